@@ -1,0 +1,228 @@
+#include "Platform/Foundation/Clock.h"
+
+#include "Platform/Foundation/RunLoop.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace foundation {
+
+namespace {
+
+// Pending alarms ordered by deadline, ties by scheduling order.
+class AlarmTable {
+public:
+    Clock::AlarmId add(double deadline, std::function<void()> fire) {
+        Clock::AlarmId id = ++lastId_;
+        auto it = byDeadline_.emplace(Key{deadline, id}, std::move(fire)).first;
+        byId_.emplace(id, it);
+        return id;
+    }
+    void remove(Clock::AlarmId id) {
+        auto found = byId_.find(id);
+        if (found == byId_.end()) return;
+        byDeadline_.erase(found->second);
+        byId_.erase(found);
+    }
+    bool empty() const { return byDeadline_.empty(); }
+    std::size_t size() const { return byDeadline_.size(); }
+    double earliestDeadline() const { return byDeadline_.begin()->first.deadline; }
+    // Removes the earliest alarm and returns its deadline and action.
+    std::pair<double, std::function<void()>> popEarliest() {
+        auto it = byDeadline_.begin();
+        std::pair<double, std::function<void()>> result{it->first.deadline, std::move(it->second)};
+        byId_.erase(it->first.id);
+        byDeadline_.erase(it);
+        return result;
+    }
+
+private:
+    struct Key {
+        double deadline;
+        Clock::AlarmId id;
+        bool operator<(const Key& o) const { return deadline < o.deadline || (deadline == o.deadline && id < o.id); }
+    };
+    using Map = std::map<Key, std::function<void()>>;
+    Map byDeadline_;
+    std::unordered_map<Clock::AlarmId, Map::iterator> byId_;
+    Clock::AlarmId lastId_ = 0;
+};
+
+std::mutex& installedClockMutex() {
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::shared_ptr<Clock>& installedClock() {
+    // Never destroyed: alarm threads and workers may read it during exit.
+    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+    return *clock;
+}
+
+} // namespace
+
+Clock::~Clock() = default;
+
+std::shared_ptr<Clock> Clock::current() {
+    std::lock_guard lock(installedClockMutex());
+    return installedClock();
+}
+
+void Clock::install(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(installedClockMutex());
+    installedClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+}
+
+// MARK: - SystemClock
+
+struct SystemClock::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    AlarmTable alarms;
+    bool stopping = false;
+    std::thread thread;
+};
+
+namespace {
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+SystemClock::SystemClock() : state_(std::make_shared<State>()) {
+    state_->thread = std::thread([state = state_] {
+        std::unique_lock lock(state->mutex);
+        while (!state->stopping) {
+            if (state->alarms.empty()) {
+                state->changed.wait(lock);
+                continue;
+            }
+            double wait = state->alarms.earliestDeadline() - steadySeconds();
+            if (wait > 0) {
+                state->changed.wait_for(lock, std::chrono::duration<double>(wait));
+                continue;
+            }
+            auto fire = state->alarms.popEarliest().second;
+            lock.unlock();
+            fire();
+            fire = nullptr;
+            lock.lock();
+        }
+    });
+}
+
+SystemClock::~SystemClock() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->changed.notify_all();
+    if (state_->thread.get_id() == std::this_thread::get_id()) {
+        state_->thread.detach();
+    } else {
+        state_->thread.join();
+    }
+}
+
+double SystemClock::uptime() const { return steadySeconds(); }
+
+Date SystemClock::now() const {
+    return Date(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+Clock::AlarmId SystemClock::scheduleAlarm(double deadline, std::function<void()> fire) {
+    AlarmId id;
+    {
+        std::lock_guard lock(state_->mutex);
+        id = state_->alarms.add(deadline, std::move(fire));
+    }
+    state_->changed.notify_all();
+    return id;
+}
+
+void SystemClock::cancelAlarm(AlarmId id) {
+    std::lock_guard lock(state_->mutex);
+    state_->alarms.remove(id);
+}
+
+// MARK: - ManualClock
+
+struct ManualClock::State {
+    mutable std::mutex mutex;
+    double uptime;
+    double wallMinusUptime;
+    AlarmTable alarms;
+};
+
+ManualClock::ManualClock(double uptime, Date now) : state_(std::make_shared<State>()) {
+    state_->uptime = uptime;
+    state_->wallMinusUptime = now.timeIntervalSince1970() - uptime;
+}
+
+ManualClock::~ManualClock() = default;
+
+double ManualClock::uptime() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->uptime;
+}
+
+Date ManualClock::now() const {
+    std::lock_guard lock(state_->mutex);
+    return Date(state_->uptime + state_->wallMinusUptime);
+}
+
+Clock::AlarmId ManualClock::scheduleAlarm(double deadline, std::function<void()> fire) {
+    std::lock_guard lock(state_->mutex);
+    return state_->alarms.add(deadline, std::move(fire));
+}
+
+void ManualClock::cancelAlarm(AlarmId id) {
+    std::lock_guard lock(state_->mutex);
+    state_->alarms.remove(id);
+}
+
+std::size_t ManualClock::pendingAlarmCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->alarms.size();
+}
+
+void ManualClock::advance(double seconds) {
+    const bool onMain = RunLoop::isMainThread();
+    double target;
+    {
+        std::lock_guard lock(state_->mutex);
+        target = state_->uptime + std::max(0.0, seconds);
+    }
+    if (onMain) RunLoop::main().runPendingTasks();
+    for (;;) {
+        std::function<void()> fire;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->alarms.empty() || state_->alarms.earliestDeadline() > target) break;
+            auto [deadline, action] = state_->alarms.popEarliest();
+            state_->uptime = std::max(state_->uptime, deadline);
+            fire = std::move(action);
+        }
+        fire();
+        fire = nullptr;
+        if (onMain) RunLoop::main().runPendingTasks();
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->uptime = std::max(state_->uptime, target);
+    }
+    if (onMain) RunLoop::main().runPendingTasks();
+}
+
+ManualClock::Scope::Scope(double uptime, Date now)
+    : clock_(std::make_shared<ManualClock>(uptime, now)), previous_(Clock::current()) {
+    Clock::install(clock_);
+}
+
+ManualClock::Scope::~Scope() { Clock::install(previous_); }
+
+} // namespace foundation

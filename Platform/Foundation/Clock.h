@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Platform/Foundation/Date.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace foundation {
+
+// The one source of time of the process, with two readings: uptime
+// (monotonic seconds, for timers and recorder timestamps) and the wall-clock
+// date. Every timer of the runtime (run-loop timers, delayed dispatch,
+// dispatch timer sources, semaphore time-outs) is an alarm on the installed
+// clock, so a test that installs a ManualClock moves all of them with
+// advance().
+class Clock {
+public:
+    using AlarmId = std::uint64_t;
+
+    virtual ~Clock();
+
+    virtual double uptime() const = 0;
+    virtual Date now() const = 0;
+
+    // Calls `fire` once the uptime reaches `deadline`, on a thread of the
+    // clock's choosing (the system clock's alarm thread, or the thread that
+    // advances a manual clock). `fire` must be short: it hands work to a queue.
+    virtual AlarmId scheduleAlarm(double deadline, std::function<void()> fire) = 0;
+    // Cancels an alarm that has not fired; no effect otherwise.
+    virtual void cancelAlarm(AlarmId id) = 0;
+
+    // The installed clock (a SystemClock unless a test installed another).
+    static std::shared_ptr<Clock> current();
+    static void install(std::shared_ptr<Clock> clock);
+};
+
+// Real time: CLOCK_MONOTONIC and CLOCK_REALTIME, alarms fired by one thread.
+class SystemClock final : public Clock {
+public:
+    SystemClock();
+    ~SystemClock() override;
+
+    double uptime() const override;
+    Date now() const override;
+    AlarmId scheduleAlarm(double deadline, std::function<void()> fire) override;
+    void cancelAlarm(AlarmId id) override;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Time that moves only when told to. advance() fires every alarm that falls
+// due, earliest first, with the clock reading each alarm's own deadline while
+// it fires; when called on the main thread it also runs the main queue's
+// pending work after each alarm, so chains of timers and delayed blocks
+// unfold in order within one call.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(double uptime = 1000.0, Date now = Date(1'750'000'000.0));
+    ~ManualClock() override;
+
+    double uptime() const override;
+    Date now() const override;
+    AlarmId scheduleAlarm(double deadline, std::function<void()> fire) override;
+    void cancelAlarm(AlarmId id) override;
+
+    void advance(double seconds);
+    // Number of alarms waiting to fire.
+    std::size_t pendingAlarmCount() const;
+
+    // Installs a new manual clock for the lifetime of the guard and restores
+    // the previous clock afterwards (for tests).
+    class Scope {
+    public:
+        explicit Scope(double uptime = 1000.0, Date now = Date(1'750'000'000.0));
+        ~Scope();
+        ManualClock& clock() { return *clock_; }
+        ManualClock* operator->() { return clock_.get(); }
+
+    private:
+        std::shared_ptr<ManualClock> clock_;
+        std::shared_ptr<Clock> previous_;
+    };
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace foundation

@@ -1,0 +1,235 @@
+#include "Platform/Foundation/Data.h"
+
+#include "Platform/Foundation/Error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace foundation {
+
+namespace {
+
+constexpr long fileReadNoSuchFileError = 260;
+constexpr long fileReadUnknownError = 256;
+constexpr long fileWriteUnknownError = 512;
+
+const char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+void setFileError(ErrorPtr* error, long code, const std::string& path, const std::string& description, int posixCode) {
+    if (!error) return;
+    ErrorPtr underlying;
+    if (posixCode != 0)
+        underlying = Error::withDescription("NSPOSIXErrorDomain", posixCode, std::strerror(posixCode));
+    *error = Error::make(CocoaErrorDomain, code, JSON{{LocalizedDescriptionKey, description}, {"NSFilePath", path}},
+                         std::move(underlying));
+}
+
+std::string quotedPath(const std::string& path) {
+    return "\u201c" + path + "\u201d";
+}
+
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string directoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Makes a completed rename survive a crash; failing here loses nothing
+// written, so errors are not reported.
+void syncDirectory(const std::string& directory) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+Data::Data(const void* bytes, std::size_t length) {
+    append(bytes, length);
+}
+
+Data Data::fromString(std::string_view text) {
+    return Data(text.data(), text.size());
+}
+
+std::string Data::toString() const {
+    return std::string(bytes_.begin(), bytes_.end());
+}
+
+void Data::append(const void* bytes, std::size_t length) {
+    if (length == 0) return;
+    auto begin = static_cast<const std::uint8_t*>(bytes);
+    bytes_.insert(bytes_.end(), begin, begin + length);
+}
+
+std::string Data::base64EncodedString() const {
+    std::string out;
+    out.reserve((bytes_.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes_.size(); i += 3) {
+        std::uint32_t group = (bytes_[i] << 16) | (bytes_[i + 1] << 8) | bytes_[i + 2];
+        out += base64Alphabet[(group >> 18) & 63];
+        out += base64Alphabet[(group >> 12) & 63];
+        out += base64Alphabet[(group >> 6) & 63];
+        out += base64Alphabet[group & 63];
+    }
+    std::size_t rest = bytes_.size() - i;
+    if (rest > 0) {
+        std::uint32_t group = bytes_[i] << 16;
+        if (rest == 2) group |= bytes_[i + 1] << 8;
+        out += base64Alphabet[(group >> 18) & 63];
+        out += base64Alphabet[(group >> 12) & 63];
+        out += rest == 2 ? base64Alphabet[(group >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<Data> Data::fromBase64(std::string_view text) {
+    std::string symbols;
+    symbols.reserve(text.size());
+    for (char c : text) {
+        if (c != '\r' && c != '\n') symbols += c;
+    }
+    if (symbols.size() % 4 != 0) return std::nullopt;
+
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(symbols.size() / 4 * 3);
+    for (std::size_t i = 0; i < symbols.size(); i += 4) {
+        bool lastGroup = i + 4 == symbols.size();
+        int padding = 0;
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            char c = symbols[i + j];
+            int value = 0;
+            if (c == '=') {
+                // Padding fills only the last one or two places of the last group.
+                if (!lastGroup || j < 2) return std::nullopt;
+                ++padding;
+            } else {
+                if (padding > 0) return std::nullopt;
+                value = base64Value(c);
+                if (value < 0) return std::nullopt;
+            }
+            group = (group << 6) | static_cast<std::uint32_t>(value);
+        }
+        bytes.push_back(static_cast<std::uint8_t>(group >> 16));
+        if (padding < 2) bytes.push_back(static_cast<std::uint8_t>(group >> 8));
+        if (padding < 1) bytes.push_back(static_cast<std::uint8_t>(group));
+    }
+    return Data(std::move(bytes));
+}
+
+std::optional<Data> Data::contentsOfFile(const std::string& path, ErrorPtr* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int code = errno;
+        if (code == ENOENT || code == ENOTDIR) {
+            setFileError(error, fileReadNoSuchFileError, path,
+                         "The file " + quotedPath(path) + " couldn\u2019t be opened because there is no such file.",
+                         code);
+        } else {
+            setFileError(error, fileReadUnknownError, path,
+                         "The file " + quotedPath(path) + " couldn\u2019t be opened: " + std::strerror(code) + ".",
+                         code);
+        }
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            setFileError(error, fileReadUnknownError, path,
+                         "The file " + quotedPath(path) + " couldn\u2019t be read: " + std::strerror(code) + ".",
+                         code);
+            return std::nullopt;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    ::close(fd);
+    return Data(std::move(bytes));
+}
+
+bool Data::writeToFile(const std::string& path, bool atomically, ErrorPtr* error) const {
+    auto fail = [&](int code) {
+        setFileError(error, fileWriteUnknownError, path,
+                     "The file " + quotedPath(path) + " couldn\u2019t be saved: " + std::strerror(code) + ".", code);
+        return false;
+    };
+
+    if (!atomically) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return fail(errno);
+        bool written = writeAll(fd, bytes_.data(), bytes_.size());
+        int code = errno;
+        if (::close(fd) != 0 && written) {
+            written = false;
+            code = errno;
+        }
+        return written ? true : fail(code);
+    }
+
+    std::string directory = directoryOf(path);
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    std::string pattern = directory + "/." + name + ".XXXXXX";
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+
+    bool ok = writeAll(fd, bytes_.data(), bytes_.size()) && ::fsync(fd) == 0;
+    int code = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (ok && ::rename(temporary.data(), path.c_str()) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.data());
+        return fail(code);
+    }
+    syncDirectory(directory);
+    return true;
+}
+
+} // namespace foundation

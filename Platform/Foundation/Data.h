@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+class Error;
+using ErrorPtr = std::shared_ptr<const Error>;
+
+// An immutable-by-convention byte buffer.
+class Data {
+public:
+    Data() = default;
+    explicit Data(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    Data(const void* bytes, std::size_t length);
+    static Data fromString(std::string_view text);
+
+    const std::uint8_t* bytes() const { return bytes_.data(); }
+    std::size_t length() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+    const std::vector<std::uint8_t>& vector() const { return bytes_; }
+    // The bytes as text (no validation of UTF-8).
+    std::string toString() const;
+
+    void append(const void* bytes, std::size_t length);
+    void append(const Data& other) { append(other.bytes(), other.length()); }
+
+    // RFC 4648 Base64 with padding.
+    std::string base64EncodedString() const;
+    // Decodes Base64, ignoring line breaks; nullopt for any other invalid input.
+    static std::optional<Data> fromBase64(std::string_view text);
+
+    // Reads a whole file; nullopt (and an error in CocoaErrorDomain) on failure.
+    static std::optional<Data> contentsOfFile(const std::string& path, ErrorPtr* error = nullptr);
+    // Writes the bytes to a file. Atomically: to a unique temporary file in
+    // the same directory, then renamed over the target.
+    bool writeToFile(const std::string& path, bool atomically, ErrorPtr* error = nullptr) const;
+
+    bool operator==(const Data& other) const = default;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+} // namespace foundation

@@ -1,0 +1,445 @@
+#include "Platform/Foundation/DispatchQueue.h"
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/WorkerPool.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <future>
+
+namespace foundation {
+
+// Blocks of a serial or concurrent queue wait in `items`; `running` counts
+// the blocks on worker threads, `exclusive` is set while a serial block or a
+// barrier runs.
+struct DispatchQueue::State {
+    struct Item {
+        Block block;
+        bool barrier;
+    };
+
+    std::mutex mutex;
+    std::deque<Item> items;
+    int running = 0;
+    bool exclusive = false;
+    Kind kind;
+    std::weak_ptr<DispatchQueue> owner;
+
+    explicit State(Kind k) : kind(k) {}
+};
+
+namespace {
+
+thread_local DispatchQueue::State* currentQueueState = nullptr;
+
+class CurrentQueueScope {
+public:
+    explicit CurrentQueueScope(DispatchQueue::State* state) : previous_(currentQueueState) { currentQueueState = state; }
+    ~CurrentQueueScope() { currentQueueState = previous_; }
+
+private:
+    DispatchQueue::State* previous_;
+};
+
+void startReadyItems(const std::shared_ptr<DispatchQueue::State>& state, std::unique_lock<std::mutex>& lock);
+
+// Runs one block, then keeps the thread for the next block of a serial queue.
+void runItem(std::shared_ptr<DispatchQueue::State> state, DispatchQueue::State::Item item, bool exclusive) {
+    for (;;) {
+        {
+            CurrentQueueScope scope(state.get());
+            item.block();
+        }
+        item.block = nullptr;
+        std::unique_lock lock(state->mutex);
+        --state->running;
+        if (exclusive) state->exclusive = false;
+        if (state->kind == DispatchQueue::Kind::Serial && !state->items.empty()) {
+            item = std::move(state->items.front());
+            state->items.pop_front();
+            ++state->running;
+            state->exclusive = true;
+            continue;
+        }
+        startReadyItems(state, lock);
+        return;
+    }
+}
+
+void startReadyItems(const std::shared_ptr<DispatchQueue::State>& state, std::unique_lock<std::mutex>&) {
+    while (!state->items.empty() && !state->exclusive) {
+        bool exclusive = state->kind == DispatchQueue::Kind::Serial || state->items.front().barrier;
+        if (exclusive && state->running > 0) return;
+        auto item = std::move(state->items.front());
+        state->items.pop_front();
+        ++state->running;
+        state->exclusive = exclusive;
+        WorkerPool::shared().submit([state, item = std::move(item), exclusive]() mutable {
+            runItem(std::move(state), std::move(item), exclusive);
+        });
+        if (exclusive) return;
+    }
+}
+
+[[noreturn]] void refuseDeadlock(const std::string& label) {
+    throw Exception(InternalInconsistencyException,
+                    "dispatch sync on queue \"" + label + "\" from a block of that queue would wait for itself");
+}
+
+} // namespace
+
+DispatchQueue::DispatchQueue(std::string label, Kind kind)
+    : label_(std::move(label)), kind_(kind), state_(std::make_shared<State>(kind)) {}
+
+DispatchQueue::~DispatchQueue() = default;
+
+std::shared_ptr<DispatchQueue> DispatchQueue::main() {
+    static auto* queue = new std::shared_ptr<DispatchQueue>(create("com.apple.main-thread", Kind::Main));
+    return *queue;
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::global() {
+    static auto* queue = new std::shared_ptr<DispatchQueue>(create("global", Kind::Concurrent));
+    return *queue;
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label, Kind kind) {
+    std::shared_ptr<DispatchQueue> queue(new DispatchQueue(std::move(label), kind));
+    queue->state_->owner = queue;
+    return queue;
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::current() {
+    if (currentQueueState) return currentQueueState->owner.lock();
+    if (RunLoop::isMainThread()) return main();
+    return nullptr;
+}
+
+bool DispatchQueue::isCurrent() const {
+    if (kind_ == Kind::Main) return RunLoop::isMainThread();
+    return currentQueueState == state_.get();
+}
+
+void DispatchQueue::submit(Block block, bool barrier) {
+    if (kind_ == Kind::Main) {
+        RunLoop::main().post(std::move(block));
+        return;
+    }
+    std::unique_lock lock(state_->mutex);
+    state_->items.push_back({std::move(block), barrier});
+    startReadyItems(state_, lock);
+}
+
+void DispatchQueue::async(Block block) { submit(std::move(block), false); }
+
+void DispatchQueue::async(const std::shared_ptr<DispatchGroup>& group, Block block) {
+    group->enter();
+    submit([group, block = std::move(block)] {
+        block();
+        group->leave();
+    }, false);
+}
+
+void DispatchQueue::barrierAsync(Block block) { submit(std::move(block), true); }
+
+void DispatchQueue::waitFor(Block block, bool barrier) {
+    if (isCurrent()) {
+        // A plain block of a concurrent queue may run beside the caller.
+        if (kind_ == Kind::Concurrent && !barrier) {
+            block();
+            return;
+        }
+        refuseDeadlock(label_);
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    submit([&block, &done] {
+        try {
+            block();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    }, barrier);
+    finished.get();
+}
+
+void DispatchQueue::sync(const Block& block) { waitFor(block, false); }
+
+void DispatchQueue::barrierSync(const Block& block) { waitFor(block, true); }
+
+void DispatchQueue::asyncAfter(double seconds, Block block) {
+    if (seconds <= 0) {
+        async(std::move(block));
+        return;
+    }
+    auto clock = Clock::current();
+    clock->scheduleAlarm(clock->uptime() + seconds, [queue = shared_from_this(), block = std::move(block)]() mutable {
+        queue->async(std::move(block));
+    });
+}
+
+// MARK: - DispatchGroup
+
+struct DispatchGroup::State {
+    std::mutex mutex;
+    std::condition_variable emptied;
+    long count = 0;
+    std::vector<std::pair<DispatchQueuePtr, std::function<void()>>> notifications;
+};
+
+DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
+DispatchGroup::~DispatchGroup() = default;
+
+std::shared_ptr<DispatchGroup> DispatchGroup::create() { return std::make_shared<DispatchGroup>(); }
+
+void DispatchGroup::enter() {
+    std::lock_guard lock(state_->mutex);
+    ++state_->count;
+}
+
+void DispatchGroup::leave() {
+    std::vector<std::pair<DispatchQueuePtr, std::function<void()>>> due;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->count == 0)
+            throw Exception(InternalInconsistencyException, "unbalanced call to DispatchGroup::leave()");
+        if (--state_->count > 0) return;
+        due.swap(state_->notifications);
+    }
+    state_->emptied.notify_all();
+    for (auto& [queue, block] : due) queue->async(std::move(block));
+}
+
+void DispatchGroup::notify(const DispatchQueuePtr& queue, std::function<void()> block) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->count > 0) {
+            state_->notifications.emplace_back(queue, std::move(block));
+            return;
+        }
+    }
+    queue->async(std::move(block));
+}
+
+namespace {
+
+// Waits on `cv` until `ready` holds or `timeout` seconds of clock time pass
+// (negative: no limit). The clock wakes the waiter through an alarm, so a
+// manual clock's advance() ends the wait as real time would.
+template <class Ready>
+bool waitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double timeout,
+                 const std::shared_ptr<void>& keepAlive, std::mutex& mutex, Ready ready) {
+    if (timeout < 0) {
+        cv.wait(lock, ready);
+        return true;
+    }
+    if (ready()) return true;
+    if (timeout == 0) return false;
+    auto expired = std::make_shared<bool>(false);
+    auto clock = Clock::current();
+    auto alarm = clock->scheduleAlarm(clock->uptime() + timeout, [keepAlive, expired, &mutex, &cv] {
+        std::lock_guard guard(mutex);
+        *expired = true;
+        cv.notify_all();
+    });
+    cv.wait(lock, [&] { return ready() || *expired; });
+    bool result = ready();
+    lock.unlock();
+    clock->cancelAlarm(alarm);
+    lock.lock();
+    return result;
+}
+
+} // namespace
+
+bool DispatchGroup::wait(double timeoutSeconds) {
+    std::unique_lock lock(state_->mutex);
+    return waitOnClock(lock, state_->emptied, timeoutSeconds, state_, state_->mutex,
+                       [this] { return state_->count == 0; });
+}
+
+// MARK: - DispatchSemaphore
+
+struct DispatchSemaphore::State {
+    std::mutex mutex;
+    std::condition_variable signalled;
+    long value;
+    long waiters = 0;
+};
+
+DispatchSemaphore::DispatchSemaphore(long value) : state_(std::make_shared<State>()) { state_->value = value; }
+DispatchSemaphore::~DispatchSemaphore() = default;
+
+bool DispatchSemaphore::signal() {
+    bool woke;
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->value;
+        woke = state_->waiters > 0;
+    }
+    state_->signalled.notify_one();
+    return woke;
+}
+
+bool DispatchSemaphore::wait(double timeoutSeconds) {
+    std::unique_lock lock(state_->mutex);
+    ++state_->waiters;
+    bool acquired = waitOnClock(lock, state_->signalled, timeoutSeconds, state_, state_->mutex,
+                                [this] { return state_->value > 0; });
+    --state_->waiters;
+    if (acquired) --state_->value;
+    return acquired;
+}
+
+// MARK: - DispatchOnce
+
+void DispatchOnce::operator()(const std::function<void()>& block) { std::call_once(flag_, block); }
+
+// MARK: - DispatchTimerSource
+
+struct DispatchTimerSource::State {
+    std::mutex mutex;
+    DispatchQueuePtr queue;
+    std::function<void()> handler;
+    std::function<void()> cancelHandler;
+    double nextDeadline = -1; // uptime of the next firing; < 0: no timer set
+    double interval = 0;
+    double leeway = 0;
+    int suspendCount = 1;
+    bool cancelled = false;
+    std::uint64_t generation = 0;
+    Clock::AlarmId alarm = 0;
+    std::shared_ptr<Clock> alarmClock;
+};
+
+DispatchTimerSource::DispatchTimerSource(DispatchQueuePtr queue) : state_(std::make_shared<State>()) {
+    state_->queue = std::move(queue);
+}
+
+std::shared_ptr<DispatchTimerSource> DispatchTimerSource::create(DispatchQueuePtr queue) {
+    return std::shared_ptr<DispatchTimerSource>(new DispatchTimerSource(std::move(queue)));
+}
+
+DispatchTimerSource::~DispatchTimerSource() {
+    std::lock_guard lock(state_->mutex);
+    state_->cancelled = true;
+    ++state_->generation;
+    if (state_->alarmClock) state_->alarmClock->cancelAlarm(state_->alarm);
+}
+
+void DispatchTimerSource::setTimer(double startSeconds, double intervalSeconds, double leewaySeconds) {
+    std::lock_guard lock(state_->mutex);
+    state_->nextDeadline = Clock::current()->uptime() + std::max(0.0, startSeconds);
+    state_->interval = std::max(0.0, intervalSeconds);
+    state_->leeway = std::max(0.0, leewaySeconds);
+    arm();
+}
+
+void DispatchTimerSource::setEventHandler(std::function<void()> handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->handler = std::move(handler);
+}
+
+void DispatchTimerSource::setCancelHandler(std::function<void()> handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->cancelHandler = std::move(handler);
+}
+
+void DispatchTimerSource::resume() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->suspendCount == 0) return;
+    if (--state_->suspendCount == 0) arm();
+}
+
+void DispatchTimerSource::suspend() {
+    std::lock_guard lock(state_->mutex);
+    ++state_->suspendCount;
+    arm();
+}
+
+void DispatchTimerSource::cancel() {
+    std::function<void()> cancelHandler;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->cancelled) return;
+        state_->cancelled = true;
+        arm();
+        cancelHandler = std::move(state_->cancelHandler);
+        state_->handler = nullptr;
+    }
+    if (cancelHandler) state_->queue->async(std::move(cancelHandler));
+}
+
+bool DispatchTimerSource::isCancelled() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->cancelled;
+}
+
+double DispatchTimerSource::interval() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->interval;
+}
+
+double DispatchTimerSource::leeway() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->leeway;
+}
+
+// Replaces any pending alarm by one for the next deadline, when the timer is
+// live. Called with the mutex held.
+void DispatchTimerSource::arm() {
+    State& s = *state_;
+    ++s.generation;
+    if (s.alarmClock) {
+        s.alarmClock->cancelAlarm(s.alarm);
+        s.alarmClock = nullptr;
+    }
+    if (s.cancelled || s.suspendCount > 0 || s.nextDeadline < 0) return;
+    s.alarmClock = Clock::current();
+    std::weak_ptr<DispatchTimerSource> weakSource = weak_from_this();
+    std::uint64_t generation = s.generation;
+    s.alarm = s.alarmClock->scheduleAlarm(s.nextDeadline, [weakSource, generation] {
+        if (auto source = weakSource.lock()) source->fired(generation);
+    });
+}
+
+void DispatchTimerSource::fired(std::uint64_t generation) {
+    std::lock_guard lock(state_->mutex);
+    State& s = *state_;
+    if (generation != s.generation || s.cancelled || s.suspendCount > 0) return;
+    s.alarmClock = nullptr;
+    if (s.handler) {
+        // The handler reads the source's state when it runs, so a cancel that
+        // comes first suppresses it.
+        s.queue->async([weakState = std::weak_ptr<State>(state_)] {
+            auto state = weakState.lock();
+            if (!state) return;
+            std::function<void()> handler;
+            {
+                std::lock_guard guard(state->mutex);
+                if (state->cancelled) return;
+                handler = state->handler;
+            }
+            if (handler) handler();
+        });
+    }
+    if (s.interval <= 0) {
+        s.nextDeadline = -1;
+        return;
+    }
+    double now = Clock::current()->uptime();
+    s.nextDeadline += s.interval;
+    if (s.nextDeadline <= now) {
+        // Missed firings collapse into the next one on the grid.
+        double missed = std::floor((now - s.nextDeadline) / s.interval) + 1;
+        s.nextDeadline += missed * s.interval;
+    }
+    arm();
+}
+
+} // namespace foundation

@@ -1,0 +1,38 @@
+#pragma once
+
+// JSON values are nlohmann::json. Public headers include only the forward
+// declaration; sources that build or read values include <nlohmann/json.hpp>.
+//
+// A JSON null is a value of its own ("the server sent null") and differs from
+// an absent value, which the kit spells std::optional<JSON> or a missing key.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+using JSON = nlohmann::json;
+
+class Data;
+class Error;
+using ErrorPtr = std::shared_ptr<const Error>;
+
+// Parses JSON text. On malformed input returns nullopt and sets `error` to an
+// error in CocoaErrorDomain with code 3840 that names the position.
+std::optional<JSON> parseJSON(const Data& data, ErrorPtr* error = nullptr);
+std::optional<JSON> parseJSON(std::string_view text, ErrorPtr* error = nullptr);
+
+// Compact JSON text of a value (UTF-8).
+std::string serializeJSON(const JSON& value);
+// Indented JSON text, keys sorted, for logs and files people read.
+std::string serializeJSONPretty(const JSON& value);
+
+// The platform-style description of a property-list value, as logged for
+// dictionaries: {\n    key = value;\n} with nested indentation.
+std::string describeJSON(const JSON& value);
+
+} // namespace foundation

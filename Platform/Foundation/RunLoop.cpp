@@ -1,0 +1,80 @@
+#include "Platform/Foundation/RunLoop.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace foundation {
+
+struct RunLoop::State {
+    mutable std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<std::function<void()>> tasks;
+};
+
+RunLoop::RunLoop() : state_(std::make_unique<State>()) {}
+
+RunLoop& RunLoop::main() {
+    // Never destroyed: other threads may post to it while the process exits.
+    static RunLoop* loop = new RunLoop();
+    return *loop;
+}
+
+bool RunLoop::isMainThread() { return gettid() == getpid(); }
+
+void RunLoop::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->tasks.push_back(std::move(task));
+    }
+    state_->posted.notify_all();
+}
+
+std::size_t RunLoop::runPendingTasks() {
+    std::size_t count = 0;
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->tasks.empty()) return count;
+            task = std::move(state_->tasks.front());
+            state_->tasks.pop_front();
+        }
+        task();
+        ++count;
+    }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout) {
+    const auto deadline = std::chrono::steady_clock::now() + realTimeout;
+    for (;;) {
+        runPendingTasks();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // `done` may turn true through work on another thread that posts
+        // nothing here, so it is asked again after a short idle slice too.
+        auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+        std::unique_lock lock(state_->mutex);
+        state_->posted.wait_until(lock, slice, [&] { return !state_->tasks.empty(); });
+    }
+}
+
+void RunLoop::runFor(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                 std::chrono::duration<double>(seconds));
+    for (;;) {
+        runPendingTasks();
+        std::unique_lock lock(state_->mutex);
+        if (!state_->posted.wait_until(lock, deadline, [&] { return !state_->tasks.empty(); })) return;
+    }
+}
+
+std::size_t RunLoop::pendingTaskCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->tasks.size();
+}
+
+} // namespace foundation

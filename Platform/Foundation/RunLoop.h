@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace foundation {
+
+// The main thread's run loop: a queue of tasks that the main thread runs when
+// it pumps the loop. Timers and delayed work reach it as tasks posted when
+// their clock alarm fires. The main thread is the process's initial thread.
+class RunLoop {
+public:
+    static RunLoop& main();
+    static bool isMainThread();
+
+    // Queues a task; any thread may post. Tasks run in posting order.
+    void post(std::function<void()> task);
+
+    // Runs every task that is queued now or queued while they run; returns
+    // the number of tasks run. Main thread only.
+    std::size_t runPendingTasks();
+    // Pumps the loop until `done` answers true (asked whenever the queue is
+    // empty, and at least every millisecond) or
+    // `realTimeout` of real time passes; returns the last answer of `done`.
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
+    // Pumps the loop for `seconds` of real time (hosts, the demo).
+    void runFor(double seconds);
+    // Number of tasks waiting.
+    std::size_t pendingTaskCount() const;
+
+private:
+    RunLoop();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace foundation
