@@ -56,7 +56,10 @@ std::optional<Field> parseField(std::string_view body) {
 std::string cSpec(const Field& field, std::string_view length, char conversion) {
     std::string spec = "%" + field.flags;
     if (field.width >= 0) spec += std::to_string(field.width);
-    if (field.precision >= 0) spec += "." + std::to_string(field.precision);
+    if (field.precision >= 0) {
+        spec += '.';
+        spec += std::to_string(field.precision);
+    }
     spec += length;
     spec += conversion;
     return spec;

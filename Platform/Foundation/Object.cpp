@@ -24,7 +24,12 @@ std::string demangledName(const std::type_info& type) {
 std::string Object::description() const {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
-    return "<" + demangledName(typeid(*this)) + ": " + address + ">";
+    std::string text = "<";
+    text += demangledName(typeid(*this));
+    text += ": ";
+    text += address;
+    text += '>';
+    return text;
 }
 
 bool Object::isEqual(const Object& other) const {

@@ -286,7 +286,9 @@ TEST(JSONTest, RejectsExcessiveNestingButAcceptsBracketsInStrings) {
     ErrorPtr error;
     EXPECT_EQ(parseJSON(std::string(100000, '['), &error), std::nullopt);
     EXPECT_EQ(error->code(), 3840);
-    std::string deepString = "\"" + std::string(1000, '[') + "\"";
+    std::string deepString = std::string(1000, '[');
+    deepString.insert(deepString.begin(), '"');
+    deepString.push_back('"');
     EXPECT_EQ(parseJSON(deepString), JSON(std::string(1000, '[')));
     std::string nested = std::string(100, '[') + std::string(100, ']');
     EXPECT_NE(parseJSON(nested), std::nullopt);

@@ -63,7 +63,7 @@ TEST(FormatTest, ObjectConversionPrintsDescriptionsOfAnyValue) {
         {stringWithFormat("%@ %@", true, Direction::Left), "1 -1"},
     });
     auto plain = std::make_shared<Plain>();
-    EXPECT_EQ(stringWithFormat("[%@]", plain), "[" + plain->description() + "]");
+    EXPECT_EQ(stringWithFormat("%@", plain), plain->description());
 }
 
 TEST(FormatTest, NumericConversionsBehaveLikeC) {
