@@ -1,5 +1,6 @@
 #include "Classes/Core/OVLog.h"
 
+#include "Classes/Core/OVCampaignLogger.h"
 #include "Classes/Core/OVTTYLogger.h"
 #include "Platform/Foundation/DispatchQueue.h"
 
@@ -23,6 +24,7 @@ class OVLog::Facility {
 public:
     Facility() : queue(foundation::DispatchQueue::create("OVLog")) {
         installed.push_back(std::make_shared<OVTTYLogger>());
+        installed.push_back(OVCampaignLogger::create());
     }
 
     foundation::DispatchQueuePtr queue;
@@ -99,6 +101,8 @@ OVLogLevel OVLog::logLevelForDomain(const std::optional<std::string>& domain) {
     }
     return log.globalLevel;
 }
+
+foundation::DispatchQueuePtr OVLog::dispatchQueue() { return sharedLog().queue; }
 
 void OVLog::setLogLevel(OVLogLevel level, const std::string& domain) {
     Facility& log = sharedLog();

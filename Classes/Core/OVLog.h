@@ -10,6 +10,7 @@
 #include "Classes/Core/OVLogMessage.h"
 #include "Classes/Core/OVLoggerProtocol.h"
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
 
 #include <memory>
@@ -74,6 +75,9 @@ public:
     static void setLogLevel(OVLogLevel level);
     static OVLogLevel logLevelForDomain(const std::optional<std::string>& domain);
     static void setLogLevel(OVLogLevel level, const std::string& domain);
+
+    // The serial queue on which records are delivered.
+    static foundation::DispatchQueuePtr dispatchQueue();
 
 private:
     class Facility;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+// The user's language preferences.
+class Locale {
+public:
+    // Language tags in order of preference ("en-US", "fr"), never empty.
+    // The list set by setPreferredLanguages, else the one the environment
+    // gives (see languagesFromEnvironment). Safe to call from any thread.
+    static std::vector<std::string> preferredLanguages();
+    // Replaces the environment's list (hosts, tests); an empty list goes
+    // back to reading the environment.
+    static void setPreferredLanguages(std::vector<std::string> languages);
+
+    // The tags the POSIX locale variables name: the colon-separated list of
+    // $LANGUAGE, else the first of $LC_ALL, $LC_MESSAGES, $LANG that is set
+    // (empty means unset). Encodings and modifiers are dropped
+    // ("de_AT.UTF-8@euro" is "de-AT"), "C" and "POSIX" mean "en", and
+    // {"en"} stands in when nothing usable is set.
+    static std::vector<std::string> languagesFromEnvironment(std::string_view language, std::string_view lcAll,
+                                                             std::string_view lcMessages, std::string_view lang);
+};
+
+} // namespace foundation

@@ -1,0 +1,229 @@
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+#include <thread>
+
+using namespace foundation;
+
+namespace {
+
+unsigned permissions(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 0777;
+}
+
+struct ConversionCase {
+    const char* key;
+    JSON stored;
+    bool asBool;
+    long asInteger;
+    double asDouble;
+    std::optional<std::string> asString;
+};
+
+} // namespace
+
+TEST(UserDefaultsTest, TypedGettersConvertLikeThePlatformAndSurviveAReopen) {
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("prefs.json");
+    const ConversionCase cases[] = {
+        {"true", true, true, 1, 1, "1"},
+        {"false", false, false, 0, 0, "0"},
+        {"integer", 42, true, 42, 42, "42"},
+        {"negative", -7, true, -7, -7, "-7"},
+        {"double", 2.75, true, 2, 2.75, "2.75"},
+        {"small", -0.5, true, 0, -0.5, "-0.5"},
+        {"huge", 1e30, true, LONG_MAX, 1e30, "1e+30"},
+        {"numeric text", "12", true, 12, 12, "12"},
+        {"number prefix", " -3.5kg", true, -3, -3.5, " -3.5kg"},
+        {"yes", "YES", true, 0, 0, "YES"},
+        {"no", "no", false, 0, 0, "no"},
+        {"word", "abc", false, 0, 0, "abc"},
+        {"array", JSON::array({1, 2}), false, 0, 0, std::nullopt},
+        {"dictionary", JSON{{"a", 1}}, false, 0, 0, std::nullopt},
+    };
+    {
+        UserDefaults store("test", path);
+        for (const auto& c : cases) store.setObject(c.stored, c.key);
+        ASSERT_TRUE(store.synchronize());
+    }
+    UserDefaults reopened("test", path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(reopened.objectForKey(c.key), c.stored);
+        EXPECT_EQ(reopened.boolForKey(c.key), c.asBool);
+        EXPECT_EQ(reopened.integerForKey(c.key), c.asInteger);
+        EXPECT_DOUBLE_EQ(reopened.doubleForKey(c.key), c.asDouble);
+        EXPECT_EQ(reopened.stringForKey(c.key), c.asString);
+        EXPECT_EQ(reopened.dataForKey(c.key), std::nullopt);
+    }
+
+    EXPECT_FALSE(reopened.boolForKey("missing"));
+    EXPECT_EQ(reopened.integerForKey("missing"), 0);
+    EXPECT_EQ(reopened.doubleForKey("missing"), 0);
+    EXPECT_EQ(reopened.stringForKey("missing"), std::nullopt);
+    EXPECT_EQ(reopened.objectForKey("missing"), std::nullopt);
+    EXPECT_EQ(reopened.arrayForKey("missing"), std::nullopt);
+
+    EXPECT_EQ(reopened.arrayForKey("array"), JSON::array({1, 2}));
+    EXPECT_EQ(reopened.arrayForKey("dictionary"), std::nullopt);
+    EXPECT_EQ(reopened.dictionaryForKey("dictionary"), (JSON{{"a", 1}}));
+    EXPECT_EQ(reopened.dictionaryForKey("array"), std::nullopt);
+}
+
+TEST(UserDefaultsTest, DataAndStringsStayApart) {
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("prefs.json");
+    const std::uint8_t raw[] = {0, 0xff, 'h', 'i', 0x80};
+    Data bytes(raw, sizeof raw);
+    {
+        UserDefaults store("test", path);
+        store.setData(bytes, "data");
+        store.setString(bytes.base64EncodedString(), "base64 text");
+        store.setObject(JSON{{"$data", "not base64!"}}, "lookalike");
+    }
+    UserDefaults store("test", path);
+    EXPECT_EQ(store.dataForKey("data"), bytes);
+    EXPECT_EQ(store.stringForKey("data"), std::nullopt);
+    EXPECT_EQ(store.dictionaryForKey("data"), std::nullopt);
+    EXPECT_FALSE(store.boolForKey("data"));
+
+    EXPECT_EQ(store.dataForKey("base64 text"), std::nullopt);
+    EXPECT_EQ(store.stringForKey("base64 text"), bytes.base64EncodedString());
+    EXPECT_EQ(store.dataForKey("lookalike"), std::nullopt);
+    EXPECT_NE(store.dictionaryForKey("lookalike"), std::nullopt);
+}
+
+TEST(UserDefaultsTest, RemovingAndNullValuesDeleteKeysForGood) {
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("prefs.json");
+    {
+        UserDefaults store("test", path);
+        store.setInteger(1, "a");
+        store.setString("x", "b");
+        store.setBool(true, "c");
+        ASSERT_TRUE(store.synchronize());
+        store.removeObjectForKey("a");
+        store.setObject(JSON(nullptr), "b");
+        EXPECT_EQ(store.objectForKey("a"), std::nullopt);
+        EXPECT_EQ(store.objectForKey("b"), std::nullopt);
+    }
+    UserDefaults reopened("test", path);
+    EXPECT_EQ(reopened.objectForKey("a"), std::nullopt);
+    EXPECT_EQ(reopened.objectForKey("b"), std::nullopt);
+    EXPECT_TRUE(reopened.boolForKey("c"));
+}
+
+TEST(UserDefaultsTest, SuitesLiveInTheContainersPreferencesAsPrivateFiles) {
+    testsupport::TemporaryDirectory directory;
+    Container::setRootPath(directory.path());
+    auto suite = UserDefaults::suite("net.example.kit");
+    EXPECT_EQ(UserDefaults::suite("net.example.kit"), suite);
+    EXPECT_NE(UserDefaults::standardUserDefaults(), suite);
+    EXPECT_EQ(UserDefaults::standardUserDefaults(), UserDefaults::standardUserDefaults());
+
+    suite->setString("v1", "version");
+    ASSERT_TRUE(suite->synchronize());
+    std::string preferences = directory.path() + "/Library/Preferences";
+    std::string file = preferences + "/net.example.kit.json";
+    EXPECT_EQ(suite->filePath(), file);
+    EXPECT_EQ(permissions(preferences), 0700u);
+    EXPECT_EQ(permissions(file), 0600u);
+    EXPECT_EQ(UserDefaults("net.example.kit", file).stringForKey("version"), "v1");
+
+    for (const char* invalid : {"", "..", "a/b"}) EXPECT_THROW(UserDefaults::suite(invalid), Exception) << invalid;
+    Container::setRootPath("");
+}
+
+TEST(UserDefaultsTest, UnreadableFileCountsAsEmptyAndIsKeptUntilTheNextChange) {
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("prefs.json");
+    for (const char* contents : {"{\"a\": 1", "[1, 2]", "", "\"text\"", "\xff\xfe"}) {
+        SCOPED_TRACE(contents);
+        ASSERT_TRUE(Data::fromString(contents).writeToFile(path, true));
+        UserDefaults store("test", path);
+        EXPECT_EQ(store.integerForKey("a"), 0);
+        EXPECT_TRUE(store.synchronize());
+        EXPECT_EQ(Data::contentsOfFile(path)->toString(), contents);
+
+        store.setInteger(2, "b");
+        EXPECT_TRUE(store.synchronize());
+        EXPECT_EQ(parseJSON(*Data::contentsOfFile(path)), (JSON{{"b", 2}}));
+    }
+}
+
+TEST(UserDefaultsTest, FailedWriteReportsFalseAndKeepsChangesPending) {
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("prefs.json");
+    std::filesystem::create_directories(path + "/blocker"); // a directory where the file should be
+    UserDefaults store("test", path);
+    store.setInteger(3, "a");
+    EXPECT_FALSE(store.synchronize());
+    std::filesystem::remove_all(path);
+    EXPECT_TRUE(store.synchronize());
+    EXPECT_EQ(UserDefaults("test", path).integerForKey("a"), 3);
+}
+
+TEST(UserDefaultsTest, ConcurrentWritersAllReachTheFile) {
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("prefs.json");
+    constexpr int threadCount = 8, keysPerThread = 200;
+    {
+        UserDefaults store("test", path);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&store, t] {
+                for (int i = 0; i < keysPerThread; ++i) {
+                    std::string key = std::to_string(t) + "." + std::to_string(i);
+                    store.setInteger(i, key);
+                    EXPECT_EQ(store.integerForKey(key), i);
+                    if (i % 50 == 0) store.synchronize();
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+    UserDefaults reopened("test", path);
+    for (int t = 0; t < threadCount; ++t) {
+        for (int i = 0; i < keysPerThread; ++i)
+            ASSERT_EQ(reopened.integerForKey(std::to_string(t) + "." + std::to_string(i)), i) << t << "." << i;
+    }
+}
+
+TEST(UserDefaultsTest, ChangesAreSavedOneSecondAfterTheFirstUnsavedChange) {
+    ManualClock::Scope clock;
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("prefs.json");
+    UserDefaults store("test", path);
+    store.setInteger(5, "a");
+    clock->advance(0.5);
+    store.setString("later", "b");
+    EXPECT_EQ(clock->pendingAlarmCount(), 1u);
+
+    clock->advance(0.25);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    clock->advance(0.25);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::filesystem::exists(path); }));
+    UserDefaults reopened("test", path);
+    EXPECT_EQ(reopened.integerForKey("a"), 5);
+    EXPECT_EQ(reopened.stringForKey("b"), "later");
+
+    // The next change schedules a new save.
+    store.setInteger(6, "a");
+    EXPECT_EQ(clock->pendingAlarmCount(), 1u);
+    clock->advance(1.0);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return UserDefaults("test", path).integerForKey("a") == 6; }));
+}
