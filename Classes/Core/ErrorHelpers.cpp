@@ -1,5 +1,7 @@
 #include "Classes/Core/ErrorHelpers.h"
 
+#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+
 #include <nlohmann/json.hpp>
 
 using foundation::ErrorPtr;
@@ -77,7 +79,7 @@ ErrorPtr ErrorHelpers::_internalMultipleMonitoringManagers() {
 ErrorPtr ErrorHelpers::_internalNetworkMaxmimumRetriesReached() {
     return fixed(8004, "Maximum number of retries reached");
 }
-ErrorPtr ErrorHelpers::_internalNetworkOperationCancelled() { return fixed(8005, "Operation cancelled"); }
+ErrorPtr ErrorHelpers::_internalNetworkOperationCancelled() { return OVSessionOperation::operationCancelledError(); }
 ErrorPtr ErrorHelpers::_internalNetworkRequestInProgress() {
     return fixed(8006, "Request currently in progress", suggestion("Wait for the current request to complete"));
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace foundation {
 
@@ -79,6 +80,7 @@ struct OperationQueue::State {
     std::condition_variable drained;
     std::deque<OperationPtr> waiting;  // added, not started
     std::vector<OperationPtr> unfinished; // added, not finished, in order
+    std::set<const Operation*> started;   // handed to a thread, not finished
     long maxConcurrent = DefaultMaxConcurrentOperationCount;
     long running = 0;
     bool suspended = false;
@@ -136,9 +138,13 @@ void OperationQueue::startReadyOperations() {
         std::lock_guard lock(state_->mutex);
         while (!state_->suspended && !state_->waiting.empty() &&
                (state_->maxConcurrent < 0 || state_->running < state_->maxConcurrent)) {
-            starting.push_back(std::move(state_->waiting.front()));
+            auto operation = std::move(state_->waiting.front());
             state_->waiting.pop_front();
+            // One that finished while waiting (cancelled) needs no thread.
+            if (operation->isFinished()) continue;
+            state_->started.insert(operation.get());
             ++state_->running;
+            starting.push_back(std::move(operation));
         }
     }
     auto target = isMain_ ? DispatchQueue::main() : DispatchQueue::global();
@@ -156,7 +162,11 @@ void OperationQueue::startReadyOperations() {
 void OperationQueue::operationFinished(Operation& operation) {
     {
         std::lock_guard lock(state_->mutex);
-        --state_->running;
+        if (state_->started.erase(&operation) > 0) {
+            --state_->running;
+        } else {
+            std::erase_if(state_->waiting, [&](const OperationPtr& op) { return op.get() == &operation; });
+        }
         auto& list = state_->unfinished;
         list.erase(std::remove_if(list.begin(), list.end(), [&](const OperationPtr& op) { return op.get() == &operation; }),
                    list.end());

@@ -25,6 +25,11 @@ public:
         started = true;
     }
     void complete() { markFinished(); }
+    // Like a network operation: cancelling finishes it at once.
+    void cancel() override {
+        Operation::cancel();
+        markFinished();
+    }
     std::atomic<bool> started = false;
 };
 
@@ -76,6 +81,26 @@ TEST(OperationQueue, CancelledOperationsFinishWithoutRunning) {
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_EQ(ran, 0);
     for (auto& operation : operations) EXPECT_TRUE(operation->isFinished() && operation->isCancelled());
+}
+
+TEST(OperationQueue, AnOperationThatFinishesWhileWaitingFreesNoSlot) {
+    auto queue = OperationQueue::create("finish-while-waiting");
+    queue->setMaxConcurrentOperationCount(1);
+    auto running = std::make_shared<ManualOperation>();
+    auto waiting = std::make_shared<ManualOperation>();
+    auto next = std::make_shared<ManualOperation>();
+    queue->addOperation(running);
+    queue->addOperation(waiting);
+    queue->addOperation(next);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return running->started.load(); }));
+    waiting->cancel();
+    EXPECT_EQ(queue->operationCount(), 2u);
+    EXPECT_FALSE(next->started) << "the slot is still taken";
+    running->complete();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return next->started.load(); }));
+    EXPECT_FALSE(waiting->started);
+    next->complete();
+    queue->waitUntilAllOperationsAreFinished();
 }
 
 TEST(OperationQueue, MainQueueRunsOnTheMainThreadWhenPumped) {

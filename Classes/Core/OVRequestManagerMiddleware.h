@@ -1,0 +1,61 @@
+#pragma once
+
+#include "EmbeddedLibs/OVSessionOperation/OVResponseObject.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Network/URLRequest.h"
+#include "Platform/Network/URLResponse.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// A link of the REST client's middleware chain.
+//
+// The preflight receives the request being prepared and returns the request
+// to send, or nullopt to cancel the send. The postflight receives the
+// request as sent and the three result slots (object, response, error),
+// which it may replace; it answers true to let the chain go on and false to
+// take the request over (the client then calls no completion for it).
+class OVRequestManagerMiddleware {
+public:
+    using Preflight = std::function<std::optional<net::URLRequest>(net::URLRequest request)>;
+    using Postflight = std::function<bool(const net::URLRequest& request, OVResponseObject& object,
+                                          net::URLResponsePtr& response, foundation::ErrorPtr& error)>;
+
+    virtual ~OVRequestManagerMiddleware() = default;
+
+    // The name of the middleware's class.
+    virtual std::string identifier() const = 0;
+
+    virtual Preflight preflight() const = 0;
+    virtual void setPreflight(Preflight preflight) = 0;
+    virtual Postflight postflight() const = 0;
+    virtual void setPostflight(Postflight postflight) = 0;
+
+    // The path a middleware serves, for those that have one (authorization
+    // middlewares); nullopt for those without the property.
+    virtual std::optional<std::optional<std::string>> path() const { return std::nullopt; }
+};
+
+using OVRequestManagerMiddlewarePtr = std::shared_ptr<OVRequestManagerMiddleware>;
+
+// A middleware made of its two blocks. A subclass may give default blocks,
+// installed on the first read when none is set (and again after the block
+// was set to none).
+class OVBlockMiddleware : public OVRequestManagerMiddleware {
+public:
+    Preflight preflight() const override;
+    void setPreflight(Preflight preflight) override;
+    Postflight postflight() const override;
+    void setPostflight(Postflight postflight) override;
+
+protected:
+    virtual Preflight defaultPreflight() const { return nullptr; }
+    virtual Postflight defaultPostflight() const { return nullptr; }
+
+private:
+    mutable std::mutex mutex_;
+    mutable Preflight preflight_;
+    mutable Postflight postflight_;
+};

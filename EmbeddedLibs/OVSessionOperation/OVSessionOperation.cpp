@@ -1,0 +1,87 @@
+#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+
+#include "Platform/Foundation/Format.h"
+
+#include <nlohmann/json.hpp>
+
+std::shared_ptr<OVSessionOperation> OVSessionOperation::operationWithSession(const net::URLSessionPtr& session,
+                                                                             const net::URLRequest& request) {
+    return std::make_shared<OVSessionOperation>(session, request);
+}
+
+OVSessionOperation::OVSessionOperation(const net::URLSessionPtr& session, const net::URLRequest& request)
+    : task_(session->dataTaskWithRequest(request)) {}
+
+OVSessionOperation::~OVSessionOperation() = default;
+
+foundation::ErrorPtr OVSessionOperation::operationCancelledError() {
+    // The kit's own error domain; group 8xxx texts are fixed English.
+    return foundation::Error::withDescription("OrvaneErrorDomain", 8005, "Operation cancelled");
+}
+
+void OVSessionOperation::start() {
+    if (isCancelled()) {
+        completeOperation();
+        return;
+    }
+    markExecuting();
+    task_->resume();
+}
+
+void OVSessionOperation::cancel() {
+    Operation::cancel();
+    if (task_->state() != net::URLSessionTaskState::Completed) task_->cancel();
+    completeOperation();
+}
+
+void OVSessionOperation::completeOperation() { markFinished(); }
+
+void OVSessionOperation::addCompletion(OVRequestCompletion completion) {
+    if (!completion) return;
+    std::lock_guard lock(mutex_);
+    completions_.push_back(std::move(completion));
+}
+
+std::vector<OVRequestCompletion> OVSessionOperation::completions() const {
+    std::lock_guard lock(mutex_);
+    return completions_;
+}
+
+void OVSessionOperation::addResponseData(const foundation::Data& data) {
+    std::lock_guard lock(mutex_);
+    backingResponseData_.append(data);
+}
+
+std::optional<foundation::Data> OVSessionOperation::responseData() const {
+    if (task_->state() != net::URLSessionTaskState::Completed) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return backingResponseData_;
+}
+
+void OVSessionOperation::callCompletionsAndFinishWithResponse(const net::URLResponsePtr& response,
+                                                             const OVResponseObject& object,
+                                                             const foundation::ErrorPtr& error) {
+    for (const auto& completion : completions()) {
+        if (isCancelled()) {
+            completion(OVResponseObject(), nullptr, operationCancelledError());
+        } else {
+            completion(object, response, error);
+        }
+    }
+    completeOperation();
+}
+
+std::optional<std::string> OVSessionOperation::tag() const {
+    std::lock_guard lock(mutex_);
+    return tag_;
+}
+
+void OVSessionOperation::setTag(std::optional<std::string> tag) {
+    std::lock_guard lock(mutex_);
+    tag_ = std::move(tag);
+}
+
+std::string OVSessionOperation::description() const {
+    return foundation::stringWithFormat("<OVSessionOperation task %llu %@ tag=%@>", task_->taskIdentifier(),
+                                        task_->originalRequest().url().absoluteString(), tag());
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "EmbeddedLibs/OVSessionOperation/OVResponseObject.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Network/URLSession.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The completion of every REST call: (object, response, error), called on
+// the main queue.
+using OVRequestCompletion = std::function<void(const OVResponseObject& object, const net::URLResponsePtr& response,
+                                               const foundation::ErrorPtr& error)>;
+
+// One queued request of the REST client: an asynchronous operation that
+// resumes its data task when the queue starts it, collects the body, and
+// calls the completions of every caller waiting for the request once, with
+// the final result. Cancelling finishes it at once; completions called
+// after a cancel receive error 8005 and neither object nor response.
+class OVSessionOperation : public foundation::Operation {
+public:
+    static std::shared_ptr<OVSessionOperation> operationWithSession(const net::URLSessionPtr& session,
+                                                                    const net::URLRequest& request);
+    OVSessionOperation(const net::URLSessionPtr& session, const net::URLRequest& request);
+    ~OVSessionOperation() override;
+
+    void start() override;
+    void cancel() override;
+    bool isAsynchronous() const override { return true; }
+    void completeOperation();
+
+    // Appends a completion; an empty one is ignored.
+    void addCompletion(OVRequestCompletion completion);
+    std::vector<OVRequestCompletion> completions() const;
+
+    void addResponseData(const foundation::Data& data);
+    // All body bytes once the task completed; nullopt before.
+    std::optional<foundation::Data> responseData() const;
+
+    // Calls every completion in order with the result (or, once cancelled,
+    // with error 8005), then finishes.
+    void callCompletionsAndFinishWithResponse(const net::URLResponsePtr& response, const OVResponseObject& object,
+                                              const foundation::ErrorPtr& error);
+
+    const net::URLSessionDataTaskPtr& task() const { return task_; }
+    std::optional<std::string> tag() const;
+    void setTag(std::optional<std::string> tag);
+
+    // Error 8005 "Operation cancelled" in the kit's error domain.
+    static foundation::ErrorPtr operationCancelledError();
+
+    std::string description() const override;
+
+private:
+    net::URLSessionDataTaskPtr task_;
+    mutable std::mutex mutex_;
+    std::optional<std::string> tag_;
+    std::vector<OVRequestCompletion> completions_;
+    foundation::Data backingResponseData_;
+};
+
+using OVSessionOperationPtr = std::shared_ptr<OVSessionOperation>;

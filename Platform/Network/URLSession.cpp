@@ -1,0 +1,864 @@
+#include "Platform/Network/URLSession.h"
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Network/CurlTransfer.h"
+#include "Platform/Network/URLError.h"
+
+#include <curl/curl.h>
+
+#include <charconv>
+#include <deque>
+#include <set>
+#include <strings.h>
+#include <thread>
+#include <utility>
+
+namespace net {
+
+namespace {
+
+constexpr int MaximumRedirects = 16;
+constexpr double ConnectivityRetryDelay = 2.0;
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isConnectivityError(long code) {
+    return code == URLErrorCannotFindHost || code == URLErrorCannotConnectToHost ||
+           code == URLErrorNotConnectedToInternet;
+}
+
+void removeHeaderFields(URLRequest& request, std::initializer_list<const char*> names) {
+    std::vector<std::string> doomed;
+    for (const auto& [field, value] : request.allHTTPHeaderFields())
+        for (const char* name : names)
+            if (strcasecmp(field.c_str(), name) == 0) doomed.push_back(field);
+    for (const auto& field : doomed) request.setValue(std::nullopt, field);
+}
+
+// The request a redirect proposes, before the delegate has its say.
+URLRequest redirectedRequest(const URLRequest& current, const URL& target, int status) {
+    URLRequest next = current;
+    next.setURL(target);
+    const std::string& method = current.httpMethod();
+    bool becomesGet = status == 303 ? method != "HEAD" : (status == 301 || status == 302) && method == "POST";
+    if (becomesGet) {
+        next.setHTTPMethod("GET");
+        next.setHTTPBody(std::nullopt);
+        removeHeaderFields(next, {"Content-Type", "Content-Length"});
+    }
+    const URL& from = current.url();
+    if (target.host() != from.host() || target.effectivePort() != from.effectivePort() ||
+        (from.scheme() == "https" && target.scheme() == "http"))
+        removeHeaderFields(next, {"Authorization", "Cookie", "Proxy-Authorization"});
+    return next;
+}
+
+// Expected body length for progress: Content-Length, unless the body is
+// encoded (the delegate sees the inflated bytes, which that does not count).
+std::int64_t expectedLength(const HTTPURLResponse& response) {
+    auto encoding = response.valueForHTTPHeaderField("Content-Encoding");
+    if (encoding && strcasecmp(encoding->c_str(), "identity") != 0) return -1;
+    auto text = response.valueForHTTPHeaderField("Content-Length");
+    std::int64_t length = -1;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), length).ec != std::errc()) return -1;
+    return length;
+}
+
+} // namespace
+
+// MARK: - Delegate defaults
+
+void URLSessionDelegate::didReceiveData(URLSession&, URLSessionDataTask&, const foundation::Data&) {}
+void URLSessionDelegate::didCompleteWithError(URLSession&, URLSessionDataTask&, foundation::ErrorPtr) {}
+void URLSessionDelegate::willPerformHTTPRedirection(URLSession&, URLSessionDataTask&, const HTTPURLResponse&,
+                                                    const URLRequest& newRequest,
+                                                    std::function<void(std::optional<URLRequest>)> completion) {
+    completion(newRequest);
+}
+void URLSessionDelegate::didReceiveChallenge(URLSession&, const URLAuthenticationChallenge&,
+                                             std::function<void(URLSessionAuthChallengeDisposition)> completion) {
+    completion(URLSessionAuthChallengeDisposition::PerformDefaultHandling);
+}
+void URLSessionDelegate::taskIsWaitingForConnectivity(URLSession&, URLSessionDataTask&) {}
+void URLSessionDelegate::didBecomeInvalidWithError(URLSession&, foundation::ErrorPtr) {}
+
+// MARK: - Engine
+
+// The session's working part. One thread runs libcurl's multi handle and
+// owns the records of the running tasks; other threads reach it only by
+// posting commands. Delegate calls go through a FIFO per task, drained by
+// at most one operation on the delegate queue at a time.
+struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
+    using Event = std::function<void(URLSession&, URLSessionDelegate&)>;
+    using AlarmId = foundation::Clock::AlarmId;
+
+    enum class Phase { Idle, AwaitingChallenge, Transferring, AwaitingRedirect, WaitingForConnectivity };
+    enum class BodyUse { Deliver, HoldForRedirect, Discard };
+    enum class Invalidation { None, Pending, Done };
+
+    // A running task, on the engine thread.
+    struct Record {
+        URLSessionDataTaskPtr task;
+        std::shared_ptr<foundation::Clock> clock;
+        URLRequest request; // what the task loads now (follows redirects)
+        URLRequest sent;    // the same, with cache validators when revalidating
+        double resumedAt = 0, lastActivity = 0, requestTimeout = 0, resourceTimeout = 0;
+        AlarmId requestAlarm = 0, resourceAlarm = 0, retryAlarm = 0;
+        std::unique_ptr<CurlTransfer> transfer;
+        Phase phase = Phase::Idle;
+        std::uint64_t step = 0; // answers from the delegate name the step they answer
+        int redirects = 0;
+        bool reportedWaiting = false;
+        std::optional<CachedURLResponse> revalidating;
+        HTTPURLResponsePtr response; // of the current transfer
+        BodyUse bodyUse = BodyUse::Deliver;
+        bool keepBody = false; // for the cache
+        foundation::Data body;
+
+        Record(URLSessionDataTaskPtr t, const URLRequest& r) : task(std::move(t)), request(r), sent(r) {}
+        std::uint64_t id() const { return task->taskIdentifier(); }
+    };
+    using RecordPtr = std::shared_ptr<Record>;
+
+    struct Channel {
+        std::deque<std::pair<Event, bool>> events; // event, whether it is the completion
+        bool draining = false;
+    };
+
+    const URLSessionConfiguration configuration;
+    const foundation::OperationQueuePtr delegateQueue;
+    std::weak_ptr<URLSession> session;
+    CURLM* const multi;
+    std::thread thread;
+
+    std::mutex mutex; // guards the members below, up to the engine-thread part
+    std::vector<std::function<void()>> commands;
+    bool stopping = false;
+    std::shared_ptr<URLSessionDelegate> delegate;
+    Invalidation invalidation = Invalidation::None;
+    std::size_t unfinished = 0; // tasks started whose completion was not delivered yet
+    std::uint64_t lastIdentifier = 0;
+    std::map<std::uint64_t, std::weak_ptr<URLSessionDataTask>> tasks;
+    std::map<std::uint64_t, Channel> channels;
+
+    // Engine thread only.
+    std::map<std::uint64_t, RecordPtr> records;
+    std::set<std::string> trustedOrigins;
+
+    Engine(URLSessionConfiguration config, foundation::OperationQueuePtr queue,
+           std::shared_ptr<URLSessionDelegate> sessionDelegate)
+        : configuration(std::move(config)), delegateQueue(std::move(queue)), multi(makeMulti()),
+          delegate(std::move(sessionDelegate)) {}
+
+    ~Engine() { curl_multi_cleanup(multi); }
+
+    static CURLM* makeMulti() {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        return curl_multi_init();
+    }
+
+    // MARK: Any thread
+
+    void startThread() {
+        thread = std::thread([self = shared_from_this()] { self->run(); });
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            curl_multi_wakeup(multi);
+        }
+        if (!thread.joinable()) return;
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
+
+    void post(std::function<void()> command) {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        commands.push_back(std::move(command));
+        curl_multi_wakeup(multi);
+    }
+
+    // Runs `command` on the engine thread if the engine still exists.
+    static void postTo(const std::weak_ptr<Engine>& weak, std::function<void(Engine&)> command) {
+        if (auto engine = weak.lock()) {
+            Engine* raw = engine.get();
+            engine->post([raw, command = std::move(command)] { command(*raw); });
+        }
+    }
+
+    std::uint64_t registerTask(const URLSessionDataTaskPtr& task) {
+        std::lock_guard lock(mutex);
+        std::erase_if(tasks, [](const auto& entry) { return entry.second.expired(); });
+        tasks.emplace(task->taskIdentifier(), task);
+        return task->taskIdentifier();
+    }
+
+    std::uint64_t nextIdentifier() {
+        std::lock_guard lock(mutex);
+        return ++lastIdentifier;
+    }
+
+    bool isInvalidated() {
+        std::lock_guard lock(mutex);
+        return invalidation != Invalidation::None;
+    }
+
+    std::shared_ptr<URLSessionDelegate> currentDelegate() {
+        std::lock_guard lock(mutex);
+        return delegate;
+    }
+
+    AlarmId scheduleTimeoutCheck(const Record& record, double deadline) {
+        std::weak_ptr<Engine> weak = weak_from_this();
+        return record.clock->scheduleAlarm(deadline, [weak, id = record.id()] {
+            postTo(weak, [id](Engine& engine) { engine.checkTimeouts(id); });
+        });
+    }
+
+    void start(const URLSessionDataTaskPtr& task) {
+        auto record = std::make_shared<Record>(task, task->originalRequest());
+        record->clock = foundation::Clock::current();
+        record->resumedAt = record->lastActivity = record->clock->uptime();
+        record->requestTimeout = task->originalRequest().timeoutInterval().value_or(configuration.timeoutIntervalForRequest);
+        record->resourceTimeout = configuration.timeoutIntervalForResource;
+        // Alarms and the command are set up under the lock so that an alarm
+        // firing at once still finds the record on the engine thread.
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        ++unfinished;
+        if (record->requestTimeout > 0)
+            record->requestAlarm = scheduleTimeoutCheck(*record, record->resumedAt + record->requestTimeout);
+        if (record->resourceTimeout > 0)
+            record->resourceAlarm = scheduleTimeoutCheck(*record, record->resumedAt + record->resourceTimeout);
+        commands.push_back([this, record] { begin(record); });
+        curl_multi_wakeup(multi);
+    }
+
+    // A task cancelled before it was resumed completes without a transfer.
+    void completeUnstarted(const URLSessionDataTaskPtr& task, foundation::ErrorPtr error) {
+        {
+            std::lock_guard lock(mutex);
+            ++unfinished;
+        }
+        deliverCompletion(task, std::move(error));
+    }
+
+    void enqueue(const URLSessionDataTaskPtr& task, Event event, bool completes = false) {
+        const std::uint64_t id = task->taskIdentifier();
+        bool startDrain = false;
+        {
+            std::lock_guard lock(mutex);
+            auto& channel = channels[id];
+            channel.events.emplace_back(std::move(event), completes);
+            startDrain = !std::exchange(channel.draining, true);
+        }
+        if (startDrain) delegateQueue->addOperationWithBlock([self = shared_from_this(), id] { self->drain(id); });
+    }
+
+    void drain(std::uint64_t id) {
+        auto owner = session.lock();
+        for (;;) {
+            std::pair<Event, bool> next;
+            std::shared_ptr<URLSessionDelegate> target;
+            {
+                std::lock_guard lock(mutex);
+                auto channel = channels.find(id);
+                if (channel->second.events.empty()) {
+                    channels.erase(channel);
+                    return;
+                }
+                next = std::move(channel->second.events.front());
+                channel->second.events.pop_front();
+                target = delegate;
+            }
+            if (owner && target) next.first(*owner, *target);
+            if (next.second) completionDelivered();
+        }
+    }
+
+    void deliverCompletion(const URLSessionDataTaskPtr& task, foundation::ErrorPtr error) {
+        enqueue(
+            task,
+            [task, error](URLSession& owner, URLSessionDelegate& target) {
+                target.didCompleteWithError(owner, *task, error);
+            },
+            true);
+    }
+
+    void completionDelivered() {
+        bool invalidateNow;
+        {
+            std::lock_guard lock(mutex);
+            --unfinished;
+            invalidateNow = invalidateIfIdleLocked();
+        }
+        if (invalidateNow) deliverInvalidation();
+    }
+
+    bool invalidateIfIdleLocked() {
+        if (invalidation != Invalidation::Pending || unfinished > 0) return false;
+        invalidation = Invalidation::Done;
+        return true;
+    }
+
+    // Returns the tasks that may still need cancelling.
+    std::vector<URLSessionDataTaskPtr> beginInvalidation() {
+        std::lock_guard lock(mutex);
+        if (invalidation == Invalidation::None) invalidation = Invalidation::Pending;
+        std::vector<URLSessionDataTaskPtr> live;
+        for (const auto& [id, weak] : tasks)
+            if (auto task = weak.lock()) live.push_back(std::move(task));
+        return live;
+    }
+
+    void finishInvalidationIfIdle() {
+        bool invalidateNow;
+        {
+            std::lock_guard lock(mutex);
+            invalidateNow = invalidateIfIdleLocked();
+        }
+        if (invalidateNow) deliverInvalidation();
+    }
+
+    void deliverInvalidation() {
+        delegateQueue->addOperationWithBlock([self = shared_from_this()] {
+            auto owner = self->session.lock();
+            std::shared_ptr<URLSessionDelegate> target;
+            {
+                std::lock_guard lock(self->mutex);
+                target = std::move(self->delegate);
+            }
+            if (owner && target) target->didBecomeInvalidWithError(*owner, nullptr);
+        });
+    }
+
+    // MARK: Engine thread
+
+    void run() {
+        for (;;) {
+            std::vector<std::function<void()>> batch;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) break;
+                batch.swap(commands);
+            }
+            for (auto& command : batch) command();
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                void* transfer = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+                transferDone(static_cast<CurlTransfer*>(transfer)->tag(), message->data.result);
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        for (auto& [id, record] : records) {
+            release(*record);
+            std::lock_guard lock(record->task->mutex_);
+            if (record->task->state_ != URLSessionTaskState::Completed) {
+                record->task->state_ = URLSessionTaskState::Completed;
+                record->task->error_ = makeURLError(URLErrorCancelled, record->request.url().absoluteString());
+            }
+        }
+        records.clear();
+    }
+
+    RecordPtr find(std::uint64_t id) {
+        auto found = records.find(id);
+        return found == records.end() ? nullptr : found->second;
+    }
+
+    foundation::ErrorPtr urlError(const Record& record, long code) {
+        return makeURLError(code, record.request.url().absoluteString());
+    }
+
+    // Stops the transfer and the alarms of a record.
+    void release(Record& record) {
+        if (record.transfer) {
+            curl_multi_remove_handle(multi, record.transfer->handle());
+            record.transfer.reset();
+        }
+        for (AlarmId alarm : {record.requestAlarm, record.resourceAlarm, record.retryAlarm})
+            if (alarm) record.clock->cancelAlarm(alarm);
+        record.requestAlarm = record.resourceAlarm = record.retryAlarm = 0;
+    }
+
+    void finish(RecordPtr record, foundation::ErrorPtr error) {
+        release(*record);
+        {
+            std::lock_guard lock(record->task->mutex_);
+            record->task->state_ = URLSessionTaskState::Completed;
+            record->task->error_ = error;
+        }
+        records.erase(record->id());
+        deliverCompletion(record->task, std::move(error));
+    }
+
+    void begin(RecordPtr record) {
+        records[record->id()] = record;
+        if (record->task->state() == URLSessionTaskState::Canceling)
+            finish(record, urlError(*record, URLErrorCancelled));
+        else
+            load(record);
+    }
+
+    void cancel(std::uint64_t id) {
+        if (auto record = find(id)) finish(record, urlError(*record, URLErrorCancelled));
+    }
+
+    void checkTimeouts(std::uint64_t id) {
+        auto record = find(id);
+        if (!record) return;
+        const double now = record->clock->uptime();
+        if (record->resourceTimeout > 0 && now >= record->resumedAt + record->resourceTimeout) {
+            finish(record, urlError(*record, URLErrorTimedOut));
+            return;
+        }
+        if (record->requestTimeout <= 0) return;
+        // Only a transfer can time out for lack of progress; waiting for
+        // the delegate or for connectivity does not count.
+        const bool transferring = record->phase == Phase::Transferring;
+        if (transferring && now >= record->lastActivity + record->requestTimeout) {
+            finish(record, urlError(*record, URLErrorTimedOut));
+            return;
+        }
+        record->clock->cancelAlarm(record->requestAlarm);
+        record->requestAlarm =
+            scheduleTimeoutCheck(*record, (transferring ? record->lastActivity : now) + record->requestTimeout);
+    }
+
+    // Sends the record's request (after a redirect or a connectivity retry
+    // too), unless the cache answers it.
+    void load(RecordPtr record) {
+        record->phase = Phase::Idle;
+        const URL& url = record->request.url();
+        const std::string scheme = url.scheme();
+        if (scheme != "http" && scheme != "https") {
+            finish(record, urlError(*record, URLErrorUnsupportedURL));
+            return;
+        }
+        if (url.host().empty()) {
+            finish(record, urlError(*record, URLErrorBadURL));
+            return;
+        }
+        if (answerFromCache(record)) return;
+        if (scheme == "https" && !trustedOrigins.contains(url.origin())) {
+            askForTrust(record);
+            return;
+        }
+        startTransfer(record);
+    }
+
+    // Applies the request's cache policy; true when the task was answered
+    // (or failed) without the network. Otherwise `sent` is what to send.
+    bool answerFromCache(const RecordPtr& record) {
+        record->sent = record->request;
+        record->revalidating.reset();
+        if (record->request.httpMethod() != "GET") return false;
+        const auto policy = record->request.cachePolicy();
+        const auto& cache = configuration.urlCache;
+        std::optional<CachedURLResponse> cached;
+        if (cache && policy != URLRequestCachePolicy::ReloadIgnoringLocalCacheData &&
+            policy != URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData)
+            cached = cache->cachedResponseForRequest(record->request);
+        switch (policy) {
+        case URLRequestCachePolicy::ReturnCacheDataElseLoad:
+            if (!cached) return false;
+            serveCached(record, *cached);
+            return true;
+        case URLRequestCachePolicy::ReturnCacheDataDontLoad:
+            if (cached)
+                serveCached(record, *cached);
+            else
+                finish(record, urlError(*record, URLErrorResourceUnavailable));
+            return true;
+        case URLRequestCachePolicy::UseProtocolCachePolicy:
+            if (cached && URLCache::isFresh(*cached, record->clock->now())) {
+                serveCached(record, *cached);
+                return true;
+            }
+            [[fallthrough]];
+        case URLRequestCachePolicy::ReloadRevalidatingCacheData:
+            if (cached) {
+                if (auto revalidation = URLCache::revalidationRequest(record->request, *cached)) {
+                    record->sent = std::move(*revalidation);
+                    record->revalidating = std::move(cached);
+                }
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    void publishResponse(Record& record, const HTTPURLResponsePtr& response, std::int64_t expected) {
+        std::lock_guard lock(record.task->mutex_);
+        record.task->response_ = response;
+        record.task->progress()->setTotalUnitCount(expected);
+        record.task->progress()->setCompletedUnitCount(0);
+    }
+
+    // Delivers a complete answer (from the cache, or held back) and finishes.
+    void answer(RecordPtr record, const HTTPURLResponsePtr& response, foundation::Data data) {
+        const auto length = static_cast<std::int64_t>(data.length());
+        publishResponse(*record, response, length);
+        record->task->progress()->setCompletedUnitCount(length);
+        if (!data.empty()) {
+            enqueue(record->task, [task = record->task, data = std::move(data)](URLSession& owner,
+                                                                                 URLSessionDelegate& target) {
+                target.didReceiveData(owner, *task, data);
+            });
+        }
+        finish(record, nullptr);
+    }
+
+    void serveCached(const RecordPtr& record, const CachedURLResponse& cached) {
+        answer(record, cached.response, cached.data);
+    }
+
+    void askForTrust(const RecordPtr& record) {
+        record->phase = Phase::AwaitingChallenge;
+        const std::uint64_t step = ++record->step;
+        URLAuthenticationChallenge challenge;
+        challenge.host = record->request.url().host();
+        challenge.port = record->request.url().effectivePort();
+        std::weak_ptr<Engine> weak = weak_from_this();
+        enqueue(record->task, [weak, challenge, id = record->id(), step](URLSession& owner, URLSessionDelegate& target) {
+            target.didReceiveChallenge(owner, challenge, [weak, id, step](URLSessionAuthChallengeDisposition disposition) {
+                postTo(weak, [id, step, disposition](Engine& engine) { engine.trustDecided(id, step, disposition); });
+            });
+        });
+    }
+
+    void trustDecided(std::uint64_t id, std::uint64_t step, URLSessionAuthChallengeDisposition disposition) {
+        auto record = find(id);
+        if (!record || record->phase != Phase::AwaitingChallenge || record->step != step) return;
+        if (disposition == URLSessionAuthChallengeDisposition::CancelAuthenticationChallenge) {
+            finish(record, urlError(*record, URLErrorCancelled));
+            return;
+        }
+        trustedOrigins.insert(record->request.url().origin());
+        startTransfer(record);
+    }
+
+    void startTransfer(const RecordPtr& record) {
+        record->response.reset();
+        record->body = {};
+        record->bodyUse = BodyUse::Deliver;
+        record->keepBody = false;
+        Record* raw = record.get();
+        CurlTransfer::Callbacks callbacks;
+        callbacks.activity = [raw] { raw->lastActivity = raw->clock->uptime(); };
+        callbacks.response = [this, raw](int status, std::map<std::string, std::string> headers) {
+            responseArrived(*raw, status, std::move(headers));
+        };
+        callbacks.data = [this, raw](const std::uint8_t* bytes, std::size_t length) { dataArrived(*raw, bytes, length); };
+        record->transfer = std::make_unique<CurlTransfer>(record->id(), record->sent,
+                                                          configuration.httpAdditionalHeaders, std::move(callbacks));
+        curl_multi_add_handle(multi, record->transfer->handle());
+        record->phase = Phase::Transferring;
+        record->lastActivity = record->clock->uptime();
+    }
+
+    void responseArrived(Record& record, int status, std::map<std::string, std::string> headers) {
+        const bool hasLocation = headers.contains("Location");
+        auto response = std::make_shared<HTTPURLResponse>(record.request.url(), status, std::move(headers));
+        record.response = response;
+        record.body = {};
+        if (isRedirectStatus(status) && hasLocation) {
+            record.bodyUse = BodyUse::HoldForRedirect;
+        } else if (status == 304 && record.revalidating) {
+            record.bodyUse = BodyUse::Discard;
+        } else {
+            record.bodyUse = BodyUse::Deliver;
+            record.keepBody = configuration.urlCache && record.request.httpMethod() == "GET";
+            publishResponse(record, response, expectedLength(*response));
+        }
+    }
+
+    void dataArrived(Record& record, const std::uint8_t* bytes, std::size_t length) {
+        switch (record.bodyUse) {
+        case BodyUse::HoldForRedirect:
+            record.body.append(bytes, length);
+            break;
+        case BodyUse::Discard:
+            break;
+        case BodyUse::Deliver: {
+            auto& progress = *record.task->progress();
+            progress.setCompletedUnitCount(progress.completedUnitCount() + static_cast<std::int64_t>(length));
+            if (record.keepBody) {
+                // A body the cache would refuse (over 5% of its disk) is not kept.
+                if (record.body.length() + length <= configuration.urlCache->diskCapacity() / 20) {
+                    record.body.append(bytes, length);
+                } else {
+                    record.keepBody = false;
+                    record.body = {};
+                }
+            }
+            enqueue(record.task, [task = record.task, data = foundation::Data(bytes, length)](
+                                     URLSession& owner, URLSessionDelegate& target) {
+                target.didReceiveData(owner, *task, data);
+            });
+            break;
+        }
+        }
+    }
+
+    void transferDone(std::uint64_t id, CURLcode result) {
+        auto record = find(id);
+        if (!record || !record->transfer) return;
+        curl_multi_remove_handle(multi, record->transfer->handle());
+        const long code = result == CURLE_OK ? 0 : record->transfer->urlErrorCode(result);
+        record->transfer.reset();
+        record->phase = Phase::Idle;
+        if (code != 0) {
+            if (configuration.waitsForConnectivity && isConnectivityError(code))
+                waitForConnectivity(record);
+            else
+                finish(record, urlError(*record, code));
+            return;
+        }
+        if (!record->response) {
+            finish(record, urlError(*record, URLErrorBadServerResponse));
+            return;
+        }
+        switch (record->bodyUse) {
+        case BodyUse::HoldForRedirect:
+            redirect(record);
+            return;
+        case BodyUse::Discard:
+            answerNotModified(record);
+            return;
+        case BodyUse::Deliver:
+            if (record->keepBody &&
+                configuration.urlCache->isStorable(record->request, *record->response, record->body.length()))
+                configuration.urlCache->storeCachedResponse(
+                    CachedURLResponse{record->response, std::move(record->body), record->clock->now()},
+                    record->request);
+            finish(record, nullptr);
+            return;
+        }
+    }
+
+    void answerNotModified(const RecordPtr& record) {
+        const CachedURLResponse& cached = *record->revalidating;
+        auto headers = cached.response->allHeaderFields();
+        for (const auto& [name, value] : record->response->allHeaderFields())
+            if (name != "Content-Length") headers[name] = value;
+        CachedURLResponse refreshed{
+            std::make_shared<HTTPURLResponse>(cached.response->url(), cached.response->statusCode(), std::move(headers)),
+            cached.data, record->clock->now()};
+        configuration.urlCache->storeCachedResponse(refreshed, record->request);
+        serveCached(record, refreshed);
+    }
+
+    void redirect(const RecordPtr& record) {
+        if (record->redirects >= MaximumRedirects) {
+            finish(record, urlError(*record, URLErrorHTTPTooManyRedirects));
+            return;
+        }
+        auto response = record->response;
+        auto target = URL::fromString(*response->valueForHTTPHeaderField("Location"), record->request.url());
+        if (!target || !target->isAbsolute()) {
+            answer(record, response, std::move(record->body));
+            return;
+        }
+        URLRequest next = redirectedRequest(record->request, *target, response->statusCode());
+        record->phase = Phase::AwaitingRedirect;
+        const std::uint64_t step = ++record->step;
+        std::weak_ptr<Engine> weak = weak_from_this();
+        enqueue(record->task, [weak, task = record->task, response, next, step](URLSession& owner,
+                                                                               URLSessionDelegate& target) {
+            target.willPerformHTTPRedirection(
+                owner, *task, *response, next, [weak, id = task->taskIdentifier(), step](std::optional<URLRequest> chosen) {
+                    postTo(weak, [id, step, chosen = std::move(chosen)](Engine& engine) {
+                        engine.redirectDecided(id, step, chosen);
+                    });
+                });
+        });
+    }
+
+    void redirectDecided(std::uint64_t id, std::uint64_t step, const std::optional<URLRequest>& chosen) {
+        auto record = find(id);
+        if (!record || record->phase != Phase::AwaitingRedirect || record->step != step) return;
+        if (!chosen) {
+            answer(record, record->response, std::move(record->body));
+            return;
+        }
+        ++record->redirects;
+        record->request = *chosen;
+        {
+            std::lock_guard lock(record->task->mutex_);
+            record->task->current_ = *chosen;
+        }
+        load(record);
+    }
+
+    void waitForConnectivity(const RecordPtr& record) {
+        record->phase = Phase::WaitingForConnectivity;
+        const std::uint64_t step = ++record->step;
+        if (!std::exchange(record->reportedWaiting, true)) {
+            enqueue(record->task, [task = record->task](URLSession& owner, URLSessionDelegate& target) {
+                target.taskIsWaitingForConnectivity(owner, *task);
+            });
+        }
+        std::weak_ptr<Engine> weak = weak_from_this();
+        record->retryAlarm = record->clock->scheduleAlarm(
+            record->clock->uptime() + ConnectivityRetryDelay, [weak, id = record->id(), step] {
+                postTo(weak, [id, step](Engine& engine) { engine.retry(id, step); });
+            });
+    }
+
+    void retry(std::uint64_t id, std::uint64_t step) {
+        auto record = find(id);
+        if (!record || record->phase != Phase::WaitingForConnectivity || record->step != step) return;
+        record->retryAlarm = 0;
+        load(record);
+    }
+};
+
+// MARK: - URLSessionDataTask
+
+URLSessionDataTask::URLSessionDataTask(std::weak_ptr<URLSession> session, std::uint64_t identifier, URLRequest request)
+    : session_(std::move(session)), identifier_(identifier), original_(request), current_(std::move(request)) {}
+
+URLSessionDataTask::~URLSessionDataTask() = default;
+
+URLRequest URLSessionDataTask::currentRequest() const {
+    std::lock_guard lock(mutex_);
+    return current_;
+}
+
+URLResponsePtr URLSessionDataTask::response() const {
+    std::lock_guard lock(mutex_);
+    return response_;
+}
+
+foundation::ErrorPtr URLSessionDataTask::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+URLSessionTaskState URLSessionDataTask::state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void URLSessionDataTask::resume() {
+    if (auto session = session_.lock()) {
+        session->resumeTask(sharedSelf<URLSessionDataTask>());
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (state_ != URLSessionTaskState::Suspended) return;
+    state_ = URLSessionTaskState::Completed;
+    error_ = makeURLError(URLErrorCancelled, original_.url().absoluteString());
+}
+
+void URLSessionDataTask::cancel() {
+    if (auto session = session_.lock()) {
+        session->cancelTask(sharedSelf<URLSessionDataTask>());
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (state_ == URLSessionTaskState::Completed) return;
+    state_ = URLSessionTaskState::Completed;
+    error_ = makeURLError(URLErrorCancelled, original_.url().absoluteString());
+}
+
+std::string URLSessionDataTask::description() const {
+    static const char* const names[] = {"running", "suspended", "canceling", "completed"};
+    return "<URLSessionDataTask " + std::to_string(identifier_) + " " + currentRequest().url().absoluteString() +
+           " " + names[static_cast<int>(state())] + ">";
+}
+
+// MARK: - URLSession
+
+URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
+                       foundation::OperationQueuePtr delegateQueue)
+    : configuration_(std::move(configuration)), delegateQueue_(std::move(delegateQueue)),
+      engine_(std::make_shared<Engine>(configuration_, delegateQueue_, std::move(delegate))) {}
+
+std::shared_ptr<URLSession> URLSession::create(URLSessionConfiguration configuration,
+                                               std::shared_ptr<URLSessionDelegate> delegate,
+                                               foundation::OperationQueuePtr delegateQueue) {
+    if (!delegateQueue) {
+        delegateQueue = foundation::OperationQueue::create("URLSession delegate queue");
+        delegateQueue->setMaxConcurrentOperationCount(1);
+    }
+    std::shared_ptr<URLSession> session(
+        new URLSession(std::move(configuration), std::move(delegate), std::move(delegateQueue)));
+    session->engine_->session = session;
+    session->engine_->startThread();
+    return session;
+}
+
+URLSession::~URLSession() { engine_->stop(); }
+
+std::shared_ptr<URLSessionDelegate> URLSession::delegate() const { return engine_->currentDelegate(); }
+
+URLSessionDataTaskPtr URLSession::dataTaskWithRequest(const URLRequest& request) {
+    URLSessionDataTaskPtr task(new URLSessionDataTask(weak_from_this(), engine_->nextIdentifier(), request));
+    engine_->registerTask(task);
+    return task;
+}
+
+void URLSession::resumeTask(const URLSessionDataTaskPtr& task) {
+    const bool invalidated = engine_->isInvalidated();
+    {
+        std::lock_guard lock(task->mutex_);
+        if (task->state_ != URLSessionTaskState::Suspended) return;
+        if (invalidated) {
+            task->state_ = URLSessionTaskState::Completed;
+            task->error_ = makeURLError(URLErrorCancelled, task->original_.url().absoluteString());
+            return;
+        }
+        task->state_ = URLSessionTaskState::Running;
+    }
+    engine_->start(task);
+}
+
+void URLSession::cancelTask(const URLSessionDataTaskPtr& task) {
+    URLSessionTaskState previous;
+    foundation::ErrorPtr cancelled;
+    {
+        std::lock_guard lock(task->mutex_);
+        previous = task->state_;
+        if (previous == URLSessionTaskState::Completed || previous == URLSessionTaskState::Canceling) return;
+        if (previous == URLSessionTaskState::Suspended) {
+            cancelled = makeURLError(URLErrorCancelled, task->original_.url().absoluteString());
+            task->state_ = URLSessionTaskState::Completed;
+            task->error_ = cancelled;
+        } else {
+            task->state_ = URLSessionTaskState::Canceling;
+        }
+    }
+    if (previous == URLSessionTaskState::Suspended)
+        engine_->completeUnstarted(task, std::move(cancelled));
+    else
+        engine_->post([engine = engine_.get(), id = task->taskIdentifier()] { engine->cancel(id); });
+}
+
+void URLSession::invalidateAndCancel() {
+    for (const auto& task : engine_->beginInvalidation()) cancelTask(task);
+    engine_->finishInvalidationIfIdle();
+}
+
+void URLSession::finishTasksAndInvalidate() {
+    engine_->beginInvalidation();
+    engine_->finishInvalidationIfIdle();
+}
+
+bool URLSession::isInvalidated() const { return engine_->isInvalidated(); }
+
+} // namespace net

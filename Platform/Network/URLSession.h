@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Object.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Network/Progress.h"
+#include "Platform/Network/URLCache.h"
+#include "Platform/Network/URLRequest.h"
+#include "Platform/Network/URLResponse.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace net {
+
+class URLSession;
+
+struct URLSessionConfiguration {
+    URLCachePtr urlCache;                 // none: no caching
+    bool waitsForConnectivity = false;
+    double timeoutIntervalForRequest = 60;    // seconds without progress
+    double timeoutIntervalForResource = 604800; // seconds for the whole transfer
+    std::map<std::string, std::string> httpAdditionalHeaders;
+
+    static URLSessionConfiguration defaultSessionConfiguration() { return {}; }
+};
+
+enum class URLSessionTaskState { Running = 0, Suspended = 1, Canceling = 2, Completed = 3 };
+
+// One HTTP exchange of a session. Created suspended; resume() starts it.
+class URLSessionDataTask : public foundation::Object {
+public:
+    ~URLSessionDataTask() override;
+
+    std::uint64_t taskIdentifier() const { return identifier_; }
+    // The request the task was created with, and the one it runs now (they
+    // differ after a redirect).
+    const URLRequest& originalRequest() const { return original_; }
+    URLRequest currentRequest() const;
+    URLResponsePtr response() const;
+    foundation::ErrorPtr error() const;
+    URLSessionTaskState state() const;
+    const std::shared_ptr<Progress>& progress() const { return progress_; }
+
+    void resume();
+    // Stops the task; it completes with URLErrorCancelled unless it had
+    // already completed.
+    void cancel();
+
+    std::string description() const override;
+
+private:
+    friend class URLSession;
+    URLSessionDataTask(std::weak_ptr<URLSession> session, std::uint64_t identifier, URLRequest request);
+
+    std::weak_ptr<URLSession> session_;
+    const std::uint64_t identifier_;
+    const URLRequest original_;
+    std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
+
+    mutable std::mutex mutex_;
+    URLRequest current_;
+    URLResponsePtr response_;
+    foundation::ErrorPtr error_;
+    URLSessionTaskState state_ = URLSessionTaskState::Suspended;
+};
+
+using URLSessionDataTaskPtr = std::shared_ptr<URLSessionDataTask>;
+
+// An authentication challenge: the session asks its delegate before it
+// talks to an HTTPS host. Peers are always verified; the delegate can only
+// let the connection go on or cancel it.
+struct URLAuthenticationChallenge {
+    std::string host;
+    int port = 443;
+    std::string authenticationMethod = "NSURLAuthenticationMethodServerTrust";
+};
+
+enum class URLSessionAuthChallengeDisposition {
+    UseCredential = 0,
+    PerformDefaultHandling = 1,
+    CancelAuthenticationChallenge = 2,
+    RejectProtectionSpace = 3,
+};
+
+// What a session tells its delegate, on the session's delegate queue. The
+// calls for one task come one at a time, in order (its bytes, then its
+// completion); calls for different tasks may run side by side when the
+// queue is concurrent. Every member has a default.
+class URLSessionDelegate {
+public:
+    virtual ~URLSessionDelegate() = default;
+
+    virtual void didReceiveData(URLSession& session, URLSessionDataTask& task, const foundation::Data& data);
+    virtual void didCompleteWithError(URLSession& session, URLSessionDataTask& task, foundation::ErrorPtr error);
+    // Calls completion with the request to follow (the proposed one by
+    // default), or nullopt to stop at the redirect response.
+    virtual void willPerformHTTPRedirection(URLSession& session, URLSessionDataTask& task,
+                                            const HTTPURLResponse& response, const URLRequest& newRequest,
+                                            std::function<void(std::optional<URLRequest>)> completion);
+    virtual void didReceiveChallenge(URLSession& session, const URLAuthenticationChallenge& challenge,
+                                     std::function<void(URLSessionAuthChallengeDisposition)> completion);
+    virtual void taskIsWaitingForConnectivity(URLSession& session, URLSessionDataTask& task);
+    virtual void didBecomeInvalidWithError(URLSession& session, foundation::ErrorPtr error);
+};
+
+// HTTP over libcurl's multi interface, on a thread of the session's own.
+//
+// - Time-outs: a task fails with URLErrorTimedOut when it makes no progress
+//   for its request time-out, or runs longer than the resource time-out;
+//   both are measured on the foundation Clock.
+// - The session keeps its delegate until it is invalidated.
+// - Bodies are inflated (gzip, deflate) before the delegate sees them.
+// - Redirects are offered to the delegate; a redirect to another host, or
+//   from https to http, drops the Authorization, Cookie and
+//   Proxy-Authorization headers of the new request.
+// - With waitsForConnectivity, a task that cannot reach the network is
+//   reported as waiting and tried again until its resource time-out.
+// - With a URL cache, requests follow their cache policy (see URLCache).
+class URLSession : public std::enable_shared_from_this<URLSession> {
+public:
+    static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration,
+                                              std::shared_ptr<URLSessionDelegate> delegate,
+                                              foundation::OperationQueuePtr delegateQueue);
+    ~URLSession();
+
+    const URLSessionConfiguration& configuration() const { return configuration_; }
+    const foundation::OperationQueuePtr& delegateQueue() const { return delegateQueue_; }
+    std::shared_ptr<URLSessionDelegate> delegate() const;
+
+    URLSessionDataTaskPtr dataTaskWithRequest(const URLRequest& request);
+
+    // Cancels every task, then tells the delegate the session became
+    // invalid and lets it go. A session that is invalid makes no new tasks
+    // run: they complete with URLErrorCancelled.
+    void invalidateAndCancel();
+    // Lets running tasks finish, then invalidates.
+    void finishTasksAndInvalidate();
+    bool isInvalidated() const;
+
+    struct Engine;
+
+private:
+    URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
+               foundation::OperationQueuePtr delegateQueue);
+    friend class URLSessionDataTask;
+    void resumeTask(const URLSessionDataTaskPtr& task);
+    void cancelTask(const URLSessionDataTaskPtr& task);
+
+    URLSessionConfiguration configuration_;
+    foundation::OperationQueuePtr delegateQueue_;
+    std::shared_ptr<Engine> engine_; // shared with clock alarms and delegate operations
+};
+
+using URLSessionPtr = std::shared_ptr<URLSession>;
+
+} // namespace net

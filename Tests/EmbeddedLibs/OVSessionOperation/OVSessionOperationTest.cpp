@@ -1,0 +1,150 @@
+#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+#include "EmbeddedLibs/OVSessionOperation/URLRequestHelpers.h"
+#include "EmbeddedLibs/OVSessionOperation/URLResponseHelpers.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Tests/Support/TestHTTPServer.h"
+
+#include <gtest/gtest.h>
+
+using foundation::RunLoop;
+using testsupport::Reply;
+
+namespace {
+
+const net::URL kURL = *net::URL::fromString("https://edit.orvane.example/api/maps?page=2");
+
+TEST(ResponseTests, StatusContentTypeAndJSON) {
+    auto withType = [](int status, std::optional<std::string> type) {
+        std::map<std::string, std::string> headers;
+        if (type) headers["Content-Type"] = *type;
+        return net::HTTPURLResponse(kURL, status, headers);
+    };
+    for (auto [status, success] : {std::pair{200, true}, {299, true}, {199, false}, {300, false}, {404, false}})
+        EXPECT_EQ(hasSuccessStatus(withType(status, std::nullopt)), success) << status;
+    net::URLResponse notHTTP(kURL, "text/plain", 3);
+    EXPECT_TRUE(hasSuccessStatus(notHTTP));
+    EXPECT_FALSE(contentTypeMatchesAccept(notHTTP, "*/*"));
+
+    struct Case {
+        std::optional<std::string> contentType;
+        const char* accept;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"text/html", "application/json", false},
+        {"application/json; charset=utf-8", "application/json", true},
+        {std::nullopt, "application/json", true},
+        {"image/png", "image/*", true},
+        {"text/plain", "*/*", true},
+        {"plain", "*/*", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(contentTypeMatchesAccept(withType(200, c.contentType), c.accept), c.matches)
+            << c.contentType.value_or("none") << " vs " << c.accept;
+    EXPECT_FALSE(isJSON(withType(200, std::nullopt)));
+    EXPECT_TRUE(isJSON(withType(200, "application/json")));
+    EXPECT_EQ(completionKey(net::URLRequest(kURL)), "_originalCompletion:https://edit.orvane.example/api/maps?page=2");
+}
+
+class SessionOperation : public ::testing::Test {
+protected:
+    // A session whose delegate feeds the operation like the request manager.
+    class Feeder : public net::URLSessionDelegate {
+    public:
+        void didReceiveData(net::URLSession&, net::URLSessionDataTask&, const foundation::Data& data) override {
+            if (auto op = operation.lock()) op->addResponseData(data);
+        }
+        void didCompleteWithError(net::URLSession&, net::URLSessionDataTask& task, foundation::ErrorPtr) override {
+            if (auto op = operation.lock()) {
+                auto response = task.response();
+                foundation::DispatchQueue::main()->async([op, response] {
+                    op->callCompletionsAndFinishWithResponse(response, OVResponseObject::fromData(*op->responseData()),
+                                                             nullptr);
+                });
+            }
+            completed = true;
+        }
+        std::weak_ptr<OVSessionOperation> operation;
+        std::atomic<bool> completed = false;
+    };
+
+    void SetUp() override {
+        queue = foundation::OperationQueue::create("operations");
+        session = net::URLSession::create({}, feeder, foundation::OperationQueue::create("delegate"));
+    }
+    OVSessionOperationPtr operationFor(const std::string& path) {
+        auto operation = OVSessionOperation::operationWithSession(session, net::URLRequest(*net::URL::fromString(server.baseURL() + path)));
+        feeder->operation = operation;
+        return operation;
+    }
+
+    testsupport::TestHTTPServer server;
+    std::shared_ptr<Feeder> feeder = std::make_shared<Feeder>();
+    foundation::OperationQueuePtr queue;
+    net::URLSessionPtr session;
+};
+
+TEST_F(SessionOperation, CompletionsRunInOrderWithTheBody) {
+    server.reply("GET", "/data", Reply{.body = "hello"});
+    auto operation = operationFor("data");
+    std::vector<std::string> calls;
+    operation->addCompletion([&](const OVResponseObject& object, const net::URLResponsePtr& response,
+                                 const foundation::ErrorPtr& error) {
+        calls.push_back("1:" + object.data()->toString() + (response && !error ? ":ok" : ""));
+    });
+    operation->addCompletion(nullptr);
+    operation->addCompletion([&](const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
+        calls.push_back("2:" + object.data()->toString());
+    });
+    EXPECT_EQ(operation->completions().size(), 2u);
+    EXPECT_FALSE(operation->responseData().has_value());
+    queue->addOperation(operation);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return operation->isFinished(); }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"1:hello:ok", "2:hello"}));
+    EXPECT_EQ(operation->responseData()->toString(), "hello");
+}
+
+TEST_F(SessionOperation, CancelledBeforeStartNeverResumesItsTask) {
+    queue->setSuspended(true);
+    auto operation = operationFor("never");
+    bool called = false;
+    operation->addCompletion([&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
+        called = true;
+    });
+    queue->addOperation(operation);
+    operation->cancel();
+    queue->setSuspended(false);
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(operation->isFinished());
+    EXPECT_FALSE(operation->isExecuting());
+    EXPECT_EQ(server.requestCount(), 0u);
+    RunLoop::main().runPendingTasks();
+    EXPECT_FALSE(called);
+}
+
+TEST_F(SessionOperation, CompletionsAfterACancelCarry8005) {
+    server.reply("GET", "/done", Reply{.body = "x"});
+    auto operation = operationFor("done");
+    feeder->operation.reset(); // deliver by hand below
+    queue->addOperation(operation);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return feeder->completed.load(); }));
+    foundation::ErrorPtr received;
+    bool gotResponse = true;
+    operation->addCompletion([&](const OVResponseObject& object, const net::URLResponsePtr& response,
+                                 const foundation::ErrorPtr& error) {
+        received = error;
+        gotResponse = response != nullptr || !object.isNone();
+    });
+    operation->cancel();
+    EXPECT_EQ(operation->task()->state(), net::URLSessionTaskState::Completed) << "a completed task is not cancelled";
+    EXPECT_TRUE(operation->isFinished());
+    operation->callCompletionsAndFinishWithResponse(operation->task()->response(), OVResponseObject(), nullptr);
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->domain(), "OrvaneErrorDomain");
+    EXPECT_EQ(received->code(), 8005);
+    EXPECT_EQ(received->localizedDescription(), "Operation cancelled");
+    EXPECT_FALSE(gotResponse);
+}
+
+} // namespace
