@@ -20,8 +20,10 @@ struct URLQueryItem {
 class URL {
 public:
     // Parses a URL. Text with characters that may not stand in a URL
-    // unencoded (spaces, controls, non-ASCII, "<>\"{}|\\^`"), a malformed
-    // port or authority, or an empty text gives nullopt. Relative references
+    // unencoded (spaces, controls, non-ASCII, "<>\"{}|\\^`"), a "%" not
+    // followed by two hex digits, brackets outside an IP-literal host, a
+    // second "#", a malformed port (not digits, above 65535) or authority,
+    // or an empty text gives nullopt. Relative references
     // ("maps/1?x=2", "/api", "//host/p") are accepted; isAbsolute() tells.
     static std::optional<URL> fromString(std::string_view text);
     // Parses `text` and resolves it against `base` (RFC 3986 section 5.2).
@@ -33,9 +35,9 @@ public:
     bool isAbsolute() const { return !scheme().empty(); }
 
     std::string scheme() const;               // lower-cased; "" when relative
-    std::string host() const;                 // lower-cased; "" when none
+    std::string host() const;                 // lower-cased, IP literals without brackets; "" when none
     std::optional<int> port() const;          // as written, nullopt when absent
-    int effectivePort() const;                // the port, or 80 / 443 for http / https, -1 otherwise
+    int effectivePort() const;                // the port, or 80 / 443 for http(s) and ws(s), -1 otherwise
     std::optional<std::string> user() const;
     std::optional<std::string> password() const;
     std::string path() const;                 // as written; "" when empty
@@ -53,7 +55,8 @@ public:
     // Items of the query, names and values percent-decoded ("+" stays "+").
     std::vector<URLQueryItem> queryItems() const;
 
-    // scheme://host[:port] of an absolute URL, for comparing origins.
+    // scheme://host[:port] of an absolute URL, for comparing origins; the
+    // port only when it is not the scheme's default.
     std::string origin() const;
 
     bool isFileURL() const { return scheme() == "file"; }

@@ -131,6 +131,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     const foundation::OperationQueuePtr delegateQueue;
     std::weak_ptr<URLSession> session;
     CURLM* const multi;
+    std::mutex threadMutex; // invalidation and destruction may both stop the thread
     std::thread thread;
 
     std::mutex mutex; // guards the members below, up to the engine-thread part
@@ -138,7 +139,9 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     bool stopping = false;
     std::shared_ptr<URLSessionDelegate> delegate;
     Invalidation invalidation = Invalidation::None;
-    std::size_t unfinished = 0; // tasks started whose completion was not delivered yet
+    // Started tasks whose completion was not delivered yet, plus invalidation
+    // calls in progress: the session becomes invalid when this drops to 0.
+    std::size_t unfinished = 0;
     std::uint64_t lastIdentifier = 0;
     std::map<std::uint64_t, std::weak_ptr<URLSessionDataTask>> tasks;
     std::map<std::uint64_t, Channel> channels;
@@ -172,6 +175,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             stopping = true;
             curl_multi_wakeup(multi);
         }
+        std::lock_guard lock(threadMutex);
         if (!thread.joinable()) return;
         if (thread.get_id() == std::this_thread::get_id())
             thread.detach();
@@ -194,11 +198,10 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         }
     }
 
-    std::uint64_t registerTask(const URLSessionDataTaskPtr& task) {
+    void registerTask(const URLSessionDataTaskPtr& task) {
         std::lock_guard lock(mutex);
         std::erase_if(tasks, [](const auto& entry) { return entry.second.expired(); });
         tasks.emplace(task->taskIdentifier(), task);
-        return task->taskIdentifier();
     }
 
     std::uint64_t nextIdentifier() {
@@ -231,8 +234,15 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record->resourceTimeout = configuration.timeoutIntervalForResource;
         // Alarms and the command are set up under the lock so that an alarm
         // firing at once still finds the record on the engine thread.
-        std::lock_guard lock(mutex);
-        if (stopping) return;
+        std::unique_lock lock(mutex);
+        if (stopping) {
+            // Resumed while the session was being invalidated or destroyed.
+            lock.unlock();
+            std::lock_guard taskLock(task->mutex_);
+            task->state_ = URLSessionTaskState::Completed;
+            task->error_ = makeURLError(URLErrorCancelled, task->originalRequest().url().absoluteString());
+            return;
+        }
         ++unfinished;
         if (record->requestTimeout > 0)
             record->requestAlarm = scheduleTimeoutCheck(*record, record->resumedAt + record->requestTimeout);
@@ -280,7 +290,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 target = delegate;
             }
             if (owner && target) next.first(*owner, *target);
-            if (next.second) completionDelivered();
+            if (next.second) unfinishedWorkDone();
         }
     }
 
@@ -293,7 +303,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             true);
     }
 
-    void completionDelivered() {
+    // A completion was delivered, or an invalidation call is through.
+    void unfinishedWorkDone() {
         bool invalidateNow;
         {
             std::lock_guard lock(mutex);
@@ -309,34 +320,30 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         return true;
     }
 
-    // Returns the tasks that may still need cancelling.
+    // Returns the tasks that may still need cancelling. The call counts as
+    // unfinished work until the caller's unfinishedWorkDone(), so that tasks
+    // completing meanwhile do not end the session before those are cancelled.
     std::vector<URLSessionDataTaskPtr> beginInvalidation() {
         std::lock_guard lock(mutex);
         if (invalidation == Invalidation::None) invalidation = Invalidation::Pending;
+        ++unfinished;
         std::vector<URLSessionDataTaskPtr> live;
         for (const auto& [id, weak] : tasks)
             if (auto task = weak.lock()) live.push_back(std::move(task));
         return live;
     }
 
-    void finishInvalidationIfIdle() {
-        bool invalidateNow;
-        {
-            std::lock_guard lock(mutex);
-            invalidateNow = invalidateIfIdleLocked();
-        }
-        if (invalidateNow) deliverInvalidation();
-    }
-
     void deliverInvalidation() {
         delegateQueue->addOperationWithBlock([self = shared_from_this()] {
             auto owner = self->session.lock();
-            std::shared_ptr<URLSessionDelegate> target;
+            auto target = self->currentDelegate();
+            if (owner && target) target->didBecomeInvalidWithError(*owner, nullptr);
             {
                 std::lock_guard lock(self->mutex);
-                target = std::move(self->delegate);
+                self->delegate.reset();
             }
-            if (owner && target) target->didBecomeInvalidWithError(*owner, nullptr);
+            // No task can run any more.
+            self->stop();
         });
     }
 
@@ -707,16 +714,16 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     void waitForConnectivity(const RecordPtr& record) {
         record->phase = Phase::WaitingForConnectivity;
         const std::uint64_t step = ++record->step;
-        if (!std::exchange(record->reportedWaiting, true)) {
-            enqueue(record->task, [task = record->task](URLSession& owner, URLSessionDelegate& target) {
-                target.taskIsWaitingForConnectivity(owner, *task);
-            });
-        }
         std::weak_ptr<Engine> weak = weak_from_this();
         record->retryAlarm = record->clock->scheduleAlarm(
             record->clock->uptime() + ConnectivityRetryDelay, [weak, id = record->id(), step] {
                 postTo(weak, [id, step](Engine& engine) { engine.retry(id, step); });
             });
+        if (!std::exchange(record->reportedWaiting, true)) {
+            enqueue(record->task, [task = record->task](URLSession& owner, URLSessionDelegate& target) {
+                target.taskIsWaitingForConnectivity(owner, *task);
+            });
+        }
     }
 
     void retry(std::uint64_t id, std::uint64_t step) {
@@ -851,12 +858,12 @@ void URLSession::cancelTask(const URLSessionDataTaskPtr& task) {
 
 void URLSession::invalidateAndCancel() {
     for (const auto& task : engine_->beginInvalidation()) cancelTask(task);
-    engine_->finishInvalidationIfIdle();
+    engine_->unfinishedWorkDone();
 }
 
 void URLSession::finishTasksAndInvalidate() {
     engine_->beginInvalidation();
-    engine_->finishInvalidationIfIdle();
+    engine_->unfinishedWorkDone();
 }
 
 bool URLSession::isInvalidated() const { return engine_->isInvalidated(); }

@@ -121,6 +121,8 @@ public:
 // - With waitsForConnectivity, a task that cannot reach the network is
 //   reported as waiting and tried again until its resource time-out.
 // - With a URL cache, requests follow their cache policy (see URLCache).
+// - Destroying the session stops its thread; tasks still running end as
+//   cancelled, without further delegate calls.
 class URLSession : public std::enable_shared_from_this<URLSession> {
 public:
     static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration,
