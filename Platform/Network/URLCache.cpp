@@ -155,8 +155,8 @@ std::string fileNameForKey(std::string_view key) {
 }
 
 bool isEntryFileName(std::string_view name) {
-    return name.size() == 16 &&
-           std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    auto isHexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    return name.size() == 16 && std::all_of(name.begin(), name.end(), isHexDigit);
 }
 
 Data encodeEntry(const std::string& key, const CachedURLResponse& cached) {
@@ -204,7 +204,8 @@ std::optional<DecodedEntry> decodeEntry(const Data& file) {
         if (!value.is_string()) return std::nullopt;
         fields[name] = value.get<std::string>();
     }
-    auto response = std::make_shared<const HTTPURLResponse>(*parsedURL, static_cast<int>(statusCode), std::move(fields));
+    auto response =
+        std::make_shared<const HTTPURLResponse>(*parsedURL, static_cast<int>(statusCode), std::move(fields));
     return DecodedEntry{key.get<std::string>(),
                         {std::move(response), Data(body.data(), body.size()), Date(storedAt.get<double>())}};
 }
@@ -222,7 +223,8 @@ void touch(const std::string& path) {
     do {
         stamp = std::max(wall, previous + 1);
     } while (!lastStamp.compare_exchange_weak(previous, stamp));
-    timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(stamp / 1'000'000'000), static_cast<long>(stamp % 1'000'000'000)}};
+    timespec times[2] = {{0, UTIME_OMIT},
+                         {static_cast<time_t>(stamp / 1'000'000'000), static_cast<long>(stamp % 1'000'000'000)}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
@@ -402,8 +404,9 @@ bool URLCache::isStorable(const URLRequest& request, const HTTPURLResponse& resp
         std::find(std::begin(storableStatuses), std::end(storableStatuses), response.statusCode()) ==
             std::end(storableStatuses))
         return false;
-    for (const auto& value : {requestHeader(request, "Cache-Control"), response.valueForHTTPHeaderField("Cache-Control")})
-        if (value && directive(parseCacheControl(*value), "no-store")) return false;
+    for (const auto& cacheControl :
+         {requestHeader(request, "Cache-Control"), response.valueForHTTPHeaderField("Cache-Control")})
+        if (cacheControl && directive(parseCacheControl(*cacheControl), "no-store")) return false;
     return bodyLength <= std::max(memoryCapacity_, diskCapacity_) / 20;
 }
 

@@ -281,7 +281,7 @@ TEST(URLCacheTest, StorableResponses) {
         {"HEAD", "HEAD", 200, "", "", 100, false},
         {"request no-store", "GET", 200, "no-store", "", 100, false},
         {"response no-store among others", "GET", 200, "", "max-age=60, No-Store", 100, false},
-        {"no-store inside a quoted value", "GET", 200, "", "no-cache=\"Set-Cookie, no-store\"", 100, true},
+        {"no-store inside a quoted value", "GET", 200, "", "no-cache=\"Set-Cookie, no-store, Age\"", 100, true},
         {"no-cache", "GET", 200, "no-cache", "no-cache", 100, true},
         {"body at the limit", "GET", 200, "", "", 5000, true},
         {"body over the limit", "GET", 200, "", "", 5001, false},
@@ -386,27 +386,35 @@ TEST(URLCacheTest, RevalidationAsksWithTheCachedValidators) {
 }
 
 TEST(URLCacheTest, StoresAndReadsFromSeveralThreadsAtOnce) {
-    testsupport::TemporaryDirectory directory;
-    URLCache cache(20'000, 20'000, directory.path());
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 20; ++i) {
-                const std::string own = "https://example.com/thread" + std::to_string(t) + "/" + std::to_string(i % 4);
-                const std::string body = "thread " + std::to_string(t) + " round " + std::to_string(i);
-                cache.storeCachedResponse(entry(own, body), request(own));
-                auto found = cache.cachedResponseForRequest(request(own));
-                EXPECT_TRUE(found && found->data.toString() == body) << own;
-
+    // Each thread stores and reads four keys of its own and one shared key.
+    auto hammer = [](URLCache& cache, int rounds) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&cache, rounds, t] {
                 const std::string shared = "https://example.com/shared";
-                cache.storeCachedResponse(entry(shared, "shared " + body), request(shared));
-                found = cache.cachedResponseForRequest(request(shared));
-                EXPECT_TRUE(found && found->data.toString().starts_with("shared thread")) << shared;
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
+                for (int i = 0; i < rounds; ++i) {
+                    const std::string own = "https://example.com/" + std::to_string(t) + "/" + std::to_string(i % 4);
+                    const std::string body = "thread " + std::to_string(t) + " round " + std::to_string(i);
+                    cache.storeCachedResponse(entry(own, body), request(own));
+                    auto found = cache.cachedResponseForRequest(request(own));
+                    EXPECT_TRUE(found && found->data.toString() == body) << own;
 
+                    cache.storeCachedResponse(entry(shared, "shared " + body), request(shared));
+                    found = cache.cachedResponseForRequest(request(shared));
+                    EXPECT_TRUE(found && found->data.toString().starts_with("shared thread")) << shared;
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    };
+
+    testsupport::TemporaryDirectory directory;
+    URLCache memoryOnly(20'000, 0, directory.path());
+    hammer(memoryOnly, 2000);
+    EXPECT_LE(memoryOnly.currentMemoryUsage(), memoryOnly.memoryCapacity());
+
+    URLCache cache(20'000, 20'000, directory.path());
+    hammer(cache, 20);
     EXPECT_LE(cache.currentMemoryUsage(), cache.memoryCapacity());
     EXPECT_EQ(cache.currentDiskUsage(), sizeOnDisk(directory.path()));
     EXPECT_EQ(entryFiles(directory.path()).size(), 17u);

@@ -1,0 +1,64 @@
+/* Records of the particle smoother: particles with their learned per-beacon
+   signal corrections, and the per-map particle state kept in a context. */
+#ifndef DUZADOVEZEV_LKPARTICLE_H
+#define DUZADOVEZEV_LKPARTICLE_H
+
+#include "EmbeddedLibs/DuzadoveZev/LKLocation.h"
+#include "EmbeddedLibs/DuzadoveZev/LKMap.h"
+
+#include <stdint.h>
+#include <uthash.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Learned RSSI correction of one beacon in four directions (those of
+   LKPointDecompose from the particle toward the beacon: +y, +x, -y, -x);
+   the correction in direction k is offsetSum[k] / offsetWeight[k] dB. */
+typedef struct LKBeaconAdjustment {
+    uint32_t majorMinor;
+    double offsetSum[4];
+    double offsetWeight[4];
+} LKBeaconAdjustment;
+
+typedef struct LKParticle {
+    double x;
+    double y;
+    double weight;
+    double headingBias;         /* radians */
+    double headingBiasVariance; /* radians squared */
+    UT_array *adjustments;      /* of LKBeaconAdjustment, LKBeaconAdjustmentIcd */
+} LKParticle;
+
+/* Entry of a context's particlePairs table, keyed by map. */
+typedef struct LKMapParticlePair {
+    int map;               /* integerKey of the map; the table key */
+    LKLocation location;   /* locator fix of the last processed slice */
+    UT_array *particles;   /* of LKParticle, LKParticleIcd, or NULL */
+    UT_array *spare;       /* resampling target as long as particles, or NULL */
+    UT_array *beacons;     /* of LKBeacon: the beacons of the last update, strongest first */
+    UT_array *rssi;        /* of double: their mean RSSI in that slice, same order */
+    double time;           /* end of the last processed slice */
+    UT_hash_handle hh;
+} LKMapParticlePair;
+
+extern const UT_icd LKBeaconAdjustmentIcd;
+extern const UT_icd LKParticleIcd;
+
+void LKParticleInit(LKParticle *particle);
+/* Into an initialised destination; nothing when either is NULL. */
+void LKParticleCopy2(LKParticle *destination, const LKParticle *source);
+void LKParticleCopy(LKParticle *destination, const LKParticle *source);
+void LKParticleDeinit(LKParticle *particle);
+
+void LKMapParticlePairInit(LKMapParticlePair *pair);
+/* Deep copy; the table link is left clear for the destination's table. */
+void LKMapParticlePairCopy(LKMapParticlePair *destination, const LKMapParticlePair *source);
+void LKMapParticlePairDeinit(LKMapParticlePair *pair);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
