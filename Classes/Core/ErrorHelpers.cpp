@@ -1,5 +1,6 @@
 #include "Classes/Core/ErrorHelpers.h"
 
+#include "Classes/Core/OVResources.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 
 #include <nlohmann/json.hpp>
@@ -29,9 +30,10 @@ JSON suggestion(const std::string& text) { return {{foundation::LocalizedRecover
 
 } // namespace
 
-// The resource bundle's string tables arrive with the kit's resources; until
-// then every text is its own translation.
-std::string ErrorHelpers::localizedString(const std::string& key) { return key; }
+std::string ErrorHelpers::localizedString(const std::string& key) {
+    auto bundle = OVResources::bundle();
+    return bundle ? bundle->localizedStringForKey(key, "", "") : key;
+}
 
 ErrorPtr ErrorHelpers::_directionsCalculating() { return localized(1001, "Directions are calculating"); }
 ErrorPtr ErrorHelpers::_directionsRequestCancelled() { return localized(1002, "Directions request cancelled"); }

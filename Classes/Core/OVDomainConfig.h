@@ -1,16 +1,76 @@
 #pragma once
 
+#include "Platform/Foundation/Object.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
 
-// The servers the kit talks to.
-class OVDomainConfig {
+// The built-in service domain and the labels of the computed hosts.
+extern const char* const kDomainName;              // "orvane.example"
+extern const char* const kEditorSubDomain;         // "edit"
+extern const char* const kEditorSubDomainEU;       // "edit-eu"
+extern const char* const kStagingEditorSubDomain;  // "staging-edit"
+extern const char* const kStagingEditorSubDomainEU; // "staging-edit-eu"
+extern const char* const kTagsSubDomain;           // "tags"
+extern const char* const kTagsSubDomainEU;         // "tags-eu"
+extern const char* const kStagingTagsSubDomain;    // "staging-tags"
+extern const char* const kStagingTagsSubDomainEU;  // "staging-tags-eu"
+extern const char* const khttps;                   // "https"
+extern const char* const khttp;                    // "http"
+
+using OVDomainRegion = std::uint64_t;
+inline constexpr OVDomainRegion OVDomainRegionDefault = 0;
+inline constexpr OVDomainRegion OVDomainRegionUS = 1;
+inline constexpr OVDomainRegion OVDomainRegionEU = 2;
+
+// Which servers the kit talks to: region, staging, HTTPS and an optional
+// editor host that replaces the computed one. Hosts are a label, a point
+// and the service domain. When the record held by the shared configuration
+// changes its editor host, the shared REST client is replaced.
+class OVDomainConfig : public foundation::Object {
 public:
-    // The service's registrable domain ("orvane.example" unless the host
-    // configures another); computed hosts are a label, a point and this
-    // domain, and token credentials go only to hosts of this domain.
+    OVDomainConfig() = default;
+    std::shared_ptr<OVDomainConfig> copy() const;
+
+    // The service's registrable domain: kDomainName unless the host sets
+    // another (an empty text restores the built-in one).
     static std::string domainName();
     static void setDomainName(std::string domain);
+
+    bool ssl() const { return ssl_; }
+    void setSsl(bool ssl) { ssl_ = ssl; }
+    bool staging() const { return staging_; }
+    void setStaging(bool staging) { staging_ = staging; }
+    OVDomainRegion domainRegion() const { return domainRegion_; }
+    // Reports the change when the region differs.
+    void setDomainRegion(OVDomainRegion region);
+    const std::string& overrideEditorDomainName() const { return overrideEditorDomainName_; }
+    void setOverrideEditorDomainName(std::string host) { overrideEditorDomainName_ = std::move(host); }
+
+    // The defaults again, then a change report.
+    void reset();
+    std::string editorDomainName() const;
+    std::string tagsDomainName() const;
+    // "https://host" or "http://host", no trailing slash.
+    std::string urlWithDomainName(const std::string& host) const;
+    std::string urlWithSubDomainName(const std::string& label) const;
+    std::string editorURL() const;
+    std::string tagsURL() const;
+
+    void resetWithDomainName(const std::string& host);
+    void resetWithEditorURL(const std::string& url);
+    // Replaces the shared REST client when this record is the shared
+    // configuration's.
+    void delegateUpdate();
+
+    std::string description() const override;
+
+private:
+    bool ssl_ = true;
+    bool staging_ = false;
+    OVDomainRegion domainRegion_ = OVDomainRegionDefault;
+    std::string overrideEditorDomainName_;
 };
 
-// The built-in service domain.
-extern const char* const kDomainName;
+using OVDomainConfigPtr = std::shared_ptr<OVDomainConfig>;

@@ -1,0 +1,885 @@
+#include "Platform/Graphics/Context.h"
+
+#include "Platform/Graphics/AttributedText.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/FontFace.h"
+#include "Platform/Graphics/FontRegistry.h"
+#include "Platform/Graphics/Gradient.h"
+#include "Platform/Graphics/TextLayout.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace graphics {
+
+namespace {
+
+// A mask in device space: alpha to multiply everything drawn by, placed
+// with its top left at (x, y); outside it nothing is drawn.
+struct Mask {
+    Mask(cairo_surface_t* surface, int x, int y) : surface(surface), x(x), y(y) {}
+    ~Mask() { cairo_surface_destroy(surface); }
+    Mask(const Mask&) = delete;
+    Mask& operator=(const Mask&) = delete;
+
+    cairo_surface_t* surface;
+    int x;
+    int y;
+};
+
+struct State {
+    Color fillColor = Color::black();
+    Color strokeColor = Color::black();
+    ImagePtr fillPattern;
+    double lineWidth = 1;
+    LineCap lineCap = LineCap::Butt;
+    LineJoin lineJoin = LineJoin::Miter;
+    double miterLimit = 10;
+    double dashPhase = 0;
+    std::vector<double> dashes;
+    double alpha = 1;
+    BlendMode blendMode = BlendMode::Normal;
+    InterpolationQuality interpolation = InterpolationQuality::Default;
+    bool antialias = true;
+    std::optional<Color> shadowColor;
+    Size shadowOffset;
+    double shadowBlur = 0;
+    AffineTransform textMatrix;
+    std::shared_ptr<const Mask> mask;
+    // Cairo refuses singular transforms, so one is kept here instead and
+    // nothing is drawn until the state is restored.
+    std::optional<AffineTransform> singularTransform;
+};
+
+thread_local std::vector<std::shared_ptr<Context>> contextStack;
+
+cairo_operator_t cairoOperator(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::Normal: return CAIRO_OPERATOR_OVER;
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::Clear: return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Copy: return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::SourceIn: return CAIRO_OPERATOR_IN;
+    case BlendMode::SourceOut: return CAIRO_OPERATOR_OUT;
+    case BlendMode::SourceAtop: return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
+    case BlendMode::XOR: return CAIRO_OPERATOR_XOR;
+    case BlendMode::PlusLighter: return CAIRO_OPERATOR_ADD;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+cairo_filter_t cairoFilter(InterpolationQuality quality) {
+    switch (quality) {
+    case InterpolationQuality::None: return CAIRO_FILTER_NEAREST;
+    case InterpolationQuality::Low: return CAIRO_FILTER_FAST;
+    case InterpolationQuality::Default: return CAIRO_FILTER_GOOD;
+    case InterpolationQuality::High: return CAIRO_FILTER_BEST;
+    }
+    return CAIRO_FILTER_GOOD;
+}
+
+cairo_matrix_t cairoMatrix(const AffineTransform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    return m;
+}
+
+AffineTransform affineTransform(const cairo_matrix_t& m) {
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
+
+void setColor(cairo_t* cr, const Color& color) {
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+}
+
+// Cairo reads the image's pixels in place; the surface must not outlive the image.
+cairo_surface_t* surfaceFor(const Image& image) {
+    auto* pixels = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels().data()));
+    return cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight(),
+                                               image.pixelWidth() * 4);
+}
+
+// An A8 surface whose alpha is the image's luminance.
+cairo_surface_t* luminanceSurfaceFor(const Image& image) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, image.pixelWidth(), image.pixelHeight());
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            std::uint32_t p = image.pixels()[std::size_t(y) * image.pixelWidth() + x];
+            unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            data[y * stride + x] = static_cast<unsigned char>((r * 77 + g * 150 + b * 29 + 128) >> 8);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+// The clip's extent in device pixels, grown by `margin` on every side.
+cairo_rectangle_int_t deviceClipExtents(cairo_t* cr, int margin) {
+    double x1, y1, x2, y2;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_restore(cr);
+    // An unclipped context over an unbounded surface reports huge extents.
+    constexpr double limit = 1 << 15;
+    x1 = std::max(x1, -limit), y1 = std::max(y1, -limit);
+    x2 = std::min(x2, limit), y2 = std::min(y2, limit);
+    int left = static_cast<int>(std::floor(x1)) - margin, top = static_cast<int>(std::floor(y1)) - margin;
+    int right = static_cast<int>(std::ceil(x2)) + margin, bottom = static_cast<int>(std::ceil(y2)) + margin;
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// One pass of a running-sum box blur of radius r over `count` alpha values
+// spaced `step` apart; edges count as transparent.
+void boxBlurLine(unsigned char* values, int count, int step, int r, std::vector<unsigned char>& scratch) {
+    scratch.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) scratch[std::size_t(i)] = values[i * step];
+    int window = 2 * r + 1;
+    int sum = 0;
+    for (int i = 0; i < std::min(r, count); ++i) sum += scratch[std::size_t(i)];
+    for (int i = 0; i < count; ++i) {
+        if (i + r < count) sum += scratch[std::size_t(i + r)];
+        if (i - r - 1 >= 0) sum -= scratch[std::size_t(i - r - 1)];
+        values[i * step] = static_cast<unsigned char>((sum + window / 2) / window);
+    }
+}
+
+// Three box blurs in each direction approximate a Gaussian blur.
+void blurAlpha(cairo_surface_t* surface, double sigma) {
+    int r = static_cast<int>(std::lround(std::sqrt(sigma * sigma + 0.25) - 0.5));
+    if (r <= 0) return;
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    std::vector<unsigned char> scratch;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y) boxBlurLine(data + y * stride, width, 1, r, scratch);
+        for (int x = 0; x < width; ++x) boxBlurLine(data + x, height, stride, r, scratch);
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+// Keeps the current path out of the way of drawing that builds its own.
+class PathKeeper {
+public:
+    explicit PathKeeper(cairo_t* cr) : cr_(cr), path_(cairo_copy_path(cr)) { cairo_new_path(cr); }
+    ~PathKeeper() {
+        cairo_new_path(cr_);
+        cairo_append_path(cr_, path_);
+        cairo_path_destroy(path_);
+    }
+    PathKeeper(const PathKeeper&) = delete;
+    PathKeeper& operator=(const PathKeeper&) = delete;
+
+private:
+    cairo_t* cr_;
+    cairo_path_t* path_;
+};
+
+} // namespace
+
+struct Context::Impl {
+    cairo_t* cr = nullptr;
+    // Set for bitmap contexts, which own their surface.
+    cairo_surface_t* surface = nullptr;
+    bool opaque = false;
+    double baseScale = 1;
+    std::vector<State> states{State{}};
+
+    State& state() { return states.back(); }
+
+    // Runs `draw` (which paints with the current path and consumes it, or
+    // builds its own) and composites the result with alpha, blend mode,
+    // shadow and mask.
+    void composite(const std::function<void(cairo_t*)>& draw);
+    cairo_pattern_t* withShadow(cairo_pattern_t* drawn);
+    cairo_pattern_t* withMask(cairo_pattern_t* drawn);
+};
+
+void Context::Impl::composite(const std::function<void(cairo_t*)>& draw) {
+    State& s = state();
+    if (s.singularTransform) {
+        cairo_new_path(cr);
+        return;
+    }
+    cairo_set_antialias(cr, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    if (!s.shadowColor && !s.mask && s.alpha >= 1) {
+        cairo_set_operator(cr, cairoOperator(s.blendMode));
+        draw(cr);
+    } else {
+        cairo_push_group(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        draw(cr);
+        cairo_new_path(cr);
+        cairo_pattern_t* drawn = cairo_pop_group(cr);
+        if (s.shadowColor) drawn = withShadow(drawn);
+        if (s.mask) drawn = withMask(drawn);
+        cairo_set_operator(cr, cairoOperator(s.blendMode));
+        cairo_set_source(cr, drawn);
+        cairo_paint_with_alpha(cr, std::clamp(s.alpha, 0.0, 1.0));
+        cairo_pattern_destroy(drawn);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    // Drops any image pattern, whose pixels belong to an Image.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+}
+
+cairo_pattern_t* Context::Impl::withShadow(cairo_pattern_t* drawn) {
+    State& s = state();
+    double sigma = s.shadowBlur * baseScale / 2;
+    int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    double dx = s.shadowOffset.width * baseScale, dy = s.shadowOffset.height * baseScale;
+    cairo_rectangle_int_t area = deviceClipExtents(cr, margin);
+    area.x -= static_cast<int>(std::round(dx));
+    area.y -= static_cast<int>(std::round(dy));
+
+    cairo_surface_t* alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, area.width, area.height);
+    cairo_t* shadowContext = cairo_create(alpha);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    cairo_translate(shadowContext, -area.x, -area.y);
+    cairo_transform(shadowContext, &ctm);
+    cairo_set_source(shadowContext, drawn);
+    cairo_paint(shadowContext);
+    cairo_destroy(shadowContext);
+    blurAlpha(alpha, sigma);
+
+    cairo_push_group(cr);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    setColor(cr, *s.shadowColor);
+    cairo_mask_surface(cr, alpha, area.x + dx, area.y + dy);
+    cairo_restore(cr);
+    cairo_set_source(cr, drawn);
+    cairo_paint(cr);
+    cairo_pattern_t* result = cairo_pop_group(cr);
+    cairo_surface_destroy(alpha);
+    cairo_pattern_destroy(drawn);
+    return result;
+}
+
+cairo_pattern_t* Context::Impl::withMask(cairo_pattern_t* drawn) {
+    const Mask& mask = *state().mask;
+    cairo_push_group(cr);
+    cairo_set_source(cr, drawn);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask.surface, mask.x, mask.y);
+    cairo_restore(cr);
+    cairo_pattern_t* result = cairo_pop_group(cr);
+    cairo_pattern_destroy(drawn);
+    return result;
+}
+
+// ---- Creation and the context stack
+
+Context::Context(Size size, double scale, bool opaque) : impl_(std::make_unique<Impl>()) {
+    if (!(scale > 0)) scale = 1;
+    auto pixels = [scale](double points) {
+        double value = std::ceil(points * scale - 1e-9);
+        return value > 0 ? static_cast<int>(std::min(value, 32767.0)) : 0;
+    };
+    impl_->opaque = opaque;
+    impl_->baseScale = scale;
+    impl_->surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixels(size.width),
+                                                pixels(size.height));
+    impl_->cr = cairo_create(impl_->surface);
+    cairo_scale(impl_->cr, scale, scale);
+}
+
+Context::Context(cairo_t* cairo, double baseScale) : impl_(std::make_unique<Impl>()) {
+    impl_->cr = cairo_reference(cairo);
+    impl_->baseScale = baseScale > 0 ? baseScale : 1;
+}
+
+Context::~Context() {
+    while (impl_->states.size() > 1) restoreGState();
+    cairo_destroy(impl_->cr);
+    if (impl_->surface) cairo_surface_destroy(impl_->surface);
+}
+
+std::shared_ptr<Context> Context::current() {
+    return contextStack.empty() ? nullptr : contextStack.back();
+}
+
+void Context::pushContext(std::shared_ptr<Context> context) {
+    contextStack.push_back(std::move(context));
+}
+
+void Context::popContext() {
+    if (!contextStack.empty()) contextStack.pop_back();
+}
+
+ImagePtr Context::makeImage() const {
+    cairo_surface_t* surface = impl_->surface;
+    if (!surface) return nullptr;
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    if (width == 0 || height == 0) return nullptr;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+    std::uint32_t forcedAlpha = impl_->opaque ? 0xFF000000u : 0;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+        for (int x = 0; x < width; ++x) pixels[std::size_t(y) * width + x] = row[x] | forcedAlpha;
+    }
+    return std::make_shared<Image>(width, height, std::move(pixels), impl_->baseScale);
+}
+
+double Context::scale() const {
+    return impl_->baseScale;
+}
+
+cairo_t* Context::cairo() const {
+    return impl_->cr;
+}
+
+// ---- Graphics state
+
+void Context::saveGState() {
+    cairo_save(impl_->cr);
+    impl_->states.push_back(impl_->state());
+}
+
+void Context::restoreGState() {
+    if (impl_->states.size() <= 1) return;
+    cairo_restore(impl_->cr);
+    impl_->states.pop_back();
+}
+
+void Context::setFillColor(const Color& color) {
+    impl_->state().fillColor = color;
+    impl_->state().fillPattern = nullptr;
+}
+
+void Context::setStrokeColor(const Color& color) {
+    impl_->state().strokeColor = color;
+}
+
+Color Context::fillColor() const {
+    return impl_->state().fillColor;
+}
+
+Color Context::strokeColor() const {
+    return impl_->state().strokeColor;
+}
+
+void Context::setFillPattern(ImagePtr image) {
+    impl_->state().fillPattern = std::move(image);
+}
+
+void Context::setLineWidth(double width) {
+    if (width >= 0) impl_->state().lineWidth = width;
+}
+
+double Context::lineWidth() const {
+    return impl_->state().lineWidth;
+}
+
+void Context::setLineCap(LineCap cap) {
+    impl_->state().lineCap = cap;
+}
+
+void Context::setLineJoin(LineJoin join) {
+    impl_->state().lineJoin = join;
+}
+
+void Context::setMiterLimit(double limit) {
+    impl_->state().miterLimit = limit;
+}
+
+void Context::setLineDash(double phase, std::vector<double> lengths) {
+    // Cairo rejects negative lengths and all-zero patterns (and then stops
+    // drawing for good), so those mean solid lines here.
+    bool valid = std::all_of(lengths.begin(), lengths.end(), [](double l) { return l >= 0 && std::isfinite(l); }) &&
+                 std::any_of(lengths.begin(), lengths.end(), [](double l) { return l > 0; });
+    impl_->state().dashPhase = phase;
+    impl_->state().dashes = valid ? std::move(lengths) : std::vector<double>{};
+}
+
+void Context::setAlpha(double alpha) {
+    impl_->state().alpha = std::clamp(alpha, 0.0, 1.0);
+}
+
+double Context::alpha() const {
+    return impl_->state().alpha;
+}
+
+void Context::setBlendMode(BlendMode mode) {
+    impl_->state().blendMode = mode;
+}
+
+BlendMode Context::blendMode() const {
+    return impl_->state().blendMode;
+}
+
+void Context::setInterpolationQuality(InterpolationQuality quality) {
+    impl_->state().interpolation = quality;
+}
+
+void Context::setShouldAntialias(bool antialias) {
+    impl_->state().antialias = antialias;
+}
+
+void Context::setShadow(Size offset, double blur, std::optional<Color> color) {
+    State& s = impl_->state();
+    s.shadowOffset = offset;
+    s.shadowBlur = std::max(0.0, blur);
+    s.shadowColor = color;
+}
+
+void Context::setShadow(Size offset, double blur) {
+    setShadow(offset, blur, Color::white(0, 1.0 / 3));
+}
+
+void Context::setTextMatrix(const AffineTransform& matrix) {
+    impl_->state().textMatrix = matrix;
+}
+
+AffineTransform Context::textMatrix() const {
+    return impl_->state().textMatrix;
+}
+
+// ---- Transform
+
+void Context::concatCTM(const AffineTransform& transform) {
+    State& s = impl_->state();
+    AffineTransform combined = AffineTransform::concat(transform, currentTransform());
+    if (s.singularTransform || !combined.isInvertible()) {
+        s.singularTransform = combined;
+        return;
+    }
+    cairo_matrix_t m = cairoMatrix(transform);
+    cairo_transform(impl_->cr, &m);
+}
+
+void Context::translateCTM(double tx, double ty) {
+    concatCTM(AffineTransform::makeTranslation(tx, ty));
+}
+
+void Context::scaleCTM(double sx, double sy) {
+    concatCTM(AffineTransform::makeScale(sx, sy));
+}
+
+void Context::rotateCTM(double radians) {
+    concatCTM(AffineTransform::makeRotation(radians));
+}
+
+AffineTransform Context::currentTransform() const {
+    if (impl_->state().singularTransform) return *impl_->state().singularTransform;
+    cairo_matrix_t m;
+    cairo_get_matrix(impl_->cr, &m);
+    return affineTransform(m);
+}
+
+// ---- Path
+
+void Context::beginPath() {
+    cairo_new_path(impl_->cr);
+}
+
+void Context::moveTo(Point point) {
+    if (impl_->state().singularTransform) return;
+    cairo_move_to(impl_->cr, point.x, point.y);
+}
+
+void Context::addLineTo(Point point) {
+    if (impl_->state().singularTransform || !cairo_has_current_point(impl_->cr)) return;
+    cairo_line_to(impl_->cr, point.x, point.y);
+}
+
+void Context::addQuadCurveTo(Point control, Point end) {
+    if (impl_->state().singularTransform || !cairo_has_current_point(impl_->cr)) return;
+    double x0, y0;
+    cairo_get_current_point(impl_->cr, &x0, &y0);
+    // The cubic with the same curve: control points two thirds of the way
+    // from each end towards the quadratic's control point.
+    cairo_curve_to(impl_->cr, x0 + 2.0 / 3 * (control.x - x0), y0 + 2.0 / 3 * (control.y - y0),
+                   end.x + 2.0 / 3 * (control.x - end.x), end.y + 2.0 / 3 * (control.y - end.y), end.x, end.y);
+}
+
+void Context::addCurveTo(Point control1, Point control2, Point end) {
+    if (impl_->state().singularTransform || !cairo_has_current_point(impl_->cr)) return;
+    cairo_curve_to(impl_->cr, control1.x, control1.y, control2.x, control2.y, end.x, end.y);
+}
+
+void Context::closePath() {
+    cairo_close_path(impl_->cr);
+}
+
+void Context::addRect(const Rect& rect) {
+    addPath(Path::withRect(rect));
+}
+
+void Context::addEllipseInRect(const Rect& rect) {
+    addPath(Path::withEllipseInRect(rect));
+}
+
+void Context::addPath(const Path& path) {
+    for (const PathElement& element : path.elements()) {
+        const auto& p = element.points;
+        switch (element.type) {
+        case ElementType::MoveTo: moveTo(p[0]); break;
+        case ElementType::LineTo: addLineTo(p[0]); break;
+        case ElementType::QuadCurveTo: addQuadCurveTo(p[0], p[1]); break;
+        case ElementType::CurveTo: addCurveTo(p[0], p[1], p[2]); break;
+        case ElementType::CloseSubpath: closePath(); break;
+        }
+    }
+}
+
+bool Context::isPathEmpty() const {
+    cairo_path_t* path = cairo_copy_path(impl_->cr);
+    bool empty = path->num_data == 0;
+    cairo_path_destroy(path);
+    return empty;
+}
+
+Rect Context::pathBoundingBox() const {
+    if (isPathEmpty()) return Rect::null();
+    double x1, y1, x2, y2;
+    cairo_path_extents(impl_->cr, &x1, &y1, &x2, &y2);
+    return {x1, y1, x2 - x1, y2 - y1};
+}
+
+void Context::applySource(bool stroke) {
+    State& s = impl_->state();
+    cairo_t* cr = impl_->cr;
+    if (stroke || !s.fillPattern || s.fillPattern->pixels().empty()) {
+        setColor(cr, stroke ? s.strokeColor : s.fillColor);
+        return;
+    }
+    cairo_surface_t* surface = surfaceFor(*s.fillPattern);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_surface_destroy(surface);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, cairoFilter(s.interpolation));
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, s.fillPattern->scale(), s.fillPattern->scale());
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+void Context::applyStrokeStyle() {
+    State& s = impl_->state();
+    cairo_t* cr = impl_->cr;
+    cairo_set_line_width(cr, s.lineWidth);
+    static constexpr cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+    static constexpr cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
+    cairo_set_line_cap(cr, caps[static_cast<int>(s.lineCap)]);
+    cairo_set_line_join(cr, joins[static_cast<int>(s.lineJoin)]);
+    cairo_set_miter_limit(cr, s.miterLimit);
+    cairo_set_dash(cr, s.dashes.data(), static_cast<int>(s.dashes.size()), s.dashPhase);
+}
+
+void Context::fillCurrentPath(FillRule rule) {
+    impl_->composite([&](cairo_t* cr) {
+        cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        applySource(false);
+        cairo_fill(cr);
+    });
+}
+
+void Context::strokeCurrentPath() {
+    impl_->composite([&](cairo_t* cr) {
+        applyStrokeStyle();
+        applySource(true);
+        cairo_stroke(cr);
+    });
+}
+
+void Context::fillPath(FillRule rule) {
+    fillCurrentPath(rule);
+}
+
+void Context::strokePath() {
+    strokeCurrentPath();
+}
+
+void Context::fill(const Rect& rect) {
+    beginPath();
+    addRect(rect);
+    fillCurrentPath(FillRule::Winding);
+}
+
+void Context::stroke(const Rect& rect) {
+    beginPath();
+    addRect(rect);
+    strokeCurrentPath();
+}
+
+void Context::fillEllipse(const Rect& rect) {
+    beginPath();
+    addEllipseInRect(rect);
+    fillCurrentPath(FillRule::Winding);
+}
+
+void Context::strokeEllipse(const Rect& rect) {
+    beginPath();
+    addEllipseInRect(rect);
+    strokeCurrentPath();
+}
+
+void Context::fill(const Path& path, FillRule rule) {
+    beginPath();
+    addPath(path);
+    fillCurrentPath(rule);
+}
+
+void Context::stroke(const Path& path) {
+    beginPath();
+    addPath(path);
+    strokeCurrentPath();
+}
+
+void Context::clearRect(const Rect& rect) {
+    if (impl_->state().singularTransform) return;
+    cairo_t* cr = impl_->cr;
+    PathKeeper keeper(cr);
+    Rect r = rect.standardized();
+    cairo_save(cr);
+    cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// ---- Clipping
+
+void Context::clip(FillRule rule) {
+    if (impl_->state().singularTransform) {
+        cairo_new_path(impl_->cr);
+        return;
+    }
+    cairo_set_fill_rule(impl_->cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(impl_->cr);
+}
+
+void Context::clipToRect(const Rect& rect) {
+    clipToPath(Path::withRect(rect));
+}
+
+void Context::clipToPath(const Path& path, FillRule rule) {
+    PathKeeper keeper(impl_->cr);
+    addPath(path);
+    clip(rule);
+}
+
+void Context::clipToMask(const Rect& rect, const Image& mask) {
+    clipToRect(rect);
+    State& s = impl_->state();
+    if (s.singularTransform || mask.pixels().empty()) return;
+    cairo_t* cr = impl_->cr;
+    cairo_rectangle_int_t area = deviceClipExtents(cr, 0);
+    cairo_surface_t* alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, area.width, area.height);
+    cairo_t* maskContext = cairo_create(alpha);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    cairo_translate(maskContext, -area.x, -area.y);
+    cairo_transform(maskContext, &ctm);
+    Rect r = rect.standardized();
+    cairo_translate(maskContext, r.origin.x, r.origin.y);
+    cairo_scale(maskContext, r.size.width / mask.pixelWidth(), r.size.height / mask.pixelHeight());
+    cairo_surface_t* source = mask.isOpaque() ? luminanceSurfaceFor(mask) : surfaceFor(mask);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, cairoFilter(s.interpolation));
+    cairo_set_source(maskContext, pattern);
+    cairo_rectangle(maskContext, 0, 0, mask.pixelWidth(), mask.pixelHeight());
+    cairo_fill(maskContext);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(source);
+    if (s.mask) {
+        // Intersects with the earlier mask: nothing survives outside it.
+        cairo_identity_matrix(maskContext);
+        cairo_set_operator(maskContext, CAIRO_OPERATOR_IN);
+        cairo_set_source_surface(maskContext, s.mask->surface, s.mask->x - area.x, s.mask->y - area.y);
+        cairo_paint(maskContext);
+    }
+    cairo_destroy(maskContext);
+    s.mask = std::make_shared<const Mask>(alpha, area.x, area.y);
+}
+
+Rect Context::clipBoundingBox() const {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(impl_->cr, &x1, &y1, &x2, &y2);
+    return {x1, y1, x2 - x1, y2 - y1};
+}
+
+// ---- Gradients
+
+namespace {
+
+void addStops(cairo_pattern_t* pattern, const Gradient& gradient) {
+    for (const Gradient::Stop& stop : gradient.stops())
+        cairo_pattern_add_color_stop_rgba(pattern, stop.location, stop.color.r, stop.color.g, stop.color.b,
+                                          stop.color.a);
+}
+
+// Clips to the half-plane on the side of the line through `origin`
+// (perpendicular to `direction`) that `direction` points to.
+void clipToHalfPlane(cairo_t* cr, Point origin, Point direction) {
+    double length = std::hypot(direction.x, direction.y);
+    if (length == 0) return;
+    double ux = direction.x / length, uy = direction.y / length;
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    double reach = 1;
+    for (Point corner : {Point{x1, y1}, Point{x2, y1}, Point{x1, y2}, Point{x2, y2}})
+        reach = std::max(reach, 2 * std::hypot(corner.x - origin.x, corner.y - origin.y));
+    double nx = -uy * reach, ny = ux * reach;
+    cairo_new_path(cr);
+    cairo_move_to(cr, origin.x + nx, origin.y + ny);
+    cairo_line_to(cr, origin.x + nx + ux * reach, origin.y + ny + uy * reach);
+    cairo_line_to(cr, origin.x - nx + ux * reach, origin.y - ny + uy * reach);
+    cairo_line_to(cr, origin.x - nx, origin.y - ny);
+    cairo_close_path(cr);
+    cairo_clip(cr);
+}
+
+} // namespace
+
+void Context::drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) {
+    cairo_t* cr = impl_->cr;
+    PathKeeper keeper(cr);
+    cairo_save(cr);
+    bool before = options & GradientDrawsBeforeStartLocation, after = options & GradientDrawsAfterEndLocation;
+    Point direction{end.x - start.x, end.y - start.y};
+    if (before && !after) clipToHalfPlane(cr, end, {-direction.x, -direction.y});
+    if (after && !before) clipToHalfPlane(cr, start, direction);
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+    addStops(pattern, gradient);
+    cairo_pattern_set_extend(pattern, before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    impl_->composite([&](cairo_t* c) {
+        cairo_set_source(c, pattern);
+        cairo_paint(c);
+    });
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+}
+
+void Context::drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
+                                 double endRadius, unsigned options) {
+    cairo_t* cr = impl_->cr;
+    PathKeeper keeper(cr);
+    cairo_save(cr);
+    bool before = options & GradientDrawsBeforeStartLocation, after = options & GradientDrawsAfterEndLocation;
+    // Cairo pads both ways or neither; one-sided padding is clipped to the
+    // end circle (before only) or outside the start circle (after only).
+    if (before && !after) {
+        cairo_new_path(cr);
+        cairo_arc(cr, endCenter.x, endCenter.y, std::max(0.0, endRadius), 0, 2 * std::numbers::pi);
+        cairo_clip(cr);
+    } else if (after && !before && startRadius > 0) {
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, startCenter.x, startCenter.y, startRadius, 0, 2 * std::numbers::pi);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_clip(cr);
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius),
+                                                           endCenter.x, endCenter.y, std::max(0.0, endRadius));
+    addStops(pattern, gradient);
+    cairo_pattern_set_extend(pattern, before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    impl_->composite([&](cairo_t* c) {
+        cairo_set_source(c, pattern);
+        cairo_paint(c);
+    });
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+}
+
+// ---- Images and text
+
+void Context::drawImage(const Image& image, const Rect& rect) {
+    Rect r = rect.standardized();
+    if (image.pixels().empty() || r.isEmpty()) return;
+    PathKeeper keeper(impl_->cr);
+    const State& s = impl_->state();
+    impl_->composite([&](cairo_t* cr) {
+        cairo_save(cr);
+        cairo_translate(cr, r.origin.x, r.origin.y);
+        cairo_scale(cr, r.size.width / image.pixelWidth(), r.size.height / image.pixelHeight());
+        cairo_surface_t* surface = surfaceFor(image);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern, cairoFilter(s.interpolation));
+        cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+        if (image.renderingMode() == ImageRenderingMode::AlwaysTemplate) {
+            cairo_clip(cr);
+            setColor(cr, s.fillColor);
+            cairo_mask(cr, pattern);
+        } else {
+            cairo_set_source(cr, pattern);
+            cairo_fill(cr);
+        }
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(surface);
+        cairo_restore(cr);
+    });
+}
+
+void Context::drawText(const AttributedText& text, Point point) {
+    TextLayout(text).draw(*this, point);
+}
+
+void Context::drawText(const AttributedText& text, const Rect& rect) {
+    Rect r = rect.standardized();
+    TextLayout(text, r.size).draw(*this, r.origin);
+}
+
+void Context::drawGlyph(const Font& font, std::uint32_t glyph, Point position) {
+    PathKeeper keeper(impl_->cr);
+    const State& s = impl_->state();
+    impl_->composite([&](cairo_t* cr) {
+        const auto& face = font.face();
+        if (!face || !s.textMatrix.isInvertible()) return;
+        cairo_save(cr);
+        cairo_set_font_face(cr, face->cairoFontFace());
+        cairo_set_font_size(cr, font.pointSize());
+        cairo_set_font_options(cr, FontRegistry::renderingOptions());
+        cairo_translate(cr, position.x, position.y);
+        cairo_matrix_t m = cairoMatrix(s.textMatrix);
+        cairo_transform(cr, &m);
+        applySource(false);
+        cairo_glyph_t cairoGlyph{glyph, 0, 0};
+        cairo_show_glyphs(cr, &cairoGlyph, 1);
+        cairo_restore(cr);
+    });
+}
+
+void Context::paint(const std::function<void(cairo_t*)>& draw) {
+    PathKeeper keeper(impl_->cr);
+    impl_->composite(draw);
+}
+
+} // namespace graphics

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "Platform/Graphics/AffineTransform.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Path.h"
+#include "Platform/Graphics/Point.h"
+#include "Platform/Graphics/Rect.h"
+#include "Platform/Graphics/Size.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct _cairo;
+
+namespace graphics {
+
+class AttributedText;
+class Font;
+class Gradient;
+
+// How what is drawn combines with what is there: the separable and
+// non-separable blend modes, then the Porter-Duff operators.
+enum class BlendMode {
+    Normal,
+    Multiply,
+    Screen,
+    Overlay,
+    Darken,
+    Lighten,
+    ColorDodge,
+    ColorBurn,
+    SoftLight,
+    HardLight,
+    Difference,
+    Exclusion,
+    Hue,
+    Saturation,
+    Color,
+    Luminosity,
+    Clear,
+    Copy,
+    SourceIn,
+    SourceOut,
+    SourceAtop,
+    DestinationOver,
+    DestinationIn,
+    DestinationOut,
+    DestinationAtop,
+    XOR,
+    PlusLighter,
+};
+
+enum class LineCap { Butt, Round, Square };
+enum class LineJoin { Miter, Round, Bevel };
+// Which points a path encloses: non-zero winding or even-odd.
+enum class FillRule { Winding, EvenOdd };
+
+// Whether a gradient also paints before its start and after its end (with
+// the first and last colour).
+enum GradientDrawingOptions : unsigned {
+    GradientDrawsBeforeStartLocation = 1,
+    GradientDrawsAfterEndLocation = 2,
+};
+
+// A drawing destination over Cairo with the platform's model: a graphics
+// state saved and restored as a whole (colours, line style, alpha, blend
+// mode, shadow, clip, transform, text matrix), a current path that fill and
+// stroke consume, and coordinates in points with y pointing down.
+//
+// A context is used by one thread at a time. Each thread has a stack of
+// current contexts (pushContext/popContext, and image contexts).
+class Context {
+public:
+    // A context drawing into a new bitmap of size × scale pixels (rounded
+    // up), transparent, or opaque black when `opaque`. Points are scaled by
+    // `scale` (which must be positive).
+    Context(Size size, double scale, bool opaque = false);
+    // Draws through a Cairo context that outlives this object; `baseScale`
+    // is the number of device pixels per unit of its current transform
+    // (used for shadow offsets and blur, which are in points).
+    Context(_cairo* cairo, double baseScale);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // The thread's current context (the top of its stack), or nullptr.
+    static std::shared_ptr<Context> current();
+    static void pushContext(std::shared_ptr<Context> context);
+    // Does nothing on an empty stack.
+    static void popContext();
+
+    // A copy of the bitmap as it is now; nullptr for contexts that draw
+    // through someone else's Cairo context and for empty bitmaps.
+    ImagePtr makeImage() const;
+    // Pixels per point of the base transform.
+    double scale() const;
+
+    // ---- Graphics state
+    void saveGState();
+    // Does nothing when there is no saved state.
+    void restoreGState();
+
+    void setFillColor(const Color& color);
+    void setStrokeColor(const Color& color);
+    Color fillColor() const;
+    Color strokeColor() const;
+    // Fills paint the image tiled from the origin of user space, at the
+    // image's own scale; setFillColor goes back to a colour.
+    void setFillPattern(ImagePtr image);
+
+    void setLineWidth(double width);
+    double lineWidth() const;
+    void setLineCap(LineCap cap);
+    void setLineJoin(LineJoin join);
+    void setMiterLimit(double limit);
+    // Dash lengths in user space; an empty list draws solid lines.
+    void setLineDash(double phase, std::vector<double> lengths);
+
+    // Global alpha applied to everything drawn, 0…1.
+    void setAlpha(double alpha);
+    double alpha() const;
+    void setBlendMode(BlendMode mode);
+    BlendMode blendMode() const;
+    void setInterpolationQuality(InterpolationQuality quality);
+    void setShouldAntialias(bool antialias);
+
+    // Everything drawn afterwards casts a shadow: a blurred copy of its
+    // alpha in `color`, moved by `offset` (in points of the base space,
+    // positive height downwards). `blur` is about twice the standard
+    // deviation of the blur, in points. nullopt turns shadows off.
+    void setShadow(Size offset, double blur, std::optional<Color> color);
+    // Black at one third alpha.
+    void setShadow(Size offset, double blur);
+
+    // Maps glyph space to user space for drawGlyph (the position is applied after it).
+    void setTextMatrix(const AffineTransform& matrix);
+    AffineTransform textMatrix() const;
+
+    // ---- Transform (the base scale included)
+    void concatCTM(const AffineTransform& transform);
+    void translateCTM(double tx, double ty);
+    void scaleCTM(double sx, double sy);
+    // Positive angles turn clockwise on screen.
+    void rotateCTM(double radians);
+    AffineTransform currentTransform() const;
+
+    // ---- Current path (in user space when added)
+    void beginPath();
+    void moveTo(Point point);
+    void addLineTo(Point point);
+    void addQuadCurveTo(Point control, Point end);
+    void addCurveTo(Point control1, Point control2, Point end);
+    void closePath();
+    void addRect(const Rect& rect);
+    void addEllipseInRect(const Rect& rect);
+    void addPath(const Path& path);
+    bool isPathEmpty() const;
+    // In user space; Rect::null() for an empty path.
+    Rect pathBoundingBox() const;
+
+    // These consume the current path.
+    void fillPath(FillRule rule = FillRule::Winding);
+    void strokePath();
+
+    // These replace the current path with the shape and draw it.
+    void fill(const Rect& rect);
+    void stroke(const Rect& rect);
+    void fillEllipse(const Rect& rect);
+    void strokeEllipse(const Rect& rect);
+    void fill(const Path& path, FillRule rule = FillRule::Winding);
+    void stroke(const Path& path);
+    // Makes the rectangle transparent, whatever the state says.
+    void clearRect(const Rect& rect);
+
+    // ---- Clipping (intersects the current clip; undone by restoreGState)
+    // Clips to the current path and consumes it.
+    void clip(FillRule rule = FillRule::Winding);
+    void clipToRect(const Rect& rect);
+    void clipToPath(const Path& path, FillRule rule = FillRule::Winding);
+    // Clips to `rect` and, inside it, to the mask image stretched over it:
+    // its alpha, or its luminance when it is opaque.
+    void clipToMask(const Rect& rect, const Image& mask);
+    // The bounding box of the clip in user space.
+    Rect clipBoundingBox() const;
+
+    // ---- Gradients (fill the clip between, and with the options beyond, their ends)
+    void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options = 0);
+    void drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
+                            double endRadius, unsigned options = 0);
+
+    // ---- Images and text
+    // Stretches the image over the rectangle. Template images
+    // (AlwaysTemplate) paint the fill colour where they have alpha.
+    void drawImage(const Image& image, const Rect& rect);
+    // With the top left of the text's box at `point`, on one line per paragraph.
+    void drawText(const AttributedText& text, Point point);
+    // Wrapped (and truncated) to the rectangle as the text's paragraph style says.
+    void drawText(const AttributedText& text, const Rect& rect);
+    // One glyph of the font with its origin (on the baseline) at `position`.
+    void drawGlyph(const Font& font, std::uint32_t glyph, Point position);
+
+    // Runs `draw` on the Cairo context, then composites what it painted
+    // with the state's alpha, blend mode, shadow and mask. `draw` sets its
+    // own source and paints with the operator it finds.
+    void paint(const std::function<void(_cairo*)>& draw);
+    // The Cairo context, for the drawing code of this library.
+    _cairo* cairo() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+
+    void applySource(bool stroke);
+    void applyStrokeStyle();
+    void fillCurrentPath(FillRule rule);
+    void strokeCurrentPath();
+};
+
+} // namespace graphics

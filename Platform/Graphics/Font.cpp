@@ -1,0 +1,214 @@
+#include "Platform/Graphics/Font.h"
+
+#include "Platform/Graphics/FontFace.h"
+#include "Platform/Graphics/FontRegistry.h"
+#include "Platform/Graphics/Point.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace graphics {
+
+namespace {
+
+const char* const systemFamily = "Open Sans";
+const char* const monospacedFamily = "Inconsolata";
+
+std::string stringValue(FcPattern* pattern, const char* object) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch) return {};
+    return reinterpret_cast<const char*>(value);
+}
+
+int intValue(FcPattern* pattern, const char* object, int fallback) {
+    int value = fallback;
+    FcPatternGetInteger(pattern, object, 0, &value);
+    return value;
+}
+
+std::shared_ptr<const FontFace> faceFromPattern(FcPattern* pattern) {
+    std::string file = stringValue(pattern, FC_FILE);
+    if (file.empty()) return nullptr;
+    int weight = FcWeightToOpenType(intValue(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR));
+    bool italic = intValue(pattern, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+    return FontFace::load(file, intValue(pattern, FC_INDEX, 0), stringValue(pattern, FC_FAMILY),
+                          stringValue(pattern, FC_POSTSCRIPT_NAME), weight, italic);
+}
+
+bool equalIgnoringCase(const std::string& a, const FcChar8* b) {
+    return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()), b) == 0;
+}
+
+// The face fontconfig (and so Pango) picks for a family, weight and slant.
+std::shared_ptr<const FontFace> matchFace(const std::string& family, int weight, bool italic) {
+    using Key = std::tuple<std::string, int, bool>;
+    static std::map<Key, std::shared_ptr<const FontFace>> cache;
+    static unsigned cachedGeneration = 0;
+    auto guard = FontRegistry::lock();
+    if (cachedGeneration != FontRegistry::generation()) {
+        cache.clear();
+        cachedGeneration = FontRegistry::generation();
+    }
+    Key key{family, weight, italic};
+    if (auto found = cache.find(key); found != cache.end()) return found->second;
+    FcConfig* config = FontRegistry::configuration();
+    FcPattern* query = FcPatternCreate();
+    FcPatternAddString(query, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(query, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(query, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, query, FcMatchPattern);
+    FcDefaultSubstitute(query);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, query, &result);
+    FcPatternDestroy(query);
+    std::shared_ptr<const FontFace> face = match ? faceFromPattern(match) : nullptr;
+    if (match) FcPatternDestroy(match);
+    cache.emplace(key, face);
+    return face;
+}
+
+FontWeight nearestWeight(int weight) {
+    int rounded = std::clamp((weight + 50) / 100 * 100, 100, 900);
+    return static_cast<FontWeight>(rounded);
+}
+
+} // namespace
+
+Font::Font(std::string family, FontWeight weight, bool italic, double size)
+    : family_(std::move(family)), weight_(weight), italic_(italic), size_(size) {}
+
+Font::Font(std::shared_ptr<const FontFace> face, double size)
+    : family_(face->familyName()), weight_(nearestWeight(face->weight())), italic_(face->isItalic()), size_(size),
+      face_(std::move(face)) {}
+
+Font Font::systemFont(double size, FontWeight weight) {
+    if (auto face = matchFace(systemFamily, static_cast<int>(weight), false)) return Font(face, size);
+    return Font(systemFamily, weight, false, size);
+}
+
+Font Font::boldSystemFont(double size) {
+    return systemFont(size, FontWeight::Bold);
+}
+
+Font Font::italicSystemFont(double size) {
+    return systemFont(size).withItalic(true);
+}
+
+Font Font::monospacedFont(double size, FontWeight weight) {
+    if (auto face = matchFace(monospacedFamily, static_cast<int>(weight), false)) return Font(face, size);
+    return Font(monospacedFamily, weight, false, size);
+}
+
+std::optional<Font> Font::fontWithName(const std::string& name, double size) {
+    auto guard = FontRegistry::lock();
+    FcFontSet* fonts = FcConfigGetFonts(FontRegistry::configuration(), FcSetApplication);
+    bool isFamily = false;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcPattern* pattern = fonts->fonts[i];
+        FcChar8* value = nullptr;
+        if (FcPatternGetString(pattern, FC_POSTSCRIPT_NAME, 0, &value) == FcResultMatch &&
+            equalIgnoringCase(name, value)) {
+            if (auto face = faceFromPattern(pattern)) return Font(face, size);
+        }
+        for (int n = 0; !isFamily && FcPatternGetString(pattern, FC_FAMILY, n, &value) == FcResultMatch; ++n)
+            isFamily = equalIgnoringCase(name, value);
+    }
+    if (!isFamily) return std::nullopt;
+    auto face = matchFace(name, static_cast<int>(FontWeight::Regular), false);
+    if (!face) return std::nullopt;
+    return Font(face, size);
+}
+
+std::optional<Font> Font::fromFile(const std::string& path, double size) {
+    auto families = FontRegistry::registerFontFile(path);
+    if (families.empty()) return std::nullopt;
+    auto guard = FontRegistry::lock();
+    FcFontSet* fonts = FcConfigGetFonts(FontRegistry::configuration(), FcSetApplication);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcPattern* pattern = fonts->fonts[i];
+        if (stringValue(pattern, FC_FILE) == path && intValue(pattern, FC_INDEX, 0) == 0)
+            if (auto face = faceFromPattern(pattern)) return Font(face, size);
+    }
+    return std::nullopt;
+}
+
+std::string Font::fontName() const {
+    return face_ ? face_->postScriptName() : std::string();
+}
+
+Font Font::withSize(double size) const {
+    Font font = *this;
+    font.size_ = size;
+    return font;
+}
+
+Font Font::withWeight(FontWeight weight) const {
+    if (auto face = matchFace(family_, static_cast<int>(weight), italic_)) return Font(face, size_);
+    return Font(family_, weight, italic_, size_);
+}
+
+Font Font::withItalic(bool italic) const {
+    if (auto face = matchFace(family_, static_cast<int>(weight_), italic)) return Font(face, size_);
+    return Font(family_, weight_, italic, size_);
+}
+
+double Font::unitScale() const {
+    return face_ ? size_ / face_->unitsPerEm() : 0;
+}
+
+double Font::ascender() const {
+    return face_ ? face_->ascender() * unitScale() : size_ * 0.8;
+}
+
+double Font::descender() const {
+    return face_ ? face_->descender() * unitScale() : -size_ * 0.2;
+}
+
+double Font::leading() const {
+    return face_ ? face_->lineGap() * unitScale() : 0;
+}
+
+double Font::lineHeight() const {
+    return ascender() - descender() + leading();
+}
+
+double Font::capHeight() const {
+    return face_ ? face_->capHeight() * unitScale() : size_ * 0.7;
+}
+
+double Font::xHeight() const {
+    return face_ ? face_->xHeight() * unitScale() : size_ * 0.5;
+}
+
+std::optional<std::uint32_t> Font::glyphForCharacter(char32_t character) const {
+    return face_ ? face_->glyphForCharacter(character) : std::nullopt;
+}
+
+Rect Font::boundingRectForGlyph(std::uint32_t glyph) const {
+    auto box = face_ ? face_->glyphBox(glyph) : std::nullopt;
+    if (!box) return Rect::null();
+    double s = unitScale();
+    return {box->xMin * s, -box->yMax * s, (box->xMax - box->xMin) * s, (box->yMax - box->yMin) * s};
+}
+
+double Font::advanceForGlyph(std::uint32_t glyph) const {
+    auto advance = face_ ? face_->glyphAdvance(glyph) : std::nullopt;
+    return advance ? *advance * unitScale() : 0;
+}
+
+bool Font::operator==(const Font& other) const {
+    if (size_ != other.size_) return false;
+    if (face_ || other.face_) return face_ == other.face_;
+    return family_ == other.family_ && weight_ == other.weight_ && italic_ == other.italic_;
+}
+
+std::string Font::description() const {
+    std::string text = family_ + " " + formatCoordinate(size_);
+    if (face_) text += " (" + face_->postScriptName() + ")";
+    return text;
+}
+
+} // namespace graphics

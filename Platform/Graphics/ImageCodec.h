@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace graphics {
+
+// PNG and JPEG to and from pixel buffers. Pixels are 32-bit values
+// 0xAARRGGBB with premultiplied colour, rows packed without padding (what
+// Cairo calls ARGB32 on this machine's byte order).
+class ImageCodec {
+public:
+    struct Bitmap {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+
+    // Decoding refuses images wider or higher than this...
+    static constexpr int maximumDimension = 16384;
+    // ...or with more pixel bytes than this (256 MiB).
+    static constexpr std::size_t maximumByteCount = std::size_t{256} << 20;
+    static bool isWithinLimits(std::uint64_t width, std::uint64_t height);
+
+    // PNG or JPEG, told apart by their signatures; nullopt for anything else,
+    // for damaged files and for images beyond the limits.
+    static std::optional<Bitmap> decode(const std::uint8_t* bytes, std::size_t length);
+    static std::optional<std::vector<std::uint8_t>> encodePNG(const Bitmap& bitmap);
+
+private:
+    static std::optional<Bitmap> decodePNG(const std::uint8_t* bytes, std::size_t length);
+    static std::optional<Bitmap> decodeJPEG(const std::uint8_t* bytes, std::size_t length);
+};
+
+} // namespace graphics

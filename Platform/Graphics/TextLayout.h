@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Platform/Graphics/Point.h"
+#include "Platform/Graphics/Size.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace graphics {
+
+class AttributedText;
+class Context;
+
+// Text set in lines with Pango, measured and drawn from the same layout.
+//
+// Within a bounded width, word and character wrapping break lines. Clipping
+// and truncating modes keep each paragraph on one line unless the layout
+// has a line limit or truncates its last visible line: then they wrap too,
+// and the last line is cut (clipping) or ends in "…" (truncating). Lines
+// that do not fit the height or the line limit are left out; the first line
+// is always shown.
+class TextLayout {
+public:
+    // A dimension of `maxSize` that is 0 or less (or not finite) is
+    // unbounded; a `maximumNumberOfLines` of 0 means no limit.
+    explicit TextLayout(const AttributedText& text, Size maxSize = {}, int maximumNumberOfLines = 0,
+                        bool truncatesLastVisibleLine = false);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // The extent of the shown lines; {0, 0} for empty text.
+    Size size() const;
+    // The distance from the top of the layout to the first line's baseline.
+    double firstBaseline() const;
+    // The shown lines, with "…" where truncation left text out.
+    std::vector<std::string> lines() const;
+    // True when text was left out: truncated, clipped or in lines not shown.
+    bool isTruncated() const;
+
+    // Draws the shown lines with the layout's top left at `origin`.
+    void draw(Context& context, Point origin) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace graphics

@@ -1,0 +1,392 @@
+#include "Platform/Graphics/Context.h"
+#include "Platform/Graphics/Gradient.h"
+#include "Platform/Graphics/ImageContext.h"
+#include "Platform/Graphics/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace graphics;
+
+namespace {
+
+using Pixel = Image::Pixel;
+
+// Channels within `tolerance` of each other.
+::testing::AssertionResult near(const Pixel& actual, const Pixel& expected, int tolerance = 1) {
+    int worst = std::max({std::abs(actual.red - expected.red), std::abs(actual.green - expected.green),
+                          std::abs(actual.blue - expected.blue), std::abs(actual.alpha - expected.alpha)});
+    if (worst <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual << " is not within " << tolerance << " of " << expected;
+}
+
+constexpr Pixel transparent{0, 0, 0, 0};
+constexpr Pixel red{255, 0, 0, 255};
+constexpr Pixel blue{0, 0, 255, 255};
+constexpr Pixel black{0, 0, 0, 255};
+
+// A 20×20 point canvas at scale 1, so points are pixels.
+ImagePtr draw(const std::function<void(Context&)>& drawing, Size size = {20, 20}) {
+    return ImageContext::render(size, drawing, false, 1);
+}
+
+// A 4×1 image: opaque red, opaque blue, half-transparent black, transparent.
+Image stripe() {
+    return Image(4, 1, {0xFFFF0000, 0xFF0000FF, 0x80000000, 0x00000000});
+}
+
+} // namespace
+
+// ---- Image contexts and the context stack
+
+TEST(ContextTest, ImageContextsHaveScaledPixelSizes) {
+    struct Case {
+        Size size;
+        double scale;
+        int width, height;
+    } cases[] = {{{10, 5}, 1, 10, 5}, {{10, 5}, 2, 20, 10}, {{10.5, 3.2}, 2, 21, 7}, {{4, 4}, 3, 12, 12}};
+    for (const Case& c : cases) {
+        auto image = ImageContext::render(c.size, [](Context&) {}, false, c.scale);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.width) << c.size.description() << " @" << c.scale;
+        EXPECT_EQ(image->pixelHeight(), c.height) << c.size.description() << " @" << c.scale;
+        EXPECT_EQ(image->scale(), c.scale);
+    }
+    EXPECT_EQ(ImageContext::render({0, 10}, [](Context&) {}), nullptr);
+}
+
+TEST(ContextTest, ScaleZeroMeansTheMainScreensScale) {
+    double previous = Screen::main().scale();
+    Screen::main().setScale(3);
+    auto image = ImageContext::render({2, 1}, [](Context&) {});
+    Screen::main().setScale(previous);
+    EXPECT_EQ(image->scale(), 3);
+    EXPECT_EQ(image->pixelWidth(), 6);
+    EXPECT_THROW(Screen::main().setScale(1.5), std::exception);
+}
+
+TEST(ContextTest, BeginAndEndImageContextManageTheCurrentContext) {
+    ASSERT_EQ(Context::current(), nullptr);
+    beginImageContext({3, 2}, true, 2);
+    auto outer = Context::current();
+    ASSERT_TRUE(outer);
+    beginImageContext({1, 1}, false, 1);
+    EXPECT_NE(Context::current(), outer);
+    endImageContext();
+    EXPECT_EQ(Context::current(), outer);
+
+    outer->setFillColor(Color::red());
+    outer->fill({0, 0, 1, 1});
+    auto image = imageFromCurrentImageContext();
+    endImageContext();
+    EXPECT_EQ(Context::current(), nullptr);
+    EXPECT_EQ(imageFromCurrentImageContext(), nullptr);
+
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 6);
+    EXPECT_EQ(image->pixelAt(1, 1), red);
+    EXPECT_EQ(image->pixelAt(5, 3), black) << "an opaque context starts black";
+}
+
+TEST(ContextTest, PushedContextsAreNotImageContexts) {
+    auto context = std::make_shared<Context>(Size{1, 1}, 1);
+    Context::pushContext(context);
+    EXPECT_EQ(Context::current(), context);
+    EXPECT_EQ(imageFromCurrentImageContext(), nullptr);
+    endImageContext();
+    EXPECT_EQ(Context::current(), context);
+    Context::popContext();
+    EXPECT_EQ(Context::current(), nullptr);
+}
+
+// ---- Fills, strokes, state
+
+TEST(ContextTest, FillAndStrokeCoverExactlyTheirPixels) {
+    auto image = draw([](Context& c) {
+        c.setFillColor(Color::red());
+        c.fill({2, 2, 4, 4});
+        c.setStrokeColor(Color::blue());
+        c.setLineWidth(2);
+        c.stroke({10, 10, 6, 6}); // covers 9…11 and 15…17
+    });
+    struct Case {
+        int x, y;
+        Pixel expected;
+    } cases[] = {{2, 2, red},   {5, 5, red},   {6, 5, transparent}, {1, 2, transparent}, {9, 9, blue},
+                 {10, 12, blue}, {16, 16, blue}, {12, 12, transparent}, {17, 17, transparent}};
+    for (const Case& c : cases) EXPECT_EQ(image->pixelAt(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST(ContextTest, FillRulesDecideWhetherNestedSubpathsLeaveAHole) {
+    // Two squares drawn the same way round: winding fills the inner one, even-odd does not.
+    Path nested = Path::withRect({2, 2, 16, 16});
+    nested.addRect({6, 6, 8, 8});
+    for (auto [rule, centre] : {std::pair{FillRule::Winding, red}, std::pair{FillRule::EvenOdd, transparent}}) {
+        auto image = draw([&](Context& c) {
+            c.setFillColor(Color::red());
+            c.fill(nested, rule);
+        });
+        EXPECT_EQ(image->pixelAt(10, 10), centre);
+        EXPECT_EQ(image->pixelAt(3, 3), red);
+    }
+}
+
+TEST(ContextTest, RestoreGStateBringsBackTheSavedState) {
+    auto image = draw([](Context& c) {
+        c.setFillColor(Color::red());
+        c.saveGState();
+        c.setFillColor(Color::blue());
+        c.setAlpha(0.5);
+        c.setBlendMode(BlendMode::Multiply);
+        c.setLineWidth(7);
+        c.clipToRect({0, 0, 1, 1});
+        c.translateCTM(5, 5);
+        c.restoreGState();
+        c.restoreGState(); // one too many: ignored
+        EXPECT_EQ(c.fillColor(), Color::red());
+        EXPECT_EQ(c.alpha(), 1);
+        EXPECT_EQ(c.blendMode(), BlendMode::Normal);
+        EXPECT_EQ(c.lineWidth(), 1);
+        EXPECT_TRUE(c.currentTransform().isIdentity());
+        c.fill({10, 10, 2, 2});
+    });
+    EXPECT_EQ(image->pixelAt(10, 10), red);
+}
+
+TEST(ContextTest, TransformsMapUserSpaceToPixels) {
+    auto image = ImageContext::render(
+        {20, 20},
+        [](Context& c) {
+            EXPECT_EQ(c.currentTransform(), AffineTransform::makeScale(2, 2));
+            c.translateCTM(5, 1);
+            c.scaleCTM(2, 3);
+            EXPECT_EQ(c.currentTransform(), (AffineTransform{4, 0, 0, 6, 10, 2}));
+            c.setFillColor(Color::red());
+            c.fill({0, 0, 1, 1}); // pixels 10…13 × 2…7
+        },
+        false, 2);
+    EXPECT_EQ(image->pixelAt(10, 2), red);
+    EXPECT_EQ(image->pixelAt(13, 7), red);
+    EXPECT_EQ(image->pixelAt(14, 7), transparent);
+    EXPECT_EQ(image->pixelAt(13, 8), transparent);
+}
+
+TEST(ContextTest, SingularTransformsDrawNothingUntilRestored) {
+    auto image = draw([](Context& c) {
+        c.setFillColor(Color::red());
+        c.saveGState();
+        c.scaleCTM(0, 1);
+        c.fill({0, 0, 20, 20});
+        c.restoreGState();
+        c.fill({0, 0, 2, 2});
+    });
+    EXPECT_EQ(image->pixelAt(1, 1), red);
+    EXPECT_EQ(image->pixelAt(5, 5), transparent);
+}
+
+TEST(ContextTest, DashesAlternateOnAndOff) {
+    auto image = draw([](Context& c) {
+        c.setLineDash(0, {2, 2});
+        c.beginPath();
+        c.moveTo({0, 1});
+        c.addLineTo({12, 1});
+        c.setLineWidth(2);
+        c.strokePath();
+        c.setLineDash(0, {0, 0}); // invalid: solid again, and the context keeps working
+        Path line;
+        line.moveTo({0, 10.5});
+        line.lineTo({4, 10.5});
+        c.setLineWidth(1);
+        c.stroke(line);
+    });
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(image->pixelAt(x, 1).alpha, (x / 2) % 2 == 0 ? 255 : 0) << x;
+    EXPECT_EQ(image->pixelAt(2, 10), black);
+}
+
+TEST(ContextTest, ClearRectMakesPixelsTransparentWhateverTheBlendMode) {
+    auto image = draw([](Context& c) {
+        c.setFillColor(Color::red());
+        c.fill({0, 0, 20, 20});
+        c.setBlendMode(BlendMode::Multiply);
+        c.setAlpha(0.2);
+        c.clearRect({0, 0, 10, 20});
+    });
+    EXPECT_EQ(image->pixelAt(5, 5), transparent);
+    EXPECT_EQ(image->pixelAt(15, 5), red);
+}
+
+// ---- Clipping
+
+TEST(ContextTest, ClippingLimitsDrawingUntilRestored) {
+    auto image = draw([](Context& c) {
+        c.setFillColor(Color::red());
+        c.saveGState();
+        c.clipToRect({0, 0, 10, 10});
+        c.clipToPath(Path::withRect({5, 5, 10, 10}));
+        EXPECT_EQ(c.clipBoundingBox(), (Rect{5, 5, 5, 5}));
+        c.fill({0, 0, 20, 20});
+        c.restoreGState();
+        c.setFillColor(Color::blue());
+        c.fill({18, 18, 2, 2});
+    });
+    EXPECT_EQ(image->pixelAt(7, 7), red);
+    EXPECT_EQ(image->pixelAt(3, 7), transparent);
+    EXPECT_EQ(image->pixelAt(12, 7), transparent);
+    EXPECT_EQ(image->pixelAt(19, 19), blue);
+}
+
+TEST(ContextTest, ClipToMaskUsesAlphaOrTheLuminanceOfOpaqueMasks) {
+    Image alphaMask(2, 1, {0xFF000000, 0x00000000});
+    Image luminanceMask(2, 1, {0xFFFFFFFF, 0xFF000000});
+    for (const Image* mask : {&alphaMask, &luminanceMask}) {
+        auto image = draw([&](Context& c) {
+            c.clipToMask({0, 0, 20, 10}, *mask);
+            c.setFillColor(Color::red());
+            c.fill({0, 0, 20, 20});
+        });
+        EXPECT_EQ(image->pixelAt(2, 5), red);
+        EXPECT_EQ(image->pixelAt(17, 5), transparent);
+        EXPECT_EQ(image->pixelAt(2, 15), transparent) << "outside the mask's rectangle";
+    }
+}
+
+// ---- Gradients
+
+TEST(ContextTest, LinearGradientsPaintBetweenTheirEndsAndBeyondOnRequest) {
+    Gradient gradient({Color::red(), Color::blue()});
+    struct Case {
+        unsigned options;
+        Pixel before, after;
+    } cases[] = {
+        {0, transparent, transparent},
+        {GradientDrawsBeforeStartLocation, red, transparent},
+        {GradientDrawsAfterEndLocation, transparent, blue},
+        {GradientDrawsBeforeStartLocation | GradientDrawsAfterEndLocation, red, blue},
+    };
+    for (const Case& c : cases) {
+        auto image = draw(
+            [&](Context& context) { context.drawLinearGradient(gradient, {25, 0}, {75, 0}, c.options); }, {100, 4});
+        EXPECT_TRUE(near(image->pixelAt(10, 2), c.before)) << c.options;
+        EXPECT_TRUE(near(image->pixelAt(90, 2), c.after)) << c.options;
+        EXPECT_TRUE(near(image->pixelAt(25, 2), red, 3));
+        EXPECT_TRUE(near(image->pixelAt(49, 2), {129, 0, 126, 255}, 3));
+        EXPECT_TRUE(near(image->pixelAt(74, 2), blue, 3));
+    }
+}
+
+TEST(ContextTest, RadialGradientsRunFromTheStartCircleToTheEndCircle) {
+    Gradient gradient({Color::red(), Color::blue()}, {0, 1});
+    auto image = draw(
+        [&](Context& c) { c.drawRadialGradient(gradient, {20, 20}, 0, {20, 20}, 10, 0); }, {40, 40});
+    EXPECT_TRUE(near(image->pixelAt(20, 20), red, 20));
+    EXPECT_TRUE(near(image->pixelAt(20, 29), blue, 30));
+    EXPECT_EQ(image->pixelAt(20, 35), transparent);
+}
+
+// ---- Compositing
+
+TEST(ContextTest, BlendModesCombineWithWhatIsThere) {
+    // Source 80% grey over 50% grey (128); the expected values follow the
+    // blend formulas in 8-bit arithmetic.
+    struct Case {
+        BlendMode mode;
+        Pixel expected;
+    } cases[] = {
+        {BlendMode::Normal, {204, 204, 204, 255}},   {BlendMode::Multiply, {102, 102, 102, 255}},
+        {BlendMode::Screen, {230, 230, 230, 255}},   {BlendMode::Darken, {128, 128, 128, 255}},
+        {BlendMode::Lighten, {204, 204, 204, 255}},  {BlendMode::Difference, {76, 76, 76, 255}},
+        {BlendMode::Exclusion, {127, 127, 127, 255}}, {BlendMode::Overlay, {204, 204, 204, 255}},
+        {BlendMode::HardLight, {204, 204, 204, 255}}, {BlendMode::Clear, {0, 0, 0, 0}},
+        {BlendMode::Copy, {204, 204, 204, 255}},     {BlendMode::DestinationOver, {128, 128, 128, 255}},
+        {BlendMode::DestinationOut, {0, 0, 0, 0}},   {BlendMode::XOR, {0, 0, 0, 0}},
+        {BlendMode::SourceAtop, {204, 204, 204, 255}}, {BlendMode::PlusLighter, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        auto image = draw([&](Context& context) {
+            context.setFillColor(Color::white(128.0 / 255));
+            context.fill({0, 0, 20, 20});
+            context.setBlendMode(c.mode);
+            context.setFillColor(Color::white(0.8));
+            context.fill({5, 5, 10, 10});
+        });
+        EXPECT_TRUE(near(image->pixelAt(10, 10), c.expected)) << static_cast<int>(c.mode);
+        EXPECT_EQ(image->pixelAt(1, 1), (Pixel{128, 128, 128, 255})) << static_cast<int>(c.mode);
+    }
+}
+
+TEST(ContextTest, GlobalAlphaScalesEverythingDrawn) {
+    Image opaque(1, 1, {0xFF0000FF});
+    auto image = draw([&](Context& c) {
+        c.setAlpha(0.5);
+        c.setFillColor(Color::red());
+        c.fill({0, 0, 2, 2});
+        c.drawImage(opaque, {4, 0, 2, 2});
+        c.drawLinearGradient(Gradient({Color::blue(), Color::blue()}), {0, 0}, {20, 0},
+                             GradientDrawsBeforeStartLocation | GradientDrawsAfterEndLocation);
+    });
+    // Half red, then half blue over it.
+    EXPECT_TRUE(near(image->pixelAt(0, 0), {85, 0, 170, 191}, 2));
+    EXPECT_TRUE(near(image->pixelAt(4, 0), {0, 0, 255, 191}, 2));
+    EXPECT_TRUE(near(image->pixelAt(10, 10), {0, 0, 255, 128}));
+}
+
+TEST(ContextTest, ShadowsFallUnderTheShapeAtTheirOffset) {
+    auto sharp = draw([](Context& c) {
+        c.clipToRect({1, 1, 18, 18}); // the drawing's group then starts off the origin
+        c.setShadow({4, 3}, 0, Color::blue());
+        c.setFillColor(Color::red());
+        c.fill({2, 2, 6, 6});
+    });
+    EXPECT_EQ(sharp->pixelAt(4, 4), red);
+    EXPECT_EQ(sharp->pixelAt(10, 9), blue) << "shadow beyond the shape";
+    EXPECT_EQ(sharp->pixelAt(10, 4), transparent) << "above the shadow";
+    EXPECT_EQ(sharp->pixelAt(12, 9), transparent) << "right of the shadow";
+
+    auto blurred = draw([](Context& c) {
+        c.setShadow({0, 0}, 4, Color::black());
+        c.setFillColor(Color::red());
+        c.fill({6, 6, 8, 8});
+    });
+    EXPECT_EQ(blurred->pixelAt(10, 10), red);
+    std::uint8_t nearEdge = blurred->pixelAt(15, 10).alpha, farther = blurred->pixelAt(17, 10).alpha;
+    EXPECT_GT(nearEdge, farther);
+    EXPECT_GT(farther, 0);
+    EXPECT_LT(nearEdge, 255);
+    EXPECT_EQ(blurred->pixelAt(0, 0), transparent);
+}
+
+// ---- Images and patterns
+
+TEST(ContextTest, DrawImageCopiesPixelsAndTintsTemplates) {
+    Image image = stripe();
+    auto drawn = draw([&](Context& c) {
+        c.drawImage(image, {0, 0, 4, 1});
+        c.setFillColor(Color::green());
+        c.drawImage(*image.withRenderingMode(ImageRenderingMode::AlwaysTemplate), {0, 2, 4, 1});
+        c.setInterpolationQuality(InterpolationQuality::None);
+        c.drawImage(image, {0, 4, 8, 2}); // doubled
+    });
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(drawn->pixelAt(x, 0), image.pixelAt(x, 0)) << x;
+    EXPECT_EQ(drawn->pixelAt(1, 2), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(drawn->pixelAt(2, 2), (Pixel{0, 255, 0, 128}));
+    EXPECT_EQ(drawn->pixelAt(3, 2), transparent);
+    EXPECT_EQ(drawn->pixelAt(3, 5), blue);
+    EXPECT_EQ(drawn->pixelAt(4, 4), image.pixelAt(2, 0));
+}
+
+TEST(ContextTest, FillPatternsTileTheImageFromTheOrigin) {
+    Image checker(2, 2, {0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000}, 2); // one point at scale 2
+    auto image = ImageContext::render(
+        {4, 4},
+        [&](Context& c) {
+            c.setFillPattern(std::make_shared<Image>(checker));
+            c.fill({0, 0, 4, 4});
+        },
+        false, 2);
+    EXPECT_EQ(image->pixelAt(0, 0), red);
+    EXPECT_EQ(image->pixelAt(1, 0), blue);
+    EXPECT_EQ(image->pixelAt(2, 0), red);
+    EXPECT_EQ(image->pixelAt(7, 7), red);
+    EXPECT_EQ(image->pixelAt(6, 7), blue);
+}

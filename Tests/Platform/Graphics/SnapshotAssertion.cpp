@@ -1,0 +1,45 @@
+#include "SnapshotAssertion.h"
+
+#include "Platform/Foundation/Data.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace graphicstest {
+
+namespace {
+
+std::filesystem::path referencePath(const std::string& name) {
+    return std::filesystem::path(__FILE__).parent_path() / "Snapshots" / (name + ".png");
+}
+
+bool recording() {
+    const char* value = std::getenv("ORVANE_RECORD_SNAPSHOTS");
+    return value && std::string(value) == "1";
+}
+
+} // namespace
+
+::testing::AssertionResult matchesSnapshot(const graphics::Image& image, const std::string& name, int tolerance) {
+    auto png = image.pngData();
+    if (!png) return ::testing::AssertionFailure() << "the image cannot be encoded";
+    std::filesystem::path reference = referencePath(name);
+    if (recording()) {
+        std::filesystem::create_directories(reference.parent_path());
+        if (!png->writeToFile(reference.string(), true))
+            return ::testing::AssertionFailure() << "cannot write " << reference;
+        return ::testing::AssertionSuccess() << "recorded " << reference;
+    }
+    auto expected = graphics::Image::contentsOfFile(reference.string());
+    if (!expected)
+        return ::testing::AssertionFailure() << "no reference " << reference
+                                             << " (record it with ORVANE_RECORD_SNAPSHOTS=1)";
+    int difference = graphics::Image::maxChannelDifference(image, *expected);
+    if (difference <= tolerance) return ::testing::AssertionSuccess();
+    std::string actualPath = ::testing::TempDir() + name + ".actual.png";
+    png->writeToFile(actualPath, false);
+    return ::testing::AssertionFailure() << name << " differs from " << reference << " by " << difference
+                                         << " (tolerance " << tolerance << "); the rendering is in " << actualPath;
+}
+
+} // namespace graphicstest

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Platform/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace graphicstest {
+
+// Compares `image` with the reference Snapshots/<name>.png beside this file:
+// the pixel sizes must match and no channel of any pixel may differ by more than
+// `tolerance` (of 255). With ORVANE_RECORD_SNAPSHOTS=1 in the environment the
+// image is written as the new reference instead. On a mismatch the image is
+// written to the test's temporary directory for a look.
+::testing::AssertionResult matchesSnapshot(const graphics::Image& image, const std::string& name, int tolerance);
+
+} // namespace graphicstest
