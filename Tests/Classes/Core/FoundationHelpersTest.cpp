@@ -8,6 +8,8 @@
 #include "Classes/Core/ObjectOVHelpers.h"
 #include "Classes/Core/PointerArrayOVHelpers.h"
 #include "Classes/Core/StringHTML.h"
+#include "Classes/Core/URLOrvane.h"
+#include "Platform/Graphics/Screen.h"
 #include "Platform/Foundation/Clock.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +175,28 @@ TEST(HTMLText, ConvertsOnTheMainThreadOnly) {
     std::string fromBackground;
     std::thread([&] { fromBackground = stringByConvertingHTML("<b>raw</b>"); }).join();
     EXPECT_EQ(fromBackground, "<b>raw</b>");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImageURLs, SizeSuffixFollowsTheScreenScale) {
+    struct Case {
+        double scale;
+        std::int32_t size;
+        bool crop;
+        const char* suffix;
+    };
+    for (const auto& c : {Case{2, 40, true, "=s80-c"}, Case{3, 40, false, "=s120"}, Case{1, 17, false, "=s17"}}) {
+        graphics::Screen::main().setScale(c.scale);
+        auto url = GAEImageURLWithString("https://img.example/abc", c.size, c.crop);
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->absoluteString(), std::string("https://img.example/abc") + c.suffix);
+    }
+    graphics::Screen::main().setScale(2);
+    EXPECT_FALSE(GAEImageURLWithString(std::nullopt, 40));
+    EXPECT_FALSE(GAEImageURLWithString("not a url with spaces", 40));
 }
 
 } // namespace

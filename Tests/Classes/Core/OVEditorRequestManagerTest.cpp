@@ -1,7 +1,9 @@
 #include "Classes/Core/ErrorHelpers.h"
 #include "Classes/Core/OVEditorRequestManager.h"
 #include "Classes/Core/OVJSONMiddleware.h"
+#include "Classes/Core/OVDomainConfig.h"
 #include "Classes/Core/OVRequestRetryMiddleware.h"
+#include "Classes/Core/OVTokenAuthMiddleware.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
@@ -284,6 +286,27 @@ TEST_F(RequestManager, ResponsesOfTheWireKeepTheirStatusAndTransportErrors) {
     manager->sendRequest(get("api/drop"), dropped.completion());
     waitFor(dropped);
     EXPECT_EQ(dropped.error->domain(), net::URLErrorDomain);
+}
+
+TEST_F(RequestManager, TheTokenGoesOnlyToTheServiceHostUnderApi) {
+    server.reply("GET", "/api/x", Reply{.body = "{}"});
+    server.reply("GET", "/public/x", Reply{.body = "{}"});
+    auto fetch = [&](const std::string& path) {
+        Received received;
+        manager->sendRequest(get(path), received.completion());
+        waitFor(received);
+        auto headers = server.requests().back().headers;
+        return headers.contains("Authorization") ? headers.at("Authorization") : std::string("none");
+    };
+    // A token middleware serves the service domain as it is when it is made.
+    OVDomainConfig::setDomainName("127.0.0.1");
+    manager->addMiddleware(OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(std::string("t0k"), std::string("api")));
+    EXPECT_EQ(fetch("api/x"), "Token t0k");
+    EXPECT_EQ(fetch("public/x"), "none");
+    manager->removeMiddlewareWithIdentifier(OVTokenAuthMiddleware::kIdentifier);
+    OVDomainConfig::setDomainName("");
+    manager->addMiddleware(OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(std::string("t0k"), std::string("api")));
+    EXPECT_EQ(fetch("api/x"), "none") << "127.0.0.1 is not a host of the service domain";
 }
 
 } // namespace

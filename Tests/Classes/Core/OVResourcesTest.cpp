@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,17 @@ TEST(ResourceIcons, DrawnPerTypeSizeAndColour) {
     EXPECT_NE(OVResources::mapIconNamed("atm"), nullptr);
     EXPECT_THROW(OVResources::mapIconNamed("atm", {151, 20}, std::nullopt), foundation::Exception);
     EXPECT_EQ(OVResources::mapIconNamed("atm", {151, 20}, std::nullopt, std::nothrow), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResourceIcons, TheAtmIconAsDrawn) {
+    testsupport::useKitResources();
+    auto icon = OVResources::mapIconNamed("atm", {36, 32}, OVResources::brannoxColor());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_SNAPSHOT(*icon, "icon_atm", 8);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "Platform/Graphics/FontRegistry.h"
 #include "Platform/Graphics/ImageContext.h"
 #include "Platform/Graphics/TextLayout.h"
-#include "SnapshotAssertion.h"
+#include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -246,7 +246,7 @@ TEST(TextTest, TextLineSnapshot) {
     auto image = ImageContext::render({std::ceil(size.width), std::ceil(size.height)},
                                       [&](Context& c) { c.drawText(text, Point{0, 0}); }, false, 2);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(graphicstest::matchesSnapshot(*image, "text_line", snapshotTolerance));
+    EXPECT_SNAPSHOT(*image, "text_line", snapshotTolerance);
 }
 
 // How the kit draws icons from its icon font: the glyph's box rounded
@@ -268,5 +268,5 @@ TEST(TextTest, IconGlyphSnapshot) {
         },
         false, 2);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(graphicstest::matchesSnapshot(*image, "icon_glyph_place", snapshotTolerance));
+    EXPECT_SNAPSHOT(*image, "icon_glyph_place", snapshotTolerance);
 }

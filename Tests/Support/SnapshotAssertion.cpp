@@ -1,16 +1,16 @@
-#include "SnapshotAssertion.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include "Platform/Foundation/Data.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-namespace graphicstest {
+namespace testsupport {
 
 namespace {
 
-std::filesystem::path referencePath(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "Snapshots" / (name + ".png");
+std::filesystem::path referencePath(const std::string& testFile, const std::string& name) {
+    return std::filesystem::path(testFile).parent_path() / "Snapshots" / (name + ".png");
 }
 
 bool recording() {
@@ -20,10 +20,11 @@ bool recording() {
 
 } // namespace
 
-::testing::AssertionResult matchesSnapshot(const graphics::Image& image, const std::string& name, int tolerance) {
+::testing::AssertionResult matchesSnapshot(const graphics::Image& image, const std::string& testFile,
+                                           const std::string& name, int tolerance) {
     auto png = image.pngData();
     if (!png) return ::testing::AssertionFailure() << "the image cannot be encoded";
-    std::filesystem::path reference = referencePath(name);
+    std::filesystem::path reference = referencePath(testFile, name);
     if (recording()) {
         std::filesystem::create_directories(reference.parent_path());
         if (!png->writeToFile(reference.string(), true))
@@ -42,4 +43,4 @@ bool recording() {
                                          << " (tolerance " << tolerance << "); the rendering is in " << actualPath;
 }
 
-} // namespace graphicstest
+} // namespace testsupport
