@@ -83,6 +83,14 @@ struct Walk {
     }
 };
 
+// The particle smoother remembers the end of its last slice; moving it one
+// slice back makes every call do the work of a call one second after the
+// previous one, as the beacon provider makes them.
+void stepParticlesBack(LKContext *context) {
+    for (LKMapParticlePair *pair = context->particlePairs; pair; pair = static_cast<LKMapParticlePair *>(pair->hh.next))
+        pair->time = kNow - 1;
+}
+
 void BM_LocationFunc(benchmark::State &state) {
     int smoother = static_cast<int>(state.range(0));
     int beacons = static_cast<int>(state.range(1));
@@ -92,17 +100,72 @@ void BM_LocationFunc(benchmark::State &state) {
         LKLocation location = LKLocationFunc(&walk.signals, &walk.motion, &walk.context, kNow);
         fixes += location.status == LKLocationStatusFix;
         benchmark::DoNotOptimize(location);
+        stepParticlesBack(&walk.context);
     }
     state.counters["readings"] = utarray_len(walk.signals.items);
     state.counters["fixRatio"] = static_cast<double>(fixes) / static_cast<double>(state.iterations());
 }
-// smoother 0: running average, 1: accelerometer.
+
+// smoother 0: running average, 1: accelerometer, 3: particle (one slice per call).
 BENCHMARK(BM_LocationFunc)
     ->ArgNames({"smoother", "beacons"})
     ->Args({0, 6})
     ->Args({0, 40})
     ->Args({1, 6})
     ->Args({1, 40})
+    ->Args({3, 6})
+    ->Args({3, 40})
     ->Unit(benchmark::kMicrosecond);
+
+// The particle smoother's first call on a map (or after a restart): a new
+// set, then particleMaxDuration slices replayed in one call.
+void BM_LocationFuncParticleStart(benchmark::State &state) {
+    int beacons = static_cast<int>(state.range(0));
+    Walk walk(beacons == 6 ? 3 : 8, beacons == 6 ? 2 : 5, 3);
+    for (auto _ : state) {
+        LKContextReset(&walk.context);
+        benchmark::DoNotOptimize(LKLocationFunc(&walk.signals, &walk.motion, &walk.context, kNow));
+    }
+}
+BENCHMARK(BM_LocationFuncParticleStart)->ArgNames({"beacons"})->Arg(6)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// The particle smoother, one slice per call, on a map whose route graph has
+// a corridor along every row and every column of the beacon grid: every
+// particle's move is tested against the graph.
+void BM_LocationFuncParticleGraph(benchmark::State &state) {
+    int beacons = static_cast<int>(state.range(0));
+    int columns = beacons == 6 ? 3 : 8, rows = beacons == 6 ? 2 : 5;
+    Walk walk(columns, rows, 3);
+    LKMap *map = static_cast<LKMap *>(utarray_front(walk.context.maps));
+    map->routeGraph = static_cast<LKGraph *>(std::calloc(1, sizeof(LKGraph)));
+    LKGraph *graph = map->routeGraph;
+    LKGraphInit(graph);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            utarray_extend_back(graph->nodes);
+            LKNode *node = static_cast<LKNode *>(utarray_back(graph->nodes));
+            node->index = r * columns + c;
+            node->point = {c * kGridSpacing, r * kGridSpacing};
+        }
+    }
+    auto join = [graph](int a, int b) {
+        LKNode *nodes = static_cast<LKNode *>(utarray_front(graph->nodes));
+        LKSegment segment{static_cast<int>(utarray_len(graph->segments)), a, b, nodes[a].point, nodes[b].point,
+                          LKPointDistance(nodes[a].point, nodes[b].point)};
+        utarray_push_back(graph->segments, &segment);
+        utarray_push_back(nodes[a].segments, &segment.index);
+        utarray_push_back(nodes[b].segments, &segment.index);
+    };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            if (c + 1 < columns) join(r * columns + c, r * columns + c + 1);
+            if (r + 1 < rows) join(r * columns + c, (r + 1) * columns + c);
+        }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LKLocationFunc(&walk.signals, &walk.motion, &walk.context, kNow));
+        stepParticlesBack(&walk.context);
+    }
+}
+BENCHMARK(BM_LocationFuncParticleGraph)->ArgNames({"beacons"})->Arg(6)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "EmbeddedLibs/DuzadoveZev/LKGeometry.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
 #include "EmbeddedLibs/DuzadoveZev/LKKalmanFilter.h"
+#include "EmbeddedLibs/DuzadoveZev/LKKalmanSmoother.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLocation.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLocationFilters.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLocationFunc.h"
@@ -16,8 +17,11 @@
 #include "EmbeddedLibs/DuzadoveZev/LKLog.h"
 #include "EmbeddedLibs/DuzadoveZev/LKMap.h"
 #include "EmbeddedLibs/DuzadoveZev/LKParticle.h"
+#include "EmbeddedLibs/DuzadoveZev/LKParticleFilter.h"
+#include "EmbeddedLibs/DuzadoveZev/LKParticleSmoother.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRSSIModel.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "EmbeddedLibs/DuzadoveZev/LKSmoother.h"
+#include "EmbeddedLibs/DuzadoveZev/LKWalkthrough.h"
 
 #endif

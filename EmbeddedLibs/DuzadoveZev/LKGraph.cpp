@@ -1,8 +1,77 @@
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
 
+#include "EmbeddedLibs/DuzadoveZev/LKContext.h"
 #include "EmbeddedLibs/DuzadoveZev/LKInternal.h"
 
+#include <cfloat>
+#include <cmath>
+
 namespace {
+
+constexpr int kSlots = 5;
+
+// The nearest segments found so far, nearest first.
+struct Slots {
+    LKSegment segment[kSlots];
+    LKPoint projected[kSlots];
+    double distance[kSlots];
+
+    Slots() {
+        for (int k = 0; k < kSlots; ++k) {
+            segment[k] = LKSegment{};
+            segment[k].index = -1;
+            projected[k] = LKPoint{0, 0};
+            distance[k] = DBL_MAX;
+        }
+    }
+
+    // The segment takes the first slot that is strictly farther; the slots
+    // behind it move down and the last falls out.
+    void offer(const LKSegment &candidate, LKPoint point, double d) {
+        for (int k = 0; k < kSlots; ++k) {
+            if (!(distance[k] > d)) continue;
+            for (int m = kSlots - 1; m > k; --m) {
+                segment[m] = segment[m - 1];
+                projected[m] = projected[m - 1];
+                distance[m] = distance[m - 1];
+            }
+            segment[k] = candidate;
+            projected[k] = point;
+            distance[k] = d;
+            return;
+        }
+    }
+};
+
+LKSegment searchList(const LKSegment *segments, int count, double x, double y, LKPoint *projected, double *distance,
+                     double *along, int *nearest) {
+    Slots slots;
+    LKPoint p{x, y};
+    for (int i = 0; i < count; ++i) {
+        LKPoint q = LKLineClosestPoint(LKLine{segments[i].pointA, segments[i].pointB}, p);
+        slots.offer(segments[i], q, LKPointDistance(p, q));
+    }
+    if (projected) *projected = slots.projected[0];
+    if (distance) *distance = slots.distance[0];
+    if (along) *along = LKPointDistance(slots.segment[0].pointA, slots.projected[0]);
+    if (nearest)
+        for (int k = 0; k < kSlots; ++k) nearest[k] = slots.segment[k].index;
+    return slots.segment[0];
+}
+
+const LKSegment *segmentAt(const LKGraph *graph, int index) {
+    if (index < 0 || static_cast<unsigned>(index) >= lk::length(graph->segments)) return nullptr;
+    return lk::at<LKSegment>(graph->segments, static_cast<unsigned>(index));
+}
+
+const LKNode *nodeAt(const LKGraph *graph, int index) {
+    if (index < 0 || static_cast<unsigned>(index) >= lk::length(graph->nodes)) return nullptr;
+    return lk::at<LKNode>(graph->nodes, static_cast<unsigned>(index));
+}
+
+const LKSegment *allSegments(const LKGraph *graph) {
+    return lk::length(graph->segments) ? lk::at<LKSegment>(graph->segments, 0) : nullptr;
+}
 
 void nodeInit(void *element) { LKNodeInit(static_cast<LKNode *>(element)); }
 void nodeCopy(void *destination, const void *source) {
@@ -43,6 +112,101 @@ void LKGraphCopy(LKGraph *destination, const LKGraph *source) {
 void LKGraphDeinit(LKGraph *graph) {
     lk::freeArray(graph->nodes);
     lk::freeArray(graph->segments);
+}
+
+LKSegment LKGraphNearestSegment2(const LKSegment *segments, int count, double x, double y, LKPoint *projected,
+                                 double *distance, double *along, int nearest[5]) {
+    return searchList(segments, segments ? count : 0, x, y, projected, distance, along, nearest);
+}
+
+LKSegment LKGraphNearestSegmentCached(const LKGraph *graph, LKSegmentCacheEntry **cache, double x, double y,
+                                      LKPoint *projected, double *distance, double *along) {
+    if (!cache) return LKGraphNearestSegment(graph, x, y, projected, distance, along);
+    double cell[2] = {std::round(x), std::round(y)};
+    LKSegmentCacheEntry *entry = nullptr;
+    HASH_FIND(hh, *cache, cell, sizeof cell, entry);
+    if (entry) {
+        LKSegment candidates[kSlots];
+        int count = 0;
+        for (int k = 0; k < kSlots && entry->candidates[k] != -1; ++k)
+            if (const LKSegment *segment = graph ? segmentAt(graph, entry->candidates[k]) : nullptr)
+                candidates[count++] = *segment;
+        return searchList(candidates, count, x, y, projected, distance, along, nullptr);
+    }
+    entry = lk::newZeroed<LKSegmentCacheEntry>();
+    entry->cell[0] = cell[0];
+    entry->cell[1] = cell[1];
+    int count = graph ? static_cast<int>(lk::length(graph->segments)) : 0;
+    LKSegment found = searchList(graph ? allSegments(graph) : nullptr, count, x, y, projected, distance, along,
+                                 entry->candidates);
+    HASH_ADD(hh, *cache, cell, sizeof entry->cell, entry);
+    return found;
+}
+
+LKSegment LKGraphNearestSegment(const LKGraph *graph, double x, double y, LKPoint *projected, double *distance,
+                                double *along) {
+    int count = graph ? static_cast<int>(lk::length(graph->segments)) : 0;
+    return searchList(graph ? allSegments(graph) : nullptr, count, x, y, projected, distance, along, nullptr);
+}
+
+void LKSegmentCacheClear(LKSegmentCacheEntry **cache) {
+    if (!cache) return;
+    LKSegmentCacheEntry *entry, *next;
+    HASH_ITER(hh, *cache, entry, next) {
+        HASH_DEL(*cache, entry);
+        std::free(entry);
+    }
+}
+
+bool LKDistanceBetweenNodes(const LKGraph *graph, int start, int goal, UT_array *path, double budget) {
+    if (!path || !graph || budget < 0) return false;
+    if (start == goal) return true;
+    unsigned depth = lk::length(path);
+    for (unsigned i = 0; i < depth; ++i)
+        if (*lk::at<int>(path, i) == start) return false;
+    const LKNode *node = nodeAt(graph, start);
+    if (!node) return false;
+    utarray_push_back(path, &start);
+    bool reached = false;
+    unsigned n = lk::length(node->segments);
+    for (unsigned i = 0; i < n && !reached; ++i) {
+        const LKSegment *segment = segmentAt(graph, *lk::at<int>(node->segments, i));
+        if (!segment) continue;
+        int next = segment->nodeA == start ? segment->nodeB : segment->nodeA;
+        reached = LKDistanceBetweenNodes(graph, next, goal, path, budget - segment->length);
+    }
+    utarray_pop_back(path);
+    return reached;
+}
+
+bool LKGraphContainsLine(const LKGraph *graph, LKSegmentCacheEntry **cache, const LKContext *context, LKLine line) {
+    if (!graph || !context || !context->config) return false;
+    const LKConfig *config = context->config;
+    double maxLen = LKLineDistance(line) * config->particleGraphMaxRatio;
+    LKPoint q1, q2;
+    double d1, d2, a1, a2;
+    LKSegment s1 = LKGraphNearestSegmentCached(graph, cache, line.a.x, line.a.y, &q1, &d1, &a1);
+    if (s1.index == -1 || d1 > config->particleGraphMaxDistance) return false;
+    LKSegment s2 = LKGraphNearestSegmentCached(graph, cache, line.b.x, line.b.y, &q2, &d2, &a2);
+    if (s2.index == -1 || d2 > config->particleGraphMaxDistance) return false;
+    if (s1.index == s2.index && LKPointDistance(q1, q2) < maxLen) return true;
+
+    // Leave the first segment by one end, with its other end barred, and
+    // arrive at either end of the second; the budget pays for the stretches
+    // of both segments between the projections and those ends.
+    lk::OwnedArray path(lk::newArray(&ut_int_icd));
+    struct Way { int node, barred; double stretch; } ways[2] = {
+        {s1.nodeA, s1.nodeB, a1},
+        {s1.nodeB, s1.nodeA, s1.length - a1},
+    };
+    for (const Way &way : ways) {
+        utarray_clear(path.array);
+        utarray_push_back(path.array, &way.barred);
+        if (LKDistanceBetweenNodes(graph, way.node, s2.nodeA, path.array, maxLen - way.stretch - a2) ||
+            LKDistanceBetweenNodes(graph, way.node, s2.nodeB, path.array, maxLen - way.stretch - (s2.length - a2)))
+            return true;
+    }
+    return false;
 }
 
 } // extern "C"

@@ -1,7 +1,9 @@
 #include "EmbeddedLibs/DuzadoveZev/LKSmoother.h"
 
 #include "EmbeddedLibs/DuzadoveZev/LKInternal.h"
+#include "EmbeddedLibs/DuzadoveZev/LKKalmanSmoother.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLocator.h"
+#include "EmbeddedLibs/DuzadoveZev/LKParticleSmoother.h"
 
 #include <cmath>
 
@@ -56,6 +58,8 @@ LKLocation LKSmoother(const LKMap *map, const LKLog *signalLog, const LKLog *mot
     switch (context->config->smoothingAlgorithm) {
     case 0: return LKRunningAverageSmoother(map, signalLog, motionLog, context, time);
     case 1: return LKAccerometerSmoother(map, signalLog, motionLog, context, time);
+    case 2: return LKKalmanSmoother(map, signalLog, motionLog, context, time);
+    case 3: return LKParticleSmoother(map, signalLog, motionLog, context, time);
     default: return withStatus(LKLocationStatusNoInput);
     }
 }

@@ -120,4 +120,42 @@ struct Context {
     LKContext context{};
 };
 
+// A route graph filled as the location services fill one: nodes by position,
+// segments by their end nodes.
+struct Graph {
+    Graph() { LKGraphInit(&graph); }
+    ~Graph() { LKGraphDeinit(&graph); }
+    Graph(const Graph &) = delete;
+    Graph &operator=(const Graph &) = delete;
+
+    Graph &node(double x, double y) {
+        utarray_extend_back(graph.nodes);
+        LKNode *n = static_cast<LKNode *>(utarray_back(graph.nodes));
+        n->index = static_cast<int>(utarray_len(graph.nodes)) - 1;
+        n->point = {x, y};
+        return *this;
+    }
+    Graph &segment(int a, int b) {
+        LKSegment s{};
+        s.index = static_cast<int>(utarray_len(graph.segments));
+        s.nodeA = a;
+        s.nodeB = b;
+        s.pointA = item<LKNode>(graph.nodes, static_cast<unsigned>(a)).point;
+        s.pointB = item<LKNode>(graph.nodes, static_cast<unsigned>(b)).point;
+        s.length = LKPointDistance(s.pointA, s.pointB);
+        utarray_push_back(graph.segments, &s);
+        utarray_push_back(item<LKNode>(graph.nodes, static_cast<unsigned>(a)).segments, &s.index);
+        utarray_push_back(item<LKNode>(graph.nodes, static_cast<unsigned>(b)).segments, &s.index);
+        return *this;
+    }
+    // Gives the map a copy of the graph.
+    void attachTo(LKMap *map) const {
+        map->routeGraph = static_cast<LKGraph *>(calloc(1, sizeof(LKGraph)));
+        LKGraphCopy(map->routeGraph, &graph);
+    }
+    LKGraph *get() { return &graph; }
+
+    LKGraph graph{};
+};
+
 } // namespace lktest

@@ -152,4 +152,27 @@ TEST_F(PipelineFixture, NonFiniteFixResetsTheContext) {
     EXPECT_EQ(context.context.lastLocation.status, LKLocationStatusLowSignal);
 }
 
+TEST(LocationFunc, DefaultConfigurationSmoothsWithParticles) {
+    lktest::Context context; // default configuration: the particle smoother
+    context.addMap(1, {{kBeaconA, {0, 0}}, {11, {20, 0}}, {12, {0, 20}}, {13, {20, 20}}});
+    ASSERT_EQ(context.config().smoothingAlgorithm, 3);
+    LKRandomSeed(9);
+    const LKPoint at{8, 6};
+    Log signals(LKLogKindSignal, 70, 31), motion(LKLogKindMotion, 70, 31);
+    for (double t = 70.5; t < 101; ++t)
+        for (uint32_t b : {kBeaconA, 11u, 12u, 13u}) {
+            const LKBeacon *beacon = LKMapGetBeacon(context.map(0), b);
+            signals.signal(t + b / 100.0, b, LKRSSIForDistance(LKPointDistance(at, beacon->point)));
+        }
+    for (double t : {100.0, 101.0}) {
+        LKLocation r = LKLocationFunc(signals.get(), motion.get(), context.get(), t);
+        ASSERT_EQ(r.status, LKLocationStatusFix) << t;
+        EXPECT_EQ(r.map, 1) << t;
+        // The learned corrections pull the particles toward the strongest
+        // beacon, so only the neighbourhood is certain.
+        EXPECT_LT(LKPointDistance(r.point, at), 10) << t;
+    }
+    EXPECT_EQ(LKLocationFunc(signals.get(), nullptr, context.get(), 102).status, LKLocationStatusNoInput);
+}
+
 } // namespace

@@ -113,13 +113,25 @@ TEST_F(SmootherFixture, AccelerometerWithoutWindowsOrMotionLog) {
 TEST_F(SmootherFixture, DispatchOfSmoothersNotAvailable) {
     Log signals(LKLogKindSignal, 0, kNow);
     fillSignals(signals);
-    for (int algorithm : {2, 3, 4, -1}) {
+    for (int algorithm : {4, -1}) {
         context.config().smoothingAlgorithm = algorithm;
         EXPECT_EQ(LKSmoother(context.map(0), signals.get(), nullptr, context.get(), kNow).status,
                   LKLocationStatusNoInput)
             << algorithm;
     }
     EXPECT_EQ(LKSmoother(context.map(0), signals.get(), nullptr, nullptr, kNow).status, LKLocationStatusNoInput);
+}
+
+TEST_F(SmootherFixture, DispatchOfTheParticleSmoother) {
+    Log signals(LKLogKindSignal, 0, kNow), motion(LKLogKindMotion, 0, kNow);
+    fillSignals(signals);
+    context.config().smoothingAlgorithm = 3;
+    context.config().particleCount = 50;
+    EXPECT_EQ(LKSmoother(context.map(0), signals.get(), nullptr, context.get(), kNow).status,
+              LKLocationStatusNoInput);
+    EXPECT_EQ(LKSmoother(context.map(0), signals.get(), motion.get(), context.get(), kNow).status,
+              LKLocationStatusFix);
+    EXPECT_NE(context.context.particlePairs, nullptr);
 }
 
 TEST(Pedometer, ReadsWalkingAboveTwelveHundredthsOfG) {

@@ -1,0 +1,222 @@
+#include "EngineFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using lktest::item;
+
+namespace {
+
+struct Set {
+    Set() { utarray_new(particles, &LKParticleIcd); }
+    explicit Set(UT_array *created) : particles(created) {}
+    ~Set() { utarray_free(particles); }
+    Set(const Set &) = delete;
+    Set &operator=(const Set &) = delete;
+
+    Set &add(double x, double y, double weight = 1, double headingBias = 0, double variance = 0.5) {
+        utarray_extend_back(particles);
+        LKParticle *p = static_cast<LKParticle *>(utarray_back(particles));
+        p->x = x;
+        p->y = y;
+        p->weight = weight;
+        p->headingBias = headingBias;
+        p->headingBiasVariance = variance;
+        return *this;
+    }
+    LKParticle &operator[](unsigned i) { return item<LKParticle>(particles, i); }
+    unsigned size() const { return lktest::count(particles); }
+    UT_array *particles;
+};
+
+struct Readings {
+    Readings() {
+        utarray_new(beacons, &LKBeaconIcd);
+        utarray_new(rssi, &LKDoubleIcd);
+    }
+    ~Readings() {
+        utarray_free(beacons);
+        utarray_free(rssi);
+    }
+    Readings &add(uint32_t majorMinor, LKPoint at, double strength) {
+        LKBeacon beacon{majorMinor, at, 1};
+        utarray_push_back(beacons, &beacon);
+        utarray_push_back(rssi, &strength);
+        return *this;
+    }
+    UT_array *beacons, *rssi;
+};
+
+TEST(ParticleFilter, CreateSpreadsEqualWeights) {
+    lktest::Context context;
+    context.config().particleCount = 400;
+    LKRandomSeed(3);
+    Set set(LKParticleCreate(context.get(), 10, 20));
+    ASSERT_EQ(set.size(), 400u);
+    double sx = 0, sy = 0;
+    for (unsigned i = 0; i < set.size(); ++i) {
+        EXPECT_EQ(set[i].weight, 1.0 / 400);
+        EXPECT_EQ(set[i].headingBiasVariance, M_PI / 4);
+        EXPECT_EQ(lktest::count(set[i].adjustments), 0u);
+        sx += set[i].x;
+        sy += set[i].y;
+    }
+    EXPECT_NEAR(sx / 400, 10, 2.5); // 15 m spread: the mean of 400 lies within 3.3 deviations
+    EXPECT_NEAR(sy / 400, 20, 2.5);
+}
+
+TEST(ParticleFilter, UpdateLearnsACorrectionForANewBeacon) {
+    lktest::Context context;
+    Set set;
+    set.add(0, 0, 0.5);
+    Readings readings;
+    const double r = -70, d = 5;
+    readings.add(7, {3, 4}, r); // toward +y by 4/7, toward +x by 3/7
+    LKParticleUpdate(set.particles, readings.beacons, readings.rssi, context.get());
+
+    ASSERT_EQ(lktest::count(set[0].adjustments), 1u);
+    const LKBeaconAdjustment &a = item<LKBeaconAdjustment>(set[0].adjustments, 0);
+    EXPECT_EQ(a.majorMinor, 7u);
+    double z = LKRSSIForDistance(d) - r, q = 1 / LKVarianceForRSSI(r);
+    double shares[4] = {4.0 / 7, 3.0 / 7, 0, 0}, corrected = r;
+    for (int k = 0; k < 4; ++k) {
+        double expected = z * q * shares[k] / (0.1 + q * shares[k]);
+        EXPECT_NEAR(a.offsetSum[k] / a.offsetWeight[k], expected, 1e-12) << k;
+        corrected += expected * shares[k];
+    }
+    EXPECT_NEAR(set[0].weight, 0.5 * LKProbabilityDensityForRSSI(corrected, d), 1e-15);
+
+    // The next reading of the beacon refines the same entry.
+    LKParticleUpdate(set.particles, readings.beacons, readings.rssi, context.get());
+    EXPECT_EQ(lktest::count(set[0].adjustments), 1u);
+}
+
+TEST(ParticleFilter, WhichBeaconsWeighIn) {
+    // Particle at the origin; beacons 1, 2, 3 and 4 m away.
+    struct Case { int beaconsToUse; double fourth; bool slam; int weighing; const char *what; } cases[] = {
+        {3, -75, false, 3, "a fourth beacon at -75 dBm does not weigh in"},
+        {3, -74.9, false, 4, "at -74.9 dBm it does"},
+        {4, -90, false, 4, "four beacons to use"},
+        {3, -75, true, 3, "learned but not weighing"},
+    };
+    for (const Case &c : cases) {
+        lktest::Context context;
+        context.config().particleBeaconsToUse = c.beaconsToUse;
+        context.config().particleSlamEnabled = c.slam;
+        Set set;
+        set.add(0, 0, 1);
+        Readings readings;
+        double strengths[4] = {-60, -65, -70, c.fourth};
+        for (int i = 0; i < 4; ++i) readings.add(static_cast<uint32_t>(i + 1), {i + 1.0, 0}, strengths[i]);
+        LKParticleUpdate(set.particles, readings.beacons, readings.rssi, context.get());
+        EXPECT_EQ(lktest::count(set[0].adjustments), c.slam ? 4u : 0u) << c.what;
+        if (c.slam) continue;
+        double expected = 1;
+        for (int i = 0; i < c.weighing; ++i) expected *= LKProbabilityDensityForRSSI(strengths[i], i + 1.0);
+        EXPECT_DOUBLE_EQ(set[0].weight, expected) << c.what;
+    }
+}
+
+// Without noise and with a fixed step length a particle's move is exact.
+struct PredictFixture : testing::Test {
+    PredictFixture() {
+        LKConfig &config = context.config();
+        config.particleMovingNoiseNoCompass = config.particleMovingNoiseCompass = config.particleStationaryNoise = 0;
+        context.addMap(1, {});
+    }
+    lktest::Context context;
+};
+
+TEST_F(PredictFixture, MovesByPedometerAndCompass) {
+    const double none = NAN;
+    const double p = 0.5, q = M_PI / 100, r = M_PI / 2;
+    const double refinedVariance = (p + q) * r / (p + q + r);
+    struct Case {
+        double heading, distance, step, bias;
+        LKPoint to;
+        double newBias, newVariance;
+        const char *what;
+    } cases[] = {
+        {0, none, 1, 0, {10, 10}, 0, p, "no pedometer: moving noise only"},
+        {none, 1, 1, 0, {10, 10}, 0, p, "no compass: moving noise only"},
+        {0, 0, 1, 0.2, {10, 10}, 0.2, p, "standing still"},
+        {0, 1, 1, 0, {10, 9}, 0, p, "a step of exactly 1 m keeps the bias"},
+        {M_PI / 2, 1, 2, 0, {12, 10}, 0, refinedVariance, "2 m toward +x"},
+        {0, 1, 2, 0.5, {10 + 2 * std::sin(0.5), 10 - 2 * std::cos(0.5)}, 0.5, refinedVariance, "bias turns the step"},
+    };
+    for (const Case &c : cases) {
+        context.config().particleMinVelocity = context.config().particleMaxVelocity = c.step;
+        Set set;
+        set.add(10, 10, 1, c.bias, p);
+        LKParticlePredict(set.particles, std::isnan(c.heading) ? nullptr : &c.heading,
+                          std::isnan(c.distance) ? nullptr : &c.distance, context.map(0), context.get());
+        EXPECT_NEAR(set[0].x, c.to.x, 1e-6) << c.what;
+        EXPECT_NEAR(set[0].y, c.to.y, 1e-6) << c.what;
+        EXPECT_NEAR(set[0].headingBias, c.newBias, 1e-6) << c.what;
+        EXPECT_NEAR(set[0].headingBiasVariance, c.newVariance, 1e-12) << c.what;
+        EXPECT_EQ(set[0].weight, 1) << c.what;
+    }
+}
+
+TEST_F(PredictFixture, MovesAlongTheRouteGraphWeighMore) {
+    lktest::Graph corridor; // along y = 10
+    corridor.node(0, 10).node(20, 10).segment(0, 1);
+    corridor.attachTo(context.map(0));
+    struct Case { bool enabled; double heading, step, weight; const char *what; } cases[] = {
+        {true, M_PI / 2, 2, 10, "along the corridor"},
+        {true, 0, 3, 1, "out of the corridor"},
+        {false, M_PI / 2, 2, 1, "graph weighting off"},
+    };
+    for (const Case &c : cases) {
+        context.config().particleGraphEnabled = c.enabled;
+        context.config().particleMinVelocity = context.config().particleMaxVelocity = c.step;
+        Set set;
+        set.add(10, 10, 1);
+        const double distance = 1;
+        LKParticlePredict(set.particles, &c.heading, &distance, context.map(0), context.get());
+        EXPECT_EQ(set[0].weight, c.weight) << c.what;
+    }
+}
+
+TEST(ParticleFilter, Resample) {
+    lktest::Context context;
+    LKRandomSeed(5);
+    struct Case { std::vector<double> weights; bool resampled; std::vector<double> xs; const char *what; } cases[] = {
+        {{2, 2, 2, 2}, false, {0, 1, 2, 3}, "equal weights are never resampled"},
+        {{1, 1, 0, 0}, false, {0, 1, 2, 3}, "effective count exactly half"},
+        {{3, 1, 0, 0}, true, {0, 0, 0, 1}, "stratified: three of the first, one of the second"},
+        {{0, 0, 0, 5}, true, {3, 3, 3, 3}, "one particle carries all"},
+    };
+    for (const Case &c : cases) {
+        Set set, spare;
+        for (unsigned i = 0; i < c.weights.size(); ++i) set.add(i, 0, c.weights[i]);
+        ASSERT_EQ(LKParticleResample(set.particles, spare.particles, context.get()), c.resampled) << c.what;
+        Set &result = c.resampled ? spare : set;
+        ASSERT_EQ(result.size(), c.xs.size()) << c.what;
+        double total = 0;
+        for (unsigned i = 0; i < result.size(); ++i) {
+            EXPECT_EQ(result[i].x, c.xs[i]) << c.what;
+            total += result[i].weight;
+        }
+        EXPECT_DOUBLE_EQ(total, 1) << c.what;
+        for (unsigned i = 0; c.resampled && i < result.size(); ++i) EXPECT_EQ(result[i].weight, 0.25) << c.what;
+    }
+}
+
+TEST(ParticleFilter, StateIsTheWeightedMean) {
+    lktest::Context context;
+    Set set;
+    set.add(0, 8, 0.25, 0.4).add(4, 0, 0.75, -0.4);
+    LKLocation state = LKParticleState(set.particles, context.get());
+    EXPECT_EQ(state.status, LKLocationStatusFix);
+    EXPECT_EQ(state.point.x, 3);
+    EXPECT_EQ(state.point.y, 2);
+    EXPECT_DOUBLE_EQ(state.headingBias, -0.2);
+    EXPECT_EQ(state.map, 0);
+    Set empty;
+    EXPECT_EQ(LKParticleState(empty.particles, context.get()).status, LKLocationStatusLowSignal);
+}
+
+} // namespace
