@@ -1,7 +1,9 @@
 // Helpers shared by the engine's sources; not part of the engine's interface.
 #pragma once
 
+#include "EmbeddedLibs/DuzadoveZev/LKLocation.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLog.h"
+#include "EmbeddedLibs/DuzadoveZev/LKMap.h"
 
 #include <utarray.h>
 
@@ -49,6 +51,22 @@ inline UT_array *copyArray(const UT_array *source, const UT_icd *icd) {
 }
 
 inline unsigned length(const UT_array *a) { return a ? a->i : 0u; }
+
+// A location that carries only its status.
+inline LKLocation withStatus(int status) {
+    LKLocation location{};
+    location.status = status;
+    return location;
+}
+
+// A fix at a point of a map.
+inline LKLocation fixAt(const LKMap *map, LKPoint point) {
+    LKLocation location{};
+    location.status = LKLocationStatusFix;
+    location.point = point;
+    location.map = map->integerKey;
+    return location;
+}
 
 template <class T> T *at(const UT_array *a, unsigned i) { return reinterpret_cast<T *>(a->d + a->icd.sz * i); }
 

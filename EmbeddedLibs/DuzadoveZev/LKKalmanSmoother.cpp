@@ -7,16 +7,13 @@
 
 #include <cmath>
 
+using lk::withStatus;
+
 namespace {
 
 // The motion window of a slice starts this long before the slice.
 constexpr double kMotionLead = 1.5;
 
-LKLocation withStatus(int status) {
-    LKLocation location{};
-    location.status = status;
-    return location;
-}
 
 LKMapKalmanPair *pairFor(LKContext *context, int key) {
     LKMapKalmanPair *pair = nullptr;

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+using lk::withStatus;
+using lk::fixAt;
+
 namespace {
 
 constexpr int kBeaconsUsed = 3;
@@ -32,19 +35,7 @@ ChosenBeacons chooseBeacons(const LKMap *map, const LKLog *window) {
     return chosen;
 }
 
-LKLocation withStatus(int status) {
-    LKLocation location{};
-    location.status = status;
-    return location;
-}
 
-LKLocation fixAt(const LKMap *map, LKPoint point) {
-    LKLocation location{};
-    location.status = LKLocationStatusFix;
-    location.point = point;
-    location.map = map->integerKey;
-    return location;
-}
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+using lk::withStatus;
+
 namespace {
 
 // The motion of a slice is read from a window this much earlier than the
@@ -16,11 +18,6 @@ constexpr double kMotionLead = 1.5;
 // Length of the locator window that ends each slice.
 constexpr double kLocatorWindow = 1.0;
 
-LKLocation withStatus(int status) {
-    LKLocation location{};
-    location.status = status;
-    return location;
-}
 
 LKMapParticlePair *pairFor(LKContext *context, int key) {
     LKMapParticlePair *pair = nullptr;

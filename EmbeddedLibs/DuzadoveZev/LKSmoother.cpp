@@ -7,13 +7,11 @@
 
 #include <cmath>
 
+using lk::withStatus;
+using lk::fixAt;
+
 namespace {
 
-LKLocation withStatus(int status) {
-    LKLocation location{};
-    location.status = status;
-    return location;
-}
 
 // The locator windows of a simple smoother: window i (0 newest) starts at
 // time - sliceDuration - i * sliceSpacing and lasts sliceDuration.
@@ -40,13 +38,6 @@ Windows windowsFor(int duration, int sliceDuration, int sliceSpacing, const LKLo
     return windows;
 }
 
-LKLocation fixAt(const LKMap *map, LKPoint point) {
-    LKLocation location{};
-    location.status = LKLocationStatusFix;
-    location.point = point;
-    location.map = map->integerKey;
-    return location;
-}
 
 } // namespace
 
