@@ -1,0 +1,119 @@
+#include "Samples/WalkSimulator/SampleFloor.h"
+
+#include <algorithm>
+
+namespace samples {
+
+namespace {
+
+constexpr double kWidth = 40;
+constexpr double kHeight = 20;
+constexpr double kCorridorTop = 8;
+constexpr double kCorridorBottom = 12;
+constexpr double kCorridorMiddle = (kCorridorTop + kCorridorBottom) / 2;
+constexpr double kDoorWidth = 1.2;
+// Beacons hang on a wall, this far out into the room they face.
+constexpr double kBeaconInset = 0.15;
+
+// A horizontal wall at y from x0 to x1 with door openings centred at doors.
+void addWallWithDoors(std::vector<LKLine> &walls, double y, double x0, double x1, std::vector<double> doors) {
+    std::sort(doors.begin(), doors.end());
+    double x = x0;
+    for (double door : doors) {
+        walls.push_back({{x, y}, {door - kDoorWidth / 2, y}});
+        x = door + kDoorWidth / 2;
+    }
+    walls.push_back({{x, y}, {x1, y}});
+}
+
+Room rectangleRoom(std::string name, double x0, double y0, double x1, double y1) {
+    return {std::move(name), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+}
+
+double cross(LKPoint o, LKPoint a, LKPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Proper crossing: each segment's ends lie strictly on both sides of the other.
+bool crosses(LKLine s, LKLine t) {
+    double d1 = cross(s.a, s.b, t.a), d2 = cross(s.a, s.b, t.b);
+    double d3 = cross(t.a, t.b, s.a), d4 = cross(t.a, t.b, s.b);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+} // namespace
+
+SampleFloor SampleFloor::standard() {
+    SampleFloor floor;
+    floor.width_ = kWidth;
+    floor.height_ = kHeight;
+
+    const std::vector<double> northDoors{5, 15, 25, 35};
+    const std::vector<double> southDoors{7, 20.5, 33.5};
+    auto &walls = floor.walls_;
+    walls.push_back({{0, 0}, {kWidth, 0}});
+    walls.push_back({{kWidth, 0}, {kWidth, kHeight}});
+    walls.push_back({{kWidth, kHeight}, {0, kHeight}});
+    walls.push_back({{0, kHeight}, {0, 0}});
+    addWallWithDoors(walls, kCorridorTop, 0, kWidth, northDoors);
+    addWallWithDoors(walls, kCorridorBottom, 0, kWidth, southDoors);
+    for (double x : {10.0, 20.0, 30.0}) walls.push_back({{x, 0}, {x, kCorridorTop}});
+    for (double x : {14.0, 27.0}) walls.push_back({{x, kCorridorBottom}, {x, kHeight}});
+
+    floor.rooms_ = {
+        rectangleRoom("Meeting room", 0, 0, 10, kCorridorTop),
+        rectangleRoom("Office A", 10, 0, 20, kCorridorTop),
+        rectangleRoom("Office B", 20, 0, 30, kCorridorTop),
+        rectangleRoom("Kitchen", 30, 0, kWidth, kCorridorTop),
+        rectangleRoom("Corridor", 0, kCorridorTop, kWidth, kCorridorBottom),
+        rectangleRoom("Lab", 0, kCorridorBottom, 14, kHeight),
+        rectangleRoom("Open space", 14, kCorridorBottom, 27, kHeight),
+        rectangleRoom("Storage", 27, kCorridorBottom, kWidth, kHeight),
+    };
+
+    const double in = kBeaconInset;
+    floor.beacons_ = {
+        {1, {5, in}},
+        {2, {15, in}},
+        {3, {25, in}},
+        {4, {35, in}},
+        {5, {in, kCorridorMiddle}},
+        {6, {kWidth - in, kCorridorMiddle}},
+        {7, {12, kCorridorTop + in}},
+        {8, {28, kCorridorTop + in}},
+        {9, {24, kCorridorBottom - in}},
+        {10, {7, kHeight - in}},
+        {11, {20.5, kHeight - in}},
+        {12, {33.5, kHeight - in}},
+    };
+
+    // Route graph: the corridor's centre line with a branch through every
+    // door to the middle of its room.
+    RouteGraphData &graph = floor.routeGraph_;
+    std::vector<double> stops{1, kWidth - 1};
+    stops.insert(stops.end(), northDoors.begin(), northDoors.end());
+    stops.insert(stops.end(), southDoors.begin(), southDoors.end());
+    std::sort(stops.begin(), stops.end());
+    for (double x : stops) graph.nodes.push_back({x, kCorridorMiddle});
+    for (int i = 0; i + 1 < static_cast<int>(stops.size()); ++i) graph.segments.emplace_back(i, i + 1);
+    auto branch = [&](double x, double roomY) {
+        int door = static_cast<int>(std::find(stops.begin(), stops.end(), x) - stops.begin());
+        graph.nodes.push_back({x, roomY});
+        graph.segments.emplace_back(door, static_cast<int>(graph.nodes.size()) - 1);
+    };
+    for (double x : northDoors) branch(x, kCorridorTop / 2);
+    for (double x : southDoors) branch(x, (kCorridorBottom + kHeight) / 2);
+
+    const double c = kCorridorMiddle;
+    floor.route_ = {
+        {{2, c}, 4},   {{5, c}},       {{5, 4.5}, 4},   {{5, c}},  {{20.5, c}},      {{20.5, 16}, 5},
+        {{20.5, c}},   {{25, c}},      {{25, 4}, 3},    {{25, c}}, {{33.5, c}},      {{33.5, 16.5}, 4},
+        {{33.5, c}},   {{35, c}},      {{35, 3.5}, 3},  {{35, c}}, {{38.5, c}, 2},
+    };
+    return floor;
+}
+
+int SampleFloor::wallsCrossed(LKPoint a, LKPoint b) const {
+    return static_cast<int>(std::count_if(walls_.begin(), walls_.end(),
+                                          [&](const LKLine &wall) { return crosses({a, b}, wall); }));
+}
+
+} // namespace samples
