@@ -168,6 +168,12 @@ public:
     // to this client's host under "/api/" ends the paging with an error; a
     // cancelled page ends it silently.
     void loadURL(const std::string& relativeURL, const foundation::JSON* parameters, OVPagedLoadCompletion completion);
+    // The rule loadURL follows "next" links by: the path, relative to the
+    // base URL, of a link (absolute or relative, a JSON string) to this
+    // client's own scheme, host and port, from its "api/" segment on, query
+    // included; nullopt for any other link. Paging callers that hand the
+    // next link to their own caller resolve it through this too.
+    std::optional<std::string> nextPagePath(const foundation::JSON& next) const;
 
     bool isPerformingOperations() const;
     void cancelAllOperations();
@@ -202,7 +208,6 @@ private:
                                                 const std::optional<OVMultipartPart>& part,
                                                 OVRequestParameterEncoding parameterEncoding,
                                                 OVResponseEncoding responseEncoding) const;
-    std::optional<std::string> nextPagePath(const foundation::JSON& next) const;
 
     std::atomic<bool> allowCache_{true};
     std::atomic<bool> waitsForConnectivity_{false};
