@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Classes/Core/OVPlacemarkImageProvider.h"
+
+// Hands the core's placemark search records the badges of
+// OVDPlacemarkImageGenerator. Installed into the core when the controls
+// helpers are linked.
+class OVDPlacemarkImageGeneratorCoreBridge : public OVPlacemarkImageProvider {
+public:
+    std::optional<foundation::Data> imageDataForPlacemark(const OVPlacemark& placemark,
+                                                          const std::optional<graphics::Color>& tintColor,
+                                                          double size) override;
+};
