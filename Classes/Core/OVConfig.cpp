@@ -24,7 +24,15 @@ OVConfig::OVConfig() : domainConfig_(std::make_shared<OVDomainConfig>()) {}
 std::shared_ptr<OVConfig> OVConfig::copy() const {
     auto copied = std::make_shared<OVConfig>(*this);
     copied->domainConfig_ = domainConfig_ ? domainConfig_->copy() : nullptr;
+    // Through the setter: a copy indexes again.
+    copied->spotlightConfiguration_ = nullptr;
+    copied->setSpotlightConfiguration(spotlightConfiguration_ ? spotlightConfiguration_->copy() : nullptr);
     return copied;
+}
+
+void OVConfig::setSpotlightConfiguration(OVDSpotlightConfigurationPtr configuration) {
+    spotlightConfiguration_ = std::move(configuration);
+    if (spotlightConfiguration_) indexDataForSpotlightConfiguration(spotlightConfiguration_);
 }
 
 void OVConfig::setOrientationWarningThreshold(std::int64_t degrees) {

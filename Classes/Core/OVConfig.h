@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Classes/Core/OVDSpotlightConfiguration.h"
 #include "Classes/Core/OVDomainConfig.h"
 #include "Classes/Core/OVLogMessage.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +61,9 @@ public:
     void setGoogleAnalyticsTrackingCode(std::optional<std::string> code) { googleAnalyticsTrackingCode_ = std::move(code); }
     bool disableCoreSpotlightIndexing() const { return disableCoreSpotlightIndexing_; }
     void setDisableCoreSpotlightIndexing(bool disable) { disableCoreSpotlightIndexing_ = disable; }
+    const OVDSpotlightConfigurationPtr& spotlightConfiguration() const { return spotlightConfiguration_; }
+    // Stores the record and, when there is one, starts an indexing pass.
+    void setSpotlightConfiguration(OVDSpotlightConfigurationPtr configuration);
     const OVDomainConfigPtr& domainConfig() const { return domainConfig_; }
     void setDomainConfig(OVDomainConfigPtr config) { domainConfig_ = std::move(config); }
     OVLocationProviderKind locationProviderKind() const { return locationProviderKind_; }
@@ -72,6 +77,16 @@ public:
 
     // The editor URL of the domain configuration.
     std::string editorURL() const;
+
+    // One pass that puts the placemarks of the configuration's locations
+    // into the system search index (after clearing the application's items
+    // when asked). Throws for a missing configuration.
+    static void indexDataForSpotlightConfiguration(const OVDSpotlightConfigurationPtr& configuration);
+    // Every placemark of a location, page after page, handed over once on
+    // the main queue (also when a page fails or is cancelled: what was
+    // gathered until then).
+    static void placemarksForLocationID(const std::string& locationID,
+                                        std::function<void(std::vector<std::shared_ptr<class OVPlacemark>>)> completion);
 
     std::string description() const override;
 
@@ -90,6 +105,7 @@ private:
     bool disableOrvaneAnalytics_ = false;
     std::optional<std::string> googleAnalyticsTrackingCode_;
     bool disableCoreSpotlightIndexing_ = false;
+    OVDSpotlightConfigurationPtr spotlightConfiguration_;
     OVDomainConfigPtr domainConfig_;
     OVLocationProviderKind locationProviderKind_ = OVLocationProviderKindBeacons;
     bool isRSSIOffsetEnabled_ = false;

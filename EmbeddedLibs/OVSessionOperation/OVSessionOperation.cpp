@@ -1,5 +1,6 @@
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
 
 #include <nlohmann/json.hpp>
@@ -28,10 +29,20 @@ void OVSessionOperation::start() {
     task_->resume();
 }
 
+// A running operation that is cancelled answers its callers with 8005 once,
+// whether or not its task's completion still finds it in the queue: a
+// caller waiting for an answer is never left hanging. One cancelled before
+// it started calls nobody.
 void OVSessionOperation::cancel() {
+    const bool started = isExecuting();
     Operation::cancel();
     if (task_->state() != net::URLSessionTaskState::Completed) task_->cancel();
     completeOperation();
+    if (started) {
+        auto self = std::static_pointer_cast<OVSessionOperation>(shared_from_this());
+        foundation::DispatchQueue::main()->async(
+            [self] { self->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr); });
+    }
 }
 
 void OVSessionOperation::completeOperation() { markFinished(); }
@@ -61,6 +72,10 @@ std::optional<foundation::Data> OVSessionOperation::responseData() const {
 void OVSessionOperation::callCompletionsAndFinishWithResponse(const net::URLResponsePtr& response,
                                                              const OVResponseObject& object,
                                                              const foundation::ErrorPtr& error) {
+    if (completionsCalled_.exchange(true)) {
+        completeOperation();
+        return;
+    }
     for (const auto& completion : completions()) {
         if (isCancelled()) {
             completion(OVResponseObject(), nullptr, operationCancelledError());

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Network/URLSession.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -19,8 +20,9 @@ using OVRequestCompletion = std::function<void(const OVResponseObject& object, c
 // One queued request of the REST client: an asynchronous operation that
 // resumes its data task when the queue starts it, collects the body, and
 // calls the completions of every caller waiting for the request once, with
-// the final result. Cancelling finishes it at once; completions called
-// after a cancel receive error 8005 and neither object nor response.
+// the final result, exactly once. Cancelling finishes it at once; a running
+// operation then answers its callers with error 8005 and neither object nor
+// response.
 class OVSessionOperation : public foundation::Operation {
 public:
     static std::shared_ptr<OVSessionOperation> operationWithSession(const net::URLSessionPtr& session,
@@ -60,6 +62,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<std::string> tag_;
     std::vector<OVRequestCompletion> completions_;
+    std::atomic<bool> completionsCalled_{false};
     foundation::Data backingResponseData_;
 };
 

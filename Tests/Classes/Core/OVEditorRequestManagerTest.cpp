@@ -220,15 +220,13 @@ TEST_F(RequestManager, CancellingGivesMergedCallersError8005OrNothing) {
     EXPECT_TRUE(operation->isCancelled());
     EXPECT_TRUE(operation->isFinished());
     gate->open();
+    waitFor(first);
+    waitFor(merged);
     waitUntilIdle();
     RunLoop::main().runPendingTasks();
-    // The operation left the queue at once, so the chain finds no operation
-    // and nobody is called; a completion that does come carries 8005.
     for (const auto* received : {&first, &merged}) {
-        if (received->called) {
-            EXPECT_EQ(received->error->code(), 8005);
-            EXPECT_EQ(received->response, nullptr);
-        }
+        EXPECT_EQ(received->error->code(), 8005) << "a cancelled request answers every caller with 8005";
+        EXPECT_EQ(received->response, nullptr);
     }
 }
 

@@ -56,7 +56,8 @@ protected:
             if (auto op = operation.lock()) op->addResponseData(data);
         }
         void didCompleteWithError(net::URLSession&, net::URLSessionDataTask& task, foundation::ErrorPtr) override {
-            if (auto op = operation.lock()) {
+            // Like the request manager: a finished operation has left its queue.
+            if (auto op = operation.lock(); op && !op->isFinished()) {
                 auto response = task.response();
                 foundation::DispatchQueue::main()->async([op, response] {
                     op->callCompletionsAndFinishWithResponse(response, OVResponseObject::fromData(*op->responseData()),
