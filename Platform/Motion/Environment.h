@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Platform/Foundation/Object.h"
+#include "Platform/Motion/AttitudeReferenceFrame.h"
+#include "Platform/Motion/DeviceMotion.h"
+#include "Platform/Motion/MotionError.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace motion {
+
+class MotionManager;
+
+// The device's motion sensors, which the host installs: whether the device
+// has them and what they read now. Tests and the demo set the readings
+// directly (or through a ScriptedSource); running MotionManagers sample
+// them at their own intervals. Every start and stop of updates is recorded.
+// Safe from any thread.
+class Environment : public foundation::Object {
+public:
+    // The installed environment (a fresh one until a host installs another).
+    static std::shared_ptr<Environment> shared();
+    // Installs `environment` (nullptr: a fresh one).
+    static void install(std::shared_ptr<Environment> environment);
+
+    // Installs a fresh environment for its lifetime and then restores the
+    // previous one (for tests).
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        Environment& operator*() const { return *environment_; }
+        Environment* operator->() const { return environment_.get(); }
+        const std::shared_ptr<Environment>& environment() const { return environment_; }
+
+    private:
+        std::shared_ptr<Environment> environment_;
+        std::shared_ptr<Environment> previous_;
+    };
+
+    enum class RequestKind { StartDeviceMotionUpdates, StopDeviceMotionUpdates };
+    struct Request {
+        RequestKind kind;
+        // The manager that asked (for comparison only; it may be gone).
+        const MotionManager* manager = nullptr;
+        AttitudeReferenceFrame referenceFrame = AttitudeReferenceFrame::XArbitraryZVertical;
+        // The manager's update interval at the request.
+        double updateInterval = 0;
+    };
+
+    // With motion sensors that have read nothing yet.
+    Environment();
+    ~Environment() override;
+
+    bool isDeviceMotionAvailable() const;
+    void setDeviceMotionAvailable(bool available);
+
+    // What the sensors read now (the timestamp is ignored: each sample is
+    // stamped when it is taken); nullopt before the first reading.
+    std::optional<DeviceMotion> deviceMotion() const;
+    void setDeviceMotion(const DeviceMotion& reading);
+    // The sensors fail: every running manager's handler gets the error.
+    void failDeviceMotion(ErrorCode code);
+
+    std::vector<Request> requests() const;
+    void clearRequests();
+    // The number of live managers whose updates run.
+    std::size_t activeManagerCount() const;
+
+private:
+    friend class MotionManager;
+
+    void record(Request request);
+
+    mutable std::mutex mutex_;
+    bool available_ = true;
+    std::optional<DeviceMotion> reading_;
+    std::vector<Request> requests_;
+};
+
+using EnvironmentPtr = std::shared_ptr<Environment>;
+
+} // namespace motion
