@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Bluetooth/ManagerState.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 
 #include <cstddef>
@@ -14,29 +15,8 @@ class CentralManager;
 // The device's Bluetooth, which the host installs: its state, which tests
 // and the demo set, and how often the system asked the user to switch it
 // on. Safe from any thread.
-class Environment : public foundation::Object {
+class Environment : public foundation::Object, public foundation::Installable<Environment> {
 public:
-    // The installed environment (a fresh one until a host installs another).
-    static std::shared_ptr<Environment> shared();
-    // Installs `environment` (nullptr: a fresh one).
-    static void install(std::shared_ptr<Environment> environment);
-
-    // Installs a fresh environment for its lifetime and then restores the
-    // previous one (for tests).
-    class Scope {
-    public:
-        Scope();
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-        Environment& operator*() const { return *environment_; }
-        Environment* operator->() const { return environment_.get(); }
-
-    private:
-        std::shared_ptr<Environment> environment_;
-        std::shared_ptr<Environment> previous_;
-    };
-
     // Powered on.
     Environment();
     ~Environment() override;

@@ -7,37 +7,6 @@
 
 namespace location {
 
-namespace {
-
-std::mutex& installedMutex() {
-    static auto* mutex = new std::mutex();
-    return *mutex;
-}
-
-std::shared_ptr<Environment>& installed() {
-    // Never destroyed: alarm threads may reach it during exit.
-    static auto* environment = new std::shared_ptr<Environment>(std::make_shared<Environment>());
-    return *environment;
-}
-
-} // namespace
-
-std::shared_ptr<Environment> Environment::shared() {
-    std::lock_guard lock(installedMutex());
-    return installed();
-}
-
-void Environment::install(std::shared_ptr<Environment> environment) {
-    std::lock_guard lock(installedMutex());
-    installed() = environment ? std::move(environment) : std::make_shared<Environment>();
-}
-
-Environment::Scope::Scope() : environment_(std::make_shared<Environment>()), previous_(shared()) {
-    install(environment_);
-}
-
-Environment::Scope::~Scope() { install(previous_); }
-
 Environment::Environment() = default;
 
 Environment::~Environment() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Location/AuthorizationStatus.h"
 #include "Platform/Location/Beacon.h"
@@ -30,30 +31,8 @@ class LocationManager;
 // delegates on the main queue. Location data (ranged beacons, crossings,
 // fixes) reaches managers only while the application is authorized;
 // headings only while the device has a compass.
-class Environment : public foundation::Object {
+class Environment : public foundation::Object, public foundation::Installable<Environment> {
 public:
-    // The installed environment (a fresh one until a host installs another).
-    static std::shared_ptr<Environment> shared();
-    // Installs `environment` (nullptr: a fresh one).
-    static void install(std::shared_ptr<Environment> environment);
-
-    // Installs a fresh environment for its lifetime and then restores the
-    // previous one (for tests).
-    class Scope {
-    public:
-        Scope();
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-        Environment& operator*() const { return *environment_; }
-        Environment* operator->() const { return environment_.get(); }
-        const std::shared_ptr<Environment>& environment() const { return environment_; }
-
-    private:
-        std::shared_ptr<Environment> environment_;
-        std::shared_ptr<Environment> previous_;
-    };
-
     // How the user answers an authorization request made while the status
     // is not determined: not at all, allowing what was asked, or denying.
     enum class PromptAnswer { None, Allow, Deny };

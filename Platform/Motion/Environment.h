@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Motion/AttitudeReferenceFrame.h"
 #include "Platform/Motion/DeviceMotion.h"
@@ -19,30 +20,8 @@ class MotionManager;
 // directly (or through a ScriptedSource); running MotionManagers sample
 // them at their own intervals. Every start and stop of updates is recorded.
 // Safe from any thread.
-class Environment : public foundation::Object {
+class Environment : public foundation::Object, public foundation::Installable<Environment> {
 public:
-    // The installed environment (a fresh one until a host installs another).
-    static std::shared_ptr<Environment> shared();
-    // Installs `environment` (nullptr: a fresh one).
-    static void install(std::shared_ptr<Environment> environment);
-
-    // Installs a fresh environment for its lifetime and then restores the
-    // previous one (for tests).
-    class Scope {
-    public:
-        Scope();
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-        Environment& operator*() const { return *environment_; }
-        Environment* operator->() const { return environment_.get(); }
-        const std::shared_ptr<Environment>& environment() const { return environment_; }
-
-    private:
-        std::shared_ptr<Environment> environment_;
-        std::shared_ptr<Environment> previous_;
-    };
-
     enum class RequestKind { StartDeviceMotionUpdates, StopDeviceMotionUpdates };
     struct Request {
         RequestKind kind;
