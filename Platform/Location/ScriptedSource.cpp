@@ -1,31 +1,14 @@
 #include "Platform/Location/ScriptedSource.h"
 
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/Location/Heading.h"
 #include "Platform/Location/Location.h"
 
-#include <algorithm>
-#include <mutex>
 
 namespace location {
 
-// The alarms of one run of the replay; shared with them, so a reading that
-// fires after the source is gone finds it cancelled.
-struct ScriptedSource::Replay {
-    std::mutex mutex;
-    std::shared_ptr<foundation::Clock> clock;
-    std::vector<foundation::Clock::AlarmId> alarms;
-    std::size_t remaining = 0;
-    bool cancelled = false;
-};
-
-ScriptedSource::ScriptedSource() = default;
-
-ScriptedSource::~ScriptedSource() { stop(); }
-
 void ScriptedSource::add(double time, std::function<void(Environment&)> deliver) {
-    readings_.push_back({time, std::move(deliver)});
+    replay_.add(time, [deliver = std::move(deliver)] { deliver(*Environment::shared()); });
 }
 
 void ScriptedSource::addRangedBeacons(double time, std::vector<BeaconPtr> beacons) {
@@ -53,48 +36,6 @@ void ScriptedSource::addRegionEntry(double time, std::string identifier) {
 
 void ScriptedSource::addRegionExit(double time, std::string identifier) {
     add(time, [identifier = std::move(identifier)](Environment& environment) { environment.exitRegion(identifier); });
-}
-
-void ScriptedSource::start() {
-    stop();
-    auto replay = std::make_shared<Replay>();
-    replay->clock = foundation::Clock::current();
-    replay_ = replay;
-
-    auto order = readings_;
-    std::ranges::stable_sort(order, {}, &Reading::time);
-    const double start = replay->clock->uptime();
-    std::lock_guard lock(replay->mutex);
-    replay->remaining = order.size();
-    for (auto& reading : order) {
-        std::weak_ptr<Replay> weakReplay = replay;
-        replay->alarms.push_back(replay->clock->scheduleAlarm(
-            start + std::max(0.0, reading.time), [weakReplay, deliver = std::move(reading.deliver)] {
-                const auto replay = weakReplay.lock();
-                if (!replay) return;
-                {
-                    std::lock_guard lock(replay->mutex);
-                    if (replay->cancelled) return;
-                    --replay->remaining;
-                }
-                deliver(*Environment::shared());
-            }));
-    }
-}
-
-void ScriptedSource::stop() {
-    const auto replay = std::exchange(replay_, nullptr);
-    if (!replay) return;
-    std::lock_guard lock(replay->mutex);
-    replay->cancelled = true;
-    replay->remaining = 0;
-    for (const auto id : replay->alarms) replay->clock->cancelAlarm(id);
-}
-
-std::size_t ScriptedSource::remainingCount() const {
-    if (!replay_) return 0;
-    std::lock_guard lock(replay_->mutex);
-    return replay_->remaining;
 }
 
 } // namespace location

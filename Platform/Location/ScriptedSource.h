@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/TimedReplay.h"
 #include "Platform/Location/Beacon.h"
 #include "Platform/Location/Coordinate2D.h"
 
@@ -22,11 +23,6 @@ class Environment;
 // are delivered. Readings with equal times are delivered in the order added.
 class ScriptedSource {
 public:
-    ScriptedSource();
-    // Stops the replay.
-    ~ScriptedSource();
-    ScriptedSource(const ScriptedSource&) = delete;
-    ScriptedSource& operator=(const ScriptedSource&) = delete;
 
     void addRangedBeacons(double time, std::vector<BeaconPtr> beacons);
     void addHeading(double time, double magneticHeading, double trueHeading, double headingAccuracy);
@@ -36,22 +32,15 @@ public:
     void addRegionExit(double time, std::string identifier);
 
     // Starts the replay now (from the beginning; a running replay restarts).
-    void start();
-    void stop();
+    void start() { replay_.start(); }
+    void stop() { replay_.stop(); }
     // Readings of the running replay that are still to come.
-    std::size_t remainingCount() const;
+    std::size_t remainingCount() const { return replay_.remainingCount(); }
 
 private:
-    struct Reading {
-        double time;
-        std::function<void(Environment&)> deliver;
-    };
-    struct Replay;
-
     void add(double time, std::function<void(Environment&)> deliver);
 
-    std::vector<Reading> readings_;
-    std::shared_ptr<Replay> replay_;
+    foundation::TimedReplay replay_;
 };
 
 } // namespace location

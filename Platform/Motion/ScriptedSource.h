@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/TimedReplay.h"
 #include "Platform/Motion/DeviceMotion.h"
 
 #include <cstddef>
@@ -24,24 +25,17 @@ public:
     };
 
     explicit ScriptedSource(std::vector<Sample> samples = {});
-    // Stops the replay.
-    ~ScriptedSource();
-    ScriptedSource(const ScriptedSource&) = delete;
-    ScriptedSource& operator=(const ScriptedSource&) = delete;
 
     void addSample(double time, const DeviceMotion& motion);
 
     // Starts the replay now (from the beginning; a running replay restarts).
     void start();
-    void stop();
+    void stop() { replay_.stop(); }
     // Samples of the running replay that are still to come.
-    std::size_t remainingCount() const;
+    std::size_t remainingCount() const { return replay_.remainingCount(); }
 
 private:
-    struct Replay;
-
-    std::vector<Sample> samples_;
-    std::shared_ptr<Replay> replay_;
+    foundation::TimedReplay replay_;
 };
 
 } // namespace motion

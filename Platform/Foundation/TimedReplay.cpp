@@ -1,0 +1,68 @@
+#include "Platform/Foundation/TimedReplay.h"
+
+#include "Platform/Foundation/Clock.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace foundation {
+
+// The alarms of one run; shared with them, so an action that fires after
+// the replay stopped or went away finds the run cancelled.
+struct TimedReplay::Run {
+    std::mutex mutex;
+    std::shared_ptr<Clock> clock;
+    std::vector<Clock::AlarmId> alarms;
+    std::size_t remaining = 0;
+    bool cancelled = false;
+};
+
+TimedReplay::TimedReplay() = default;
+
+TimedReplay::~TimedReplay() { stop(); }
+
+void TimedReplay::add(double time, std::function<void()> action) { steps_.push_back({time, std::move(action)}); }
+
+void TimedReplay::start(double lead) {
+    stop();
+    auto run = std::make_shared<Run>();
+    run->clock = Clock::current();
+    run_ = run;
+
+    auto order = steps_;
+    std::ranges::stable_sort(order, {}, &Step::time);
+    const double start = run->clock->uptime();
+    std::lock_guard lock(run->mutex);
+    run->remaining = order.size();
+    for (auto& step : order) {
+        std::weak_ptr<Run> weakRun = run;
+        run->alarms.push_back(run->clock->scheduleAlarm(
+            start + std::max(0.0, step.time) - lead, [weakRun, action = std::move(step.action)] {
+                const auto run = weakRun.lock();
+                if (!run) return;
+                {
+                    std::lock_guard lock(run->mutex);
+                    if (run->cancelled) return;
+                    --run->remaining;
+                }
+                action();
+            }));
+    }
+}
+
+void TimedReplay::stop() {
+    const auto run = std::exchange(run_, nullptr);
+    if (!run) return;
+    std::lock_guard lock(run->mutex);
+    run->cancelled = true;
+    run->remaining = 0;
+    for (const auto id : run->alarms) run->clock->cancelAlarm(id);
+}
+
+std::size_t TimedReplay::remainingCount() const {
+    if (!run_) return 0;
+    std::lock_guard lock(run_->mutex);
+    return run_->remaining;
+}
+
+} // namespace foundation
