@@ -2,6 +2,7 @@
 
 #include "Classes/Core/OVConfig.h"
 
+#include "Classes/Core/DictionaryOrvane.h"
 #include "Classes/Core/OVEditorKey.h"
 #include "Classes/Core/OVEditorRequestManager.h"
 #include "Classes/Core/OVLog.h"
@@ -20,21 +21,13 @@ namespace {
 using PlacemarkList = std::vector<std::shared_ptr<OVPlacemark>>;
 using PlacemarksCompletion = std::function<void(PlacemarkList)>;
 
-std::optional<std::string> identifierText(const JSON& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end()) return std::nullopt;
-    if (found->is_string()) return found->get<std::string>();
-    if (found->is_number_integer()) return std::to_string(found->get<std::int64_t>());
-    return std::nullopt;
-}
-
 void appendPlacemarks(const JSON* results, const std::string& locationID, PlacemarkList& list) {
     if (!results || !results->is_array()) return;
     for (const auto& object : *results) {
         if (!object.is_object()) continue;
-        auto map = identifierText(object, "map");
+        auto map = ov_identifierText(ovd_valueForKey(object, "map"));
         if (!map) {
-            OVLogWarn("No `map` key found on placemark '%@'", identifierText(object, "id"));
+            OVLogWarn("No `map` key found on placemark '%@'", ov_identifierText(ovd_valueForKey(object, "id")));
             continue;
         }
         list.push_back(OVPlacemark::placemarkWithJSON(object, OVEditorKey::keyForMap(*map, locationID)));

@@ -1,3 +1,4 @@
+#include "Classes/Core/DictionaryOrvane.h"
 #include "Classes/Core/OVMap.h"
 
 #include "Classes/Core/ErrorHelpers.h"
@@ -32,53 +33,12 @@ constexpr int kMapsPageSize = 100;
 // Mean earth radius (IUGG) of the spherical model behind groundDistance.
 constexpr double kEarthRadius = 6371008.8;
 
-const JSON* valueForKey(const JSON& json, const char* key) {
-    if (!json.is_object()) return nullptr;
-    auto found = json.find(key);
-    return found == json.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> fullStringForKey(const JSON& json, const char* key) {
-    const JSON* value = valueForKey(json, key);
-    return value ? ov_asFullString(*value) : std::nullopt;
-}
-
-std::optional<double> numberForKey(const JSON& json, const char* key) {
-    const JSON* value = valueForKey(json, key);
-    return value ? ov_asNumber(*value) : std::nullopt;
-}
-
-// The service's sizes and scales are single-precision values.
-std::optional<double> floatForKey(const JSON& json, const char* key) {
-    auto number = numberForKey(json, key);
-    if (!number) return std::nullopt;
-    return static_cast<double>(static_cast<float>(*number));
-}
-
-bool boolForKey(const JSON& json, const char* key) { return numberForKey(json, key).value_or(0) != 0; }
-
 std::int32_t int32ForKey(const JSON& json, const char* key) {
-    auto number = numberForKey(json, key);
+    auto number = ovd_numberForKey(json, key);
     if (!number || !std::isfinite(*number)) return 0;
     constexpr double lowest = std::numeric_limits<std::int32_t>::min();
     constexpr double highest = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::trunc(std::clamp(*number, lowest, highest)));
-}
-
-// The text form of an identifier value: a string as it is, a number in
-// decimal ("17", "17.5"); none for anything else.
-std::optional<std::string> identifierText(const JSON* value) {
-    if (!value) return std::nullopt;
-    if (value->is_string()) return value->get<std::string>();
-    if (value->is_number_integer()) return value->dump();
-    if (value->is_number_float()) {
-        const double number = value->get<double>();
-        char text[32];
-        auto [end, error] = std::to_chars(text, text + sizeof text, number);
-        if (error != std::errc()) return std::nullopt;
-        return std::string(text, end);
-    }
-    return std::nullopt;
 }
 
 // Reads a number the lenient way: leading whitespace skipped, anything
@@ -166,7 +126,7 @@ const JSON* dictionaryOrFail(const OVResponseObject& object, const OVMap::Failur
 
 std::vector<OVMapPtr> mapsFromResults(const JSON& page, const std::shared_ptr<const OVEditorKey>& appKey) {
     std::vector<OVMapPtr> maps;
-    const JSON* results = valueForKey(page, "results");
+    const JSON* results = ovd_valueForKey(page, "results");
     if (!results || !results->is_array()) return maps;
     for (const auto& element : *results)
         if (auto map = OVMap::mapWithJSON(element, appKey)) maps.push_back(std::move(map));
@@ -188,40 +148,40 @@ void OVMap::setOverviewKey(const std::shared_ptr<const OVEditorKey>& key) {
 
 OVMapPtr OVMap::mapWithJSON(const JSON& json, const std::shared_ptr<const OVEditorKey>& appKey) {
     // Throws without an application key, whatever the JSON.
-    auto key = OVEditorKey::keyWithIdentifier(identifierText(valueForKey(json, "id")), appKey);
+    auto key = OVEditorKey::keyWithIdentifier(ov_identifierText(ovd_valueForKey(json, "id")), appKey);
     if (!json.is_object()) return nullptr;
     auto map = std::make_shared<OVMap>();
     map->key_ = std::move(key);
 
-    map->groupKey_ = OVEditorKey::create(fullStringForKey(json, "group"), appKey);
-    map->groupName_ = fullStringForKey(json, "group_name");
-    map->overviewKey_ = OVEditorKey::create(fullStringForKey(json, "overview_map_id"), appKey);
-    if (auto text = fullStringForKey(json, "image_url")) map->imageURL_ = net::URL::fromString(*text);
-    if (auto text = fullStringForKey(json, "svg_url")) map->svgURL_ = net::URL::fromString(*text);
+    map->groupKey_ = OVEditorKey::create(ovd_fullStringForKey(json, "group"), appKey);
+    map->groupName_ = ovd_fullStringForKey(json, "group_name");
+    map->overviewKey_ = OVEditorKey::create(ovd_fullStringForKey(json, "overview_map_id"), appKey);
+    if (auto text = ovd_fullStringForKey(json, "image_url")) map->imageURL_ = net::URL::fromString(*text);
+    if (auto text = ovd_fullStringForKey(json, "svg_url")) map->svgURL_ = net::URL::fromString(*text);
 
-    if (const JSON* name = valueForKey(json, "name")) map->name_ = ov_asString(*name);
+    if (const JSON* name = ovd_valueForKey(json, "name")) map->name_ = ov_asString(*name);
     map->level_ = int32ForKey(json, "level");
-    if (const JSON* label = valueForKey(json, "level_label")) map->levelLabel_ = ov_asString(*label);
-    map->isOutdoor_ = boolForKey(json, "is_outdoor");
-    map->isInvalid_ = boolForKey(json, "invalid");
-    map->isPublished_ = boolForKey(json, "published");
+    if (const JSON* label = ovd_valueForKey(json, "level_label")) map->levelLabel_ = ov_asString(*label);
+    map->isOutdoor_ = ovd_boolForKey(json, "is_outdoor");
+    map->isInvalid_ = ovd_boolForKey(json, "invalid");
+    map->isPublished_ = ovd_boolForKey(json, "published");
 
-    map->meterSize_ = {floatForKey(json, "width_meters").value_or(0), floatForKey(json, "height_meters").value_or(0)};
-    map->size_ = {floatForKey(json, "width").value_or(0), floatForKey(json, "height").value_or(0)};
+    map->meterSize_ = {ovd_floatForKey(json, "width_meters").value_or(0), ovd_floatForKey(json, "height_meters").value_or(0)};
+    map->size_ = {ovd_floatForKey(json, "width").value_or(0), ovd_floatForKey(json, "height").value_or(0)};
 
-    const float zoomScalar = static_cast<float>(floatForKey(json, "zoom_scalar").value_or(0));
+    const float zoomScalar = static_cast<float>(ovd_floatForKey(json, "zoom_scalar").value_or(0));
     map->zoomScalar_ = zoomScalar == 0 ? 1.0f : zoomScalar;
 
-    map->unitsPerMeter_ = floatForKey(json, "units_per_meter").value_or(0);
-    map->appleLevel_ = numberForKey(json, "apple_level");
+    map->unitsPerMeter_ = ovd_floatForKey(json, "units_per_meter").value_or(0);
+    map->appleLevel_ = ovd_numberForKey(json, "apple_level");
 
-    if (const JSON* points = valueForKey(json, "gps_ref_points"); points && points->is_string())
+    if (const JSON* points = ovd_valueForKey(json, "gps_ref_points"); points && points->is_string())
         map->gpsTransform_ = CGAffineTransformationMakeWithGPSReferencePointString(points->get<std::string>(),
                                                                                    &map->gpsMultiplier_);
 
-    map->northOffset_ = floatForKey(json, "north").value_or(0);
+    map->northOffset_ = ovd_floatForKey(json, "north").value_or(0);
     map->reconcileSizes();
-    map->maxZoomLevel_ = floatForKey(json, "zoom_max").value_or(kDefaultMaxZoomLevel);
+    map->maxZoomLevel_ = ovd_floatForKey(json, "zoom_max").value_or(kDefaultMaxZoomLevel);
     return map;
 }
 
@@ -284,7 +244,7 @@ OVSessionOperationPtr OVMap::getMapsForApp(const std::shared_ptr<const OVEditorK
         if (!page || !success) return;
         auto maps = mapsFromResults(*page, appKey);
         std::optional<net::URL> next;
-        if (auto text = fullStringForKey(*page, "next")) next = net::URL::fromString(*text);
+        if (auto text = ovd_fullStringForKey(*page, "next")) next = net::URL::fromString(*text);
         success(maps, next);
     });
 }

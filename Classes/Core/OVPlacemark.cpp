@@ -1,3 +1,4 @@
+#include "Classes/Core/DictionaryOrvane.h"
 #include "Classes/Core/OVPlacemark.h"
 
 #include "Classes/Core/BezierPathPointsArray.h"
@@ -31,49 +32,10 @@ namespace {
 constexpr double kSearchIconSide = 30;
 constexpr double kThumbnailSide = 64;
 
-const JSON* valueForKey(const JSON& json, const char* key) {
-    if (!json.is_object()) return nullptr;
-    auto found = json.find(key);
-    return found == json.end() ? nullptr : &*found;
-}
-
 // A string as it is ("" for anything else): the fields taken unchanged.
 std::string stringForKey(const JSON& json, const char* key) {
-    const JSON* value = valueForKey(json, key);
+    const JSON* value = ovd_valueForKey(json, key);
     return value ? ov_asString(*value).value_or("") : "";
-}
-
-std::optional<std::string> fullStringForKey(const JSON& json, const char* key) {
-    const JSON* value = valueForKey(json, key);
-    return value ? ov_asFullString(*value) : std::nullopt;
-}
-
-std::optional<double> numberForKey(const JSON& json, const char* key) {
-    const JSON* value = valueForKey(json, key);
-    return value ? ov_asNumber(*value) : std::nullopt;
-}
-
-// The service sends coordinates and offsets as single-precision values.
-std::optional<double> floatForKey(const JSON& json, const char* key) {
-    auto number = numberForKey(json, key);
-    if (!number) return std::nullopt;
-    return static_cast<double>(static_cast<float>(*number));
-}
-
-bool boolForKey(const JSON& json, const char* key) { return numberForKey(json, key).value_or(0) != 0; }
-
-// The text of an identifier: a string as it is, a number in decimal.
-std::optional<std::string> identifierText(const JSON* value) {
-    if (!value) return std::nullopt;
-    if (value->is_string()) return value->get<std::string>();
-    if (value->is_number_integer()) return value->dump();
-    if (value->is_number_float()) {
-        char text[32];
-        auto [end, error] = std::to_chars(text, text + sizeof text, value->get<double>());
-        if (error != std::errc()) return std::nullopt;
-        return std::string(text, end);
-    }
-    return std::nullopt;
 }
 
 // A number as an unsigned 16-bit value: the integer part, wrapped.
@@ -88,11 +50,11 @@ std::uint16_t uint16Value(double number) {
 // The campaign identifiers of a list (numbers as decimal text); none when
 // the value is not a list.
 std::optional<std::vector<std::string>> campaignIds(const JSON* campaigns, const char* key) {
-    const JSON* list = campaigns ? valueForKey(*campaigns, key) : nullptr;
+    const JSON* list = campaigns ? ovd_valueForKey(*campaigns, key) : nullptr;
     if (!list || !list->is_array()) return std::nullopt;
     std::vector<std::string> ids;
     for (const auto& element : *list)
-        if (auto text = identifierText(&element)) ids.push_back(std::move(*text));
+        if (auto text = ov_identifierText(&element)) ids.push_back(std::move(*text));
     return ids;
 }
 
@@ -147,51 +109,51 @@ OVPlacemark::~OVPlacemark() = default;
 
 OVEditorKeyPtr OVPlacemark::mapKeyForJSON(const JSON& json, const std::shared_ptr<const OVEditorKey>& appKey) {
     std::string mapIdentifier;
-    const JSON* map = valueForKey(json, "map");
-    const JSON* mapId = valueForKey(json, "map_id");
+    const JSON* map = ovd_valueForKey(json, "map");
+    const JSON* mapId = ovd_valueForKey(json, "map_id");
     if (map && map->is_string()) mapIdentifier = map->get<std::string>();
     else if (mapId && mapId->is_string()) mapIdentifier = mapId->get<std::string>();
     return OVEditorKey::keyForMap(mapIdentifier, appKey ? std::optional<std::string>(appKey->identifier()) : std::nullopt);
 }
 
 void OVPlacemark::readJSON(const JSON& json, const std::shared_ptr<const OVEditorKey>& mapKey) {
-    key_ = OVEditorKey::keyForPlacemark(identifierText(valueForKey(json, "id")).value_or(""), mapKey);
+    key_ = OVEditorKey::keyForPlacemark(ov_identifierText(ovd_valueForKey(json, "id")).value_or(""), mapKey);
     type_ = stringForKey(json, "type");
     name_ = stringForKey(json, "name");
     uid_ = stringForKey(json, "uid");
-    color_ = OV_UIColorWithHexString(fullStringForKey(json, "color"));
+    color_ = OV_UIColorWithHexString(ovd_fullStringForKey(json, "color"));
     typeName_ = stringForKey(json, "type_name");
-    hideOnMap_ = boolForKey(json, "hide_on_map");
+    hideOnMap_ = ovd_boolForKey(json, "hide_on_map");
     accessibilityLabel_ = foundation::stringWithFormat("%@ %@", type_, name_);
     placemarkDescription_ = stringForKey(json, "description");
-    phone_ = fullStringForKey(json, "phone");
-    email_ = fullStringForKey(json, "email");
-    URL_ = urlFromText(fullStringForKey(json, "url"));
-    typeCategory_ = fullStringForKey(json, "type_category");
+    phone_ = ovd_fullStringForKey(json, "phone");
+    email_ = ovd_fullStringForKey(json, "email");
+    URL_ = urlFromText(ovd_fullStringForKey(json, "url"));
+    typeCategory_ = ovd_fullStringForKey(json, "type_category");
     if (type_ == "beacon" || type_ == "outdoor_area" || type_ == "exclusion_area") hideOnMap_ = true;
 
     // The related map lies in the same application; a map key without an
     // application names none.
-    if (auto related = fullStringForKey(json, "related_map"); related && mapKey->parent())
+    if (auto related = ovd_fullStringForKey(json, "related_map"); related && mapKey->parent())
         relatedMapKey_ = OVEditorKey::keyForMap(*related, mapKey->parent()->identifier());
 
-    auto image = fullStringForKey(json, "image_url");
-    if (!image) image = fullStringForKey(json, "image");
+    auto image = ovd_fullStringForKey(json, "image_url");
+    if (!image) image = ovd_fullStringForKey(json, "image");
     if (image) imageURL_ = urlFromText(image);
 
-    setPoint({floatForKey(json, "x").value_or(0), floatForKey(json, "y").value_or(0)});
-    if (const JSON* area = valueForKey(json, "area"); area && !area->is_null())
+    setPoint({ovd_floatForKey(json, "x").value_or(0), ovd_floatForKey(json, "y").value_or(0)});
+    if (const JSON* area = ovd_valueForKey(json, "area"); area && !area->is_null())
         area_ = bezierPathWithPoints(ov_asString(*area));
 
-    auto major = numberForKey(json, "major");
-    auto minor = numberForKey(json, "minor");
+    auto major = ovd_numberForKey(json, "major");
+    auto minor = ovd_numberForKey(json, "minor");
     if (major && minor) {
         major_ = uint16Value(*major);
         minor_ = uint16Value(*minor);
         majorMinorNumber_ = OVPackMajorMinor(major_, minor_);
     }
 
-    const JSON* campaigns = valueForKey(json, "campaigns");
+    const JSON* campaigns = ovd_valueForKey(json, "campaigns");
     campaignEnterIds_ = campaignIds(campaigns, "on_enter");
     campaignExitIds_ = campaignIds(campaigns, "on_exit");
 
@@ -203,13 +165,13 @@ void OVPlacemark::readJSON(const JSON& json, const std::shared_ptr<const OVEdito
     else zPosition_ = OVZPositionPlacemarkDefault;
     collides_ = true;
 
-    auto latitude = numberForKey(json, "latitude");
-    auto longitude = numberForKey(json, "longitude");
+    auto latitude = ovd_numberForKey(json, "latitude");
+    auto longitude = ovd_numberForKey(json, "longitude");
     if (latitude && longitude) coordinates_ = OVGPSCoordinate{*latitude, *longitude};
 
-    rssiOffset_ = std::ceil(floatForKey(json, "rssi_offset").value_or(0));
+    rssiOffset_ = std::ceil(ovd_floatForKey(json, "rssi_offset").value_or(0));
     if (!std::isfinite(rssiOffset_)) rssiOffset_ = 0;
-    const JSON* facility = valueForKey(json, "is_facility");
+    const JSON* facility = ovd_valueForKey(json, "is_facility");
     facility_ = facility && facility->is_number() && facility->get<double>() != 0;
 }
 

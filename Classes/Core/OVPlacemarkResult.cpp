@@ -1,3 +1,4 @@
+#include "Classes/Core/DictionaryOrvane.h"
 #include "Classes/Core/OVPlacemarkResult.h"
 
 #include "Classes/Core/ObjectOVHelpers.h"
@@ -11,38 +12,18 @@ using foundation::JSON;
 
 namespace {
 
-const JSON* valueForKey(const JSON& json, const char* key) {
-    if (!json.is_object()) return nullptr;
-    auto found = json.find(key);
-    return found == json.end() ? nullptr : &*found;
-}
-
-// A map identifier: a string as it is, a number in decimal.
-std::optional<std::string> identifierText(const JSON* value) {
-    if (!value) return std::nullopt;
-    if (value->is_string()) return value->get<std::string>();
-    if (value->is_number_integer()) return value->dump();
-    if (value->is_number_float()) {
-        char text[32];
-        auto [end, error] = std::to_chars(text, text + sizeof text, value->get<double>());
-        if (error != std::errc()) return std::nullopt;
-        return std::string(text, end);
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 OVPlacemarkResultPtr OVPlacemarkResult::resultWithJSON(const JSON& json,
                                                        const std::shared_ptr<const OVEditorKey>& appKey) {
-    auto mapIdentifier = identifierText(valueForKey(json, "map"));
-    if (!mapIdentifier) mapIdentifier = identifierText(valueForKey(json, "map_id"));
+    auto mapIdentifier = ov_identifierText(ovd_valueForKey(json, "map"));
+    if (!mapIdentifier) mapIdentifier = ov_identifierText(ovd_valueForKey(json, "map_id"));
     if (!mapIdentifier) return nullptr;
 
     auto result = std::make_shared<OVPlacemarkResult>();
-    if (const JSON* distance = valueForKey(json, "distance"))
+    if (const JSON* distance = ovd_valueForKey(json, "distance"))
         result->distance_ = static_cast<double>(static_cast<float>(ov_asNumber(*distance).value_or(0)));
-    if (const JSON* time = valueForKey(json, "time")) result->expectedTravelTime_ = ov_asNumber(*time).value_or(0);
+    if (const JSON* time = ovd_valueForKey(json, "time")) result->expectedTravelTime_ = ov_asNumber(*time).value_or(0);
     auto mapKey = OVEditorKey::keyForMap(mapIdentifier,
                                          appKey ? std::optional<std::string>(appKey->identifier()) : std::nullopt);
     result->placemark_ = OVPlacemark::placemarkWithJSON(json, mapKey);
