@@ -25,6 +25,7 @@ void OVSessionOperation::start() {
         completeOperation();
         return;
     }
+    started_ = true;
     markExecuting();
     task_->resume();
 }
@@ -72,7 +73,9 @@ std::optional<foundation::Data> OVSessionOperation::responseData() const {
 void OVSessionOperation::callCompletionsAndFinishWithResponse(const net::URLResponsePtr& response,
                                                              const OVResponseObject& object,
                                                              const foundation::ErrorPtr& error) {
-    if (completionsCalled_.exchange(true)) {
+    // Called once; and never for an operation cancelled before it started,
+    // whatever report of its task comes later.
+    if (completionsCalled_.exchange(true) || (isCancelled() && !started_)) {
         completeOperation();
         return;
     }

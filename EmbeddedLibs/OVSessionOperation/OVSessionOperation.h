@@ -63,6 +63,7 @@ private:
     std::optional<std::string> tag_;
     std::vector<OVRequestCompletion> completions_;
     std::atomic<bool> completionsCalled_{false};
+    std::atomic<bool> started_{false};
     foundation::Data backingResponseData_;
 };
 
