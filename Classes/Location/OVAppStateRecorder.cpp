@@ -1,0 +1,55 @@
+#include "Classes/Location/OVAppStateRecorder.h"
+
+#include "Classes/Location/OVAppState.h"
+#include "Platform/Foundation/Clock.h"
+
+std::shared_ptr<OVAppStateRecorder> OVAppStateRecorder::sharedRecorder() {
+    // Never destroyed: a queued tick may still reach it during exit.
+    static const auto* shared = new std::shared_ptr<OVAppStateRecorder>(create());
+    return *shared;
+}
+
+std::shared_ptr<OVAppStateRecorder> OVAppStateRecorder::create() {
+    return std::shared_ptr<OVAppStateRecorder>(new OVAppStateRecorder());
+}
+
+OVAppStateRecorder::~OVAppStateRecorder() {
+    if (awakeTimer_) awakeTimer_->cancel();
+}
+
+void OVAppStateRecorder::setMonitoring(bool monitoring) {
+    if (monitoring == monitoring_) return;
+    monitoring_ = monitoring;
+    if (monitoring) {
+        timeSeries_ = std::make_shared<OVTimeSeries>();
+        awakeTimer_ = foundation::DispatchTimerSource::create(foundation::DispatchQueue::main());
+        awakeTimer_->setTimer(TickInterval, TickInterval, TickLeeway);
+        awakeTimer_->setEventHandler([weakSelf = weakSelf<OVAppStateRecorder>()] {
+            if (const auto self = weakSelf.lock()) self->tick();
+        });
+        awakeTimer_->resume();
+    } else {
+        timeSeries_ = nullptr;
+        awakeTimer_->cancel();
+        awakeTimer_ = nullptr;
+    }
+}
+
+void OVAppStateRecorder::addObserver(const std::shared_ptr<OVAppStateRecorderObserver>& observer) {
+    observers_ = ov_arrayByAddingPointer(observers_, observer);
+    setMonitoring(!observers_.empty());
+}
+
+void OVAppStateRecorder::removeObserver(const OVAppStateRecorderObserver* observer) {
+    observers_ = ov_arrayByRemovingPointer(observers_, observer);
+    setMonitoring(!observers_.empty());
+}
+
+void OVAppStateRecorder::tick() {
+    if (!monitoring_) return;
+    timeSeries_->addDataPoint(std::make_shared<OVAppState>(foundation::Clock::current()->uptime(), true));
+    const auto observers = observers_;
+    const auto series = timeSeries_;
+    for (const auto& entry : observers)
+        if (const auto observer = entry.lock()) observer->appStateRecorder(*this, series);
+}

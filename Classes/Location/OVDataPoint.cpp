@@ -1,0 +1,3 @@
+#include "Classes/Location/OVDataPoint.h"
+
+OVDataPoint::~OVDataPoint() = default;

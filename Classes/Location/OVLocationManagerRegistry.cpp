@@ -1,0 +1,43 @@
+#include "Classes/Location/OVLocationManagerRegistry.h"
+
+std::shared_ptr<OVLocationManagerRegistry> OVLocationManagerRegistry::shared() {
+    // Never destroyed: managers may register or go away during exit.
+    static auto* registry =
+        new std::shared_ptr<OVLocationManagerRegistry>(std::make_shared<OVLocationManagerRegistry>());
+    return *registry;
+}
+
+OVLocationManagerRegistry::OVLocationManagerRegistry() = default;
+
+OVLocationManagerRegistry::~OVLocationManagerRegistry() = default;
+
+void OVLocationManagerRegistry::registerManager(const std::shared_ptr<foundation::Object>& manager) {
+    if (!manager) return;
+    std::lock_guard lock(mutex_);
+    entries_.push_back(manager);
+    std::erase_if(entries_, [](const auto& entry) { return entry.expired(); });
+}
+
+std::size_t OVLocationManagerRegistry::count() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+std::vector<std::shared_ptr<foundation::Object>> OVLocationManagerRegistry::allObjects() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<foundation::Object>> live;
+    for (const auto& entry : entries_) {
+        if (auto manager = entry.lock()) live.push_back(std::move(manager));
+    }
+    return live;
+}
+
+void OVLocationManagerRegistry::compact() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [](const auto& entry) { return entry.expired(); });
+}
+
+std::shared_ptr<foundation::Object> OVLocationManagerRegistry::objectAtIndex(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return index < entries_.size() ? entries_[index].lock() : nullptr;
+}

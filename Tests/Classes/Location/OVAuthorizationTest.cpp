@@ -1,0 +1,177 @@
+#include "Classes/Core/ErrorHelpers.h"
+#include "Classes/Location/OVAuthorization.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Location/Environment.h"
+#include "Tests/Classes/Location/LogCapture.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+using foundation::JSON;
+using location::AuthorizationStatus;
+using location::Environment;
+using Platform = OVAuthorizationPlatform;
+
+namespace {
+
+const JSON WhenInUseKey = {{"NSLocationWhenInUseUsageDescription", "To find you in the building"}};
+const JSON AlwaysKey = {{"NSLocationAlwaysAndWhenInUseUsageDescription", "To find you in the building"}};
+const JSON BothKeys = {{"NSLocationWhenInUseUsageDescription", "a"},
+                       {"NSLocationAlwaysAndWhenInUseUsageDescription", "b"}};
+
+void pump() { foundation::RunLoop::main().runPendingTasks(); }
+
+std::vector<Environment::RequestKind> requestKinds(const Environment& environment) {
+    std::vector<Environment::RequestKind> kinds;
+    for (const auto& request : environment.requests()) kinds.push_back(request.kind);
+    return kinds;
+}
+
+class OVAuthorization : public ::testing::Test {
+protected:
+    OVAuthorization() { pump(); }
+    Environment::Scope environment;
+    location::LocationManagerPtr manager = std::make_shared<location::LocationManager>();
+};
+
+TEST_F(OVAuthorization, EachStatusGivesItsRequestOrError) {
+    using Kind = Environment::RequestKind;
+    using Answer = Environment::PromptAnswer;
+    struct Case {
+        const char* name;
+        AuthorizationStatus status;
+        JSON infoPlist;
+        Platform platform;
+        std::vector<Kind> requests;
+        long errorCode; // 0: none
+        AuthorizationStatus afterwards;
+    };
+    const auto ND = AuthorizationStatus::NotDetermined;
+    const Case cases[] = {
+        {"when-in-use key", ND, WhenInUseKey, Platform::Current, {Kind::RequestWhenInUseAuthorization}, 0,
+         AuthorizationStatus::AuthorizedWhenInUse},
+        {"when-in-use key, before 13", ND, WhenInUseKey, Platform::BeforeVersion13,
+         {Kind::RequestWhenInUseAuthorization}, 0, AuthorizationStatus::AuthorizedWhenInUse},
+        {"always key", ND, AlwaysKey, Platform::Current, {Kind::RequestWhenInUseAuthorization}, 0,
+         AuthorizationStatus::AuthorizedWhenInUse},
+        {"always key, before 13", ND, AlwaysKey, Platform::BeforeVersion13, {Kind::RequestAlwaysAuthorization}, 0,
+         AuthorizationStatus::AuthorizedAlways},
+        {"an empty always key does not count", ND,
+         {{"NSLocationAlwaysAndWhenInUseUsageDescription", ""}, {"NSLocationWhenInUseUsageDescription", "a"}},
+         Platform::BeforeVersion13, {Kind::RequestWhenInUseAuthorization}, 0, AuthorizationStatus::AuthorizedWhenInUse},
+        {"restricted", AuthorizationStatus::Restricted, BothKeys, Platform::Current, {}, 3002,
+         AuthorizationStatus::Restricted},
+        {"denied", AuthorizationStatus::Denied, BothKeys, Platform::Current, {}, 3001, AuthorizationStatus::Denied},
+        {"always", AuthorizationStatus::AuthorizedAlways, JSON::object(), Platform::Current, {}, 0,
+         AuthorizationStatus::AuthorizedAlways},
+        {"when in use, before 13", AuthorizationStatus::AuthorizedWhenInUse, JSON::object(),
+         Platform::BeforeVersion13, {}, 0, AuthorizationStatus::AuthorizedWhenInUse},
+        {"unknown value", static_cast<AuthorizationStatus>(7), JSON::object(), Platform::Current, {}, 0,
+         AuthorizationStatus::NotDetermined},
+    };
+    for (const auto& c : cases) {
+        Environment::Scope fresh;
+        fresh->setAuthorizationPromptAnswer(Answer::Allow);
+        if (const int value = static_cast<int>(c.status); value > 0 && value <= 4) { // a status the device has
+            fresh->setAuthorizationStatus(c.status);
+        }
+        foundation::ErrorPtr error = ErrorHelpers::_locationTimeout();
+        const auto result = OVHandleAuthorizationStatusInternal(manager, c.status, &error, c.infoPlist, c.platform);
+        pump();
+        EXPECT_EQ(requestKinds(*fresh), c.requests) << c.name;
+        EXPECT_EQ(result, error) << c.name << ": the out-pointer always receives the result";
+        if (c.errorCode) {
+            ASSERT_NE(result, nullptr) << c.name;
+            EXPECT_EQ(result->domain(), OrvaneErrorDomain);
+            EXPECT_EQ(result->code(), c.errorCode) << c.name;
+            EXPECT_EQ(result->userInfo().at(OVErrorCanBeResolvedInSettingsKey), 1) << c.name;
+        } else {
+            EXPECT_EQ(result, nullptr) << c.name << ": an earlier error is cleared";
+        }
+        EXPECT_EQ(fresh->authorizationStatus(), c.afterwards) << c.name;
+    }
+}
+
+TEST_F(OVAuthorization, MissingUsageDescriptionsThrow) {
+    const std::string reason = *ErrorHelpers::_internalRequestMissing()->localizedFailureReason();
+    const JSON plists[] = {
+        JSON::object(),
+        {{"NSLocationWhenInUseUsageDescription", ""}},
+        {{"NSLocationAlwaysAndWhenInUseUsageDescription", 5}},
+        JSON::array(),
+    };
+    for (const auto& plist : plists) {
+        foundation::ErrorPtr error = ErrorHelpers::_locationTimeout();
+        try {
+            OVHandleAuthorizationStatusInternal(manager, AuthorizationStatus::NotDetermined, &error, plist);
+            FAIL() << plist.dump();
+        } catch (const foundation::Exception& e) {
+            EXPECT_EQ(e.name(), "NSInvalidArgumentException");
+            EXPECT_EQ(e.reason(), reason);
+            EXPECT_TRUE(e.userInfo().is_null()) << "no user info";
+        }
+        EXPECT_EQ(error->code(), 3004) << "nothing is returned";
+    }
+    EXPECT_TRUE(environment->requests().empty());
+}
+
+TEST_F(OVAuthorization, WhenInUseBeforeVersion13LogsThatThereIsNoBackgroundAccess) {
+    locationtests::LogCapture log;
+    OVHandleAuthorizationStatusInternal(manager, AuthorizationStatus::AuthorizedWhenInUse, nullptr, BothKeys);
+    EXPECT_TRUE(log.messages().empty()) << "not on the current platform";
+
+    OVHandleAuthorizationStatusInternal(manager, AuthorizationStatus::AuthorizedWhenInUse, nullptr, BothKeys,
+                                        Platform::BeforeVersion13);
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]->message(), "This app is not authorized to use Location Services in the background.");
+    EXPECT_EQ(messages[0]->level(), OVLogLevelInfo);
+    EXPECT_EQ(messages[0]->domain(), std::nullopt);
+    EXPECT_EQ(messages[0]->userInfo(), nullptr);
+}
+
+// A delegate that handles every status it hears, as the ranging recorder does.
+class Handler : public location::LocationManagerDelegate {
+public:
+    void locationManagerDidChangeAuthorizationStatus(location::LocationManager& manager,
+                                                     AuthorizationStatus status) override {
+        OVHandleAuthorizationStatus(manager.sharedSelf<location::LocationManager>(), status, &error);
+        heard.push_back(error ? error->code() : 0);
+    }
+    foundation::ErrorPtr error;
+    std::vector<long> heard;
+};
+
+TEST_F(OVAuthorization, TheHostsInfoPlistDrivesTheFlowThroughTheDevice) {
+    testsupport::TemporaryDirectory host;
+    ASSERT_TRUE(foundation::PropertyList::writeToFile(WhenInUseKey, host.file("Info.plist")));
+    foundation::Bundle::setMainBundlePath(host.path());
+
+    environment->setAuthorizationPromptAnswer(Environment::PromptAnswer::Allow);
+    auto handler = std::make_shared<Handler>();
+    manager->setDelegate(handler);
+    pump(); // not determined: asks, and the user allows
+    pump();
+    EXPECT_EQ(environment->authorizationStatus(), AuthorizationStatus::AuthorizedWhenInUse);
+
+    environment->setAuthorizationStatus(AuthorizationStatus::Denied); // the user changes the settings
+    pump();
+    environment->setAuthorizationStatus(AuthorizationStatus::Restricted);
+    pump();
+    environment->setAuthorizationStatus(AuthorizationStatus::AuthorizedAlways);
+    pump();
+    EXPECT_EQ(handler->heard, (std::vector<long>{0, 0, 3001, 3002, 0}));
+    EXPECT_EQ(handler->error, nullptr);
+    EXPECT_EQ(requestKinds(*environment),
+              (std::vector<Environment::RequestKind>{Environment::RequestKind::RequestWhenInUseAuthorization}));
+
+    foundation::Bundle::setMainBundlePath("");
+}
+
+} // namespace
