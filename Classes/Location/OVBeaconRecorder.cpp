@@ -48,7 +48,6 @@ OVBeaconRecorder::~OVBeaconRecorder() {
         locationManager_->stopRangingBeaconsInRegion(region_);
         locationManager_->setDelegate({});
     }
-    if (centralManager_) centralManager_->setDelegate({});
 }
 
 void OVBeaconRecorder::setRSSIOffsetProvider(std::weak_ptr<OVBeaconRSSIOffsetProvider> provider) {
@@ -73,28 +72,11 @@ void OVBeaconRecorder::setMonitoring(bool monitoring) {
         locationManager_ = std::make_shared<location::LocationManager>();
         locationManager_->setDelegate(weakSelf<OVBeaconRecorder>());
         locationManager_->startRangingBeaconsInRegion(region_);
-        bluetooth::CentralManager::Options options;
-        options.showPowerAlert = false; // the 7001 error tells the user instead
-        centralManager_ = bluetooth::CentralManager::create(weakSelf<OVBeaconRecorder>(), nullptr, options);
     } else {
         locationManager_->stopRangingBeaconsInRegion(region_);
         locationManager_->setDelegate({});
         locationManager_ = nullptr;
-        centralManager_->setDelegate({});
-        centralManager_ = nullptr;
-        // Unknown until the next central manager learns the state.
-        bluetoothError_ = nullptr;
     }
-}
-
-foundation::ErrorPtr OVBeaconRecorder::bluetoothTurnedOffError() {
-    foundation::JSON userInfo = {
-        {foundation::LocalizedDescriptionKey,
-         ErrorHelpers::localizedString(
-             "This app uses Bluetooth to determine your location. Please turn on Bluetooth in the Settings app.")},
-        {OVErrorCanBeResolvedInSettingsKey, 1},
-    };
-    return ErrorHelpers::ovd_errorWithOrvaneErrorCode(7001, &userInfo);
 }
 
 void OVBeaconRecorder::locationManagerDidRangeBeacons(location::LocationManager& /*manager*/,
@@ -126,24 +108,6 @@ void OVBeaconRecorder::locationManagerDidChangeAuthorizationStatus(location::Loc
     // Throws out of the callback when the host declares no usage description.
     OVHandleAuthorizationStatus(locationManager_, status, &authorizationError_);
     if (authorizationError_) notifyError(authorizationError_);
-}
-
-void OVBeaconRecorder::centralManagerDidUpdateState(bluetooth::CentralManager& central) {
-    if (!monitoring_ || &central != centralManager_.get()) return;
-    switch (central.state()) {
-    case bluetooth::ManagerState::PoweredOff:
-        if (bluetoothError_) return;
-        bluetoothError_ = bluetoothTurnedOffError();
-        notifyError(bluetoothError_);
-        return;
-    case bluetooth::ManagerState::PoweredOn:
-        bluetoothError_ = nullptr;
-        return;
-    default:
-        // Unknown, resetting, unsupported or unauthorized: nothing the user
-        // can switch on; the last verdict stands.
-        return;
-    }
 }
 
 void OVBeaconRecorder::notifyUpdate() {

@@ -4,8 +4,6 @@
 #include "Classes/Location/OVBeaconRSSIOffsetProvider.h"
 #include "Classes/Location/OVBeaconRecorderObserver.h"
 #include "Classes/Location/OVTimeSeries.h"
-#include "Platform/Bluetooth/CentralManager.h"
-#include "Platform/Bluetooth/CentralManagerDelegate.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Location/LocationManager.h"
@@ -26,15 +24,13 @@
 // (the ranged application's beacon data) gives for it, truncated toward
 // zero; without a provider or without an answer the offset is 0.
 //
-// While ranging, the recorder watches the location authorization and the
-// Bluetooth state. Denied or restricted access (3001, 3002) or Bluetooth
-// switched off (7001) is stored as error(), reported to every observer and
-// again to each observer added later, and suppresses update notifications
-// (readings that still arrive are stored) until a later change clears it.
+// While ranging, the recorder watches the location authorization. Denied or
+// restricted access (3001, 3002) is stored as error(), reported to every
+// observer and again to each observer added later, and suppresses update
+// notifications (readings that still arrive are stored) until a later
+// change clears it. The Bluetooth state is not read.
 // Main thread only.
-class OVBeaconRecorder : public foundation::Object,
-                         public location::LocationManagerDelegate,
-                         public bluetooth::CentralManagerDelegate {
+class OVBeaconRecorder : public foundation::Object, public location::LocationManagerDelegate {
 public:
     // The recorder of the region's identifier, created on first request and
     // never destroyed: regions with equal identifiers share one recorder.
@@ -62,21 +58,17 @@ public:
     void removeObserver(const OVBeaconRecorderObserver* observer);
 
     // Whether the region is ranged. Acts only on a change: on, a new
-    // location manager (whose delegate the recorder is) ranges the region
-    // and a central manager watches the Bluetooth state; off, both go.
+    // location manager (whose delegate the recorder is) ranges the region;
+    // off, it goes.
     bool monitoring() const { return monitoring_; }
     void setMonitoring(bool monitoring);
     // Exists only while monitoring.
     const location::LocationManagerPtr& locationManager() const { return locationManager_; }
-    const bluetooth::CentralManagerPtr& centralManager() const { return centralManager_; }
 
     // The last result of the authorization check; nullptr when authorized.
     const foundation::ErrorPtr& authorizationError() const { return authorizationError_; }
-    // 7001 while Bluetooth is known to be off during ranging, else nullptr.
-    const foundation::ErrorPtr& bluetoothError() const { return bluetoothError_; }
-    // The standing error: the authorization error, else the Bluetooth
-    // error, else nullptr.
-    foundation::ErrorPtr error() const { return authorizationError_ ? authorizationError_ : bluetoothError_; }
+    // The standing error, or nullptr.
+    const foundation::ErrorPtr& error() const { return authorizationError_; }
 
     // The RSSI offsets of the application whose beacons the region holds.
     // Held weakly, so that a recorder, which lives for the rest of the
@@ -87,20 +79,12 @@ public:
     std::shared_ptr<OVBeaconRSSIOffsetProvider> rssiOffsetProvider() const { return rssiOffsetProvider_.lock(); }
     void setRSSIOffsetProvider(std::weak_ptr<OVBeaconRSSIOffsetProvider> provider);
 
-    // The Bluetooth error of the recorder: code 7001, "This app uses
-    // Bluetooth to determine your location. Please turn on Bluetooth in the
-    // Settings app." (localized), "canBeResolvedInSettings" 1.
-    static foundation::ErrorPtr bluetoothTurnedOffError();
-
     // location::LocationManagerDelegate
     void locationManagerDidRangeBeacons(location::LocationManager& manager,
                                         const std::vector<location::BeaconPtr>& beacons,
                                         const location::BeaconRegionPtr& region) override;
     void locationManagerDidChangeAuthorizationStatus(location::LocationManager& manager,
                                                      location::AuthorizationStatus status) override;
-
-    // bluetooth::CentralManagerDelegate
-    void centralManagerDidUpdateState(bluetooth::CentralManager& central) override;
 
 private:
     explicit OVBeaconRecorder(location::BeaconRegionPtr region);
@@ -113,9 +97,7 @@ private:
     OVWeakPointerArray<OVBeaconRecorderObserver> observers_;
     bool monitoring_ = false;
     location::LocationManagerPtr locationManager_;
-    bluetooth::CentralManagerPtr centralManager_;
     foundation::ErrorPtr authorizationError_;
-    foundation::ErrorPtr bluetoothError_;
     std::weak_ptr<OVBeaconRSSIOffsetProvider> rssiOffsetProvider_;
 };
 

@@ -6,7 +6,6 @@
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRecorder.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
-#include "Platform/Bluetooth/Environment.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
@@ -103,7 +102,6 @@ protected:
 
     ManualClock::Scope time;
     location::Environment::Scope device;
-    bluetooth::Environment::Scope radio;
     const foundation::UUID venue = foundation::UUID::create();
     std::vector<std::pair<OVBeaconRecorderPtr, std::shared_ptr<Listener>>> observing;
 };
@@ -308,40 +306,6 @@ TEST_F(BeaconRecorderTest, DeniedOrRestrictedAccessIsReportedAndHoldsBackUpdates
         EXPECT_EQ(late->updates, 1);
         EXPECT_EQ(early->errors.size(), 1u);
     }
-}
-
-TEST_F(BeaconRecorderTest, BluetoothSwitchedOffIsReportedAs7001UntilSwitchedOn) {
-    const auto recorder = OVBeaconRecorder::create(rangingRegion(venue));
-    const auto early = observe(recorder);
-    ASSERT_NE(recorder->centralManager(), nullptr);
-    EXPECT_EQ(radio->powerAlertCount(), 0u) << "the kit's own error tells the user";
-    EXPECT_EQ(recorder->error(), nullptr);
-
-    radio->setState(bluetooth::ManagerState::PoweredOff);
-    pump();
-    ASSERT_EQ(early->errorCodes(), (std::vector<long>{7001}));
-    const auto& error = early->errors[0];
-    EXPECT_EQ(error->domain(), OrvaneErrorDomain);
-    EXPECT_EQ(error->localizedDescription(),
-              "This app uses Bluetooth to determine your location. Please turn on Bluetooth in the Settings app.");
-    EXPECT_EQ(error->userInfo().value(OVErrorCanBeResolvedInSettingsKey, 0), 1);
-    EXPECT_EQ(recorder->error(), recorder->bluetoothError());
-
-    const auto late = observe(recorder);
-    EXPECT_EQ(late->errorCodes(), (std::vector<long>{7001})) << "told at once";
-    device->deliverRangedBeacons({beacon(venue, 1, 2, -70)});
-    pump();
-    EXPECT_EQ(readings(recorder).size(), 1u);
-    EXPECT_EQ(early->updates + late->updates, 0) << "no updates while Bluetooth is off";
-
-    radio->setState(bluetooth::ManagerState::PoweredOn);
-    pump();
-    EXPECT_EQ(recorder->error(), nullptr);
-    device->deliverRangedBeacons({beacon(venue, 1, 2, -70)});
-    pump();
-    EXPECT_EQ(early->updates, 1);
-    EXPECT_EQ(late->updates, 1);
-    EXPECT_EQ(early->errors.size(), 1u);
 }
 
 } // namespace
