@@ -20,6 +20,11 @@ const foundation::DateFormatter& ov_longTimestampWithMillisecondsDateFormatter()
     return formatter;
 }
 
+const foundation::DateFormatter& ov_serverTimestampDateFormatter() {
+    static const foundation::DateFormatter formatter("yyyy-MM-dd'T'HH:mm:ss.SSSS");
+    return formatter;
+}
+
 const foundation::ISO8601DateFormatter& iso8601DateFormatter() {
     static const foundation::ISO8601DateFormatter formatter;
     return formatter;

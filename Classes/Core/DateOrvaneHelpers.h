@@ -17,6 +17,8 @@ const foundation::DateFormatter& ov_timestampWithMillisecondsDateFormatter();   
 const foundation::DateFormatter& ov_longTimestampDateFormatter();                 // yyyy-MM-dd'T'HH:mm:ssZ
 const foundation::DateFormatter& ov_longTimestampWithMillisecondsDateFormatter(); // yyyy-MM-dd'T'HH:mm:ss.SZ
 const foundation::ISO8601DateFormatter& iso8601DateFormatter();
+// The server timestamps of locations and sharing: yyyy-MM-dd'T'HH:mm:ss.SSSS, UTC.
+const foundation::DateFormatter& ov_serverTimestampDateFormatter();
 const foundation::DateFormatter& ov_mediumTimeDateFormatter();
 const foundation::DateFormatter& ov_shortFormatDateFormatter();
 const foundation::DateComponentsFormatter& ov_abbreviatedDateComponentsFormatter();
