@@ -35,10 +35,11 @@ bool LocationManager::headingAvailable() { return Environment::shared()->heading
 
 void LocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) {
     delegate_ = std::move(delegate);
+    reportedStatus_.reset();
     enroll();
     if (delegate_.expired()) return;
-    notifyDelegate([](LocationManager& manager, LocationManagerDelegate& delegate) {
-        delegate.locationManagerDidChangeAuthorizationStatus(manager, authorizationStatus());
+    notifyDelegate([](LocationManager& manager, LocationManagerDelegate&) {
+        manager.reportAuthorizationStatus(authorizationStatus());
     });
 }
 
@@ -182,8 +183,13 @@ void LocationManager::receiveLocation(const LocationPtr& location) {
     if (const auto delegate = this->delegate()) delegate->locationManagerDidUpdateLocations(*this, {location});
 }
 
-void LocationManager::receiveAuthorizationStatus(AuthorizationStatus status) {
-    if (const auto delegate = this->delegate()) delegate->locationManagerDidChangeAuthorizationStatus(*this, status);
+void LocationManager::receiveAuthorizationStatus(AuthorizationStatus status) { reportAuthorizationStatus(status); }
+
+void LocationManager::reportAuthorizationStatus(AuthorizationStatus status) {
+    const auto delegate = this->delegate();
+    if (!delegate || reportedStatus_ == status) return;
+    reportedStatus_ = status;
+    delegate->locationManagerDidChangeAuthorizationStatus(*this, status);
 }
 
 void LocationManager::receiveRegionCrossing(const RegionPtr& region, bool entered) {

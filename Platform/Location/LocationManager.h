@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,15 @@ private:
     void receiveHeading(const HeadingPtr& heading);
     void receiveLocation(const LocationPtr& location);
     void receiveAuthorizationStatus(AuthorizationStatus status);
+    // Tells the delegate a status it has not been told yet.
+    void reportAuthorizationStatus(AuthorizationStatus status);
     void receiveRegionCrossing(const RegionPtr& region, bool entered);
     void receiveMonitoringFailure(const RegionPtr& region, const foundation::ErrorPtr& error);
 
     std::weak_ptr<LocationManagerDelegate> delegate_;
+    // The status the current delegate was last told (main thread only): a
+    // change made just before the delegate was set is reported once.
+    std::optional<AuthorizationStatus> reportedStatus_;
     std::vector<BeaconRegionPtr> rangedRegions_;
     bool updatingHeading_ = false;
     bool updatingLocation_ = false;

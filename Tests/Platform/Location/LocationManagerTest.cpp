@@ -120,6 +120,15 @@ TEST_F(LocationManagerTest, SettingADelegateReportsTheStatusOnTheMainQueueAndCha
     EXPECT_TRUE(firstRecorder->allOnMain && secondRecorder->allOnMain);
 }
 
+TEST_F(LocationManagerTest, AChangeJustBeforeTheDelegateIsSetIsReportedOnce) {
+    environment->setAuthorizationStatus(AuthorizationStatus::Denied);
+    auto manager = std::make_shared<LocationManager>();
+    auto recorder = std::make_shared<Recorder>();
+    manager->setDelegate(recorder);
+    pump();
+    EXPECT_EQ(recorder->take(), (std::vector<std::string>{"authorization 2"}));
+}
+
 TEST_F(LocationManagerTest, AuthorizationRequestsAreRecordedAndAnsweredOnlyWhileUndetermined) {
     using Answer = Environment::PromptAnswer;
     struct Case {
