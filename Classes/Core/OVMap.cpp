@@ -124,6 +124,20 @@ const JSON* dictionaryOrFail(const OVResponseObject& object, const OVMap::Failur
     return nullptr;
 }
 
+// The completion of a maps request: transport and status errors go to
+// `failure`, an answer that is not a dictionary fails with 5001, and a
+// dictionary goes to `onDictionary`.
+OVRequestCompletion dictionaryCompletion(OVMap::Failure failure, std::function<void(const JSON&)> onDictionary) {
+    return [failure = std::move(failure), onDictionary = std::move(onDictionary)](
+               const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+        if (error) {
+            if (failure) failure(error);
+            return;
+        }
+        if (const JSON* json = dictionaryOrFail(object, failure)) onDictionary(*json);
+    };
+}
+
 std::vector<OVMapPtr> mapsFromResults(const JSON& page, const std::shared_ptr<const OVEditorKey>& appKey) {
     std::vector<OVMapPtr> maps;
     const JSON* results = ovd_valueForKey(page, "results");
@@ -233,20 +247,13 @@ OVSessionOperationPtr OVMap::getMapsForApp(const std::shared_ptr<const OVEditorK
                                &parameters);
     }
 
-    return manager->sendRequest(request, true, [appKey, success = std::move(success), failure = std::move(failure)](
-                                                   const OVResponseObject& object, const net::URLResponsePtr&,
-                                                   const foundation::ErrorPtr& error) {
-        if (error) {
-            if (failure) failure(error);
-            return;
-        }
-        const JSON* page = dictionaryOrFail(object, failure);
-        if (!page || !success) return;
-        auto maps = mapsFromResults(*page, appKey);
-        std::optional<net::URL> next;
-        if (auto text = ovd_fullStringForKey(*page, "next")) next = net::URL::fromString(*text);
-        success(maps, next);
-    });
+    return manager->sendRequest(
+        request, true, dictionaryCompletion(std::move(failure), [appKey, success = std::move(success)](const JSON& page) {
+            if (!success) return;
+            std::optional<net::URL> next;
+            if (auto text = ovd_fullStringForKey(page, "next")) next = net::URL::fromString(*text);
+            success(mapsFromResults(page, appKey), next);
+        }));
 }
 
 OVSessionOperationPtr OVMap::getMap(const std::shared_ptr<const OVEditorKey>& mapKey, MapSuccess success,
@@ -258,16 +265,10 @@ OVSessionOperationPtr OVMap::getMap(const std::shared_ptr<const OVEditorKey>& ma
                                                              OVPathSegment(appKey->identifier()),
                                                              OVPathSegment(mapKey->identifier())),
                                 nullptr);
-    return manager->sendRequest(request, [appKey, success = std::move(success), failure = std::move(failure)](
-                                             const OVResponseObject& object, const net::URLResponsePtr&,
-                                             const foundation::ErrorPtr& error) {
-        if (error) {
-            if (failure) failure(error);
-            return;
-        }
-        const JSON* json = dictionaryOrFail(object, failure);
-        if (json && success) success(mapWithJSON(*json, appKey));
-    });
+    return manager->sendRequest(
+        request, dictionaryCompletion(std::move(failure), [appKey, success = std::move(success)](const JSON& json) {
+            if (success) success(mapWithJSON(json, appKey));
+        }));
 }
 
 OVSessionOperationPtr OVMap::getMapGroup(const std::shared_ptr<const OVEditorKey>& groupKey, MapsSuccess success,
@@ -279,16 +280,10 @@ OVSessionOperationPtr OVMap::getMapGroup(const std::shared_ptr<const OVEditorKey
     if (!includesUnpublishedMaps()) parameters["published"] = "true";
     auto request = manager->GET(
         foundation::stringWithFormat("api/locations/%@/maps", OVPathSegment(appKey->identifier())), &parameters);
-    return manager->sendRequest(request, [appKey, success = std::move(success), failure = std::move(failure)](
-                                             const OVResponseObject& object, const net::URLResponsePtr&,
-                                             const foundation::ErrorPtr& error) {
-        if (error) {
-            if (failure) failure(error);
-            return;
-        }
-        const JSON* page = dictionaryOrFail(object, failure);
-        if (page && success) success(mapsFromResults(*page, appKey));
-    });
+    return manager->sendRequest(
+        request, dictionaryCompletion(std::move(failure), [appKey, success = std::move(success)](const JSON& page) {
+            if (success) success(mapsFromResults(page, appKey));
+        }));
 }
 
 // MARK: - Conversions
