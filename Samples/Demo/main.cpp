@@ -1,13 +1,25 @@
-// orvane-demo: the kit's positioning engine on a simulated walk.
+// orvane-demo: the kit's positioning on a simulated walk.
 //
 // A walker crosses the sample floor at walking pace while the phone records
 // device motion at 20 Hz and ranges twelve beacons once a second. The walk
-// is replayed through the engine under every smoother and locator, each
-// result is scored against the true path, and a picture of the floor with
-// the true and the estimated path is written.
+// is replayed through the engine under every smoother and locator, and then
+// walked through the kit itself: a loopback editor service serves the
+// floor's client location data and route graph, the readings reach the
+// platform's location and motion stand-ins on a manual clock, and the beacon
+// location provider delivers OVLocation fixes. Every result is scored
+// against the true path, and a picture of the floor with the true path and
+// the provider's fixes is written.
 //
 // Usage: orvane-demo [picture.png]   (default build/demo/walk.png)
 
+#include "Classes/Core/OVEditorRequestManager.h"
+#include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Container.h"
+#include "Platform/Location/Environment.h"
+#include "Platform/Motion/Environment.h"
+#include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/ProviderWalk/ProviderWalk.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 #include "Samples/WalkSimulator/WalkPicture.h"
 #include "Samples/WalkSimulator/WalkReplay.h"
@@ -30,11 +42,44 @@ std::vector<LKPoint> pointsOf(const std::vector<LKPathPoint> &path) {
     return points;
 }
 
-std::vector<LKPoint> fixesOf(const ReplayReport &report) {
+// The provider's fixes on the floor, in metres.
+std::vector<LKPoint> pointsOf(const std::vector<ProviderFix> &fixes, const std::string &mapIdentifier) {
     std::vector<LKPoint> points;
-    for (const LKLocation &location : report.calculated)
-        if (location.status == LKLocationStatusFix && location.map == kMapKey) points.push_back(location.point);
+    for (const ProviderFix &fix : fixes) {
+        if (!fix.location->mapKey() || fix.location->mapKey()->identifier() != mapIdentifier) continue;
+        const graphics::Point point = fix.location->point();
+        points.push_back({point.x / SampleEditorService::UnitsPerMeter, point.y / SampleEditorService::UnitsPerMeter});
+    }
     return points;
+}
+
+// Runs the walk through the beacon location provider, prints its score and
+// answers its fixes on the floor, in metres.
+std::vector<LKPoint> walkThroughTheKit(const SampleFloor &floor, const SimulatedWalk &walk,
+                                           const std::filesystem::path &containerPath, ErrorStatistics *statistics) {
+    foundation::ManualClock::Scope time;
+    location::Environment::Scope device;
+    motion::Environment::Scope motionDevice;
+    foundation::Container::setRootPath(containerPath.string());
+    device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
+    LKRandomSeed(kEngineSeed);
+
+    SampleEditorService service(floor);
+    OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
+    const ProviderWalk providerWalk(walk, service.beaconUUID(), SampleEditorService::BeaconMajor);
+    ProviderWalkResult result = providerWalk.run(service.appIdentifier(), time.clock());
+    OVEditorRequestManager::setManager(nullptr);
+
+    *statistics = errorStatistics(
+        providerWalk.errors(result.fixes, service.mapIdentifier(), SampleEditorService::UnitsPerMeter, 10));
+    std::printf("\nThrough the kit: the editor service on %s serves the client location data and the route graph;\n"
+                "the readings reach the location and motion stand-ins on a manual clock, and the beacon location\n"
+                "provider (particle smoother, weighted average) delivers %zu fixes in %.0f s of walk, %zu route "
+                "graph(s)\nloaded. Errors in metres after the first 10 s: median %.2f, 75th percentile %.2f, 95th "
+                "percentile %.2f,\nmean %.2f.\n",
+                service.baseURL().c_str(), result.fixes.size(), walk.end - walk.start, result.graphsLoaded,
+                statistics->median, statistics->p75, statistics->p95, statistics->mean);
+    return pointsOf(result.fixes, service.mapIdentifier());
 }
 
 } // namespace
@@ -75,22 +120,31 @@ int main(int argc, char **argv) {
     printReportTable(std::cout, reports);
     std::cout.flush();
 
-    const ReplayReport &chosen = reports.front();
+    const std::filesystem::path outputDirectory =
+        picturePath.has_parent_path() ? picturePath.parent_path() : std::filesystem::path(".");
+    std::error_code ignored;
+    std::filesystem::create_directories(outputDirectory / "container", ignored);
+    ErrorStatistics providerErrors;
+    std::vector<LKPoint> fixes;
+    try {
+        fixes = walkThroughTheKit(floor, walk, outputDirectory / "container", &providerErrors);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "\nThe walk through the kit failed: %s\n", error.what());
+        return 1;
+    }
+
     WalkPicture picture;
     picture.title = "Simulated walk on the sample floor";
     picture.truePath = pointsOf(walk.path);
-    picture.estimatedPath = fixesOf(chosen);
-    picture.estimateName = chosen.configuration.name + " (the engine's default)";
-    picture.medianError = chosen.errors.median;
-
-    std::error_code ignored;
-    if (picturePath.has_parent_path()) std::filesystem::create_directories(picturePath.parent_path(), ignored);
+    picture.estimatedPath = fixes;
+    picture.estimateName = "Beacon location provider";
+    picture.medianError = providerErrors.median;
     std::string error;
     if (!picture.write(floor, picturePath.string(), &error)) {
         std::fprintf(stderr, "\nCould not write %s: %s\n", picturePath.c_str(), error.c_str());
         return 1;
     }
-    std::printf("\nPicture of the walk (true path, default configuration's estimate, beacons): %s\n",
+    std::printf("\nPicture of the walk (true path, the provider's fixes, beacons): %s\n",
                 std::filesystem::absolute(picturePath).lexically_normal().c_str());
     return 0;
 }

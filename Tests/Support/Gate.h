@@ -1,22 +1,9 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include "Samples/EditorService/Gate.h"
 
 namespace testsupport {
 
-// A one-way latch between a test and a server thread: closed until open()
-// is called, then open for good.
-class Gate {
-public:
-    void open();
-    bool isOpen() const;
-    void waitUntilOpen();
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
+using samples::Gate;
 
 } // namespace testsupport

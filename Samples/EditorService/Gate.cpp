@@ -1,6 +1,6 @@
-#include "Tests/Support/Gate.h"
+#include "Samples/EditorService/Gate.h"
 
-namespace testsupport {
+namespace samples {
 
 void Gate::open() {
     {
@@ -20,4 +20,4 @@ void Gate::waitUntilOpen() {
     opened_.wait(lock, [this] { return open_; });
 }
 
-} // namespace testsupport
+} // namespace samples

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Samples/EditorService/Gate.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace samples {
+
+// Orders header names without regard to case, so that lookups such as
+// headers.at("content-type") find "Content-Type".
+struct HeaderNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using HeaderMap = std::map<std::string, std::string, HeaderNameLess>;
+
+// A request as the server received it. `path` and `query` are as sent
+// (still percent-encoded); repeated header fields are joined with ", ".
+struct RecordedRequest {
+    std::string method, path, query;
+    HeaderMap headers;
+    std::string body;
+};
+
+struct Reply {
+    int status = 200;
+    HeaderMap headers;
+    std::string body;
+    std::string contentType = "application/json"; // a Content-Type in `headers` wins
+    bool gzip = false;           // send the body gzip-compressed with Content-Encoding
+    bool dropConnection = false; // close the connection without answering
+    std::string redirectTo;      // sets Location; the status becomes 302 unless it is 3xx
+    std::shared_ptr<Gate> holdUntil; // answer only once the gate opens
+};
+
+// A real HTTP/1.1 server on 127.0.0.1 with an ephemeral port, one thread
+// per connection, keep-alive, Content-Length and chunked request bodies.
+// Requests are recorded before their handler runs, so waitForRequests()
+// also sees requests that are held by a gate. The destructor opens every
+// gate a held request waits on and closes all connections.
+class LoopbackHTTPServer {
+public:
+    using Handler = std::function<Reply(const RecordedRequest&)>;
+
+    // Listens before returning: clients may connect at once.
+    LoopbackHTTPServer();
+    ~LoopbackHTTPServer();
+    LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
+    LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>/"
+    std::string baseURL() const;
+
+    // Answers `method` requests for exactly `path` (without query); replaces
+    // an earlier handler of the same method and path. Handlers run on the
+    // connection threads. Requests without a handler get 404 "no handler".
+    void on(const std::string& method, const std::string& path, Handler handler);
+    void reply(const std::string& method, const std::string& path, Reply reply);
+    // Successive requests get successive replies; the last one repeats.
+    // Throws std::invalid_argument for an empty list.
+    void replySequence(const std::string& method, const std::string& path, std::vector<Reply> replies);
+
+    std::vector<RecordedRequest> requests() const;
+    std::size_t requestCount() const;
+    // Blocks until `count` requests arrived in all, or for `timeout` of real
+    // time; answers whether they arrived.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout);
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+    Reply answer(const RecordedRequest& request);
+    bool holdReply(const Reply& reply);
+    void closeConnection(int fd);
+
+    int listenFd_ = -1;
+    int wakeFds_[2] = {-1, -1}; // written once when stopping; never drained
+    int port_ = 0;
+    std::thread acceptThread_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable requestArrived_;
+    bool stopping_ = false;
+    std::map<std::string, Handler> handlers_;
+    std::vector<RecordedRequest> requests_;
+    std::vector<std::thread> connectionThreads_;
+    std::set<int> openFds_;
+    std::vector<std::shared_ptr<Gate>> heldGates_;
+};
+
+} // namespace samples
