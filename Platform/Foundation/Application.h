@@ -3,11 +3,30 @@
 #include "Platform/Foundation/Object.h"
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace foundation {
 
 enum class ApplicationState { Active, Inactive, Background };
+
+// The orientation of the user interface, in the platform's numbering.
+enum class InterfaceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+};
+
+// Names a background task; 0 (BackgroundTaskInvalid) names none.
+using BackgroundTaskIdentifier = std::uint64_t;
+inline constexpr BackgroundTaskIdentifier BackgroundTaskInvalid = 0;
 
 // Posted on the default notification center, with the application as sender.
 extern const char* const ApplicationWillResignActiveNotification;        // "UIApplicationWillResignActiveNotification"
@@ -31,6 +50,10 @@ public:
 
     // Any thread may ask.
     ApplicationState applicationState() const { return state_; }
+    // The status bar's orientation, which the host sets as its interface
+    // turns; portrait until then. Any thread may ask.
+    InterfaceOrientation statusBarOrientation() const { return statusBarOrientation_; }
+    void setStatusBarOrientation(InterfaceOrientation orientation) { statusBarOrientation_ = orientation; }
 
     // Active -> Inactive.
     void resignActive();
@@ -46,11 +69,35 @@ public:
     // Posts the memory warning in any state.
     void receiveMemoryWarning();
 
+    // Background tasks: work the host asks to finish while in the
+    // background. A task stays open until it is ended; ending a task that is
+    // not open does nothing. Any thread may call these.
+    struct BackgroundTask {
+        BackgroundTaskIdentifier identifier;
+        std::string name;
+    };
+    BackgroundTaskIdentifier beginBackgroundTask(std::string name, std::function<void()> expirationHandler);
+    void endBackgroundTask(BackgroundTaskIdentifier identifier);
+    // The open tasks, in the order begun.
+    std::vector<BackgroundTask> backgroundTasks() const;
+    // The system's background time runs out: the expiration handler of each
+    // open task runs, on the calling thread; the tasks stay open until ended.
+    void expireBackgroundTasks();
+
 private:
     void post(const char* name);
 
+    struct OpenTask {
+        std::string name;
+        std::function<void()> expirationHandler;
+    };
+
     std::atomic<ApplicationState> state_{ApplicationState::Active};
+    std::atomic<InterfaceOrientation> statusBarOrientation_{InterfaceOrientation::Portrait};
     bool terminated_ = false;
+    mutable std::mutex tasksMutex_;
+    BackgroundTaskIdentifier lastTaskIdentifier_ = BackgroundTaskInvalid;
+    std::map<BackgroundTaskIdentifier, OpenTask> tasks_;
 };
 
 } // namespace foundation

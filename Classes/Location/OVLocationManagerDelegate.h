@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Classes/Location/OVLocation.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Location/Heading.h"
+
+class OVLocationManager;
+
+// Receiver of a location manager's best locations, errors and headings.
+// Every member is optional: the defaults answer false ("not implemented").
+// Main thread.
+class OVLocationManagerDelegate {
+public:
+    virtual ~OVLocationManagerDelegate() = default;
+
+    // locationManager:didUpdateToLocation: a new best location.
+    virtual bool locationManager(OVLocationManager& manager, const OVLocationPtr& location) {
+        (void)manager;
+        (void)location;
+        return false;
+    }
+    // locationManager:didFailWithError:
+    virtual bool locationManager(OVLocationManager& manager, const foundation::ErrorPtr& error) {
+        (void)manager;
+        (void)error;
+        return false;
+    }
+    // locationManager:didUpdateHeading: a compass heading, while heading
+    // updates are on.
+    virtual bool locationManager(OVLocationManager& manager, const location::HeadingPtr& heading) {
+        (void)manager;
+        (void)heading;
+        return false;
+    }
+};
