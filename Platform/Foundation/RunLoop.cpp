@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@ struct RunLoop::State {
     mutable std::mutex mutex;
     std::condition_variable posted;
     std::deque<std::function<void()>> tasks;
+    std::vector<std::function<void()>> turnObservers;
+    bool inTurnObservers = false;
 };
 
 RunLoop::RunLoop() : state_(std::make_unique<State>()) {}
@@ -39,13 +42,44 @@ std::size_t RunLoop::runPendingTasks() {
         std::function<void()> task;
         {
             std::lock_guard lock(state_->mutex);
-            if (state_->tasks.empty()) return count;
-            task = std::move(state_->tasks.front());
-            state_->tasks.pop_front();
+            if (!state_->tasks.empty()) {
+                task = std::move(state_->tasks.front());
+                state_->tasks.pop_front();
+            }
         }
-        task();
-        ++count;
+        if (task) {
+            task();
+            ++count;
+            continue;
+        }
+        if (!runTurnObservers()) return count;
+        std::lock_guard lock(state_->mutex);
+        if (state_->tasks.empty()) return count;
     }
+}
+
+void RunLoop::addTurnObserver(std::function<void()> observer) {
+    std::lock_guard lock(state_->mutex);
+    state_->turnObservers.push_back(std::move(observer));
+}
+
+bool RunLoop::runTurnObservers() {
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->inTurnObservers || state_->turnObservers.empty()) return false;
+        observers = state_->turnObservers;
+        state_->inTurnObservers = true;
+    }
+    struct Reset {
+        State& state;
+        ~Reset() {
+            std::lock_guard lock(state.mutex);
+            state.inTurnObservers = false;
+        }
+    } reset{*state_};
+    for (const auto& observer : observers) observer();
+    return true;
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout) {

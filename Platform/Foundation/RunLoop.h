@@ -19,7 +19,15 @@ public:
 
     // Runs every task that is queued now or queued while they run; returns
     // the number of tasks run. Main thread only.
+    // Ends with the turn observers (see addTurnObserver).
     std::size_t runPendingTasks();
+    // Adds work that ends each turn of the loop: whenever runPendingTasks
+    // has emptied the queue, the observers run in the order added (the
+    // UI's layout pass), and any task they queue runs in the same call,
+    // followed by the observers again. A runPendingTasks called from inside
+    // an observer does not run the observers. Observers stay for the
+    // process's life. Main thread only.
+    void addTurnObserver(std::function<void()> observer);
     // Pumps the loop until `done` answers true (asked whenever the queue is
     // empty, and at least every millisecond) or
     // `realTimeout` of real time passes; returns the last answer of `done`.
@@ -32,6 +40,8 @@ public:
 
 private:
     RunLoop();
+    // False when there are none to run (or they are running already).
+    bool runTurnObservers();
     struct State;
     std::unique_ptr<State> state_;
 };

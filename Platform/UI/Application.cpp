@@ -1,0 +1,42 @@
+#include "Platform/UI/Application.h"
+
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Window.h"
+
+#include <algorithm>
+
+namespace ui {
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    std::vector<std::shared_ptr<Window>> visible;
+    for (const auto& weak : windows_)
+        if (auto window = weak.lock(); window && !window->isHidden()) visible.push_back(std::move(window));
+    std::stable_sort(visible.begin(), visible.end(),
+                     [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
+    return visible;
+}
+
+graphics::Rect Application::statusBarFrame() const {
+    if (statusBarFrame_) return *statusBarFrame_;
+    return {0, 0, graphics::Screen::main().bounds().width(), 44};
+}
+
+void Application::openURL(const std::string& url, const std::map<std::string, std::string>& options,
+                          std::function<void(bool)> completion) {
+    openURLRequests_.push_back({url, options});
+    if (completion) foundation::DispatchQueue::main()->async([completion] { completion(false); });
+}
+
+foundation::ApplicationState Application::applicationState() const {
+    return foundation::Application::shared()->applicationState();
+}
+
+void Application::windowDidBecomeVisible(const std::shared_ptr<Window>& window) {
+    std::erase_if(windows_, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : windows_)
+        if (weak.lock() == window) return;
+    windows_.push_back(window);
+}
+
+} // namespace ui

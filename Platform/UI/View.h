@@ -1,0 +1,385 @@
+#pragma once
+
+#include "Platform/Graphics/AffineTransform.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/EdgeInsets.h"
+#include "Platform/Graphics/Rect.h"
+#include "Platform/UI/Layer.h"
+#include "Platform/UI/LayerDelegate.h"
+#include "Platform/UI/Responder.h"
+#include "Platform/UI/TraitCollection.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class View;
+class Window;
+
+using ViewPtr = std::shared_ptr<View>;
+
+// How a view's content fills its bounds, in the platform's numbering.
+enum class ContentMode {
+    ScaleToFill = 0,
+    ScaleAspectFit = 1,
+    ScaleAspectFill = 2,
+    Redraw = 3,
+    Center = 4,
+    Top = 5,
+    Bottom = 6,
+    Left = 7,
+    Right = 8,
+    TopLeft = 9,
+    TopRight = 10,
+    BottomLeft = 11,
+    BottomRight = 12,
+};
+
+// Which parts of a view stretch when its superview's size changes, in the
+// platform's bit values.
+enum AutoresizingMask : unsigned {
+    AutoresizingNone = 0,
+    FlexibleLeftMargin = 1,
+    FlexibleWidth = 2,
+    FlexibleRightMargin = 4,
+    FlexibleTopMargin = 8,
+    FlexibleHeight = 16,
+    FlexibleBottomMargin = 32,
+};
+
+enum class SemanticContentAttribute {
+    Unspecified = 0,
+    Playback = 1,
+    Spatial = 2,
+    ForceLeftToRight = 3,
+    ForceRightToLeft = 4,
+};
+
+enum class UserInterfaceLayoutDirection { LeftToRight = 0, RightToLeft = 1 };
+
+// Accessibility traits, in the platform's bit values.
+using AccessibilityTraits = std::uint64_t;
+inline constexpr AccessibilityTraits AccessibilityTraitNone = 0;
+inline constexpr AccessibilityTraits AccessibilityTraitButton = 1;
+inline constexpr AccessibilityTraits AccessibilityTraitLink = 2;
+inline constexpr AccessibilityTraits AccessibilityTraitImage = 4;
+inline constexpr AccessibilityTraits AccessibilityTraitSelected = 8;
+inline constexpr AccessibilityTraits AccessibilityTraitPlaysSound = 16;
+inline constexpr AccessibilityTraits AccessibilityTraitKeyboardKey = 32;
+inline constexpr AccessibilityTraits AccessibilityTraitStaticText = 64;
+inline constexpr AccessibilityTraits AccessibilityTraitSummaryElement = 128;
+inline constexpr AccessibilityTraits AccessibilityTraitNotEnabled = 256;
+inline constexpr AccessibilityTraits AccessibilityTraitUpdatesFrequently = 512;
+inline constexpr AccessibilityTraits AccessibilityTraitSearchField = 1024;
+inline constexpr AccessibilityTraits AccessibilityTraitAdjustable = 4096;
+inline constexpr AccessibilityTraits AccessibilityTraitHeader = 65536;
+
+// What a view asks of the view controller whose root view it is. The
+// controller links itself with View::setViewDelegate.
+class ViewDelegate {
+public:
+    virtual ~ViewDelegate() = default;
+
+    // The view's next responder: the controller.
+    virtual std::shared_ptr<Responder> viewDelegateResponder() = 0;
+    // Around the view's own layoutSubviews in a layout pass.
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+};
+
+// A rectangle of the screen with the platform's view model (see the UI
+// design notes): geometry through bounds, center and transform, with
+// `frame` derived; a backing layer whose delegate is the view; subviews;
+// the layout pass; drawing; hit testing; coordinate conversion; safe area,
+// layout margins, trait collection and tint inherited down the tree.
+//
+// Create with std::make_shared (subclasses too). Main thread only.
+class View : public Responder, public LayerDelegate {
+public:
+    View();
+    explicit View(const graphics::Rect& frame);
+    ~View() override;
+
+    // The backing layer: position = center, bounds = bounds, transform = transform.
+    const LayerPtr& layer() const { return layer_; }
+    // The view that owns `layer` as its backing layer, if any.
+    static ViewPtr viewForLayer(const Layer& layer);
+
+    // ---- Geometry
+    // The bounding box, in the superview's coordinates, of the bounds
+    // transformed about the centre and placed at the centre.
+    graphics::Rect frame() const;
+    // Sets the centre to the rectangle's anchor point (its middle unless the
+    // layer's anchor point moved) and the bounds size to its size.
+    void setFrame(const graphics::Rect& frame);
+    graphics::Rect bounds() const;
+    void setBounds(const graphics::Rect& bounds);
+    graphics::Point center() const;
+    void setCenter(graphics::Point center);
+    // The 2-D transform, about the centre (the layer's 3-D transform carries it).
+    graphics::AffineTransform transform() const;
+    void setTransform(const graphics::AffineTransform& transform);
+
+    // ---- Appearance
+    double alpha() const;
+    void setAlpha(double alpha);
+    bool isHidden() const;
+    void setHidden(bool hidden);
+    bool clipsToBounds() const;
+    void setClipsToBounds(bool clips);
+    std::optional<graphics::Color> backgroundColor() const;
+    void setBackgroundColor(std::optional<graphics::Color> color);
+    // The view's own tint colour when set, else its superview's, else the
+    // platform's default blue.
+    graphics::Color tintColor() const;
+    // nullopt: inherit again.
+    void setTintColor(std::optional<graphics::Color> color);
+    // Runs when the tint colour in effect changes (set here or inherited).
+    virtual void tintColorDidChange();
+    ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode mode);
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    // This view when its tag matches, else the first match depth first
+    // among the subviews, in order; nullptr when none.
+    ViewPtr viewWithTag(int tag);
+
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+
+    SemanticContentAttribute semanticContentAttribute() const { return semanticContentAttribute_; }
+    void setSemanticContentAttribute(SemanticContentAttribute attribute) { semanticContentAttribute_ = attribute; }
+    // The direction the attribute gives: forced ones as they say, playback
+    // and spatial left to right, unspecified the application's direction.
+    static UserInterfaceLayoutDirection userInterfaceLayoutDirectionForSemanticContentAttribute(
+        SemanticContentAttribute attribute);
+    // As above, with an unspecified attribute taking the superview's
+    // effective direction (the application's at the root).
+    UserInterfaceLayoutDirection effectiveUserInterfaceLayoutDirection() const;
+
+    // ---- Autoresizing
+    // An AutoresizingMask combination; none by default.
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+    // Whether subviews follow a change of this view's bounds size; true by default.
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
+    // Applies the autoresizing mask after the superview's bounds size went
+    // from `oldSize` to its current size.
+    virtual void resizeWithOldSuperviewSize(graphics::Size oldSize);
+    // Applies every subview's mask; runs when this view's bounds size changes.
+    virtual void resizeSubviewsWithOldSize(graphics::Size oldSize);
+
+    // ---- Hierarchy
+    ViewPtr superview() const { return superview_.lock(); }
+    // Back to front.
+    const std::vector<ViewPtr>& subviews() const { return subviews_; }
+    // The window the view is in (itself for a window); nullptr when none.
+    std::shared_ptr<Window> window() const;
+    // Each of these first takes `view` out of its current superview. Adding
+    // the view itself or one of its ancestors throws foundation::Exception
+    // (InvalidArgumentException).
+    void addSubview(const ViewPtr& view);
+    // An index beyond the end appends.
+    void insertSubviewAt(const ViewPtr& view, std::size_t index);
+    // A sibling that is not a subview appends (above) or prepends (below).
+    void insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling);
+    void insertSubviewBelow(const ViewPtr& view, const ViewPtr& sibling);
+    void removeFromSuperview();
+    // Nothing when `view` is not a subview.
+    void bringSubviewToFront(const ViewPtr& view);
+    void sendSubviewToBack(const ViewPtr& view);
+    // Nothing when an index is out of range.
+    void exchangeSubviewAt(std::size_t index1, std::size_t index2);
+    // True for the view itself and its descendants.
+    bool isDescendantOfView(const View& view) const;
+
+    // Hierarchy callbacks, in this order. Adding to a superview:
+    // willMoveToSuperview, the old superview's willRemoveSubview (when it
+    // had one), willMoveToWindow (when the window changes; the whole
+    // subtree, top down), didMoveToWindow (likewise), didMoveToSuperview,
+    // then the new superview's didAddSubview. Removing: the superview's
+    // willRemoveSubview, then willMoveToSuperview(nullptr), willMoveToWindow
+    // (nullptr), didMoveToWindow, didMoveToSuperview. Tint, traits and safe
+    // area are up to date before the "did" callbacks. A first responder
+    // leaving its window resigns.
+    virtual void willMoveToSuperview(const ViewPtr& newSuperview);
+    virtual void didMoveToSuperview();
+    virtual void willMoveToWindow(const std::shared_ptr<Window>& newWindow);
+    virtual void didMoveToWindow();
+    virtual void didAddSubview(const ViewPtr& subview);
+    virtual void willRemoveSubview(const ViewPtr& subview);
+
+    // ---- Layout
+    // Marks the view for layout in the next pass (the run loop runs one
+    // for every window at the end of each main-queue turn).
+    void setNeedsLayout();
+    bool needsLayout() const;
+    // Runs the pass over this view's subtree now, top down: each marked view
+    // lays out its subviews (layoutSubviews), then its subviews follow.
+    void layoutIfNeeded();
+    // Arranges the subviews; the base does nothing.
+    virtual void layoutSubviews();
+
+    // The size that fits the view in `size`; the base answers the current bounds size.
+    virtual graphics::Size sizeThatFits(graphics::Size size) const;
+    // Resizes the bounds to sizeThatFits(current bounds size), keeping the origin of the frame.
+    void sizeToFit();
+    // The natural size; NoIntrinsicMetric (-1) on an axis without one (the base has none).
+    virtual graphics::Size intrinsicContentSize() const;
+    static constexpr double NoIntrinsicMetric = -1;
+    // Tells layout that intrinsicContentSize changed; the base has nothing to tell.
+    virtual void invalidateIntrinsicContentSize();
+
+    // ---- Drawing
+    // Marks the whole view for redrawing before the next rendering.
+    void setNeedsDisplay();
+    void setNeedsDisplayInRect(const graphics::Rect& rect);
+    // Draws the content into the current context (graphics::Context::current()),
+    // in bounds coordinates; the base draws nothing.
+    virtual void drawRect(const graphics::Rect& rect);
+
+    // ---- Hit testing
+    // Whether `point` (this view's coordinates) is inside: the bounds.
+    virtual bool pointInside(graphics::Point point, const Event* event) const;
+    // The deepest descendant (or this view) under `point`, in this view's
+    // coordinates: nullptr when this view is hidden, has alpha below 0.01,
+    // does not take touches or the point is not inside; subviews are asked
+    // front to back (z position, then order).
+    virtual ViewPtr hitTest(graphics::Point point, const Event* event);
+
+    // ---- Coordinates
+    // Between this view's coordinates and `view`'s (nullptr: the window's,
+    // or the root's when not in a window), through every transform, centre
+    // and bounds origin on the way.
+    graphics::Point convertPointToView(graphics::Point point, const View* view) const;
+    graphics::Point convertPointFromView(graphics::Point point, const View* view) const;
+    // The bounding box of the converted corners.
+    graphics::Rect convertRectToView(const graphics::Rect& rect, const View* view) const;
+    graphics::Rect convertRectFromView(const graphics::Rect& rect, const View* view) const;
+
+    // ---- Safe area and margins
+    // The part of the view covered by the window's unsafe margins (the
+    // device's insets, as the window has them): a window answers its
+    // insets, a view the overlap of its bounds with its superview's unsafe
+    // margins; zero outside a window.
+    graphics::EdgeInsets safeAreaInsets() const;
+    // Runs when safeAreaInsets changes (moves, resizes, window insets).
+    virtual void safeAreaInsetsDidChange();
+    // 8 on every side unless set.
+    graphics::EdgeInsets layoutMargins() const { return layoutMargins_; }
+    void setLayoutMargins(const graphics::EdgeInsets& margins);
+    // Whether the margins in effect add the safe area; true by default.
+    bool insetsLayoutMarginsFromSafeArea() const { return insetsLayoutMarginsFromSafeArea_; }
+    void setInsetsLayoutMarginsFromSafeArea(bool insets);
+    // The margins in effect: layoutMargins, plus safeAreaInsets when asked.
+    graphics::EdgeInsets effectiveLayoutMargins() const;
+    // Runs when the margins in effect change.
+    virtual void layoutMarginsDidChange();
+
+    // ---- Traits
+    // The window's trait collection (unspecified outside a window).
+    TraitCollection traitCollection() const;
+    // Runs after the trait collection in effect changed; top down.
+    virtual void traitCollectionDidChange(const TraitCollection& previous);
+
+    // ---- Accessibility
+    const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::string identifier) { accessibilityIdentifier_ = std::move(identifier); }
+    AccessibilityTraits accessibilityTraits() const { return accessibilityTraits_; }
+    void setAccessibilityTraits(AccessibilityTraits traits) { accessibilityTraits_ = traits; }
+    bool accessibilityElementsHidden() const { return accessibilityElementsHidden_; }
+    void setAccessibilityElementsHidden(bool hidden) { accessibilityElementsHidden_ = hidden; }
+    bool isAccessibilityElement() const { return isAccessibilityElement_; }
+    void setIsAccessibilityElement(bool element) { isAccessibilityElement_ = element; }
+    bool accessibilityIgnoresInvertColors() const { return accessibilityIgnoresInvertColors_; }
+    void setAccessibilityIgnoresInvertColors(bool ignores) { accessibilityIgnoresInvertColors_ = ignores; }
+
+    // ---- Responder chain
+    // The view controller whose root view this is, when one linked itself;
+    // else the superview.
+    std::shared_ptr<Responder> nextResponder() const override;
+    std::weak_ptr<ViewDelegate> viewDelegate() const { return viewDelegate_; }
+    void setViewDelegate(std::weak_ptr<ViewDelegate> delegate) { viewDelegate_ = std::move(delegate); }
+
+    // ---- Layer delegate: the view draws, lays out and animates its layer
+    // (never implicitly: the action is none outside animation blocks).
+    void drawLayer(Layer& layer, graphics::Context& context) override;
+    void layoutSublayersOfLayer(Layer& layer) override;
+    std::optional<ActionPtr> actionForLayer(Layer& layer, const std::string& key) override;
+
+    std::string description() const override;
+
+protected:
+    // For subclasses with their own kind of backing layer (the platform's
+    // layerClass): the layer must be new and unshared.
+    View(const graphics::Rect& frame, LayerPtr layer);
+
+    Window* responderWindow() const override;
+
+    // Recomputes what the view inherits (tint, traits, safe area) after it
+    // or an ancestor moved, and tells the views whose values changed.
+    void updateInheritedState();
+
+private:
+    friend class Window;
+
+    void insertSubview(const ViewPtr& view, std::size_t index);
+    // Takes `view` out of the subviews and its layer out of the sublayers.
+    void removeSubviewEntry(View& view);
+    void placeLayerOf(const View& view, std::size_t index);
+    Window* windowPointer() const;
+    void notifyWillMoveToWindow(const std::shared_ptr<Window>& newWindow);
+    void notifyWillMoveToWindowTopDown(const std::shared_ptr<Window>& newWindow);
+    void notifyDidMoveToWindow();
+    void resignFirstResponderInSubtree(Window& window);
+    void boundsDidChange(const graphics::Rect& oldBounds);
+    void geometryDidChange();
+    void updateTintColor();
+    void updateTraitCollection();
+    void updateSafeAreaInsets();
+    graphics::EdgeInsets computeSafeAreaInsets() const;
+
+    LayerPtr layer_;
+    // Lends the layer a weak pointer to this view before a shared_ptr owns
+    // it (so the link exists from the constructor on).
+    std::shared_ptr<int> layerDelegateToken_;
+    std::weak_ptr<View> superview_;
+    std::vector<ViewPtr> subviews_;
+    std::weak_ptr<ViewDelegate> viewDelegate_;
+    // Set while the base constructor runs: its changes run no actions.
+    bool constructing_ = false;
+
+    std::optional<graphics::Color> tintColor_;
+    graphics::Color effectiveTintColor_;
+    ContentMode contentMode_ = ContentMode::ScaleToFill;
+    bool opaque_ = true;
+    int tag_ = 0;
+    bool userInteractionEnabled_ = true;
+    SemanticContentAttribute semanticContentAttribute_ = SemanticContentAttribute::Unspecified;
+    unsigned autoresizingMask_ = AutoresizingNone;
+    bool autoresizesSubviews_ = true;
+
+    graphics::EdgeInsets safeAreaInsets_;
+    graphics::EdgeInsets layoutMargins_{8, 8, 8, 8};
+    bool insetsLayoutMarginsFromSafeArea_ = true;
+    TraitCollection traitCollection_;
+
+    std::string accessibilityLabel_;
+    std::string accessibilityIdentifier_;
+    AccessibilityTraits accessibilityTraits_ = AccessibilityTraitNone;
+    bool accessibilityElementsHidden_ = false;
+    bool isAccessibilityElement_ = false;
+    bool accessibilityIgnoresInvertColors_ = false;
+};
+
+} // namespace ui
