@@ -8,17 +8,23 @@
 // platform's location and motion stand-ins on a manual clock, and the beacon
 // location provider delivers OVLocation fixes. Every result is scored
 // against the true path, and a picture of the floor with the true path and
-// the provider's fixes is written.
+// the provider's fixes is written. During the same walk three wall beacons
+// also act as proximity beacons: an OVCampaignManager runs the service's
+// campaigns on them, and the local notifications it delivers are printed.
 //
 // Usage: orvane-demo [picture.png]   (default build/demo/walk.png)
 
+#include "Classes/Core/OVConfig.h"
 #include "Classes/Core/OVEditorRequestManager.h"
+#include "Classes/Core/Orvane.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/Motion/Environment.h"
+#include "Platform/UserNotifications/NotificationCenter.h"
 #include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/ProviderWalk/CampaignVisit.h"
 #include "Samples/ProviderWalk/ProviderWalk.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 #include "Samples/WalkSimulator/WalkPicture.h"
@@ -53,21 +59,44 @@ std::vector<LKPoint> pointsOf(const std::vector<ProviderFix> &fixes, const std::
     return points;
 }
 
-// Runs the walk through the beacon location provider, prints its score and
-// answers its fixes on the floor, in metres.
+void printNotifications(const CampaignVisitResult &visit, const SampleEditorService &service) {
+    std::printf("\nCampaigns: three wall beacons (meeting room, open space, kitchen) also advertise under a proximity\n"
+                "UUID, and the editor service has a campaign on each. During the same walk an OVCampaignManager\n"
+                "evaluates them once a second; a beacon's region is entered at its first reading of %ld dBm or\n"
+                "more and left %.0f s after its last. Local notifications delivered:\n\n",
+                CampaignVisit::RangeLevel, CampaignVisit::ExitDelay);
+    for (const VisitNotification &notification : visit.notifications)
+        std::printf("    %5.1f s  %-28s %s\n", notification.secondsIntoWalk, notification.campaignTitle.c_str(),
+                    notification.body.c_str());
+    std::printf("\n%zu trigger request(s) to the editor service, %zu notification(s) delivered.\n",
+                service.triggerRequestCount(), visit.notifications.size());
+}
+
+// Runs the walk through the beacon location provider and the campaign
+// manager, prints the provider's score and the delivered notifications, and
+// answers the provider's fixes on the floor, in metres.
 std::vector<LKPoint> walkThroughTheKit(const SampleFloor &floor, const SimulatedWalk &walk,
                                            const std::filesystem::path &containerPath, ErrorStatistics *statistics) {
     foundation::ManualClock::Scope time;
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
+    usernotifications::NotificationCenter::Scope notifications;
     foundation::Container::setRootPath(containerPath.string());
     device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     LKRandomSeed(kEngineSeed);
 
+    // The kit finds its resources beside the program; the shared REST
+    // client talks to the loopback editor service.
+    auto config = std::make_shared<OVConfig>();
+    config->setDisableOrvaneAnalytics(true);
+    Orvane::configure(config);
     SampleEditorService service(floor);
     OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
     const ProviderWalk providerWalk(walk, service.beaconUUID(), SampleEditorService::BeaconMajor);
-    ProviderWalkResult result = providerWalk.run(service.appIdentifier(), time.clock());
+    CampaignVisit visit(providerWalk, service.proximityUUID(), SampleEditorService::ProximityMajor,
+                        service.proximityBeaconNumbers());
+    const CampaignVisitResult visited = visit.run(service.appIdentifier(), time.clock());
+    const ProviderWalkResult &result = visited.walk;
     OVEditorRequestManager::setManager(nullptr);
 
     *statistics = errorStatistics(
@@ -79,6 +108,7 @@ std::vector<LKPoint> walkThroughTheKit(const SampleFloor &floor, const Simulated
                 "percentile %.2f,\nmean %.2f.\n",
                 service.baseURL().c_str(), result.fixes.size(), walk.end - walk.start, result.graphsLoaded,
                 statistics->median, statistics->p75, statistics->p95, statistics->mean);
+    printNotifications(visited, service);
     return pointsOf(result.fixes, service.mapIdentifier());
 }
 

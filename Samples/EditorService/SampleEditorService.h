@@ -5,17 +5,30 @@
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace samples {
 
 // The editor service of one application whose only map is the sample floor,
 // on a loopback server: its client location data (the floor's beacons in
-// map units) and the floor's route graph.
+// map units), the floor's route graph, and three proximity campaigns.
+//
+// Three wall beacons, those of the meeting room (1), the open space (11) and
+// the kitchen (4), also advertise under a proximity UUID (major
+// ProximityMajor, minor their number), which makes them the application's
+// proximity beacons. Their campaigns: "Welcome to the kitchen" (active:
+// once the kitchen beacon's region is entered, when its signal reaches
+// -75 dBm), "Desks in the open space" (on entering the open space beacon's
+// region) and "Thanks for meeting with us" (on leaving the meeting room
+// beacon's region). Every trigger is answered with a broadcast of the
+// campaign's message.
 class SampleEditorService {
 public:
     static constexpr double UnitsPerMeter = 10;
-    static constexpr int BeaconMajor = 1; // every beacon's minor is its number
+    static constexpr int BeaconMajor = 1;    // every beacon's minor is its number
+    static constexpr int ProximityMajor = 2; // likewise under the proximity UUID
 
     explicit SampleEditorService(const SampleFloor& floor, std::string appIdentifier = "venue-1",
                                  std::string mapIdentifier = "floor-1");
@@ -28,17 +41,31 @@ public:
     const std::string& mapIdentifier() const { return mapIdentifier_; }
     // The proximity UUID of the floor's location beacons.
     const foundation::UUID& beaconUUID() const { return beaconUUID_; }
+    // The proximity UUID of the campaigns' beacons.
+    const foundation::UUID& proximityUUID() const { return proximityUUID_; }
+    // The numbers of the wall beacons that are proximity beacons too, ascending.
+    std::vector<int> proximityBeaconNumbers() const;
+    // The campaign trigger requests received so far.
+    std::size_t triggerRequestCount() const;
 
-    // The bodies of GET api/maps/client_location_data and of the floor's
-    // GET api/locations/<app>/maps/<map>/routing.
+    // The bodies of GET api/maps/client_location_data, of the floor's
+    // GET api/locations/<app>/maps/<map>/routing, of
+    // GET api/locations/<app>/campaigns and of GET api/beacons (every
+    // proximity beacon, whichever were asked for).
     foundation::JSON clientLocationData() const;
     foundation::JSON routing() const;
+    foundation::JSON campaigns() const;
+    foundation::JSON beacons() const;
 
 private:
+    foundation::JSON proximityBeacons() const;
+    const FloorBeacon& floorBeacon(int number) const;
+
     const SampleFloor& floor_;
     std::string appIdentifier_;
     std::string mapIdentifier_;
     foundation::UUID beaconUUID_;
+    foundation::UUID proximityUUID_;
     LoopbackHTTPServer server_;
 };
 

@@ -3,8 +3,11 @@
 #include "Classes/Core/OVEditorKey.h"
 #include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
+#include "Classes/Location/OVBeaconRecorder.h"
 #include "Classes/Location/OVClientLocationData.h"
+#include "Classes/Location/OVRegionIdentifiers.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Location/BeaconRegion.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/Location/Heading.h"
 #include "Platform/Motion/Environment.h"
@@ -57,13 +60,20 @@ void clearMotionSeries() {
 
 } // namespace
 
+void ProviderWalk::clearRangingSeries(const foundation::UUID& uuid) {
+    const auto region = std::make_shared<location::BeaconRegion>(uuid, OVRangingIdForBeacon(uuid));
+    OVBeaconRecorder::sharedRecorderWithRegion(region)->timeSeries()->setMDataPoints({});
+}
+
 ProviderWalk::ProviderWalk(const SimulatedWalk& walk, foundation::UUID beaconUUID, int major)
     : walk_(walk), beaconUUID_(beaconUUID), major_(major) {}
 
-ProviderWalkResult ProviderWalk::run(const std::string& appIdentifier, foundation::ManualClock& clock) const {
+ProviderWalkResult ProviderWalk::run(const std::string& appIdentifier, foundation::ManualClock& clock,
+                                     ProviderWalkListener* listener) const {
     const auto device = location::Environment::shared();
     const auto motionDevice = motion::Environment::shared();
     clearMotionSeries();
+    clearRangingSeries(beaconUUID_);
     const OVClientLocationDataPtr data = fetchClientLocationData(appIdentifier);
 
     // Walk time t happens at uptime t + offset.
@@ -84,23 +94,28 @@ ProviderWalkResult ProviderWalk::run(const std::string& appIdentifier, foundatio
         // The rangings of this step, one delivery per ranging time.
         std::vector<location::BeaconPtr> heard;
         double rangingTime = 0;
+        auto deliver = [&] {
+            if (listener) listener->walkWillDeliverRanging(rangingTime, heard);
+            device->deliverRangedBeacons(heard);
+            heard.clear();
+        };
         while (nextSignal < walk_.signals.size() && walk_.signals[nextSignal].timestamp + offset <= until) {
             const LKSignal& signal = walk_.signals[nextSignal++];
             if (!heard.empty() && signal.timestamp != rangingTime) {
-                device->deliverRangedBeacons(heard);
+                deliver();
                 RunLoop::main().runPendingTasks();
-                heard.clear();
             }
             rangingTime = signal.timestamp;
             heard.push_back(std::make_shared<location::Beacon>(beaconUUID_, major_, signal.majorMinor & 0xFFFF,
                                                                std::lround(signal.rssi),
                                                                location::Proximity::Near, 1.0));
         }
-        if (!heard.empty()) device->deliverRangedBeacons(heard);
+        if (!heard.empty()) deliver();
         RunLoop::main().runPendingTasks();
         // A route graph comes from a real socket: let it land before the
         // clock moves on, so that every run filters alike.
         RunLoop::main().runUntil([&] { return !provider->graphOperation(); }, std::chrono::seconds(30));
+        if (listener) listener->walkDidReach(sample.timestamp);
     }
 
     ProviderWalkResult result{std::move(collector->fixes), provider->graphs().size()};
@@ -108,6 +123,7 @@ ProviderWalkResult ProviderWalk::run(const std::string& appIdentifier, foundatio
     provider.reset();
     RunLoop::main().runPendingTasks();
     clearMotionSeries();
+    clearRangingSeries(beaconUUID_);
     return result;
 }
 

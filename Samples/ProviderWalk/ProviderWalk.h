@@ -3,6 +3,7 @@
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/UUID.h"
+#include "Samples/ProviderWalk/ProviderWalkListener.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
 
 #include <cstddef>
@@ -37,10 +38,19 @@ public:
     // location data; each beacon's minor is its number on the floor.
     ProviderWalk(const SimulatedWalk& walk, foundation::UUID beaconUUID, int major);
 
+    const SimulatedWalk& walk() const { return walk_; }
+
+    // Empties the shared ranging series of the beacons of `uuid`: it
+    // outlives a walk, and every walk restarts the manual clock.
+    static void clearRangingSeries(const foundation::UUID& uuid);
+
     // Fetches the application's client location data, runs its beacon
-    // location provider over the whole walk and shuts it down. Throws
-    // std::runtime_error when the client location data cannot be fetched.
-    ProviderWalkResult run(const std::string& appIdentifier, foundation::ManualClock& clock) const;
+    // location provider over the whole walk and shuts it down. A listener
+    // (may be null) hears each ranging before it is delivered and each step
+    // after it was handled. Throws std::runtime_error when the client
+    // location data cannot be fetched.
+    ProviderWalkResult run(const std::string& appIdentifier, foundation::ManualClock& clock,
+                           ProviderWalkListener* listener = nullptr) const;
 
     // Distances in metres between the fixes on `mapIdentifier` made at least
     // `settleTime` seconds into the walk and the true position at their time;
