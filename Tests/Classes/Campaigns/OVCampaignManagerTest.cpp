@@ -100,8 +100,15 @@ Reply broadcastReply(const std::string& message) {
 struct TriggerCall {
     std::string campaign;
     bool enter;
-    bool operator==(const TriggerCall&) const = default;
+    auto operator<=>(const TriggerCall&) const = default;
 };
+
+// Triggers of one tick travel on separate connections, so the server may
+// hear them in either order: compare them as sorted lists.
+std::vector<TriggerCall> sorted(std::vector<TriggerCall> calls) {
+    std::sort(calls.begin(), calls.end());
+    return calls;
+}
 
 std::ostream& operator<<(std::ostream& out, const TriggerCall& call) {
     return out << call.campaign << (call.enter ? " enter" : " exit");
@@ -362,10 +369,10 @@ TEST_F(CampaignManagerTest, AScriptedVisitTriggersExactlyTheSpecifiedCampaigns) 
     EXPECT_EQ(manager->stateForMajorMinor(Beacon), 2);
 
     // The trigger calls, their bodies.
-    EXPECT_EQ(triggerCalls(), (std::vector<TriggerCall>{{EnterPassive, true},
-                                                        {EnterActive, true},
-                                                        {ExitActive, false},
-                                                        {ExitPassive, false}}));
+    EXPECT_EQ(sorted(triggerCalls()), sorted({{EnterPassive, true},
+                                              {EnterActive, true},
+                                              {ExitActive, false},
+                                              {ExitPassive, false}}));
     for (const auto& request : requests("POST", "/trigger")) {
         EXPECT_EQ(request.query, "id=" + appID);
         const auto body = JSON::parse(request.body);
@@ -477,7 +484,7 @@ TEST_F(CampaignManagerTest, PendingAndPassiveCampaignsFollowTheRegionAndTheSigna
         for (const auto& step : c.steps) seconds(step.seconds, step.rssi);
         auto calls = triggerCalls();
         calls.erase(calls.begin(), calls.begin() + before);
-        EXPECT_EQ(calls, c.triggers);
+        EXPECT_EQ(sorted(calls), sorted(c.triggers));
         EXPECT_EQ(manager->stateForMajorMinor(Beacon), c.finalState);
         // The next case starts from a clean state, unheard.
         manager->stopMonitoring();
