@@ -12,8 +12,9 @@ class Layer;
 class View;
 
 // The seam between the layer tree and the animation machinery. One engine
-// is installed process-wide (Layer::setAnimationEngine); with none, nothing
-// animates: actions are none and a presentation layer equals its model.
+// is installed process-wide: DefaultAnimationEngine unless another is set
+// with Layer::setAnimationEngine; with none (nullptr), nothing animates:
+// actions are none and a presentation layer equals its model.
 // The layer tree keeps the attached animations (Layer::addAnimation …) and
 // tells the engine; the engine decides timing, values and completion.
 class AnimationEngine {
@@ -50,6 +51,12 @@ public:
         (void)layer;
         (void)key;
         (void)animation;
+    }
+    // Whether `view` passes touches by now (hit testing skips it): a view
+    // animation that does not allow user interaction is running on it.
+    virtual bool ignoresInteraction(const View& view) {
+        (void)view;
+        return false;
     }
     // Writes the values of `model`'s running animations, at the clock's
     // current time, into `presentation` (a copy of `model` whose changes run

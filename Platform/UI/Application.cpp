@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Selector.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -26,6 +27,17 @@ void Application::openURL(const std::string& url, const std::map<std::string, st
                           std::function<void(bool)> completion) {
     openURLRequests_.push_back({url, options});
     if (completion) foundation::DispatchQueue::main()->async([completion] { completion(false); });
+}
+
+bool Application::sendAction(const Selector& action, const foundation::ObjectPtr& target,
+                             const foundation::ObjectPtr& sender, const std::shared_ptr<Event>& event) {
+    if (target || action.respondsTo(nullptr)) return action.perform(target.get(), sender, event);
+    std::shared_ptr<Responder> responder;
+    if (const auto window = keyWindow()) responder = window->firstResponder();
+    if (!responder) responder = std::dynamic_pointer_cast<Responder>(sender);
+    for (; responder; responder = responder->nextResponder())
+        if (action.perform(responder.get(), sender, event)) return true;
+    return false;
 }
 
 foundation::ApplicationState Application::applicationState() const {

@@ -15,7 +15,12 @@
 
 namespace ui {
 
+class Selector;
+class ViewController;
 class Window;
+
+// The status bar's text colours, in the platform's numbering.
+enum class StatusBarStyle { Default = 0, LightContent = 1, DarkContent = 3 };
 
 // The application as the screens see it: its windows, the key window, the
 // status bar, URLs it is asked to open, the interface's layout direction
@@ -41,6 +46,11 @@ public:
     graphics::Rect statusBarFrame() const;
     // nullopt: back to the default.
     void setStatusBarFrame(std::optional<graphics::Rect> frame) { statusBarFrame_ = frame; }
+    // The status bar's appearance, as the view controller on screen in the
+    // frontmost window with a root view controller last asked for it (see
+    // ViewController::setNeedsStatusBarAppearanceUpdate).
+    StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+    bool isStatusBarHidden() const { return statusBarHidden_; }
 
     // Records the request; the host has nothing to open URLs with, so the
     // completion (if any) runs on the main queue with false.
@@ -54,10 +64,19 @@ public:
     UserInterfaceLayoutDirection userInterfaceLayoutDirection() const { return layoutDirection_; }
     void setUserInterfaceLayoutDirection(UserInterfaceLayoutDirection direction) { layoutDirection_ = direction; }
 
+    // Sends `action` from `sender`. To `target` when there is one; with
+    // none, along the responder chain from the key window's first
+    // responder (from the sender when no responder is first) to the first
+    // responder that understands the action (a block needs no receiver).
+    // False when nobody received it.
+    bool sendAction(const Selector& action, const foundation::ObjectPtr& target, const foundation::ObjectPtr& sender,
+                    const std::shared_ptr<Event>& event);
+
     // The state of foundation::Application::shared().
     foundation::ApplicationState applicationState() const;
 
 private:
+    friend class ViewController;
     friend class Window;
 
     void windowDidBecomeVisible(const std::shared_ptr<Window>& window);
@@ -67,6 +86,8 @@ private:
     std::vector<std::weak_ptr<Window>> windows_;
     std::weak_ptr<Window> keyWindow_;
     std::optional<graphics::Rect> statusBarFrame_;
+    StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    bool statusBarHidden_ = false;
     std::vector<OpenURLRequest> openURLRequests_;
     UserInterfaceLayoutDirection layoutDirection_ = UserInterfaceLayoutDirection::LeftToRight;
 };

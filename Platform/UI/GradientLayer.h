@@ -11,13 +11,19 @@ enum class GradientType { Axial, Radial };
 // A layer that fills its bounds with a gradient of `colors` at `locations`
 // (fractions 0…1; empty = evenly spread) from `startPoint` to `endPoint`,
 // both in unit coordinates of the bounds. Axial runs along the line; radial
-// runs from the start point outwards, reaching the end point at its last
-// colour. Animatable keys beyond the layer's: "colors", "locations",
-// "startPoint", "endPoint". The renderer draws it.
+// runs from the start point outwards over the ellipse centred there whose
+// half-width and half-height are the end point's distances from it along x
+// and y (a circle through the end point when one of them is zero). The end
+// colours go on beyond the ends. Animatable keys beyond the layer's:
+// "colors", "locations", "startPoint", "endPoint". It draws itself
+// (drawInContext), and the renderer asks it again at every rendering.
 class GradientLayer : public Layer {
 public:
     GradientLayer() = default;
     LayerPtr copyLayer() const override;
+
+    // Fills the bounds with the gradient; nothing without colours.
+    void drawInContext(graphics::Context& context) override;
 
     const std::vector<graphics::Color>& colors() const { return colors_; }
     void setColors(std::vector<graphics::Color> colors);

@@ -62,6 +62,7 @@ double* transformField(Parts& parts, const std::string& path) {
 std::optional<AnimatableValue> transformComponent(const Transform3D& t, const std::string& path) {
     Parts parts = decompose(t);
     if (path == "scale") return (parts.scaleX + parts.scaleY + parts.scaleZ) / 3;
+    if (path == "scale.xy") return (parts.scaleX + parts.scaleY) / 2;
     if (path == "translation") return graphics::Size{parts.translationX, parts.translationY};
     if (double* field = transformField(parts, path)) return *field;
     return std::nullopt;
@@ -81,6 +82,10 @@ std::optional<AnimatableValue> withTransformComponent(const Transform3D& t, cons
     if (!value) return std::nullopt;
     if (path == "scale") {
         parts.scaleX = parts.scaleY = parts.scaleZ = *value;
+        return recompose(t, parts);
+    }
+    if (path == "scale.xy") {
+        parts.scaleX = parts.scaleY = *value;
         return recompose(t, parts);
     }
     double* field = transformField(parts, path);

@@ -14,7 +14,8 @@ std::pair<std::string, std::string> split(const std::string& keyPath);
 // The part `path` of `value`: "x" and "y" of a point; "width" and "height"
 // of a size; "origin", "size" and their parts of a rectangle; of a
 // transform "rotation" or "rotation.z" (radians about z), "scale" (the mean
-// of the three scales), "scale.x/y/z", "translation" (a size) and
+// of the three scales), "scale.x/y/z", "scale.xy" (the mean of x and y;
+// setting it sets both), "translation" (a size) and
 // "translation.x/y/z". nullopt when the value has no such part.
 std::optional<AnimatableValue> component(const AnimatableValue& value, const std::string& path);
 

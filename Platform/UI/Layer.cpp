@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/UI/AnimationEngine.h"
+#include "Platform/UI/DefaultAnimationEngine.h"
 #include "Platform/UI/KeyPath.h"
 #include "Platform/UI/LayerDelegate.h"
 
@@ -17,7 +18,7 @@ namespace ui {
 namespace {
 
 std::shared_ptr<AnimationEngine>& engineSlot() {
-    static auto* engine = new std::shared_ptr<AnimationEngine>();
+    static auto* engine = new std::shared_ptr<AnimationEngine>(std::make_shared<DefaultAnimationEngine>());
     return *engine;
 }
 

@@ -285,6 +285,7 @@ public:
     LayerPtr modelLayer() const;
     bool isPresentationCopy() const { return presentationCopy_; }
 
+    // A DefaultAnimationEngine unless another was set.
     static std::shared_ptr<AnimationEngine> animationEngine();
     // nullptr: none (nothing animates).
     static void setAnimationEngine(std::shared_ptr<AnimationEngine> engine);

@@ -13,11 +13,15 @@ namespace ui {
 // strokeEnd (fractions of the path's length). The path is in the layer's
 // bounds coordinates. Animatable keys beyond the layer's: "path",
 // "fillColor", "strokeColor", "lineWidth", "miterLimit", "lineDashPhase",
-// "lineDashPattern", "strokeStart", "strokeEnd". The renderer draws it.
+// "lineDashPattern", "strokeStart", "strokeEnd". It draws itself
+// (drawInContext), and the renderer asks it again at every rendering.
 class ShapeLayer : public Layer {
 public:
     ShapeLayer() = default;
     LayerPtr copyLayer() const override;
+
+    // Fills the path, then strokes the part between strokeStart and strokeEnd.
+    void drawInContext(graphics::Context& context) override;
 
     const std::optional<graphics::Path>& path() const { return path_; }
     void setPath(std::optional<graphics::Path> path);

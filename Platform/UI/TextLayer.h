@@ -11,12 +11,20 @@ enum class TextTruncation { None, Start, End, Middle };
 
 // A layer that shows a string in one font: Helvetica 36 in opaque white by
 // default, natural alignment, on one line unless wrapped. Animatable keys
-// beyond the layer's: "fontSize", "foregroundColor". The renderer lays the
-// text out and draws it.
+// beyond the layer's: "fontSize", "foregroundColor". It lays the text out
+// and draws itself (drawInContext), and the renderer asks it again at every
+// rendering.
 class TextLayer : public Layer {
 public:
     TextLayer() = default;
     LayerPtr copyLayer() const override;
+
+    // Sets the string in the bounds from their top left: on one line per
+    // paragraph (cut at the width, or truncated as truncationMode says)
+    // unless wrapped, when lines wrap at words and, with a truncation
+    // mode, the last line that fits the height ends in "…". A font name
+    // the registry does not know falls back to the system font.
+    void drawInContext(graphics::Context& context) override;
 
     const std::string& string() const { return string_; }
     void setString(std::string string);

@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/AnimationEngine.h"
+#include "Platform/UI/GestureRecognizer.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Window.h"
 
@@ -85,7 +86,10 @@ View::View(const graphics::Rect& frame, LayerPtr layer)
     constructing_ = false;
 }
 
-View::~View() { layerDelegateToken_.reset(); }
+View::~View() {
+    layerDelegateToken_.reset();
+    for (const auto& recognizer : gestureRecognizers_) recognizer->detachFromView();
+}
 
 ViewPtr View::viewForLayer(const Layer& layer) {
     const auto delegate = layer.delegate().lock();
@@ -147,8 +151,12 @@ void View::setAlpha(double alpha) { layer_->setOpacity(alpha); }
 bool View::isHidden() const { return layer_->isHidden(); }
 
 void View::setHidden(bool hidden) {
+    const bool wasHidden = layer_->isHidden();
     layer_->setHidden(hidden);
-    if (auto* window = dynamic_cast<Window*>(this); window && !hidden) window->registerWithApplication();
+    auto* window = dynamic_cast<Window*>(this);
+    if (!window) return;
+    if (!hidden) window->registerWithApplication();
+    if (hidden != wasHidden) window->visibilityDidChange();
 }
 
 bool View::clipsToBounds() const { return layer_->masksToBounds(); }
@@ -382,12 +390,14 @@ void View::notifyWillMoveToWindow(const std::shared_ptr<Window>& newWindow) {
 
 void View::notifyWillMoveToWindowTopDown(const std::shared_ptr<Window>& newWindow) {
     willMoveToWindow(newWindow);
+    if (const auto delegate = viewDelegate_.lock()) delegate->viewWillMoveToWindow(newWindow);
     const auto subviews = subviews_;
     for (const auto& subview : subviews) subview->notifyWillMoveToWindowTopDown(newWindow);
 }
 
 void View::notifyDidMoveToWindow() {
     didMoveToWindow();
+    if (const auto delegate = viewDelegate_.lock()) delegate->viewDidMoveToWindow();
     const auto subviews = subviews_;
     for (const auto& subview : subviews) subview->notifyDidMoveToWindow();
 }
@@ -443,6 +453,7 @@ bool View::pointInside(graphics::Point point, const Event* event) const {
 
 ViewPtr View::hitTest(graphics::Point point, const Event* event) {
     if (isHidden() || alpha() < 0.01 || !userInteractionEnabled_ || !pointInside(point, event)) return nullptr;
+    if (const auto engine = Layer::animationEngine(); engine && engine->ignoresInteraction(*this)) return nullptr;
     // Front to back: higher z first, then later subviews first.
     std::vector<ViewPtr> order(subviews_.rbegin(), subviews_.rend());
     std::stable_sort(order.begin(), order.end(), [](const ViewPtr& a, const ViewPtr& b) {
@@ -451,6 +462,22 @@ ViewPtr View::hitTest(graphics::Point point, const Event* event) {
     for (const auto& subview : order)
         if (auto hit = subview->hitTest(subview->layer_->convertPointFromSuperlayer(point), event)) return hit;
     return sharedSelf<View>();
+}
+
+// ---- Gesture recognizers
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer || recognizer->view_ == this) return;
+    if (View* previous = recognizer->view_) previous->removeGestureRecognizer(recognizer);
+    gestureRecognizers_.push_back(recognizer);
+    recognizer->attachToView(this);
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    const auto entry = std::ranges::find(gestureRecognizers_, recognizer);
+    if (entry == gestureRecognizers_.end()) return;
+    gestureRecognizers_.erase(entry);
+    recognizer->detachFromView();
 }
 
 // ---- Coordinates
@@ -496,12 +523,17 @@ graphics::EdgeInsets View::computeSafeAreaInsets() const {
 }
 
 void View::updateSafeAreaInsets() {
-    const graphics::EdgeInsets next = computeSafeAreaInsets();
+    graphics::EdgeInsets next = computeSafeAreaInsets();
+    if (const auto delegate = viewDelegate_.lock(); delegate && windowPointer()) {
+        const graphics::EdgeInsets extra = delegate->additionalSafeAreaInsets();
+        next = {next.top + extra.top, next.left + extra.left, next.bottom + extra.bottom, next.right + extra.right};
+    }
     const bool changed = !(next == safeAreaInsets_);
     if (changed) {
         safeAreaInsets_ = next;
         setNeedsLayout();
         safeAreaInsetsDidChange();
+        if (const auto delegate = viewDelegate_.lock()) delegate->viewSafeAreaInsetsDidChange();
         if (insetsLayoutMarginsFromSafeArea_) layoutMarginsDidChange();
     }
     if (!changed && next == graphics::EdgeInsets{}) return;
@@ -547,6 +579,7 @@ void View::updateTraitCollection() {
     const TraitCollection previous = traitCollection_;
     traitCollection_ = next;
     traitCollectionDidChange(previous);
+    if (const auto delegate = viewDelegate_.lock()) delegate->viewTraitCollectionDidChange(previous);
     const auto subviews = subviews_;
     for (const auto& subview : subviews) subview->updateTraitCollection();
 }

@@ -17,6 +17,7 @@
 
 namespace ui {
 
+class GestureRecognizer;
 class View;
 class Window;
 
@@ -89,6 +90,17 @@ public:
     // Around the view's own layoutSubviews in a layout pass.
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // Around the view's own willMoveToWindow / didMoveToWindow (the
+    // controller's appearance as a child follows its view into and out of
+    // windows).
+    virtual void viewWillMoveToWindow(const std::shared_ptr<Window>& newWindow) { (void)newWindow; }
+    virtual void viewDidMoveToWindow() {}
+    // After the view's own traitCollectionDidChange.
+    virtual void viewTraitCollectionDidChange(const TraitCollection& previous) { (void)previous; }
+    // Added to the view's safe-area insets while it is in a window.
+    virtual graphics::EdgeInsets additionalSafeAreaInsets() const { return {}; }
+    // After the view's own safeAreaInsetsDidChange.
+    virtual void viewSafeAreaInsetsDidChange() {}
 };
 
 // A rectangle of the screen with the platform's view model (see the UI
@@ -251,9 +263,20 @@ public:
     virtual bool pointInside(graphics::Point point, const Event* event) const;
     // The deepest descendant (or this view) under `point`, in this view's
     // coordinates: nullptr when this view is hidden, has alpha below 0.01,
-    // does not take touches or the point is not inside; subviews are asked
+    // does not take touches (also while a view animation that does not
+    // allow user interaction runs on it) or the point is not inside; subviews are asked
     // front to back (z position, then order).
     virtual ViewPtr hitTest(graphics::Point point, const Event* event);
+
+    // ---- Gesture recognizers
+    // Attaches the recognizer (taking it off the view it was on); the
+    // recognizers of a view see the touches that begin on it or its
+    // subviews. Adding one twice changes nothing.
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    // Detaches the recognizer, which drops the gesture it was following.
+    void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    // In the order added.
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
 
     // ---- Coordinates
     // Between this view's coordinates and `view`'s (nullptr: the window's,
@@ -269,7 +292,8 @@ public:
     // The part of the view covered by the window's unsafe margins (the
     // device's insets, as the window has them): a window answers its
     // insets, a view the overlap of its bounds with its superview's unsafe
-    // margins; zero outside a window.
+    // margins, plus its view delegate's additional insets; zero outside a
+    // window.
     graphics::EdgeInsets safeAreaInsets() const;
     // Runs when safeAreaInsets changes (moves, resizes, window insets).
     virtual void safeAreaInsetsDidChange();
@@ -332,6 +356,7 @@ protected:
 
 private:
     friend class Window;
+    friend class ViewController;
 
     void insertSubview(const ViewPtr& view, std::size_t index);
     // Takes `view` out of the subviews and its layer out of the sublayers.
@@ -380,6 +405,8 @@ private:
     bool accessibilityElementsHidden_ = false;
     bool isAccessibilityElement_ = false;
     bool accessibilityIgnoresInvertColors_ = false;
+
+    std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
 };
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/GestureEnvironment.h"
 
 #include <sstream>
 
@@ -57,6 +58,13 @@ void Window::setDeviceSafeAreaInsets(const graphics::EdgeInsets& insets) {
 void Window::setWindowTraitCollection(const TraitCollection& traits) {
     windowTraitCollection_ = traits;
     updateTraitCollection();
+}
+
+void Window::sendTouches(const std::vector<TouchInput>& touches) {
+    if (!gestureEnvironment_) gestureEnvironment_ = std::make_shared<GestureEnvironment>();
+    // Kept through the delivery, whatever the handlers release.
+    const auto environment = gestureEnvironment_;
+    environment->sendTouches(*this, touches);
 }
 
 std::shared_ptr<Responder> Window::nextResponder() const { return Application::shared(); }

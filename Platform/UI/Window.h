@@ -1,13 +1,17 @@
 #pragma once
 
 #include "Platform/Graphics/EdgeInsets.h"
+#include "Platform/UI/Touch.h"
 #include "Platform/UI/TraitCollection.h"
 #include "Platform/UI/View.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace ui {
 
+class GestureEnvironment;
 class ViewController;
 
 // Levels of windows: higher levels stand in front.
@@ -50,10 +54,34 @@ public:
     TraitCollection windowTraitCollection() const { return windowTraitCollection_; }
     void setWindowTraitCollection(const TraitCollection& traits);
 
-    // The controller whose view fills the window. Setting it is defined
-    // with the view controllers.
+    // The controller whose view fills the window. Setting it puts the
+    // controller's view (loaded on the spot) at the back of the window,
+    // sized to the window's bounds, and takes the previous root's view (and
+    // those of the controllers it presents) out; on a visible window the
+    // controllers on screen get their appearance callbacks. Defined with
+    // the view controllers, as are the two below.
     const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
     void setRootViewController(std::shared_ptr<ViewController> controller);
+
+    // A change of the window's size (a rotation), and of its traits when
+    // `traits` is given: the root view controller hears
+    // willTransitionToTraitCollection (when the traits differ) and
+    // viewWillTransitionToSize with a coordinator, and passes them on to its
+    // children and the controller it presents; then the window takes the
+    // new size and traits and lays out, the coordinator's alongside
+    // animations run, and its completions run 0.3 s later on the clock
+    // (animated) or at once.
+    void transitionToSize(graphics::Size size, std::optional<TraitCollection> traits, bool animated);
+
+    // Delivers one step of the fingers on the window, stamped with the
+    // clock's uptime: fingers that begin are hit-tested (the view found
+    // keeps the touch for its life) and go, with the others, first to the
+    // gesture recognizers of their views and those views' ancestors, then
+    // to the views (see GestureEnvironment). Points are in the window's
+    // coordinates. Throws foundation::Exception (InvalidArgumentException)
+    // for a finger that begins while down, or moves, lifts or is cancelled
+    // while not down.
+    void sendTouches(const std::vector<TouchInput>& touches);
 
     // The first responder of this window, if any.
     std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
@@ -72,12 +100,16 @@ private:
 
     void setFirstResponder(std::weak_ptr<Responder> responder) { firstResponder_ = std::move(responder); }
     void registerWithApplication();
+    // The window was shown or hidden: the controllers on screen appear or
+    // disappear.
+    void visibilityDidChange();
 
     double windowLevel_ = WindowLevelNormal;
     graphics::EdgeInsets deviceSafeAreaInsets_;
     TraitCollection windowTraitCollection_;
     std::shared_ptr<ViewController> rootViewController_;
     std::weak_ptr<Responder> firstResponder_;
+    std::shared_ptr<GestureEnvironment> gestureEnvironment_;
 };
 
 } // namespace ui

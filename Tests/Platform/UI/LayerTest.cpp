@@ -70,7 +70,10 @@ struct RecordingEngine : ui::AnimationEngine {
 
 class LayerTest : public ::testing::Test {
 protected:
-    void TearDown() override { Layer::setAnimationEngine(nullptr); }
+    void TearDown() override { Layer::setAnimationEngine(engine_); }
+
+private:
+    std::shared_ptr<ui::AnimationEngine> engine_ = Layer::animationEngine();
 };
 
 // Fills its bounds red.
