@@ -92,6 +92,12 @@ ImagePtr Image::tinted(const Color& color) const {
     return std::make_shared<Image>(width_, height_, std::move(pixels), scale_, ImageRenderingMode::AlwaysOriginal);
 }
 
+ImagePtr Image::imageFlippedForRightToLeftLayoutDirection() const {
+    auto image = std::make_shared<Image>(*this);
+    image->flipsForRightToLeft_ = true;
+    return image;
+}
+
 std::optional<foundation::Data> Image::pngData() const {
     auto png = ImageCodec::encodePNG({width_, height_, pixels_});
     if (!png) return std::nullopt;

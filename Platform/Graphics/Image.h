@@ -79,6 +79,12 @@ public:
     // templates are drawn. The result renders as AlwaysOriginal.
     ImagePtr tinted(const Color& color) const;
 
+    // Whether views mirror the image in a right-to-left layout; false unless
+    // made by imageFlippedForRightToLeftLayoutDirection.
+    bool flipsForRightToLeftLayoutDirection() const { return flipsForRightToLeft_; }
+    // This image, marked to be mirrored in right-to-left layouts.
+    ImagePtr imageFlippedForRightToLeftLayoutDirection() const;
+
     // nullopt only when the image is too large to encode.
     std::optional<foundation::Data> pngData() const;
 
@@ -101,6 +107,7 @@ private:
     ImageRenderingMode renderingMode_;
     bool opaque_;
     std::vector<std::uint32_t> pixels_;
+    bool flipsForRightToLeft_ = false;
 };
 
 } // namespace graphics

@@ -1,0 +1,61 @@
+#include "Platform/UI/Application.h"
+#include "controls/Categories/WindowOVDVisibleViewController.h"
+#include "controls/Categories/WindowVisibleViewController.h"
+
+#include <gtest/gtest.h>
+
+using ui::ViewController;
+using ui::ViewControllerPtr;
+
+namespace {
+
+struct Scene {
+    ui::Application::Scope application;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    ViewControllerPtr root = std::make_shared<ViewController>();
+
+    Scene() {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+};
+
+void expectVisible(const ui::Window& window, const ViewControllerPtr& expected) {
+    EXPECT_EQ(ov_visibleViewController(window), expected);
+    EXPECT_EQ(ovd_visibleViewController(window), expected);
+}
+
+} // namespace
+
+TEST(WindowVisibleViewController, ARootThatPresentsNothingIsVisible) {
+    Scene scene;
+    expectVisible(*scene.window, scene.root);
+    EXPECT_EQ(getVisibleViewControllerFrom(nullptr), nullptr);
+    EXPECT_EQ(ovd_getVisibleViewControllerFrom(nullptr), nullptr);
+
+    ui::Application::Scope application;
+    expectVisible(ui::Window(), nullptr);
+    UIWindowVisibileViewControllerInclude();
+}
+
+TEST(WindowVisibleViewController, TheWalkFollowsPresentedControllers) {
+    Scene scene;
+    auto child = std::make_shared<ViewController>();
+    scene.root->addChildViewController(child);
+    scene.root->view()->addSubview(child->view());
+    child->didMoveToParentViewController(scene.root);
+
+    // A child presents through its parent; the walk from either ends there.
+    auto sheet = std::make_shared<ViewController>();
+    child->presentViewController(sheet, false, nullptr);
+    expectVisible(*scene.window, sheet);
+    EXPECT_EQ(getVisibleViewControllerFrom(child), sheet);
+
+    auto alert = std::make_shared<ViewController>();
+    sheet->presentViewController(alert, false, nullptr);
+    expectVisible(*scene.window, alert);
+    EXPECT_EQ(ovd_getVisibleViewControllerFrom(sheet), alert);
+
+    alert->dismissViewControllerAnimated(false, nullptr);
+    expectVisible(*scene.window, sheet);
+}

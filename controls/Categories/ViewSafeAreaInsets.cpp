@@ -1,0 +1,10 @@
+#include "controls/Categories/ViewSafeAreaInsets.h"
+
+graphics::Rect safeBounds(const ui::View& view) {
+    const graphics::Rect bounds = view.bounds();
+    const graphics::EdgeInsets insets = view.safeAreaInsets();
+    return {bounds.origin.x + insets.left, bounds.origin.y + insets.top,
+            bounds.size.width - (insets.left + insets.right), bounds.size.height - (insets.top + insets.bottom)};
+}
+
+void UIViewSafeAreaInsetsCategoriesInclude() {}

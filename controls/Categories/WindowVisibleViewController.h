@@ -1,0 +1,17 @@
+#pragma once
+
+// The view controller on screen in a window (the window category
+// "visibleViewController").
+
+#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Window.h"
+
+// getVisibleViewControllerFrom applied to the window's root view controller.
+ui::ViewControllerPtr ov_visibleViewController(const ui::Window& window);
+// From `controller`: while a controller presents another, the presented one;
+// the last controller of that walk; nullptr for nullptr.
+ui::ViewControllerPtr getVisibleViewControllerFrom(const ui::ViewControllerPtr& controller);
+
+// Does nothing; a host that links the kit statically references it so that
+// the linker keeps this file.
+void UIWindowVisibileViewControllerInclude();
