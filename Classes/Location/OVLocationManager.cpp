@@ -6,27 +6,16 @@
 #include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Classes/Location/OVSimulatedLocationProvider.h"
 #include "Classes/Location/OVSystemLocationProvider.h"
+#include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/DispatchQueue.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <limits>
 #include <typeinfo>
 
 namespace {
-
-// The bare class name of an object, as logs and diagnostics show it.
-std::string className(const std::type_info& type) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string result = status == 0 && name ? name : type.name();
-    std::free(name);
-    if (const auto colon = result.rfind("::"); colon != std::string::npos) result.erase(0, colon + 2);
-    return result;
-}
 
 // Seconds between the location's timestamp and now; a location without
 // timestamp counts as infinitely old.
@@ -103,7 +92,7 @@ foundation::ErrorPtr OVLocationManager::locationError() const {
 std::string OVLocationManager::providerWarningStateDescription() const {
     std::string text = "--------------------\nLocation Manager Warning States:\n";
     for (const auto& provider : activeLocationProviders_)
-        text += "\n" + className(typeid(*provider)) + ":\n" + provider->warningStateDescription();
+        text += "\n" + foundation::bareClassName(typeid(*provider)) + ":\n" + provider->warningStateDescription();
     return text + "--------------------";
 }
 
@@ -231,7 +220,7 @@ void OVLocationManager::locationProvider(OVLocationProvider& /*provider*/, const
 }
 
 void OVLocationManager::locationProvider(OVLocationProvider& provider, const foundation::ErrorPtr& error) {
-    OVLOG_WITH(OVLogLevelInfo, std::nullopt, nullptr, "%@ error: %@", className(typeid(provider)),
+    OVLOG_WITH(OVLogLevelInfo, std::nullopt, nullptr, "%@ error: %@", foundation::bareClassName(typeid(provider)),
                error ? error->stringForKey(foundation::LocalizedDescriptionKey).value_or("") : std::string());
     if (auto delegate = this->delegate()) delegate->locationManager(*this, error);
 }

@@ -3,25 +3,10 @@
 #include "Classes/Analytics/OVDAnalyticsHeatMapEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/OVLog.h"
+#include "Platform/Foundation/ClassName.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <typeinfo>
-
-namespace {
-
-std::string demangledClassName(const std::type_info& type) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string result = status == 0 && name ? name : type.name();
-    std::free(name);
-    // The bare class name, without namespaces.
-    if (const auto colon = result.rfind("::"); colon != std::string::npos) result.erase(0, colon + 2);
-    return result;
-}
-
-} // namespace
 
 OVLocationProvider::OVLocationProvider(std::shared_ptr<OVClientLocationData> data,
                                        std::weak_ptr<OVLocationProviderDelegate> delegate)
@@ -50,7 +35,7 @@ void OVLocationProvider::updateWithError(const foundation::ErrorPtr& error) {
 
 void OVLocationProvider::setWarningStateMessage(const std::string& identifier, const std::string& message) {
     if (!currentWarningStates_.contains(identifier)) {
-        OVLogInfo("%@: %@", demangledClassName(typeid(*this)), message);
+        OVLogInfo("%@: %@", foundation::bareClassName(typeid(*this)), message);
         warningStateInsertionOrder_.push_back(identifier);
     }
     currentWarningStates_[identifier] = message;
