@@ -10,10 +10,10 @@
 #include "Platform/UI/SpringAnimation.h"
 #include "Platform/UI/Transaction.h"
 #include "Platform/UI/Window.h"
+#include "Tests/Platform/UI/AnimationTestFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,26 +31,10 @@ using ui::Transaction;
 
 namespace {
 
-std::string at(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, " @%.3f", seconds);
-    return text;
-}
+using uitests::at;
 
-class AnimationEngineTest : public ::testing::Test {
+class AnimationEngineTest : public uitests::AnimationTestFixture {
 protected:
-    void SetUp() override {
-        RunLoop::main().runPendingTasks();
-        Layer::setAnimationEngine(engine);
-    }
-    void TearDown() override {
-        Layer::setAnimationEngine(previous);
-        RunLoop::main().runPendingTasks();
-    }
-
-    double elapsed() { return clock.clock().uptime() - start; }
-    void advance(double seconds) { clock->advance(seconds); }
-
     std::shared_ptr<BasicAnimation> fade(double duration, AnimatableValue from = 0.0, AnimatableValue to = 1.0) {
         auto animation = BasicAnimation::animationWithKeyPath("opacity");
         animation->setFromValue(from);
@@ -58,11 +42,6 @@ protected:
         animation->setDuration(duration);
         return animation;
     }
-
-    foundation::ManualClock::Scope clock;
-    std::shared_ptr<ui::DefaultAnimationEngine> engine = std::make_shared<ui::DefaultAnimationEngine>();
-    std::shared_ptr<ui::AnimationEngine> previous = Layer::animationEngine();
-    const double start = foundation::Clock::current()->uptime();
 };
 
 // Logs what its animations report, with the time since the test began.

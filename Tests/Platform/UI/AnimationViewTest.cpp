@@ -4,10 +4,10 @@
 #include "Platform/UI/Transaction.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewAnimation.h"
+#include "Tests/Platform/UI/AnimationTestFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,25 +21,10 @@ using ui::ViewAnimation;
 
 namespace {
 
-std::string at(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, " @%.3f", seconds);
-    return text;
-}
+using uitests::at;
 
-class AnimationViewTest : public ::testing::Test {
+class AnimationViewTest : public uitests::AnimationTestFixture {
 protected:
-    void SetUp() override {
-        RunLoop::main().runPendingTasks();
-        Layer::setAnimationEngine(engine);
-    }
-    void TearDown() override {
-        Layer::setAnimationEngine(previous);
-        RunLoop::main().runPendingTasks();
-    }
-
-    double elapsed() { return clock.clock().uptime() - start; }
-    void advance(double seconds) { clock->advance(seconds); }
     // A completion that logs its name, flag and time.
     ViewAnimation::Completion done(std::string name) {
         return [this, name](bool finished) { log.push_back(name + (finished ? " YES" : " NO") + at(elapsed())); };
@@ -47,10 +32,6 @@ protected:
     static double alphaShown(const View& view) { return view.layer()->presentationLayer()->opacity(); }
     static Point centerShown(const View& view) { return view.layer()->presentationLayer()->position(); }
 
-    foundation::ManualClock::Scope clock;
-    std::shared_ptr<ui::DefaultAnimationEngine> engine = std::make_shared<ui::DefaultAnimationEngine>();
-    std::shared_ptr<ui::AnimationEngine> previous = Layer::animationEngine();
-    const double start = foundation::Clock::current()->uptime();
     std::vector<std::string> log;
 };
 

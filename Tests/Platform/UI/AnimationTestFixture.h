@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/DefaultAnimationEngine.h"
+#include "Platform/UI/Layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace uitests {
+
+// " @0.250": a time in seconds as the animation logs show it.
+inline std::string at(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, " @%.3f", seconds);
+    return text;
+}
+
+// A fresh animation engine on a manual clock for each test; the previous
+// engine comes back afterwards.
+class AnimationTestFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        foundation::RunLoop::main().runPendingTasks();
+        ui::Layer::setAnimationEngine(engine);
+    }
+    void TearDown() override {
+        ui::Layer::setAnimationEngine(previous);
+        foundation::RunLoop::main().runPendingTasks();
+    }
+
+    // Seconds since the test began.
+    double elapsed() { return clock.clock().uptime() - start; }
+    void advance(double seconds) { clock->advance(seconds); }
+
+    foundation::ManualClock::Scope clock;
+    std::shared_ptr<ui::DefaultAnimationEngine> engine = std::make_shared<ui::DefaultAnimationEngine>();
+    std::shared_ptr<ui::AnimationEngine> previous = ui::Layer::animationEngine();
+    const double start = foundation::Clock::current()->uptime();
+};
+
+} // namespace uitests
