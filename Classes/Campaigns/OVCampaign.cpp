@@ -64,27 +64,6 @@ void resolveBeacons(OVCampaign& campaign, const std::vector<OVBeaconPtr>& beacon
     campaign.setExitBeacons(std::move(exit));
 }
 
-// Failures found before any request is sent reach the caller on the main
-// queue, as every answer of the fetches does.
-void failLater(const OVCampaign::Failure& failure) {
-    if (!failure) return;
-    foundation::DispatchQueue::main()->async([failure] { failure(ErrorHelpers::_networkIncompleteDataFound()); });
-}
-
-// The shared REST client, or nullptr (and a failure on its way) when the kit
-// is not configured or the application the request path names is missing.
-OVEditorRequestManagerPtr managerForFetch(const char* call, bool appKeyPresent, const OVCampaign::Failure& failure) {
-    auto manager = OVEditorRequestManager::manager();
-    if (!manager) {
-        OVLogError("%s called before Orvane is configured: there is no request manager", call);
-    } else if (!appKeyPresent) {
-        OVLogError("%s called without the key of the application", call);
-        manager = nullptr;
-    }
-    if (!manager) failLater(failure);
-    return manager;
-}
-
 // Loads the beacons of the campaigns, resolves them and answers.
 void resolveAndAnswer(std::vector<OVCampaignPtr> campaigns, std::function<void()> answer,
                       OVCampaign::Failure failure) {
@@ -138,7 +117,8 @@ OVCampaignPtr OVCampaign::campaignWithJSON(const JSON& json, const std::shared_p
 
 OVSessionOperationPtr OVCampaign::getAllCampaignsForApp(const std::shared_ptr<const OVEditorKey>& appKey,
                                                         Success success, Failure failure) {
-    auto manager = managerForFetch("+[OVCampaign getAllCampaignsForApp:success:failure:]", appKey != nullptr, failure);
+    auto manager = OVEditorRequestManager::managerForFetch("+[OVCampaign getAllCampaignsForApp:success:failure:]",
+                                                           appKey != nullptr, failure);
     if (!manager) return nullptr;
     auto app = appKey->copy();
     auto request =
@@ -166,7 +146,8 @@ OVSessionOperationPtr OVCampaign::getAllCampaignsForApp(const std::shared_ptr<co
 
 OVSessionOperationPtr OVCampaign::getCampaignForKey(const std::shared_ptr<const OVEditorKey>& key,
                                                     SingleSuccess success, Failure failure) {
-    auto manager = managerForFetch("+[OVCampaign getCampaignForKey:success:failure:]", key && key->parent(), failure);
+    auto manager = OVEditorRequestManager::managerForFetch("+[OVCampaign getCampaignForKey:success:failure:]",
+                                                           key && key->parent(), failure);
     if (!manager) return nullptr;
     std::shared_ptr<const OVEditorKey> app = key->parent();
     auto request = manager->GET(foundation::stringWithFormat("api/locations/%@/campaigns/%@",

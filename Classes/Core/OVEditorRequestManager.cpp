@@ -73,6 +73,20 @@ OVEditorRequestManagerPtr OVEditorRequestManager::manager() {
     return sharedManagerSlot();
 }
 
+OVEditorRequestManagerPtr OVEditorRequestManager::managerForFetch(
+    const char* call, bool keysPresent, const std::function<void(const foundation::ErrorPtr&)>& failure) {
+    auto shared = manager();
+    if (!shared) {
+        OVLogError("%s called before Orvane is configured: there is no request manager", call);
+    } else if (!keysPresent) {
+        OVLogError("%s called without the keys its request path needs", call);
+        shared = nullptr;
+    }
+    if (!shared && failure)
+        foundation::DispatchQueue::main()->async([failure] { failure(ErrorHelpers::_networkIncompleteDataFound()); });
+    return shared;
+}
+
 void OVEditorRequestManager::setManager(OVEditorRequestManagerPtr manager) {
     std::lock_guard lock(sharedManagerMutex());
     sharedManagerSlot() = std::move(manager);

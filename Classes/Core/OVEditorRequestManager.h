@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,12 @@ public:
     // The shared client (none until start-up sets it).
     static std::shared_ptr<OVEditorRequestManager> manager();
     static void setManager(std::shared_ptr<OVEditorRequestManager> manager);
+    // The shared client for a model fetch named `call`, or nullptr when the
+    // kit is not configured or a key its request path needs is missing
+    // (`keysPresent` false): the reason is logged and `failure` hears 5001
+    // on the main queue, as every answer of a fetch does.
+    static std::shared_ptr<OVEditorRequestManager> managerForFetch(
+        const char* call, bool keysPresent, const std::function<void(const foundation::ErrorPtr&)>& failure);
 
     static std::shared_ptr<OVEditorRequestManager> create();
     static std::shared_ptr<OVEditorRequestManager> create(const std::string& baseURL, bool waitForConnectivity = false);

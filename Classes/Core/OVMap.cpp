@@ -101,20 +101,6 @@ void failLater(const OVMap::Failure& failure, foundation::ErrorPtr error) {
     foundation::DispatchQueue::main()->async([failure, error = std::move(error)] { failure(error); });
 }
 
-// The shared REST client, or nullptr (and a failure on its way) when the kit
-// is not configured or a key the request path needs is missing.
-OVEditorRequestManagerPtr managerForFetch(const char* call, bool keysPresent, const OVMap::Failure& failure) {
-    auto manager = OVEditorRequestManager::manager();
-    if (!manager) {
-        OVLogError("%s called before Orvane is configured: there is no request manager", call);
-    } else if (!keysPresent) {
-        OVLogError("%s called without the key of the application or map", call);
-        manager = nullptr;
-    }
-    if (!manager) failLater(failure, ErrorHelpers::_networkIncompleteDataFound());
-    return manager;
-}
-
 // The page as a dictionary, or a failure for an answer that is none.
 const JSON* dictionaryOrFail(const OVResponseObject& object, const OVMap::Failure& failure) {
     const JSON* json = object.json();
@@ -227,7 +213,7 @@ void OVMap::reconcileSizes() {
 OVSessionOperationPtr OVMap::getMapsForApp(const std::shared_ptr<const OVEditorKey>& appKey,
                                            const std::optional<net::URL>& pageURL, PageSuccess success,
                                            Failure failure) {
-    auto manager = managerForFetch("getMapsForApp", appKey != nullptr, failure);
+    auto manager = OVEditorRequestManager::managerForFetch("getMapsForApp", appKey != nullptr, failure);
     if (!manager) return nullptr;
 
     std::optional<net::URLRequest> request;
@@ -258,7 +244,7 @@ OVSessionOperationPtr OVMap::getMapsForApp(const std::shared_ptr<const OVEditorK
 
 OVSessionOperationPtr OVMap::getMap(const std::shared_ptr<const OVEditorKey>& mapKey, MapSuccess success,
                                     Failure failure) {
-    auto manager = managerForFetch("getMap", mapKey && mapKey->parent(), failure);
+    auto manager = OVEditorRequestManager::managerForFetch("getMap", mapKey && mapKey->parent(), failure);
     if (!manager) return nullptr;
     auto appKey = mapKey->parent();
     auto request = manager->GET(foundation::stringWithFormat("api/locations/%@/maps/%@",
@@ -273,7 +259,7 @@ OVSessionOperationPtr OVMap::getMap(const std::shared_ptr<const OVEditorKey>& ma
 
 OVSessionOperationPtr OVMap::getMapGroup(const std::shared_ptr<const OVEditorKey>& groupKey, MapsSuccess success,
                                          Failure failure) {
-    auto manager = managerForFetch("getMapGroup", groupKey && groupKey->parent(), failure);
+    auto manager = OVEditorRequestManager::managerForFetch("getMapGroup", groupKey && groupKey->parent(), failure);
     if (!manager) return nullptr;
     auto appKey = groupKey->parent();
     JSON parameters = {{"group", groupKey->identifier()}};

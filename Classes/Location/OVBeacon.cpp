@@ -45,19 +45,6 @@ std::optional<std::string> mapIdentifier(const JSON& json) {
     return identifier ? identifier : ov_identifierText(ovd_valueForKey(json, "map"));
 }
 
-// Failures found before any request is sent reach the caller on the main
-// queue, as every answer of the fetches does.
-void failLater(const OVBeacon::Failure& failure) {
-    if (!failure) return;
-    foundation::DispatchQueue::main()->async([failure] { failure(ErrorHelpers::_networkIncompleteDataFound()); });
-}
-
-OVEditorRequestManagerPtr sharedClient(const char* call) {
-    auto manager = OVEditorRequestManager::manager();
-    if (!manager) OVLogError("%s called before Orvane is configured: there is no request manager", call);
-    return manager;
-}
-
 } // namespace
 
 OVBeacon::OVBeacon() = default;
@@ -99,11 +86,9 @@ OVSessionOperationPtr OVBeacon::getBeaconsForKeys(const std::vector<OVEditorKeyP
         if (success) foundation::DispatchQueue::main()->async([success] { success(std::vector<OVBeaconPtr>{}); });
         return nullptr;
     }
-    auto manager = sharedClient("+[OVBeacon getBeaconsForKeys:success:failure:]");
-    if (!manager) {
-        failLater(failure);
-        return nullptr;
-    }
+    auto manager =
+        OVEditorRequestManager::managerForFetch("+[OVBeacon getBeaconsForKeys:success:failure:]", true, failure);
+    if (!manager) return nullptr;
     std::string macs;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0) macs += ",";
@@ -135,15 +120,9 @@ OVSessionOperationPtr OVBeacon::getBeaconsForKeys(const std::vector<OVEditorKeyP
 
 OVSessionOperationPtr OVBeacon::getBeaconForKey(const std::shared_ptr<const OVEditorKey>& key, SingleSuccess success,
                                                 Failure failure) {
-    auto manager = sharedClient("+[OVBeacon getBeaconForKey:success:failure:]");
-    if (manager && (!key || !key->parent())) {
-        OVLogError("+[OVBeacon getBeaconForKey:success:failure:] called without the key of the beacon's application");
-        manager = nullptr;
-    }
-    if (!manager) {
-        failLater(failure);
-        return nullptr;
-    }
+    auto manager = OVEditorRequestManager::managerForFetch("+[OVBeacon getBeaconForKey:success:failure:]",
+                                                           key && key->parent(), failure);
+    if (!manager) return nullptr;
     std::shared_ptr<const OVEditorKey> appKey = key->parent();
     auto request = manager->GET(foundation::stringWithFormat("api/locations/%@/beacons/%@",
                                                              OVPathSegment(appKey->identifier()),
