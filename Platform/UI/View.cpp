@@ -1,11 +1,13 @@
 #include "Platform/UI/View.h"
 
+#include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/AnimationEngine.h"
 #include "Platform/UI/GestureRecognizer.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/LayoutEngine.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -88,6 +90,10 @@ View::View(const graphics::Rect& frame, LayerPtr layer)
 
 View::~View() {
     layerDelegateToken_.reset();
+    for (const auto& constraint : constraints_) constraint->container_ = nullptr;
+    for (auto* guide : {safeAreaLayoutGuide_.get(), layoutMarginsGuide_.get(), readableContentGuide_.get()})
+        if (guide) guide->owningView_ = nullptr;
+    for (const auto& guide : layoutGuides_) guide->owningView_ = nullptr;
     for (const auto& recognizer : gestureRecognizers_) recognizer->detachFromView();
 }
 
@@ -142,6 +148,12 @@ void View::boundsDidChange(const graphics::Rect& oldBounds) {
 void View::geometryDidChange() {
     if (constructing_) return;
     updateSafeAreaInsets();
+    // The engine takes the frames of these views as given.
+    if (!translatesAutoresizingMaskIntoConstraints_ && superview_.lock()) return;
+    if (auto* engine = layoutEngine(false); engine && engine->containsItem(*this)) {
+        engine->setNeedsSync();
+        setNeedsLayout();
+    }
 }
 
 // ---- Appearance
@@ -153,11 +165,15 @@ bool View::isHidden() const { return layer_->isHidden(); }
 void View::setHidden(bool hidden) {
     const bool wasHidden = layer_->isHidden();
     layer_->setHidden(hidden);
+    if (const auto superview = superview_.lock(); superview && hidden != wasHidden)
+        superview->subviewHiddenDidChange(*this);
     auto* window = dynamic_cast<Window*>(this);
     if (!window) return;
     if (!hidden) window->registerWithApplication();
     if (hidden != wasHidden) window->visibilityDidChange();
 }
+
+void View::subviewHiddenDidChange(View& subview) { (void)subview; }
 
 bool View::clipsToBounds() const { return layer_->masksToBounds(); }
 void View::setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
@@ -206,6 +222,12 @@ UserInterfaceLayoutDirection View::userInterfaceLayoutDirectionForSemanticConten
     case SemanticContentAttribute::Unspecified: break;
     }
     return Application::shared()->userInterfaceLayoutDirection();
+}
+
+void View::setSemanticContentAttribute(SemanticContentAttribute attribute) {
+    if (attribute == semanticContentAttribute_) return;
+    semanticContentAttribute_ = attribute;
+    layoutEngineInputDidChange();
 }
 
 UserInterfaceLayoutDirection View::effectiveUserInterfaceLayoutDirection() const {
@@ -290,11 +312,14 @@ void View::insertSubview(const ViewPtr& view, std::size_t index) {
     const auto oldSuperview = view->superview();
     if (oldSuperview) oldSuperview->willRemoveSubview(view);
     if (oldWindow != newWindow) view->notifyWillMoveToWindow(newWindow);
+    const bool hadLayoutEngine = view->layoutEngine(false) != nullptr;
+    view->constraintsWillLeaveTree();
     if (oldSuperview) oldSuperview->removeSubviewEntry(*view);
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
     view->superview_ = self;
     placeLayerOf(*view, index);
+    view->constraintsDidEnterTree(hadLayoutEngine);
     view->updateInheritedState();
     if (oldWindow != newWindow) view->notifyDidMoveToWindow();
     view->didMoveToSuperview();
@@ -311,7 +336,10 @@ void View::removeFromSuperview() {
     superview->willRemoveSubview(self);
     willMoveToSuperview(nullptr);
     if (oldWindow) notifyWillMoveToWindow(nullptr);
+    const bool hadLayoutEngine = layoutEngine(false) != nullptr;
+    constraintsWillLeaveTree();
     superview->removeSubviewEntry(*this);
+    constraintsDidEnterTree(hadLayoutEngine);
     updateInheritedState();
     if (oldWindow) notifyDidMoveToWindow();
     didMoveToSuperview();
@@ -415,7 +443,11 @@ void View::resignFirstResponderInSubtree(Window& window) {
 
 void View::setNeedsLayout() { layer_->setNeedsLayout(); }
 bool View::needsLayout() const { return layer_->needsLayout(); }
-void View::layoutIfNeeded() { layer_->layoutIfNeeded(); }
+
+void View::layoutIfNeeded() {
+    updateConstraintsIfNeeded();
+    layer_->layoutIfNeeded();
+}
 void View::layoutSubviews() {}
 
 graphics::Size View::sizeThatFits(graphics::Size size) const {
@@ -431,7 +463,233 @@ void View::sizeToFit() {
 
 graphics::Size View::intrinsicContentSize() const { return {NoIntrinsicMetric, NoIntrinsicMetric}; }
 
-void View::invalidateIntrinsicContentSize() {}
+void View::invalidateIntrinsicContentSize() { layoutEngineInputDidChange(); }
+
+// ---- Constraints
+
+void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+    if (translates == translatesAutoresizingMaskIntoConstraints_) return;
+    translatesAutoresizingMaskIntoConstraints_ = translates;
+    // A view that leaves frame-based layout needs an engine even without constraints (its intrinsic size).
+    layoutEngine(!translates);
+    layoutEngineInputDidChange();
+}
+
+void View::addConstraint(const LayoutConstraintPtr& constraint) {
+    if (!constraint || constraint->container_ == this) return;
+    for (const auto& item : {constraint->firstItem(), constraint->secondItem()}) {
+        View* view = item ? item->layoutItemView() : nullptr;
+        if (item && (!view || !view->isDescendantOfView(*this)))
+            throw foundation::Exception(foundation::InvalidArgumentException,
+                                        "The view hierarchy is not prepared for the constraint " +
+                                            constraint->description() +
+                                            ": its items must be the view it is added to or its descendants.");
+    }
+    if (!constraint->firstItem())
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "Constraint " + constraint->description() + " has lost its first item.");
+    constraint->setActive(false);
+    installConstraint(*constraint, constraint);
+}
+
+void View::addConstraints(const std::vector<LayoutConstraintPtr>& constraints) {
+    for (const auto& constraint : constraints) addConstraint(constraint);
+}
+
+void View::removeConstraint(const LayoutConstraintPtr& constraint) {
+    if (constraint && constraint->container_ == this) uninstallConstraint(*constraint);
+}
+
+void View::removeConstraints(const std::vector<LayoutConstraintPtr>& constraints) {
+    for (const auto& constraint : constraints) removeConstraint(constraint);
+}
+
+void View::installConstraint(LayoutConstraint& constraint, const LayoutConstraintPtr& shared) {
+    constraints_.push_back(shared);
+    constraint.container_ = this;
+    layoutEngine(true)->setNeedsSync();
+    setNeedsLayout();
+}
+
+void View::uninstallConstraint(LayoutConstraint& constraint) {
+    const auto entry = std::ranges::find_if(constraints_, [&](const LayoutConstraintPtr& held) { return held.get() == &constraint; });
+    if (entry == constraints_.end()) return;
+    // The list may hold the last reference.
+    const LayoutConstraintPtr kept = *entry;
+    constraints_.erase(entry);
+    constraint.container_ = nullptr;
+    if (auto* engine = layoutEngine(false)) engine->setNeedsSync();
+    setNeedsLayout();
+}
+
+View* View::layoutRoot() {
+    View* view = this;
+    while (const auto superview = view->superview_.lock()) view = superview.get();
+    return view;
+}
+
+LayoutEngine* View::layoutEngine(bool create) {
+    View* root = layoutRoot();
+    if (!root->layoutEngine_ && create) root->layoutEngine_ = std::make_unique<LayoutEngine>(*root);
+    return root->layoutEngine_.get();
+}
+
+void View::layoutEngineInputDidChange() {
+    if (auto* engine = layoutEngine(false)) {
+        engine->setNeedsSync();
+        setNeedsLayout();
+    }
+}
+
+void View::constraintsWillLeaveTree() {
+    auto* engine = layoutEngine(false);
+    if (!engine) return;
+    engine->setNeedsSync();
+    // The platform drops the constraints that would reach across the cut.
+    auto inSubtree = [&](const LayoutItemPtr& item) {
+        View* view = item ? item->layoutItemView() : nullptr;
+        return view && view->isDescendantOfView(*this);
+    };
+    for (auto ancestor = superview_.lock(); ancestor; ancestor = ancestor->superview_.lock()) {
+        const auto held = ancestor->constraints_;
+        for (const auto& constraint : held)
+            if (inSubtree(constraint->firstItem()) || inSubtree(constraint->secondItem()))
+                constraint->setActive(false);
+    }
+}
+
+void View::constraintsDidEnterTree(bool hadEngine) {
+    // Only a tree's root keeps an engine.
+    if (superview_.lock()) layoutEngine_.reset();
+    if (auto* engine = layoutEngine(hadEngine)) {
+        engine->setNeedsSync();
+        setNeedsLayout();
+    }
+}
+
+LayoutPriority View::contentHuggingPriorityForAxis(LayoutConstraintAxis axis) const {
+    return huggingPriority_[static_cast<int>(axis)];
+}
+
+void View::setContentHuggingPriority(LayoutPriority priority, LayoutConstraintAxis axis) {
+    auto& held = huggingPriority_[static_cast<int>(axis)];
+    if (held == priority) return;
+    held = priority;
+    layoutEngineInputDidChange();
+}
+
+LayoutPriority View::contentCompressionResistancePriorityForAxis(LayoutConstraintAxis axis) const {
+    return compressionResistancePriority_[static_cast<int>(axis)];
+}
+
+void View::setContentCompressionResistancePriority(LayoutPriority priority, LayoutConstraintAxis axis) {
+    auto& held = compressionResistancePriority_[static_cast<int>(axis)];
+    if (held == priority) return;
+    held = priority;
+    layoutEngineInputDidChange();
+}
+
+const LayoutGuidePtr& View::systemGuide(LayoutGuidePtr& guide, const char* identifier) {
+    if (!guide) {
+        guide = std::make_shared<LayoutGuide>();
+        guide->owningView_ = this;
+        guide->identifier_ = identifier;
+    }
+    return guide;
+}
+
+const LayoutGuidePtr& View::safeAreaLayoutGuide() { return systemGuide(safeAreaLayoutGuide_, "UIViewSafeAreaLayoutGuide"); }
+const LayoutGuidePtr& View::layoutMarginsGuide() { return systemGuide(layoutMarginsGuide_, "UIViewLayoutMarginsGuide"); }
+const LayoutGuidePtr& View::readableContentGuide() {
+    return systemGuide(readableContentGuide_, "UIViewReadableContentGuide");
+}
+
+void View::addLayoutGuide(const LayoutGuidePtr& guide) {
+    if (!guide || guide->owningView_ == this) return;
+    if (View* previous = guide->owningView_) previous->removeLayoutGuide(guide);
+    layoutGuides_.push_back(guide);
+    guide->owningView_ = this;
+}
+
+void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
+    const auto entry = std::ranges::find(layoutGuides_, guide);
+    if (entry == layoutGuides_.end()) return;
+    const LayoutItem* item = guide.get();
+    for (View* view = this; view; view = view->superview_.lock().get()) {
+        const auto held = view->constraints_;
+        for (const auto& constraint : held)
+            if (constraint->firstItemKey_ == item || constraint->secondItemKey_ == item) constraint->setActive(false);
+    }
+    layoutGuides_.erase(entry);
+    guide->owningView_ = nullptr;
+}
+
+void View::setNeedsUpdateConstraints() {
+    needsUpdateConstraints_ = true;
+    for (auto view = superview_.lock(); view && !view->subtreeNeedsUpdateConstraints_; view = view->superview_.lock())
+        view->subtreeNeedsUpdateConstraints_ = true;
+}
+
+void View::updateConstraintsIfNeeded() {
+    if (needsUpdateConstraints_ || subtreeNeedsUpdateConstraints_) updateConstraintsInSubtree();
+}
+
+void View::updateConstraintsInSubtree() {
+    // Subviews first: a view's constraints may rest on those of its subviews.
+    subtreeNeedsUpdateConstraints_ = false;
+    const auto subviews = subviews_;
+    for (const auto& subview : subviews) subview->updateConstraintsIfNeeded();
+    if (!needsUpdateConstraints_) return;
+    needsUpdateConstraints_ = false;
+    updateConstraints();
+}
+
+void View::updateConstraints() {}
+
+graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize) {
+    return systemLayoutSizeFittingSize(targetSize, LayoutPriorityFittingSizeLevel, LayoutPriorityFittingSizeLevel);
+}
+
+graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize, LayoutPriority horizontalFittingPriority,
+                                                 LayoutPriority verticalFittingPriority) {
+    return LayoutEngine::fittingSize(*this, targetSize, horizontalFittingPriority, verticalFittingPriority);
+}
+
+double View::firstBaselineOffsetFromTop() const { return bounds().height(); }
+double View::lastBaselineOffsetFromBottom() const { return 0; }
+ViewPtr View::viewForFirstBaselineLayout() { return sharedSelf<View>(); }
+ViewPtr View::viewForLastBaselineLayout() { return sharedSelf<View>(); }
+
+LayoutItemPtr View::layoutItem() {
+    if (const auto self = weak_from_this().lock()) return std::static_pointer_cast<View>(self);
+    // Inside a constructor: a pointer that lives as long as the view.
+    return LayoutItemPtr(layerDelegateToken_, static_cast<LayoutItem*>(this));
+}
+
+LayoutXAxisAnchorPtr View::leadingAnchor() { return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Leading); }
+LayoutXAxisAnchorPtr View::trailingAnchor() {
+    return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Trailing);
+}
+LayoutXAxisAnchorPtr View::leftAnchor() { return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Left); }
+LayoutXAxisAnchorPtr View::rightAnchor() { return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Right); }
+LayoutYAxisAnchorPtr View::topAnchor() { return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::Top); }
+LayoutYAxisAnchorPtr View::bottomAnchor() { return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::Bottom); }
+LayoutDimensionPtr View::widthAnchor() { return std::make_shared<LayoutDimension>(layoutItem(), LayoutAttribute::Width); }
+LayoutDimensionPtr View::heightAnchor() { return std::make_shared<LayoutDimension>(layoutItem(), LayoutAttribute::Height); }
+LayoutXAxisAnchorPtr View::centerXAnchor() { return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::CenterX); }
+LayoutYAxisAnchorPtr View::centerYAnchor() { return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::CenterY); }
+LayoutYAxisAnchorPtr View::firstBaselineAnchor() {
+    return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::FirstBaseline);
+}
+LayoutYAxisAnchorPtr View::lastBaselineAnchor() {
+    return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::LastBaseline);
+}
+
+std::string View::layoutItemDescription() const {
+    std::ostringstream text;
+    text << foundation::bareClassName(typeid(*this)) << ":" << static_cast<const void*>(this);
+    return text.str();
+}
 
 // ---- Drawing
 
@@ -532,6 +790,7 @@ void View::updateSafeAreaInsets() {
     if (changed) {
         safeAreaInsets_ = next;
         setNeedsLayout();
+        layoutEngineInputDidChange();
         safeAreaInsetsDidChange();
         if (const auto delegate = viewDelegate_.lock()) delegate->viewSafeAreaInsetsDidChange();
         if (insetsLayoutMarginsFromSafeArea_) layoutMarginsDidChange();
@@ -545,6 +804,7 @@ void View::setLayoutMargins(const graphics::EdgeInsets& margins) {
     if (margins == layoutMargins_) return;
     layoutMargins_ = margins;
     setNeedsLayout();
+    layoutEngineInputDidChange();
     layoutMarginsDidChange();
 }
 
@@ -553,6 +813,7 @@ void View::setInsetsLayoutMarginsFromSafeArea(bool insets) {
     insetsLayoutMarginsFromSafeArea_ = insets;
     if (safeAreaInsets_ == graphics::EdgeInsets{}) return;
     setNeedsLayout();
+    layoutEngineInputDidChange();
     layoutMarginsDidChange();
 }
 
@@ -613,8 +874,13 @@ void View::layoutSublayersOfLayer(Layer& layer) {
     const auto self = sharedSelf<View>();
     const auto delegate = viewDelegate_.lock();
     if (delegate) delegate->viewWillLayoutSubviews();
+    applyLayoutFromEngine();
     layoutSubviews();
     if (delegate) delegate->viewDidLayoutSubviews();
+}
+
+void View::applyLayoutFromEngine() {
+    if (auto* engine = layoutEngine(false)) engine->updateLayout();
 }
 
 std::optional<ActionPtr> View::actionForLayer(Layer& layer, const std::string& key) {

@@ -6,6 +6,12 @@
 #include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/LayerDelegate.h"
+#include "Platform/UI/LayoutConstraint.h"
+#include "Platform/UI/LayoutDimension.h"
+#include "Platform/UI/LayoutGuide.h"
+#include "Platform/UI/LayoutItem.h"
+#include "Platform/UI/LayoutXAxisAnchor.h"
+#include "Platform/UI/LayoutYAxisAnchor.h"
 #include "Platform/UI/Responder.h"
 #include "Platform/UI/TraitCollection.h"
 
@@ -18,6 +24,7 @@
 namespace ui {
 
 class GestureRecognizer;
+class LayoutEngine;
 class View;
 class Window;
 
@@ -61,6 +68,10 @@ enum class SemanticContentAttribute {
 };
 
 enum class UserInterfaceLayoutDirection { LeftToRight = 0, RightToLeft = 1 };
+
+// Targets of View::systemLayoutSizeFittingSize: the smallest and the largest size.
+inline constexpr graphics::Size LayoutFittingCompressedSize{0, 0};
+inline constexpr graphics::Size LayoutFittingExpandedSize{10000000, 10000000};
 
 // Accessibility traits, in the platform's bit values.
 using AccessibilityTraits = std::uint64_t;
@@ -110,7 +121,7 @@ public:
 // layout margins, trait collection and tint inherited down the tree.
 //
 // Create with std::make_shared (subclasses too). Main thread only.
-class View : public Responder, public LayerDelegate {
+class View : public Responder, public LayerDelegate, public LayoutItem {
 public:
     View();
     explicit View(const graphics::Rect& frame);
@@ -167,7 +178,7 @@ public:
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
 
     SemanticContentAttribute semanticContentAttribute() const { return semanticContentAttribute_; }
-    void setSemanticContentAttribute(SemanticContentAttribute attribute) { semanticContentAttribute_ = attribute; }
+    void setSemanticContentAttribute(SemanticContentAttribute attribute);
     // The direction the attribute gives: forced ones as they say, playback
     // and spatial left to right, unspecified the application's direction.
     static UserInterfaceLayoutDirection userInterfaceLayoutDirectionForSemanticContentAttribute(
@@ -234,8 +245,11 @@ public:
     // for every window at the end of each main-queue turn).
     void setNeedsLayout();
     bool needsLayout() const;
-    // Runs the pass over this view's subtree now, top down: each marked view
-    // lays out its subviews (layoutSubviews), then its subviews follow.
+    // Runs the pass over this view's subtree now: the marked views update
+    // their constraints, then top down each marked view takes the frames
+    // the constraints give its subviews and lays them out (layoutSubviews),
+    // then its subviews follow. Inside a view animation block the frame
+    // changes animate.
     void layoutIfNeeded();
     // Arranges the subviews; the base does nothing.
     virtual void layoutSubviews();
@@ -247,8 +261,94 @@ public:
     // The natural size; NoIntrinsicMetric (-1) on an axis without one (the base has none).
     virtual graphics::Size intrinsicContentSize() const;
     static constexpr double NoIntrinsicMetric = -1;
-    // Tells layout that intrinsicContentSize changed; the base has nothing to tell.
+    // Tells layout that intrinsicContentSize changed: the constraints that
+    // keep the view at its intrinsic size follow on the next layout.
+    // Overrides call the base.
     virtual void invalidateIntrinsicContentSize();
+
+    // ---- Constraints (see LayoutConstraint and the layout design notes)
+    // On (the default), the view's frame is what the layout engine takes for
+    // it; off, the constraints place and size it.
+    bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMaskIntoConstraints_; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
+    // The active constraints this view holds (those whose items' nearest
+    // common ancestor it is, or that were added to it), in the order added.
+    const std::vector<LayoutConstraintPtr>& constraints() const { return constraints_; }
+    // Installs the constraint in this view and activates it. Throws
+    // foundation::Exception (InvalidArgumentException) when an item is not
+    // this view or one of its descendants (or a guide of one).
+    void addConstraint(const LayoutConstraintPtr& constraint);
+    void addConstraints(const std::vector<LayoutConstraintPtr>& constraints);
+    // Deactivates the constraint when this view holds it; nothing otherwise.
+    void removeConstraint(const LayoutConstraintPtr& constraint);
+    void removeConstraints(const std::vector<LayoutConstraintPtr>& constraints);
+
+    // How strongly the view resists growing beyond its intrinsic size (250
+    // by default) and shrinking below it (750 by default), per axis.
+    LayoutPriority contentHuggingPriorityForAxis(LayoutConstraintAxis axis) const;
+    void setContentHuggingPriority(LayoutPriority priority, LayoutConstraintAxis axis);
+    LayoutPriority contentCompressionResistancePriorityForAxis(LayoutConstraintAxis axis) const;
+    void setContentCompressionResistancePriority(LayoutPriority priority, LayoutConstraintAxis axis);
+
+    // Guides that follow the view's safe-area insets, its layout margins in
+    // effect, and the readable width within the margins (at most 672 wide,
+    // centred within them). Made on first use.
+    const LayoutGuidePtr& safeAreaLayoutGuide();
+    const LayoutGuidePtr& layoutMarginsGuide();
+    const LayoutGuidePtr& readableContentGuide();
+    // Custom guides (taken off the view they were on); adding one twice changes nothing.
+    void addLayoutGuide(const LayoutGuidePtr& guide);
+    // Deactivates the constraints that involve the guide.
+    void removeLayoutGuide(const LayoutGuidePtr& guide);
+    const std::vector<LayoutGuidePtr>& layoutGuides() const { return layoutGuides_; }
+
+    // Marks the view so that the next layout pass calls updateConstraints
+    // (subviews before their superview).
+    void setNeedsUpdateConstraints();
+    bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
+    // Calls updateConstraints now on every marked view of this subtree.
+    void updateConstraintsIfNeeded();
+    // Where a view adjusts its own constraints; the base does nothing.
+    virtual void updateConstraints();
+
+    // The smallest size (for LayoutFittingCompressedSize; the largest for
+    // LayoutFittingExpandedSize) that the constraints within this view's
+    // subtree and its intrinsic size allow, the size coming as near the
+    // target as the priorities say: the fitting-size level (50) by default,
+    // required to fix a dimension to the target. The live layout is left alone.
+    graphics::Size systemLayoutSizeFittingSize(graphics::Size targetSize);
+    graphics::Size systemLayoutSizeFittingSize(graphics::Size targetSize, LayoutPriority horizontalFittingPriority,
+                                               LayoutPriority verticalFittingPriority);
+
+    // Baselines for the first and last baseline attributes: the distance
+    // from the top of the view to its first baseline (the base: the height,
+    // i.e. the bottom edge) and from the bottom to its last baseline (the
+    // base: 0), read in the view answered by viewForFirstBaselineLayout /
+    // viewForLastBaselineLayout (the base: the view itself).
+    virtual double firstBaselineOffsetFromTop() const;
+    virtual double lastBaselineOffsetFromBottom() const;
+    virtual ViewPtr viewForFirstBaselineLayout();
+    virtual ViewPtr viewForLastBaselineLayout();
+
+    // Anchors of the view's attributes, for making constraints.
+    LayoutXAxisAnchorPtr leadingAnchor();
+    LayoutXAxisAnchorPtr trailingAnchor();
+    LayoutXAxisAnchorPtr leftAnchor();
+    LayoutXAxisAnchorPtr rightAnchor();
+    LayoutYAxisAnchorPtr topAnchor();
+    LayoutYAxisAnchorPtr bottomAnchor();
+    LayoutDimensionPtr widthAnchor();
+    LayoutDimensionPtr heightAnchor();
+    LayoutXAxisAnchorPtr centerXAnchor();
+    LayoutYAxisAnchorPtr centerYAnchor();
+    LayoutYAxisAnchorPtr firstBaselineAnchor();
+    LayoutYAxisAnchorPtr lastBaselineAnchor();
+
+    // The layout item pointer constraints hold for this view (usable from
+    // constructors too).
+    LayoutItemPtr layoutItem();
+    View* layoutItemView() const override { return const_cast<View*>(this); }
+    std::string layoutItemDescription() const override;
 
     // ---- Drawing
     // Marks the whole view for redrawing before the next rendering.
@@ -354,9 +454,15 @@ protected:
     // or an ancestor moved, and tells the views whose values changed.
     void updateInheritedState();
 
+    // Runs on the superview after a subview's `hidden` changed (a stack view
+    // collapses or restores an arranged view); the base does nothing.
+    virtual void subviewHiddenDidChange(View& subview);
+
 private:
     friend class Window;
     friend class ViewController;
+    friend class LayoutConstraint;
+    friend class LayoutEngine;
 
     void insertSubview(const ViewPtr& view, std::size_t index);
     // Takes `view` out of the subviews and its layer out of the sublayers.
@@ -373,6 +479,23 @@ private:
     void updateTraitCollection();
     void updateSafeAreaInsets();
     graphics::EdgeInsets computeSafeAreaInsets() const;
+
+    // Layout engine links (defined with the constraints, in View.cpp).
+    View* layoutRoot();
+    // The engine of this view's tree, made when `create`; nullptr otherwise.
+    LayoutEngine* layoutEngine(bool create);
+    // Something the engine reads changed (a frame it takes as given,
+    // insets, direction, intrinsic size): it re-reads on the next layout.
+    void layoutEngineInputDidChange();
+    void installConstraint(LayoutConstraint& constraint, const LayoutConstraintPtr& shared);
+    void uninstallConstraint(LayoutConstraint& constraint);
+    // Before `this` leaves its tree: the constraints held above it that
+    // involve its subtree are deactivated; the engines follow the move.
+    void constraintsWillLeaveTree();
+    void constraintsDidEnterTree(bool hadEngine);
+    void updateConstraintsInSubtree();
+    void applyLayoutFromEngine();
+    const LayoutGuidePtr& systemGuide(LayoutGuidePtr& guide, const char* identifier);
 
     LayerPtr layer_;
     // Lends the layer a weak pointer to this view before a shared_ptr owns
@@ -407,6 +530,19 @@ private:
     bool accessibilityIgnoresInvertColors_ = false;
 
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
+
+    bool translatesAutoresizingMaskIntoConstraints_ = true;
+    std::vector<LayoutConstraintPtr> constraints_;
+    LayoutPriority huggingPriority_[2] = {LayoutPriorityDefaultLow, LayoutPriorityDefaultLow};
+    LayoutPriority compressionResistancePriority_[2] = {LayoutPriorityDefaultHigh, LayoutPriorityDefaultHigh};
+    LayoutGuidePtr safeAreaLayoutGuide_;
+    LayoutGuidePtr layoutMarginsGuide_;
+    LayoutGuidePtr readableContentGuide_;
+    std::vector<LayoutGuidePtr> layoutGuides_;
+    bool needsUpdateConstraints_ = false;
+    bool subtreeNeedsUpdateConstraints_ = false;
+    // Only the root of a view tree has one (made when constraints appear).
+    std::unique_ptr<LayoutEngine> layoutEngine_;
 };
 
 } // namespace ui

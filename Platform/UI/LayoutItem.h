@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class View;
+
+// How strongly a constraint (or a view's wish for its intrinsic size) holds:
+// 1 to 1000, where 1000 is required.
+using LayoutPriority = float;
+inline constexpr LayoutPriority LayoutPriorityRequired = 1000;
+inline constexpr LayoutPriority LayoutPriorityDefaultHigh = 750;
+inline constexpr LayoutPriority LayoutPriorityDefaultLow = 250;
+// The priority systemLayoutSizeFittingSize gives the target size.
+inline constexpr LayoutPriority LayoutPriorityFittingSizeLevel = 50;
+
+enum class LayoutConstraintAxis { Horizontal = 0, Vertical = 1 };
+
+enum class LayoutRelation { LessThanOrEqual = -1, Equal = 0, GreaterThanOrEqual = 1 };
+
+// The edges, sizes, centres and baselines constraints relate, in the
+// platform's numbering.
+enum class LayoutAttribute {
+    NotAnAttribute = 0,
+    Left = 1,
+    Right,
+    Top,
+    Bottom,
+    Leading,
+    Trailing,
+    Width,
+    Height,
+    CenterX,
+    CenterY,
+    LastBaseline,
+    FirstBaseline,
+    LeftMargin,
+    RightMargin,
+    TopMargin,
+    BottomMargin,
+    LeadingMargin,
+    TrailingMargin,
+    CenterXWithinMargins,
+    CenterYWithinMargins,
+};
+
+// What constraints tie together: a view or a layout guide.
+class LayoutItem {
+public:
+    virtual ~LayoutItem() = default;
+
+    // The view whose coordinates the item lives in: the view itself, or the
+    // view a guide belongs to (nullptr for a guide that belongs to none).
+    virtual View* layoutItemView() const = 0;
+    // "View:0x…" or "LayoutGuide:0x…'identifier'", as constraint descriptions name items.
+    virtual std::string layoutItemDescription() const = 0;
+
+protected:
+    LayoutItem() = default;
+    LayoutItem(const LayoutItem&) = default;
+    LayoutItem& operator=(const LayoutItem&) = default;
+};
+
+using LayoutItemPtr = std::shared_ptr<LayoutItem>;
+
+} // namespace ui
