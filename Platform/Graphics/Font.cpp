@@ -1,5 +1,6 @@
 #include "Platform/Graphics/Font.h"
 
+#include "Platform/Graphics/FontDescriptor.h"
 #include "Platform/Graphics/FontFace.h"
 #include "Platform/Graphics/FontRegistry.h"
 #include "Platform/Graphics/Point.h"
@@ -7,8 +8,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace graphics {
 
@@ -70,6 +73,73 @@ std::shared_ptr<const FontFace> matchFace(const std::string& family, int weight,
     return face;
 }
 
+std::string lowercased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The installed family standing in for a platform family, or "" for none.
+std::string installedFamilyFor(const std::string& platformFamily) {
+    static const std::map<std::string, std::string> families{
+        {"helvetica", systemFamily},     {"helveticaneue", systemFamily},  {"helvetica neue", systemFamily},
+        {"arial", systemFamily},         {"arialmt", systemFamily},        {".sfuitext", systemFamily},
+        {".sfuidisplay", systemFamily},  {".sfui", systemFamily},          {".sfnstext", systemFamily},
+        {".sfnsdisplay", systemFamily},  {".applesystemuifont", systemFamily}, {"system", systemFamily},
+        {"menlo", monospacedFamily},     {"courier", monospacedFamily},    {"courier new", monospacedFamily},
+        {"couriernewpsmt", monospacedFamily},
+    };
+    auto found = families.find(lowercased(platformFamily));
+    return found == families.end() ? std::string() : found->second;
+}
+
+// The weight and slant a platform face name's style part stands for
+// ("Medium", "BoldItalic", "LightOblique"); nullopt for an unknown style.
+std::optional<std::pair<FontWeight, bool>> platformStyle(std::string style) {
+    style = lowercased(style);
+    bool italic = false;
+    for (const char* slant : {"italic", "oblique"}) {
+        std::string suffix = slant;
+        if (style.size() >= suffix.size() && style.compare(style.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            italic = true;
+            style.erase(style.size() - suffix.size());
+        }
+    }
+    static const std::map<std::string, FontWeight> weights{
+        {"", FontWeight::Regular},           {"regular", FontWeight::Regular}, {"roman", FontWeight::Regular},
+        {"ultralight", FontWeight::UltraLight}, {"thin", FontWeight::Thin},    {"light", FontWeight::Light},
+        {"medium", FontWeight::Medium},      {"semibold", FontWeight::Semibold}, {"demibold", FontWeight::Semibold},
+        {"bold", FontWeight::Bold},          {"heavy", FontWeight::Heavy},     {"black", FontWeight::Black},
+    };
+    auto found = weights.find(style);
+    if (found == weights.end()) return std::nullopt;
+    return std::pair{found->second, italic};
+}
+
+// A platform font name ("HelveticaNeue-Medium", "Menlo", ".SFUIText-Bold")
+// on the nearest installed face.
+std::shared_ptr<const FontFace> platformFace(const std::string& name) {
+    std::size_t dash = name.find('-', 1);
+    std::string family = installedFamilyFor(name.substr(0, dash));
+    if (family.empty()) return nullptr;
+    auto style = platformStyle(dash == std::string::npos ? std::string() : name.substr(dash + 1));
+    if (!style) return nullptr;
+    return matchFace(family, static_cast<int>(style->first), style->second);
+}
+
+bool isMonospacedFamily(const std::string& family) {
+    auto guard = FontRegistry::lock();
+    FcFontSet* fonts = FcConfigGetFonts(FontRegistry::configuration(), FcSetApplication);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcPattern* pattern = fonts->fonts[i];
+        FcChar8* value = nullptr;
+        bool inFamily = false;
+        for (int n = 0; !inFamily && FcPatternGetString(pattern, FC_FAMILY, n, &value) == FcResultMatch; ++n)
+            inFamily = equalIgnoringCase(family, value);
+        if (inFamily) return intValue(pattern, FC_SPACING, FC_PROPORTIONAL) == FC_MONO;
+    }
+    return false;
+}
+
 FontWeight nearestWeight(int weight) {
     int rounded = std::clamp((weight + 50) / 100 * 100, 100, 900);
     return static_cast<FontWeight>(rounded);
@@ -102,7 +172,18 @@ Font Font::monospacedFont(double size, FontWeight weight) {
     return Font(monospacedFamily, weight, false, size);
 }
 
+Font Font::preferredFontForTextStyle(FontTextStyle style, ContentSizeCategory category) {
+    FontWeight weight = style == FontTextStyle::Headline ? FontWeight::Semibold : FontWeight::Regular;
+    return systemFont(pointSizeForTextStyle(style, category), weight).withTextStyle(style);
+}
+
 std::optional<Font> Font::fontWithName(const std::string& name, double size) {
+    if (auto font = registeredFontWithName(name, size)) return font;
+    if (auto face = platformFace(name)) return Font(face, size);
+    return std::nullopt;
+}
+
+std::optional<Font> Font::registeredFontWithName(const std::string& name, double size) {
     auto guard = FontRegistry::lock();
     FcFontSet* fonts = FcConfigGetFonts(FontRegistry::configuration(), FcSetApplication);
     bool isFamily = false;
@@ -135,6 +216,34 @@ std::optional<Font> Font::fromFile(const std::string& path, double size) {
     return std::nullopt;
 }
 
+Font Font::fontWithDescriptor(const FontDescriptor& descriptor, double size) {
+    if (size <= 0) size = descriptor.pointSize();
+    std::string family = descriptor.familyName();
+    if (family.empty())
+        family = descriptor.isMonospace() ? monospacedFamily : systemFamily;
+    else if (std::string installed = installedFamilyFor(family); !installed.empty())
+        family = installed;
+    FontWeight weight = descriptor.weight();
+    // Semibold and heavier are bold already.
+    if (descriptor.isBold() && weight < FontWeight::Semibold) weight = FontWeight::Bold;
+    if (auto face = matchFace(family, static_cast<int>(weight), descriptor.isItalic())) return Font(face, size);
+    return Font(family, weight, descriptor.isItalic(), size);
+}
+
+FontDescriptor Font::fontDescriptor() const {
+    unsigned traits = 0;
+    if (weight_ >= FontWeight::Semibold) traits |= FontDescriptorTraitBold;
+    if (italic_) traits |= FontDescriptorTraitItalic;
+    if (isMonospacedFamily(family_)) traits |= FontDescriptorTraitMonoSpace;
+    return FontDescriptor(family_, size_, weight_, traits);
+}
+
+Font Font::withTextStyle(std::optional<FontTextStyle> style) const {
+    Font font = *this;
+    font.textStyle_ = style;
+    return font;
+}
+
 std::string Font::fontName() const {
     return face_ ? face_->postScriptName() : std::string();
 }
@@ -146,13 +255,15 @@ Font Font::withSize(double size) const {
 }
 
 Font Font::withWeight(FontWeight weight) const {
-    if (auto face = matchFace(family_, static_cast<int>(weight), italic_)) return Font(face, size_);
-    return Font(family_, weight, italic_, size_);
+    auto face = matchFace(family_, static_cast<int>(weight), italic_);
+    Font font = face ? Font(face, size_) : Font(family_, weight, italic_, size_);
+    return font.withTextStyle(textStyle_);
 }
 
 Font Font::withItalic(bool italic) const {
-    if (auto face = matchFace(family_, static_cast<int>(weight_), italic)) return Font(face, size_);
-    return Font(family_, weight_, italic, size_);
+    auto face = matchFace(family_, static_cast<int>(weight_), italic);
+    Font font = face ? Font(face, size_) : Font(family_, weight_, italic, size_);
+    return font.withTextStyle(textStyle_);
 }
 
 double Font::unitScale() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Graphics/FontTextStyle.h"
 #include "Platform/Graphics/Rect.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 namespace graphics {
 
+class FontDescriptor;
 class FontFace;
 
 // Weights as OpenType numbers them.
@@ -35,10 +37,18 @@ public:
     static Font italicSystemFont(double size);
     // Inconsolata.
     static Font monospacedFont(double size, FontWeight weight = FontWeight::Regular);
+    // The font of a text style at a content size category: the system
+    // family at the style's size, semibold for Headline.
+    static Font preferredFontForTextStyle(FontTextStyle style,
+                                          ContentSizeCategory category = ContentSizeCategory::Large);
     // A face by PostScript name ("OpenSans-Bold") or a family by name
-    // ("Open Sans", its regular face), either letter case; nullopt when no
+    // ("Open Sans", its regular face), either letter case; then the
+    // platform's names ("HelveticaNeue-Medium", "Menlo", ".SFUIText-Bold",
+    // system names) on the nearest installed face. nullopt when no
     // registered font has that name.
     static std::optional<Font> fontWithName(const std::string& name, double size);
+    // The face nearest to the descriptor; `size` > 0 overrides the descriptor's.
+    static Font fontWithDescriptor(const FontDescriptor& descriptor, double size = 0);
     // Registers the file (see FontRegistry::registerFontFile) and returns
     // its first face; nullopt when the file is no font.
     static std::optional<Font> fromFile(const std::string& path, double size);
@@ -50,6 +60,15 @@ public:
     double pointSize() const { return size_; }
     FontWeight weight() const { return weight_; }
     bool isItalic() const { return italic_; }
+
+    // Family, size, weight and traits (bold from semibold up, italic, monospace).
+    FontDescriptor fontDescriptor() const;
+
+    // The text style the font was made for (preferredFontForTextStyle, or
+    // scaled for a style), which lets text follow the content size
+    // category; nullopt for other fonts.
+    std::optional<FontTextStyle> textStyle() const { return textStyle_; }
+    Font withTextStyle(std::optional<FontTextStyle> style) const;
 
     Font withSize(double size) const;
     // The face of the same family nearest to the weight and slant.
@@ -85,6 +104,8 @@ public:
     const std::shared_ptr<const FontFace>& face() const { return face_; }
 
 private:
+    // By PostScript or family name among the registered fonts.
+    static std::optional<Font> registeredFontWithName(const std::string& name, double size);
     Font(std::string family, FontWeight weight, bool italic, double size);
     Font(std::shared_ptr<const FontFace> face, double size);
     // Points per font unit.
@@ -95,6 +116,7 @@ private:
     bool italic_;
     double size_;
     std::shared_ptr<const FontFace> face_;
+    std::optional<FontTextStyle> textStyle_;
 };
 
 } // namespace graphics

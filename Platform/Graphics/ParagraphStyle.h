@@ -22,6 +22,11 @@ struct ParagraphStyle {
     double lineHeightMultiple = 0;
     // Indent of the first line of each paragraph, in points.
     double firstLineHeadIndent = 0;
+    // Above 0, words too long for a line, and words with soft hyphens
+    // (U+00AD) where they are broken, break with a hyphen; at 0 (the
+    // default) they break without one. Text is not hyphenated by dictionary,
+    // so the factor's size makes no difference beyond that.
+    double hyphenationFactor = 0;
 
     bool operator==(const ParagraphStyle&) const = default;
 };

@@ -160,6 +160,8 @@ TextLayout::TextLayout(const AttributedText& text, Size maxSize, int maximumNumb
     PangoLayout* layout = impl_->layout = pango_layout_new(impl_->context);
     pango_layout_set_text(layout, text.string().data(), static_cast<int>(text.string().size()));
     PangoAttrList* attributes = attributeList(text);
+    // Pango breaks words with a hyphen unless told not to.
+    if (style.hyphenationFactor <= 0) pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
 
@@ -211,6 +213,10 @@ Size TextLayout::size() const {
 
 double TextLayout::firstBaseline() const {
     return impl_->lines.empty() ? 0 : impl_->lines.front().baseline;
+}
+
+double TextLayout::lastBaseline() const {
+    return impl_->lines.empty() ? 0 : impl_->lines.back().baseline;
 }
 
 std::vector<std::string> TextLayout::lines() const {

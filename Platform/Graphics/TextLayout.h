@@ -34,6 +34,8 @@ public:
     Size size() const;
     // The distance from the top of the layout to the first line's baseline.
     double firstBaseline() const;
+    // The distance from the top of the layout to the last shown line's baseline.
+    double lastBaseline() const;
     // The shown lines, with "…" where truncation left text out.
     std::vector<std::string> lines() const;
     // True when text was left out: truncated, clipped or in lines not shown.

@@ -1,6 +1,7 @@
 #include "Platform/UI/Application.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Selector.h"
 #include "Platform/UI/Window.h"
@@ -27,6 +28,33 @@ void Application::openURL(const std::string& url, const std::map<std::string, st
                           std::function<void(bool)> completion) {
     openURLRequests_.push_back({url, options});
     if (completion) foundation::DispatchQueue::main()->async([completion] { completion(false); });
+}
+
+void Application::setPreferredContentSizeCategory(graphics::ContentSizeCategory category) {
+    if (category == contentSizeCategory_) return;
+    contentSizeCategory_ = category;
+    foundation::NotificationCenter::defaultCenter()->post(
+        ContentSizeCategoryDidChangeNotification, std::static_pointer_cast<foundation::Object>(weak_from_this().lock()),
+        {{ContentSizeCategoryNewValueKey, contentSizeCategoryName(category)}});
+}
+
+std::string Application::contentSizeCategoryName(graphics::ContentSizeCategory category) {
+    using graphics::ContentSizeCategory;
+    switch (category) {
+    case ContentSizeCategory::ExtraSmall: return "UICTContentSizeCategoryXS";
+    case ContentSizeCategory::Small: return "UICTContentSizeCategoryS";
+    case ContentSizeCategory::Medium: return "UICTContentSizeCategoryM";
+    case ContentSizeCategory::Large: return "UICTContentSizeCategoryL";
+    case ContentSizeCategory::ExtraLarge: return "UICTContentSizeCategoryXL";
+    case ContentSizeCategory::ExtraExtraLarge: return "UICTContentSizeCategoryXXL";
+    case ContentSizeCategory::ExtraExtraExtraLarge: return "UICTContentSizeCategoryXXXL";
+    case ContentSizeCategory::AccessibilityMedium: return "UICTContentSizeCategoryAccessibilityM";
+    case ContentSizeCategory::AccessibilityLarge: return "UICTContentSizeCategoryAccessibilityL";
+    case ContentSizeCategory::AccessibilityExtraLarge: return "UICTContentSizeCategoryAccessibilityXL";
+    case ContentSizeCategory::AccessibilityExtraExtraLarge: return "UICTContentSizeCategoryAccessibilityXXL";
+    case ContentSizeCategory::AccessibilityExtraExtraExtraLarge: return "UICTContentSizeCategoryAccessibilityXXXL";
+    }
+    return "UICTContentSizeCategoryL";
 }
 
 bool Application::sendAction(const Selector& action, const foundation::ObjectPtr& target,

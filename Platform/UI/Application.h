@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Graphics/FontTextStyle.h"
 #include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Responder.h"
 #include "Platform/UI/View.h"
@@ -64,6 +65,17 @@ public:
     UserInterfaceLayoutDirection userInterfaceLayoutDirection() const { return layoutDirection_; }
     void setUserInterfaceLayoutDirection(UserInterfaceLayoutDirection direction) { layoutDirection_ = direction; }
 
+    // The text size the user chose (a host setting); Large unless set. A
+    // change posts ContentSizeCategoryDidChangeNotification on the default
+    // centre, with the new category's name under ContentSizeCategoryNewValueKey.
+    graphics::ContentSizeCategory preferredContentSizeCategory() const { return contentSizeCategory_; }
+    void setPreferredContentSizeCategory(graphics::ContentSizeCategory category);
+    static constexpr const char* ContentSizeCategoryDidChangeNotification =
+        "UIContentSizeCategoryDidChangeNotification";
+    static constexpr const char* ContentSizeCategoryNewValueKey = "UIContentSizeCategoryNewValueKey";
+    // The platform's name of a category ("UICTContentSizeCategoryL").
+    static std::string contentSizeCategoryName(graphics::ContentSizeCategory category);
+
     // Sends `action` from `sender`. To `target` when there is one; with
     // none, along the responder chain from the key window's first
     // responder (from the sender when no responder is first) to the first
@@ -90,6 +102,7 @@ private:
     bool statusBarHidden_ = false;
     std::vector<OpenURLRequest> openURLRequests_;
     UserInterfaceLayoutDirection layoutDirection_ = UserInterfaceLayoutDirection::LeftToRight;
+    graphics::ContentSizeCategory contentSizeCategory_ = graphics::ContentSizeCategory::Large;
 };
 
 } // namespace ui

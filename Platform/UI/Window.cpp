@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/GestureEnvironment.h"
+#include "Platform/UI/Keyboard.h"
 
 #include <sstream>
 
@@ -68,6 +69,20 @@ void Window::sendTouches(const std::vector<TouchInput>& touches) {
 }
 
 std::shared_ptr<Responder> Window::nextResponder() const { return Application::shared(); }
+
+// ---- Keyboard
+
+Keyboard& Window::keyboard() {
+    if (!keyboard_) keyboard_ = std::make_unique<Keyboard>(*this);
+    return *keyboard_;
+}
+
+void Window::setFirstResponder(std::weak_ptr<Responder> responder) {
+    firstResponder_ = std::move(responder);
+    keyboard().update();
+}
+
+// ---- Keyboard end
 
 void Window::layoutVisibleWindows() {
     for (const auto& window : Application::shared()->windows()) window->layoutIfNeeded();

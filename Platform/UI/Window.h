@@ -12,6 +12,7 @@
 namespace ui {
 
 class GestureEnvironment;
+class Keyboard;
 class ViewController;
 
 // Levels of windows: higher levels stand in front.
@@ -86,6 +87,11 @@ public:
     // The first responder of this window, if any.
     std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
 
+    // ---- Keyboard
+    // The window's on-screen keyboard, up while the first responder takes
+    // typing (see Keyboard); made on first use.
+    Keyboard& keyboard();
+
     // The application.
     std::shared_ptr<Responder> nextResponder() const override;
 
@@ -98,7 +104,8 @@ private:
     friend class Responder;
     friend class View;
 
-    void setFirstResponder(std::weak_ptr<Responder> responder) { firstResponder_ = std::move(responder); }
+    // Also shows or hides the keyboard.
+    void setFirstResponder(std::weak_ptr<Responder> responder);
     void registerWithApplication();
     // The window was shown or hidden: the controllers on screen appear or
     // disappear.
@@ -110,6 +117,7 @@ private:
     std::shared_ptr<ViewController> rootViewController_;
     std::weak_ptr<Responder> firstResponder_;
     std::shared_ptr<GestureEnvironment> gestureEnvironment_;
+    std::unique_ptr<Keyboard> keyboard_;
 };
 
 } // namespace ui

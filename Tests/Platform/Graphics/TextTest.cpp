@@ -67,6 +67,38 @@ TEST(FontTest, FontWithNameFindsFacesAndFamiliesInAnyCase) {
     EXPECT_FALSE(Font::fontWithName("No Such Font", 10));
 }
 
+TEST(FontTest, PlatformFontNamesMapOntoTheInstalledFaces) {
+    struct Case {
+        const char* name;
+        const char* fontName; // nullptr: no font
+    } cases[] = {
+        {"HelveticaNeue", "OpenSans"},
+        {"HelveticaNeue-Bold", "OpenSans-Bold"},
+        {"HelveticaNeue-Light", "OpenSans-Light"},
+        {"HelveticaNeue-Medium", "OpenSans"},  // Open Sans has no medium face: the regular one is nearest
+        {"HelveticaNeue-BoldItalic", "OpenSans-BoldItalic"},
+        {"Helvetica", "OpenSans"},
+        {"Helvetica-Bold", "OpenSans-Bold"},
+        {".SFUIText", "OpenSans"},
+        {".SFUIText-Semibold", "OpenSans-Semibold"},
+        {".SFUIDisplay-Bold", "OpenSans-Bold"},
+        {"System", "OpenSans"},
+        {"Menlo", "Inconsolata"},
+        {"Menlo-Regular", "Inconsolata"},
+        {"Courier", "Inconsolata"},
+        {"OpenSans-Semibold", "OpenSans-Semibold"},
+        {"HelveticaNeue-Wobbly", nullptr},
+        {"Futura-Medium", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto font = Font::fontWithName(c.name, 16);
+        ASSERT_EQ(font.has_value(), c.fontName != nullptr) << c.name;
+        if (!font) continue;
+        EXPECT_EQ(font->fontName(), c.fontName) << c.name;
+        EXPECT_EQ(font->pointSize(), 16) << c.name;
+    }
+}
+
 TEST(FontTest, MetricsScaleWithTheSizeAndFitTogether) {
     Font font = Font::systemFont(20);
     EXPECT_GT(font.ascender(), 0);
@@ -175,6 +207,21 @@ TEST(TextTest, WrappingWithinAWidthMakesTheTextTaller) {
     EXPECT_EQ(limitedHeight.lines().size(), 2u);
     EXPECT_TRUE(limitedHeight.isTruncated());
     EXPECT_FALSE(TextLayout(text, {0, 0}).isTruncated());
+}
+
+TEST(TextTest, HyphenationBreaksLongWordsWithAHyphenOnlyWhenAsked) {
+    TextAttributes plain = attributes();
+    TextAttributes hyphenated = plain;
+    hyphenated.paragraphStyle.hyphenationFactor = 1;
+    const std::string word = "Internationalization";
+    TextLayout withoutHyphens(AttributedText(word, plain), {100, 0});
+    TextLayout withHyphens(AttributedText(word, hyphenated), {100, 0});
+    ASSERT_GT(withoutHyphens.lines().size(), 1u);
+    ASSERT_GT(withHyphens.lines().size(), 1u);
+    // The hyphen drawn at the break takes room from the first line.
+    EXPECT_LT(withHyphens.lines()[0].size(), withoutHyphens.lines()[0].size());
+    EXPECT_LE(withHyphens.size().width, 100);
+    EXPECT_LE(withoutHyphens.size().width, 100);
 }
 
 TEST(TextTest, TruncationShowsAnEllipsisWhereTextIsLeftOut) {
