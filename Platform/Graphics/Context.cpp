@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace graphics {
 
@@ -820,31 +822,91 @@ void Context::drawRadialGradient(const Gradient& gradient, Point startCenter, do
 
 // ---- Images and text
 
+namespace {
+
+// A piece of an image (in pixels) and where it is drawn.
+struct ImageSlice {
+    Rect source;
+    Rect destination;
+};
+
+// The cuts of one axis: the whole length, split at the caps when it has
+// any. Caps that do not fit the destination shrink in proportion.
+std::vector<std::pair<double, double>> sliceEdges(double start, double length, double leadingCap, double trailingCap) {
+    if (leadingCap <= 0 && trailingCap <= 0) return {{start, start + length}};
+    const double fit = leadingCap + trailingCap > length ? length / (leadingCap + trailingCap) : 1;
+    const double a = start + leadingCap * fit, b = start + length - trailingCap * fit;
+    return {{start, a}, {a, b}, {b, start + length}};
+}
+
+// The whole image into `rect`, or the nine pieces of a resizable image:
+// corners at their size, edges stretched along their side, the middle both ways.
+std::vector<ImageSlice> imageSlices(const Image& image, const Rect& rect) {
+    const double pw = image.pixelWidth(), ph = image.pixelHeight(), scale = image.scale();
+    const EdgeInsets caps = image.capInsets();
+    if (caps == EdgeInsets{}) return {{{0, 0, pw, ph}, rect}};
+    const auto clampCaps = [](double leading, double trailing, double whole) {
+        leading = std::clamp(leading, 0.0, whole);
+        return std::pair{leading, std::clamp(trailing, 0.0, whole - leading)};
+    };
+    const auto [left, right] = clampCaps(caps.left * scale, caps.right * scale, pw);
+    const auto [top, bottom] = clampCaps(caps.top * scale, caps.bottom * scale, ph);
+    const auto sx = sliceEdges(0, pw, left, right), sy = sliceEdges(0, ph, top, bottom);
+    const auto dx = sliceEdges(rect.minX(), rect.size.width, left / scale, right / scale);
+    const auto dy = sliceEdges(rect.minY(), rect.size.height, top / scale, bottom / scale);
+    std::vector<ImageSlice> slices;
+    for (std::size_t row = 0; row < sy.size(); ++row) {
+        for (std::size_t column = 0; column < sx.size(); ++column) {
+            const Rect source{sx[column].first, sy[row].first, sx[column].second - sx[column].first,
+                              sy[row].second - sy[row].first};
+            const Rect destination{dx[column].first, dy[row].first, dx[column].second - dx[column].first,
+                                   dy[row].second - dy[row].first};
+            if (source.size.width > 0 && source.size.height > 0 && destination.size.width > 0 &&
+                destination.size.height > 0)
+                slices.push_back({source, destination});
+        }
+    }
+    return slices;
+}
+
+} // namespace
+
 void Context::drawImage(const Image& image, const Rect& rect) {
     Rect r = rect.standardized();
     if (image.pixels().empty() || r.isEmpty()) return;
     PathKeeper keeper(impl_->cr);
     const State& s = impl_->state();
     impl_->composite([&](cairo_t* cr) {
-        cairo_save(cr);
-        cairo_translate(cr, r.origin.x, r.origin.y);
-        cairo_scale(cr, r.size.width / image.pixelWidth(), r.size.height / image.pixelHeight());
         cairo_surface_t* surface = surfaceFor(image);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(pattern, cairoFilter(s.interpolation));
-        cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
-        if (image.renderingMode() == ImageRenderingMode::AlwaysTemplate) {
-            cairo_clip(cr);
-            setColor(cr, s.fillColor);
-            cairo_mask(cr, pattern);
-        } else {
-            cairo_set_source(cr, pattern);
-            cairo_fill(cr);
+        for (const ImageSlice& slice : imageSlices(image, r)) {
+            const Rect& source = slice.source;
+            const Rect& destination = slice.destination;
+            cairo_save(cr);
+            cairo_translate(cr, destination.origin.x, destination.origin.y);
+            cairo_scale(cr, destination.size.width / source.size.width, destination.size.height / source.size.height);
+            // A piece of its own, so that padding at its edges repeats its own pixels.
+            const bool whole = source.size.width == image.pixelWidth() && source.size.height == image.pixelHeight();
+            cairo_surface_t* piece =
+                whole ? cairo_surface_reference(surface)
+                      : cairo_surface_create_for_rectangle(surface, source.origin.x, source.origin.y, source.size.width,
+                                                           source.size.height);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece);
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(pattern, cairoFilter(s.interpolation));
+            cairo_rectangle(cr, 0, 0, source.size.width, source.size.height);
+            if (image.renderingMode() == ImageRenderingMode::AlwaysTemplate) {
+                cairo_clip(cr);
+                setColor(cr, s.fillColor);
+                cairo_mask(cr, pattern);
+            } else {
+                cairo_set_source(cr, pattern);
+                cairo_fill(cr);
+            }
+            cairo_pattern_destroy(pattern);
+            cairo_surface_destroy(piece);
+            cairo_restore(cr);
         }
-        cairo_pattern_destroy(pattern);
         cairo_surface_destroy(surface);
-        cairo_restore(cr);
     });
 }
 

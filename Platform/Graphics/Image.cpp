@@ -77,7 +77,9 @@ ImagePtr Image::named(const std::string& name, const foundation::Bundle* bundle)
 }
 
 ImagePtr Image::withRenderingMode(ImageRenderingMode mode) const {
-    return std::make_shared<Image>(width_, height_, pixels_, scale_, mode);
+    auto image = std::make_shared<Image>(width_, height_, pixels_, scale_, mode);
+    image->capInsets_ = capInsets_;
+    return image;
 }
 
 ImagePtr Image::tinted(const Color& color) const {
@@ -89,12 +91,21 @@ ImagePtr Image::tinted(const Color& color) const {
         pixels[i] = (std::uint32_t(std::lround(a)) << 24) | (std::uint32_t(component(color.r, a)) << 16) |
                     (std::uint32_t(component(color.g, a)) << 8) | std::uint32_t(component(color.b, a));
     }
-    return std::make_shared<Image>(width_, height_, std::move(pixels), scale_, ImageRenderingMode::AlwaysOriginal);
+    auto image =
+        std::make_shared<Image>(width_, height_, std::move(pixels), scale_, ImageRenderingMode::AlwaysOriginal);
+    image->capInsets_ = capInsets_;
+    return image;
 }
 
 ImagePtr Image::imageFlippedForRightToLeftLayoutDirection() const {
     auto image = std::make_shared<Image>(*this);
     image->flipsForRightToLeft_ = true;
+    return image;
+}
+
+ImagePtr Image::resizableImageWithCapInsets(const EdgeInsets& capInsets) const {
+    auto image = std::make_shared<Image>(*this);
+    image->capInsets_ = capInsets;
     return image;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Rect.h"
 #include "Platform/Graphics/Size.h"
 
@@ -85,6 +86,14 @@ public:
     // This image, marked to be mirrored in right-to-left layouts.
     ImagePtr imageFlippedForRightToLeftLayoutDirection() const;
 
+    // Insets (points) of the corners that keep their size when the image is
+    // drawn into a rectangle of another size: the edges between them
+    // stretch along one axis, the middle along both. Zero unless made by
+    // resizableImageWithCapInsets.
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    // This image, drawn stretched between its caps.
+    ImagePtr resizableImageWithCapInsets(const EdgeInsets& capInsets) const;
+
     // nullopt only when the image is too large to encode.
     std::optional<foundation::Data> pngData() const;
 
@@ -108,6 +117,7 @@ private:
     bool opaque_;
     std::vector<std::uint32_t> pixels_;
     bool flipsForRightToLeft_ = false;
+    EdgeInsets capInsets_;
 };
 
 } // namespace graphics
