@@ -1,43 +1,18 @@
 #include "Classes/Core/OVResources.h"
 #include "Platform/Foundation/Application.h"
-#include "Platform/Foundation/Exception.h"
-#include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/ScratchResourceBundle.h"
 #include "Tests/Support/SnapshotAssertion.h"
-#include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
-// Writes a PNG of the given point size and scale into a bundle directory.
-void writeImage(const std::string& path, double width, double height, double scale) {
-    graphics::Context context({width, height}, scale);
-    context.setFillColor(graphics::Color::red());
-    context.fill(graphics::Rect{0, 0, width, height});
-    ASSERT_TRUE(context.makeImage()->pngData()->writeToFile(path, true));
-}
+using testsupport::hasOpaquePixel;
+using testsupport::thrownReason;
 
-class Resources : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::create_directories(bundlePath());
-        foundation::Bundle::setKitResourcesPath(bundlePath());
-        OVResources::didReceiveMemoryWarning();
-    }
-    void TearDown() override {
-        graphics::Screen::main().setScale(2);
-        testsupport::useKitResources();
-        OVResources::didReceiveMemoryWarning();
-    }
-    std::string bundlePath() const { return directory.file("OrvaneResources.bundle"); }
-    std::string file(const std::string& name) const { return bundlePath() + "/" + name; }
-
-    testsupport::TemporaryDirectory directory;
-};
+using Resources = testsupport::ScratchResourceBundleTest;
 
 TEST_F(Resources, ImageLookupByScreenScale) {
     writeImage(file("Only2x@2x.png"), 10, 10, 2);
@@ -82,13 +57,8 @@ TEST_F(Resources, TexturesUpTo150PointsPerSide) {
     writeImage(file("Wide@2x.png"), 151, 10, 2);
     EXPECT_NE(OVResources::mapTextureNamed("Tile"), nullptr);
     EXPECT_EQ(OVResources::mapTextureNamed("Missing"), nullptr);
-    try {
-        OVResources::mapTextureNamed("Wide");
-        FAIL() << "an oversized texture raises";
-    } catch (const foundation::Exception& e) {
-        EXPECT_EQ(e.name(), "Exception");
-        EXPECT_EQ(e.reason(), "Image for map texture \"Wide\" is larger than 150 pixels in width or height.");
-    }
+    EXPECT_EQ(thrownReason([] { OVResources::mapTextureNamed("Wide"); }),
+              "Image for map texture \"Wide\" is larger than 150 pixels in width or height.");
     EXPECT_EQ(OVResources::mapTextureNamed("Wide", std::nothrow), nullptr);
 }
 
@@ -112,14 +82,8 @@ TEST(ResourceIcons, DrawnPerTypeSizeAndColour) {
     EXPECT_EQ(white->size().height, 16);
 
     // Somewhere in the icon the glyph is drawn in its colour.
-    auto hasInk = [](const graphics::Image& image, auto test) {
-        for (int y = 0; y < image.pixelHeight(); ++y)
-            for (int x = 0; x < image.pixelWidth(); ++x)
-                if (auto p = image.pixelAt(x, y); p.alpha == 255 && test(p)) return true;
-        return false;
-    };
-    EXPECT_TRUE(hasInk(*white, [](auto p) { return p.red == 255 && p.green == 255 && p.blue == 255; }));
-    EXPECT_TRUE(hasInk(*red, [](auto p) { return p.red == 255 && p.green == 0 && p.blue == 0; }));
+    EXPECT_TRUE(hasOpaquePixel(*white, [](auto p) { return p.red == 255 && p.green == 255 && p.blue == 255; }));
+    EXPECT_TRUE(hasOpaquePixel(*red, [](auto p) { return p.red == 255 && p.green == 0 && p.blue == 0; }));
     EXPECT_NE(OVResources::mapIconNamed("atm"), nullptr);
     EXPECT_THROW(OVResources::mapIconNamed("atm", {151, 20}, std::nullopt), foundation::Exception);
     EXPECT_EQ(OVResources::mapIconNamed("atm", {151, 20}, std::nullopt, std::nothrow), nullptr);
