@@ -1,0 +1,174 @@
+#include "controls/Views/OVAdvisoryNotice.h"
+
+#include "Classes/Core/OVResources.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/Layer.h"
+#include "Platform/UI/TouchSynthesis.h"
+#include "Platform/UI/Window.h"
+#include "Tests/Platform/UI/AnimationTestFixture.h"
+#include "Tests/Support/KitResources.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using graphics::Color;
+using graphics::EdgeInsets;
+using graphics::Rect;
+
+namespace {
+
+class OVAdvisoryNoticeTest : public uitests::AnimationTestFixture {
+protected:
+    OVAdvisoryNoticeTest() {
+        window->makeKeyAndVisible();
+        useResources(testsupport::kitResourcesPath());
+    }
+    ~OVAdvisoryNoticeTest() override { useResources(""); }
+
+    static void useResources(const std::string& path) {
+        foundation::Bundle::setKitResourcesPath(path);
+        OVResources::didReceiveMemoryWarning();
+    }
+
+    // A resource bundle whose "IconX" is a black square of `points` at scale 2.
+    void useSquareIcon(int points) {
+        const std::string bundle = directory.file("OrvaneResources.bundle");
+        std::filesystem::create_directories(bundle);
+        const int pixels = points * 2;
+        const graphics::Image icon(pixels, pixels, std::vector<std::uint32_t>(std::size_t(pixels * pixels), 0xFF000000u),
+                                   2);
+        ASSERT_TRUE(icon.pngData()->writeToFile(bundle + "/IconX@2x.png", true));
+        useResources(bundle);
+    }
+
+    std::shared_ptr<OVAdvisoryNotice> showNotice(const Rect& frame) {
+        auto notice = OVAdvisoryNotice::create(frame);
+        notice->setText("Turn towards the blue line");
+        window->addSubview(notice);
+        notice->layoutIfNeeded();
+        return notice;
+    }
+
+    // The centre of the notice's button, in the window.
+    static graphics::Point buttonCenter(const OVAdvisoryNotice& notice) {
+        const Rect frame = notice.dismissButton()->frame();
+        return notice.convertPointToView({frame.midX(), frame.midY()}, nullptr);
+    }
+
+    ui::Application::Scope application;
+    testsupport::TemporaryDirectory directory;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(Rect{0, 0, 375, 667});
+    ui::TouchSynthesis touches{window};
+};
+
+} // namespace
+
+TEST_F(OVAdvisoryNoticeTest, ButtonAndLabelTakeTheSafeBoundsSizeFromTheNoticesOrigin) {
+    const struct {
+        const char* name;
+        int iconPoints;  // 0: the kit's own "IconX" (24 points)
+        EdgeInsets deviceInsets;
+        Rect frame;
+        Rect button, label;
+    } cases[] = {
+        {"16-point icon", 16, {}, {0, 0, 375, 60}, {0, 7, 46, 46}, {48, 0, 321, 60}},
+        // Safe bounds (0, 44, 375, 60): only their size counts.
+        {"below a notch", 16, {44, 0, 0, 0}, {0, 0, 375, 104}, {0, 7, 46, 46}, {48, 0, 321, 60}},
+        {"kit icon", 0, {}, {0, 0, 320, 60}, {0, 3, 54, 54}, {56, 0, 258, 60}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.iconPoints) useSquareIcon(c.iconPoints);
+        window->setDeviceSafeAreaInsets(c.deviceInsets);
+        const auto notice = OVAdvisoryNotice::create(c.frame);
+        const double side = c.button.size.width;
+        // Grown by 15 around the icon until the first layout.
+        EXPECT_EQ(notice->dismissButton()->frame(), (Rect{-15, -15, side, side}));
+        window->addSubview(notice);
+        notice->layoutIfNeeded();
+        EXPECT_EQ(notice->dismissButton()->frame(), c.button);
+        EXPECT_EQ(notice->label()->frame(), c.label);
+        notice->removeFromSuperview();
+        window->setDeviceSafeAreaInsets({});
+        useResources(testsupport::kitResourcesPath());
+    }
+}
+
+TEST_F(OVAdvisoryNoticeTest, WhiteTextAndAWhiteCrossOnThePrimaryColour) {
+    const auto notice = showNotice({0, 0, 375, 60});
+    EXPECT_EQ(notice->backgroundColor(), Color::rgba(0.18, 0.48, 0.74, 0.8));
+    EXPECT_EQ(notice->label()->textColor(), Color::white());
+    EXPECT_TRUE(notice->label()->adjustsFontSizeToFitWidth());
+    EXPECT_EQ(notice->dismissButton()->buttonType(), ui::ButtonType::Custom);
+
+    const auto image = notice->dismissButton()->imageForState(ui::ControlStateNormal);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->renderingMode(), graphics::ImageRenderingMode::AlwaysOriginal);
+    const auto kitIcon = OVResources::imageNamed("IconX");
+    ASSERT_NE(kitIcon, nullptr);
+    EXPECT_EQ(image->size(), kitIcon->size());
+    int covered = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+        for (int x = 0; x < image->pixelWidth(); ++x) {
+            const auto pixel = image->pixelAt(x, y);
+            if (pixel.alpha < 128) continue;
+            ++covered;
+            EXPECT_EQ(pixel.red + pixel.green + pixel.blue, 3 * 255) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(covered, 0);
+}
+
+TEST_F(OVAdvisoryNoticeTest, TheCrossFadesTheNoticeOutAndThenClearsItsText) {
+    const struct {
+        const char* name;
+        std::function<void(ui::TouchSynthesis&, OVAdvisoryNotice&)> act;
+    } cases[] = {
+        {"one tap", [](ui::TouchSynthesis& t, OVAdvisoryNotice& n) { t.tap(buttonCenter(n)); }},
+        {"two taps", [](ui::TouchSynthesis& t, OVAdvisoryNotice& n) { t.doubleTap(buttonCenter(n)); }},
+        {"a text during the fade",
+         [](ui::TouchSynthesis& t, OVAdvisoryNotice& n) {
+             t.tap(buttonCenter(n));
+             t.wait(0.2);
+             n.setText("Another notice");
+             EXPECT_EQ(n.text(), "Another notice");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto notice = showNotice({0, 0, 375, 60});
+        c.act(touches, *notice);
+        advance(0.1);
+        const double opacity = notice->layer()->presentationLayer()->opacity();
+        EXPECT_GT(opacity, 0);
+        EXPECT_LT(opacity, 1);
+        EXPECT_TRUE(notice->text().has_value());
+        advance(0.4);
+        foundation::RunLoop::main().runPendingTasks();
+        EXPECT_EQ(notice->alpha(), 0);
+        EXPECT_EQ(notice->text(), std::nullopt);
+        EXPECT_EQ(notice->superview(), window);
+        notice->removeFromSuperview();
+    }
+}
+
+TEST_F(OVAdvisoryNoticeTest, LongTextsShrinkToFitTheLabel) {
+    const auto notice = showNotice({0, 0, 375, 60});
+    EXPECT_EQ(notice->label()->actualScaleFactor(), 1);
+    notice->setText("Turn around and face the blue line on the map before you follow the next step of your route");
+    const auto& label = *notice->label();
+    EXPECT_LT(label.actualScaleFactor(), 0.6);
+    const double shrunkWidth = label.textRectForBounds(label.bounds(), 1).size.width;
+    EXPECT_LE(shrunkWidth, label.bounds().size.width);
+}

@@ -1,0 +1,78 @@
+#include "controls/Views/OVAdvisoryNotice.h"
+
+#include "Classes/Core/OVResources.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/ViewAnimation.h"
+#include "controls/Categories/ImageTinting.h"
+#include "controls/Categories/ViewSafeAreaInsets.h"
+#include "controls/Helpers/OVDTheme.h"
+
+namespace {
+
+constexpr double kBackgroundAlpha = 0.8;
+// Room to tap around the cross, on every side.
+constexpr double kButtonOutset = 15;
+constexpr double kLabelGap = 2;
+constexpr double kLabelTrailingMargin = 6;
+constexpr double kFadeOutDuration = 0.5;
+// Our label shrinks its text only down to its minimum scale factor and not
+// at all without one; a long notice must shrink as far as it takes to fit
+// rather than be cut, so the floor is set low enough never to bind.
+constexpr double kLabelMinimumScaleFactor = 0.01;
+
+} // namespace
+
+std::shared_ptr<OVAdvisoryNotice> OVAdvisoryNotice::create(const graphics::Rect& frame) {
+    std::shared_ptr<OVAdvisoryNotice> notice(new OVAdvisoryNotice(frame));
+    notice->buildSubviews();
+    return notice;
+}
+
+OVAdvisoryNotice::OVAdvisoryNotice(const graphics::Rect& frame) : View(frame) {}
+
+OVAdvisoryNotice::~OVAdvisoryNotice() = default;
+
+void OVAdvisoryNotice::buildSubviews() {
+    const auto primary = OVDTheme::sharedTheme()->primaryColor();
+    setBackgroundColor(primary ? std::optional(primary->withAlpha(kBackgroundAlpha)) : std::nullopt);
+
+    const graphics::ImagePtr icon = OVResources::imageNamed("IconX");
+    const graphics::ImagePtr image = icon ? tintWithColor(*icon, graphics::Color::white()) : nullptr;
+    const graphics::Size imageSize = image ? image->size() : graphics::Size{};
+    dismissButton_ = ui::Button::buttonWithType(ui::ButtonType::Custom);
+    dismissButton_->setFrame({-kButtonOutset, -kButtonOutset, imageSize.width + 2 * kButtonOutset,
+                              imageSize.height + 2 * kButtonOutset});
+    dismissButton_->setImage(image, ui::ControlStateNormal);
+    dismissButton_->addTarget(sharedSelf<OVAdvisoryNotice>(), &OVAdvisoryNotice::dismiss,
+                              ui::ControlEventTouchUpInside);
+    addSubview(dismissButton_);
+
+    label_ = std::make_shared<ui::Label>(graphics::Rect{});
+    label_->setTextColor(graphics::Color::white());
+    label_->setAdjustsFontSizeToFitWidth(true);
+    label_->setMinimumScaleFactor(kLabelMinimumScaleFactor);
+    addSubview(label_);
+}
+
+std::optional<std::string> OVAdvisoryNotice::text() const { return label_->text(); }
+
+void OVAdvisoryNotice::setText(std::optional<std::string> text) { label_->setText(std::move(text)); }
+
+void OVAdvisoryNotice::dismiss() {
+    const std::weak_ptr<OVAdvisoryNotice> weak = weakSelf<OVAdvisoryNotice>();
+    ui::ViewAnimation::animateWithDuration(
+        kFadeOutDuration, [this] { setAlpha(0); },
+        [weak](bool) {
+            if (const auto self = weak.lock()) self->setText(std::nullopt);
+        });
+}
+
+void OVAdvisoryNotice::layoutSubviews() {
+    View::layoutSubviews();
+    const graphics::Rect safe = safeBounds(*this);
+    const graphics::Size buttonSize = dismissButton_->frame().size;
+    dismissButton_->setFrame({0, safe.size.height / 2 - buttonSize.height / 2, buttonSize.width, buttonSize.height});
+    const double labelX = dismissButton_->frame().maxX() + kLabelGap;
+    label_->setFrame({labelX, 0, safe.size.width - labelX - kLabelTrailingMargin, safe.size.height});
+}

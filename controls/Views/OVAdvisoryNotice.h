@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Platform/Graphics/Rect.h"
+#include "Platform/UI/View.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ui {
+class Button;
+class Label;
+} // namespace ui
+
+// A one-line banner across the top of the map: white text on the theme's
+// primary colour at alpha 0.8, with a small white cross at its left that
+// fades the banner out. Its owner sets the text, the alpha and the frame;
+// the banner lays out its two subviews and never leaves its superview.
+//
+// Main thread only.
+class OVAdvisoryNotice : public ui::View {
+public:
+    static std::shared_ptr<OVAdvisoryNotice> create(const graphics::Rect& frame);
+    ~OVAdvisoryNotice() override;
+
+    // The text line: white, its font shrinking to fit the width.
+    const std::shared_ptr<ui::Label>& label() const { return label_; }
+    // The kit's "IconX" tinted white, with 15 points to tap around it.
+    const std::shared_ptr<ui::Button>& dismissButton() const { return dismissButton_; }
+
+    // The label's text.
+    std::optional<std::string> text() const;
+    void setText(std::optional<std::string> text);
+
+    // Fades the banner out over 0.5 s, then clears the text (also a text set
+    // meanwhile). Sent by the button on touch up inside.
+    void dismiss();
+
+    // The button at the left, centred vertically; the label from 2 points
+    // right of it to 6 points before the right edge, full height. Sizes come
+    // from the safe bounds, positions from the bounds' own origin.
+    void layoutSubviews() override;
+
+private:
+    explicit OVAdvisoryNotice(const graphics::Rect& frame);
+    void buildSubviews();
+
+    std::shared_ptr<ui::Label> label_;
+    std::shared_ptr<ui::Button> dismissButton_;
+};
