@@ -223,6 +223,8 @@ public:
     // Marks the layer for layout in the next pass.
     void setNeedsLayout();
     bool needsLayout() const { return needsLayout_; }
+    // Whether a layer below this one is marked.
+    bool needsLayoutBelow() const { return descendantNeedsLayout_; }
     // Runs the pass over this subtree, top down: each marked layer lays out
     // (layoutSublayers), then its sublayers follow.
     void layoutIfNeeded();

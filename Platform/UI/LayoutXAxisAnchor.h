@@ -1,22 +1,15 @@
 #pragma once
 
-#include "Platform/UI/LayoutAnchor.h"
+#include "Platform/UI/LayoutAxisAnchor.h"
 
 #include <memory>
 
 namespace ui {
 
 // An anchor of a horizontal position (left, right, leading, trailing, centre X).
-class LayoutXAxisAnchor : public LayoutAnchor {
+class LayoutXAxisAnchor : public LayoutAxisAnchor<LayoutXAxisAnchor> {
 public:
-    using LayoutAnchor::LayoutAnchor;
-
-    // this == anchor + constant (and >=, <=).
-    LayoutConstraintPtr constraintEqualToAnchor(const std::shared_ptr<LayoutXAxisAnchor>& anchor, double constant = 0) const;
-    LayoutConstraintPtr constraintGreaterThanOrEqualToAnchor(const std::shared_ptr<LayoutXAxisAnchor>& anchor,
-                                                             double constant = 0) const;
-    LayoutConstraintPtr constraintLessThanOrEqualToAnchor(const std::shared_ptr<LayoutXAxisAnchor>& anchor,
-                                                          double constant = 0) const;
+    using LayoutAxisAnchor::LayoutAxisAnchor;
 };
 
 using LayoutXAxisAnchorPtr = std::shared_ptr<LayoutXAxisAnchor>;

@@ -1,22 +1,15 @@
 #pragma once
 
-#include "Platform/UI/LayoutAnchor.h"
+#include "Platform/UI/LayoutAxisAnchor.h"
 
 #include <memory>
 
 namespace ui {
 
 // An anchor of a vertical position (top, bottom, centre Y, baselines).
-class LayoutYAxisAnchor : public LayoutAnchor {
+class LayoutYAxisAnchor : public LayoutAxisAnchor<LayoutYAxisAnchor> {
 public:
-    using LayoutAnchor::LayoutAnchor;
-
-    // this == anchor + constant (and >=, <=).
-    LayoutConstraintPtr constraintEqualToAnchor(const std::shared_ptr<LayoutYAxisAnchor>& anchor, double constant = 0) const;
-    LayoutConstraintPtr constraintGreaterThanOrEqualToAnchor(const std::shared_ptr<LayoutYAxisAnchor>& anchor,
-                                                             double constant = 0) const;
-    LayoutConstraintPtr constraintLessThanOrEqualToAnchor(const std::shared_ptr<LayoutYAxisAnchor>& anchor,
-                                                          double constant = 0) const;
+    using LayoutAxisAnchor::LayoutAxisAnchor;
 };
 
 using LayoutYAxisAnchorPtr = std::shared_ptr<LayoutYAxisAnchor>;

@@ -17,6 +17,8 @@ namespace {
 // squeezed, and never stretch a view.
 constexpr LayoutPriority EqualDistributionPriority = 150;
 constexpr LayoutPriority ProportionalPriority = 999;
+// Below everything: only decides between solutions that are otherwise equal.
+constexpr LayoutPriority FillOrderPriority = 1;
 // Just above the fitting-size level, so that a stack measured by
 // systemLayoutSizeFittingSize still wraps its views tightly.
 constexpr LayoutPriority CanvasFitPriority = LayoutPriorityFittingSizeLevel + 1;
@@ -222,11 +224,20 @@ void StackView::willRemoveSubview(const ViewPtr& subview) {
     removeArrangedSubview(subview);
 }
 
+void StackView::subviewIntrinsicContentSizeDidChange(View& subview) {
+    View::subviewIntrinsicContentSizeDidChange(subview);
+    // The proportions are made from the intrinsic sizes: layoutSubviews
+    // remakes them (once, however many views changed).
+    if (distribution_ == StackViewDistribution::FillProportionally && isArranged(subview)) setNeedsLayout();
+}
+
+bool StackView::isArranged(const View& view) const {
+    return std::ranges::any_of(arrangedSubviews_, [&](const ViewPtr& arranged) { return arranged.get() == &view; });
+}
+
 void StackView::subviewHiddenDidChange(View& subview) {
     View::subviewHiddenDidChange(subview);
-    const auto entry = std::find_if(arrangedSubviews_.begin(), arrangedSubviews_.end(),
-                                    [&](const ViewPtr& view) { return view.get() == &subview; });
-    if (entry == arrangedSubviews_.end()) return;
+    if (!isArranged(subview)) return;
     arrangementDidChange();
     // Inside a view animation block the views move with the block's animation.
     if (!ViewAnimation::actionForView(*this, *layer(), "position")) return;
@@ -292,7 +303,16 @@ void StackView::rebuildArrangement() {
         }
 
         switch (distribution_) {
-        case StackViewDistribution::Fill: break;
+        case StackViewDistribution::Fill:
+            // Views that hug (or resist) equally leave the solver a free
+            // choice; the lowest priority settles it by index: every view
+            // after the first is drawn towards no length, so the first one
+            // grows first and shrinks last. (One constraint per view keeps
+            // the solver's rows sparse: a text change stays cheap.)
+            for (std::size_t i = 1; i < visible.size(); ++i)
+                list.add(visible[i], main.size, LayoutRelation::LessThanOrEqual, nullptr,
+                         LayoutAttribute::NotAnAttribute, 0, "UISV-fill-order", FillOrderPriority);
+            break;
         case StackViewDistribution::FillEqually:
             for (std::size_t i = 1; i < visible.size(); ++i)
                 list.equal(visible[i], main.size, first, main.size, 0, "UISV-fill-equally");

@@ -15,6 +15,8 @@ namespace ui {
 enum class StackViewDistribution {
     // The views fill the stack; extra room goes to the view that hugs least,
     // a shortage is taken from the one that resists compression least.
+    // Between equals the arranged index decides: the first view grows first
+    // and shrinks last.
     Fill = 0,
     // The views fill the stack, all of one size.
     FillEqually,
@@ -105,6 +107,7 @@ public:
 
 protected:
     void subviewHiddenDidChange(View& subview) override;
+    void subviewIntrinsicContentSizeDidChange(View& subview) override;
 
 private:
     struct CustomSpacing {
@@ -115,6 +118,7 @@ private:
     // The arranged views given to the constructor become subviews here, once
     // the stack view is owned by a shared pointer.
     void attachArrangedSubviewsIfNeeded() const;
+    bool isArranged(const View& view) const;
     void arrangementDidChange();
     void rebuildArrangement();
     std::vector<double> proportionalWeights() const;

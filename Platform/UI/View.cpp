@@ -20,6 +20,10 @@ namespace {
 // The platform's system blue.
 constexpr graphics::Color defaultTintColor{0, 122.0 / 255, 1, 1};
 
+// How often one layoutIfNeeded lays out again what its own pass marked
+// before it takes the marks for a feedback loop and leaves them.
+constexpr int MaximumLayoutPasses = 8;
+
 ContentsGravity gravityFor(ContentMode mode) {
     switch (mode) {
     case ContentMode::ScaleToFill: return ContentsGravity::Resize;
@@ -445,8 +449,15 @@ void View::setNeedsLayout() { layer_->setNeedsLayout(); }
 bool View::needsLayout() const { return layer_->needsLayout(); }
 
 void View::layoutIfNeeded() {
-    updateConstraintsIfNeeded();
-    layer_->layoutIfNeeded();
+    // Layout can change what layout reads (a label given new text in a
+    // layoutSubviews, a stack view rebuilding its constraints): the views
+    // already passed are marked again, and the pass repeats until nothing
+    // is left, as far as a feedback loop allows.
+    for (int pass = 0; pass < MaximumLayoutPasses; ++pass) {
+        updateConstraintsIfNeeded();
+        if (!needsLayout() && !layer_->needsLayoutBelow()) return;
+        layer_->layoutIfNeeded();
+    }
 }
 void View::layoutSubviews() {}
 
@@ -463,7 +474,12 @@ void View::sizeToFit() {
 
 graphics::Size View::intrinsicContentSize() const { return {NoIntrinsicMetric, NoIntrinsicMetric}; }
 
-void View::invalidateIntrinsicContentSize() { layoutEngineInputDidChange(); }
+void View::invalidateIntrinsicContentSize() {
+    layoutEngineInputDidChange();
+    if (const auto superview = superview_.lock()) superview->subviewIntrinsicContentSizeDidChange(*this);
+}
+
+void View::subviewIntrinsicContentSizeDidChange(View& subview) { (void)subview; }
 
 // ---- Constraints
 
@@ -561,6 +577,8 @@ void View::constraintsWillLeaveTree() {
 void View::constraintsDidEnterTree(bool hadEngine) {
     // Only a tree's root keeps an engine.
     if (superview_.lock()) layoutEngine_.reset();
+    // A mark made before the view joined must reach the new ancestors, or their pass never calls down to it.
+    if (needsUpdateConstraints_ || subtreeNeedsUpdateConstraints_) markAncestorsForConstraintUpdate();
     if (auto* engine = layoutEngine(hadEngine)) {
         engine->setNeedsSync();
         setNeedsLayout();
@@ -626,6 +644,10 @@ void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
 
 void View::setNeedsUpdateConstraints() {
     needsUpdateConstraints_ = true;
+    markAncestorsForConstraintUpdate();
+}
+
+void View::markAncestorsForConstraintUpdate() {
     for (auto view = superview_.lock(); view && !view->subtreeNeedsUpdateConstraints_; view = view->superview_.lock())
         view->subtreeNeedsUpdateConstraints_ = true;
 }

@@ -248,8 +248,9 @@ public:
     // Runs the pass over this view's subtree now: the marked views update
     // their constraints, then top down each marked view takes the frames
     // the constraints give its subviews and lays them out (layoutSubviews),
-    // then its subviews follow. Inside a view animation block the frame
-    // changes animate.
+    // then its subviews follow. What the pass itself marks (new text set in
+    // a layoutSubviews) is laid out by a further pass before it returns.
+    // Inside a view animation block the frame changes animate.
     void layoutIfNeeded();
     // Arranges the subviews; the base does nothing.
     virtual void layoutSubviews();
@@ -457,6 +458,9 @@ protected:
     // Runs on the superview after a subview's `hidden` changed (a stack view
     // collapses or restores an arranged view); the base does nothing.
     virtual void subviewHiddenDidChange(View& subview);
+    // Runs on the superview after a subview's invalidateIntrinsicContentSize
+    // (a stack view re-proportions its views); the base does nothing.
+    virtual void subviewIntrinsicContentSizeDidChange(View& subview);
 
 private:
     friend class Window;
@@ -494,6 +498,7 @@ private:
     void constraintsWillLeaveTree();
     void constraintsDidEnterTree(bool hadEngine);
     void updateConstraintsInSubtree();
+    void markAncestorsForConstraintUpdate();
     void applyLayoutFromEngine();
     const LayoutGuidePtr& systemGuide(LayoutGuidePtr& guide, const char* identifier);
 

@@ -335,6 +335,52 @@ TEST_F(LayoutEngineTest, ChangesReachTheFramesOnTheNextLayout) {
     EXPECT_EQ(updating->updates, 1);
 }
 
+// A view that counts updateConstraints and runs `onLayout` in layoutSubviews.
+class HookView : public View {
+public:
+    void updateConstraints() override {
+        ++updates;
+        View::updateConstraints();
+    }
+    void layoutSubviews() override {
+        if (onLayout) onLayout();
+    }
+    int updates = 0;
+    std::function<void()> onLayout;
+};
+
+TEST_F(LayoutEngineTest, AViewMarkedBeforeJoiningATreeUpdatesItsConstraintsInTheTreesPass) {
+    layout();
+    const auto outside = std::make_shared<View>();
+    const auto marked = std::make_shared<HookView>();
+    outside->addSubview(marked);
+    marked->setNeedsUpdateConstraints();
+    parent->addSubview(outside);
+    layout();
+    EXPECT_EQ(marked->updates, 1);
+    EXPECT_FALSE(marked->needsUpdateConstraints());
+}
+
+TEST_F(LayoutEngineTest, AnIntrinsicSizeChangedDuringThePassIsLaidOutInIt) {
+    const auto text = std::make_shared<IntrinsicView>(Size{40, 10});
+    parent->addSubview(text);
+    LayoutConstraint::activateConstraints({text->leftAnchor()->constraintEqualToAnchor(parent->leftAnchor()),
+                                           text->topAnchor()->constraintEqualToAnchor(parent->topAnchor())});
+    // A sibling laid out after the text changes its natural size (as new
+    // text in a label would), once.
+    const auto sibling = std::make_shared<HookView>();
+    parent->addSubview(sibling);
+    layout();
+    sibling->onLayout = [&] {
+        sibling->onLayout = nullptr;
+        text->setSize({90, 12});
+    };
+    sibling->setNeedsLayout();
+    layout();
+    EXPECT_EQ(text->frame(), (Rect{0, 0, 90, 12}));
+    EXPECT_FALSE(window->needsLayout());
+}
+
 TEST_F(LayoutEngineTest, ConflictingRequiredConstraintsAreLoggedAndOneIsBroken) {
     row(a, 0, 10);
     const auto left = a->leftAnchor()->constraintEqualToAnchor(parent->leftAnchor());

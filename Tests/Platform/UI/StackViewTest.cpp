@@ -127,6 +127,59 @@ TEST(StackViewTest, DistributionsShareTheAxis) {
     }
 }
 
+// Three views of natural width 50 that hug and resist alike: the arranged
+// order decides, the first growing first and shrinking last.
+TEST(StackViewTest, FillBetweenEqualViewsFollowsTheArrangedOrder) {
+    const std::pair<double, std::vector<Rect>> cases[] = {
+        {200, {{0, 0, 100, 10}, {100, 0, 50, 10}, {150, 0, 50, 10}}},
+        {120, {{0, 0, 50, 10}}},
+    };
+    for (const auto& [width, expected] : cases) {
+        ui::Application::Scope application;
+        const auto window = std::make_shared<ui::Window>(Rect{0, 0, 320, 480});
+        std::vector<ui::ViewPtr> views;
+        for (int i = 0; i < 3; ++i) views.push_back(std::make_shared<SizedView>(Size{50, 10}, 0, 0));
+        const auto stack = std::make_shared<StackView>(views);
+        window->addSubview(stack);
+        stack->setFrame({0, 0, width, 10});
+        window->layoutIfNeeded();
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expectFrame(views[i]->frame(), expected[i], "width " + std::to_string(width) + ", view " + std::to_string(i));
+    }
+}
+
+// A natural size that can change, as a label's with new text.
+class ResizableView : public View {
+public:
+    explicit ResizableView(Size size) : size_(size) {}
+    Size intrinsicContentSize() const override { return size_; }
+    void setSize(Size size) {
+        size_ = size;
+        invalidateIntrinsicContentSize();
+    }
+
+private:
+    Size size_;
+};
+
+TEST(StackViewTest, FillProportionallyFollowsAChangedIntrinsicSize) {
+    ui::Application::Scope application;
+    const auto window = std::make_shared<ui::Window>(Rect{0, 0, 320, 480});
+    const auto first = std::make_shared<ResizableView>(Size{50, 10});
+    const auto second = std::make_shared<ResizableView>(Size{50, 10});
+    const auto stack = std::make_shared<StackView>(std::vector<ui::ViewPtr>{first, second});
+    stack->setDistribution(StackViewDistribution::FillProportionally);
+    window->addSubview(stack);
+    stack->setFrame({0, 0, 300, 10});
+    window->layoutIfNeeded();
+    expectFrame(second->frame(), {150, 0, 150, 10}, "equal");
+
+    first->setSize({100, 10});
+    window->layoutIfNeeded();
+    expectFrame(first->frame(), {0, 0, 200, 10}, "first, 100 : 50");
+    expectFrame(second->frame(), {200, 0, 100, 10}, "second, 100 : 50");
+}
+
 TEST(StackViewTest, AlignmentsPlaceTheViewsAcross) {
     struct Case {
         const char* name;
