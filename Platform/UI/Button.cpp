@@ -409,6 +409,13 @@ Size Button::sizeThatFits(Size size) const {
     return intrinsicContentSize();
 }
 
+void Button::subviewIntrinsicContentSizeDidChange(View& subview) {
+    View::subviewIntrinsicContentSizeDidChange(subview);
+    if (&subview != titleLabel_.get() && &subview != imageView_.get()) return;
+    invalidateIntrinsicContentSize();
+    setNeedsLayout();
+}
+
 void Button::layoutSubviews() {
     Control::layoutSubviews();
     attachSubviewsIfNeeded();

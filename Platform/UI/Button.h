@@ -110,6 +110,11 @@ public:
     void setHighlighted(bool highlighted) override;
     void tintColorDidChange() override;
 
+protected:
+    // The title label's or image view's size changed (a new font, say):
+    // the button measures and places them again.
+    void subviewIntrinsicContentSizeDidChange(View& subview) override;
+
 private:
     struct StateContent {
         std::optional<std::string> title;

@@ -148,6 +148,22 @@ TEST(ButtonTest, IntrinsicSizeAddsImageTitleAndContentInsets) {
     EXPECT_EQ(system->intrinsicContentSize(), (Size{title.width, 30})) << "a system button is at least 30 high";
 }
 
+TEST(ButtonTest, ANewTitleFontResizesAndPlacesTheTitleAgain) {
+    const auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setFrame({0, 0, 200, 50});
+    button->setTitle("Save", ui::ControlStateNormal);
+    button->layoutIfNeeded();
+    const Size before = button->intrinsicContentSize();
+
+    button->titleLabel()->setFont(graphics::Font::boldSystemFont(30));
+    EXPECT_TRUE(button->needsLayout());
+    button->layoutIfNeeded();
+    const Size title = button->titleLabel()->sizeThatFits({0, 0});
+    EXPECT_GT(title.width, before.width);
+    EXPECT_EQ(button->intrinsicContentSize(), title);
+    EXPECT_EQ(button->titleLabel()->frame().size, title);
+}
+
 // A 20 × 10 image and a title in a 200 × 50 button.
 TEST(ButtonTest, LaysOutImageAndTitleSideBySide) {
     using H = ui::ControlContentHorizontalAlignment;
