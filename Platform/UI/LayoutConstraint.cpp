@@ -33,11 +33,6 @@ AttributeKind kindOf(LayoutAttribute attribute) {
     }
 }
 
-bool isDirectional(LayoutAttribute attribute) {
-    return attribute == LayoutAttribute::Leading || attribute == LayoutAttribute::Trailing ||
-           attribute == LayoutAttribute::LeadingMargin || attribute == LayoutAttribute::TrailingMargin;
-}
-
 bool isAbsoluteHorizontal(LayoutAttribute attribute) {
     return attribute == LayoutAttribute::Left || attribute == LayoutAttribute::Right ||
            attribute == LayoutAttribute::LeftMargin || attribute == LayoutAttribute::RightMargin;
@@ -81,8 +76,8 @@ LayoutConstraintPtr LayoutConstraint::constraintWithItem(const LayoutItemPtr& it
         refuse("A nil second item together with a location for the first attribute creates an illegal "
                "constraint of a location equal to a constant. Location attributes must be specified in pairs.");
     if (item2 && kind1 != kind2) refuse("Invalid pairing of layout attributes.");
-    if ((isDirectional(attribute1) && isAbsoluteHorizontal(attribute2)) ||
-        (isAbsoluteHorizontal(attribute1) && isDirectional(attribute2)))
+    if ((isDirectionalAttribute(attribute1) && isAbsoluteHorizontal(attribute2)) ||
+        (isAbsoluteHorizontal(attribute1) && isDirectionalAttribute(attribute2)))
         refuse("A constraint cannot be made between a leading/trailing attribute and a right/left attribute. "
                "Use leading/trailing for both or neither.");
     const auto constraint = LayoutConstraintPtr(new LayoutConstraint);

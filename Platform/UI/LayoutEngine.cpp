@@ -40,11 +40,6 @@ double solverPriority(LayoutPriority priority) {
     return std::clamp(double(priority), 1.0, SimplexSolver::RequiredPriority);
 }
 
-bool isDirectional(LayoutAttribute attribute) {
-    return attribute == LayoutAttribute::Leading || attribute == LayoutAttribute::Trailing ||
-           attribute == LayoutAttribute::LeadingMargin || attribute == LayoutAttribute::TrailingMargin;
-}
-
 bool isBaseline(LayoutAttribute attribute) {
     return attribute == LayoutAttribute::FirstBaseline || attribute == LayoutAttribute::LastBaseline;
 }
@@ -375,7 +370,7 @@ bool LayoutEngine::usesHolderOffset(const LayoutConstraint& constraint) {
 
 bool LayoutEngine::isDependent(const LayoutConstraint& constraint) {
     for (LayoutAttribute attribute : {constraint.firstAttribute(), constraint.secondAttribute()})
-        if (isDirectional(attribute) || isMargin(attribute) || isBaseline(attribute)) return true;
+        if (isDirectionalAttribute(attribute) || isMargin(attribute) || isBaseline(attribute)) return true;
     return false;
 }
 
@@ -576,7 +571,7 @@ SolverConstraintPtr LayoutEngine::makeSolverConstraint(const LayoutConstraint& c
     const LayoutItemPtr second = constraint.secondItem();
     // Leading and trailing in right to left: the constraint reads along a
     // flipped x axis, so its constant counts towards the left.
-    const bool flipped = (isDirectional(constraint.firstAttribute()) || isDirectional(constraint.secondAttribute())) &&
+    const bool flipped = (isDirectionalAttribute(constraint.firstAttribute()) || isDirectionalAttribute(constraint.secondAttribute())) &&
                          first && isRightToLeft(*first);
     const double sign = flipped ? -1 : 1;
     LinearExpression expression = attributeExpression(*first, constraint.firstAttribute()) * sign;

@@ -46,6 +46,12 @@ enum class LayoutAttribute {
     CenterYWithinMargins,
 };
 
+// The leading and trailing edges (and margins), which follow the layout direction.
+constexpr bool isDirectionalAttribute(LayoutAttribute attribute) {
+    return attribute == LayoutAttribute::Leading || attribute == LayoutAttribute::Trailing ||
+           attribute == LayoutAttribute::LeadingMargin || attribute == LayoutAttribute::TrailingMargin;
+}
+
 // What constraints tie together: a view or a layout guide.
 class LayoutItem {
 public:
