@@ -17,20 +17,9 @@ namespace {
 enum class AttributeKind { None, Horizontal, Vertical, Dimension };
 
 AttributeKind kindOf(LayoutAttribute attribute) {
-    switch (attribute) {
-    case LayoutAttribute::NotAnAttribute: return AttributeKind::None;
-    case LayoutAttribute::Width:
-    case LayoutAttribute::Height: return AttributeKind::Dimension;
-    case LayoutAttribute::Top:
-    case LayoutAttribute::Bottom:
-    case LayoutAttribute::CenterY:
-    case LayoutAttribute::FirstBaseline:
-    case LayoutAttribute::LastBaseline:
-    case LayoutAttribute::TopMargin:
-    case LayoutAttribute::BottomMargin:
-    case LayoutAttribute::CenterYWithinMargins: return AttributeKind::Vertical;
-    default: return AttributeKind::Horizontal;
-    }
+    if (attribute == LayoutAttribute::NotAnAttribute) return AttributeKind::None;
+    if (attribute == LayoutAttribute::Width || attribute == LayoutAttribute::Height) return AttributeKind::Dimension;
+    return isVerticalPositionAttribute(attribute) ? AttributeKind::Vertical : AttributeKind::Horizontal;
 }
 
 bool isAbsoluteHorizontal(LayoutAttribute attribute) {

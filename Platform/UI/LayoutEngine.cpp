@@ -62,20 +62,6 @@ bool isDimension(LayoutAttribute attribute) {
     return attribute == LayoutAttribute::Width || attribute == LayoutAttribute::Height;
 }
 
-bool isVerticalLocation(LayoutAttribute attribute) {
-    switch (attribute) {
-    case LayoutAttribute::Top:
-    case LayoutAttribute::Bottom:
-    case LayoutAttribute::CenterY:
-    case LayoutAttribute::FirstBaseline:
-    case LayoutAttribute::LastBaseline:
-    case LayoutAttribute::TopMargin:
-    case LayoutAttribute::BottomMargin:
-    case LayoutAttribute::CenterYWithinMargins: return true;
-    default: return false;
-    }
-}
-
 bool sameExpression(const LinearExpression& a, const LinearExpression& b) {
     if (a.constant() != b.constant() || a.terms().size() != b.terms().size()) return false;
     for (std::size_t i = 0; i < a.terms().size(); ++i)
@@ -582,7 +568,7 @@ SolverConstraintPtr LayoutEngine::makeSolverConstraint(const LayoutConstraint& c
             // Locations scaled in the holder's coordinates: x - m·y taken
             // from the holder's origin h is (x - h) - m·(y - h).
             const ItemRecord& holder = *items_.at(constraint.container());
-            const auto& origin = isVerticalLocation(constraint.firstAttribute()) ? holder.minY : holder.minX;
+            const auto& origin = isVerticalPositionAttribute(constraint.firstAttribute()) ? holder.minY : holder.minX;
             expression.addVariable(origin, -sign * (1 - constraint.multiplier()));
         }
     }

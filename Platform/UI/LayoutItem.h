@@ -46,6 +46,21 @@ enum class LayoutAttribute {
     CenterYWithinMargins,
 };
 
+// The positions along the vertical axis: edges, centres, baselines and margins.
+constexpr bool isVerticalPositionAttribute(LayoutAttribute attribute) {
+    switch (attribute) {
+    case LayoutAttribute::Top:
+    case LayoutAttribute::Bottom:
+    case LayoutAttribute::CenterY:
+    case LayoutAttribute::FirstBaseline:
+    case LayoutAttribute::LastBaseline:
+    case LayoutAttribute::TopMargin:
+    case LayoutAttribute::BottomMargin:
+    case LayoutAttribute::CenterYWithinMargins: return true;
+    default: return false;
+    }
+}
+
 // The leading and trailing edges (and margins), which follow the layout direction.
 constexpr bool isDirectionalAttribute(LayoutAttribute attribute) {
     return attribute == LayoutAttribute::Leading || attribute == LayoutAttribute::Trailing ||

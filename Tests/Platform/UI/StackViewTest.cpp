@@ -5,6 +5,7 @@
 #include "Platform/UI/ViewAnimation.h"
 #include "Platform/UI/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
+#include "Tests/Platform/UI/FrameAssertion.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ using ui::StackView;
 using ui::StackViewAlignment;
 using ui::StackViewDistribution;
 using ui::View;
+using uitests::expectFrame;
 
 namespace {
 
@@ -38,14 +40,6 @@ private:
     double firstBaseline_;
     double lastBaseline_;
 };
-
-void expectFrame(const Rect& actual, const Rect& expected, const std::string& what) {
-    SCOPED_TRACE(what);
-    EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-6);
-    EXPECT_NEAR(actual.origin.y, expected.origin.y, 1e-6);
-    EXPECT_NEAR(actual.size.width, expected.size.width, 1e-6);
-    EXPECT_NEAR(actual.size.height, expected.size.height, 1e-6);
-}
 
 // A window holding a stack of three sized views: 50×20, 70×30 and 30×10
 // (first baselines 15, 20, 5 from the top; last baselines 5, 10, 2 from

@@ -3,6 +3,7 @@
 #include "Platform/UI/LayoutConstraint.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
+#include "Tests/Platform/UI/FrameAssertion.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ using ui::LayoutAttribute;
 using ui::LayoutConstraint;
 using ui::LayoutRelation;
 using ui::View;
+using uitests::expectFrame;
 
 namespace {
 
@@ -50,14 +52,6 @@ struct FormatFixture {
         return item == ui::LayoutItemPtr(window) ? "window" : "?";
     }
 };
-
-void expectFrame(const Rect& actual, const Rect& expected, const std::string& what) {
-    SCOPED_TRACE(what);
-    EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-6);
-    EXPECT_NEAR(actual.origin.y, expected.origin.y, 1e-6);
-    EXPECT_NEAR(actual.size.width, expected.size.width, 1e-6);
-    EXPECT_NEAR(actual.size.height, expected.size.height, 1e-6);
-}
 
 } // namespace
 
