@@ -487,26 +487,23 @@ struct SimplexSolver::State {
 
     // Finds whether a row without a feasible subject can hold: minimises an
     // artificial variable standing for it. Only required constraints get
-    // here (the others always have a subject), and when one cannot hold the
-    // tableau goes back to what it was.
+    // here (the others always have a subject). While the artificial
+    // variable stays basic, no other row takes up the new row's symbols, so
+    // when the row cannot hold, dropping it leaves the old constraints (in
+    // pivoted form) and the objective is optimised again.
     bool addWithArtificialVariable(Row row) {
-        auto savedRows = rows;
-        auto savedObjective = objective;
-        auto savedInfeasibleRows = infeasibleRows;
-
         const Symbol artificialSymbol = newSymbol(SymbolType::Slack);
         rows.emplace(artificialSymbol, row);
         artificial = std::move(row);
         optimize(*artificial);
-        const bool feasible = nearZero(artificial->constant());
+        bool added = nearZero(artificial->constant());
         artificial.reset();
 
-        bool added = feasible;
         auto artificialRow = rows.find(artificialSymbol);
-        if (added && artificialRow != rows.end()) {
+        if (artificialRow != rows.end()) {
             Row remaining = std::move(artificialRow->second);
             rows.erase(artificialRow);
-            if (!remaining.cells().empty()) {
+            if (added && !remaining.cells().empty()) {
                 if (auto entering = anyPivotableSymbol(remaining)) {
                     remaining.solveFor(artificialSymbol, *entering);
                     substitute(*entering, remaining);
@@ -516,16 +513,12 @@ struct SimplexSolver::State {
                 }
             }
         }
-        if (!added) {
-            rows = std::move(savedRows);
-            objective = std::move(savedObjective);
-            infeasibleRows = std::move(savedInfeasibleRows);
-            return false;
-        }
         for (auto& entry : rows)
             entry.second.remove(artificialSymbol);
         objective.remove(artificialSymbol);
-        return true;
+        if (!added)
+            optimize(objective);
+        return added;
     }
 
     void remove(const SolverConstraint* constraint) {
