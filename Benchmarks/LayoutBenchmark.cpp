@@ -2,13 +2,13 @@
 // phone-sized window, laid out from scratch and again after one label's
 // text changed, and the solver alone on a chain of equal-width items.
 
-#include "Platform/UI/Application.h"
-#include "Platform/UI/Label.h"
-#include "Platform/UI/LayoutConstraint.h"
-#include "Platform/UI/SimplexSolver.h"
-#include "Platform/UI/SolverConstraint.h"
-#include "Platform/UI/StackView.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Layout/LayoutConstraint.h"
+#include "Platform/UI/Layout/SimplexSolver.h"
+#include "Platform/UI/Layout/SolverConstraint.h"
+#include "Platform/UI/Layout/StackView.h"
+#include "Platform/UI/Views/Window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // What a log call costs its caller: formatting and one hand-off to the log
 // queue, whether or not any logger prints the record.
 
-#include "Classes/Core/OVLog.h"
-#include "Classes/Core/OVLogger.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Logging/OVLogger.h"
 #include "Platform/Foundation/Format.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "Classes/Analytics/OVAnalyticsController.h"
 #include "Classes/Analytics/OVAnalyticsMessage.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Core/OVLog.h"
+#include "Classes/Core/Logging/OVLog.h"
 
 void OVAnalyticsCoreBridge::resetServices() { OVDAnalyticsManager::sharedManager()->resetServices(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Core/OVAnalyticsSetup.h"
+#include "Classes/Core/Config/OVAnalyticsSetup.h"
 
 // Connects start-up and the resources of the core to the shared analytics
 // manager and the legacy analytics controller. Installed into the core when

@@ -1,7 +1,7 @@
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 
 #include "Classes/Analytics/OVDAnalyticsLifecycleEvent.h"
-#include "Classes/Core/OVLog.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
 

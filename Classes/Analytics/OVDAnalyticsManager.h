@@ -2,7 +2,7 @@
 
 #include "Classes/Analytics/OVDAnalyticsEvent.h"
 #include "Classes/Analytics/OVDAnalyticsService.h"
-#include "Classes/Core/OVAnalyticsSetup.h"
+#include "Classes/Core/Config/OVAnalyticsSetup.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Notification.h"
 #include "Platform/Foundation/Object.h"

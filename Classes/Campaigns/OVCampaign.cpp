@@ -1,10 +1,10 @@
 #include "Classes/Campaigns/OVCampaign.h"
 
-#include "Classes/Core/DictionaryOrvane.h"
-#include "Classes/Core/ErrorHelpers.h"
-#include "Classes/Core/OVEditorRequestManager.h"
-#include "Classes/Core/OVLog.h"
-#include "Classes/Core/OVRequestBuilding.h"
+#include "Classes/Core/Helpers/DictionaryOrvane.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
 

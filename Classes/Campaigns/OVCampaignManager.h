@@ -3,7 +3,7 @@
 #include "Classes/Campaigns/OVCampaign.h"
 #include "Classes/Campaigns/OVCampaignManagerDelegate.h"
 #include "Classes/Campaigns/OVCampaignManagerModel.h"
-#include "Classes/Core/OVEditorKey.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Location/OVClientLocationData.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Location/OVMonitoringManager.h"

@@ -1,6 +1,6 @@
 #include "Classes/Campaigns/OVCampaignManagerModel.h"
 
-#include "Classes/Core/OVLog.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/KeyedArchiver.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Campaigns/OVCampaignManagerItem.h"
-#include "Classes/Core/OVEditorKey.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Platform/Foundation/Coding.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Object.h"

@@ -1,5 +1,5 @@
 #include "Classes/Live/OVSharingSession.h"
 
-#include "Classes/Core/DateOrvaneHelpers.h"
+#include "Classes/Core/Helpers/DateOrvaneHelpers.h"
 
 const foundation::DateFormatter& OVSharingSession::dateFormatter() { return ov_serverTimestampDateFormatter(); }

@@ -1,7 +1,7 @@
 #include "Classes/Location/OVAuthorization.h"
 
-#include "Classes/Core/ErrorHelpers.h"
-#include "Classes/Core/OVLog.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Exception.h"
 

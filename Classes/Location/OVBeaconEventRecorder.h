@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Core/PointerArrayOVHelpers.h"
+#include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
 #include "Classes/Location/OVBeaconEventRecorderObserver.h"
 #include "Classes/Location/OVTimeSeries.h"
 #include "Platform/Foundation/Object.h"

@@ -1,6 +1,6 @@
 #include "Classes/Location/OVBeaconLocationProvider.h"
 
-#include "Classes/Core/OVLog.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Classes/Location/OVTimeSeriesLogs.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Core/OVEditorKey.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVAccelerationRecorderObserver.h"
 #include "Classes/Location/OVBeaconRecorder.h"

@@ -1,6 +1,6 @@
 #include "Classes/Location/OVBeaconRecorder.h"
 
-#include "Classes/Core/ErrorHelpers.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Location/OVAuthorization.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Platform/Foundation/Clock.h"

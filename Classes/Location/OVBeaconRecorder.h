@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Core/PointerArrayOVHelpers.h"
+#include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
 #include "Classes/Location/OVBeaconRSSIOffsetProvider.h"
 #include "Classes/Location/OVBeaconRecorderObserver.h"
 #include "Classes/Location/OVTimeSeries.h"

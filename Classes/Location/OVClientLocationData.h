@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Classes/Core/OVEditorKey.h"
-#include "Classes/Core/OVMap.h"
-#include "Classes/Core/OVPlacemark.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVMap.h"
+#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Location/OVBeaconRSSIOffsetProvider.h"
 #include "Classes/Location/OVRouteGraph.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"

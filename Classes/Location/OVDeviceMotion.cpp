@@ -1,6 +1,6 @@
 #include "Classes/Location/OVDeviceMotion.h"
 
-#include "Classes/Core/ObjectOVHelpers.h"
+#include "Classes/Core/Helpers/ObjectOVHelpers.h"
 
 #include <nlohmann/json.hpp>
 

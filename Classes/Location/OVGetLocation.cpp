@@ -1,6 +1,6 @@
 #include "Classes/Location/OVGetLocation.h"
 
-#include "Classes/Core/ErrorHelpers.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Classes/Location/OVLocationManagerDelegateImpl.h"
 #include "Platform/Foundation/DispatchQueue.h"

@@ -1,6 +1,6 @@
 #include "Classes/Location/OVLocation.h"
 
-#include "Classes/Core/DateOrvaneHelpers.h"
+#include "Classes/Core/Helpers/DateOrvaneHelpers.h"
 
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLocation.h"

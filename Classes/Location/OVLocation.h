@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Core/OVEditorKey.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"

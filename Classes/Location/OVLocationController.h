@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Core/OVEditorKey.h"
-#include "Classes/Core/PointerArrayOVHelpers.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
 #include "Classes/Directions/OVMovingAnnotation.h"
 #include "Classes/Location/OVLocation.h"
 #include "Classes/Location/OVLocationControllerObserver.h"

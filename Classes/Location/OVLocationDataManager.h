@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Core/OVEditorKey.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Location/OVClientLocationData.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Object.h"

@@ -1,8 +1,8 @@
 #include "Classes/Location/OVLocationManager.h"
 
-#include "Classes/Core/OVConfig.h"
-#include "Classes/Core/OVLog.h"
-#include "Classes/Core/Orvane.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Classes/Location/OVSimulatedLocationProvider.h"
 #include "Classes/Location/OVSystemLocationProvider.h"

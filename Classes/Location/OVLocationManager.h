@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Core/ErrorHelpers.h"
-#include "Classes/Core/OVEditorKey.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Location/OVClientLocationData.h"
 #include "Classes/Location/OVCompassProvider.h"
 #include "Classes/Location/OVLocation.h"

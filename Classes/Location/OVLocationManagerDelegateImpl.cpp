@@ -1,6 +1,6 @@
 #include "Classes/Location/OVLocationManagerDelegateImpl.h"
 
-#include "Classes/Core/ErrorHelpers.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "Classes/Analytics/OVDAnalyticsHeatMapEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Core/OVLog.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/ClassName.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Classes/Location/OVMonitoringManager.h"
 
-#include "Classes/Core/ErrorHelpers.h"
-#include "Classes/Core/OVMajorMinor.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Classes/Location/OVTimeSeriesLogs.h"

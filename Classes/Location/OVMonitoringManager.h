@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Core/OVPlacemark.h"
-#include "Classes/Core/PointerArrayOVHelpers.h"
+#include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
 #include "Classes/Location/OVAppStateRecorder.h"
 #include "Classes/Location/OVAppStateRecorderObserver.h"
 #include "Classes/Location/OVBeaconEventRecorder.h"

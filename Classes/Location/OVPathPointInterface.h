@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Core/OVEditorKey.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Platform/Graphics/Point.h"
 
 // What the path-log builders read of a ground-truth point of a recorded walk

@@ -1,9 +1,9 @@
 #include "Classes/Location/OVSimulatedLocationProvider.h"
 
-#include "Classes/Core/DictionaryOrvane.h"
-#include "Classes/Core/ErrorHelpers.h"
-#include "Classes/Core/OVEditorRequestManager.h"
-#include "Classes/Core/OVLog.h"
+#include "Classes/Core/Helpers/DictionaryOrvane.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/DelayedPerform.h"
 #include "Platform/Network/URLResponse.h"
 

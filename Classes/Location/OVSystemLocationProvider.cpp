@@ -1,6 +1,6 @@
 #include "Classes/Location/OVSystemLocationProvider.h"
 
-#include "Classes/Core/Orvane.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Location/OVAuthorization.h"
 #include "Platform/Graphics/Rect.h"
 

@@ -1,6 +1,6 @@
 #include "Classes/Location/OVTimeSeriesLogs.h"
 
-#include "Classes/Core/OVMajorMinor.h"
+#include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Location/OVAppState.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRegionEvent.h"

@@ -1,6 +1,6 @@
 #include "Classes/Location/OVUserLocation.h"
 
-#include "Classes/Core/ErrorHelpers.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 
 OVUserLocation::OVUserLocation() : title_(ErrorHelpers::localizedString("Current Location")) {}
 

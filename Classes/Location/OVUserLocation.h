@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Core/OVAnnotation.h"
-#include "Classes/Core/OVEditorKey.h"
+#include "Classes/Core/Model/OVAnnotation.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Observable.h"

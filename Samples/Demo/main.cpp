@@ -14,9 +14,9 @@
 //
 // Usage: orvane-demo [picture.png]   (default build/demo/walk.png)
 
-#include "Classes/Core/OVConfig.h"
-#include "Classes/Core/OVEditorRequestManager.h"
-#include "Classes/Core/Orvane.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"

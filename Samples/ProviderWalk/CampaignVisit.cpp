@@ -1,7 +1,7 @@
 #include "Samples/ProviderWalk/CampaignVisit.h"
 
-#include "Classes/Core/OVEditorKey.h"
-#include "Classes/Core/OVEditorRequestManager.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVBeaconEventRecorder.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Classes/Location/OVTimeSeriesLogs.h"

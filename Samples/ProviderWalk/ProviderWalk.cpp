@@ -1,6 +1,6 @@
 #include "Samples/ProviderWalk/ProviderWalk.h"
 
-#include "Classes/Core/OVEditorKey.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Classes/Location/OVBeaconRecorder.h"

@@ -4,9 +4,9 @@
 // the campaign manager has the service's notifications delivered where the
 // walk makes each campaign due.
 #include "Classes/Campaigns/OVCampaignManager.h"
-#include "Classes/Core/OVConfig.h"
-#include "Classes/Core/OVEditorRequestManager.h"
-#include "Classes/Core/Orvane.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Classes/Location/OVTimeSeriesLogs.h"

@@ -1,9 +1,9 @@
 #include "controls/Categories/ButtonTheme.h"
 
-#include "Classes/Core/OVResources.h"
+#include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Graphics/Font.h"
-#include "Platform/UI/Label.h"
-#include "Platform/UI/Layer.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Layers/Layer.h"
 #include "controls/Categories/ImageTinting.h"
 #include "controls/Helpers/OVDTheme.h"
 

@@ -2,7 +2,7 @@
 
 // The kit's two filled button looks (the button category "Theme").
 
-#include "Platform/UI/Button.h"
+#include "Platform/UI/Controls/Button.h"
 
 // Bold 20-point title, white for the normal state, centred; background the
 // shared theme's secondary colour; corners rounded by 10.

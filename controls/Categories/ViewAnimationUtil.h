@@ -3,7 +3,7 @@
 // Animation curves as view animation options (the view category
 // "AnimationUtil").
 
-#include "Platform/UI/ViewAnimation.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 
 // The options of view animation blocks for an animation curve as keyboard
 // notifications carry it (ui::ViewAnimationCurve values): 0 ease in and

@@ -4,7 +4,7 @@
 // categories "RightToLeft").
 
 #include "Platform/Graphics/Image.h"
-#include "Platform/UI/View.h"
+#include "Platform/UI/Views/View.h"
 
 // Whether the view's semantic content attribute resolves to the
 // right-to-left layout direction (an unspecified attribute follows the

@@ -2,7 +2,7 @@
 
 // A view's rotation as an angle (the view category "Rotation").
 
-#include "Platform/UI/View.h"
+#include "Platform/UI/Views/View.h"
 
 // atan2(b, a) of the view's transform, in radians (−π to π).
 double rotationAngle(const ui::View& view);

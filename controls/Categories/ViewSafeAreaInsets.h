@@ -3,7 +3,7 @@
 // The safe area of a view as a rectangle (the view category "SafeAreaInsets").
 
 #include "Platform/Graphics/Rect.h"
-#include "Platform/UI/View.h"
+#include "Platform/UI/Views/View.h"
 
 // The view's bounds inset by its safe-area insets: x + left, y + top,
 // width − (left + right), height − (top + bottom). The bounds themselves

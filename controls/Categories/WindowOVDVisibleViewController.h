@@ -4,8 +4,8 @@
 // window category "OVDVisibleViewController"); the same walk, the same
 // result as ov_visibleViewController.
 
-#include "Platform/UI/ViewController.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Views/Window.h"
 
 ui::ViewControllerPtr ovd_visibleViewController(const ui::Window& window);
 ui::ViewControllerPtr ovd_getVisibleViewControllerFrom(const ui::ViewControllerPtr& controller);

@@ -3,8 +3,8 @@
 // The view controller on screen in a window (the window category
 // "visibleViewController").
 
-#include "Platform/UI/ViewController.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Views/Window.h"
 
 // getVisibleViewControllerFrom applied to the window's root view controller.
 ui::ViewControllerPtr ov_visibleViewController(const ui::Window& window);

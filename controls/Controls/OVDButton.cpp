@@ -1,8 +1,8 @@
 #include "controls/Controls/OVDButton.h"
 
 #include "Platform/Graphics/AffineTransform.h"
-#include "Platform/UI/Layer.h"
-#include "Platform/UI/ViewAnimation.h"
+#include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Graphics/Color.h"
-#include "Platform/UI/Button.h"
+#include "Platform/UI/Controls/Button.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "controls/Helpers/FontOVDFormView.h"
 
 #include "Platform/Graphics/FontRegistry.h"
-#include "Platform/UI/FontMetrics.h"
+#include "Platform/UI/Text/FontMetrics.h"
 #include "controls/Helpers/OVDResources.h"
 
 #include <array>

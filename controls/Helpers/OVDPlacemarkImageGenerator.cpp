@@ -1,6 +1,6 @@
 #include "controls/Helpers/OVDPlacemarkImageGenerator.h"
 
-#include "Classes/Core/OVResources.h"
+#include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Graphics/ImageContext.h"
 #include "controls/Helpers/ImageColorBackground.h"

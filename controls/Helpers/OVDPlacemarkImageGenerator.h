@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Core/OVPlacemark.h"
+#include "Classes/Core/Model/OVPlacemark.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"

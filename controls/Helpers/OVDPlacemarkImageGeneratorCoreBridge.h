@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Core/OVPlacemarkImageProvider.h"
+#include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 
 // Hands the core's placemark search records the badges of
 // OVDPlacemarkImageGenerator. Installed into the core when the controls

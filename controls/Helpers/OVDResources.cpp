@@ -1,6 +1,6 @@
 #include "controls/Helpers/OVDResources.h"
 
-#include "Classes/Core/OVResourceLibrary.h"
+#include "Classes/Core/Resources/OVResourceLibrary.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "controls/Views/OVAdvisoryNotice.h"
 
-#include "Classes/Core/OVResources.h"
-#include "Platform/UI/Button.h"
-#include "Platform/UI/Label.h"
-#include "Platform/UI/ViewAnimation.h"
+#include "Classes/Core/Resources/OVResources.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "controls/Categories/ImageTinting.h"
 #include "controls/Categories/ViewSafeAreaInsets.h"
 #include "controls/Helpers/OVDTheme.h"

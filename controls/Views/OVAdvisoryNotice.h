@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Graphics/Rect.h"
-#include "Platform/UI/View.h"
+#include "Platform/UI/Views/View.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "controls/Views/OVDLoadingIndicator.h"
 
-#include "Platform/UI/BasicAnimation.h"
-#include "Platform/UI/TimingFunction.h"
-#include "Platform/UI/Transform3D.h"
+#include "Platform/UI/Animation/BasicAnimation.h"
+#include "Platform/UI/Animation/TimingFunction.h"
+#include "Platform/UI/Layers/Transform3D.h"
 
 #include <numbers>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/Graphics/Color.h"
-#include "Platform/UI/AnimationDelegate.h"
-#include "Platform/UI/ShapeLayer.h"
-#include "Platform/UI/View.h"
+#include "Platform/UI/Animation/AnimationDelegate.h"
+#include "Platform/UI/Layers/ShapeLayer.h"
+#include "Platform/UI/Views/View.h"
 
 #include <memory>
 #include <optional>

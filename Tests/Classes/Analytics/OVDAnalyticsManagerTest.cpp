@@ -1,6 +1,6 @@
 #include "Classes/Analytics/OVDAnalyticsLifecycleEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Core/OVLog.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Container.h"
 #include "Tests/Support/TemporaryDirectory.h"

@@ -1,8 +1,8 @@
 #include "Classes/Campaigns/OVCampaignManagerModel.h"
 
 #include "Classes/Campaigns/OVCampaignManagerItem.h"
-#include "Classes/Core/OVEditorKey.h"
-#include "Classes/Core/OVMajorMinor.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVMajorMinor.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Data.h"

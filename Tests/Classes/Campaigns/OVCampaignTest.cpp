@@ -1,6 +1,6 @@
 #include "Classes/Campaigns/OVCampaign.h"
-#include "Classes/Core/ErrorHelpers.h"
-#include "Classes/Core/OVEditorRequestManager.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Support/TemporaryDirectory.h"

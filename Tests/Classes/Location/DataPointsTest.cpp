@@ -1,5 +1,5 @@
-#include "Classes/Core/OVLog.h"
-#include "Classes/Core/Orvane.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Location/OVAppState.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRegionEvent.h"

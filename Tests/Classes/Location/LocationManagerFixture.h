@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Classes/Core/OVConfig.h"
-#include "Classes/Core/OVEditorKey.h"
-#include "Classes/Core/OVEditorRequestManager.h"
-#include "Classes/Core/Orvane.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVClientLocationData.h"
 #include "Classes/Location/OVLocationDataManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Core/OVLog.h"
-#include "Classes/Core/OVLoggerProtocol.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Logging/OVLoggerProtocol.h"
 #include "Platform/Foundation/Object.h"
 
 #include <memory>

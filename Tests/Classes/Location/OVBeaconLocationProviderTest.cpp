@@ -1,4 +1,4 @@
-#include "Classes/Core/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVRegionIdentifiers.h"

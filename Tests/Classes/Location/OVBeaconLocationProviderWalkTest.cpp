@@ -2,7 +2,7 @@
 // loopback editor service, the simulated walker's beacon readings and device
 // motion reach the platform stand-ins, and the beacon location provider
 // turns them into fixes in map units on the manual clock.
-#include "Classes/Core/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"

@@ -1,5 +1,5 @@
-#include "Classes/Core/ErrorHelpers.h"
-#include "Classes/Core/OVEditorRequestManager.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVBeacon.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"

@@ -1,4 +1,4 @@
-#include "Classes/Core/ErrorHelpers.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Location/OVGetLocation.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Platform/Foundation/DispatchQueue.h"

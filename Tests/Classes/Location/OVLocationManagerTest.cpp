@@ -1,4 +1,4 @@
-#include "Classes/Core/ErrorHelpers.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Classes/Location/OVSimulatedLocationProvider.h"

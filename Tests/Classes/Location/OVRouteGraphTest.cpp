@@ -1,5 +1,5 @@
-#include "Classes/Core/OVEditorRequestManager.h"
-#include "Classes/Core/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Location/OVRouteGraph.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
 #include "Platform/Foundation/Container.h"

@@ -1,6 +1,6 @@
 #include "Classes/Location/OVSimulatedLocationProvider.h"
 
-#include "Classes/Core/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Support/TestHTTPServer.h"

@@ -1,4 +1,4 @@
-#include "Classes/Core/OVMajorMinor.h"
+#include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Location/OVAppState.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRegionEvent.h"

@@ -1,4 +1,4 @@
-#include "Classes/Core/OVMajorMinor.h"
+#include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Classes/Location/RegionOrvane.h"
 #include "Platform/Foundation/Exception.h"

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/DefaultAnimationEngine.h"
-#include "Platform/UI/Layer.h"
+#include "Platform/UI/Animation/DefaultAnimationEngine.h"
+#include "Platform/UI/Layers/Layer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 
 #include "Platform/Graphics/Image.h"
-#include "Platform/UI/Application.h"
-#include "Platform/UI/Control.h"
-#include "Platform/UI/Renderer.h"
-#include "Platform/UI/TouchSynthesis.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Controls/Control.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Views/Window.h"
 
 #include <memory>
 #include <string>

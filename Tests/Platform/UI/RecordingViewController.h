@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Controllers/ViewController.h"
 
 #include <functional>
 #include <string>

@@ -1,5 +1,5 @@
-#include "Platform/UI/Application.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Views/Window.h"
 #include "controls/Categories/ViewRightToLeft.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Platform/UI/Application.h"
+#include "Platform/UI/Views/Application.h"
 #include "controls/Categories/WindowOVDVisibleViewController.h"
 #include "controls/Categories/WindowVisibleViewController.h"
 

@@ -1,7 +1,7 @@
 #include "controls/Controls/OVDButton.h"
 
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/Layer.h"
+#include "Platform/UI/Layers/Layer.h"
 #include "Tests/Platform/UI/ControlsTestFixture.h"
 
 #include <gtest/gtest.h>

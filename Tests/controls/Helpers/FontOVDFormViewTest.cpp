@@ -1,7 +1,7 @@
 #include "controls/Helpers/FontOVDFormView.h"
 
 #include "Platform/Foundation/Bundle.h"
-#include "Platform/UI/Application.h"
+#include "Platform/UI/Views/Application.h"
 #include "Tests/Support/KitResources.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Classes/Core/OVPlacemark.h"
-#include "Classes/Core/OVResources.h"
+#include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"

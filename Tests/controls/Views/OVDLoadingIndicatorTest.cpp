@@ -1,10 +1,10 @@
 #include "controls/Views/OVDLoadingIndicator.h"
 
-#include "Platform/UI/LayoutConstraint.h"
-#include "Platform/UI/LayoutXAxisAnchor.h"
-#include "Platform/UI/LayoutYAxisAnchor.h"
-#include "Platform/UI/Renderer.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Layout/LayoutConstraint.h"
+#include "Platform/UI/Layout/LayoutXAxisAnchor.h"
+#include "Platform/UI/Layout/LayoutYAxisAnchor.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Font.h"
-#include "Platform/UI/Label.h"
-#include "Platform/UI/ViewAnimation.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "controls/Helpers/OVDTheme.h"
 
 #include <algorithm>

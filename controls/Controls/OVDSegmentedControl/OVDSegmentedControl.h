@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/UI/Button.h"
-#include "Platform/UI/Control.h"
-#include "Platform/UI/LayoutConstraint.h"
-#include "Platform/UI/StackView.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Controls/Control.h"
+#include "Platform/UI/Layout/LayoutConstraint.h"
+#include "Platform/UI/Layout/StackView.h"
 
 #include <cstddef>
 #include <memory>

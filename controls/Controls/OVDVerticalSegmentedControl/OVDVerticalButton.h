@@ -2,8 +2,8 @@
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/UI/ActivityIndicatorView.h"
-#include "Platform/UI/Button.h"
+#include "Platform/UI/Controls/ActivityIndicatorView.h"
+#include "Platform/UI/Controls/Button.h"
 
 #include <memory>
 #include <optional>

@@ -2,9 +2,9 @@
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/UI/Control.h"
-#include "Platform/UI/StackView.h"
-#include "Platform/UI/VisualEffectView.h"
+#include "Platform/UI/Controls/Control.h"
+#include "Platform/UI/Layout/StackView.h"
+#include "Platform/UI/Views/VisualEffectView.h"
 #include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalButton.h"
 
 #include <cstddef>

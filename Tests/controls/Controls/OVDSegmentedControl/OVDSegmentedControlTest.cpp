@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Font.h"
-#include "Platform/UI/Label.h"
+#include "Platform/UI/Text/Label.h"
 #include "Tests/Platform/UI/ControlsTestFixture.h"
 #include "controls/Helpers/OVDTheme.h"
 

@@ -1,0 +1,161 @@
+#include "Classes/Core/Config/Orvane.h"
+
+#include "Classes/Core/Config/OVAnalyticsSetup.h"
+#include "Classes/Core/Logging/OVCampaignLogger.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Core/REST/OVTokenAuthMiddleware.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Exception.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+std::mutex& stateMutex() {
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+OVConfigPtr& sharedConfigSlot() {
+    static auto* slot = new OVConfigPtr();
+    return *slot;
+}
+
+OVAnalyticsSettings& settingsSlot() {
+    static auto* settings = new OVAnalyticsSettings();
+    return *settings;
+}
+
+void installSharedClient(const OVConfig& config) {
+    auto manager = OVEditorRequestManager::create(config.editorURL(), false);
+    OVEditorRequestManager::setManager(manager);
+    if (!manager->hasMiddlewareForIdentifier(OVTokenAuthMiddleware::kIdentifier))
+        manager->addMiddleware(OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(config.applicationToken(), "api"));
+}
+
+void validate(const OVConfig* config) {
+    const double distance = config ? config->rerouteDistance() : 0;
+    if (distance < 5.0 || distance > 30.0)
+        throw foundation::Exception("Invalid Configuration", "rerouteDistance must be between 5.0 and 30.0");
+    const double delay = config->rerouteDelay();
+    if (delay < 5.0 || delay > 15.0)
+        throw foundation::Exception("Invalid Configuration", "rerouteDelay must be between 5 and 15");
+}
+
+// The name of a start-up screen the host's bundle declares (a top-level
+// "*.storyboardc" entry), if any.
+std::optional<std::string> startupScreenName() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(foundation::Bundle::main()->bundlePath(), error)) {
+        if (entry.path().extension() == ".storyboardc") return entry.path().stem().string();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+OVAnalyticsSettings Orvane::analyticsSettings() {
+    std::lock_guard lock(stateMutex());
+    return settingsSlot();
+}
+
+void Orvane::setAnalyticsSettings(OVAnalyticsSettings settings) {
+    std::lock_guard lock(stateMutex());
+    settingsSlot() = std::move(settings);
+}
+
+OVConfigPtr Orvane::sharedConfig() {
+    std::lock_guard lock(stateMutex());
+    return sharedConfigSlot();
+}
+
+void Orvane::configure(const std::shared_ptr<const OVConfig>& config) {
+    OVLOG_WITH(OVLogLevelInfo, std::nullopt, nullptr, "Device %@. Version %@", foundation::Device::current()->model(),
+               kVersion);
+    if (sharedConfig()) {
+        OVLogWarn("Attempting to configure Orvane after it has already been configured. While we will re-configure "
+                  "this is _highly_ discouraged as it can lead to crashes or other unexpected and unintended "
+                  "behavior. Configuring Orvane more than once is considered not supported.");
+        auto manager = OVEditorRequestManager::manager();
+        if (manager && manager->isPerformingOperations()) {
+            OVLogError("There are outstanding network requests. Reconfiguring Orvane while there are outstanding "
+                       "network requests is unsupported and will lead to crashes.");
+            throw foundation::Exception("Orvane already configured",
+                                        "You should only call [Orvane configure:] once in the lifetime of your "
+                                        "application.");
+        }
+    }
+    validate(config.get());
+
+    syncAnalyticsWithConfig(config);
+    OVLog::setLogLevel(config->logLevel());
+    if (auto loggers = OVLog::loggersOfClass<OVCampaignLogger>(); !loggers.empty()) loggers.front()->loadLogsFromDisk();
+    OVLOG_WITH(OVLogLevelInfo, OVCampaignLoggerDomain, nullptr, "Application did launch");
+    installSharedClient(*config);
+    auto copy = config->copy();
+    std::lock_guard lock(stateMutex());
+    sharedConfigSlot() = std::move(copy);
+}
+
+void Orvane::syncAnalyticsWithConfig(const std::shared_ptr<const OVConfig>& config) {
+    auto analytics = OVAnalyticsSetup::installed();
+    if (!config || !analytics) return;
+    analytics->resetServices();
+    if (config->disableOrvaneAnalytics()) return;
+    const auto settings = analyticsSettings();
+    const auto& domain = config->domainConfig();
+    if (domain && domain->domainRegion() == OVDomainRegionEU) {
+        analytics->addGAServiceWithID(settings.propertyIDEU);
+        analytics->setDomain(1);
+    } else {
+        analytics->addGAServiceWithID(settings.propertyID);
+        analytics->setDomain(domain && domain->staging() ? 2 : 0);
+    }
+    if (const auto& code = config->googleAnalyticsTrackingCode()) analytics->addGAServiceWithID(*code);
+    analytics->addKeenServiceWithWriteKey(settings.keenPlaceholderWriteKey);
+    analytics->setGlobal(OVDAnalyticsGlobalAppTypeIndex, std::string(kOVDAnalyticsAppTypeSDK));
+}
+
+void Orvane::assertConfigured() {
+    if (!sharedConfig()) {
+        if (auto config = OVConfig::configurationFromPlist(foundation::Bundle::main()->infoDictionary())) {
+            OVLogInfo("Orvane Configured from main bundle info.plist");
+            configure(config);
+        } else if (auto screen = startupScreenName()) {
+            OVLogWarn("\n --- \nOrvane asserted configuration but was not configured. The initial screen of the "
+                      "storyboard \"%@\" is or contains the ready-made map screen, which needs the kit before your "
+                      "launch code runs.\n --- \nA default configuration is used. Most configuration values can be "
+                      "given as Info.plist keys (\"Orvane\" followed by the property name).\n --- \nDo not set a map "
+                      "view's map key while its screen loads: the requests then outstanding make "
+                      "+[Orvane configure:] raise.",
+                      *screen);
+            configure(std::make_shared<OVConfig>());
+        } else {
+            throw foundation::Exception(foundation::InternalInconsistencyException,
+                                        "Orvane was not configured. Please call +[Orvane configure:] in your "
+                                        "-application:didFinishLaunching: method.");
+        }
+    }
+    if (!OVResources::imageNamed("PlacemarkIcon"))
+        throw foundation::Exception(foundation::InternalInconsistencyException,
+                                    "The Orvane.bundle resource pack was not found. Please ensure you have "
+                                    "'Orvane.bundle' to the 'Copy Bundle Resources' Build Phase of your Xcode app "
+                                    "target.");
+}
+
+void Orvane::resetForTesting() {
+    OVEditorRequestManager::setManager(nullptr);
+    std::lock_guard lock(stateMutex());
+    sharedConfigSlot().reset();
+}
+
+void Orvane::sharedConfigInvalidated() {
+    auto config = sharedConfig();
+    if (!config) return;
+    if (auto manager = OVEditorRequestManager::manager()) manager->cancelAllOperations();
+    installSharedClient(*config);
+}

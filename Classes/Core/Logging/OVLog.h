@@ -1,0 +1,95 @@
+#pragma once
+
+// The kit's logging facility. A call builds a record (OVLogMessage) and hands
+// it, on one serial log queue, to each installed logger in list order. The
+// call itself never filters: each logger decides by the effective level of
+// the record's domain (the domain's own level when set, else the global
+// level). Log through the macros at the end of this file, which pass the
+// source file, function and line.
+
+#include "Classes/Core/Logging/OVLogMessage.h"
+#include "Classes/Core/Logging/OVLoggerProtocol.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Format.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr OVLogLevel OVLogLevelOff = 0;
+inline constexpr OVLogLevel OVLogLevelError = 1;
+inline constexpr OVLogLevel OVLogLevelWarn = 2;
+inline constexpr OVLogLevel OVLogLevelInfo = 3;
+inline constexpr OVLogLevel OVLogLevelDebug = 4;
+inline constexpr OVLogLevel OVLogLevelVerbose = 5;
+
+// "OFF", "ERROR", "WARN", "INFO", "DEBUG", "VERBOSE"; nullopt for other values.
+std::optional<std::string> NSStringFromOVLogLevel(OVLogLevel level);
+
+extern const char* const OVDefaultLoggerDomain;        // "OVDefaultLoggerDomain"
+extern const char* const OVCampaignLoggerDomain;       // "OVCampaignLoggerDomain"
+extern const char* const OVCampaignLoggerMajorMinorKey; // "OVCampaignLoggerMajorMinorKey"
+
+class OVLog {
+public:
+    // Expands the format and logs the record. `timestamp` nullopt: now.
+    // `userInfo` is a dictionary or nullptr.
+    template <class... Args>
+    static void logWithLevel(OVLogLevel level, std::optional<foundation::Date> timestamp,
+                             std::optional<std::string> domain, const foundation::JSON* userInfo, const char* file,
+                             const char* function, unsigned long line,
+                             foundation::FormatString<std::type_identity_t<Args>...> format, const Args&... args) {
+        logText(level, timestamp, std::move(domain), userInfo, file, function, line,
+                foundation::stringWithFormat<Args...>(format, args...));
+    }
+    // As logWithLevel with the text already expanded; an absent text logs
+    // nothing.
+    static void logText(OVLogLevel level, std::optional<foundation::Date> timestamp, std::optional<std::string> domain,
+                        const foundation::JSON* userInfo, const char* file, const char* function, unsigned long line,
+                        std::optional<std::string> text);
+
+    // Queues a ready record for delivery and returns at once.
+    static void logMessage(const OVLogMessagePtr& message);
+
+    // The installed loggers. The operations that change or read the list,
+    // and setLogLevel(level, domain), wait for the log queue: never call
+    // them from inside a logger.
+    static std::vector<OVLoggerPtr> loggers();
+    template <class T>
+    static std::vector<std::shared_ptr<T>> loggersOfClass() {
+        std::vector<std::shared_ptr<T>> found;
+        for (const auto& logger : loggers())
+            if (auto typed = std::dynamic_pointer_cast<T>(logger)) found.push_back(std::move(typed));
+        return found;
+    }
+    static void setLoggers(std::vector<OVLoggerPtr> loggers);
+    // Appends the logger, also when it is installed already.
+    static void addLogger(const OVLoggerPtr& logger);
+    // Removes the first installed copy of the logger, if any.
+    static void removeLogger(const OVLoggerPtr& logger);
+
+    static OVLogLevel logLevel();
+    // Sets the global level and the own level of every installed logger.
+    static void setLogLevel(OVLogLevel level);
+    static OVLogLevel logLevelForDomain(const std::optional<std::string>& domain);
+    static void setLogLevel(OVLogLevel level, const std::string& domain);
+
+    // The serial queue on which records are delivered.
+    static foundation::DispatchQueuePtr dispatchQueue();
+
+private:
+    class Facility;
+    static Facility& sharedLog();
+};
+
+#define OVLOG_WITH(level, domain, userInfo, format, ...)                                                          \
+    ::OVLog::logWithLevel((level), ::foundation::Date::now(), (domain), (userInfo), __FILE__, __func__, __LINE__, \
+                          format __VA_OPT__(, ) __VA_ARGS__)
+
+#define OVLogError(format, ...) OVLOG_WITH(OVLogLevelError, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
+#define OVLogWarn(format, ...) OVLOG_WITH(OVLogLevelWarn, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
+#define OVLogInfo(format, ...) OVLOG_WITH(OVLogLevelInfo, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
+#define OVLogDebug(format, ...) OVLOG_WITH(OVLogLevelDebug, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
+#define OVLogVerbose(format, ...) OVLOG_WITH(OVLogLevelVerbose, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)

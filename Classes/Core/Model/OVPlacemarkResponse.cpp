@@ -1,0 +1,40 @@
+#include "Classes/Core/Model/OVPlacemarkResponse.h"
+
+#include "Classes/Core/Helpers/ArrayLinqish.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Helpers/ObjectOVHelpers.h"
+
+#include <nlohmann/json.hpp>
+
+using foundation::JSON;
+
+OVPlacemarkResponsePtr OVPlacemarkResponse::placemarkResponseWithJSON(const JSON& json,
+                                                                      const std::shared_ptr<const OVEditorKey>& appKey) {
+    auto response = std::make_shared<OVPlacemarkResponse>();
+    auto results = json.is_object() ? json.find("results") : json.end();
+    if (json.is_object() && results != json.end()) {
+        if (results->is_array()) {
+            for (const auto& element : *results)
+                if (auto row = OVPlacemarkResult::resultWithJSON(element, appKey)) response->results_.push_back(row);
+        }
+        auto next = json.find("next");
+        auto link = next != json.end() ? ov_asFullString(*next) : std::nullopt;
+        auto url = link ? net::URL::fromString(*link) : std::nullopt;
+        if (link && !url) OVLogError("Ignoring the next page link %@: not a URL", *link);
+        if (url) {
+            auto request = std::make_shared<OVPlacemarkRequest>();
+            request->setApp(appKey);
+            request->setPageURL(std::move(url));
+            response->nextPage_ = std::move(request);
+        }
+        return response;
+    }
+    if (auto row = OVPlacemarkResult::resultWithJSON(json, appKey)) response->results_.push_back(std::move(row));
+    return response;
+}
+
+std::vector<OVPlacemarkPtr> OVPlacemarkResponse::getPlacemarks() const {
+    return selectUsingBlock(results_, [](const OVPlacemarkResultPtr& result) {
+        return result ? result->placemark() : nullptr;
+    });
+}

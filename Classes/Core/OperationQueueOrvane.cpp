@@ -1,6 +1,0 @@
-#include "Classes/Core/OperationQueueOrvane.h"
-
-foundation::OperationQueuePtr OVBackgroundQueue() {
-    static auto* queue = new foundation::OperationQueuePtr(foundation::OperationQueue::create("OVBackgroundQueue"));
-    return *queue;
-}

@@ -1,0 +1,363 @@
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/REST/OVContentTypeFilterMiddleware.h"
+#include "Classes/Core/REST/OVEditorErrorParserMiddleware.h"
+#include "Classes/Core/REST/OVEmptyDataFilterMiddleware.h"
+#include "Classes/Core/Helpers/OVHelperFunctions.h"
+#include "Classes/Core/REST/OVJSONMiddleware.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVRequestRetryMiddleware.h"
+#include "Classes/Core/REST/OVSuccessFilterMiddleware.h"
+#include "EmbeddedLibs/OVSessionOperation/URLRequestHelpers.h"
+
+namespace {
+
+constexpr std::size_t kCacheMemoryCapacity = 52'428'800;
+constexpr std::size_t kCacheDiskCapacity = 209'715'200;
+constexpr const char* kCacheDiskPath = "shared_cache";
+
+std::mutex& sharedManagerMutex() {
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+OVEditorRequestManagerPtr& sharedManagerSlot() {
+    static auto* slot = new OVEditorRequestManagerPtr();
+    return *slot;
+}
+
+bool sameRequest(const net::URLRequest& a, const net::URLRequest& b) {
+    return a.httpMethod() == b.httpMethod() && a.url() == b.url() &&
+           a.allHTTPHeaderFields() == b.allHTTPHeaderFields() && a.cachePolicy() == b.cachePolicy();
+}
+
+} // namespace
+
+// The URL session keeps its delegate until it is invalidated; this adapter
+// holds the manager weakly so that the two do not keep each other alive.
+class OVEditorRequestManager::SessionDelegate : public net::URLSessionDelegate {
+public:
+    explicit SessionDelegate(std::weak_ptr<OVEditorRequestManager> manager) : manager_(std::move(manager)) {}
+
+    void didReceiveData(net::URLSession&, net::URLSessionDataTask& task, const foundation::Data& data) override {
+        if (auto manager = manager_.lock()) manager->didReceiveData(task, data);
+    }
+    void didCompleteWithError(net::URLSession&, net::URLSessionDataTask& task, foundation::ErrorPtr error) override {
+        if (auto manager = manager_.lock()) manager->didComplete(task, std::move(error));
+    }
+    void willPerformHTTPRedirection(net::URLSession&, net::URLSessionDataTask&, const net::HTTPURLResponse& response,
+                                    const net::URLRequest& newRequest,
+                                    std::function<void(std::optional<net::URLRequest>)> completion) override {
+        OVLogWarn("a redirect was made serverside from %@ to %@", response.url().absoluteString(),
+                  newRequest.url().absoluteString());
+        completion(newRequest);
+    }
+    void didReceiveChallenge(net::URLSession&, const net::URLAuthenticationChallenge&,
+                             std::function<void(net::URLSessionAuthChallengeDisposition)> completion) override {
+        completion(net::URLSessionAuthChallengeDisposition::PerformDefaultHandling);
+    }
+    void taskIsWaitingForConnectivity(net::URLSession&, net::URLSessionDataTask& task) override {
+        OVLogDebug("request to %@ is waiting for connectivity", task.currentRequest().url().absoluteString());
+    }
+    void didBecomeInvalidWithError(net::URLSession& session, foundation::ErrorPtr error) override {
+        if (auto manager = manager_.lock()) manager->didBecomeInvalid(session, std::move(error));
+    }
+
+private:
+    std::weak_ptr<OVEditorRequestManager> manager_;
+};
+
+OVEditorRequestManagerPtr OVEditorRequestManager::manager() {
+    std::lock_guard lock(sharedManagerMutex());
+    return sharedManagerSlot();
+}
+
+OVEditorRequestManagerPtr OVEditorRequestManager::managerForFetch(
+    const char* call, bool keysPresent, const std::function<void(const foundation::ErrorPtr&)>& failure) {
+    auto shared = manager();
+    if (!shared) {
+        OVLogError("%s called before Orvane is configured: there is no request manager", call);
+    } else if (!keysPresent) {
+        OVLogError("%s called without the keys its request path needs", call);
+        shared = nullptr;
+    }
+    if (!shared && failure)
+        foundation::DispatchQueue::main()->async([failure] { failure(ErrorHelpers::_networkIncompleteDataFound()); });
+    return shared;
+}
+
+void OVEditorRequestManager::setManager(OVEditorRequestManagerPtr manager) {
+    std::lock_guard lock(sharedManagerMutex());
+    sharedManagerSlot() = std::move(manager);
+}
+
+OVEditorRequestManager::OVEditorRequestManager()
+    : operationQ_(foundation::OperationQueue::create("com.orvane.editor-request-manager")),
+      mMiddleware_{std::make_shared<OVJSONMiddleware>(), std::make_shared<OVEditorErrorParserMiddleware>(),
+                   std::make_shared<OVSuccessFilterMiddleware>(), std::make_shared<OVContentTypeFilterMiddleware>(),
+                   std::make_shared<OVEmptyDataFilterMiddleware>()},
+      taskCompletionQueue_(foundation::DispatchQueue::main()) {}
+
+OVEditorRequestManagerPtr OVEditorRequestManager::create() {
+    OVEditorRequestManagerPtr manager(new OVEditorRequestManager());
+    manager->mMiddleware_.push_back(OVRequestRetryMiddleware::retryMiddlewareWithManager(manager));
+    return manager;
+}
+
+OVEditorRequestManagerPtr OVEditorRequestManager::create(const std::string& baseURL, bool waitForConnectivity) {
+    auto manager = create();
+    manager->setBaseURL(baseURL);
+    manager->setWaitsForConnectivity(waitForConnectivity);
+    return manager;
+}
+
+OVEditorRequestManagerPtr OVEditorRequestManager::createWithReachability(const std::string& baseURL, bool) {
+    return create(baseURL);
+}
+
+OVEditorRequestManager::~OVEditorRequestManager() {
+    std::lock_guard lock(sessionMutex_);
+    if (session_) session_->invalidateAndCancel();
+}
+
+void OVEditorRequestManager::setBaseURL(const std::string& url) {
+    baseURL_ = url.ends_with('/') ? url : url + "/";
+}
+
+// MARK: - Middleware chain
+
+void OVEditorRequestManager::addMiddleware(const OVRequestManagerMiddlewarePtr& middleware) {
+    if (!middleware) return;
+    std::unique_lock lock(middlewareMutex_);
+    if (std::find(mMiddleware_.begin(), mMiddleware_.end(), middleware) != mMiddleware_.end()) {
+        lock.unlock();
+        OVLogInfo("Attempted to add a middleware that has already been added. Skipping %@", middleware->identifier());
+        return;
+    }
+    const auto identifier = middleware->identifier();
+    bool duplicateIdentifier = std::any_of(mMiddleware_.begin(), mMiddleware_.end(), [&](const auto& existing) {
+        return existing->identifier() == identifier;
+    });
+    mMiddleware_.push_back(middleware);
+    lock.unlock();
+    if (duplicateIdentifier) {
+        OVLogWarn("middleware already contains a middleware with the given identifier (%@). This may cause problems if "
+                  "`-removeMiddlewareWithIdentifier:` is called with %@",
+                  identifier, identifier);
+    }
+}
+
+void OVEditorRequestManager::removeMiddleware(const OVRequestManagerMiddlewarePtr& middleware) {
+    std::lock_guard lock(middlewareMutex_);
+    std::erase(mMiddleware_, middleware);
+}
+
+void OVEditorRequestManager::removeMiddlewareWithIdentifier(const std::string& identifier,
+                                                            const std::optional<std::string>& path) {
+    std::lock_guard lock(middlewareMutex_);
+    std::erase_if(mMiddleware_, [&](const OVRequestManagerMiddlewarePtr& middleware) {
+        if (middleware->identifier() != identifier) return false;
+        if (!path) return true;
+        auto ownPath = middleware->path();
+        // A middleware without a path property matches on its identifier.
+        return !ownPath || *ownPath == path;
+    });
+}
+
+std::vector<OVRequestManagerMiddlewarePtr>
+OVEditorRequestManager::middlewareForIdentifier(const std::string& identifier) const {
+    std::vector<OVRequestManagerMiddlewarePtr> found;
+    for (const auto& middleware : middleware())
+        if (middleware->identifier() == identifier) found.push_back(middleware);
+    return found;
+}
+
+bool OVEditorRequestManager::hasMiddlewareForIdentifier(const std::string& identifier) const {
+    return !middlewareForIdentifier(identifier).empty();
+}
+
+std::vector<OVRequestManagerMiddlewarePtr> OVEditorRequestManager::middleware() const {
+    std::lock_guard lock(middlewareMutex_);
+    return mMiddleware_;
+}
+
+// MARK: - Sending
+
+bool OVEditorRequestManager::cacheOverrideEnabled() {
+    // The configuration record arrives with start-up; until then the
+    // override is off.
+    return false;
+}
+
+net::URLRequestCachePolicy OVEditorRequestManager::cachePolicyFor(bool allowCache) const {
+    if (!allowCache_ || !allowCache) return net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData;
+    return cacheOverrideEnabled() ? net::URLRequestCachePolicy::ReturnCacheDataElseLoad
+                                  : net::URLRequestCachePolicy::UseProtocolCachePolicy;
+}
+
+OVSessionOperationPtr OVEditorRequestManager::sendRequest(const std::optional<net::URLRequest>& request,
+                                                          std::shared_ptr<net::Progress>* progress, bool allowCache,
+                                                          bool allowDuplicates, OVRequestCompletion completion) {
+    if (!request) {
+        OVLogError("Attempt to send nil request object");
+        if (completion) completion(OVResponseObject(), nullptr, ErrorHelpers::_networkIncompleteDataFound());
+        return nullptr;
+    }
+    auto session = this->session();
+
+    std::optional<net::URLRequest> prepared = *request;
+    prepared->setCachePolicy(cachePolicyFor(allowCache));
+    for (const auto& middleware : middleware()) {
+        if (auto preflight = middleware->preflight()) prepared = preflight(std::move(*prepared));
+        if (!prepared) break;
+    }
+    if (!prepared) {
+        OVLogWarn("Request was cancelled by middleware");
+        return nullptr;
+    }
+
+    if (!allowDuplicates && prepared->httpMethod() == "GET") {
+        if (auto running = runningOperationMatching(*prepared)) {
+            running->addCompletion(std::move(completion));
+            return running;
+        }
+    }
+    if (const auto& cache = session->configuration().urlCache; cache && cache->cachedResponseForRequest(*prepared))
+        OVLogVerbose("cached request will be used for request to: %@", prepared->url().absoluteString());
+
+    auto operation = OVSessionOperation::operationWithSession(session, *prepared);
+    operation->addCompletion(std::move(completion));
+    if (progress) *progress = operation->task()->progress();
+    operationQ_->addOperation(operation);
+    return operation;
+}
+
+OVSessionOperationPtr OVEditorRequestManager::sendRequest(const std::optional<net::URLRequest>& request,
+                                                          OVRequestCompletion completion) {
+    return sendRequest(request, nullptr, true, true, std::move(completion));
+}
+
+OVSessionOperationPtr OVEditorRequestManager::sendRequest(const std::optional<net::URLRequest>& request,
+                                                          bool allowCache, OVRequestCompletion completion) {
+    return sendRequest(request, nullptr, allowCache, true, std::move(completion));
+}
+
+OVSessionOperationPtr OVEditorRequestManager::sendRequestAllowDuplicates(const std::optional<net::URLRequest>& request,
+                                                                         bool allowDuplicates,
+                                                                         OVRequestCompletion completion) {
+    return sendRequest(request, nullptr, true, allowDuplicates, std::move(completion));
+}
+
+OVSessionOperationPtr OVEditorRequestManager::sendRequest(const std::optional<net::URLRequest>& request,
+                                                          bool allowCache, bool allowDuplicates,
+                                                          OVRequestCompletion completion) {
+    return sendRequest(request, nullptr, allowCache, allowDuplicates, std::move(completion));
+}
+
+// Only a request identical in method, URL, headers and cache policy may
+// share a download: another caller's credentials or cache wishes must not
+// decide what this caller receives.
+OVSessionOperationPtr OVEditorRequestManager::runningOperationMatching(const net::URLRequest& request) const {
+    for (const auto& queued : operationQ_->operations()) {
+        auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
+        if (!operation) {
+            OVLogError("unexpected operation type");
+            continue;
+        }
+        if (operation->isCancelled() || operation->isFinished()) continue;
+        if (sameRequest(operation->task()->originalRequest(), request)) return operation;
+    }
+    return nullptr;
+}
+
+// MARK: - Operations
+
+bool OVEditorRequestManager::isPerformingOperations() const { return operationQ_->operationCount() > 0; }
+
+void OVEditorRequestManager::cancelAllOperations() { operationQ_->cancelAllOperations(); }
+
+void OVEditorRequestManager::cancelOperationsWithTag(const std::string& tag) {
+    if (!ov_isStringWithAnyText(tag)) return;
+    for (const auto& queued : operationQ_->operations()) {
+        auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
+        if (operation && operation->tag() == tag) operation->cancel();
+    }
+}
+
+OVSessionOperationPtr OVEditorRequestManager::sessionOperationForTaskId(std::uint64_t taskIdentifier) const {
+    for (const auto& queued : operationQ_->operations()) {
+        auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
+        if (operation && operation->task()->taskIdentifier() == taskIdentifier) return operation;
+    }
+    return nullptr;
+}
+
+net::URLSessionPtr OVEditorRequestManager::session() {
+    std::lock_guard lock(sessionMutex_);
+    if (!session_) createNewURLSession();
+    return session_;
+}
+
+void OVEditorRequestManager::createNewURLSession() {
+    std::lock_guard lock(sessionMutex_);
+    if (session_) session_->invalidateAndCancel();
+    auto configuration = net::URLSessionConfiguration::defaultSessionConfiguration();
+    configuration.urlCache = std::make_shared<net::URLCache>(kCacheMemoryCapacity, kCacheDiskCapacity, kCacheDiskPath);
+    configuration.waitsForConnectivity = waitsForConnectivity_;
+    configuration.timeoutIntervalForRequest = kDefaultRequestTimeout;
+    configuration.timeoutIntervalForResource = kDefaultResourceTimeout;
+    session_ = net::URLSession::create(configuration, std::make_shared<SessionDelegate>(weak_from_this()), operationQ_);
+}
+
+// MARK: - URL session delegate
+
+void OVEditorRequestManager::didReceiveData(net::URLSessionDataTask& task, const foundation::Data& data) {
+    if (auto operation = sessionOperationForTaskId(task.taskIdentifier())) operation->addResponseData(data);
+}
+
+void OVEditorRequestManager::didComplete(net::URLSessionDataTask& task, foundation::ErrorPtr error) {
+    auto operation = sessionOperationForTaskId(task.taskIdentifier());
+    if (!operation) {
+        OVLogWarn("strange there's no operation associated with the task for %@",
+                  task.currentRequest().url().absoluteString());
+        return;
+    }
+    runChain(operation, task, std::move(error));
+}
+
+void OVEditorRequestManager::runChain(const OVSessionOperationPtr& operation, net::URLSessionDataTask& task,
+                                      foundation::ErrorPtr taskError) {
+    OVResponseObject object = OVResponseObject::fromData(operation->responseData().value_or(foundation::Data()));
+    net::URLResponsePtr response = task.response();
+    foundation::ErrorPtr error = std::move(taskError);
+    const net::URLRequest& sent = task.originalRequest();
+
+    for (const auto& middleware : middleware()) {
+        // The retry middleware resends with every completion of the operation.
+        auto* retry = dynamic_cast<OVRequestRetryMiddleware*>(middleware.get());
+        const auto key = OVRequestRetryMiddleware::completionKeyForRequest(sent);
+        if (retry) {
+            auto completions = operation->completions();
+            if (!completions.empty() && !retry->userInfoValueForKey(key)) retry->setUserInfoValue(completions, key);
+        }
+        auto postflight = middleware->postflight();
+        if (postflight && !postflight(sent, object, response, error)) {
+            OVLogWarn("Middleware (%@) returned `NO` in postflight cancelling execution", middleware->identifier());
+            operation->completeOperation();
+            return;
+        }
+        if (retry) retry->removeUserInfoValueForKey(key);
+    }
+    taskCompletionQueue_->async([operation, response, object, error] {
+        operation->callCompletionsAndFinishWithResponse(response, object, error);
+    });
+}
+
+// A session the manager replaced itself reports its end too; only the loss
+// of the current session calls for a new one.
+void OVEditorRequestManager::didBecomeInvalid(net::URLSession& session, foundation::ErrorPtr error) {
+    OVLogError("URLSession invalidated: %@", error ? error->localizedDescription() : std::string());
+    std::lock_guard lock(sessionMutex_);
+    if (session_.get() == &session) createNewURLSession();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Pieces of request building shared by the REST client's builders.
+
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Platform/Foundation/JSON.h"
+
+#include <optional>
+#include <string>
+
+// The text of a parameter key or value (a string itself, a number in
+// decimal), percent-encoded except for RFC 3986 unreserved characters, so
+// that user text can neither add nor split parameters.
+std::string URLEncodeForQuery(const foundation::JSON& value);
+// "key=value" pairs of a dictionary joined by "&"; "" for an empty one.
+std::string URLQueryEncodedParameters(const foundation::JSON& parameters);
+// The Accept header of a response encoding; nullopt for an unknown one.
+std::optional<std::string> AcceptHeaderForResponseEncoding(OVResponseEncoding encoding);
+// An identifier made safe to stand as one segment of a request path.
+std::string OVPathSegment(const std::string& identifier);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Platform/UI/Layers/Layer.h"
+
+namespace ui {
+
+// The round knob of a switch or slider: a circle of the given diameter
+// with the platform's soft drop shadow, named "thumb". Its colour and
+// position are its control's.
+class ThumbLayer : public Layer {
+public:
+    explicit ThumbLayer(double diameter);
+};
+
+} // namespace ui

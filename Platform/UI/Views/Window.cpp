@@ -1,0 +1,102 @@
+#include "Platform/UI/Views/Window.h"
+
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Gestures/GestureEnvironment.h"
+#include "Platform/UI/Text/Keyboard.h"
+
+#include <sstream>
+
+namespace ui {
+
+namespace {
+
+void registerLayoutPass() {
+    static const bool registered = [] {
+        foundation::RunLoop::main().addTurnObserver([] { Window::layoutVisibleWindows(); });
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+Window::Window() : Window(graphics::Screen::main().bounds()) {}
+
+Window::Window(const graphics::Rect& frame) : View(frame) {
+    registerLayoutPass();
+    setHidden(true);
+    windowTraitCollection_ = {UserInterfaceSizeClass::Compact, UserInterfaceSizeClass::Regular,
+                              graphics::Screen::main().scale()};
+    updateTraitCollection();
+}
+
+Window::~Window() = default;
+
+void Window::makeKeyAndVisible() {
+    setHidden(false);
+    makeKeyWindow();
+}
+
+void Window::makeKeyWindow() {
+    const auto application = Application::shared();
+    const auto previous = application->keyWindow();
+    if (previous.get() == this) return;
+    registerWithApplication();
+    if (previous) previous->resignKeyWindow();
+    application->setKeyWindow(sharedSelf<Window>());
+    becomeKeyWindow();
+}
+
+bool Window::isKeyWindow() const { return Application::shared()->keyWindow().get() == this; }
+
+void Window::setDeviceSafeAreaInsets(const graphics::EdgeInsets& insets) {
+    deviceSafeAreaInsets_ = insets;
+    updateSafeAreaInsets();
+}
+
+void Window::setWindowTraitCollection(const TraitCollection& traits) {
+    windowTraitCollection_ = traits;
+    updateTraitCollection();
+}
+
+void Window::sendTouches(const std::vector<TouchInput>& touches) {
+    if (!gestureEnvironment_) gestureEnvironment_ = std::make_shared<GestureEnvironment>();
+    // Kept through the delivery, whatever the handlers release.
+    const auto environment = gestureEnvironment_;
+    environment->sendTouches(*this, touches);
+}
+
+std::shared_ptr<Responder> Window::nextResponder() const { return Application::shared(); }
+
+// ---- Keyboard
+
+Keyboard& Window::keyboard() {
+    if (!keyboard_) keyboard_ = std::make_unique<Keyboard>(*this);
+    return *keyboard_;
+}
+
+void Window::setFirstResponder(std::weak_ptr<Responder> responder) {
+    firstResponder_ = std::move(responder);
+    keyboard().update();
+}
+
+// ---- Keyboard end
+
+void Window::layoutVisibleWindows() {
+    for (const auto& window : Application::shared()->windows()) window->layoutIfNeeded();
+}
+
+void Window::registerWithApplication() { Application::shared()->windowDidBecomeVisible(sharedSelf<Window>()); }
+
+std::string Window::description() const {
+    std::ostringstream text;
+    text << "<Window: " << static_cast<const void*>(this) << "; frame = " << frame().description()
+         << "; level = " << windowLevel_;
+    if (isHidden()) text << "; hidden = YES";
+    text << ">";
+    return text.str();
+}
+
+} // namespace ui

@@ -1,0 +1,196 @@
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Logging/OVLogger.h"
+#include "Classes/Core/Logging/OVTTYLogger.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <thread>
+
+using foundation::Date;
+using foundation::JSON;
+
+namespace {
+
+// Keeps every record it receives.
+class CaptureLogger : public foundation::Object, public OVLoggerProtocol {
+public:
+    void logMessage(const OVLogMessagePtr& message) override {
+        std::lock_guard lock(mutex);
+        received.push_back(message);
+    }
+    OVLogLevel logLevel() const override { return level; }
+    void setLogLevel(OVLogLevel l) override { level = l; }
+    std::shared_ptr<OVLogFormatter> formatter() const override { return nullptr; }
+    void setFormatter(std::shared_ptr<OVLogFormatter>) override {}
+
+    std::vector<OVLogMessagePtr> messages() {
+        OVLog::loggers(); // waits for the records queued so far
+        std::lock_guard lock(mutex);
+        return received;
+    }
+
+    std::mutex mutex;
+    std::vector<OVLogMessagePtr> received;
+    std::atomic<OVLogLevel> level = 99;
+};
+
+class OVLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = OVLog::loggers();
+        console = std::make_shared<OVTTYLogger>();
+        console->setOutput([this](std::string_view entry) {
+            std::lock_guard lock(printedMutex);
+            printed.emplace_back(entry);
+        });
+        OVLog::setLoggers({console, capture});
+    }
+    void TearDown() override {
+        OVLog::setLogLevel(OVLogLevelOff);
+        OVLog::setLoggers(saved);
+    }
+    std::vector<std::string> printedLines() {
+        OVLog::loggers();
+        std::lock_guard lock(printedMutex);
+        return printed;
+    }
+
+    std::vector<OVLoggerPtr> saved;
+    std::shared_ptr<OVTTYLogger> console;
+    std::shared_ptr<CaptureLogger> capture = std::make_shared<CaptureLogger>();
+    std::mutex printedMutex;
+    std::vector<std::string> printed;
+};
+
+TEST_F(OVLogTest, RecordCarriesTheCallSiteAndTheExpandedText) {
+    OVLogError("loaded %d maps of %@", 3, std::string("Mall"));
+    auto messages = capture->messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const auto& m = *messages[0];
+    EXPECT_EQ(m.message(), "loaded 3 maps of Mall");
+    EXPECT_EQ(m.level(), OVLogLevelError);
+    EXPECT_EQ(m.domain(), std::optional<std::string>(OVDefaultLoggerDomain));
+    EXPECT_EQ(m.file(), std::optional<std::string>("OVLogTest.cpp"));
+    EXPECT_EQ(m.function(), std::optional<std::string>("TestBody"));
+    EXPECT_GT(m.line(), 0);
+}
+
+TEST_F(OVLogTest, AbsentTextDeliversNothingAndTimestampsAreKeptOrTaken) {
+    foundation::ManualClock::Scope time(10, Date(5000));
+    OVLog::logText(OVLogLevelError, std::nullopt, std::nullopt, nullptr, "/a/b/c.cpp", "f", 1, std::nullopt);
+    OVLog::logText(OVLogLevelError, std::nullopt, std::nullopt, nullptr, "/a/b/c.cpp", "f", 1, "now");
+    OVLog::logText(OVLogLevelError, Date(12), std::nullopt, nullptr, "c.cpp", "f", 1, "past");
+    auto messages = capture->messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0]->timestamp(), Date(5000));
+    EXPECT_EQ(messages[0]->file(), std::optional<std::string>("c.cpp"));
+    EXPECT_EQ(messages[1]->timestamp(), Date(12));
+}
+
+TEST_F(OVLogTest, ConsoleFollowsTheEffectiveLevelOfEachDomain) {
+    struct Case {
+        OVLogLevel level;
+        const char* domain;
+        bool printed;
+    };
+    OVLog::setLogLevel(OVLogLevelWarn);
+    OVLog::setLogLevel(OVLogLevelDebug, "Chatty");
+    OVLog::setLogLevel(OVLogLevelError, "Quiet");
+    const Case cases[] = {
+        {OVLogLevelInfo, "Chatty", true},   {OVLogLevelDebug, "Chatty", true}, {OVLogLevelVerbose, "Chatty", false},
+        {OVLogLevelInfo, "Other", false},   {OVLogLevelWarn, "Other", true},   {OVLogLevelWarn, "Quiet", false},
+        {OVLogLevelError, "Quiet", true},   {OVLogLevelWarn, nullptr, true},   {OVLogLevelInfo, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        std::size_t before = printedLines().size();
+        std::optional<std::string> domain = c.domain ? std::optional<std::string>(c.domain) : std::nullopt;
+        OVLOG_WITH(c.level, domain, nullptr, "x");
+        EXPECT_EQ(printedLines().size() - before, c.printed ? 1u : 0u)
+            << "level " << c.level << " domain " << (c.domain ? c.domain : "none");
+    }
+    EXPECT_EQ(capture->messages().size(), std::size(cases)) << "the log call itself never filters";
+}
+
+TEST_F(OVLogTest, NothingIsPrintedBeforeALevelIsSet) {
+    OVLogError("quiet");
+    EXPECT_TRUE(printedLines().empty());
+    EXPECT_EQ(capture->messages().size(), 1u);
+}
+
+TEST_F(OVLogTest, LoggerListChangesAndLevelPropagation) {
+    OVLog::addLogger(capture);
+    OVLogWarn("twice");
+    EXPECT_EQ(capture->messages().size(), 2u);
+    OVLog::removeLogger(capture);
+    OVLogWarn("once");
+    EXPECT_EQ(capture->messages().size(), 3u);
+
+    auto stranger = std::make_shared<CaptureLogger>();
+    OVLog::removeLogger(stranger);
+    EXPECT_EQ(OVLog::loggers().size(), 2u);
+
+    OVLog::setLogLevel(OVLogLevelDebug);
+    for (const auto& logger : OVLog::loggers()) EXPECT_EQ(logger->logLevel(), OVLogLevelDebug);
+    OVLog::addLogger(stranger);
+    EXPECT_EQ(stranger->logLevel(), OVLogLevelDebug) << "a new logger takes the global level";
+    EXPECT_EQ(OVLog::loggersOfClass<CaptureLogger>().size(), 2u);
+    EXPECT_EQ(OVLog::loggersOfClass<OVTTYLogger>().front(), console);
+}
+
+TEST_F(OVLogTest, RecordsOfOneThreadArriveInCallOrder) {
+    std::thread other([] {
+        for (int i = 0; i < 200; ++i) OVLogVerbose("%d", i);
+    });
+    other.join();
+    auto messages = capture->messages();
+    ASSERT_EQ(messages.size(), 200u);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(messages[i]->message(), std::to_string(i));
+}
+
+TEST(OVLogLevels, NamesAndDefaults) {
+    const char* names[] = {"OFF", "ERROR", "WARN", "INFO", "DEBUG", "VERBOSE"};
+    for (OVLogLevel level = 0; level < 6; ++level) EXPECT_EQ(NSStringFromOVLogLevel(level), names[level]);
+    EXPECT_EQ(NSStringFromOVLogLevel(6), std::nullopt);
+    EXPECT_EQ(OVLog::logLevel(), OVLogLevelOff);
+    EXPECT_EQ(OVLog::logLevelForDomain(std::string("never set")), OVLogLevelOff);
+    ASSERT_EQ(OVLog::loggersOfClass<OVTTYLogger>().size(), 1u);
+}
+
+TEST(OVLogMessageCoding, RoundTripKeepsEveryField) {
+    JSON userInfo = {{OVCampaignLoggerMajorMinorKey, 65538}, {"note", "x"}};
+    auto full = std::make_shared<OVLogMessage>("full", 4, Date(1'700'000'000.123456), "D", &userInfo, "/x/y.cpp",
+                                               "fn", 42);
+    auto bare = std::make_shared<OVLogMessage>("bare", 1, Date(-5.5), std::nullopt, nullptr, nullptr, nullptr, 7);
+    std::vector<std::shared_ptr<OVLogMessage>> records{full, bare};
+    auto data = foundation::KeyedArchiver::archivedDataWithRootObject(records);
+    ASSERT_TRUE(data);
+    auto decoded = foundation::KeyedUnarchiver::unarchivedArrayOfObjectsOfClass<OVLogMessage>(*data);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), 2u);
+
+    const auto& a = *(*decoded)[0];
+    EXPECT_EQ(a.message(), "full");
+    EXPECT_EQ(a.level(), 4u);
+    EXPECT_EQ(a.timestamp(), full->timestamp());
+    EXPECT_EQ(a.domain(), std::optional<std::string>("D"));
+    ASSERT_NE(a.userInfo(), nullptr);
+    EXPECT_EQ(*a.userInfo(), userInfo);
+    EXPECT_EQ(a.file(), std::optional<std::string>("y.cpp"));
+    EXPECT_EQ(a.function(), std::optional<std::string>("fn"));
+    EXPECT_EQ(a.line(), 42);
+
+    const auto& b = *(*decoded)[1];
+    EXPECT_EQ(b.timestamp(), Date(-5.5));
+    EXPECT_EQ(b.domain(), std::nullopt);
+    EXPECT_EQ(b.userInfo(), nullptr);
+    EXPECT_EQ(b.file(), std::nullopt);
+    EXPECT_EQ(b.function(), std::nullopt);
+    EXPECT_EQ(data->toString().find("\"file\""), data->toString().rfind("\"file\"")) << "bare record writes no file";
+}
+
+} // namespace

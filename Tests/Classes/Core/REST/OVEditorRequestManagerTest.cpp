@@ -1,0 +1,310 @@
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVJSONMiddleware.h"
+#include "Classes/Core/Config/OVDomainConfig.h"
+#include "Classes/Core/REST/OVRequestRetryMiddleware.h"
+#include "Classes/Core/REST/OVTokenAuthMiddleware.h"
+#include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Network/URLError.h"
+#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/TestHTTPServer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+
+using foundation::JSON;
+using foundation::RunLoop;
+using testsupport::Reply;
+
+namespace {
+
+// What one completion received.
+struct Received {
+    bool called = false;
+    bool onMainThread = false;
+    OVResponseObject object;
+    net::URLResponsePtr response;
+    foundation::ErrorPtr error;
+
+    OVRequestCompletion completion() {
+        return [this](const OVResponseObject& o, const net::URLResponsePtr& r, const foundation::ErrorPtr& e) {
+            called = true;
+            onMainThread = RunLoop::isMainThread();
+            object = o;
+            response = r;
+            error = e;
+        };
+    }
+    int status() const {
+        auto http = std::dynamic_pointer_cast<const net::HTTPURLResponse>(response);
+        return http ? http->statusCode() : 0;
+    }
+};
+
+// A middleware that records its calls and may refuse.
+class Probe : public OVBlockMiddleware {
+public:
+    Probe(std::string name, std::vector<std::string>& calls) : name_(std::move(name)) {
+        setPreflight([this, &calls](net::URLRequest request) -> std::optional<net::URLRequest> {
+            calls.push_back("pre " + name_);
+            if (cancelSend) return std::nullopt;
+            request.setValue(name_, "X-Probe-" + name_);
+            return request;
+        });
+        setPostflight([this, &calls](const net::URLRequest&, OVResponseObject&, net::URLResponsePtr&,
+                                     foundation::ErrorPtr&) {
+            calls.push_back("post " + name_);
+            return !stopChain;
+        });
+    }
+    std::string identifier() const override { return "Probe"; }
+    bool cancelSend = false;
+    std::atomic<bool> stopChain = false;
+
+private:
+    std::string name_;
+};
+
+class RequestManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        foundation::Container::setRootPath(container.path());
+        manager = OVEditorRequestManager::create(server.baseURL());
+    }
+    void TearDown() override { foundation::Container::setRootPath(""); }
+
+    std::optional<net::URLRequest> get(const std::string& path) { return manager->GET(path, nullptr); }
+    void waitFor(const Received& received) {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return received.called; }));
+    }
+    void waitUntilIdle() {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }));
+    }
+
+    testsupport::TemporaryDirectory container;
+    testsupport::TestHTTPServer server;
+    OVEditorRequestManagerPtr manager;
+};
+
+TEST_F(RequestManager, DefaultChainAndBaseURL) {
+    std::vector<std::string> identifiers;
+    for (const auto& middleware : manager->middleware()) identifiers.push_back(middleware->identifier());
+    EXPECT_EQ(identifiers, (std::vector<std::string>{"OVJSONMiddleware", "OVEditorErrorParserMiddleware",
+                                                      "OVSuccessFilterMiddleware", "OVContentTypeFilterMiddleware",
+                                                      "OVEmptyDataFilterMiddleware", "OVRequestRetryMiddleware"}));
+    EXPECT_EQ(*manager->baseURL(), server.baseURL());
+    manager->setBaseURL("https://edit.orvane.example");
+    EXPECT_EQ(*manager->baseURL(), "https://edit.orvane.example/");
+    manager->setBaseURL("https://edit.orvane.example/");
+    EXPECT_EQ(*manager->baseURL(), "https://edit.orvane.example/");
+    EXPECT_FALSE(OVEditorRequestManager::createWithReachability("http://x/", true)->waitsForConnectivity());
+}
+
+TEST_F(RequestManager, JSONAnswerReachesTheCompletionOnTheMainThread) {
+    server.reply("GET", "/api/maps", Reply{.body = R"({"results": [1, 2], "next": null})"});
+    Received received;
+    auto operation = manager->sendRequest(get("api/maps"), received.completion());
+    ASSERT_NE(operation, nullptr);
+    waitFor(received);
+    EXPECT_TRUE(received.onMainThread);
+    EXPECT_EQ(received.status(), 200);
+    EXPECT_EQ(received.error, nullptr);
+    EXPECT_EQ(*received.object.json(), JSON::parse(R"({"results": [1, 2]})"));
+    waitUntilIdle();
+}
+
+TEST_F(RequestManager, NoRequestFailsAtOnceWith5001) {
+    Received received;
+    EXPECT_EQ(manager->sendRequest(std::nullopt, received.completion()), nullptr);
+    EXPECT_TRUE(received.called) << "called before the send returns";
+    EXPECT_EQ(received.error->code(), 5001);
+    EXPECT_EQ(received.error->localizedDescription(), "Incomplete data");
+}
+
+TEST_F(RequestManager, PreflightsRunInOrderAndOneCanCancelTheSend) {
+    std::vector<std::string> calls;
+    auto first = std::make_shared<Probe>("A", calls);
+    auto second = std::make_shared<Probe>("B", calls);
+    manager->addMiddleware(first);
+    manager->addMiddleware(second);
+    server.reply("GET", "/api/x", Reply{.body = "{}"});
+    Received received;
+    manager->sendRequest(get("api/x"), received.completion());
+    waitFor(received);
+    EXPECT_EQ(calls, (std::vector<std::string>{"pre A", "pre B", "post A", "post B"}));
+    auto seen = server.requests().back();
+    EXPECT_EQ(seen.headers.at("X-Probe-A"), "A");
+    EXPECT_EQ(seen.headers.at("X-Probe-B"), "B");
+
+    calls.clear();
+    first->cancelSend = true;
+    Received never;
+    EXPECT_EQ(manager->sendRequest(get("api/x"), never.completion()), nullptr);
+    EXPECT_EQ(calls, std::vector<std::string>{"pre A"}) << "later preflights are not called";
+    RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(never.called);
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(RequestManager, PostflightAnsweringNoStopsTheChainWithoutCompletion) {
+    std::vector<std::string> calls;
+    auto stopper = std::make_shared<Probe>("Stop", calls);
+    stopper->stopChain = true;
+    auto after = std::make_shared<Probe>("After", calls);
+    manager->addMiddleware(stopper);
+    manager->addMiddleware(after);
+    server.reply("GET", "/api/x", Reply{.body = "{}"});
+    Received received;
+    manager->sendRequest(get("api/x"), received.completion());
+    waitUntilIdle();
+    RunLoop::main().runPendingTasks();
+    EXPECT_FALSE(received.called);
+    EXPECT_EQ(calls, (std::vector<std::string>{"pre Stop", "pre After", "post Stop"}));
+}
+
+TEST_F(RequestManager, IdenticalGetsShareOneDownload) {
+    auto gate = std::make_shared<testsupport::Gate>();
+    server.reply("GET", "/api/data", Reply{.body = R"({"v": 1})", .holdUntil = gate});
+    Received first, second, third;
+    auto operation = manager->sendRequest(get("api/data"), true, false, first.completion());
+    server.waitForRequests(1);
+    EXPECT_EQ(manager->sendRequest(get("api/data"), true, false, second.completion()), operation);
+    EXPECT_EQ(manager->sendRequest(get("api/data"), true, false, nullptr), operation);
+    EXPECT_EQ(operation->completions().size(), 2u) << "a merged send without completion adds nothing";
+
+    auto differentHeaders = get("api/data");
+    differentHeaders->setValue("Token other", "Authorization");
+    EXPECT_NE(manager->sendRequest(differentHeaders, true, false, third.completion()), operation)
+        << "another caller's credentials make another request";
+    gate->open();
+    waitFor(first);
+    waitFor(second);
+    waitFor(third);
+    EXPECT_EQ(*first.object.json(), *second.object.json());
+    EXPECT_EQ(first.response, second.response);
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(RequestManager, DuplicatesAllowedAndPostsAreNeverMerged) {
+    auto gate = std::make_shared<testsupport::Gate>();
+    server.reply("GET", "/api/data", Reply{.body = "{}", .holdUntil = gate});
+    server.reply("POST", "/api/data", Reply{.body = "{}", .holdUntil = gate});
+    Received a, b, c, d;
+    auto first = manager->sendRequest(get("api/data"), a.completion());
+    EXPECT_NE(manager->sendRequest(get("api/data"), b.completion()), first);
+    JSON body = {{"x", 1}};
+    auto post = manager->sendRequest(manager->POST("api/data", &body), true, false, c.completion());
+    EXPECT_NE(manager->sendRequest(manager->POST("api/data", &body), true, false, d.completion()), post);
+    server.waitForRequests(4);
+    gate->open();
+    waitFor(a);
+    waitFor(b);
+    waitFor(c);
+    waitFor(d);
+}
+
+TEST_F(RequestManager, CancellingGivesMergedCallersError8005OrNothing) {
+    auto gate = std::make_shared<testsupport::Gate>();
+    server.reply("GET", "/api/slow", Reply{.body = "{}", .holdUntil = gate});
+    Received first, merged;
+    auto operation = manager->sendRequest(get("api/slow"), true, false, first.completion());
+    manager->sendRequest(get("api/slow"), true, false, merged.completion());
+    server.waitForRequests(1);
+    operation->setTag("map-load");
+    manager->cancelOperationsWithTag("   ");
+    EXPECT_FALSE(operation->isCancelled()) << "a blank tag cancels nothing";
+    manager->cancelOperationsWithTag("map-load");
+    EXPECT_TRUE(operation->isCancelled());
+    EXPECT_TRUE(operation->isFinished());
+    gate->open();
+    waitFor(first);
+    waitFor(merged);
+    waitUntilIdle();
+    RunLoop::main().runPendingTasks();
+    for (const auto* received : {&first, &merged}) {
+        EXPECT_EQ(received->error->code(), 8005) << "a cancelled request answers every caller with 8005";
+        EXPECT_EQ(received->response, nullptr);
+    }
+}
+
+TEST_F(RequestManager, CachePolicyFollowsBothSwitches) {
+    server.reply("GET", "/api/c", Reply{.headers = {{"Cache-Control", "max-age=600"}}, .body = R"({"n": 1})"});
+    Received first;
+    manager->sendRequest(get("api/c"), first.completion());
+    waitFor(first);
+    Received cached;
+    manager->sendRequest(get("api/c"), cached.completion());
+    waitFor(cached);
+    EXPECT_EQ(server.requestCount(), 1u) << "a fresh cached answer is used";
+
+    Received reload;
+    manager->sendRequest(get("api/c"), false, reload.completion());
+    waitFor(reload);
+    EXPECT_EQ(server.requestCount(), 2u) << "a send without cache reloads";
+
+    manager->setAllowCache(false);
+    Received switchedOff;
+    auto operation = manager->sendRequest(get("api/c"), true, switchedOff.completion());
+    EXPECT_EQ(operation->task()->originalRequest().cachePolicy(),
+              net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
+    waitFor(switchedOff);
+    EXPECT_EQ(server.requestCount(), 3u);
+}
+
+TEST_F(RequestManager, MiddlewareAddAndRemoveRules) {
+    const auto before = manager->middleware().size();
+    auto json = manager->middlewareForIdentifier("OVJSONMiddleware").front();
+    manager->addMiddleware(json);
+    EXPECT_EQ(manager->middleware().size(), before) << "the same object is added once";
+    manager->addMiddleware(std::make_shared<OVJSONMiddleware>());
+    EXPECT_EQ(manager->middlewareForIdentifier("OVJSONMiddleware").size(), 2u);
+    EXPECT_EQ(manager->middleware().back()->identifier(), "OVJSONMiddleware") << "appended last";
+    manager->removeMiddlewareWithIdentifier("OVJSONMiddleware", std::string("api"));
+    EXPECT_FALSE(manager->hasMiddlewareForIdentifier("OVJSONMiddleware"))
+        << "a middleware without a path property matches on its identifier";
+    manager->removeMiddleware(manager->middleware().front());
+    EXPECT_EQ(manager->middleware().size(), before - 2);
+}
+
+TEST_F(RequestManager, ResponsesOfTheWireKeepTheirStatusAndTransportErrors) {
+    server.reply("GET", "/api/missing", Reply{.status = 404, .body = R"({"detail": "Not found."})"});
+    Received missing;
+    manager->sendRequest(get("api/missing"), missing.completion());
+    waitFor(missing);
+    EXPECT_EQ(missing.status(), 404);
+    EXPECT_EQ(missing.error->domain(), OrvaneErrorDomain);
+    EXPECT_EQ(missing.error->code(), 404);
+    EXPECT_EQ(missing.error->localizedDescription(), "Not found.");
+
+    server.reply("GET", "/api/drop", Reply{.dropConnection = true});
+    Received dropped;
+    manager->sendRequest(get("api/drop"), dropped.completion());
+    waitFor(dropped);
+    EXPECT_EQ(dropped.error->domain(), net::URLErrorDomain);
+}
+
+TEST_F(RequestManager, TheTokenGoesOnlyToTheServiceHostUnderApi) {
+    server.reply("GET", "/api/x", Reply{.body = "{}"});
+    server.reply("GET", "/public/x", Reply{.body = "{}"});
+    auto fetch = [&](const std::string& path) {
+        Received received;
+        manager->sendRequest(get(path), received.completion());
+        waitFor(received);
+        auto headers = server.requests().back().headers;
+        return headers.contains("Authorization") ? headers.at("Authorization") : std::string("none");
+    };
+    // A token middleware serves the service domain as it is when it is made.
+    OVDomainConfig::setDomainName("127.0.0.1");
+    manager->addMiddleware(OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(std::string("t0k"), std::string("api")));
+    EXPECT_EQ(fetch("api/x"), "Token t0k");
+    EXPECT_EQ(fetch("public/x"), "none");
+    manager->removeMiddlewareWithIdentifier(OVTokenAuthMiddleware::kIdentifier);
+    OVDomainConfig::setDomainName("");
+    manager->addMiddleware(OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(std::string("t0k"), std::string("api")));
+    EXPECT_EQ(fetch("api/x"), "none") << "127.0.0.1 is not a host of the service domain";
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVRequestBuilding.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/Locale.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Network/URLError.h"
+#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/TestHTTPServer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using foundation::JSON;
+using foundation::RunLoop;
+using testsupport::Reply;
+
+namespace {
+
+class RequestBuilding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        foundation::Container::setRootPath(container.file("container"));
+        ASSERT_TRUE(foundation::PropertyList::writeToFile(
+            {{"CFBundleIdentifier", "com.example.host"}, {"CFBundleShortVersionString", "2.1"}},
+            container.file("Info.plist")));
+        foundation::Bundle::setMainBundlePath(container.path());
+        foundation::Locale::setPreferredLanguages({"fr-CA", "fr", "en", "de", "it", "es", "nl", "pt"});
+        manager = OVEditorRequestManager::create(server.baseURL());
+    }
+    void TearDown() override {
+        foundation::Locale::setPreferredLanguages({});
+        foundation::Container::setRootPath("");
+    }
+
+    testsupport::TemporaryDirectory container;
+    testsupport::TestHTTPServer server;
+    OVEditorRequestManagerPtr manager;
+};
+
+TEST_F(RequestBuilding, FixedHeadersAndTimeOut) {
+    auto request = manager->GET("api/maps", nullptr);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url().absoluteString(), server.baseURL() + "api/maps");
+    EXPECT_EQ(request->valueForHTTPHeaderField("User-Agent"),
+              "com.example.host/2.1 Orvane/5.8.0 (iOS; gzip; like webkit)");
+    EXPECT_EQ(request->valueForHTTPHeaderField("Accept-Encoding"), "gzip");
+    EXPECT_EQ(request->valueForHTTPHeaderField("Accept-Language"),
+              "fr-CA;q=1, fr;q=0.9, en;q=0.8, de;q=0.7, it;q=0.6, es;q=0.5");
+    EXPECT_EQ(request->valueForHTTPHeaderField("Accept"), "application/json");
+    EXPECT_EQ(request->timeoutInterval(), 15);
+    EXPECT_EQ(manager->GET("https://cdn.example/img.png", nullptr)->url().absoluteString(),
+              "https://cdn.example/img.png");
+}
+
+TEST_F(RequestBuilding, QueryAndBodyEncodings) {
+    JSON empty = JSON::object();
+    JSON parameters = {{"q", "a b&c=d+e/f?"}, {"n", 3}};
+    EXPECT_TRUE(manager->GET("api/x", &empty)->url().absoluteString().ends_with("api/x?"));
+    EXPECT_TRUE(manager->GET("api/x", nullptr)->url().absoluteString().ends_with("api/x"));
+    EXPECT_TRUE(manager->GET("api/x", &parameters)->url().absoluteString().ends_with("api/x?n=3&q=a%20b%26c%3Dd%2Be%2Ff%3F"));
+
+    auto remove = manager->DELETE("api/x", &parameters);
+    EXPECT_TRUE(remove->url().query().has_value());
+    EXPECT_FALSE(remove->httpBody().has_value());
+    EXPECT_FALSE(remove->valueForHTTPHeaderField("Content-Type").has_value());
+    EXPECT_EQ(remove->valueForHTTPHeaderField("Accept"), "*/*");
+
+    auto json = manager->POST("api/x", &parameters);
+    EXPECT_EQ(json->httpBody()->toString(), R"({"n":3,"q":"a b&c=d+e/f?"})");
+    EXPECT_EQ(json->valueForHTTPHeaderField("Content-Type"), "application/json");
+
+    auto form = manager->PUT("api/x", &parameters, OVRequestParameterEncodingFormURL);
+    EXPECT_EQ(form->httpBody()->toString(), "n=3&q=a%20b%26c%3Dd%2Be%2Ff%3F");
+    EXPECT_EQ(form->valueForHTTPHeaderField("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+
+    auto bare = manager->POST("api/x", nullptr);
+    EXPECT_FALSE(bare->httpBody().has_value());
+    EXPECT_FALSE(bare->valueForHTTPHeaderField("Content-Type").has_value());
+    EXPECT_FALSE(manager->PATCH("api/x", &parameters, 9)->httpBody().has_value()) << "unknown encoding: no body";
+    EXPECT_FALSE(manager->GET("api/x", nullptr, 42)->valueForHTTPHeaderField("Accept").has_value());
+    EXPECT_EQ(OVPathSegment("floor 1/west"), "floor%201%2Fwest");
+}
+
+TEST_F(RequestBuilding, MultipartBodyIsByteExact) {
+    auto request = manager->multipartPUT("api/users/me", foundation::Data::fromString("PNG"), "me.png");
+    EXPECT_EQ(request->httpMethod(), "PUT");
+    EXPECT_EQ(request->valueForHTTPHeaderField("Content-Type"), "multipart/form-data; boundary=0xKhTmLbOuNdArY");
+    EXPECT_EQ(request->httpBody()->toString(),
+              "\r\n--0xKhTmLbOuNdArY\r\n"
+              "Content-Disposition: form-data; name=\"image_url\"; filename=\"me.png\"\r\n"
+              "Content-Type: image/png\r\n\r\n"
+              "PNG\r\n--0xKhTmLbOuNdArY--\r\n");
+    auto post = manager->multipartPOST("api/up", "a.jpg", "photo", "image/jpeg", foundation::Data::fromString("J"));
+    EXPECT_NE(post->httpBody()->toString().find("name=\"photo\"; filename=\"a.jpg\"\r\nContent-Type: image/jpeg"),
+              std::string::npos);
+}
+
+TEST_F(RequestBuilding, TheBuiltRequestArrivesAsBuilt) {
+    server.reply("POST", "/api/echo", Reply{.body = "{}"});
+    JSON parameters = {{"name", "Café"}};
+    bool done = false;
+    manager->sendRequest(manager->POST("api/echo", &parameters),
+                         [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
+                             done = true;
+                         });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }));
+    auto seen = server.requests().back();
+    EXPECT_EQ(seen.body, R"({"name":"Café"})");
+    EXPECT_EQ(seen.headers.at("User-Agent"), "com.example.host/2.1 Orvane/5.8.0 (iOS; gzip; like webkit)");
+    EXPECT_EQ(seen.headers.at("Content-Type"), "application/json");
+}
+
+struct Page {
+    bool last;
+    std::optional<JSON> results;
+    foundation::ErrorPtr error;
+};
+
+class Paging : public RequestBuilding {
+protected:
+    std::vector<Page> load(const std::string& path) {
+        pages.clear();
+        bool finished = false;
+        manager->loadURL(path, nullptr, [&](bool last, const JSON* results, const foundation::ErrorPtr& error) {
+            pages.push_back({last, results ? std::optional<JSON>(*results) : std::nullopt, error});
+            finished = finished || last;
+        });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return finished; }));
+        return pages;
+    }
+    std::vector<Page> pages;
+};
+
+TEST_F(Paging, FollowsNextLinksToTheLastPage) {
+    server.reply("GET", "/api/locations/L1/placemarks",
+                 Reply{.body = JSON{{"results", {1}}, {"next", server.baseURL() + "api/locations/L1/placemarks2?page=2"}}.dump()});
+    server.reply("GET", "/api/locations/L1/placemarks2",
+                 Reply{.body = JSON{{"results", {2}}, {"next", "/api/locations/L1/placemarks3?page=3"}}.dump()});
+    server.reply("GET", "/api/locations/L1/placemarks3", Reply{.body = JSON{{"results", {3}}, {"next", nullptr}}.dump()});
+    auto result = load("api/locations/L1/placemarks");
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_FALSE(result[0].last);
+    EXPECT_EQ(*result[0].results, JSON({1}));
+    EXPECT_FALSE(result[1].last);
+    EXPECT_TRUE(result[2].last);
+    EXPECT_EQ(*result[2].results, JSON({3}));
+    EXPECT_EQ(server.requests()[2].query, "page=3");
+}
+
+TEST_F(Paging, ANextLinkAwayFromTheEditorEndsWithAnError) {
+    for (const std::string next : {"https://attacker.example/api/steal", "ftp://127.0.0.1/api/x", "/notapi/x"}) {
+        server.reply("GET", "/api/list", Reply{.body = JSON{{"results", {1}}, {"next", next}}.dump()});
+        auto result = load("api/list");
+        ASSERT_EQ(result.size(), 2u) << next;
+        EXPECT_FALSE(result[0].last);
+        EXPECT_TRUE(result[1].last);
+        ASSERT_NE(result[1].error, nullptr);
+        EXPECT_EQ(result[1].error->code(), net::URLErrorBadServerResponse);
+    }
+}
+
+TEST_F(Paging, SinglePagesEmptyAnswersAndFailures) {
+    server.reply("GET", "/api/one", Reply{.body = R"({"results": []})"});
+    auto one = load("api/one");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(one[0].last);
+
+    server.reply("GET", "/api/empty", Reply{.body = ""});
+    auto empty = load("api/empty");
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_FALSE(empty[0].results.has_value());
+    EXPECT_EQ(empty[0].error, nullptr);
+
+    server.reply("GET", "/api/p1", Reply{.body = JSON{{"results", {1}}, {"next", server.baseURL() + "api/p2"}}.dump()});
+    server.reply("GET", "/api/p2", Reply{.status = 404, .body = R"({"detail": "gone"})"});
+    auto failing = load("api/p1");
+    ASSERT_EQ(failing.size(), 2u);
+    EXPECT_EQ(failing[1].error->code(), 404);
+    EXPECT_FALSE(failing[1].results.has_value());
+}
+
+} // namespace

@@ -1,0 +1,334 @@
+#include "Platform/Graphics/Context.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/Layers/AnimationEngine.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Views/View.h"
+#include "Platform/UI/Views/Window.h"
+#include "Tests/Support/SnapshotAssertion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+using graphics::Color;
+using graphics::Image;
+using graphics::Point;
+using graphics::Rect;
+using ui::Layer;
+using ui::LayerPtr;
+using Pixel = graphics::Image::Pixel;
+
+namespace {
+
+const Pixel clear{0, 0, 0, 0};
+const Pixel red{255, 0, 0, 255};
+const Pixel green{0, 255, 0, 255};
+const Pixel blue{0, 0, 255, 255};
+
+// Standalone layers would animate their changes under an animation engine;
+// these tests draw model values, so none is installed while they run.
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override { ui::Layer::setAnimationEngine(nullptr); }
+    void TearDown() override { ui::Layer::setAnimationEngine(previousEngine_); }
+
+    static LayerPtr makeLayer(const Rect& frame, std::optional<Color> background = std::nullopt) {
+        auto layer = std::make_shared<Layer>();
+        layer->setFrame(frame);
+        layer->setBackgroundColor(background);
+        return layer;
+    }
+    static LayerPtr makeRoot() { return makeLayer({0, 0, 100, 100}); }
+
+    // The pixel under a point of the root layer, at scale 1.
+    static Pixel pixelAt(Layer& root, Point point) {
+        const auto image = ui::Renderer(1).renderLayer(root);
+        return image->pixelAt(int(point.x), int(point.y));
+    }
+
+private:
+    std::shared_ptr<ui::AnimationEngine> previousEngine_ = ui::Layer::animationEngine();
+};
+
+struct Probe {
+    Point point;
+    Pixel expected;
+};
+
+void expectPixels(Layer& root, const std::vector<Probe>& probes) {
+    const auto image = ui::Renderer(1).renderLayer(root);
+    ASSERT_TRUE(image);
+    for (const auto& probe : probes)
+        EXPECT_EQ(image->pixelAt(int(probe.point.x), int(probe.point.y)), probe.expected)
+            << "at " << probe.point.description();
+}
+
+} // namespace
+
+TEST_F(RendererTest, PlacesLayersByPositionAnchorPointAndTransform) {
+    const auto root = makeRoot();
+    // Turned a quarter about its top-left corner, which sits at (50, 50):
+    // it covers x 30…50, y 50…90.
+    const auto turned = makeLayer({0, 0, 40, 20}, Color::red());
+    turned->setAnchorPoint({0, 0});
+    turned->setPosition({50, 50});
+    turned->setAffineTransform(graphics::AffineTransform::makeRotation(std::numbers::pi / 2));
+    // Doubled about its centre (20, 15): it covers x 0…40, y 5…25.
+    const auto doubled = makeLayer({10, 10, 20, 10}, Color::blue());
+    doubled->setTransform(ui::Transform3D::makeScale(2, 2));
+    // Turned 60 degrees about the vertical axis: seen edge-on by half, x 60…80.
+    const auto tilted = makeLayer({50, 0, 40, 20}, Color::green());
+    tilted->setTransform(ui::Transform3D::makeRotation(std::numbers::pi / 3, 0, 1, 0));
+    root->addSublayer(turned);
+    root->addSublayer(doubled);
+    root->addSublayer(tilted);
+    expectPixels(*root, {{{40, 70}, red}, {{32, 88}, red}, {{70, 55}, clear}, {{52, 60}, clear},
+                         {{2, 7}, blue}, {{38, 23}, blue}, {{20, 3}, clear}, {{20, 27}, clear},
+                         {{61, 10}, green}, {{78, 10}, green}, {{57, 10}, clear}, {{82, 10}, clear}});
+}
+
+TEST_F(RendererTest, MasksToBoundsClipsToTheRoundedCorners) {
+    const auto root = makeRoot();
+    const auto frame = makeLayer({10, 10, 60, 60});
+    frame->setCornerRadius(20);
+    frame->setMasksToBounds(true);
+    frame->addSublayer(makeLayer({-20, -20, 100, 100}, Color::red()));
+    root->addSublayer(frame);
+    expectPixels(*root, {{{40, 40}, red}, {{40, 11}, red}, {{12, 12}, clear}, {{68, 68}, clear},
+                         {{5, 40}, clear}, {{75, 40}, clear}});
+
+    // Only the bottom-right corner rounds.
+    frame->setMaskedCorners(ui::MaxXMaxYCorner);
+    expectPixels(*root, {{{12, 12}, red}, {{68, 12}, red}, {{68, 68}, clear}});
+
+    // Without masking the sublayer is drawn whole.
+    frame->setMasksToBounds(false);
+    expectPixels(*root, {{{68, 68}, red}, {{5, 40}, red}});
+}
+
+TEST_F(RendererTest, TheMaskLayersAlphaMasksTheLayer) {
+    const auto root = makeRoot();
+    const auto layer = makeLayer({20, 0, 60, 60}, Color::red());
+    layer->addSublayer(makeLayer({0, 40, 60, 20}, Color::blue()));
+    // In the layer's own coordinates: its left half, then at half alpha.
+    const auto mask = makeLayer({0, 0, 30, 60}, Color::black());
+    layer->setMask(mask);
+    root->addSublayer(layer);
+    expectPixels(*root, {{{30, 20}, red}, {{30, 50}, blue}, {{65, 20}, clear}, {{65, 50}, clear}});
+
+    mask->setBackgroundColor(Color::black().withAlpha(0.5));
+    const Pixel half = pixelAt(*root, {30, 20});
+    EXPECT_EQ(half.red, 255);
+    EXPECT_NEAR(half.alpha, 128, 1);
+}
+
+TEST_F(RendererTest, HiddenLayersAndTheirSublayersAreSkipped) {
+    const auto root = makeRoot();
+    const auto hidden = makeLayer({0, 0, 50, 50}, Color::red());
+    hidden->addSublayer(makeLayer({10, 10, 20, 20}, Color::blue()));
+    hidden->setHidden(true);
+    root->addSublayer(hidden);
+    root->addSublayer(makeLayer({50, 50, 50, 50}, Color::green()));
+    expectPixels(*root, {{{5, 5}, clear}, {{20, 20}, clear}, {{75, 75}, green}});
+}
+
+TEST_F(RendererTest, OpacityFadesTheLayerAsOneGroup) {
+    const auto root = makeRoot();
+    const auto group = makeLayer({0, 0, 60, 60});
+    group->setOpacity(0.5);
+    group->addSublayer(makeLayer({0, 0, 40, 40}, Color::red()));
+    group->addSublayer(makeLayer({20, 20, 40, 40}, Color::blue()));
+    root->addSublayer(group);
+    const auto image = ui::Renderer(1).renderLayer(*root);
+    // Where the two overlap only the upper one shows, at half alpha.
+    const Pixel overlap = image->pixelAt(30, 30);
+    EXPECT_EQ(overlap.red, 0);
+    EXPECT_EQ(overlap.blue, 255);
+    EXPECT_NEAR(overlap.alpha, 128, 1);
+    EXPECT_NEAR(image->pixelAt(10, 10).alpha, 128, 1);
+}
+
+TEST_F(RendererTest, ZPositionOrdersSiblingsBeforeInsertionOrder) {
+    const auto root = makeRoot();
+    const auto raised = makeLayer({0, 0, 60, 60}, Color::red());
+    raised->setZPosition(1);
+    root->addSublayer(raised);
+    root->addSublayer(makeLayer({30, 30, 60, 60}, Color::blue()));
+    root->addSublayer(makeLayer({40, 40, 60, 60}, Color::green()));
+    expectPixels(*root, {{{45, 45}, red}, {{65, 65}, green}, {{35, 75}, blue}});
+}
+
+TEST_F(RendererTest, ContentsGravityPlacesTheImage) {
+    // 20 × 10 pixels in a 60 × 40 layer, at the top left of an 80 × 60 root.
+    const auto image = std::make_shared<Image>(20, 10, std::vector<std::uint32_t>(200, 0xFF00FF00u));
+    struct Case {
+        ui::ContentsGravity gravity;
+        double contentsScale;
+        Point inside;
+        Point outside;
+    };
+    using G = ui::ContentsGravity;
+    const std::vector<Case> cases = {
+        {G::Resize, 1, {58, 38}, {62, 20}},
+        {G::Center, 1, {30, 20}, {15, 20}},       // at (20, 15)
+        {G::Top, 1, {30, 5}, {30, 15}},           // at (20, 0)
+        {G::BottomRight, 1, {55, 35}, {35, 35}},  // at (40, 30)
+        {G::Left, 1, {5, 20}, {25, 20}},          // at (0, 15)
+        {G::ResizeAspect, 1, {30, 30}, {30, 2}},  // 60 × 30 at (0, 5)
+        {G::ResizeAspectFill, 1, {65, 20}, {75, 20}}, // 80 × 40 at (-10, 0), not clipped
+        {G::Center, 2, {30, 20}, {22, 20}},       // 10 × 5 at (25, 17.5)
+    };
+    for (const auto& c : cases) {
+        const auto root = makeLayer({0, 0, 80, 60});
+        const auto layer = makeLayer({0, 0, 60, 40});
+        layer->setContents(image);
+        layer->setContentsGravity(c.gravity);
+        layer->setContentsScale(c.contentsScale);
+        root->addSublayer(layer);
+        SCOPED_TRACE(static_cast<int>(c.gravity));
+        expectPixels(*root, {{c.inside, green}, {c.outside, clear}});
+    }
+}
+
+TEST_F(RendererTest, BackgroundAndBorderFollowTheCornerRadiusWithTheBorderOnTop) {
+    const auto root = makeRoot();
+    const auto layer = makeLayer({10, 10, 40, 40}, Color::red());
+    layer->setCornerRadius(10);
+    layer->setBorderWidth(4);
+    layer->setBorderColor(Color::blue());
+    const auto inner = makeLayer({0, 0, 20, 20}, Color::green());
+    layer->addSublayer(inner);
+    root->addSublayer(layer);
+    expectPixels(*root, {{{12, 30}, blue}, {{30, 12}, blue}, {{16, 16}, green}, {{40, 40}, red},
+                         {{10, 49}, clear}, {{49, 49}, clear}});
+}
+
+TEST_F(RendererTest, ShadowsFollowTheContentOrTheShadowPath) {
+    const auto root = makeRoot();
+    const auto layer = makeLayer({20, 20, 20, 20}, Color::blue());
+    layer->setShadowColor(Color::red());
+    layer->setShadowOpacity(1);
+    layer->setShadowOffset({0, 15});
+    layer->setShadowRadius(0);
+    root->addSublayer(layer);
+    // The content's outline, moved down 15, beneath the layer.
+    expectPixels(*root, {{{30, 50}, red}, {{30, 30}, blue}, {{30, 58}, clear}, {{45, 50}, clear}});
+
+    // A blurred edge fades through about half.
+    layer->setShadowRadius(4);
+    const Pixel edge = pixelAt(*root, {30, 55});
+    EXPECT_EQ(edge.red, 255);
+    EXPECT_GT(edge.alpha, 80);
+    EXPECT_LT(edge.alpha, 180);
+
+    // The shadow path alone gives the shape, wherever the content is.
+    layer->setShadowRadius(0);
+    layer->setShadowPath(graphics::Path::withRect({0, 0, 6, 6}));
+    expectPixels(*root, {{{22, 40}, red}, {{30, 50}, clear}, {{30, 30}, blue}});
+}
+
+namespace {
+
+// A stand-in engine that shows the layer named "moving" at (80, 80).
+class MovingEngine : public ui::AnimationEngine {
+public:
+    void applyAnimations(const Layer& model, Layer& presentation) override {
+        if (model.name() == "moving") presentation.setPosition({80, 80});
+    }
+};
+
+} // namespace
+
+TEST_F(RendererTest, DrawsThePresentationValues) {
+    const auto root = makeRoot();
+    const auto moving = makeLayer({0, 0, 10, 10}, Color::red());
+    moving->setName("moving");
+    root->addSublayer(moving);
+    ui::Layer::setAnimationEngine(std::make_shared<MovingEngine>());
+    expectPixels(*root, {{{80, 80}, red}, {{5, 5}, clear}});
+}
+
+namespace {
+
+// Draws a square of its colour at its top left.
+class SquareView : public ui::View {
+public:
+    Color color = Color::red();
+    void drawRect(const Rect& rect) override {
+        (void)rect;
+        const auto context = graphics::Context::current();
+        context->setFillColor(color);
+        context->fill(Rect{0, 0, 10, 10});
+    }
+};
+
+// Puts its first subview at its bottom right.
+class CornerView : public ui::View {
+public:
+    void layoutSubviews() override {
+        const Rect b = bounds();
+        subviews().front()->setFrame({b.size.width - 20, b.size.height - 20, 20, 20});
+    }
+};
+
+} // namespace
+
+TEST_F(RendererTest, WindowsAreLaidOutAndRedrawnBeforeRendering) {
+    ui::Application::Scope application;
+    const auto window = std::make_shared<ui::Window>(Rect{0, 0, 120, 80});
+    const auto corner = std::make_shared<CornerView>();
+    const auto square = std::make_shared<SquareView>();
+    corner->setFrame({0, 0, 120, 80});
+    corner->addSubview(square);
+    window->addSubview(corner);
+    window->makeKeyAndVisible();
+
+    const auto image = ui::Renderer(2).renderView(*window);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 240);
+    EXPECT_EQ(image->pixelHeight(), 160);
+    EXPECT_EQ(image->pixelAt(2 * 105, 2 * 65), red);
+    EXPECT_EQ(image->pixelAt(2 * 115, 2 * 75), clear);
+
+    square->color = Color::blue();
+    EXPECT_EQ(ui::Renderer(2).renderView(*window)->pixelAt(2 * 105, 2 * 65), red);
+    square->setNeedsDisplay();
+    EXPECT_EQ(ui::Renderer(2).renderView(*window)->pixelAt(2 * 105, 2 * 65), blue);
+}
+
+TEST_F(RendererTest, SnapshotOfAViewTree) {
+    // A card with rounded corners, a border and a shadow on a grey ground,
+    // holding a turned badge and a half-transparent strip that crosses it.
+    const auto ground = std::make_shared<ui::View>(Rect{0, 0, 120, 80});
+    ground->setBackgroundColor(Color::white(0.93));
+    const auto card = std::make_shared<ui::View>(Rect{16, 12, 88, 56});
+    card->setBackgroundColor(Color::white());
+    card->layer()->setCornerRadius(12);
+    card->layer()->setBorderWidth(2);
+    card->layer()->setBorderColor(Color::rgba(0.2, 0.4, 0.8));
+    card->layer()->setShadowOpacity(0.4);
+    card->layer()->setShadowOffset({0, 3});
+    card->layer()->setShadowRadius(4);
+    const auto badge = std::make_shared<ui::View>(Rect{12, 14, 28, 28});
+    badge->setBackgroundColor(Color::rgba(0.95, 0.45, 0.1));
+    badge->layer()->setCornerRadius(6);
+    badge->setTransform(graphics::AffineTransform::makeRotation(std::numbers::pi / 8));
+    const auto strip = std::make_shared<ui::View>(Rect{30, 30, 70, 14});
+    strip->setBackgroundColor(Color::rgba(0.1, 0.6, 0.3));
+    strip->setAlpha(0.6);
+    card->addSubview(badge);
+    card->addSubview(strip);
+    ground->addSubview(card);
+
+    const auto image = ui::Renderer(2).renderView(*ground);
+    ASSERT_TRUE(image);
+    // Edges are antialiased and the shadow blurred the same way on every run
+    // with the same libraries; the tolerance absorbs rounding differences.
+    EXPECT_SNAPSHOT(*image, "renderer_view_tree", 8);
+}

@@ -1,0 +1,155 @@
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Graphics/TextLayout.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Text/TextView.h"
+#include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Views/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using graphics::Rect;
+using graphics::Size;
+using ui::TextRange;
+using ui::TextView;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class RecordingDelegate : public ui::TextViewDelegate {
+public:
+    explicit RecordingDelegate(Log& log) : log_(log) {}
+
+    bool textViewShouldBeginEditing(TextView&) override { return note("should begin", allowsBegin); }
+    void textViewDidBeginEditing(TextView& view) override {
+        log_.push_back(std::string("did begin") + (view.isFirstResponder() ? " (first responder)" : ""));
+    }
+    bool textViewShouldEndEditing(TextView&) override { return note("should end", allowsEnd); }
+    void textViewDidEndEditing(TextView& view) override {
+        log_.push_back(std::string("did end") + (view.isFirstResponder() ? " (first responder)" : ""));
+    }
+    bool textViewShouldChangeTextInRange(TextView&, TextRange range, const std::string& replacement) override {
+        return note("should change {" + std::to_string(range.location) + "," + std::to_string(range.length) + "} '" +
+                        replacement + "'",
+                    allowsChange);
+    }
+    void textViewDidChange(TextView& view) override { log_.push_back("did change to '" + view.text() + "'"); }
+
+    bool allowsBegin = true, allowsEnd = true, allowsChange = true;
+
+private:
+    bool note(const std::string& call, bool answer) {
+        log_.push_back(call);
+        return answer;
+    }
+
+    Log& log_;
+};
+
+class TextViewTest : public ::testing::Test {
+public:
+    TextViewTest() {
+        window->makeKeyAndVisible();
+        window->addSubview(textView);
+        textView->setDelegate(delegate);
+        changes = foundation::NotificationCenter::defaultCenter()->addObserver(
+            "UITextViewTextDidChangeNotification", nullptr, nullptr, [this](const foundation::Notification& note) {
+                log.push_back(note.object == textView ? "notification" : "notification of another object");
+            });
+    }
+    ~TextViewTest() override { foundation::NotificationCenter::defaultCenter()->removeObserver(changes); }
+
+    ui::Application::Scope application;
+    foundation::ManualClock::Scope clock;
+    Log log;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(Rect{0, 0, 320, 480});
+    std::shared_ptr<TextView> textView = std::make_shared<TextView>(Rect{20, 100, 200, 100});
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>(log);
+    foundation::ObserverToken changes;
+};
+
+TEST_F(TextViewTest, EditingCallsTheDelegateInThePlatformsOrder) {
+    EXPECT_TRUE(textView->becomeFirstResponder());
+    textView->insertText("h\u00e9");
+    textView->insertText("\n");
+    textView->deleteBackward();
+    textView->deleteBackward();
+    EXPECT_TRUE(textView->resignFirstResponder());
+    EXPECT_EQ(log, (Log{"should begin", "did begin (first responder)",                         //
+                        "should change {0,0} 'h\u00e9'", "did change to 'h\u00e9'", "notification",  //
+                        "should change {3,0} '\n'", "did change to 'h\u00e9\n'", "notification",     //
+                        "should change {3,1} ''", "did change to 'h\u00e9'", "notification",         //
+                        "should change {1,2} ''", "did change to 'h'", "notification",               //
+                        "should end", "did end"}));
+}
+
+TEST_F(TextViewTest, RefusalsAndCodeChangesLeaveNoTrace) {
+    delegate->allowsBegin = false;
+    EXPECT_FALSE(textView->becomeFirstResponder());
+    delegate->allowsBegin = true;
+    textView->becomeFirstResponder();
+    delegate->allowsChange = false;
+    textView->insertText("a");
+    delegate->allowsEnd = false;
+    EXPECT_FALSE(textView->resignFirstResponder());
+    EXPECT_EQ(log, (Log{"should begin", "should begin", "did begin (first responder)", "should change {0,0} 'a'",
+                        "should end"}));
+    EXPECT_EQ(textView->text(), "");
+
+    log.clear();
+    textView->setText("in code");
+    EXPECT_EQ(textView->attributedText().string(), "in code");
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(TextViewTest, OnlyAnEditableViewTakesTapsAndTyping) {
+    ui::TouchSynthesis touches{window};
+    textView->setEditable(false);
+    EXPECT_FALSE(textView->canBecomeFirstResponder());
+    touches.tap({100, 150});
+    textView->insertText("a");
+    EXPECT_FALSE(textView->isFirstResponder());
+    EXPECT_TRUE(log.empty());
+
+    textView->setEditable(true);
+    touches.tap({100, 150});
+    EXPECT_TRUE(textView->isFirstResponder());
+    // Turning editing off ends it.
+    textView->setEditable(false);
+    EXPECT_FALSE(textView->isFirstResponder());
+    EXPECT_EQ(log, (Log{"should begin", "did begin (first responder)", "should end", "did end"}));
+}
+
+TEST_F(TextViewTest, SizeThatFitsWrapsInTheWidth) {
+    EXPECT_EQ(textView->textContainerInset(), (graphics::EdgeInsets{8, 0, 8, 0}));
+    const double line = textView->font().lineHeight();
+    EXPECT_EQ(textView->sizeThatFits({200, 0}), (Size{200, std::ceil(line + 16)}));
+
+    const std::string text = "The quick brown fox jumps over the lazy dog again and again";
+    textView->setText(text);
+    const auto laidOut = [&](double width) {
+        return graphics::TextLayout(textView->attributedText(), {width, 0}).size();
+    };
+    const Size wrapped = laidOut(90);
+    EXPECT_GT(wrapped.height, 2 * line);
+    EXPECT_EQ(textView->sizeThatFits({100, 0}), (Size{100, std::ceil(wrapped.height + 16)}));
+    const Size natural = laidOut(0);
+    EXPECT_EQ(textView->sizeThatFits({0, 0}), (Size{std::ceil(natural.width + 10), std::ceil(natural.height + 16)}));
+
+    textView->setTextContainerInset({5, 5, 5, 5});
+    EXPECT_EQ(textView->sizeThatFits({100, 0}), (Size{100, std::ceil(laidOut(80).height + 10)}));
+}
+
+TEST_F(TextViewTest, ResizingRedrawsRatherThanStretches) {
+    textView->setText("Lines wrap at the width");
+    textView->layer()->displayIfNeeded();
+    textView->setFrame({20, 100, 120, 100});
+    EXPECT_TRUE(textView->layer()->needsDisplay());
+}
+
+} // namespace
