@@ -33,26 +33,26 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMapKey = 1;
 constexpr unsigned kEngineSeed = 7;
-constexpr double kMotionRate = 20;           // synthesised device-motion samples per second
-constexpr double kMovingSpeed = 0.05;        // m/s: faster than this between two rows counts as walking
-constexpr double kStepFrequency = 1.8;       // Hz of the synthesised steps
-constexpr double kStepAcceleration = 0.2;    // g
+constexpr double kMotionRate = 20;        // synthesised device-motion samples per second
+constexpr double kMovingSpeed = 0.05;     // m/s: faster than this between two rows counts as walking
+constexpr double kStepFrequency = 1.8;    // Hz of the synthesised steps
+constexpr double kStepAcceleration = 0.2; // g
 
 using Table = std::vector<std::vector<std::string>>;
 
-std::vector<std::string> splitLine(const std::string &line) {
+std::vector<std::string> splitLine(const std::string& line) {
     std::vector<std::string> fields;
     std::stringstream stream(line);
     std::string field;
     while (std::getline(stream, field, ',')) fields.push_back(field);
     if (!line.empty() && line.back() == ',') fields.emplace_back();
-    for (std::string &f : fields)
+    for (std::string& f : fields)
         if (!f.empty() && f.back() == '\r') f.pop_back();
     return fields;
 }
 
 // The header row and the data rows of a CSV file; false when it cannot be read.
-bool readCSV(const std::filesystem::path &path, std::vector<std::string> &header, Table &rows) {
+bool readCSV(const std::filesystem::path& path, std::vector<std::string>& header, Table& rows) {
     std::ifstream in(path);
     if (!in) return false;
     std::string line;
@@ -63,15 +63,15 @@ bool readCSV(const std::filesystem::path &path, std::vector<std::string> &header
     return true;
 }
 
-int column(const std::vector<std::string> &header, const std::string &name) {
+int column(const std::vector<std::string>& header, const std::string& name) {
     for (std::size_t i = 0; i < header.size(); ++i)
         if (header[i] == name) return static_cast<int>(i);
     return -1;
 }
 
-bool number(const std::vector<std::string> &row, int index, double *value) {
+bool number(const std::vector<std::string>& row, int index, double* value) {
     if (index < 0 || static_cast<std::size_t>(index) >= row.size() || row[index].empty()) return false;
-    char *end = nullptr;
+    char* end = nullptr;
     *value = std::strtod(row[index].c_str(), &end);
     return end && *end == '\0' && std::isfinite(*value);
 }
@@ -92,7 +92,7 @@ struct Dataset {
     std::vector<Row> rows;
 };
 
-bool load(const std::filesystem::path &folder, Dataset &data, std::string &problem) {
+bool load(const std::filesystem::path& folder, Dataset& data, std::string& problem) {
     std::vector<std::string> header;
     Table rows;
     if (!readCSV(folder / "anchors.csv", header, rows)) {
@@ -100,7 +100,7 @@ bool load(const std::filesystem::path &folder, Dataset &data, std::string &probl
         return false;
     }
     int id = column(header, "id"), x = column(header, "x"), y = column(header, "y");
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         double i, px, py;
         if (number(row, id, &i) && number(row, x, &px) && number(row, y, &py))
             data.anchors.push_back({static_cast<int>(i), {px, py}});
@@ -114,7 +114,7 @@ bool load(const std::filesystem::path &folder, Dataset &data, std::string &probl
     }
     x = column(header, "x");
     y = column(header, "y");
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         double px, py;
         if (number(row, x, &px) && number(row, y, &py)) {
             data.maxX = std::max(data.maxX, px);
@@ -134,7 +134,7 @@ bool load(const std::filesystem::path &folder, Dataset &data, std::string &probl
     int rssi[6];
     for (int b = 0; b < 6; ++b) rssi[b] = column(header, "rssi_" + std::to_string(b + 1));
     double first = NAN;
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         Row r{};
         double nanoseconds;
         if (!number(row, ts, &nanoseconds) || !number(row, x, &r.point.x) || !number(row, y, &r.point.y) ||
@@ -154,7 +154,7 @@ bool load(const std::filesystem::path &folder, Dataset &data, std::string &probl
 
 // Share of the moving stretches whose direction of travel lies within 45
 // degrees of the recorded heading turned by offset.
-double agreement(const Dataset &data, double offset) {
+double agreement(const Dataset& data, double offset) {
     int moving = 0, agreeing = 0;
     for (std::size_t i = 0; i + 3 < data.rows.size(); ++i) {
         const Row &a = data.rows[i], &b = data.rows[i + 3];
@@ -168,11 +168,11 @@ double agreement(const Dataset &data, double offset) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     std::filesystem::path folder;
     if (argc > 1) {
         folder = argv[1];
-    } else if (const char *env = std::getenv("ORVANE_BENCH_DATA"); env && *env) {
+    } else if (const char* env = std::getenv("ORVANE_BENCH_DATA"); env && *env) {
         folder = env;
     } else {
         folder = std::filesystem::path(ORVANE_SOURCE_DIR) / ".." / "shared" / "data" / "ble-rss-calib2021";
@@ -203,7 +203,7 @@ int main(int argc, char **argv) {
     std::vector<LKPathPoint> path;
     double distance = 0;
     for (std::size_t i = 0; i < data.rows.size(); ++i) {
-        const Row &r = data.rows[i];
+        const Row& r = data.rows[i];
         path.push_back({r.time, r.point, kMapKey});
         if (i > 0) distance += LKPointDistance(data.rows[i - 1].point, r.point);
         for (int b = 0; b < 6; ++b)
@@ -219,10 +219,10 @@ int main(int argc, char **argv) {
         double t = start + static_cast<double>(k) / kMotionRate;
         if (t > end) break;
         while (row + 1 < data.rows.size() && data.rows[row + 1].time <= t) ++row;
-        const Row &r = data.rows[row];
+        const Row& r = data.rows[row];
         bool walking = false;
         if (row + 1 < data.rows.size()) {
-            const Row &next = data.rows[row + 1];
+            const Row& next = data.rows[row + 1];
             double dt = next.time - r.time;
             walking = dt > 0 && LKPointDistance(r.point, next.point) / dt > kMovingSpeed;
         }
@@ -267,7 +267,7 @@ int main(int argc, char **argv) {
                 "fix,\nengine random seed %u:\n\n",
                 kEngineSeed);
     std::vector<ReplayReport> reports;
-    for (const ReplayConfiguration &configuration : standardConfigurations())
+    for (const ReplayConfiguration& configuration : standardConfigurations())
         reports.push_back(replay.run(configuration, kEngineSeed));
     printReportTable(std::cout, reports);
     return 0;

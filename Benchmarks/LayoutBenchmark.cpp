@@ -2,12 +2,12 @@
 // phone-sized window, laid out from scratch and again after one label's
 // text changed, and the solver alone on a chain of equal-width items.
 
-#include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Layout/SimplexSolver.h"
 #include "Platform/UI/Layout/SolverConstraint.h"
 #include "Platform/UI/Layout/StackView.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <benchmark/benchmark.h>

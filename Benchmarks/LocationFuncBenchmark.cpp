@@ -31,15 +31,15 @@ struct Walk {
         context.config->mapFlapInterval = 0;
 
         utarray_extend_back(context.maps);
-        LKMap *map = static_cast<LKMap *>(utarray_back(context.maps));
+        LKMap* map = static_cast<LKMap*>(utarray_back(context.maps));
         map->integerKey = 1;
         map->unitsPerMeter = 16;
-        map->north = static_cast<double *>(std::malloc(sizeof(double)));
+        map->north = static_cast<double*>(std::malloc(sizeof(double)));
         *map->north = 0.2;
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
-                LKBeacon beacon{static_cast<uint32_t>(100 << 16 | (r * columns + c)),
-                                {c * kGridSpacing, r * kGridSpacing}, 1};
+                LKBeacon beacon{
+                    static_cast<uint32_t>(100 << 16 | (r * columns + c)), {c * kGridSpacing, r * kGridSpacing}, 1};
                 utarray_push_back(map->beacons, &beacon);
                 map->maxX = std::fmax(map->maxX, beacon.point.x);
                 map->maxY = std::fmax(map->maxY, beacon.point.y);
@@ -59,7 +59,7 @@ struct Walk {
         unsigned beaconCount = utarray_len(map->beacons);
         for (int second = 0; second < kLogSeconds; ++second) {
             for (unsigned b = 0; b < beaconCount; ++b) {
-                const LKBeacon *beacon = static_cast<LKBeacon *>(utarray_eltptr(map->beacons, b));
+                const LKBeacon* beacon = static_cast<LKBeacon*>(utarray_eltptr(map->beacons, b));
                 double t = kNow - kLogSeconds + second + (b + 0.5) / (beaconCount + 1);
                 double rssi = LKRSSIForDistance(LKPointDistance(positionAt(t), beacon->point)) + box_muller(0, 4);
                 if (rssi < -100) continue; // out of range: not heard
@@ -72,7 +72,8 @@ struct Walk {
             LKPoint here = positionAt(t), ahead = positionAt(t + 0.05);
             double heading = LKPointAngleFromYAxis(here, ahead) * 180 / M_PI + box_muller(0, 10);
             double swing = 0.2 * std::sin(t * 2 * M_PI * 1.8);
-            LKMotion sample{t, swing + box_muller(0, 0.02), box_muller(0, 0.02), 0.1 * swing, std::fmod(heading + 360, 360)};
+            LKMotion sample{t, swing + box_muller(0, 0.02), box_muller(0, 0.02), 0.1 * swing,
+                            std::fmod(heading + 360, 360)};
             utarray_push_back(motion.items, &sample);
         }
     }
@@ -86,12 +87,12 @@ struct Walk {
 // The particle smoother remembers the end of its last slice; moving it one
 // slice back makes every call do the work of a call one second after the
 // previous one, as the beacon provider makes them.
-void stepParticlesBack(LKContext *context) {
-    for (LKMapParticlePair *pair = context->particlePairs; pair; pair = static_cast<LKMapParticlePair *>(pair->hh.next))
+void stepParticlesBack(LKContext* context) {
+    for (LKMapParticlePair* pair = context->particlePairs; pair; pair = static_cast<LKMapParticlePair*>(pair->hh.next))
         pair->time = kNow - 1;
 }
 
-void BM_LocationFunc(benchmark::State &state) {
+void BM_LocationFunc(benchmark::State& state) {
     int smoother = static_cast<int>(state.range(0));
     int beacons = static_cast<int>(state.range(1));
     Walk walk(beacons == 6 ? 3 : 8, beacons == 6 ? 2 : 5, smoother);
@@ -119,7 +120,7 @@ BENCHMARK(BM_LocationFunc)
 
 // The particle smoother's first call on a map (or after a restart): a new
 // set, then particleMaxDuration slices replayed in one call.
-void BM_LocationFuncParticleStart(benchmark::State &state) {
+void BM_LocationFuncParticleStart(benchmark::State& state) {
     int beacons = static_cast<int>(state.range(0));
     Walk walk(beacons == 6 ? 3 : 8, beacons == 6 ? 2 : 5, 3);
     for (auto _ : state) {
@@ -132,24 +133,24 @@ BENCHMARK(BM_LocationFuncParticleStart)->ArgNames({"beacons"})->Arg(6)->Arg(40)-
 // The particle smoother, one slice per call, on a map whose route graph has
 // a corridor along every row and every column of the beacon grid: every
 // particle's move is tested against the graph.
-void BM_LocationFuncParticleGraph(benchmark::State &state) {
+void BM_LocationFuncParticleGraph(benchmark::State& state) {
     int beacons = static_cast<int>(state.range(0));
     int columns = beacons == 6 ? 3 : 8, rows = beacons == 6 ? 2 : 5;
     Walk walk(columns, rows, 3);
-    LKMap *map = static_cast<LKMap *>(utarray_front(walk.context.maps));
-    map->routeGraph = static_cast<LKGraph *>(std::calloc(1, sizeof(LKGraph)));
-    LKGraph *graph = map->routeGraph;
+    LKMap* map = static_cast<LKMap*>(utarray_front(walk.context.maps));
+    map->routeGraph = static_cast<LKGraph*>(std::calloc(1, sizeof(LKGraph)));
+    LKGraph* graph = map->routeGraph;
     LKGraphInit(graph);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             utarray_extend_back(graph->nodes);
-            LKNode *node = static_cast<LKNode *>(utarray_back(graph->nodes));
+            LKNode* node = static_cast<LKNode*>(utarray_back(graph->nodes));
             node->index = r * columns + c;
             node->point = {c * kGridSpacing, r * kGridSpacing};
         }
     }
     auto join = [graph](int a, int b) {
-        LKNode *nodes = static_cast<LKNode *>(utarray_front(graph->nodes));
+        LKNode* nodes = static_cast<LKNode*>(utarray_front(graph->nodes));
         LKSegment segment{static_cast<int>(utarray_len(graph->segments)), a, b, nodes[a].point, nodes[b].point,
                           LKPointDistance(nodes[a].point, nodes[b].point)};
         utarray_push_back(graph->segments, &segment);

@@ -14,8 +14,8 @@ namespace {
 void BM_FormatWithObjects(benchmark::State& state) {
     std::string name = "Level 2";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(foundation::stringWithFormat("map %@ at zoom %.2f has %lu placemarks", name, 19.5,
-                                                              std::size_t{42}));
+        benchmark::DoNotOptimize(
+            foundation::stringWithFormat("map %@ at zoom %.2f has %lu placemarks", name, 19.5, std::size_t{42}));
     }
 }
 BENCHMARK(BM_FormatWithObjects);
@@ -40,8 +40,8 @@ BENCHMARK(BM_LogCallIntoRing);
 void BM_ReadRingOf2000(benchmark::State& state) {
     auto ring = std::make_shared<OVLogger>();
     for (int i = 0; i < 2000; ++i)
-        ring->logMessage(std::make_shared<OVLogMessage>("m", 1, foundation::Date(i % 97), std::nullopt, nullptr,
-                                                        "f.cpp", "f", 1));
+        ring->logMessage(
+            std::make_shared<OVLogMessage>("m", 1, foundation::Date(i % 97), std::nullopt, nullptr, "f.cpp", "f", 1));
     OVLog::setLogLevel(OVLogLevelVerbose);
     for (auto _ : state) benchmark::DoNotOptimize(ring->logs());
     OVLog::setLogLevel(OVLogLevelOff);

@@ -23,7 +23,8 @@ void OVAnalyticsCoreBridge::setGlobal(std::uint64_t index, const std::optional<s
 }
 
 void OVAnalyticsCoreBridge::reportDeprecation(const std::string& operation) {
-    OVAnalyticsController::sharedController()->send(OVAnalyticsMessage::createWithDeprecation(operation, std::nullopt, std::nullopt));
+    OVAnalyticsController::sharedController()->send(
+        OVAnalyticsMessage::createWithDeprecation(operation, std::nullopt, std::nullopt));
 }
 
 // Every program that links the analytics library pulls this in (the

@@ -30,12 +30,14 @@ OVAnalyticsMessage::OVAnalyticsMessage(const std::optional<std::string>& categor
                                        const std::optional<std::string>& appIdentifier)
     : dictionary_(eventHit(category, action, label, value, appIdentifier)) {}
 
-std::shared_ptr<OVAnalyticsMessage> OVAnalyticsMessage::createWithSDKEvent(
-    const std::string& event, std::optional<double> value, const std::optional<std::string>& appIdentifier) {
+std::shared_ptr<OVAnalyticsMessage>
+OVAnalyticsMessage::createWithSDKEvent(const std::string& event, std::optional<double> value,
+                                       const std::optional<std::string>& appIdentifier) {
     return std::make_shared<OVAnalyticsMessage>(kSDKCategory, event, "apievent", value, appIdentifier);
 }
 
-std::shared_ptr<OVAnalyticsMessage> OVAnalyticsMessage::createWithDeprecation(
-    const std::string& operation, std::optional<double> value, const std::optional<std::string>& appIdentifier) {
+std::shared_ptr<OVAnalyticsMessage>
+OVAnalyticsMessage::createWithDeprecation(const std::string& operation, std::optional<double> value,
+                                          const std::optional<std::string>& appIdentifier) {
     return std::make_shared<OVAnalyticsMessage>(kSDKCategory, operation, "deprecation", value, appIdentifier);
 }

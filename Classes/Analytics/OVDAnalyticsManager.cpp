@@ -42,7 +42,8 @@ void OVDAnalyticsManager::observeApplication() {
             if (auto self = weak.lock()) ((*self).*handler)(notification);
         });
     };
-    observe(foundation::ApplicationWillEnterForegroundNotification, &OVDAnalyticsManager::applicationWillEnterForeground);
+    observe(foundation::ApplicationWillEnterForegroundNotification,
+            &OVDAnalyticsManager::applicationWillEnterForeground);
     observe(foundation::ApplicationWillResignActiveNotification, &OVDAnalyticsManager::appWillResignActive);
     observe(foundation::ApplicationWillTerminateNotification, &OVDAnalyticsManager::appWillTerminate);
 }
@@ -60,10 +61,8 @@ void OVDAnalyticsManager::track(const OVDAnalyticsEventPtr& event) {
 }
 
 void OVDAnalyticsManager::setGlobal(OVDAnalyticsGlobal index, const std::optional<std::string>& value) {
-    if (value)
-        globals_[index] = *value;
-    else
-        globals_.erase(index);
+    if (value) globals_[index] = *value;
+    else globals_.erase(index);
     const auto services = services_;
     for (const auto& service : services) service->setGlobal(index, value);
 }
@@ -75,7 +74,8 @@ void OVDAnalyticsManager::setDomain(OVDAnalyticsDomain domain) {
     for (const auto& service : services) service->setDomain(domain);
 }
 
-void OVDAnalyticsManager::addCustomDimensionsForLocationID(const std::string& locationID, const foundation::JSON& json) {
+void OVDAnalyticsManager::addCustomDimensionsForLocationID(const std::string& locationID,
+                                                           const foundation::JSON& json) {
     setGlobal(OVDAnalyticsGlobalOrgID, stringMember(json, "org_id"));
     setGlobal(OVDAnalyticsGlobalVertical, stringMember(json, "vertical").value_or("None"));
     setGlobal(OVDAnalyticsGlobalOrgName, stringMember(json, "org_name"));
@@ -94,8 +94,9 @@ void OVDAnalyticsManager::add(const OVDAnalyticsServicePtr& service) {
 void OVDAnalyticsManager::remove(const OVDAnalyticsServicePtr& service) {
     if (!service) return;
     const auto identifier = service->identifier();
-    auto found = std::find_if(services_.begin(), services_.end(),
-                              [&](const OVDAnalyticsServicePtr& registered) { return registered->identifier() == identifier; });
+    auto found = std::find_if(services_.begin(), services_.end(), [&](const OVDAnalyticsServicePtr& registered) {
+        return registered->identifier() == identifier;
+    });
     if (found != services_.end()) services_.erase(found);
 }
 

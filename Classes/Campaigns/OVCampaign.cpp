@@ -2,8 +2,8 @@
 
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
@@ -65,13 +65,12 @@ void resolveBeacons(OVCampaign& campaign, const std::vector<OVBeaconPtr>& beacon
 }
 
 // Loads the beacons of the campaigns, resolves them and answers.
-void resolveAndAnswer(std::vector<OVCampaignPtr> campaigns, std::function<void()> answer,
-                      OVCampaign::Failure failure) {
+void resolveAndAnswer(std::vector<OVCampaignPtr> campaigns, std::function<void()> answer, OVCampaign::Failure failure) {
     const auto keys = distinctBeaconKeys(campaigns);
     OVBeacon::getBeaconsForKeys(
         keys,
-        [campaigns = std::move(campaigns), answer = std::move(answer)](
-            const std::optional<std::vector<OVBeaconPtr>>& beacons) {
+        [campaigns = std::move(campaigns),
+         answer = std::move(answer)](const std::optional<std::vector<OVBeaconPtr>>& beacons) {
             const auto fetched = beacons.value_or(std::vector<OVBeaconPtr>{});
             for (const auto& campaign : campaigns) resolveBeacons(*campaign, fetched);
             answer();
@@ -121,27 +120,26 @@ OVSessionOperationPtr OVCampaign::getAllCampaignsForApp(const std::shared_ptr<co
                                                            appKey != nullptr, failure);
     if (!manager) return nullptr;
     auto app = appKey->copy();
-    auto request =
-        manager->GET(foundation::stringWithFormat("api/locations/%@/campaigns", OVPathSegment(app->identifier())),
-                     nullptr);
-    return manager->sendRequest(request, [app, success = std::move(success), failure = std::move(failure)](
-                                             const OVResponseObject& object, const net::URLResponsePtr&,
-                                             const foundation::ErrorPtr& error) {
-        if (error) {
-            if (failure) failure(error);
-            return;
-        }
-        std::vector<OVCampaignPtr> campaigns;
-        const JSON* json = object.json();
-        if (const JSON* results = json ? ovd_arrayForKey(*json, "results") : nullptr) {
-            for (const JSON& element : *results)
-                if (element.is_object()) campaigns.push_back(campaignWithJSON(element, app));
-        }
-        auto answer = [campaigns, success] {
-            if (success) success(campaigns);
-        };
-        resolveAndAnswer(std::move(campaigns), std::move(answer), failure);
-    });
+    auto request = manager->GET(
+        foundation::stringWithFormat("api/locations/%@/campaigns", OVPathSegment(app->identifier())), nullptr);
+    return manager->sendRequest(
+        request, [app, success = std::move(success), failure = std::move(failure)](
+                     const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+            if (error) {
+                if (failure) failure(error);
+                return;
+            }
+            std::vector<OVCampaignPtr> campaigns;
+            const JSON* json = object.json();
+            if (const JSON* results = json ? ovd_arrayForKey(*json, "results") : nullptr) {
+                for (const JSON& element : *results)
+                    if (element.is_object()) campaigns.push_back(campaignWithJSON(element, app));
+            }
+            auto answer = [campaigns, success] {
+                if (success) success(campaigns);
+            };
+            resolveAndAnswer(std::move(campaigns), std::move(answer), failure);
+        });
 }
 
 OVSessionOperationPtr OVCampaign::getCampaignForKey(const std::shared_ptr<const OVEditorKey>& key,
@@ -150,29 +148,29 @@ OVSessionOperationPtr OVCampaign::getCampaignForKey(const std::shared_ptr<const 
                                                            key && key->parent(), failure);
     if (!manager) return nullptr;
     std::shared_ptr<const OVEditorKey> app = key->parent();
-    auto request = manager->GET(foundation::stringWithFormat("api/locations/%@/campaigns/%@",
-                                                             OVPathSegment(app->identifier()),
-                                                             OVPathSegment(key->identifier())),
-                                nullptr);
-    return manager->sendRequest(request, [app, success = std::move(success), failure = std::move(failure)](
-                                             const OVResponseObject& object, const net::URLResponsePtr&,
-                                             const foundation::ErrorPtr& error) {
-        if (error) {
-            if (failure) failure(error);
-            return;
-        }
-        const JSON* json = object.json();
-        if (!json || !json->is_object()) {
-            OVLogError("The campaign answer of the editor service is not a JSON dictionary");
-            if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
-            return;
-        }
-        auto campaign = campaignWithJSON(*json, app);
-        auto answer = [campaign, success] {
-            if (success) success(campaign);
-        };
-        resolveAndAnswer({campaign}, std::move(answer), failure);
-    });
+    auto request =
+        manager->GET(foundation::stringWithFormat("api/locations/%@/campaigns/%@", OVPathSegment(app->identifier()),
+                                                  OVPathSegment(key->identifier())),
+                     nullptr);
+    return manager->sendRequest(
+        request, [app, success = std::move(success), failure = std::move(failure)](
+                     const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+            if (error) {
+                if (failure) failure(error);
+                return;
+            }
+            const JSON* json = object.json();
+            if (!json || !json->is_object()) {
+                OVLogError("The campaign answer of the editor service is not a JSON dictionary");
+                if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
+                return;
+            }
+            auto campaign = campaignWithJSON(*json, app);
+            auto answer = [campaign, success] {
+                if (success) success(campaign);
+            };
+            resolveAndAnswer({campaign}, std::move(answer), failure);
+        });
 }
 
 // MARK: - Notification dictionary

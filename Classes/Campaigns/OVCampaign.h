@@ -57,8 +57,8 @@ public:
     // GET "api/locations/<application>/campaigns/<campaign>" for a key whose
     // parent is the application, then its beacons, as above. An answer that
     // is not a JSON object fails with error 5001.
-    static OVSessionOperationPtr getCampaignForKey(const std::shared_ptr<const OVEditorKey>& key,
-                                                   SingleSuccess success, Failure failure);
+    static OVSessionOperationPtr getCampaignForKey(const std::shared_ptr<const OVEditorKey>& key, SingleSuccess success,
+                                                   Failure failure);
 
     // The user info of the campaign's local notification for a trigger of
     // `trigger`: "campaignID" (left out without a key), "triggerType"

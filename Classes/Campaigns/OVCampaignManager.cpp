@@ -4,11 +4,11 @@
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
-#include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Location/OVTimeSeriesLogs.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
@@ -35,11 +35,11 @@ using foundation::JSON;
 
 // Campaign decisions go to the campaign log, tagged with the beacon they
 // concern so that the log can be read per beacon.
-#define OVCampaignLog(majorMinor, format, ...)                                                                  \
-    do {                                                                                                        \
-        const JSON campaignLogInfo = campaignLogUserInfo(majorMinor);                                           \
-        OVLOG_WITH(OVLogLevelInfo, OVCampaignLoggerDomain, campaignLogInfo.is_null() ? nullptr : &campaignLogInfo, \
-                   format __VA_OPT__(, ) __VA_ARGS__);                                                          \
+#define OVCampaignLog(majorMinor, format, ...)                                                                         \
+    do {                                                                                                               \
+        const JSON campaignLogInfo = campaignLogUserInfo(majorMinor);                                                  \
+        OVLOG_WITH(OVLogLevelInfo, OVCampaignLoggerDomain, campaignLogInfo.is_null() ? nullptr : &campaignLogInfo,     \
+                   format __VA_OPT__(, ) __VA_ARGS__);                                                                 \
     } while (0)
 
 namespace {
@@ -103,10 +103,8 @@ std::optional<std::string> beaconMACfromMajorMinor(std::uint32_t majorMinor, con
 std::string withFullWidthPercentSigns(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '%')
-            out += "\xEF\xBC\x85";
-        else
-            out += c;
+        if (c == '%') out += "\xEF\xBC\x85";
+        else out += c;
     }
     return out;
 }
@@ -142,10 +140,8 @@ std::shared_ptr<OVCampaignManager> OVCampaignManager::activeManager() { return a
 
 void OVCampaignManager::setMonitoring(bool monitoring) {
     if (monitoring == monitoring_) return;
-    if (monitoring)
-        start();
-    else
-        stop();
+    if (monitoring) start();
+    else stop();
 }
 
 void OVCampaignManager::start() {
@@ -178,10 +174,8 @@ void OVCampaignManager::start() {
 
     std::weak_ptr<OVCampaignManager> weak = weakSelf<OVCampaignManager>();
     timer_ = foundation::Timer::scheduledTimer(EvaluationInterval, true, [weak](foundation::Timer& timer) {
-        if (auto self = weak.lock())
-            self->updateModel();
-        else
-            timer.invalidate();
+        if (auto self = weak.lock()) self->updateModel();
+        else timer.invalidate();
     });
     startTime_ = foundation::Clock::current()->uptime();
 }
@@ -291,7 +285,7 @@ bool OVCampaignManager::locationDataManagerDidFetchData(OVLocationDataManager& m
     if (!monitoring_ || &manager != locationDataManager_.get()) return true;
     if (!monitoringManager_) {
         monitoringManager_ = OVMonitoringManager::sharedManagerWithClientLocationData(manager.clientLocationData(),
-                                                                                    OVMonitoringKindProximity);
+                                                                                      OVMonitoringKindProximity);
         if (monitoringManager_) monitoringManager_->addObserver(sharedSelf<OVCampaignManager>());
     }
     updateModel();
@@ -320,8 +314,8 @@ std::optional<foundation::Date> OVCampaignManager::lastTriggerDateForCampaignID(
     return model_ ? model_->lastTriggerDateForCampaignID(campaignID) : std::nullopt;
 }
 
-std::optional<std::vector<std::uint32_t>> OVCampaignManager::majorMinorsMatchingMajorArray(
-    const std::vector<std::uint16_t>& majors) const {
+std::optional<std::vector<std::uint32_t>>
+OVCampaignManager::majorMinorsMatchingMajorArray(const std::vector<std::uint16_t>& majors) const {
     if (!monitoringManager_) return std::nullopt;
     return monitoringManager_->majorMinorsMatchingMajorArray(majors);
 }
@@ -341,10 +335,10 @@ void OVCampaignManager::updateModel() {
         const auto current = static_cast<std::int64_t>(monitoringManager_->stateForMajorMinor(majorMinor, startTime_));
         const auto stored = model_->stateForMajorMinor(majorMinor);
         const auto changedAt = model_->modifiedDateForMajorMinor(majorMinor);
-        const auto enterIds = placemark ? placemark->campaignEnterIds().value_or(std::vector<std::string>{})
-                                        : std::vector<std::string>{};
-        const auto exitIds = placemark ? placemark->campaignExitIds().value_or(std::vector<std::string>{})
-                                       : std::vector<std::string>{};
+        const auto enterIds =
+            placemark ? placemark->campaignEnterIds().value_or(std::vector<std::string>{}) : std::vector<std::string>{};
+        const auto exitIds =
+            placemark ? placemark->campaignExitIds().value_or(std::vector<std::string>{}) : std::vector<std::string>{};
         const auto activeEnter = intersection(*activeCampaignIDs_, enterIds);
         const auto activeExit = intersection(*activeCampaignIDs_, exitIds);
         if (!activeEnter.empty() || !activeExit.empty()) {
@@ -464,9 +458,9 @@ void OVCampaignManager::triggerCampaignWithIdentifier(const std::string& campaig
     }
     const auto& uuid = data->proximityBeaconUUID();
     body["deviceid"] = deviceIdentifier();
-    body["broadcasterid"] = foundation::stringWithFormat(
-        "%@:%u:%u", uuid ? std::optional<std::string>(uuid->uuidString()) : std::nullopt, unsigned(major),
-        unsigned(minor));
+    body["broadcasterid"] =
+        foundation::stringWithFormat("%@:%u:%u", uuid ? std::optional<std::string>(uuid->uuidString()) : std::nullopt,
+                                     unsigned(major), unsigned(minor));
     body["is_enter"] = enter;
 
     const auto manager = OVEditorRequestManager::manager();
@@ -477,19 +471,18 @@ void OVCampaignManager::triggerCampaignWithIdentifier(const std::string& campaig
     }
     const auto path = foundation::stringWithFormat("api/campaigns/%@/trigger?id=%@", OVPathSegment(campaignID),
                                                    URLEncodeForQuery(JSON(appIdentifier(appKey_).value_or(""))));
-    manager->sendRequest(manager->POST(path, &body),
-                         [self = sharedSelf<OVCampaignManager>(), campaignID, majorMinor, enter, period](
-                             const OVResponseObject& object, const net::URLResponsePtr& response,
-                             const foundation::ErrorPtr& error) {
-                             // An answer to a request of an earlier monitoring period
-                             // must not notify or record: that state was thrown away.
-                             if (!self->monitoring_ || self->monitoringPeriod_ != period) {
-                                 OVCampaignLog(majorMinor, "Campaign %@ trigger answer dropped: monitoring stopped",
-                                               campaignID);
-                                 return;
-                             }
-                             self->triggerDidAnswer(campaignID, majorMinor, enter, object.json(), response, error);
-                         });
+    manager->sendRequest(manager->POST(path, &body), [self = sharedSelf<OVCampaignManager>(), campaignID, majorMinor,
+                                                      enter, period](const OVResponseObject& object,
+                                                                     const net::URLResponsePtr& response,
+                                                                     const foundation::ErrorPtr& error) {
+        // An answer to a request of an earlier monitoring period
+        // must not notify or record: that state was thrown away.
+        if (!self->monitoring_ || self->monitoringPeriod_ != period) {
+            OVCampaignLog(majorMinor, "Campaign %@ trigger answer dropped: monitoring stopped", campaignID);
+            return;
+        }
+        self->triggerDidAnswer(campaignID, majorMinor, enter, object.json(), response, error);
+    });
 }
 
 void OVCampaignManager::triggerDidAnswer(const std::string& campaignID, std::uint32_t majorMinor, bool enter,
@@ -582,19 +575,19 @@ void OVCampaignManager::resetCampaignInternal(const std::optional<std::string>& 
     auto request = manager->POST(path, &body);
     if (request) request->setCachePolicy(net::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
     std::weak_ptr<OVCampaignManager> weak = weakSelf<OVCampaignManager>();
-    manager->sendRequest(request, [weak, completion = std::move(completion)](const OVResponseObject&,
-                                                                             const net::URLResponsePtr&,
-                                                                             const foundation::ErrorPtr& error) {
-        if (error) {
-            if (completion) completion(error);
-            return;
-        }
-        if (auto self = weak.lock(); self && self->monitoring_) {
-            self->stopMonitoring();
-            self->startMonitoring();
-        }
-        if (completion) completion(nullptr);
-    });
+    manager->sendRequest(request,
+                         [weak, completion = std::move(completion)](const OVResponseObject&, const net::URLResponsePtr&,
+                                                                    const foundation::ErrorPtr& error) {
+                             if (error) {
+                                 if (completion) completion(error);
+                                 return;
+                             }
+                             if (auto self = weak.lock(); self && self->monitoring_) {
+                                 self->stopMonitoring();
+                                 self->startMonitoring();
+                             }
+                             if (completion) completion(nullptr);
+                         });
 }
 
 // MARK: - Errors

@@ -118,8 +118,8 @@ public:
     std::optional<foundation::Date> lastTriggerDateForCampaignID(const std::string& campaignID) const;
     // The packed numbers heard whose major is one of `majors`; none without
     // a monitoring manager.
-    std::optional<std::vector<std::uint32_t>> majorMinorsMatchingMajorArray(
-        const std::vector<std::uint16_t>& majors) const;
+    std::optional<std::vector<std::uint32_t>>
+    majorMinorsMatchingMajorArray(const std::vector<std::uint16_t>& majors) const;
 
     // Asks the editor service whether to broadcast the campaign for the
     // beacon; the answer is handled later, on the main queue. Does nothing

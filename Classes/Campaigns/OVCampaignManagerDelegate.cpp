@@ -9,7 +9,8 @@ std::optional<foundation::JSON> OVCampaignManagerDelegate::campaignManagerUserIn
     return std::nullopt;
 }
 
-std::optional<bool> OVCampaignManagerDelegate::campaignManagerShouldGenerateNotificationForCampaign(
-    OVCampaignManager&, const foundation::JSON&) {
+std::optional<bool>
+OVCampaignManagerDelegate::campaignManagerShouldGenerateNotificationForCampaign(OVCampaignManager&,
+                                                                                const foundation::JSON&) {
     return std::nullopt;
 }

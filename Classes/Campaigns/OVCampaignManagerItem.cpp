@@ -31,9 +31,9 @@ std::shared_ptr<foundation::Object> OVCampaignManagerItem::initWithCoder(foundat
         double seconds = coder.decodeDouble(kLastModifiedKey);
         // Dwell times are computed from this date: NaN or infinity is no date.
         if (!std::isfinite(seconds)) {
-            coder.failWithError(foundation::Error::withDescription(
-                foundation::CocoaErrorDomain, foundation::CoderReadCorruptError,
-                "OVCampaignManagerItem: \"lastModified\" is not a date"));
+            coder.failWithError(
+                foundation::Error::withDescription(foundation::CocoaErrorDomain, foundation::CoderReadCorruptError,
+                                                   "OVCampaignManagerItem: \"lastModified\" is not a date"));
             return nullptr;
         }
         item->lastModifiedDate_ = foundation::Date(seconds);

@@ -25,9 +25,8 @@ constexpr const char* kTableKeysKey = "NS.keys";
 constexpr const char* kTableObjectsKey = "NS.objects";
 
 void failDecode(foundation::KeyedUnarchiver& coder, const std::string& reason) {
-    coder.failWithError(foundation::Error::withDescription(foundation::CocoaErrorDomain,
-                                                           foundation::CoderReadCorruptError,
-                                                           "OVCampaignManagerModel: " + reason));
+    coder.failWithError(foundation::Error::withDescription(
+        foundation::CocoaErrorDomain, foundation::CoderReadCorruptError, "OVCampaignManagerModel: " + reason));
 }
 
 std::optional<std::uint32_t> packedNumber(const foundation::JSON& value) {
@@ -154,8 +153,8 @@ std::optional<foundation::Date> OVCampaignManagerModel::modifiedDateForMajorMino
     return entry == majorMinorDict_.end() ? std::nullopt : entry->second->lastModifiedDate();
 }
 
-std::optional<foundation::Date> OVCampaignManagerModel::lastTriggerDateForCampaignID(
-    const std::string& campaignID) const {
+std::optional<foundation::Date>
+OVCampaignManagerModel::lastTriggerDateForCampaignID(const std::string& campaignID) const {
     auto entry = lastTriggerDict_.find(campaignID);
     if (entry == lastTriggerDict_.end()) return std::nullopt;
     return entry->second;

@@ -15,8 +15,7 @@ std::shared_ptr<OVAccelerationRecorder> OVAccelerationRecorder::create() {
 }
 
 OVAccelerationRecorder::OVAccelerationRecorder()
-    : timeSeries_(std::make_shared<OVTimeSeries>()),
-      motionManager_(std::make_shared<motion::MotionManager>()),
+    : timeSeries_(std::make_shared<OVTimeSeries>()), motionManager_(std::make_shared<motion::MotionManager>()),
       locationManager_(std::make_shared<location::LocationManager>()) {
     motionManager_->setDeviceMotionUpdateInterval(DeviceMotionUpdateInterval);
 }

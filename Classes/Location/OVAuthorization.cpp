@@ -43,20 +43,13 @@ foundation::ErrorPtr OVHandleAuthorizationStatus(const location::LocationManager
 
 foundation::ErrorPtr OVHandleAuthorizationStatusInternal(const location::LocationManagerPtr& manager,
                                                          location::AuthorizationStatus status,
-                                                         foundation::ErrorPtr* error,
-                                                         const foundation::JSON& infoPlist,
+                                                         foundation::ErrorPtr* error, const foundation::JSON& infoPlist,
                                                          OVAuthorizationPlatform platform) {
     foundation::ErrorPtr result;
     switch (status) {
-    case location::AuthorizationStatus::NotDetermined:
-        requestAuthorization(manager, infoPlist, platform);
-        break;
-    case location::AuthorizationStatus::Restricted:
-        result = ErrorHelpers::_locationAccessRestricted();
-        break;
-    case location::AuthorizationStatus::Denied:
-        result = ErrorHelpers::_locationAccessDenied();
-        break;
+    case location::AuthorizationStatus::NotDetermined: requestAuthorization(manager, infoPlist, platform); break;
+    case location::AuthorizationStatus::Restricted: result = ErrorHelpers::_locationAccessRestricted(); break;
+    case location::AuthorizationStatus::Denied: result = ErrorHelpers::_locationAccessDenied(); break;
     case location::AuthorizationStatus::AuthorizedWhenInUse:
         if (platform == OVAuthorizationPlatform::BeforeVersion13) {
             OVLOG_WITH(OVLogLevelInfo, std::nullopt, nullptr,
@@ -64,8 +57,7 @@ foundation::ErrorPtr OVHandleAuthorizationStatusInternal(const location::Locatio
         }
         break;
     case location::AuthorizationStatus::AuthorizedAlways:
-    default:
-        break;
+    default: break;
     }
     if (error) *error = result;
     return result;

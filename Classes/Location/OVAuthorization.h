@@ -36,6 +36,7 @@ foundation::ErrorPtr OVHandleAuthorizationStatus(const location::LocationManager
 // - AuthorizedAlways and any other value: no error.
 // Returns the result (nullptr: no error) and, when `error` is given, always
 // stores it there, so that a call clears an earlier error.
-foundation::ErrorPtr OVHandleAuthorizationStatusInternal(
-    const location::LocationManagerPtr& manager, location::AuthorizationStatus status, foundation::ErrorPtr* error,
-    const foundation::JSON& infoPlist, OVAuthorizationPlatform platform = OVAuthorizationPlatform::Current);
+foundation::ErrorPtr
+OVHandleAuthorizationStatusInternal(const location::LocationManagerPtr& manager, location::AuthorizationStatus status,
+                                    foundation::ErrorPtr* error, const foundation::JSON& infoPlist,
+                                    OVAuthorizationPlatform platform = OVAuthorizationPlatform::Current);

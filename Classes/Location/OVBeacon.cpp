@@ -2,9 +2,9 @@
 
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -124,20 +124,20 @@ OVSessionOperationPtr OVBeacon::getBeaconForKey(const std::shared_ptr<const OVEd
                                                            key && key->parent(), failure);
     if (!manager) return nullptr;
     std::shared_ptr<const OVEditorKey> appKey = key->parent();
-    auto request = manager->GET(foundation::stringWithFormat("api/locations/%@/beacons/%@",
-                                                             OVPathSegment(appKey->identifier()),
-                                                             OVPathSegment(key->identifier())),
-                                nullptr);
-    return manager->sendRequest(request, [appKey, success = std::move(success), failure = std::move(failure)](
-                                             const OVResponseObject& object, const net::URLResponsePtr&,
-                                             const foundation::ErrorPtr& error) {
-        if (error) {
-            if (failure) failure(error);
-            return;
-        }
-        const JSON* json = object.json();
-        if (success) success(beaconWithJSON(json ? *json : JSON::object(), appKey));
-    });
+    auto request =
+        manager->GET(foundation::stringWithFormat("api/locations/%@/beacons/%@", OVPathSegment(appKey->identifier()),
+                                                  OVPathSegment(key->identifier())),
+                     nullptr);
+    return manager->sendRequest(
+        request, [appKey, success = std::move(success), failure = std::move(failure)](
+                     const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+            if (error) {
+                if (failure) failure(error);
+                return;
+            }
+            const JSON* json = object.json();
+            if (success) success(beaconWithJSON(json ? *json : JSON::object(), appKey));
+        });
 }
 
 std::string OVBeacon::description() const {

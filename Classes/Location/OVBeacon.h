@@ -50,8 +50,8 @@ public:
     // percent-encoded path segment). Without a shared client or without the
     // key's application, nothing is sent and the failure block hears error
     // 5001 on the main queue.
-    static OVSessionOperationPtr getBeaconForKey(const std::shared_ptr<const OVEditorKey>& key,
-                                                 SingleSuccess success, Failure failure);
+    static OVSessionOperationPtr getBeaconForKey(const std::shared_ptr<const OVEditorKey>& key, SingleSuccess success,
+                                                 Failure failure);
 
     const OVEditorKeyPtr& key() const { return key_; }
     void setKey(const std::shared_ptr<const OVEditorKey>& key);

@@ -30,12 +30,12 @@ void OVBeaconEventRecorder::removeObserver(const OVBeaconEventRecorderObserver* 
 }
 
 void OVBeaconEventRecorder::locationManagerDidEnterRegion(location::LocationManager& /*manager*/,
-                                                         const location::RegionPtr& region) {
+                                                          const location::RegionPtr& region) {
     record(region, true);
 }
 
 void OVBeaconEventRecorder::locationManagerDidExitRegion(location::LocationManager& /*manager*/,
-                                                        const location::RegionPtr& region) {
+                                                         const location::RegionPtr& region) {
     record(region, false);
 }
 

@@ -62,8 +62,9 @@ OVBeaconLocationProvider::OVBeaconLocationProvider(std::shared_ptr<OVClientLocat
                                                    std::weak_ptr<OVLocationProviderDelegate> delegate)
     : OVLocationProvider(std::move(data), std::move(delegate)) {}
 
-std::shared_ptr<OVBeaconLocationProvider> OVBeaconLocationProvider::create(
-    std::shared_ptr<OVClientLocationData> data, std::weak_ptr<OVLocationProviderDelegate> delegate) {
+std::shared_ptr<OVBeaconLocationProvider>
+OVBeaconLocationProvider::create(std::shared_ptr<OVClientLocationData> data,
+                                 std::weak_ptr<OVLocationProviderDelegate> delegate) {
     auto provider = std::make_shared<OVBeaconLocationProvider>(std::move(data), std::move(delegate));
     provider->start();
     return provider;
@@ -125,8 +126,8 @@ void OVBeaconLocationProvider::updateLocation() {
     timer_ = foundation::Timer::scheduledTimer(CycleTimerInterval, sharedSelf<OVBeaconLocationProvider>(),
                                                &OVBeaconLocationProvider::timerFired, false);
 
-    LKLog* signalLog = OVCreateLogForBeaconTimeSeries(beaconRecorder_ ? beaconRecorder_->timeSeries() : nullptr,
-                                                      uptimeNow());
+    LKLog* signalLog =
+        OVCreateLogForBeaconTimeSeries(beaconRecorder_ ? beaconRecorder_->timeSeries() : nullptr, uptimeNow());
     LKLog* motionLog = OVCreateLogForMotionTimeSeries(accelerationRecorder_->timeSeries(), uptimeNow());
     copyConfig(context_, *config());
     const LKLocation result = LKLocationFunc(signalLog, motionLog, context_, uptimeNow());
@@ -183,7 +184,7 @@ void OVBeaconLocationProvider::postBeaconsNotification(const OVTimeSeriesPtr& ti
     userInfo["clientLocationData"] = data;
     userInfo["appkey"] = data ? data->appKey() : OVEditorKeyPtr();
     foundation::NotificationCenter::defaultCenter()->post(kOVBeaconLocationProviderDidUpdateBeacons,
-                                                           sharedSelf<Object>(), std::move(userInfo));
+                                                          sharedSelf<Object>(), std::move(userInfo));
 }
 
 void OVBeaconLocationProvider::loadGraphForMapIfNeeded(const std::shared_ptr<const OVEditorKey>& mapKey) {

@@ -1,9 +1,9 @@
 #include "Classes/Location/OVBeaconReading.h"
 
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
-#include "Classes/Core/Helpers/ObjectOVHelpers.h"
-#include "Classes/Core/Config/Orvane.h"
 
 #include <nlohmann/json.hpp>
 

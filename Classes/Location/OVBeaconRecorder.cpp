@@ -80,8 +80,8 @@ void OVBeaconRecorder::setMonitoring(bool monitoring) {
 }
 
 void OVBeaconRecorder::locationManagerDidRangeBeacons(location::LocationManager& /*manager*/,
-                                                     const std::vector<location::BeaconPtr>& beacons,
-                                                     const location::BeaconRegionPtr& region) {
+                                                      const std::vector<location::BeaconPtr>& beacons,
+                                                      const location::BeaconRegionPtr& region) {
     if (!monitoring_ || !region || region->identifier() != region_->identifier()) return;
     const auto offsets = rssiOffsetProvider_.lock();
     const double now = foundation::Clock::current()->uptime();
@@ -103,7 +103,7 @@ void OVBeaconRecorder::locationManagerDidRangeBeacons(location::LocationManager&
 }
 
 void OVBeaconRecorder::locationManagerDidChangeAuthorizationStatus(location::LocationManager& manager,
-                                                                  location::AuthorizationStatus status) {
+                                                                   location::AuthorizationStatus status) {
     if (!monitoring_ || &manager != locationManager_.get()) return;
     // Throws out of the callback when the host declares no usage description.
     OVHandleAuthorizationStatus(locationManager_, status, &authorizationError_);

@@ -1,13 +1,13 @@
 #include "Classes/Location/OVClientLocationData.h"
 
 #include "Classes/Analytics/OVDAnalyticsManager.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Logging/OVLog.h"
-#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
 #include "Platform/Foundation/Format.h"
 
@@ -17,7 +17,6 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <utarray.h>
-
 
 namespace {
 
@@ -49,8 +48,7 @@ std::map<std::uint32_t, OVPlacemarkPtr> beaconsForKey(const foundation::JSON& js
     return beacons;
 }
 
-std::vector<OVMapPtr> mapsForKey(const foundation::JSON& json, const char* key,
-                                 const OVEditorKeyPtr& appKey) {
+std::vector<OVMapPtr> mapsForKey(const foundation::JSON& json, const char* key, const OVEditorKeyPtr& appKey) {
     std::vector<OVMapPtr> maps;
     const foundation::JSON* array = ovd_arrayForKey(json, key);
     if (!array) return maps;
@@ -104,7 +102,8 @@ void appendPolygons(UT_array* polygons, const std::vector<OVPlacemarkPtr>& areas
 
 } // namespace
 
-OVClientLocationData::OVClientLocationData(const foundation::JSON& json, const std::shared_ptr<const OVEditorKey>& appKey)
+OVClientLocationData::OVClientLocationData(const foundation::JSON& json,
+                                           const std::shared_ptr<const OVEditorKey>& appKey)
     : OVClientLocationData(Detached{}, json, appKey) {
     applyToSharedState();
 }
@@ -148,8 +147,9 @@ void OVClientLocationData::read() {
         searchExamples_ = std::make_shared<const foundation::JSON>(*examples);
 }
 
-OVSessionOperationPtr OVClientLocationData::getClientLocationDataForApp(const std::shared_ptr<const OVEditorKey>& appKey,
-                                                                        Success success, Failure failure) {
+OVSessionOperationPtr
+OVClientLocationData::getClientLocationDataForApp(const std::shared_ptr<const OVEditorKey>& appKey, Success success,
+                                                  Failure failure) {
     auto manager = OVEditorRequestManager::manager();
     if (!manager || !appKey) return nullptr;
     foundation::JSON parameters = {{"appid", appKey->identifier()}};
@@ -200,8 +200,7 @@ LKContext* OVClientLocationData::createLKContextWithBeaconKind(long long kind) c
             maps.push_back(OVLocationMap{.key = mapKey, .integerKey = static_cast<long long>(maps.size()) + 1});
         maps[position->second].beacons.push_back(beacon);
     }
-    auto placeAreas = [&](const std::vector<OVPlacemarkPtr>& areas,
-                          std::vector<OVPlacemarkPtr> OVLocationMap::*list) {
+    auto placeAreas = [&](const std::vector<OVPlacemarkPtr>& areas, std::vector<OVPlacemarkPtr> OVLocationMap::*list) {
         for (const auto& area : areas) {
             if (!area->key() || !area->key()->parent()) continue;
             auto found = positions.find(area->key()->parent()->copy());

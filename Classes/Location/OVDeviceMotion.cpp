@@ -68,12 +68,9 @@ OVDeviceMotion::OVDeviceMotion(const foundation::JSON& json) {
 }
 
 OVDeviceMotion::OVDeviceMotion(const motion::DeviceMotion& deviceMotion, const location::HeadingPtr& heading)
-    : timestamp_(deviceMotion.timestamp),
-      attitude_(deviceMotion.attitude.quaternion),
-      rotationRate_(deviceMotion.rotationRate),
-      gravity_(deviceMotion.gravity),
-      userAcceleration_(deviceMotion.userAcceleration),
-      magneticField_(deviceMotion.magneticField) {
+    : timestamp_(deviceMotion.timestamp), attitude_(deviceMotion.attitude.quaternion),
+      rotationRate_(deviceMotion.rotationRate), gravity_(deviceMotion.gravity),
+      userAcceleration_(deviceMotion.userAcceleration), magneticField_(deviceMotion.magneticField) {
     if (heading) {
         magneticHeading_ = heading->magneticHeading();
         trueHeading_ = heading->trueHeading();

@@ -46,7 +46,8 @@ struct Query {
 // The main thread runs the manager: waiting there would wait for itself.
 foundation::ErrorPtr calledOnMainThreadError() {
     foundation::JSON info = {
-        {foundation::LocalizedDescriptionKey, ErrorHelpers::_locationUnableToDetermineLocation()->localizedDescription()},
+        {foundation::LocalizedDescriptionKey,
+         ErrorHelpers::_locationUnableToDetermineLocation()->localizedDescription()},
         {foundation::LocalizedFailureReasonErrorKey, "OVGetLocation must not be called on the main thread."},
         {OVErrorForDebuggingKey, 1}};
     return ErrorHelpers::ovd_errorWithOrvaneErrorCode(kLocationUndeterminedCode, &info);

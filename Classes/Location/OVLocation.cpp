@@ -37,15 +37,9 @@ OVLocation::OVLocation() : timestamp_(foundation::Date::now()) {
 }
 
 OVLocation::OVLocation(const OVLocation& other)
-    : foundation::Object(),
-      mapKey_(other.mapKey_),
-      point_(other.point_),
-      accuracy_(other.accuracy_),
-      headingBias_(other.headingBias_),
-      timestamp_(other.timestamp_),
-      providerType_(other.providerType_),
-      provider_(other.provider_),
-      expiration_(other.expiration_) {}
+    : foundation::Object(), mapKey_(other.mapKey_), point_(other.point_), accuracy_(other.accuracy_),
+      headingBias_(other.headingBias_), timestamp_(other.timestamp_), providerType_(other.providerType_),
+      provider_(other.provider_), expiration_(other.expiration_) {}
 
 OVLocation::~OVLocation() { setContext(nullptr); }
 

@@ -67,9 +67,8 @@ void OVLocationController::setUpdating(bool updating) {
     } else {
         stopUpdatingLocation();
     }
-    notifyObservers([&](OVLocationControllerObserver& observer) {
-        observer.locationControllerDidChangeUpdating(*this, updating);
-    });
+    notifyObservers(
+        [&](OVLocationControllerObserver& observer) { observer.locationControllerDidChangeUpdating(*this, updating); });
 }
 
 void OVLocationController::setAppKey(const std::shared_ptr<const OVEditorKey>& appKey) {
@@ -125,23 +124,20 @@ bool OVLocationController::locationManager(OVLocationManager&, const OVLocationP
     // The map first: an observer of the point reads both.
     mapKey_ = location->mapKey();
     point_.set(location->point());
-    notifyObservers([&](OVLocationControllerObserver& observer) {
-        observer.locationControllerDidUpdateLocation(*this, location);
-    });
+    notifyObservers(
+        [&](OVLocationControllerObserver& observer) { observer.locationControllerDidUpdateLocation(*this, location); });
     return true;
 }
 
 bool OVLocationController::locationManager(OVLocationManager&, const foundation::ErrorPtr& error) {
-    notifyObservers([&](OVLocationControllerObserver& observer) {
-        observer.locationControllerDidFailWithError(*this, error);
-    });
+    notifyObservers(
+        [&](OVLocationControllerObserver& observer) { observer.locationControllerDidFailWithError(*this, error); });
     return true;
 }
 
 bool OVLocationController::locationManager(OVLocationManager&, const location::HeadingPtr& heading) {
-    notifyObservers([&](OVLocationControllerObserver& observer) {
-        observer.locationControllerDidUpdateHeading(*this, heading);
-    });
+    notifyObservers(
+        [&](OVLocationControllerObserver& observer) { observer.locationControllerDidUpdateHeading(*this, heading); });
     return true;
 }
 

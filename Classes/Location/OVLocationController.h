@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Directions/OVMovingAnnotation.h"
 #include "Classes/Location/OVLocation.h"
 #include "Classes/Location/OVLocationControllerObserver.h"
@@ -22,9 +22,7 @@
 // As a moving annotation it stands for the user: mapKey() and point() are
 // those of the last location delivered, and point changes are observable.
 // Main thread only.
-class OVLocationController : public foundation::Object,
-                             public OVLocationManagerDelegate,
-                             public OVMovingAnnotation {
+class OVLocationController : public foundation::Object, public OVLocationManagerDelegate, public OVMovingAnnotation {
 public:
     // No application key, not updating; listens for the application going to
     // the background and coming back.

@@ -1,8 +1,8 @@
 #include "Classes/Location/OVLocationDataManager.h"
 
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Timer.h"

@@ -1,8 +1,8 @@
 #include "Classes/Location/OVLocationManager.h"
 
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Classes/Location/OVSimulatedLocationProvider.h"
 #include "Classes/Location/OVSystemLocationProvider.h"
@@ -175,10 +175,9 @@ void OVLocationManager::startProviders() {
     const auto& cache = cachedLastLocations();
     if (const auto cached = cache.find(appKey_); cached != cache.end()) {
         location_ = cached->second;
-        foundation::DispatchQueue::main()->async(
-            [weak = weakSelf<OVLocationManager>(), location = cached->second] {
-                if (auto self = weak.lock()) self->updateInitialLocationWithCached(location);
-            });
+        foundation::DispatchQueue::main()->async([weak = weakSelf<OVLocationManager>(), location = cached->second] {
+            if (auto self = weak.lock()) self->updateInitialLocationWithCached(location);
+        });
     }
     if (activeLocationProviders_.empty()) {
         if (auto delegate = this->delegate())

@@ -25,8 +25,7 @@ bool OVLocationManagerDelegateImpl::locationManager(OVLocationManager& /*manager
     return true;
 }
 
-bool OVLocationManagerDelegateImpl::locationManager(OVLocationManager& /*manager*/,
-                                                    const foundation::ErrorPtr& error) {
+bool OVLocationManagerDelegateImpl::locationManager(OVLocationManager& /*manager*/, const foundation::ErrorPtr& error) {
     if (!completion_ || isForDebugging(error)) return true;
     const auto completion = std::move(completion_);
     completion_ = nullptr;

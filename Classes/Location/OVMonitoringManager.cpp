@@ -57,8 +57,9 @@ location::BeaconRegionPtr monitoredRegion(location::BeaconRegionPtr region) {
 
 // MARK: - Shared managers
 
-std::shared_ptr<OVMonitoringManager> OVMonitoringManager::sharedManagerWithClientLocationData(
-    const OVClientLocationDataPtr& clientLocationData, std::int64_t kind) {
+std::shared_ptr<OVMonitoringManager>
+OVMonitoringManager::sharedManagerWithClientLocationData(const OVClientLocationDataPtr& clientLocationData,
+                                                         std::int64_t kind) {
     if (!clientLocationData) return nullptr;
     auto& managers = sharedManagerList();
     for (const auto& manager : managers) {
@@ -105,18 +106,14 @@ void OVMonitoringManager::removeObserver(const OVMonitoringManagerObserver* obse
 void OVMonitoringManager::setMonitoring(bool monitoring) {
     if (monitoring == monitoring_) return;
     monitoring_ = monitoring;
-    if (monitoring)
-        switchOn();
-    else
-        switchOff();
+    if (monitoring) switchOn();
+    else switchOff();
 }
 
 void OVMonitoringManager::switchOn() {
     auto& holder = roleHolder(kind_);
-    if (holder && holder != this)
-        multipleManagersError_ = ErrorHelpers::_internalMultipleMonitoringManagers();
-    else
-        holder = this;
+    if (holder && holder != this) multipleManagersError_ = ErrorHelpers::_internalMultipleMonitoringManagers();
+    else holder = this;
 
     const auto weak = weakSelf<OVMonitoringManager>();
     locationManager_ = std::make_shared<location::LocationManager>();
@@ -142,8 +139,8 @@ void OVMonitoringManager::switchOn() {
     // The steps that call out to observers come last, so that an observer
     // that switches the manager off meanwhile finds it wholly set up.
     const auto conflict = multipleManagersError_;
-    const auto& uuid = isProximityKind(kind_) ? clientLocationData_->proximityBeaconUUID()
-                                              : clientLocationData_->locationBeaconUUID();
+    const auto& uuid =
+        isProximityKind(kind_) ? clientLocationData_->proximityBeaconUUID() : clientLocationData_->locationBeaconUUID();
     if (uuid) {
         beaconRecorder_ = OVBeaconRecorder::sharedRecorderWithRegion(
             std::make_shared<location::BeaconRegion>(*uuid, OVRangingIdForBeacon(*uuid)));
@@ -190,14 +187,14 @@ foundation::ErrorPtr OVMonitoringManager::error() const {
 // MARK: - Region states
 
 location::RegionState OVMonitoringManager::stateForMajorMinor(std::uint32_t majorMinor, double startTime) const {
-    const auto states = OVRegionStateForMajorMinor(effectiveKind(kind_), {majorMinor}, seriesOf(beaconRecorder_),
-                                                   seriesOf(appStateRecorder_), seriesOf(beaconEventRecorder_),
-                                                   startTime);
+    const auto states =
+        OVRegionStateForMajorMinor(effectiveKind(kind_), {majorMinor}, seriesOf(beaconRecorder_),
+                                   seriesOf(appStateRecorder_), seriesOf(beaconEventRecorder_), startTime);
     return states.empty() ? location::RegionState::Unknown : states.front();
 }
 
-std::vector<std::uint32_t> OVMonitoringManager::majorMinorsMatchingMajorArray(
-    const std::vector<std::uint16_t>& majors) const {
+std::vector<std::uint32_t>
+OVMonitoringManager::majorMinorsMatchingMajorArray(const std::vector<std::uint16_t>& majors) const {
     return OVBeaconsForMajorsFromTimeSeries(seriesOf(beaconRecorder_), majors);
 }
 
@@ -220,7 +217,8 @@ std::int64_t OVMonitoringManager::scoreForBeacon(location::RegionState state, co
 
 std::vector<location::BeaconRegionPtr> OVMonitoringManager::chooseRegions() {
     const bool proximity = isProximityKind(kind_);
-    const auto& uuid = proximity ? clientLocationData_->proximityBeaconUUID() : clientLocationData_->locationBeaconUUID();
+    const auto& uuid =
+        proximity ? clientLocationData_->proximityBeaconUUID() : clientLocationData_->locationBeaconUUID();
     std::vector<location::BeaconRegionPtr> wanted;
     if (uuid)
         wanted.push_back(monitoredRegion(

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
+#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Location/OVAppStateRecorder.h"
 #include "Classes/Location/OVAppStateRecorderObserver.h"
 #include "Classes/Location/OVBeaconEventRecorder.h"
@@ -57,8 +57,8 @@ public:
     // The manager of the data's application key and this kind, created on
     // first request and never destroyed. An existing manager keeps the data
     // it was made with.
-    static std::shared_ptr<OVMonitoringManager> sharedManagerWithClientLocationData(
-        const OVClientLocationDataPtr& clientLocationData, std::int64_t kind);
+    static std::shared_ptr<OVMonitoringManager>
+    sharedManagerWithClientLocationData(const OVClientLocationDataPtr& clientLocationData, std::int64_t kind);
     // Every manager the function above made, in the order made.
     static std::vector<std::shared_ptr<OVMonitoringManager>> sharedManagers();
 

@@ -13,9 +13,8 @@ std::string identifier(std::string_view prefix, const foundation::UUID& uuid) {
 std::string OVRangingIdForBeacon(const foundation::UUID& uuid) { return identifier(OVRangingRegionPrefix, uuid); }
 
 std::string OVGlobalMonitoringIdForBeacon(const foundation::UUID& uuid, std::int64_t kind) {
-    return identifier(kind == ProximityKind ? OVProximityGlobalMonitoringRegionPrefix
-                                            : OVLocationGlobalMonitoringRegionPrefix,
-                      uuid);
+    return identifier(
+        kind == ProximityKind ? OVProximityGlobalMonitoringRegionPrefix : OVLocationGlobalMonitoringRegionPrefix, uuid);
 }
 
 std::string OVMonitoringIdForBeacon(const foundation::UUID& uuid, std::uint16_t major, std::uint16_t minor,

@@ -2,8 +2,8 @@
 
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
 #include "Platform/Foundation/Format.h"
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <utarray.h>
-
 
 namespace {
 
@@ -51,8 +50,8 @@ std::string OVRouteGraph::description() const {
     return foundation::stringWithFormat("<OVRouteGraph map=%@>", mapKey_ ? mapKey_->path() : std::string("(none)"));
 }
 
-OVSessionOperationPtr OVRouteGraph::getGraphForMapKey(const std::shared_ptr<const OVEditorKey>& mapKey,
-                                                      Success success, Failure failure) {
+OVSessionOperationPtr OVRouteGraph::getGraphForMapKey(const std::shared_ptr<const OVEditorKey>& mapKey, Success success,
+                                                      Failure failure) {
     auto manager = OVEditorRequestManager::manager();
     if (!manager || !mapKey || !mapKey->parent()) return nullptr;
     auto key = mapKey->copy();
@@ -60,22 +59,22 @@ OVSessionOperationPtr OVRouteGraph::getGraphForMapKey(const std::shared_ptr<cons
                                                              OVPathSegment(mapKey->parent()->identifier()),
                                                              OVPathSegment(mapKey->identifier())),
                                 nullptr);
-    return manager->sendRequest(request, true, true,
-                                [key, success = std::move(success), failure = std::move(failure)](
-                                    const OVResponseObject& object, const net::URLResponsePtr&,
-                                    const foundation::ErrorPtr& error) {
-                                    if (error) {
-                                        if (failure) failure(error);
-                                        return;
-                                    }
-                                    const foundation::JSON* json = object.json();
-                                    if (!json || !json->is_object()) {
-                                        OVLogError("The routing answer of the editor service is not a JSON dictionary");
-                                        if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
-                                        return;
-                                    }
-                                    if (success) success(std::make_shared<OVRouteGraph>(*json, key));
-                                });
+    return manager->sendRequest(
+        request, true, true,
+        [key, success = std::move(success), failure = std::move(failure)](
+            const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+            if (error) {
+                if (failure) failure(error);
+                return;
+            }
+            const foundation::JSON* json = object.json();
+            if (!json || !json->is_object()) {
+                OVLogError("The routing answer of the editor service is not a JSON dictionary");
+                if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
+                return;
+            }
+            if (success) success(std::make_shared<OVRouteGraph>(*json, key));
+        });
 }
 
 LKGraph* OVRouteGraph::createLKGraphWithUnitsPerMeter(double unitsPerMeter) const {
@@ -114,8 +113,8 @@ LKGraph* OVRouteGraph::createLKGraphWithUnitsPerMeter(double unitsPerMeter) cons
         utarray_push_back(nodeA->segments, &number);
         auto* nodeB = static_cast<LKNode*>(utarray_eltptr(graph->nodes, static_cast<unsigned>(b)));
         utarray_push_back(nodeB->segments, &number);
-        LKSegment segment{number, static_cast<int>(a), static_cast<int>(b), nodeA->point, nodeB->point,
-                          LKLineDistance(LKLine{nodeA->point, nodeB->point})};
+        LKSegment segment{number,       static_cast<int>(a), static_cast<int>(b),
+                          nodeA->point, nodeB->point,        LKLineDistance(LKLine{nodeA->point, nodeB->point})};
         utarray_push_back(graph->segments, &segment);
     }
     return graph;

@@ -2,8 +2,8 @@
 
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/DelayedPerform.h"
 #include "Platform/Network/URLResponse.h"
 
@@ -21,8 +21,9 @@ int httpStatus(const net::URLResponsePtr& response) {
 
 } // namespace
 
-std::shared_ptr<OVSimulatedLocationProvider> OVSimulatedLocationProvider::create(
-    std::shared_ptr<OVClientLocationData> data, std::weak_ptr<OVLocationProviderDelegate> delegate) {
+std::shared_ptr<OVSimulatedLocationProvider>
+OVSimulatedLocationProvider::create(std::shared_ptr<OVClientLocationData> data,
+                                    std::weak_ptr<OVLocationProviderDelegate> delegate) {
     auto provider = std::make_shared<OVSimulatedLocationProvider>(std::move(data), std::move(delegate));
     provider->updateLocation();
     return provider;

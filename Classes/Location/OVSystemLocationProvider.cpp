@@ -37,8 +37,9 @@ double outdoorLocationAccuracyThreshold() {
 
 } // namespace
 
-std::shared_ptr<OVSystemLocationProvider> OVSystemLocationProvider::create(
-    std::shared_ptr<OVClientLocationData> data, std::weak_ptr<OVLocationProviderDelegate> delegate) {
+std::shared_ptr<OVSystemLocationProvider>
+OVSystemLocationProvider::create(std::shared_ptr<OVClientLocationData> data,
+                                 std::weak_ptr<OVLocationProviderDelegate> delegate) {
     auto provider = std::make_shared<OVSystemLocationProvider>(std::move(data), std::move(delegate));
     provider->start();
     return provider;
@@ -81,7 +82,8 @@ void OVSystemLocationProvider::locationManagerDidUpdateLocations(location::Locat
         return;
     }
     if (indoorCapable)
-        setWarningStateWithIdentifier("appleFloorMissing", "Location did not contain a floor; Attempting outdoor location.");
+        setWarningStateWithIdentifier("appleFloorMissing",
+                                      "Location did not contain a floor; Attempting outdoor location.");
     updateWithLocation(locationWithCLLocation(fix));
 }
 
@@ -125,10 +127,10 @@ OVLocationPtr OVSystemLocationProvider::locationWithIndoorCLLocation(const locat
         return found == data->appleLocationMaps().end() ? nullptr : found->second;
     }();
     if (!map) {
-        setWarningStateWithIdentifier(
-            "appleFloorNoMatch",
-            "Indoor location is on a level %@ which is not associated with a map. Not using location.\nSystem location: %@",
-            level, fix.description());
+        setWarningStateWithIdentifier("appleFloorNoMatch",
+                                      "Indoor location is on a level %@ which is not associated with a map. Not using "
+                                      "location.\nSystem location: %@",
+                                      level, fix.description());
         return nullptr;
     }
     clearWarningStateWithIdentifier("appleFloorNoMatch");

@@ -15,8 +15,7 @@
 // it. A refused fix gives no location, only a named warning state.
 // Authorization errors are kept in locationError() and reported. Main
 // thread only.
-class OVSystemLocationProvider : public OVLocationProvider,
-                                 public location::LocationManagerDelegate {
+class OVSystemLocationProvider : public OVLocationProvider, public location::LocationManagerDelegate {
 public:
     // Metres per degree of latitude.
     static constexpr double MetersPerLatitudeDegree = 111131.745;

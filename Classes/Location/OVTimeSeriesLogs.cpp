@@ -73,12 +73,10 @@ void forEachLogPoint(const OVTimeSeriesPtr& series, double time, Fn&& fn) {
 
 } // namespace
 
-std::vector<location::RegionState> OVRegionStateForMajorMinor(OVMonitoringKind kind,
-                                                              const std::vector<std::uint32_t>& majorMinors,
-                                                              const OVTimeSeriesPtr& rangingSeries,
-                                                              const OVTimeSeriesPtr& appStateSeries,
-                                                              const OVTimeSeriesPtr& regionEventSeries,
-                                                              double startTime) {
+std::vector<location::RegionState>
+OVRegionStateForMajorMinor(OVMonitoringKind kind, const std::vector<std::uint32_t>& majorMinors,
+                           const OVTimeSeriesPtr& rangingSeries, const OVTimeSeriesPtr& appStateSeries,
+                           const OVTimeSeriesPtr& regionEventSeries, double startTime) {
     const double now = uptimeNow();
     const double start = std::max(startTime, now - RegionWindow);
     std::map<std::uint32_t, OVRegionMarks> marks;
@@ -138,7 +136,7 @@ location::RegionState OVRegionStateForState(const OVRegionMarks& marks) {
 }
 
 std::vector<std::uint32_t> OVBeaconsForMajorsFromTimeSeries(const OVTimeSeriesPtr& rangingSeries,
-                                                             const std::vector<std::uint16_t>& majors) {
+                                                            const std::vector<std::uint16_t>& majors) {
     std::set<std::uint32_t> beacons;
     forEachPoint<OVBeaconReading>(rangingSeries, [&](const OVBeaconReading& reading) {
         const auto majorMinor = reading.majorMinorNumber();
@@ -175,16 +173,15 @@ std::int64_t OVRSSIForMajorBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries
         if (OVUnpackMajor(majorMinor) != major) return;
         const std::int64_t rssi = reading.rssi();
         if (rssi >= StrongestCountedRSSI) return;
-        auto it = std::find_if(beacons.begin(), beacons.end(),
-                               [&](const auto& entry) { return entry.first == majorMinor; });
+        auto it =
+            std::find_if(beacons.begin(), beacons.end(), [&](const auto& entry) { return entry.first == majorMinor; });
         if (it == beacons.end()) it = beacons.insert(beacons.end(), {majorMinor, Sum{}});
         it->second.sum += rssi;
         ++it->second.count;
     });
     std::optional<std::int64_t> strongest;
     for (const auto& [beacon, total] : beacons) {
-        const auto mean =
-            static_cast<std::int64_t>(static_cast<double>(total.sum) / static_cast<double>(total.count));
+        const auto mean = static_cast<std::int64_t>(static_cast<double>(total.sum) / static_cast<double>(total.count));
         if (!strongest || (mean < 0 && mean > *strongest)) strongest = mean;
     }
     return strongest.value_or(0);

@@ -42,12 +42,10 @@ extern std::optional<std::int64_t> OVMinimumRSSIForCampaignTrigger;
 // seconds): readings of the beacon (effective RSSI below -20 dBm and at least
 // the minimum above), awake ticks of the app-state series and the entries and
 // exits of regions of the asking kind. Any series may be null.
-std::vector<location::RegionState> OVRegionStateForMajorMinor(OVMonitoringKind kind,
-                                                              const std::vector<std::uint32_t>& majorMinors,
-                                                              const OVTimeSeriesPtr& rangingSeries,
-                                                              const OVTimeSeriesPtr& appStateSeries,
-                                                              const OVTimeSeriesPtr& regionEventSeries,
-                                                              double startTime);
+std::vector<location::RegionState>
+OVRegionStateForMajorMinor(OVMonitoringKind kind, const std::vector<std::uint32_t>& majorMinors,
+                           const OVTimeSeriesPtr& rangingSeries, const OVTimeSeriesPtr& appStateSeries,
+                           const OVTimeSeriesPtr& regionEventSeries, double startTime);
 // Inside when any second was heard or entered; else, from the latest second
 // back, an exit gives outside, an unobserved second unknown, and an awake
 // second passes on; thirty awake seconds give outside.
@@ -56,7 +54,7 @@ location::RegionState OVRegionStateForState(const OVRegionMarks& marks);
 // The distinct packed major/minor numbers of every reading of the series,
 // whatever its age, whose major is one of `majors`; in no fixed order.
 std::vector<std::uint32_t> OVBeaconsForMajorsFromTimeSeries(const OVTimeSeriesPtr& rangingSeries,
-                                                             const std::vector<std::uint16_t>& majors);
+                                                            const std::vector<std::uint16_t>& majors);
 // Mean effective RSSI of the beacon over [now - 5, now), counting readings
 // below -20 dBm, truncated toward zero; 0 when none counted.
 std::int64_t OVRSSIForBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries, std::uint32_t majorMinor);

@@ -5,7 +5,7 @@
 
 extern "C" {
 
-LKConfig *LKDefaultConfig(LKConfig *config) {
+LKConfig* LKDefaultConfig(LKConfig* config) {
     std::memset(config, 0, sizeof *config);
     config->locationAlgorithm = 0;
     config->smoothingAlgorithm = 3;
@@ -49,7 +49,7 @@ LKConfig *LKDefaultConfig(LKConfig *config) {
     return config;
 }
 
-LKConfig *LKFastConfig(LKConfig *config) {
+LKConfig* LKFastConfig(LKConfig* config) {
     std::memset(config, 0, sizeof *config);
     config->locationAlgorithm = 0;
     config->smoothingAlgorithm = 0;

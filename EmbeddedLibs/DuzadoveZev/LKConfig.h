@@ -53,10 +53,10 @@ typedef struct LKConfig {
 } LKConfig;
 
 /* Clear the record, then set the defaults; returns config. */
-LKConfig *LKDefaultConfig(LKConfig *config);
+LKConfig* LKDefaultConfig(LKConfig* config);
 /* Clear the record, then set the quick one-shot values: weighted average,
    running average 5/3/1; everything else zero or false. Returns config. */
-LKConfig *LKFastConfig(LKConfig *config);
+LKConfig* LKFastConfig(LKConfig* config);
 
 #ifdef __cplusplus
 }

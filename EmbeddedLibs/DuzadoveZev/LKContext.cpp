@@ -4,7 +4,7 @@
 
 namespace {
 
-void clearTables(LKContext *context) {
+void clearTables(LKContext* context) {
     LKMapKalmanPair *kalman, *nextKalman;
     HASH_ITER(hh, context->kalmanPairs, kalman, nextKalman) {
         HASH_DEL(context->kalmanPairs, kalman);
@@ -23,7 +23,7 @@ void clearTables(LKContext *context) {
 
 extern "C" {
 
-void LKContextInit(LKContext *context) {
+void LKContextInit(LKContext* context) {
     std::memset(context, 0, sizeof *context);
     context->config = LKDefaultConfig(lk::newZeroed<LKConfig>());
     context->maps = lk::newArray(&LKMapIcd);
@@ -32,7 +32,7 @@ void LKContextInit(LKContext *context) {
     context->lastMapKey = -1;
 }
 
-void LKContextCopy(LKContext *destination, const LKContext *source) {
+void LKContextCopy(LKContext* destination, const LKContext* source) {
     std::memset(destination, 0, sizeof *destination);
     destination->config = lk::newZeroed<LKConfig>();
     if (source->config) *destination->config = *source->config;
@@ -40,28 +40,28 @@ void LKContextCopy(LKContext *destination, const LKContext *source) {
     destination->lastLocation = source->lastLocation;
     destination->lastMapPickTime = source->lastMapPickTime;
     destination->lastMapKey = source->lastMapKey;
-    for (const LKMapKalmanPair *pair = source->kalmanPairs; pair;
-         pair = static_cast<const LKMapKalmanPair *>(pair->hh.next)) {
-        LKMapKalmanPair *copy = lk::newZeroed<LKMapKalmanPair>();
+    for (const LKMapKalmanPair* pair = source->kalmanPairs; pair;
+         pair = static_cast<const LKMapKalmanPair*>(pair->hh.next)) {
+        LKMapKalmanPair* copy = lk::newZeroed<LKMapKalmanPair>();
         LKMapKalmanPairCopy(copy, pair);
         HASH_ADD_INT(destination->kalmanPairs, map, copy);
     }
-    for (const LKMapParticlePair *pair = source->particlePairs; pair;
-         pair = static_cast<const LKMapParticlePair *>(pair->hh.next)) {
-        LKMapParticlePair *copy = lk::newZeroed<LKMapParticlePair>();
+    for (const LKMapParticlePair* pair = source->particlePairs; pair;
+         pair = static_cast<const LKMapParticlePair*>(pair->hh.next)) {
+        LKMapParticlePair* copy = lk::newZeroed<LKMapParticlePair>();
         LKMapParticlePairCopy(copy, pair);
         HASH_ADD_INT(destination->particlePairs, map, copy);
     }
 }
 
-void LKContextDeinit(LKContext *context) {
+void LKContextDeinit(LKContext* context) {
     std::free(context->config);
     context->config = nullptr;
     lk::freeArray(context->maps);
     clearTables(context);
 }
 
-LKContext *LKContextReset(LKContext *context) {
+LKContext* LKContextReset(LKContext* context) {
     context->lastLocation.status = LKLocationStatusInitial;
     context->lastMapPickTime = -1;
     context->lastMapKey = -1;
@@ -69,9 +69,9 @@ LKContext *LKContextReset(LKContext *context) {
     return context;
 }
 
-void LKMapKalmanPairInit(LKMapKalmanPair *pair) { std::memset(pair, 0, sizeof *pair); }
+void LKMapKalmanPairInit(LKMapKalmanPair* pair) { std::memset(pair, 0, sizeof *pair); }
 
-void LKMapKalmanPairCopy(LKMapKalmanPair *destination, const LKMapKalmanPair *source) {
+void LKMapKalmanPairCopy(LKMapKalmanPair* destination, const LKMapKalmanPair* source) {
     std::memset(destination, 0, sizeof *destination);
     destination->map = source->map;
     destination->filter = LKCopyFilter(source->filter);
@@ -82,7 +82,7 @@ void LKMapKalmanPairCopy(LKMapKalmanPair *destination, const LKMapKalmanPair *so
     destination->ellipseAngle = source->ellipseAngle;
 }
 
-void LKMapKalmanPairDeinit(LKMapKalmanPair *pair) {
+void LKMapKalmanPairDeinit(LKMapKalmanPair* pair) {
     LKDestroyFilter(pair->filter);
     pair->filter = nullptr;
 }

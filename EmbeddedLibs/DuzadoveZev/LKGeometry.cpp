@@ -7,11 +7,11 @@
 
 namespace {
 
-void polygonInit(void *element) { LKPolygonInit(static_cast<LKPolygon *>(element)); }
-void polygonCopy(void *destination, const void *source) {
-    LKPolygonCopy(static_cast<LKPolygon *>(destination), static_cast<const LKPolygon *>(source));
+void polygonInit(void* element) { LKPolygonInit(static_cast<LKPolygon*>(element)); }
+void polygonCopy(void* destination, const void* source) {
+    LKPolygonCopy(static_cast<LKPolygon*>(destination), static_cast<const LKPolygon*>(source));
 }
-void polygonDeinit(void *element) { LKPolygonDeinit(static_cast<LKPolygon *>(element)); }
+void polygonDeinit(void* element) { LKPolygonDeinit(static_cast<LKPolygon*>(element)); }
 
 // Past this the stepwise reduction would take long and lose precision.
 constexpr double kStepwiseNormalizeLimit = 1024.0;
@@ -42,7 +42,7 @@ double LKPointAngleFromYAxis(LKPoint p, LKPoint q) {
     return LKAngleNormalize(M_PI / 2.0 - std::atan2(p.y - q.y, q.x - p.x));
 }
 
-LKPoint LKPointAverage(const LKPoint *points, int count) {
+LKPoint LKPointAverage(const LKPoint* points, int count) {
     double sx = 0, sy = 0;
     for (int i = 0; i < count; ++i) {
         sx += points[i].x;
@@ -51,7 +51,7 @@ LKPoint LKPointAverage(const LKPoint *points, int count) {
     return LKPoint{sx / count, sy / count};
 }
 
-void LKPointDecompose(double *plusY, double *plusX, double *minusY, double *minusX, LKPoint p, LKPoint q) {
+void LKPointDecompose(double* plusY, double* plusX, double* minusY, double* minusX, LKPoint p, LKPoint q) {
     double dx = p.x - q.x, dy = p.y - q.y;
     double s = std::fabs(dx) + std::fabs(dy);
     if (!(s > 0)) {
@@ -97,18 +97,18 @@ LKPoint LKLineClosestPoint(LKLine line, LKPoint p) {
     return LKPoint{line.a.x + t * ex, line.a.y + t * ey};
 }
 
-void LKPolygonInit(LKPolygon *polygon) { polygon->points = lk::newArray(&LKPointIcd); }
+void LKPolygonInit(LKPolygon* polygon) { polygon->points = lk::newArray(&LKPointIcd); }
 
-void LKPolygonCopy(LKPolygon *destination, const LKPolygon *source) {
+void LKPolygonCopy(LKPolygon* destination, const LKPolygon* source) {
     destination->points = lk::copyArray(source->points, &LKPointIcd);
 }
 
-void LKPolygonDeinit(LKPolygon *polygon) { lk::freeArray(polygon->points); }
+void LKPolygonDeinit(LKPolygon* polygon) { lk::freeArray(polygon->points); }
 
-bool LKPolygonContainsPoint(const LKPolygon *polygon, LKPoint p) {
+bool LKPolygonContainsPoint(const LKPolygon* polygon, LKPoint p) {
     unsigned n = lk::length(polygon->points);
     if (n < 3) return false;
-    const LKPoint *v = lk::at<LKPoint>(polygon->points, 0);
+    const LKPoint* v = lk::at<LKPoint>(polygon->points, 0);
     for (unsigned i = 0, j = n - 1; i < n; j = i++)
         if (LKLineContainsPoint(LKLine{v[j], v[i]}, p)) return true;
     // Crossing number of a ray toward +x. Each edge is half-open in y, so a
@@ -124,12 +124,12 @@ bool LKPolygonContainsPoint(const LKPolygon *polygon, LKPoint p) {
     return inside;
 }
 
-LKPoint LKPolygonClosestPoint(const LKPolygon *polygon, LKPoint p) {
+LKPoint LKPolygonClosestPoint(const LKPolygon* polygon, LKPoint p) {
     LKPoint best{0, 0};
     double bestDistance = DBL_MAX;
     unsigned n = lk::length(polygon->points);
     if (n == 0) return best;
-    const LKPoint *v = lk::at<LKPoint>(polygon->points, 0);
+    const LKPoint* v = lk::at<LKPoint>(polygon->points, 0);
     for (unsigned i = 0; i < n; ++i) {
         LKPoint candidate = LKLineClosestPoint(LKLine{v[i], v[(i + 1) % n]}, p);
         double d = LKPointDistance(candidate, p);

@@ -28,7 +28,7 @@ typedef struct LKLine {
 
 /* Closed implicitly: the last vertex joins the first. */
 typedef struct LKPolygon {
-    UT_array *points; /* of LKPoint, LKPointIcd */
+    UT_array* points; /* of LKPoint, LKPointIcd */
 } LKPolygon;
 
 extern const UT_icd LKPointIcd;
@@ -43,10 +43,10 @@ double LKPointDistance(LKPoint p, LKPoint q);
 /* Bearing of q seen from p, clockwise from decreasing y, in [-pi, pi]. */
 double LKPointAngleFromYAxis(LKPoint p, LKPoint q);
 /* Mean of the first count points; count 0 gives not-a-number coordinates. */
-LKPoint LKPointAverage(const LKPoint *points, int count);
+LKPoint LKPointAverage(const LKPoint* points, int count);
 /* Splits p - q into four non-negative shares summing to 1, in the order
    +y, +x, -y, -x. Equal points give four zeros. */
-void LKPointDecompose(double *plusY, double *plusX, double *minusY, double *minusX, LKPoint p, LKPoint q);
+void LKPointDecompose(double* plusY, double* plusX, double* minusY, double* minusX, LKPoint p, LKPoint q);
 
 double LKLineDistance(LKLine line);
 double LKLineCrossProduct(LKLine l1, LKLine l2);
@@ -56,14 +56,14 @@ bool LKLineContainsPoint(LKLine line, LKPoint p);
 bool LKLineIntersects(LKLine l1, LKLine l2);
 LKPoint LKLineClosestPoint(LKLine line, LKPoint p);
 
-void LKPolygonInit(LKPolygon *polygon);
-void LKPolygonCopy(LKPolygon *destination, const LKPolygon *source);
-void LKPolygonDeinit(LKPolygon *polygon);
+void LKPolygonInit(LKPolygon* polygon);
+void LKPolygonCopy(LKPolygon* destination, const LKPolygon* source);
+void LKPolygonDeinit(LKPolygon* polygon);
 /* Points strictly inside, and points on the boundary, are contained. A
    polygon of fewer than three vertices contains nothing. */
-bool LKPolygonContainsPoint(const LKPolygon *polygon, LKPoint p);
+bool LKPolygonContainsPoint(const LKPolygon* polygon, LKPoint p);
 /* Closest point on the boundary; the first edge wins ties; (0, 0) when empty. */
-LKPoint LKPolygonClosestPoint(const LKPolygon *polygon, LKPoint p);
+LKPoint LKPolygonClosestPoint(const LKPolygon* polygon, LKPoint p);
 
 #ifdef __cplusplus
 }

@@ -27,7 +27,7 @@ struct Slots {
 
     // The segment takes the first slot that is strictly farther; the slots
     // behind it move down and the last falls out.
-    void offer(const LKSegment &candidate, LKPoint point, double d) {
+    void offer(const LKSegment& candidate, LKPoint point, double d) {
         for (int k = 0; k < kSlots; ++k) {
             if (!(distance[k] > d)) continue;
             for (int m = kSlots - 1; m > k; --m) {
@@ -43,8 +43,8 @@ struct Slots {
     }
 };
 
-LKSegment searchList(const LKSegment *segments, int count, double x, double y, LKPoint *projected, double *distance,
-                     double *along, int *nearest) {
+LKSegment searchList(const LKSegment* segments, int count, double x, double y, LKPoint* projected, double* distance,
+                     double* along, int* nearest) {
     Slots slots;
     LKPoint p{x, y};
     for (int i = 0; i < count; ++i) {
@@ -59,25 +59,25 @@ LKSegment searchList(const LKSegment *segments, int count, double x, double y, L
     return slots.segment[0];
 }
 
-const LKSegment *segmentAt(const LKGraph *graph, int index) {
+const LKSegment* segmentAt(const LKGraph* graph, int index) {
     if (index < 0 || static_cast<unsigned>(index) >= lk::length(graph->segments)) return nullptr;
     return lk::at<LKSegment>(graph->segments, static_cast<unsigned>(index));
 }
 
-const LKNode *nodeAt(const LKGraph *graph, int index) {
+const LKNode* nodeAt(const LKGraph* graph, int index) {
     if (index < 0 || static_cast<unsigned>(index) >= lk::length(graph->nodes)) return nullptr;
     return lk::at<LKNode>(graph->nodes, static_cast<unsigned>(index));
 }
 
-const LKSegment *allSegments(const LKGraph *graph) {
+const LKSegment* allSegments(const LKGraph* graph) {
     return lk::length(graph->segments) ? lk::at<LKSegment>(graph->segments, 0) : nullptr;
 }
 
-void nodeInit(void *element) { LKNodeInit(static_cast<LKNode *>(element)); }
-void nodeCopy(void *destination, const void *source) {
-    LKNodeCopy(static_cast<LKNode *>(destination), static_cast<const LKNode *>(source));
+void nodeInit(void* element) { LKNodeInit(static_cast<LKNode*>(element)); }
+void nodeCopy(void* destination, const void* source) {
+    LKNodeCopy(static_cast<LKNode*>(destination), static_cast<const LKNode*>(source));
 }
-void nodeDeinit(void *element) { LKNodeDeinit(static_cast<LKNode *>(element)); }
+void nodeDeinit(void* element) { LKNodeDeinit(static_cast<LKNode*>(element)); }
 
 } // namespace
 
@@ -86,50 +86,50 @@ extern "C" {
 const UT_icd LKNodeIcd = {sizeof(LKNode), nodeInit, nodeCopy, nodeDeinit};
 const UT_icd LKSegmentIcd = {sizeof(LKSegment), nullptr, nullptr, nullptr};
 
-void LKNodeInit(LKNode *node) {
+void LKNodeInit(LKNode* node) {
     *node = LKNode{};
     node->segments = lk::newArray(&ut_int_icd);
 }
 
-void LKNodeCopy(LKNode *destination, const LKNode *source) {
+void LKNodeCopy(LKNode* destination, const LKNode* source) {
     destination->index = source->index;
     destination->point = source->point;
     destination->segments = lk::copyArray(source->segments, &ut_int_icd);
 }
 
-void LKNodeDeinit(LKNode *node) { lk::freeArray(node->segments); }
+void LKNodeDeinit(LKNode* node) { lk::freeArray(node->segments); }
 
-void LKGraphInit(LKGraph *graph) {
+void LKGraphInit(LKGraph* graph) {
     graph->nodes = lk::newArray(&LKNodeIcd);
     graph->segments = lk::newArray(&LKSegmentIcd);
 }
 
-void LKGraphCopy(LKGraph *destination, const LKGraph *source) {
+void LKGraphCopy(LKGraph* destination, const LKGraph* source) {
     destination->nodes = lk::copyArray(source->nodes, &LKNodeIcd);
     destination->segments = lk::copyArray(source->segments, &LKSegmentIcd);
 }
 
-void LKGraphDeinit(LKGraph *graph) {
+void LKGraphDeinit(LKGraph* graph) {
     lk::freeArray(graph->nodes);
     lk::freeArray(graph->segments);
 }
 
-LKSegment LKGraphNearestSegment2(const LKSegment *segments, int count, double x, double y, LKPoint *projected,
-                                 double *distance, double *along, int nearest[5]) {
+LKSegment LKGraphNearestSegment2(const LKSegment* segments, int count, double x, double y, LKPoint* projected,
+                                 double* distance, double* along, int nearest[5]) {
     return searchList(segments, segments ? count : 0, x, y, projected, distance, along, nearest);
 }
 
-LKSegment LKGraphNearestSegmentCached(const LKGraph *graph, LKSegmentCacheEntry **cache, double x, double y,
-                                      LKPoint *projected, double *distance, double *along) {
+LKSegment LKGraphNearestSegmentCached(const LKGraph* graph, LKSegmentCacheEntry** cache, double x, double y,
+                                      LKPoint* projected, double* distance, double* along) {
     if (!cache) return LKGraphNearestSegment(graph, x, y, projected, distance, along);
     double cell[2] = {std::round(x), std::round(y)};
-    LKSegmentCacheEntry *entry = nullptr;
+    LKSegmentCacheEntry* entry = nullptr;
     HASH_FIND(hh, *cache, cell, sizeof cell, entry);
     if (entry) {
         LKSegment candidates[kSlots];
         int count = 0;
         for (int k = 0; k < kSlots && entry->candidates[k] != -1; ++k)
-            if (const LKSegment *segment = graph ? segmentAt(graph, entry->candidates[k]) : nullptr)
+            if (const LKSegment* segment = graph ? segmentAt(graph, entry->candidates[k]) : nullptr)
                 candidates[count++] = *segment;
         return searchList(candidates, count, x, y, projected, distance, along, nullptr);
     }
@@ -137,19 +137,19 @@ LKSegment LKGraphNearestSegmentCached(const LKGraph *graph, LKSegmentCacheEntry 
     entry->cell[0] = cell[0];
     entry->cell[1] = cell[1];
     int count = graph ? static_cast<int>(lk::length(graph->segments)) : 0;
-    LKSegment found = searchList(graph ? allSegments(graph) : nullptr, count, x, y, projected, distance, along,
-                                 entry->candidates);
+    LKSegment found =
+        searchList(graph ? allSegments(graph) : nullptr, count, x, y, projected, distance, along, entry->candidates);
     HASH_ADD(hh, *cache, cell, sizeof entry->cell, entry);
     return found;
 }
 
-LKSegment LKGraphNearestSegment(const LKGraph *graph, double x, double y, LKPoint *projected, double *distance,
-                                double *along) {
+LKSegment LKGraphNearestSegment(const LKGraph* graph, double x, double y, LKPoint* projected, double* distance,
+                                double* along) {
     int count = graph ? static_cast<int>(lk::length(graph->segments)) : 0;
     return searchList(graph ? allSegments(graph) : nullptr, count, x, y, projected, distance, along, nullptr);
 }
 
-void LKSegmentCacheClear(LKSegmentCacheEntry **cache) {
+void LKSegmentCacheClear(LKSegmentCacheEntry** cache) {
     if (!cache) return;
     LKSegmentCacheEntry *entry, *next;
     HASH_ITER(hh, *cache, entry, next) {
@@ -158,19 +158,19 @@ void LKSegmentCacheClear(LKSegmentCacheEntry **cache) {
     }
 }
 
-bool LKDistanceBetweenNodes(const LKGraph *graph, int start, int goal, UT_array *path, double budget) {
+bool LKDistanceBetweenNodes(const LKGraph* graph, int start, int goal, UT_array* path, double budget) {
     if (!path || !graph || budget < 0) return false;
     if (start == goal) return true;
     unsigned depth = lk::length(path);
     for (unsigned i = 0; i < depth; ++i)
         if (*lk::at<int>(path, i) == start) return false;
-    const LKNode *node = nodeAt(graph, start);
+    const LKNode* node = nodeAt(graph, start);
     if (!node) return false;
     utarray_push_back(path, &start);
     bool reached = false;
     unsigned n = lk::length(node->segments);
     for (unsigned i = 0; i < n && !reached; ++i) {
-        const LKSegment *segment = segmentAt(graph, *lk::at<int>(node->segments, i));
+        const LKSegment* segment = segmentAt(graph, *lk::at<int>(node->segments, i));
         if (!segment) continue;
         int next = segment->nodeA == start ? segment->nodeB : segment->nodeA;
         reached = LKDistanceBetweenNodes(graph, next, goal, path, budget - segment->length);
@@ -179,9 +179,9 @@ bool LKDistanceBetweenNodes(const LKGraph *graph, int start, int goal, UT_array 
     return reached;
 }
 
-bool LKGraphContainsLine(const LKGraph *graph, LKSegmentCacheEntry **cache, const LKContext *context, LKLine line) {
+bool LKGraphContainsLine(const LKGraph* graph, LKSegmentCacheEntry** cache, const LKContext* context, LKLine line) {
     if (!graph || !context || !context->config) return false;
-    const LKConfig *config = context->config;
+    const LKConfig* config = context->config;
     double maxLen = LKLineDistance(line) * config->particleGraphMaxRatio;
     LKPoint q1, q2;
     double d1, d2, a1, a2;
@@ -195,11 +195,14 @@ bool LKGraphContainsLine(const LKGraph *graph, LKSegmentCacheEntry **cache, cons
     // arrive at either end of the second; the budget pays for the stretches
     // of both segments between the projections and those ends.
     lk::OwnedArray path(lk::newArray(&ut_int_icd));
-    struct Way { int node, barred; double stretch; } ways[2] = {
+    struct Way {
+        int node, barred;
+        double stretch;
+    } ways[2] = {
         {s1.nodeA, s1.nodeB, a1},
         {s1.nodeB, s1.nodeA, s1.length - a1},
     };
-    for (const Way &way : ways) {
+    for (const Way& way : ways) {
         utarray_clear(path.array);
         utarray_push_back(path.array, &way.barred);
         if (LKDistanceBetweenNodes(graph, way.node, s2.nodeA, path.array, maxLen - way.stretch - a2) ||

@@ -17,7 +17,7 @@ BiasCovariance scalar(double value) { return BiasCovariance::Constant(value); }
 
 extern "C" {
 
-void LKKalmanHeadingBias(double *bias, double *variance, double b, double p, double z, double r, double q) {
+void LKKalmanHeadingBias(double* bias, double* variance, double b, double p, double z, double r, double q) {
     // The filter runs on the deviation from b. Its sigma points then sit
     // around 0, clear of the +-pi seam where wrapping them would drag the mean
     // half a turn away, and the measured deviation is taken the short way
@@ -50,7 +50,7 @@ void LKKalmanHeadingBias(double *bias, double *variance, double b, double p, dou
     *variance = newVariance;
 }
 
-void LKKalmanSlam(double *offsetSum, double *weight, double difference, double informationWeight) {
+void LKKalmanSlam(double* offsetSum, double* weight, double difference, double informationWeight) {
     double sum = *offsetSum + difference * informationWeight;
     double w = *weight + informationWeight;
     if (w > 1) {

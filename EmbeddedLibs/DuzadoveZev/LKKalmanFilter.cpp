@@ -12,8 +12,8 @@ namespace {
 
 using Covariance = Kalman::Covariance<DuzadoveZev::State>;
 
-LKFilter *allocateFilter() {
-    LKFilter *filter = new (std::nothrow) LKFilter{};
+LKFilter* allocateFilter() {
+    LKFilter* filter = new (std::nothrow) LKFilter{};
     if (!filter) lk::outOfMemory();
     return filter;
 }
@@ -46,13 +46,12 @@ Covariance sectorNoise(double h) {
     return q;
 }
 
-bool finite(const _Filter &filter) {
-    return filter.getState().allFinite() && filter.getCovariance().allFinite();
-}
+bool finite(const _Filter& filter) { return filter.getState().allFinite() && filter.getCovariance().allFinite(); }
 
 // Runs one step; a step that cannot run or ends in numbers that are not
 // finite leaves the filter as it was.
-template <class Step> bool guardedStep(_Filter &filter, Step step) {
+template <class Step>
+bool guardedStep(_Filter& filter, Step step) {
     const DuzadoveZev::State state = filter.getState();
     const Covariance covariance = filter.getCovariance();
     if (step() && finite(filter)) return true;
@@ -65,8 +64,8 @@ template <class Step> bool guardedStep(_Filter &filter, Step step) {
 
 extern "C" {
 
-LKFilter *LKCreateFilter(double x, double y, double thetaOffset) {
-    LKFilter *handle = allocateFilter();
+LKFilter* LKCreateFilter(double x, double y, double thetaOffset) {
+    LKFilter* handle = allocateFilter();
     DuzadoveZev::State state;
     state << x, y, thetaOffset;
     handle->filter.init(state);
@@ -76,17 +75,17 @@ LKFilter *LKCreateFilter(double x, double y, double thetaOffset) {
     return handle;
 }
 
-LKFilter *LKCopyFilter(const LKFilter *filter) {
+LKFilter* LKCopyFilter(const LKFilter* filter) {
     if (!filter) return nullptr;
-    LKFilter *copy = allocateFilter();
+    LKFilter* copy = allocateFilter();
     copy->filter.init(filter->filter.getState());
     copy->filter.setCovariance(filter->filter.getCovariance());
     return copy;
 }
 
-void LKDestroyFilter(LKFilter *filter) { delete filter; }
+void LKDestroyFilter(LKFilter* filter) { delete filter; }
 
-const double *LKPredict(LKFilter *handle, bool compassAvailable, bool pedometerAvailable, double heading,
+const double* LKPredict(LKFilter* handle, bool compassAvailable, bool pedometerAvailable, double heading,
                         double distance, double movingVariance, double stationaryVariance) {
     if (!handle) return nullptr;
     if (!std::isfinite(heading)) compassAvailable = false;
@@ -107,12 +106,12 @@ const double *LKPredict(LKFilter *handle, bool compassAvailable, bool pedometerA
         u.theta() = h;
     }
     model.setCovariance(q);
-    _Filter &filter = handle->filter;
+    _Filter& filter = handle->filter;
     if (!guardedStep(filter, [&] { return filter.tryPredict(model, u); })) return nullptr;
     return filter.getState().data();
 }
 
-bool LKUpdate(LKFilter *handle, double x, double y, double variance) {
+bool LKUpdate(LKFilter* handle, double x, double y, double variance) {
     if (!handle) return false;
     DuzadoveZev::MeasurementModel model;
     Kalman::Covariance<DuzadoveZev::Measurement> r = Kalman::Covariance<DuzadoveZev::Measurement>::Identity();
@@ -120,14 +119,14 @@ bool LKUpdate(LKFilter *handle, double x, double y, double variance) {
     model.setCovariance(r);
     DuzadoveZev::Measurement z;
     z << x, y;
-    _Filter &filter = handle->filter;
+    _Filter& filter = handle->filter;
     return guardedStep(filter, [&] { return filter.tryUpdate(model, z); });
 }
 
-void LKGetState(const LKFilter *handle, double *x, double *y, double *thetaOffset, double *varianceX,
-                double *varianceY) {
-    const DuzadoveZev::State &state = handle->filter.getState();
-    const Covariance &p = handle->filter.getCovariance();
+void LKGetState(const LKFilter* handle, double* x, double* y, double* thetaOffset, double* varianceX,
+                double* varianceY) {
+    const DuzadoveZev::State& state = handle->filter.getState();
+    const Covariance& p = handle->filter.getCovariance();
     *x = state.x();
     *y = state.y();
     *thetaOffset = state.thetaOffset();
@@ -135,11 +134,11 @@ void LKGetState(const LKFilter *handle, double *x, double *y, double *thetaOffse
     *varianceY = p(1, 1);
 }
 
-void LKGetCovarianceEllipse(const LKFilter *handle, double *major, double *minor, double *angle) {
+void LKGetCovarianceEllipse(const LKFilter* handle, double* major, double* minor, double* angle) {
     const Eigen::Matrix2d position = handle->filter.getCovariance().topLeftCorner<2, 2>();
     Eigen::JacobiSVD<Eigen::Matrix2d> svd(position, Eigen::ComputeFullU | Eigen::ComputeFullV);
-    const Eigen::Vector2d &sigma = svd.singularValues();
-    const Eigen::Matrix2d &u = svd.matrixU();
+    const Eigen::Vector2d& sigma = svd.singularValues();
+    const Eigen::Matrix2d& u = svd.matrixU();
     *major = std::sqrt(sigma(0));
     *minor = std::sqrt(sigma(1));
     *angle = std::atan2(u(1, 0), u(0, 0));

@@ -23,9 +23,9 @@ public:
     double x() const { return (*this)[0]; }
     double y() const { return (*this)[1]; }
     double thetaOffset() const { return (*this)[2]; }
-    double &x() { return (*this)[0]; }
-    double &y() { return (*this)[1]; }
-    double &thetaOffset() { return (*this)[2]; }
+    double& x() { return (*this)[0]; }
+    double& y() { return (*this)[1]; }
+    double& thetaOffset() { return (*this)[2]; }
 };
 
 // v: metres moved in the step; theta: heading in radians.
@@ -34,8 +34,8 @@ public:
     KALMAN_VECTOR(Control, double, 2)
     double v() const { return (*this)[0]; }
     double theta() const { return (*this)[1]; }
-    double &v() { return (*this)[0]; }
-    double &theta() { return (*this)[1]; }
+    double& v() { return (*this)[0]; }
+    double& theta() { return (*this)[1]; }
 };
 
 // A position fix, metres.
@@ -44,8 +44,8 @@ public:
     KALMAN_VECTOR(Measurement, double, 2)
     double x() const { return (*this)[0]; }
     double y() const { return (*this)[1]; }
-    double &x() { return (*this)[0]; }
-    double &y() { return (*this)[1]; }
+    double& x() { return (*this)[0]; }
+    double& y() { return (*this)[1]; }
 };
 
 // Walks v along the heading theta corrected by the offset: heading 0 towards
@@ -53,7 +53,7 @@ public:
 // [-pi/8, pi/8] by whole steps of pi/4.
 class SystemModel : public Kalman::LinearizedSystemModel<State, Control> {
 public:
-    State f(const State &x, const Control &u) const override {
+    State f(const State& x, const Control& u) const override {
         double offset = reduceOffset(x.thetaOffset());
         State next;
         next.x() = x.x() + u.v() * std::sin(u.theta() + offset);
@@ -77,7 +77,7 @@ public:
 // A fix measures the position.
 class MeasurementModel : public Kalman::LinearizedMeasurementModel<State, Measurement> {
 public:
-    Measurement h(const State &x) const override {
+    Measurement h(const State& x) const override {
         Measurement z;
         z.x() = x.x();
         z.y() = x.y();
@@ -104,7 +104,7 @@ class State : public Kalman::Vector<double, 1> {
 public:
     KALMAN_VECTOR(State, double, 1)
     double headingBias() const { return (*this)[0]; }
-    double &headingBias() { return (*this)[0]; }
+    double& headingBias() { return (*this)[0]; }
 };
 
 class Control : public Kalman::Vector<double, 0> {
@@ -116,13 +116,13 @@ class Measurement : public Kalman::Vector<double, 1> {
 public:
     KALMAN_VECTOR(Measurement, double, 1)
     double headingBias() const { return (*this)[0]; }
-    double &headingBias() { return (*this)[0]; }
+    double& headingBias() { return (*this)[0]; }
 };
 
 // The bias keeps its value, wrapped into [-pi, pi].
 class SystemModel : public Kalman::LinearizedSystemModel<State, Control> {
 public:
-    State f(const State &x, const Control &) const override {
+    State f(const State& x, const Control&) const override {
         State next;
         next.headingBias() = LKAngleNormalize(x.headingBias());
         return next;
@@ -132,7 +132,7 @@ public:
 // The bias is measured directly.
 class MeasurementModel : public Kalman::LinearizedMeasurementModel<State, Measurement> {
 public:
-    Measurement h(const State &x) const override {
+    Measurement h(const State& x) const override {
         Measurement z;
         z.headingBias() = x.headingBias();
         return z;

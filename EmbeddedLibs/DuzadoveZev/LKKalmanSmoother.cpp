@@ -14,9 +14,8 @@ namespace {
 // The motion window of a slice starts this long before the slice.
 constexpr double kMotionLead = 1.5;
 
-
-LKMapKalmanPair *pairFor(LKContext *context, int key) {
-    LKMapKalmanPair *pair = nullptr;
+LKMapKalmanPair* pairFor(LKContext* context, int key) {
+    LKMapKalmanPair* pair = nullptr;
     HASH_FIND_INT(context->kalmanPairs, &key, pair);
     if (pair) return pair;
     pair = lk::newZeroed<LKMapKalmanPair>();
@@ -25,7 +24,7 @@ LKMapKalmanPair *pairFor(LKContext *context, int key) {
     return pair;
 }
 
-void dropFilter(LKMapKalmanPair *pair) {
+void dropFilter(LKMapKalmanPair* pair) {
     LKDestroyFilter(pair->filter);
     pair->filter = nullptr;
 }
@@ -34,17 +33,17 @@ void dropFilter(LKMapKalmanPair *pair) {
 
 extern "C" {
 
-LKLocation LKKalmanSmoother(const LKMap *map, const LKLog *signalLog, const LKLog *motionLog, LKContext *context,
+LKLocation LKKalmanSmoother(const LKMap* map, const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
                             double time) {
     if (!map || !signalLog || !context || !context->config) return withStatus(LKLocationStatusNoInput);
-    const LKConfig *config = context->config;
+    const LKConfig* config = context->config;
     const double slice = config->kalmanSliceDuration;
     const double maxDuration = config->kalmanMaxDuration;
     // An edited configuration may hold lengths that define no slices.
     if (!(slice > 0) || !std::isfinite(slice) || !std::isfinite(maxDuration) || !std::isfinite(time))
         return withStatus(LKLocationStatusNoInput);
 
-    LKMapKalmanPair *pair = pairFor(context, map->integerKey);
+    LKMapKalmanPair* pair = pairFor(context, map->integerKey);
     double start = pair->time;
     if (signalLog->start > start) start = signalLog->start;
     double span = time - start;
@@ -61,17 +60,15 @@ LKLocation LKKalmanSmoother(const LKMap *map, const LKLog *signalLog, const LKLo
         const double t = start + i * slice;
         fix = LKLocator(map, signalLog, context, t, slice);
         if (fix.status == LKLocationStatusFix) {
-            if (!pair->filter)
-                pair->filter = LKCreateFilter(fix.point.x, fix.point.y, 0);
+            if (!pair->filter) pair->filter = LKCreateFilter(fix.point.x, fix.point.y, 0);
             else if (!LKUpdate(pair->filter, fix.point.x, fix.point.y, config->kalmanMeasurementCovariance))
                 dropFilter(pair); // start over from the next fix
         }
         bool pedometer = false, compass = false;
         const double distance = LKPedometer(motionLog, context, &pedometer, t - kMotionLead, slice);
         const double heading = LKCompass(map, motionLog, context, &compass, t - kMotionLead, slice);
-        if (pair->filter &&
-            !LKPredict(pair->filter, compass, pedometer, heading, distance, config->kalmanMovingCovariance,
-                       config->kalmanStationaryCovariance))
+        if (pair->filter && !LKPredict(pair->filter, compass, pedometer, heading, distance,
+                                       config->kalmanMovingCovariance, config->kalmanStationaryCovariance))
             dropFilter(pair);
     }
 

@@ -25,7 +25,7 @@ extern "C" {
    ellipse are kept. A filter whose covariance breaks down is dropped and a
    new one starts at the next fix. Missing input, or a slice length that is
    not positive and finite, gives status NoInput. */
-LKLocation LKKalmanSmoother(const LKMap *map, const LKLog *signalLog, const LKLog *motionLog, LKContext *context,
+LKLocation LKKalmanSmoother(const LKMap* map, const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
                             double time);
 
 #ifdef __cplusplus

@@ -6,7 +6,7 @@
 
 extern "C" {
 
-LKLocation LKNaNFilter(const LKLog *, const LKLog *, LKContext *context, LKLocation location) {
+LKLocation LKNaNFilter(const LKLog*, const LKLog*, LKContext* context, LKLocation location) {
     if (location.status != LKLocationStatusFix) return location;
     if (std::isfinite(location.point.x) && std::isfinite(location.point.y)) return location;
     if (context) LKContextReset(context);
@@ -15,14 +15,14 @@ LKLocation LKNaNFilter(const LKLog *, const LKLog *, LKContext *context, LKLocat
     return lowSignal;
 }
 
-LKLocation LKExclusionZoneFilter(const LKLog *, const LKLog *, LKContext *context, LKLocation location) {
+LKLocation LKExclusionZoneFilter(const LKLog*, const LKLog*, LKContext* context, LKLocation location) {
     if (!context || !context->config || !context->config->filterExclusionZones) return location;
     if (location.status != LKLocationStatusFix) return location;
-    const LKMap *map = LKMapsGetMap(context->maps, location.map);
+    const LKMap* map = LKMapsGetMap(context->maps, location.map);
     if (!map) return location;
     unsigned n = lk::length(map->exclusionAreas);
     for (unsigned i = 0; i < n; ++i) {
-        const LKPolygon *area = lk::at<LKPolygon>(map->exclusionAreas, i);
+        const LKPolygon* area = lk::at<LKPolygon>(map->exclusionAreas, i);
         if (LKPolygonContainsPoint(area, location.point)) location.point = LKPolygonClosestPoint(area, location.point);
     }
     n = lk::length(map->outdoorAreas);
@@ -35,12 +35,12 @@ LKLocation LKExclusionZoneFilter(const LKLog *, const LKLog *, LKContext *contex
     return location;
 }
 
-LKLocation LKLimitMovementFilter(const LKLog *, const LKLog *, LKContext *context, LKLocation location) {
+LKLocation LKLimitMovementFilter(const LKLog*, const LKLog*, LKContext* context, LKLocation location) {
     if (!context || !context->config) return location;
-    const LKLocation &last = context->lastLocation;
+    const LKLocation& last = context->lastLocation;
     if (location.status != LKLocationStatusFix || last.status != LKLocationStatusFix || location.map != last.map)
         return location;
-    const LKConfig *config = context->config;
+    const LKConfig* config = context->config;
     double d = LKPointDistance(location.point, last.point);
     if (d < config->minDistanceChange) {
         location.point = last.point;
@@ -52,7 +52,7 @@ LKLocation LKLimitMovementFilter(const LKLog *, const LKLog *, LKContext *contex
     return location;
 }
 
-LKLocation LKLimitHeadingBiasFilter(const LKLog *, const LKLog *, LKContext *context, LKLocation location) {
+LKLocation LKLimitHeadingBiasFilter(const LKLog*, const LKLog*, LKContext* context, LKLocation location) {
     if (!context || !context->config) return location;
     double m = context->config->maxHeadingBias;
     double x = location.headingBias < m ? location.headingBias : m;
@@ -60,7 +60,7 @@ LKLocation LKLimitHeadingBiasFilter(const LKLog *, const LKLog *, LKContext *con
     return location;
 }
 
-LKLocation LKLaunchHaloFilter(const LKLog *signalLog, const LKLog *, LKContext *context, LKLocation location) {
+LKLocation LKLaunchHaloFilter(const LKLog* signalLog, const LKLog*, LKContext* context, LKLocation location) {
     if (!signalLog || !context || !context->config || !context->config->showLaunchAccuracyHalo) return location;
     if (location.status == LKLocationStatusFix && signalLog->duration < 5) location.accuracy = 15;
     return location;

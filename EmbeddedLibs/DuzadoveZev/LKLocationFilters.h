@@ -13,21 +13,20 @@ extern "C" {
 #endif
 
 /* A fix whose point is not finite resets the context and becomes LowSignal. */
-LKLocation LKNaNFilter(const LKLog *signalLog, const LKLog *motionLog, LKContext *context, LKLocation location);
+LKLocation LKNaNFilter(const LKLog* signalLog, const LKLog* motionLog, LKContext* context, LKLocation location);
 /* A fix inside an exclusion area moves to its boundary; a fix inside an
    outdoor area gets status OutdoorArea. */
-LKLocation LKExclusionZoneFilter(const LKLog *signalLog, const LKLog *motionLog, LKContext *context,
+LKLocation LKExclusionZoneFilter(const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
                                  LKLocation location);
 /* Against the last result on the same map: steps below minDistanceChange
    keep the last point, steps above maxDistanceChange are shortened to it. */
-LKLocation LKLimitMovementFilter(const LKLog *signalLog, const LKLog *motionLog, LKContext *context,
+LKLocation LKLimitMovementFilter(const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
                                  LKLocation location);
 /* Clamps the heading bias to +-maxHeadingBias; not-a-number becomes the maximum. */
-LKLocation LKLimitHeadingBiasFilter(const LKLog *signalLog, const LKLog *motionLog, LKContext *context,
+LKLocation LKLimitHeadingBiasFilter(const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
                                     LKLocation location);
 /* Accuracy 15 m for a fix from a signal log shorter than 5 s. */
-LKLocation LKLaunchHaloFilter(const LKLog *signalLog, const LKLog *motionLog, LKContext *context,
-                              LKLocation location);
+LKLocation LKLaunchHaloFilter(const LKLog* signalLog, const LKLog* motionLog, LKContext* context, LKLocation location);
 
 #ifdef __cplusplus
 }

@@ -13,7 +13,7 @@ constexpr int kVoteWindows = 10;
 
 // Average RSSI of the strongest beacon in the window, or false when no beacon
 // was heard.
-bool strongestBeaconLevel(const LKLog *mapLog, double start, double *level) {
+bool strongestBeaconLevel(const LKLog* mapLog, double start, double* level) {
     lk::LogWindow window(mapLog, start, 1.0);
     if (lk::length(window.log.items) == 0) return false;
     lk::OwnedArray perBeacon(LKSignalLogSplitMajorMinor(&window.log));
@@ -25,11 +25,11 @@ bool strongestBeaconLevel(const LKLog *mapLog, double start, double *level) {
 
 extern "C" {
 
-int LKMapPicker(const UT_array *splitLogs, const UT_array *maps, LKContext *context, double time) {
+int LKMapPicker(const UT_array* splitLogs, const UT_array* maps, LKContext* context, double time) {
     if (!context || !context->config) return -1;
     unsigned mapCount = lk::length(maps);
     if (lk::length(splitLogs) < mapCount) mapCount = lk::length(splitLogs);
-    const LKConfig *config = context->config;
+    const LKConfig* config = context->config;
 
     if (context->lastMapKey != -1 && config->mapFlapInterval > time - context->lastMapPickTime) {
         for (unsigned m = 0; m < mapCount; ++m)
@@ -70,7 +70,7 @@ int LKMapPicker(const UT_array *splitLogs, const UT_array *maps, LKContext *cont
     return picked;
 }
 
-LKLocation LKLocationFunc(const LKLog *signalLog, const LKLog *motionLog, LKContext *context, double time) {
+LKLocation LKLocationFunc(const LKLog* signalLog, const LKLog* motionLog, LKContext* context, double time) {
     LKLocation result{};
     if (!signalLog || !context || !context->config || !context->maps) {
         result.status = LKLocationStatusNoInput;
@@ -81,9 +81,9 @@ LKLocation LKLocationFunc(const LKLog *signalLog, const LKLog *motionLog, LKCont
         lk::OwnedArray split(LKSignalLogFilterAndSplitMap(signalLog, context->maps));
         int index = LKMapPicker(split.array, context->maps, context, time);
         if (index != -1) {
-            const LKMap *map = lk::at<LKMap>(context->maps, static_cast<unsigned>(index));
-            result = LKSmoother(map, lk::at<LKLog>(split.array, static_cast<unsigned>(index)), motionLog, context,
-                                time);
+            const LKMap* map = lk::at<LKMap>(context->maps, static_cast<unsigned>(index));
+            result =
+                LKSmoother(map, lk::at<LKLog>(split.array, static_cast<unsigned>(index)), motionLog, context, time);
             result.map = map->integerKey;
         }
     }

@@ -14,12 +14,12 @@ extern "C" {
    configured smoother does not read it. Time is on the logs' clock, normally
    the end of the logs. Without a signal log or context: status NoInput, and
    nothing is stored. */
-LKLocation LKLocationFunc(const LKLog *signalLog, const LKLog *motionLog, LKContext *context, double time);
+LKLocation LKLocationFunc(const LKLog* signalLog, const LKLog* motionLog, LKContext* context, double time);
 /* The index (into both arrays) of the map the user is on, or -1. splitLogs
    is LKSignalLogFilterAndSplitMap of the same maps. Holds a newly picked map
    for mapFlapInterval seconds; otherwise ten one-second windows before time
    each vote for the map with the strongest beacon. */
-int LKMapPicker(const UT_array *splitLogs, const UT_array *maps, LKContext *context, double time);
+int LKMapPicker(const UT_array* splitLogs, const UT_array* maps, LKContext* context, double time);
 
 #ifdef __cplusplus
 }

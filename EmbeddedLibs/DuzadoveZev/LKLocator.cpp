@@ -5,28 +5,28 @@
 
 #include <cmath>
 
-using lk::withStatus;
 using lk::fixAt;
+using lk::withStatus;
 
 namespace {
 
 constexpr int kBeaconsUsed = 3;
 
 struct ChosenBeacons {
-    const LKBeacon *beacons[kBeaconsUsed];
+    const LKBeacon* beacons[kBeaconsUsed];
     double distances[kBeaconsUsed];
     int count = 0;
 };
 
 // The strongest beacons of the window, by average RSSI. Readings of a beacon
 // that the map does not list cannot be placed and are passed over.
-ChosenBeacons chooseBeacons(const LKMap *map, const LKLog *window) {
+ChosenBeacons chooseBeacons(const LKMap* map, const LKLog* window) {
     ChosenBeacons chosen;
     lk::OwnedArray perBeacon(LKSignalLogSplitMajorMinor(window));
     unsigned n = lk::length(perBeacon.array);
     for (unsigned i = 0; i < n && chosen.count < kBeaconsUsed; ++i) {
-        const LKLog *beaconLog = lk::at<LKLog>(perBeacon.array, i);
-        const LKBeacon *beacon = LKMapGetBeacon(map, lk::at<LKSignal>(beaconLog->items, 0)->majorMinor);
+        const LKLog* beaconLog = lk::at<LKLog>(perBeacon.array, i);
+        const LKBeacon* beacon = LKMapGetBeacon(map, lk::at<LKSignal>(beaconLog->items, 0)->majorMinor);
         if (!beacon) continue;
         chosen.beacons[chosen.count] = beacon;
         chosen.distances[chosen.count] = LKDistanceForRSSI(LKSignalLogAverageRSSI(beaconLog));
@@ -35,13 +35,11 @@ ChosenBeacons chooseBeacons(const LKMap *map, const LKLog *window) {
     return chosen;
 }
 
-
-
 } // namespace
 
 extern "C" {
 
-LKLocation LKLocator(const LKMap *map, const LKLog *signalLog, const LKContext *context, double start,
+LKLocation LKLocator(const LKMap* map, const LKLog* signalLog, const LKContext* context, double start,
                      double duration) {
     if (!map || !signalLog || !context || !context->config) return withStatus(LKLocationStatusNoInput);
     lk::LogWindow window(signalLog, start, duration);
@@ -52,7 +50,7 @@ LKLocation LKLocator(const LKMap *map, const LKLog *signalLog, const LKContext *
     }
 }
 
-LKLocation LKWeightedAverageLocator(const LKMap *map, const LKLog *signalLog, const LKContext *context) {
+LKLocation LKWeightedAverageLocator(const LKMap* map, const LKLog* signalLog, const LKContext* context) {
     if (!map || !signalLog || !context) return withStatus(LKLocationStatusNoInput);
     ChosenBeacons chosen = chooseBeacons(map, signalLog);
     if (chosen.count == 0) return withStatus(LKLocationStatusLowSignal);
@@ -66,7 +64,7 @@ LKLocation LKWeightedAverageLocator(const LKMap *map, const LKLog *signalLog, co
     return fixAt(map, point);
 }
 
-LKLocation LKLeastSquaresLocator(const LKMap *map, const LKLog *signalLog, const LKContext *context) {
+LKLocation LKLeastSquaresLocator(const LKMap* map, const LKLog* signalLog, const LKContext* context) {
     if (!map || !signalLog || !context) return withStatus(LKLocationStatusNoInput);
     ChosenBeacons chosen = chooseBeacons(map, signalLog);
     if (chosen.count == 0) return withStatus(LKLocationStatusLowSignal);
@@ -99,7 +97,7 @@ LKLocation LKLeastSquaresLocator(const LKMap *map, const LKLog *signalLog, const
     return fixAt(map, LKPoint{minX + (maxX - minX) * 0.5, minY + (maxY - minY) * 0.5});
 }
 
-double LKLeastSquaresError(const LKBeacon *const *beacons, const double *distances, int n, const LKContext *,
+double LKLeastSquaresError(const LKBeacon* const* beacons, const double* distances, int n, const LKContext*,
                            LKPoint candidate) {
     double sum = 0;
     for (int i = 0; i < n; ++i) {

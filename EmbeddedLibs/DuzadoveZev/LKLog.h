@@ -44,7 +44,7 @@ typedef struct LKLog {
     double start;    /* start of the period the log covers */
     double duration; /* length of that period */
     int kind;        /* LKLogKind */
-    UT_array *items; /* LKMotion, LKSignal or LKPathPoint by kind */
+    UT_array* items; /* LKMotion, LKSignal or LKPathPoint by kind */
 } LKLog;
 
 extern const UT_icd LKSignalIcd;
@@ -54,32 +54,32 @@ extern const UT_icd LKSignalLogIcd;
 extern const UT_icd LKMotionLogIcd;
 extern const UT_icd LKPathLogIcd;
 
-void LKSignalLogInit(LKLog *log);
-void LKMotionLogInit(LKLog *log);
-void LKPathLogInit(LKLog *log);
+void LKSignalLogInit(LKLog* log);
+void LKMotionLogInit(LKLog* log);
+void LKPathLogInit(LKLog* log);
 /* Kind 0 motion, 1 signal, 2 path; any other kind leaves the log untouched. */
-void LKLogInit(LKLog *log, int kind);
-void LKLogCopy(LKLog *destination, const LKLog *source);
-void LKLogDeinit(LKLog *log);
+void LKLogInit(LKLog* log, int kind);
+void LKLogCopy(LKLog* destination, const LKLog* source);
+void LKLogDeinit(LKLog* log);
 
 /* The items of [start, start + duration), in a new log whose period is the
    window clipped to the source's period. */
-LKLog *LKLogSplitDuration(const LKLog *log, double start, double duration);
+LKLog* LKLogSplitDuration(const LKLog* log, double start, double duration);
 /* Mean RSSI; 0 for an empty log. */
-double LKSignalLogAverageRSSI(const LKLog *log);
+double LKSignalLogAverageRSSI(const LKLog* log);
 /* One signal log per map of the array, same order: each reading goes to the
    last map that lists its beacon, and only when its RSSI is below -20 dBm. */
-UT_array *LKSignalLogFilterAndSplitMap(const LKLog *log, const UT_array *maps);
+UT_array* LKSignalLogFilterAndSplitMap(const LKLog* log, const UT_array* maps);
 /* -1 when a has the higher average RSSI, 1 when b has, 0 when equal. */
-int LKSignalLogCompare(const LKLog *a, const LKLog *b);
+int LKSignalLogCompare(const LKLog* a, const LKLog* b);
 /* One signal log per beacon, highest average RSSI first. */
-UT_array *LKSignalLogSplitMajorMinor(const LKLog *log);
+UT_array* LKSignalLogSplitMajorMinor(const LKLog* log);
 double LKMotionMagnitude(LKMotion motion);
 /* Circular mean of the headings in degrees, in [0, 360); 0 for an empty log. */
-double LKMotionLogAverageHeading(const LKLog *log);
+double LKMotionLogAverageHeading(const LKLog* log);
 /* Position on the path at that time, interpolated between the points around
    it; LKLocationStatusInitial outside the path. */
-LKLocation LKPathLogInterpolatedPosition(const LKLog *log, double time);
+LKLocation LKPathLogInterpolatedPosition(const LKLog* log, double time);
 
 #ifdef __cplusplus
 }

@@ -4,11 +4,11 @@
 
 namespace {
 
-void mapInit(void *element) { LKMapInit(static_cast<LKMap *>(element)); }
-void mapCopy(void *destination, const void *source) {
-    LKMapCopy(static_cast<LKMap *>(destination), static_cast<const LKMap *>(source));
+void mapInit(void* element) { LKMapInit(static_cast<LKMap*>(element)); }
+void mapCopy(void* destination, const void* source) {
+    LKMapCopy(static_cast<LKMap*>(destination), static_cast<const LKMap*>(source));
 }
-void mapDeinit(void *element) { LKMapDeinit(static_cast<LKMap *>(element)); }
+void mapDeinit(void* element) { LKMapDeinit(static_cast<LKMap*>(element)); }
 
 } // namespace
 
@@ -17,14 +17,14 @@ extern "C" {
 const UT_icd LKBeaconIcd = {sizeof(LKBeacon), nullptr, nullptr, nullptr};
 const UT_icd LKMapIcd = {sizeof(LKMap), mapInit, mapCopy, mapDeinit};
 
-void LKMapInit(LKMap *map) {
+void LKMapInit(LKMap* map) {
     *map = LKMap{};
     map->beacons = lk::newArray(&LKBeaconIcd);
     map->exclusionAreas = lk::newArray(&LKPolygonIcd);
     map->outdoorAreas = lk::newArray(&LKPolygonIcd);
 }
 
-void LKMapCopy(LKMap *destination, const LKMap *source) {
+void LKMapCopy(LKMap* destination, const LKMap* source) {
     *destination = LKMap{};
     destination->integerKey = source->integerKey;
     destination->key = lk::duplicateText(source->key);
@@ -44,7 +44,7 @@ void LKMapCopy(LKMap *destination, const LKMap *source) {
     }
 }
 
-void LKMapDeinit(LKMap *map) {
+void LKMapDeinit(LKMap* map) {
     std::free(map->key);
     map->key = nullptr;
     lk::freeArray(map->beacons);
@@ -59,30 +59,30 @@ void LKMapDeinit(LKMap *map) {
     }
 }
 
-const LKBeacon *LKMapGetBeacon(const LKMap *map, uint32_t majorMinor) {
+const LKBeacon* LKMapGetBeacon(const LKMap* map, uint32_t majorMinor) {
     unsigned n = lk::length(map->beacons);
     for (unsigned i = 0; i < n; ++i) {
-        const LKBeacon *beacon = lk::at<LKBeacon>(map->beacons, i);
+        const LKBeacon* beacon = lk::at<LKBeacon>(map->beacons, i);
         if (beacon->majorMinor == majorMinor) return beacon;
     }
     return nullptr;
 }
 
-LKMap *LKMapsGetMap(const UT_array *maps, int integerKey) {
+LKMap* LKMapsGetMap(const UT_array* maps, int integerKey) {
     if (integerKey == -1) return nullptr;
     unsigned n = lk::length(maps);
     for (unsigned i = 0; i < n; ++i) {
-        LKMap *map = lk::at<LKMap>(maps, i);
+        LKMap* map = lk::at<LKMap>(maps, i);
         if (map->integerKey == integerKey) return map;
     }
     return nullptr;
 }
 
-LKMap *LKMapsGetMapForKeyString(const UT_array *maps, const char *key) {
+LKMap* LKMapsGetMapForKeyString(const UT_array* maps, const char* key) {
     if (!key) return nullptr;
     unsigned n = lk::length(maps);
     for (unsigned i = 0; i < n; ++i) {
-        LKMap *map = lk::at<LKMap>(maps, i);
+        LKMap* map = lk::at<LKMap>(maps, i);
         if (map->key && std::strcmp(map->key, key) == 0) return map;
     }
     return nullptr;

@@ -19,31 +19,31 @@ typedef struct LKBeacon {
 } LKBeacon;
 
 typedef struct LKMap {
-    int integerKey;            /* unique within a context; -1 never names a map */
-    char *key;                 /* owned, malloc'd NUL-terminated UTF-8 identifier, or NULL */
-    UT_array *beacons;         /* of LKBeacon, LKBeaconIcd */
-    UT_array *exclusionAreas;  /* of LKPolygon, LKPolygonIcd */
-    UT_array *outdoorAreas;    /* of LKPolygon, LKPolygonIcd */
+    int integerKey;           /* unique within a context; -1 never names a map */
+    char* key;                /* owned, malloc'd NUL-terminated UTF-8 identifier, or NULL */
+    UT_array* beacons;        /* of LKBeacon, LKBeaconIcd */
+    UT_array* exclusionAreas; /* of LKPolygon, LKPolygonIcd */
+    UT_array* outdoorAreas;   /* of LKPolygon, LKPolygonIcd */
     double unitsPerMeter;
-    double *north;             /* owned, malloc'd north offset in radians; NULL: no compass here */
-    double maxX;               /* largest beacon x, never below 0: the least-squares search box */
-    double maxY;               /* largest beacon y, never below 0 */
-    LKGraph *routeGraph;       /* owned, malloc'd and LKGraphInit'ed, or NULL */
+    double* north;       /* owned, malloc'd north offset in radians; NULL: no compass here */
+    double maxX;         /* largest beacon x, never below 0: the least-squares search box */
+    double maxY;         /* largest beacon y, never below 0 */
+    LKGraph* routeGraph; /* owned, malloc'd and LKGraphInit'ed, or NULL */
 } LKMap;
 
 extern const UT_icd LKBeaconIcd;
 extern const UT_icd LKMapIcd;
 
-void LKMapInit(LKMap *map);
-void LKMapCopy(LKMap *destination, const LKMap *source);
-void LKMapDeinit(LKMap *map);
+void LKMapInit(LKMap* map);
+void LKMapCopy(LKMap* destination, const LKMap* source);
+void LKMapDeinit(LKMap* map);
 
 /* The first beacon with that identifier, or NULL. */
-const LKBeacon *LKMapGetBeacon(const LKMap *map, uint32_t majorMinor);
+const LKBeacon* LKMapGetBeacon(const LKMap* map, uint32_t majorMinor);
 /* In an array of LKMap: the first map with that integer key, or NULL. */
-LKMap *LKMapsGetMap(const UT_array *maps, int integerKey);
+LKMap* LKMapsGetMap(const UT_array* maps, int integerKey);
 /* In an array of LKMap: the first map whose key equals the text byte for byte, or NULL. */
-LKMap *LKMapsGetMapForKeyString(const UT_array *maps, const char *key);
+LKMap* LKMapsGetMapForKeyString(const UT_array* maps, const char* key);
 
 #ifdef __cplusplus
 }

@@ -28,34 +28,34 @@ typedef struct LKParticle {
     double weight;
     double headingBias;         /* radians */
     double headingBiasVariance; /* radians squared */
-    UT_array *adjustments;      /* of LKBeaconAdjustment, LKBeaconAdjustmentIcd */
+    UT_array* adjustments;      /* of LKBeaconAdjustment, LKBeaconAdjustmentIcd */
 } LKParticle;
 
 /* Entry of a context's particlePairs table, keyed by map. */
 typedef struct LKMapParticlePair {
-    int map;               /* integerKey of the map; the table key */
-    LKLocation location;   /* locator fix of the last processed slice */
-    UT_array *particles;   /* of LKParticle, LKParticleIcd, or NULL */
-    UT_array *spare;       /* resampling target as long as particles, or NULL */
-    UT_array *beacons;     /* of LKBeacon: the beacons of the last update, strongest first */
-    UT_array *rssi;        /* of double: their mean RSSI in that slice, same order */
-    double time;           /* end of the last processed slice */
+    int map;             /* integerKey of the map; the table key */
+    LKLocation location; /* locator fix of the last processed slice */
+    UT_array* particles; /* of LKParticle, LKParticleIcd, or NULL */
+    UT_array* spare;     /* resampling target as long as particles, or NULL */
+    UT_array* beacons;   /* of LKBeacon: the beacons of the last update, strongest first */
+    UT_array* rssi;      /* of double: their mean RSSI in that slice, same order */
+    double time;         /* end of the last processed slice */
     UT_hash_handle hh;
 } LKMapParticlePair;
 
 extern const UT_icd LKBeaconAdjustmentIcd;
 extern const UT_icd LKParticleIcd;
 
-void LKParticleInit(LKParticle *particle);
+void LKParticleInit(LKParticle* particle);
 /* Into an initialised destination; nothing when either is NULL. */
-void LKParticleCopy2(LKParticle *destination, const LKParticle *source);
-void LKParticleCopy(LKParticle *destination, const LKParticle *source);
-void LKParticleDeinit(LKParticle *particle);
+void LKParticleCopy2(LKParticle* destination, const LKParticle* source);
+void LKParticleCopy(LKParticle* destination, const LKParticle* source);
+void LKParticleDeinit(LKParticle* particle);
 
-void LKMapParticlePairInit(LKMapParticlePair *pair);
+void LKMapParticlePairInit(LKMapParticlePair* pair);
 /* Deep copy; the table link is left clear for the destination's table. */
-void LKMapParticlePairCopy(LKMapParticlePair *destination, const LKMapParticlePair *source);
-void LKMapParticlePairDeinit(LKMapParticlePair *pair);
+void LKMapParticlePairCopy(LKMapParticlePair* destination, const LKMapParticlePair* source);
+void LKMapParticlePairDeinit(LKMapParticlePair* pair);
 
 #ifdef __cplusplus
 }

@@ -31,12 +31,12 @@ LKPoint around(LKPoint p, double deviation) {
     return LKPoint{x, y};
 }
 
-LKParticle *particleAt(const UT_array *particles, unsigned i) { return lk::at<LKParticle>(particles, i); }
+LKParticle* particleAt(const UT_array* particles, unsigned i) { return lk::at<LKParticle>(particles, i); }
 
 // Where the first particle keeps the beacon's adjustment (the last entry
 // with its identifier), or -1. Every particle of a set keeps its entries in
 // the same order.
-int adjustmentSlot(const LKParticle *first, uint32_t majorMinor) {
+int adjustmentSlot(const LKParticle* first, uint32_t majorMinor) {
     int slot = -1;
     unsigned n = lk::length(first->adjustments);
     for (unsigned k = 0; k < n; ++k)
@@ -44,19 +44,19 @@ int adjustmentSlot(const LKParticle *first, uint32_t majorMinor) {
     return slot;
 }
 
-LKBeaconAdjustment *adjustmentFor(LKParticle *particle, int slot, uint32_t majorMinor) {
+LKBeaconAdjustment* adjustmentFor(LKParticle* particle, int slot, uint32_t majorMinor) {
     if (slot >= 0 && static_cast<unsigned>(slot) < lk::length(particle->adjustments))
         return lk::at<LKBeaconAdjustment>(particle->adjustments, static_cast<unsigned>(slot));
     LKBeaconAdjustment fresh{};
     fresh.majorMinor = majorMinor;
-    for (double &weight : fresh.offsetWeight) weight = kNewAdjustmentWeight;
+    for (double& weight : fresh.offsetWeight) weight = kNewAdjustmentWeight;
     utarray_push_back(particle->adjustments, &fresh);
-    return static_cast<LKBeaconAdjustment *>(utarray_back(particle->adjustments));
+    return static_cast<LKBeaconAdjustment*>(utarray_back(particle->adjustments));
 }
 
 // Learns the beacon's correction from one reading of strength rssi at
 // distance d and returns the corrected strength.
-double calibrate(LKBeaconAdjustment *adjustment, const LKBeacon *beacon, LKPoint at, double distance, double rssi) {
+double calibrate(LKBeaconAdjustment* adjustment, const LKBeacon* beacon, LKPoint at, double distance, double rssi) {
     double z = LKRSSIForDistance(distance) - rssi;
     double q = 1 / LKVarianceForRSSI(rssi);
     double share[4];
@@ -73,14 +73,14 @@ double calibrate(LKBeaconAdjustment *adjustment, const LKBeacon *beacon, LKPoint
 
 extern "C" {
 
-UT_array *LKParticleCreate(const LKContext *context, double x, double y) {
-    UT_array *particles = lk::newArray(&LKParticleIcd);
+UT_array* LKParticleCreate(const LKContext* context, double x, double y) {
+    UT_array* particles = lk::newArray(&LKParticleIcd);
     if (!context || !context->config || context->config->particleCount <= 0) return particles;
-    const LKConfig *config = context->config;
+    const LKConfig* config = context->config;
     unsigned n = static_cast<unsigned>(config->particleCount);
     utarray_resize(particles, n);
     for (unsigned i = 0; i < n; ++i) {
-        LKParticle *particle = particleAt(particles, i);
+        LKParticle* particle = particleAt(particles, i);
         LKPoint p = around(LKPoint{x, y}, config->particleInitialPositionNoise);
         particle->x = p.x;
         particle->y = p.y;
@@ -91,10 +91,10 @@ UT_array *LKParticleCreate(const LKContext *context, double x, double y) {
     return particles;
 }
 
-void LKParticleUpdate(UT_array *particles, const UT_array *beacons, const UT_array *rssi, const LKContext *context) {
+void LKParticleUpdate(UT_array* particles, const UT_array* beacons, const UT_array* rssi, const LKContext* context) {
     unsigned n = lk::length(particles);
     if (n == 0 || !context || !context->config) return;
-    const LKConfig *config = context->config;
+    const LKConfig* config = context->config;
     unsigned readings = lk::length(rssi);
     unsigned known = lk::length(beacons);
     if (readings > known) readings = known; // a strength without its beacon is passed over
@@ -105,11 +105,11 @@ void LKParticleUpdate(UT_array *particles, const UT_array *beacons, const UT_arr
             slots[i] = adjustmentSlot(particleAt(particles, 0), lk::at<LKBeacon>(beacons, i)->majorMinor);
 
     for (unsigned p = 0; p < n; ++p) {
-        LKParticle *particle = particleAt(particles, p);
+        LKParticle* particle = particleAt(particles, p);
         LKPoint at{particle->x, particle->y};
         double w = particle->weight;
         for (unsigned i = 0; i < readings; ++i) {
-            const LKBeacon *beacon = lk::at<LKBeacon>(beacons, i);
+            const LKBeacon* beacon = lk::at<LKBeacon>(beacons, i);
             double r = *lk::at<double>(rssi, i);
             double d = LKPointDistance(at, beacon->point);
             double corrected = r;
@@ -122,16 +122,16 @@ void LKParticleUpdate(UT_array *particles, const UT_array *beacons, const UT_arr
     }
 }
 
-void LKParticlePredict(UT_array *particles, const double *heading, const double *distance, const LKMap *map,
-                       const LKContext *context) {
+void LKParticlePredict(UT_array* particles, const double* heading, const double* distance, const LKMap* map,
+                       const LKContext* context) {
     unsigned n = lk::length(particles);
     if (n == 0 || !context || !context->config) return;
-    const LKConfig *config = context->config;
-    const LKGraph *graph = config->particleGraphEnabled && map ? map->routeGraph : nullptr;
+    const LKConfig* config = context->config;
+    const LKGraph* graph = config->particleGraphEnabled && map ? map->routeGraph : nullptr;
     // Particles that share a one-metre cell share one full nearest-segment search.
-    LKSegmentCacheEntry *cache = nullptr;
+    LKSegmentCacheEntry* cache = nullptr;
     for (unsigned i = 0; i < n; ++i) {
-        LKParticle *particle = particleAt(particles, i);
+        LKParticle* particle = particleAt(particles, i);
         LKPoint from{particle->x, particle->y}, to;
         if (!distance) {
             to = around(from, config->particleMovingNoiseNoCompass);
@@ -163,14 +163,14 @@ void LKParticlePredict(UT_array *particles, const double *heading, const double 
     LKSegmentCacheClear(&cache);
 }
 
-bool LKParticleResample(UT_array *particles, UT_array *spare, const LKContext *) {
+bool LKParticleResample(UT_array* particles, UT_array* spare, const LKContext*) {
     unsigned n = lk::length(particles);
     if (n == 0 || !spare) return false;
     double total = 0;
     for (unsigned i = 0; i < n; ++i) total += particleAt(particles, i)->weight;
     double squares = 0;
     for (unsigned i = 0; i < n; ++i) {
-        LKParticle *particle = particleAt(particles, i);
+        LKParticle* particle = particleAt(particles, i);
         particle->weight /= total;
         squares += particle->weight * particle->weight;
     }
@@ -185,14 +185,14 @@ bool LKParticleResample(UT_array *particles, UT_array *spare, const LKContext *)
         double pointer = static_cast<double>(j) / n + uniform() / n;
         // Rounding may leave the last running sum below a pointer: the last particle is taken.
         while (!(cumulative > pointer) && i + 1 < n) cumulative += particleAt(particles, ++i)->weight;
-        LKParticle *chosen = particleAt(particles, i);
+        LKParticle* chosen = particleAt(particles, i);
         chosen->weight = 1.0 / n;
         LKParticleCopy2(particleAt(spare, j), chosen);
     }
     return true;
 }
 
-LKLocation LKParticleState(const UT_array *particles, const LKContext *) {
+LKLocation LKParticleState(const UT_array* particles, const LKContext*) {
     LKLocation state{};
     unsigned n = lk::length(particles);
     if (n == 0) {
@@ -201,7 +201,7 @@ LKLocation LKParticleState(const UT_array *particles, const LKContext *) {
     }
     state.status = LKLocationStatusFix;
     for (unsigned i = 0; i < n; ++i) {
-        const LKParticle *particle = particleAt(particles, i);
+        const LKParticle* particle = particleAt(particles, i);
         state.point.x += particle->weight * particle->x;
         state.point.y += particle->weight * particle->y;
         state.headingBias += particle->weight * particle->headingBias;

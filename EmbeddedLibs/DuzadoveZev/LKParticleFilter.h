@@ -16,24 +16,24 @@ extern "C" {
    with deviation particleInitialPositionNoise, equal weights, heading bias 0
    with variance particleInitialHeadingNoise, no adjustments. Release it with
    utarray_free. */
-UT_array *LKParticleCreate(const LKContext *context, double x, double y);
+UT_array* LKParticleCreate(const LKContext* context, double x, double y);
 /* Multiplies every weight by the likelihood of the slice's mean strengths
    (rssi, of double) of the beacons (of LKBeacon, same order, strongest
    first) and, with particleSlamEnabled, learns each beacon's correction.
    Every beacon is calibrated; the first particleBeaconsToUse and those
    stronger than -75 dBm weigh in. */
-void LKParticleUpdate(UT_array *particles, const UT_array *beacons, const UT_array *rssi, const LKContext *context);
+void LKParticleUpdate(UT_array* particles, const UT_array* beacons, const UT_array* rssi, const LKContext* context);
 /* Moves every particle for one slice and weights moves along the map's route
    graph up. heading (radians, from LKCompass) and distance (metres, from
    LKPedometer) are optional: NULL when the reading does not exist. */
-void LKParticlePredict(UT_array *particles, const double *heading, const double *distance, const LKMap *map,
-                       const LKContext *context);
+void LKParticlePredict(UT_array* particles, const double* heading, const double* distance, const LKMap* map,
+                       const LKContext* context);
 /* Normalises the weights. When the effective count is below half the set,
    draws a stratified resample into spare (made as long as particles) and
    answers true: the caller then exchanges the two sets. */
-bool LKParticleResample(UT_array *particles, UT_array *spare, const LKContext *context);
+bool LKParticleResample(UT_array* particles, UT_array* spare, const LKContext* context);
 /* Fix at the weighted mean position and heading bias; map 0, accuracy 0. */
-LKLocation LKParticleState(const UT_array *particles, const LKContext *context);
+LKLocation LKParticleState(const UT_array* particles, const LKContext* context);
 
 #ifdef __cplusplus
 }

@@ -18,9 +18,8 @@ constexpr double kMotionLead = 1.5;
 // Length of the locator window that ends each slice.
 constexpr double kLocatorWindow = 1.0;
 
-
-LKMapParticlePair *pairFor(LKContext *context, int key) {
-    LKMapParticlePair *pair = nullptr;
+LKMapParticlePair* pairFor(LKContext* context, int key) {
+    LKMapParticlePair* pair = nullptr;
     HASH_FIND_INT(context->particlePairs, &key, pair);
     if (pair) return pair;
     pair = lk::newZeroed<LKMapParticlePair>();
@@ -32,17 +31,16 @@ LKMapParticlePair *pairFor(LKContext *context, int key) {
 
 // The beacons of the map heard in [start, start + duration), strongest mean
 // first, with their mean strengths.
-void collectBeacons(LKMapParticlePair *pair, const LKMap *map, const LKLog *signalLog, double start,
-                    double duration) {
+void collectBeacons(LKMapParticlePair* pair, const LKMap* map, const LKLog* signalLog, double start, double duration) {
     utarray_clear(pair->beacons);
     utarray_clear(pair->rssi);
     lk::LogWindow window(signalLog, start, duration);
     lk::OwnedArray perBeacon(LKSignalLogSplitMajorMinor(&window.log));
     unsigned n = lk::length(perBeacon.array);
     for (unsigned i = 0; i < n; ++i) {
-        const LKLog *beaconLog = lk::at<LKLog>(perBeacon.array, i);
+        const LKLog* beaconLog = lk::at<LKLog>(perBeacon.array, i);
         if (lk::length(beaconLog->items) == 0) continue;
-        const LKBeacon *beacon = LKMapGetBeacon(map, lk::at<LKSignal>(beaconLog->items, 0)->majorMinor);
+        const LKBeacon* beacon = LKMapGetBeacon(map, lk::at<LKSignal>(beaconLog->items, 0)->majorMinor);
         if (!beacon) continue;
         double rssi = LKSignalLogAverageRSSI(beaconLog);
         utarray_push_back(pair->beacons, beacon);
@@ -50,7 +48,7 @@ void collectBeacons(LKMapParticlePair *pair, const LKMap *map, const LKLog *sign
     }
 }
 
-void createSets(LKMapParticlePair *pair, const LKContext *context, LKPoint at) {
+void createSets(LKMapParticlePair* pair, const LKContext* context, LKPoint at) {
     pair->particles = LKParticleCreate(context, at.x, at.y);
     lk::freeArray(pair->spare);
     pair->spare = lk::newArray(&LKParticleIcd);
@@ -61,15 +59,15 @@ void createSets(LKMapParticlePair *pair, const LKContext *context, LKPoint at) {
 
 extern "C" {
 
-LKLocation LKParticleSmoother(const LKMap *map, const LKLog *signalLog, const LKLog *motionLog, LKContext *context,
+LKLocation LKParticleSmoother(const LKMap* map, const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
                               double time) {
     if (!map || !signalLog || !motionLog || !context || !context->config) return withStatus(LKLocationStatusNoInput);
-    const LKConfig *config = context->config;
+    const LKConfig* config = context->config;
     const double slice = config->particleSliceDuration;
     // An edited configuration may hold a slice of no length; it defines no slices.
     if (!(slice > 0)) return withStatus(LKLocationStatusNoInput);
 
-    LKMapParticlePair *pair = pairFor(context, map->integerKey);
+    LKMapParticlePair* pair = pairFor(context, map->integerKey);
     double start = signalLog->start > pair->time ? signalLog->start : pair->time;
     if (time - start > config->particleMaxDuration) {
         start = time - config->particleMaxDuration;

@@ -18,7 +18,7 @@ extern "C" {
    fields when the last slice gave no locator fix or no set exists; NoInput
    when an input is missing (the motion log may be empty, not NULL) or the
    slice duration is not positive. */
-LKLocation LKParticleSmoother(const LKMap *map, const LKLog *signalLog, const LKLog *motionLog, LKContext *context,
+LKLocation LKParticleSmoother(const LKMap* map, const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
                               double time);
 
 #ifdef __cplusplus

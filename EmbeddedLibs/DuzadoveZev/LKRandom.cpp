@@ -11,7 +11,7 @@ struct RandomState {
     float storedDeviate = 0;
 };
 
-RandomState &state() {
+RandomState& state() {
     static RandomState instance;
     return instance;
 }
@@ -33,7 +33,7 @@ void LKRandomSeed(unsigned int seed) {
 int LKRandom(void) { return static_cast<int>(state().generator() >> 1); }
 
 float box_muller(float mean, float standardDeviation) {
-    RandomState &s = state();
+    RandomState& s = state();
     float y;
     if (s.hasStoredDeviate) {
         y = s.storedDeviate;

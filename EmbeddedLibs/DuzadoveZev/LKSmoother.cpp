@@ -7,11 +7,10 @@
 
 #include <cmath>
 
-using lk::withStatus;
 using lk::fixAt;
+using lk::withStatus;
 
 namespace {
-
 
 // The locator windows of a simple smoother: window i (0 newest) starts at
 // time - sliceDuration - i * sliceSpacing and lasts sliceDuration.
@@ -23,7 +22,7 @@ struct Windows {
     double start(int i) const { return time - sliceDuration - i * sliceSpacing; }
 };
 
-Windows windowsFor(int duration, int sliceDuration, int sliceSpacing, const LKLog *signalLog, double time) {
+Windows windowsFor(int duration, int sliceDuration, int sliceSpacing, const LKLog* signalLog, double time) {
     Windows windows;
     // An edited configuration may hold zero or negative lengths; they define
     // no window rather than dividing by zero.
@@ -38,12 +37,11 @@ Windows windowsFor(int duration, int sliceDuration, int sliceSpacing, const LKLo
     return windows;
 }
 
-
 } // namespace
 
 extern "C" {
 
-LKLocation LKSmoother(const LKMap *map, const LKLog *signalLog, const LKLog *motionLog, LKContext *context,
+LKLocation LKSmoother(const LKMap* map, const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
                       double time) {
     if (!context || !context->config) return withStatus(LKLocationStatusNoInput);
     switch (context->config->smoothingAlgorithm) {
@@ -55,10 +53,10 @@ LKLocation LKSmoother(const LKMap *map, const LKLog *signalLog, const LKLog *mot
     }
 }
 
-LKLocation LKRunningAverageSmoother(const LKMap *map, const LKLog *signalLog, const LKLog *, LKContext *context,
+LKLocation LKRunningAverageSmoother(const LKMap* map, const LKLog* signalLog, const LKLog*, LKContext* context,
                                     double time) {
     if (!map || !signalLog || !context || !context->config) return withStatus(LKLocationStatusNoInput);
-    const LKConfig *config = context->config;
+    const LKConfig* config = context->config;
     Windows windows = windowsFor(config->runningAverageDuration, config->runningAverageSliceDuration,
                                  config->runningAverageSliceSpacing, signalLog, time);
     if (windows.count == 0) return withStatus(LKLocationStatusNoInput);
@@ -75,11 +73,10 @@ LKLocation LKRunningAverageSmoother(const LKMap *map, const LKLog *signalLog, co
     return fixAt(map, LKPoint{sx / fixes, sy / fixes});
 }
 
-LKLocation LKAccerometerSmoother(const LKMap *map, const LKLog *signalLog, const LKLog *motionLog,
-                                 LKContext *context, double time) {
-    if (!map || !signalLog || !motionLog || !context || !context->config)
-        return withStatus(LKLocationStatusNoInput);
-    const LKConfig *config = context->config;
+LKLocation LKAccerometerSmoother(const LKMap* map, const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
+                                 double time) {
+    if (!map || !signalLog || !motionLog || !context || !context->config) return withStatus(LKLocationStatusNoInput);
+    const LKConfig* config = context->config;
     Windows windows = windowsFor(config->accelerometerDuration, config->accelerometerSliceDuration,
                                  config->accelerometerSliceSpacing, signalLog, time);
     if (windows.count == 0) return withStatus(LKLocationStatusNoInput);
@@ -104,7 +101,7 @@ LKLocation LKAccerometerSmoother(const LKMap *map, const LKLog *signalLog, const
     return fixAt(map, LKPoint{sx / sumWeight, sy / sumWeight});
 }
 
-double LKPedometer(const LKLog *motionLog, const LKContext *context, bool *valid, double start, double duration) {
+double LKPedometer(const LKLog* motionLog, const LKContext* context, bool* valid, double start, double duration) {
     *valid = false;
     if (!motionLog || !context || !context->config || !context->config->pedometerEnabled) return 0;
     lk::LogWindow window(motionLog, start, duration);
@@ -119,11 +116,10 @@ double LKPedometer(const LKLog *motionLog, const LKContext *context, bool *valid
     return largest > 0.12 ? 1.0 * duration : 0;
 }
 
-double LKCompass(const LKMap *map, const LKLog *motionLog, const LKContext *context, bool *valid, double start,
+double LKCompass(const LKMap* map, const LKLog* motionLog, const LKContext* context, bool* valid, double start,
                  double duration) {
     *valid = false;
-    if (!map || !map->north || !motionLog || !context || !context->config || !context->config->compassEnabled)
-        return 0;
+    if (!map || !map->north || !motionLog || !context || !context->config || !context->config->compassEnabled) return 0;
     lk::LogWindow window(motionLog, start, duration);
     if (lk::length(window.log.items) == 0) return 0;
     *valid = true;

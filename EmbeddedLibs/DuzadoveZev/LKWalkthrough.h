@@ -15,9 +15,9 @@ extern "C" {
 #endif
 
 typedef struct LKWalkthrough {
-    LKLog *signalLog; /* owned, malloc'd: beacon readings of the walk */
-    LKLog *motionLog; /* owned, malloc'd: device motion of the walk */
-    LKLog *pathLog;   /* owned, malloc'd: the true path, points with their map keys */
+    LKLog* signalLog; /* owned, malloc'd: beacon readings of the walk */
+    LKLog* motionLog; /* owned, malloc'd: device motion of the walk */
+    LKLog* pathLog;   /* owned, malloc'd: the true path, points with their map keys */
 } LKWalkthrough;
 
 /* Entry of a result's frequency table, keyed by the packed beacon number. */
@@ -28,30 +28,30 @@ typedef struct LKBeaconFrequencyPair {
 } LKBeaconFrequencyPair;
 
 typedef struct LKWalkthroughResult {
-    UT_array *calculated; /* of LKLocation: the pipeline's result for each replayed second */
-    UT_array *actual;     /* of LKLocation: the true position for each replayed second */
-    UT_array *errors;     /* of double: the error of each replayed second, metres */
-    double meanError;     /* mean of errors; 0 when nothing was replayed */
-    LKBeaconFrequencyPair *frequencies; /* uthash table, entries malloc'd, or NULL */
+    UT_array* calculated;               /* of LKLocation: the pipeline's result for each replayed second */
+    UT_array* actual;                   /* of LKLocation: the true position for each replayed second */
+    UT_array* errors;                   /* of double: the error of each replayed second, metres */
+    double meanError;                   /* mean of errors; 0 when nothing was replayed */
+    LKBeaconFrequencyPair* frequencies; /* uthash table, entries malloc'd, or NULL */
 } LKWalkthroughResult;
 
 extern const UT_icd LKWalkthroughIcd;
 extern const UT_icd LKWalkthroughResultIcd;
 
 /* Three new empty logs: signal, motion, path. */
-void LKWalkthroughInit(LKWalkthrough *walkthrough);
-void LKWalkthroughCopy(LKWalkthrough *destination, const LKWalkthrough *source);
-void LKWalkthroughDeinit(LKWalkthrough *walkthrough);
+void LKWalkthroughInit(LKWalkthrough* walkthrough);
+void LKWalkthroughCopy(LKWalkthrough* destination, const LKWalkthrough* source);
+void LKWalkthroughDeinit(LKWalkthrough* walkthrough);
 
-void LKWalkthroughResultInit(LKWalkthroughResult *result);
+void LKWalkthroughResultInit(LKWalkthroughResult* result);
 /* Deep copy, the frequency table included. */
-void LKWalkthroughResultCopy(LKWalkthroughResult *destination, const LKWalkthroughResult *source);
-void LKWalkthroughResultDeinit(LKWalkthroughResult *result);
+void LKWalkthroughResultCopy(LKWalkthroughResult* destination, const LKWalkthroughResult* source);
+void LKWalkthroughResultDeinit(LKWalkthroughResult* result);
 
-void LKBeaconFrequencyPairInit(LKBeaconFrequencyPair *pair);
+void LKBeaconFrequencyPairInit(LKBeaconFrequencyPair* pair);
 /* Copies majorMinor and count; the table link stays clear. */
-void LKBeaconFrequencyPairCopy(LKBeaconFrequencyPair *destination, const LKBeaconFrequencyPair *source);
-void LKBeaconFrequencyPairDeinit(LKBeaconFrequencyPair *pair);
+void LKBeaconFrequencyPairCopy(LKBeaconFrequencyPair* destination, const LKBeaconFrequencyPair* source);
+void LKBeaconFrequencyPairDeinit(LKBeaconFrequencyPair* pair);
 
 /* Runs LKLocationFunc at every whole second t from the first path point
    (rounded down) while t is before the last, on the 30 s of readings before
@@ -61,7 +61,7 @@ void LKBeaconFrequencyPairDeinit(LKBeaconFrequencyPair *pair);
    context carries the smoothers' state from second to second and is changed.
    A walk without path points, or without a context, gives an empty result.
    The caller releases the result with LKWalkthroughResultDeinit, then free(). */
-LKWalkthroughResult *LKWalkthroughRun(const LKWalkthrough *walkthrough, LKContext *context);
+LKWalkthroughResult* LKWalkthroughRun(const LKWalkthrough* walkthrough, LKContext* context);
 
 #ifdef __cplusplus
 }

@@ -71,8 +71,8 @@ std::optional<foundation::Data> OVSessionOperation::responseData() const {
 }
 
 void OVSessionOperation::callCompletionsAndFinishWithResponse(const net::URLResponsePtr& response,
-                                                             const OVResponseObject& object,
-                                                             const foundation::ErrorPtr& error) {
+                                                              const OVResponseObject& object,
+                                                              const foundation::ErrorPtr& error) {
     // Called once; and never for an operation cancelled before it started,
     // whatever report of its task comes later.
     if (completionsCalled_.exchange(true) || (isCancelled() && !started_)) {

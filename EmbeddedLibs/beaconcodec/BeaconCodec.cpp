@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr char kBase85Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&()*+-;<=>?@^_`{|}~";
+constexpr char kBase85Digits[] =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&()*+-;<=>?@^_`{|}~";
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int kNotADigit = -1;
 
@@ -125,8 +126,7 @@ extern "C" ptrdiff_t ov_brannox_utils_base64_encode(char* output, size_t outputC
         std::uint32_t value = 0;
         for (std::size_t b = 0; b < 3; ++b) value = value << 8 | (b < bytes ? input[at + b] : 0u);
         char* group = output + 4 * g;
-        for (std::size_t i = 0; i < 4; ++i)
-            group[i] = i <= bytes ? kBase64Digits[(value >> (18 - 6 * i)) & 0x3F] : '=';
+        for (std::size_t i = 0; i < 4; ++i) group[i] = i <= bytes ? kBase64Digits[(value >> (18 - 6 * i)) & 0x3F] : '=';
     }
     return static_cast<ptrdiff_t>(4 * groups);
 }

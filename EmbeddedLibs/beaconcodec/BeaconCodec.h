@@ -40,14 +40,12 @@ ptrdiff_t ov_base85_encode(char* output, size_t outputCapacity, const uint8_t* i
 // Decodes base64 with "=" padding in its last group. inputLength must be a
 // multiple of 4. Returns the number of bytes written (3 per group, fewer for
 // a padded last group), or a negative result.
-ptrdiff_t ov_brannox_utils_base64_decode(uint8_t* output, size_t outputCapacity, const char* input,
-                                         size_t inputLength);
+ptrdiff_t ov_brannox_utils_base64_decode(uint8_t* output, size_t outputCapacity, const char* input, size_t inputLength);
 
 // Encodes inputLength bytes as 4 * ceil(inputLength / 3) base64 characters,
 // padding the last group with "=". Returns the number of characters written
 // (no terminating NUL), or a negative result.
-ptrdiff_t ov_brannox_utils_base64_encode(char* output, size_t outputCapacity, const uint8_t* input,
-                                         size_t inputLength);
+ptrdiff_t ov_brannox_utils_base64_encode(char* output, size_t outputCapacity, const uint8_t* input, size_t inputLength);
 
 // Decodes the first 4 characters as base64 into 3 bytes (no padding allowed)
 // and the remaining characters as base85 into the next

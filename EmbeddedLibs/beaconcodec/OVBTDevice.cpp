@@ -10,9 +10,7 @@
 namespace {
 
 // Little-endian reads; the caller has checked the length.
-std::uint16_t readU16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
+std::uint16_t readU16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
 
 std::uint32_t readU32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -20,9 +18,7 @@ std::uint32_t readU32(const std::uint8_t* bytes) {
 }
 
 // The 5-bit battery code of versions 2 and 4: 31 is unknown, else steps of 5.
-std::uint8_t batteryLevel(std::uint8_t code) {
-    return code == 31 ? 255 : static_cast<std::uint8_t>(code * 5);
-}
+std::uint8_t batteryLevel(std::uint8_t code) { return code == 31 ? 255 : static_cast<std::uint8_t>(code * 5); }
 
 std::size_t recordLength(std::uint8_t version) {
     switch (version) {
@@ -50,17 +46,11 @@ OVBTDevice::OVBTDevice(std::shared_ptr<OVBTPeripheral> peripheral, int rssi, OVB
     parseAdvertData();
 }
 
-bool OVBTDevice::hasConsole() const {
-    return (brannoxInfo_.flags_H & 0x01) != 0;
-}
+bool OVBTDevice::hasConsole() const { return (brannoxInfo_.flags_H & 0x01) != 0; }
 
-unsigned OVBTDevice::major() const {
-    return isBrannoxBeacon_ ? brannoxInfo_.major : 0;
-}
+unsigned OVBTDevice::major() const { return isBrannoxBeacon_ ? brannoxInfo_.major : 0; }
 
-unsigned OVBTDevice::minor() const {
-    return isBrannoxBeacon_ ? brannoxInfo_.minor : 0;
-}
+unsigned OVBTDevice::minor() const { return isBrannoxBeacon_ ? brannoxInfo_.minor : 0; }
 
 std::string OVBTDevice::mac() const {
     if (!isBrannoxBeacon_) return "--:--:--:--:--:--";

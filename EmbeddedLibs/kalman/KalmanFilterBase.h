@@ -5,13 +5,14 @@
 
 namespace Kalman {
 
-template <class StateType> class KalmanFilterBase {
+template <class StateType>
+class KalmanFilterBase {
 public:
     using State = StateType;
     using T = typename StateType::Scalar;
 
-    const State &getState() const { return x; }
-    void init(const State &initialState) { x = initialState; }
+    const State& getState() const { return x; }
+    void init(const State& initialState) { x = initialState; }
 
 protected:
     KalmanFilterBase() { x.setZero(); }

@@ -17,7 +17,7 @@ public:
     using NoiseJacobian = Matrix<T, MeasurementType::RowsAtCompileTime, MeasurementType::RowsAtCompileTime>;
 
     ~LinearizedMeasurementModel() override = default;
-    virtual void updateJacobians(const State &) {}
+    virtual void updateJacobians(const State&) {}
 
 protected:
     LinearizedMeasurementModel() : H(StateJacobian::Identity()), V(NoiseJacobian::Identity()) {}

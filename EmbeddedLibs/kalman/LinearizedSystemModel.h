@@ -16,7 +16,7 @@ public:
     using Jacobian = Matrix<typename StateType::Scalar, StateType::RowsAtCompileTime, StateType::RowsAtCompileTime>;
 
     ~LinearizedSystemModel() override = default;
-    virtual void updateJacobians(const State &, const Control &) {}
+    virtual void updateJacobians(const State&, const Control&) {}
 
 protected:
     LinearizedSystemModel() : F(Jacobian::Identity()), W(Jacobian::Identity()) {}

@@ -12,13 +12,13 @@ public:
     using State = StateType;
     using Measurement = MeasurementType;
 
-    virtual Measurement h(const State &x) const = 0;
+    virtual Measurement h(const State& x) const = 0;
     virtual ~MeasurementModel() = default;
 
 protected:
     MeasurementModel() = default;
-    MeasurementModel(const MeasurementModel &) = default;
-    MeasurementModel &operator=(const MeasurementModel &) = default;
+    MeasurementModel(const MeasurementModel&) = default;
+    MeasurementModel& operator=(const MeasurementModel&) = default;
 };
 
 } // namespace Kalman

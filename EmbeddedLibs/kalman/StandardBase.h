@@ -5,12 +5,13 @@
 
 namespace Kalman {
 
-template <class StateType> class StandardBase {
+template <class StateType>
+class StandardBase {
 public:
     using CovarianceType = Covariance<StateType>;
 
-    const CovarianceType &getCovariance() const { return P; }
-    bool setCovariance(const CovarianceType &covariance) {
+    const CovarianceType& getCovariance() const { return P; }
+    bool setCovariance(const CovarianceType& covariance) {
         P = covariance;
         return true;
     }

@@ -5,7 +5,8 @@
 
 namespace Kalman {
 
-template <class StateType> class StandardFilterBase : public StandardBase<StateType> {
+template <class StateType>
+class StandardFilterBase : public StandardBase<StateType> {
 protected:
     StandardFilterBase() = default;
 };

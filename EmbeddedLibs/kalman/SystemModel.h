@@ -13,13 +13,13 @@ public:
     using State = StateType;
     using Control = ControlType;
 
-    virtual State f(const State &x, const Control &u) const = 0;
+    virtual State f(const State& x, const Control& u) const = 0;
     virtual ~SystemModel() = default;
 
 protected:
     SystemModel() = default;
-    SystemModel(const SystemModel &) = default;
-    SystemModel &operator=(const SystemModel &) = default;
+    SystemModel(const SystemModel&) = default;
+    SystemModel& operator=(const SystemModel&) = default;
 };
 
 } // namespace Kalman

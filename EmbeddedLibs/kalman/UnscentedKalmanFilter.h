@@ -23,8 +23,10 @@ public:
     using typename UnscentedBase::T;
     using UnscentedBase::L;
     using UnscentedBase::SigmaPointCount;
-    template <class Type> using SigmaPoints = typename UnscentedBase::template SigmaPoints<Type>;
-    template <class Measurement> using KalmanGain = Matrix<T, L, Measurement::RowsAtCompileTime>;
+    template <class Type>
+    using SigmaPoints = typename UnscentedBase::template SigmaPoints<Type>;
+    template <class Measurement>
+    using KalmanGain = Matrix<T, L, Measurement::RowsAtCompileTime>;
 
     template <class Control, template <class> class CovarianceBase>
     using SystemModelType = SystemModel<State, Control, CovarianceBase>;
@@ -37,20 +39,20 @@ public:
     }
 
     template <class Control, template <class> class CovarianceBase>
-    const State &predict(const SystemModelType<Control, CovarianceBase> &s, const Control &u) {
+    const State& predict(const SystemModelType<Control, CovarianceBase>& s, const Control& u) {
         tryPredict(s, u);
         return this->x;
     }
 
     template <class Measurement, template <class> class CovarianceBase>
-    const State &update(const MeasurementModelType<Measurement, CovarianceBase> &m, const Measurement &z) {
+    const State& update(const MeasurementModelType<Measurement, CovarianceBase>& m, const Measurement& z) {
         tryUpdate(m, z);
         return this->x;
     }
 
     // predict, telling whether the step ran.
     template <class Control, template <class> class CovarianceBase>
-    bool tryPredict(const SystemModelType<Control, CovarianceBase> &s, const Control &u) {
+    bool tryPredict(const SystemModelType<Control, CovarianceBase>& s, const Control& u) {
         if (!computeSigmaPoints()) return false;
         this->computeStatePrediction(s, u);
         computeCovarianceFromSigmaPoints<State>(this->x, this->sigmaStatePoints, s.getCovariance(), this->P);
@@ -59,7 +61,7 @@ public:
 
     // update, telling whether the step ran.
     template <class Measurement, template <class> class CovarianceBase>
-    bool tryUpdate(const MeasurementModelType<Measurement, CovarianceBase> &m, const Measurement &z) {
+    bool tryUpdate(const MeasurementModelType<Measurement, CovarianceBase>& m, const Measurement& z) {
         if (!computeSigmaPoints()) return false;
         SigmaPoints<Measurement> sigmaMeasurementPoints;
         const Measurement y = this->computeMeasurementPrediction(m, sigmaMeasurementPoints);
@@ -91,8 +93,8 @@ protected:
 
     // sum_i Wc_i (X_i - mean)(X_i - mean)^T + noise.
     template <class Type>
-    bool computeCovarianceFromSigmaPoints(const Type &mean, const SigmaPoints<Type> &sigmaPoints,
-                                          const Covariance<Type> &noiseCovariance, Covariance<Type> &covariance) {
+    bool computeCovarianceFromSigmaPoints(const Type& mean, const SigmaPoints<Type>& sigmaPoints,
+                                          const Covariance<Type>& noiseCovariance, Covariance<Type>& covariance) {
         constexpr int rows = Type::RowsAtCompileTime;
         const SigmaPoints<Type> weights = this->sigmaWeights_c.transpose().template replicate<rows, 1>();
         const SigmaPoints<Type> deviations = sigmaPoints.colwise() - mean;
@@ -102,8 +104,8 @@ protected:
 
     // K = Pxy Pyy^-1, with Pxy taken about the current state.
     template <class Measurement>
-    bool computeKalmanGain(const Measurement &y, const SigmaPoints<Measurement> &sigmaMeasurementPoints,
-                           const Covariance<Measurement> &innovationCovariance, KalmanGain<Measurement> &K) {
+    bool computeKalmanGain(const Measurement& y, const SigmaPoints<Measurement>& sigmaMeasurementPoints,
+                           const Covariance<Measurement>& innovationCovariance, KalmanGain<Measurement>& K) {
         const SigmaPoints<State> weights = this->sigmaWeights_c.transpose().template replicate<L, 1>();
         const SigmaPoints<State> stateDeviations = this->sigmaStatePoints.colwise() - this->x;
         const SigmaPoints<Measurement> measurementDeviations = sigmaMeasurementPoints.colwise() - y;
@@ -115,7 +117,7 @@ protected:
 
     // P = P - K Pyy K^T.
     template <class Measurement>
-    bool updateStateCovariance(const KalmanGain<Measurement> &K, const Covariance<Measurement> &innovationCovariance) {
+    bool updateStateCovariance(const KalmanGain<Measurement>& K, const Covariance<Measurement>& innovationCovariance) {
         this->P -= K * innovationCovariance * K.transpose();
         return true;
     }

@@ -21,17 +21,18 @@ namespace Kalman {
 namespace detail {
 
 // A broken precondition is a programming error: say which and stop.
-[[noreturn]] inline void requirementFailed(const char *condition, const char *file, int line) {
+[[noreturn]] inline void requirementFailed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: Kalman filter requirement failed: %s\n", file, line, condition);
     std::abort();
 }
 
 } // namespace detail
 
-#define KALMAN_REQUIRE(condition) \
+#define KALMAN_REQUIRE(condition)                                                                                      \
     ((condition) ? void(0) : ::Kalman::detail::requirementFailed(#condition, __FILE__, __LINE__))
 
-template <class StateType> class UnscentedKalmanFilterBase : public KalmanFilterBase<StateType> {
+template <class StateType>
+class UnscentedKalmanFilterBase : public KalmanFilterBase<StateType> {
 public:
     using Base = KalmanFilterBase<StateType>;
     using typename Base::State;
@@ -41,7 +42,8 @@ public:
     static constexpr int SigmaPointCount = 2 * L + 1;
 
     using SigmaPointWeights = Vector<T, SigmaPointCount>;
-    template <class Type> using SigmaPoints = Matrix<T, Type::RowsAtCompileTime, SigmaPointCount>;
+    template <class Type>
+    using SigmaPoints = Matrix<T, Type::RowsAtCompileTime, SigmaPointCount>;
 
 protected:
     UnscentedKalmanFilterBase(T alphaValue, T betaValue, T kappaValue)
@@ -68,21 +70,21 @@ protected:
     // Moves every sigma point through f and takes the weighted mean as the
     // new state.
     template <class Control, template <class> class CovarianceBase>
-    const State &computeStatePrediction(const SystemModel<State, Control, CovarianceBase> &s, const Control &u) {
+    const State& computeStatePrediction(const SystemModel<State, Control, CovarianceBase>& s, const Control& u) {
         computeSigmaPointTransition(s, u);
         this->x = computePredictionFromSigmaPoints<State>(sigmaStatePoints);
         return this->x;
     }
 
     template <class Measurement, template <class> class CovarianceBase>
-    Measurement computeMeasurementPrediction(const MeasurementModel<State, Measurement, CovarianceBase> &m,
-                                             SigmaPoints<Measurement> &sigmaMeasurementPoints) const {
+    Measurement computeMeasurementPrediction(const MeasurementModel<State, Measurement, CovarianceBase>& m,
+                                             SigmaPoints<Measurement>& sigmaMeasurementPoints) const {
         computeSigmaPointMeasurements<Measurement>(m, sigmaMeasurementPoints);
         return computePredictionFromSigmaPoints<Measurement>(sigmaMeasurementPoints);
     }
 
     template <class Control, template <class> class CovarianceBase>
-    void computeSigmaPointTransition(const SystemModel<State, Control, CovarianceBase> &s, const Control &u) {
+    void computeSigmaPointTransition(const SystemModel<State, Control, CovarianceBase>& s, const Control& u) {
         for (int i = 0; i < SigmaPointCount; ++i) {
             const State point = sigmaStatePoints.col(i);
             sigmaStatePoints.col(i) = s.f(point, u);
@@ -90,20 +92,21 @@ protected:
     }
 
     template <class Measurement, template <class> class CovarianceBase>
-    void computeSigmaPointMeasurements(const MeasurementModel<State, Measurement, CovarianceBase> &m,
-                                       SigmaPoints<Measurement> &sigmaMeasurementPoints) const {
+    void computeSigmaPointMeasurements(const MeasurementModel<State, Measurement, CovarianceBase>& m,
+                                       SigmaPoints<Measurement>& sigmaMeasurementPoints) const {
         for (int i = 0; i < SigmaPointCount; ++i) {
             const State point = sigmaStatePoints.col(i);
             sigmaMeasurementPoints.col(i) = m.h(point);
         }
     }
 
-    template <class Type> Type computePredictionFromSigmaPoints(const SigmaPoints<Type> &sigmaPoints) const {
+    template <class Type>
+    Type computePredictionFromSigmaPoints(const SigmaPoints<Type>& sigmaPoints) const {
         return sigmaPoints * sigmaWeights_m;
     }
 
-    SigmaPointWeights sigmaWeights_m; // Wm
-    SigmaPointWeights sigmaWeights_c; // Wc
+    SigmaPointWeights sigmaWeights_m;    // Wm
+    SigmaPointWeights sigmaWeights_c;    // Wc
     SigmaPoints<State> sigmaStatePoints; // X: one sigma point per column
     T alpha;
     T beta;

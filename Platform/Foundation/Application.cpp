@@ -84,8 +84,6 @@ void Application::expireBackgroundTasks() {
     for (const auto& handler : handlers) handler();
 }
 
-void Application::post(const char* name) {
-    NotificationCenter::defaultCenter()->post(name, sharedSelf<Application>());
-}
+void Application::post(const char* name) { NotificationCenter::defaultCenter()->post(name, sharedSelf<Application>()); }
 
 } // namespace foundation

@@ -29,12 +29,13 @@ using BackgroundTaskIdentifier = std::uint64_t;
 inline constexpr BackgroundTaskIdentifier BackgroundTaskInvalid = 0;
 
 // Posted on the default notification center, with the application as sender.
-extern const char* const ApplicationWillResignActiveNotification;        // "UIApplicationWillResignActiveNotification"
-extern const char* const ApplicationDidEnterBackgroundNotification;      // "UIApplicationDidEnterBackgroundNotification"
-extern const char* const ApplicationWillEnterForegroundNotification;     // "UIApplicationWillEnterForegroundNotification"
-extern const char* const ApplicationDidBecomeActiveNotification;         // "UIApplicationDidBecomeActiveNotification"
-extern const char* const ApplicationWillTerminateNotification;           // "UIApplicationWillTerminateNotification"
-extern const char* const ApplicationDidReceiveMemoryWarningNotification; // "UIApplicationDidReceiveMemoryWarningNotification"
+extern const char* const ApplicationWillResignActiveNotification;    // "UIApplicationWillResignActiveNotification"
+extern const char* const ApplicationDidEnterBackgroundNotification;  // "UIApplicationDidEnterBackgroundNotification"
+extern const char* const ApplicationWillEnterForegroundNotification; // "UIApplicationWillEnterForegroundNotification"
+extern const char* const ApplicationDidBecomeActiveNotification;     // "UIApplicationDidBecomeActiveNotification"
+extern const char* const ApplicationWillTerminateNotification;       // "UIApplicationWillTerminateNotification"
+extern const char* const
+    ApplicationDidReceiveMemoryWarningNotification; // "UIApplicationDidReceiveMemoryWarningNotification"
 
 // The host application's life cycle as the kit sees it. The host drives it
 // from one thread (the main thread), and each call posts its notifications

@@ -2,9 +2,7 @@
 
 namespace foundation {
 
-void AttributedString::append(std::string_view text) {
-    string_.append(text);
-}
+void AttributedString::append(std::string_view text) { string_.append(text); }
 
 void AttributedString::append(std::string_view text, const Attributes& attributes) {
     if (text.empty()) return;

@@ -109,8 +109,7 @@ std::shared_ptr<Bundle> Bundle::kitResources() {
     } else if (environment && *environment) {
         candidates = {environment};
     } else {
-        candidates = {executableDirectory() + "/" + kitResourcesName,
-                      mainBundlePathLocked() + "/" + kitResourcesName};
+        candidates = {executableDirectory() + "/" + kitResourcesName, mainBundlePathLocked() + "/" + kitResourcesName};
     }
     for (const auto& candidate : candidates) {
         if (isDirectory(candidate)) return cached(kitBundle, candidate);
@@ -145,17 +144,11 @@ std::optional<std::string> Bundle::infoString(const char* key) const {
     return found->get<std::string>();
 }
 
-std::optional<std::string> Bundle::bundleIdentifier() const {
-    return infoString("CFBundleIdentifier");
-}
+std::optional<std::string> Bundle::bundleIdentifier() const { return infoString("CFBundleIdentifier"); }
 
-std::optional<std::string> Bundle::shortVersion() const {
-    return infoString("CFBundleShortVersionString");
-}
+std::optional<std::string> Bundle::shortVersion() const { return infoString("CFBundleShortVersionString"); }
 
-std::optional<std::string> Bundle::version() const {
-    return infoString("CFBundleVersion");
-}
+std::optional<std::string> Bundle::version() const { return infoString("CFBundleVersion"); }
 
 std::vector<std::string> Bundle::localizationSearchOrder() {
     std::vector<std::string> order;
@@ -243,8 +236,6 @@ std::string Bundle::localizedStringForKey(const std::string& key, const std::str
     return value.empty() ? key : value;
 }
 
-std::string Bundle::description() const {
-    return "NSBundle <" + path_ + ">";
-}
+std::string Bundle::description() const { return "NSBundle <" + path_ + ">"; }
 
 } // namespace foundation

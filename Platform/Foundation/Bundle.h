@@ -68,16 +68,14 @@ public:
     // "name@2x.type", then "name.type". At scale 1 the plain file comes
     // first and "name@2x.type" stands in when it is missing. `name` may
     // carry the extension when `type` is empty.
-    std::optional<std::string> pathForImageResource(const std::string& name, const std::string& type,
-                                                    int scale) const;
+    std::optional<std::string> pathForImageResource(const std::string& name, const std::string& type, int scale) const;
 
     // The translation of `key` in "<language>.lproj/<table>.strings" of the
     // first language in localizationSearchOrder() whose table has it; the
     // table is "Localizable" when `table` is empty. Without a translation:
     // `value` when it is not empty, else `key`. Unreadable or malformed
     // tables count as empty.
-    std::string localizedStringForKey(const std::string& key, const std::string& value,
-                                      const std::string& table) const;
+    std::string localizedStringForKey(const std::string& key, const std::string& value, const std::string& table) const;
 
     // The language folders searched, in order: each preferred language
     // ("fr-CA", then "fr_CA", then "fr"), then "Base", then "en".

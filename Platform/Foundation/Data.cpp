@@ -33,15 +33,12 @@ int base64Value(char c) {
 void setFileError(ErrorPtr* error, long code, const std::string& path, const std::string& description, int posixCode) {
     if (!error) return;
     ErrorPtr underlying;
-    if (posixCode != 0)
-        underlying = Error::withDescription("NSPOSIXErrorDomain", posixCode, std::strerror(posixCode));
+    if (posixCode != 0) underlying = Error::withDescription("NSPOSIXErrorDomain", posixCode, std::strerror(posixCode));
     *error = Error::make(CocoaErrorDomain, code, JSON{{LocalizedDescriptionKey, description}, {"NSFilePath", path}},
                          std::move(underlying));
 }
 
-std::string quotedPath(const std::string& path) {
-    return "\u201c" + path + "\u201d";
-}
+std::string quotedPath(const std::string& path) { return "\u201c" + path + "\u201d"; }
 
 bool writeAll(int fd, const std::uint8_t* bytes, std::size_t length) {
     while (length > 0) {
@@ -74,17 +71,11 @@ void syncDirectory(const std::string& directory) {
 
 } // namespace
 
-Data::Data(const void* bytes, std::size_t length) {
-    append(bytes, length);
-}
+Data::Data(const void* bytes, std::size_t length) { append(bytes, length); }
 
-Data Data::fromString(std::string_view text) {
-    return Data(text.data(), text.size());
-}
+Data Data::fromString(std::string_view text) { return Data(text.data(), text.size()); }
 
-std::string Data::toString() const {
-    return std::string(bytes_.begin(), bytes_.end());
-}
+std::string Data::toString() const { return std::string(bytes_.begin(), bytes_.end()); }
 
 void Data::append(const void* bytes, std::size_t length) {
     if (length == 0) return;
@@ -177,8 +168,7 @@ std::optional<Data> Data::contentsOfFile(const std::string& path, ErrorPtr* erro
             int code = errno;
             ::close(fd);
             setFileError(error, fileReadUnknownError, path,
-                         "The file " + quotedPath(path) + " couldn\u2019t be read: " + std::strerror(code) + ".",
-                         code);
+                         "The file " + quotedPath(path) + " couldn\u2019t be read: " + std::strerror(code) + ".", code);
             return std::nullopt;
         }
         bytes.insert(bytes.end(), buffer, buffer + count);

@@ -8,23 +8,15 @@
 
 namespace foundation {
 
-Date Date::now() {
-    return Clock::current()->now();
-}
+Date Date::now() { return Clock::current()->now(); }
 
 // The platform's sentinels: 63113904000 s (2000 years) either side of its
 // 2001-01-01 reference date.
-Date Date::distantFuture() {
-    return Date(64092211200.0);
-}
+Date Date::distantFuture() { return Date(64092211200.0); }
 
-Date Date::distantPast() {
-    return Date(-62135769600.0);
-}
+Date Date::distantPast() { return Date(-62135769600.0); }
 
-double Date::timeIntervalSinceNow() const {
-    return timeIntervalSince(now());
-}
+double Date::timeIntervalSinceNow() const { return timeIntervalSince(now()); }
 
 std::string Date::description() const {
     // Beyond about ±3e16 s the year no longer fits gmtime's int.

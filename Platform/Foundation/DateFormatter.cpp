@@ -210,8 +210,8 @@ DateFormatter::DateFormatter(std::string pattern, int timeZoneOffsetSeconds)
             if ((c == 'a' || c == 'X' || c == 'x') && count > 3) valid = false;
             if (c == 'Z' && count > 5) valid = false;
             if (!valid)
-                throw Exception(InvalidArgumentException, "unsupported field \"" + p.substr(i, j - i) +
-                                                              "\" in date format \"" + p + "\"");
+                throw Exception(InvalidArgumentException,
+                                "unsupported field \"" + p.substr(i, j - i) + "\" in date format \"" + p + "\"");
             fields_.push_back({c == 'L' ? 'M' : c, count, {}});
             i = j;
         } else {
@@ -251,12 +251,12 @@ std::string DateFormatter::stringFromDate(Date date) const {
     for (const Field& f : fields_) {
         switch (f.letter) {
         case 0: out += f.literal; break;
-        case 'y':
-            out += f.count == 2 ? padded((civil.year % 100 + 100) % 100, 2) : padded(civil.year, f.count);
-            break;
+        case 'y': out += f.count == 2 ? padded((civil.year % 100 + 100) % 100, 2) : padded(civil.year, f.count); break;
         case 'M':
             if (f.count <= 2) out += padded(civil.month, f.count);
-            else out += std::string_view(monthNames[civil.month - 1]).substr(0, f.count == 3 ? 3 : std::string_view::npos);
+            else
+                out +=
+                    std::string_view(monthNames[civil.month - 1]).substr(0, f.count == 3 ? 3 : std::string_view::npos);
             break;
         case 'd': out += padded(civil.day, f.count); break;
         case 'H': out += padded(hour, f.count); break;
@@ -295,7 +295,15 @@ std::string DateFormatter::stringFromDate(Date date) const {
 bool DateFormatter::isNumeric(const Field& field) const {
     switch (field.letter) {
     case 'M': return field.count <= 2;
-    case 'y': case 'd': case 'H': case 'h': case 'K': case 'k': case 'm': case 's': case 'S': return true;
+    case 'y':
+    case 'd':
+    case 'H':
+    case 'h':
+    case 'K':
+    case 'k':
+    case 'm':
+    case 's':
+    case 'S': return true;
     default: return false;
     }
 }
@@ -330,9 +338,7 @@ bool DateFormatter::parseField(std::size_t index, std::string_view text, std::si
         parsed.month = readName(text, pos, monthNames, 12) + 1;
         return parsed.month > 0;
     case 'd': return number(1, 31, parsed.day);
-    case 'H':
-        parsed.hourOfDaySet = true;
-        return number(0, 23, parsed.hour);
+    case 'H': parsed.hourOfDaySet = true; return number(0, 23, parsed.hour);
     case 'k': {
         parsed.hourOfDaySet = true;
         if (!number(1, 24, parsed.hour)) return false;
@@ -355,7 +361,8 @@ bool DateFormatter::parseField(std::size_t index, std::string_view text, std::si
         double scale = 0.1;
         parsed.fraction = 0;
         // Digits past the ninth are below a date's precision.
-        for (std::size_t i = start; i < pos && i < start + 9; ++i, scale /= 10) parsed.fraction += (text[i] - '0') * scale;
+        for (std::size_t i = start; i < pos && i < start + 9; ++i, scale /= 10)
+            parsed.fraction += (text[i] - '0') * scale;
         return true;
     }
     case 'a':
@@ -377,9 +384,7 @@ bool DateFormatter::parseField(std::size_t index, std::string_view text, std::si
         parsed.offset = readOffset(text, pos, true, false);
         return parsed.offset.has_value();
     case 'X':
-    case 'x':
-        parsed.offset = readOffset(text, pos, f.letter == 'X', f.count == 1);
-        return parsed.offset.has_value();
+    case 'x': parsed.offset = readOffset(text, pos, f.letter == 'X', f.count == 1); return parsed.offset.has_value();
     }
     return false;
 }

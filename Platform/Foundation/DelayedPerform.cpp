@@ -68,8 +68,8 @@ void DelayedPerform::perform(const void* target, std::string selector, double de
     auto clock = Clock::current();
     std::lock_guard lock(r.mutex);
     std::uint64_t id = ++r.lastId;
-    auto alarm = clock->scheduleAlarm(clock->uptime() + std::max(0.0, delay),
-                                      [id] { RunLoop::main().post([id] { run(id); }); });
+    auto alarm =
+        clock->scheduleAlarm(clock->uptime() + std::max(0.0, delay), [id] { RunLoop::main().post([id] { run(id); }); });
     r.requests.emplace(id, Request{target, std::move(selector), std::move(action), alarm, clock});
 }
 

@@ -38,7 +38,9 @@ thread_local DispatchQueue::State* currentQueueState = nullptr;
 
 class CurrentQueueScope {
 public:
-    explicit CurrentQueueScope(DispatchQueue::State* state) : previous_(currentQueueState) { currentQueueState = state; }
+    explicit CurrentQueueScope(DispatchQueue::State* state) : previous_(currentQueueState) {
+        currentQueueState = state;
+    }
     ~CurrentQueueScope() { currentQueueState = previous_; }
 
 private:
@@ -138,10 +140,12 @@ void DispatchQueue::async(Block block) { submit(std::move(block), false); }
 
 void DispatchQueue::async(const std::shared_ptr<DispatchGroup>& group, Block block) {
     group->enter();
-    submit([group, block = std::move(block)] {
-        block();
-        group->leave();
-    }, false);
+    submit(
+        [group, block = std::move(block)] {
+            block();
+            group->leave();
+        },
+        false);
 }
 
 void DispatchQueue::barrierAsync(Block block) { submit(std::move(block), true); }
@@ -157,14 +161,16 @@ void DispatchQueue::waitFor(Block block, bool barrier) {
     }
     std::promise<void> done;
     auto finished = done.get_future();
-    submit([&block, &done] {
-        try {
-            block();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    }, barrier);
+    submit(
+        [&block, &done] {
+            try {
+                block();
+                done.set_value();
+            } catch (...) {
+                done.set_exception(std::current_exception());
+            }
+        },
+        barrier);
     finished.get();
 }
 

@@ -11,8 +11,7 @@ const char* const UnderlyingErrorKey = "NSUnderlyingError";
 const char* const CocoaErrorDomain = "NSCocoaErrorDomain";
 
 Error::Error(std::string domain, long code, JSON userInfo, ErrorPtr underlying)
-    : domain_(std::move(domain)),
-      code_(code),
+    : domain_(std::move(domain)), code_(code),
       userInfo_(std::make_unique<JSON>(userInfo.is_object() ? std::move(userInfo) : JSON::object())),
       underlying_(std::move(underlying)) {}
 
@@ -30,9 +29,7 @@ ErrorPtr Error::withDescription(std::string domain, long code, const std::string
     return make(std::move(domain), code, JSON{{LocalizedDescriptionKey, description}});
 }
 
-const JSON& Error::userInfo() const {
-    return *userInfo_;
-}
+const JSON& Error::userInfo() const { return *userInfo_; }
 
 std::optional<std::string> Error::stringForKey(const std::string& key) const {
     auto found = userInfo_->find(key);
@@ -54,8 +51,8 @@ std::optional<std::string> Error::localizedRecoverySuggestion() const {
 }
 
 std::string Error::description() const {
-    std::string text = "Error Domain=" + domain_ + " Code=" + std::to_string(code_) + " \"" +
-                       localizedDescription() + "\"";
+    std::string text =
+        "Error Domain=" + domain_ + " Code=" + std::to_string(code_) + " \"" + localizedDescription() + "\"";
     if (userInfo_->empty() && !underlying_) return text;
     std::string entries;
     for (const auto& [key, value] : userInfo_->items()) {

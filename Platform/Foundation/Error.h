@@ -8,10 +8,10 @@
 namespace foundation {
 
 // User-info keys of errors, as the platform spells them.
-extern const char* const LocalizedDescriptionKey;        // "NSLocalizedDescription"
-extern const char* const LocalizedFailureReasonErrorKey; // "NSLocalizedFailureReason"
+extern const char* const LocalizedDescriptionKey;             // "NSLocalizedDescription"
+extern const char* const LocalizedFailureReasonErrorKey;      // "NSLocalizedFailureReason"
 extern const char* const LocalizedRecoverySuggestionErrorKey; // "NSLocalizedRecoverySuggestion"
-extern const char* const UnderlyingErrorKey;              // "NSUnderlyingError"
+extern const char* const UnderlyingErrorKey;                  // "NSUnderlyingError"
 
 // Domain of the runtime's own errors (JSON parsing, files, archives).
 extern const char* const CocoaErrorDomain; // "NSCocoaErrorDomain"

@@ -16,11 +16,8 @@ Exception::Exception(std::string name, std::string reason, JSON userInfo)
 }
 
 Exception::Exception(const Exception& other)
-    : std::exception(other),
-      name_(other.name_),
-      reason_(other.reason_),
-      userInfo_(other.userInfo_ ? std::make_unique<JSON>(*other.userInfo_) : nullptr),
-      what_(other.what_) {}
+    : std::exception(other), name_(other.name_), reason_(other.reason_),
+      userInfo_(other.userInfo_ ? std::make_unique<JSON>(*other.userInfo_) : nullptr), what_(other.what_) {}
 
 Exception& Exception::operator=(const Exception& other) {
     if (this != &other) {

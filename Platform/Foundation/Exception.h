@@ -30,7 +30,7 @@ private:
 };
 
 // Names of the exceptions the runtime itself raises.
-extern const char* const InvalidArgumentException;      // "NSInvalidArgumentException"
+extern const char* const InvalidArgumentException;       // "NSInvalidArgumentException"
 extern const char* const InternalInconsistencyException; // "NSInternalInconsistencyException"
 
 } // namespace foundation

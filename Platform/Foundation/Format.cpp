@@ -202,21 +202,13 @@ std::string shortestText(F value, int maxDigits, F (*parse)(const char*, char**)
 
 } // namespace
 
-std::string describeText(std::string_view text) {
-    return std::string(text);
-}
+std::string describeText(std::string_view text) { return std::string(text); }
 
-std::string describeNull() {
-    return "(null)";
-}
+std::string describeNull() { return "(null)"; }
 
-std::string describeNumber(long long v) {
-    return std::to_string(v);
-}
+std::string describeNumber(long long v) { return std::to_string(v); }
 
-std::string describeNumber(unsigned long long v) {
-    return std::to_string(v);
-}
+std::string describeNumber(unsigned long long v) { return std::to_string(v); }
 
 std::string describeNumber(long double v) {
     auto asDouble = static_cast<double>(v);
@@ -224,9 +216,7 @@ std::string describeNumber(long double v) {
     return shortestText(v, 21, &std::strtold);
 }
 
-std::string describeNumber(float v) {
-    return shortestText(v, 9, &std::strtof);
-}
+std::string describeNumber(float v) { return shortestText(v, 9, &std::strtof); }
 
 std::string formatArgs(std::string_view format, const Arg* args, std::size_t count) {
     std::string out;

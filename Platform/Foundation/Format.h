@@ -33,10 +33,14 @@ namespace format_detail {
 
 enum class Kind : std::uint8_t { Signed, Unsigned, Floating, Text, Pointer, Described };
 
-template <class T> struct IsSharedPtr : std::false_type {};
-template <class U> struct IsSharedPtr<std::shared_ptr<U>> : std::true_type {};
-template <class T> struct IsOptional : std::false_type {};
-template <class U> struct IsOptional<std::optional<U>> : std::true_type {};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class U>
+struct IsSharedPtr<std::shared_ptr<U>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class U>
+struct IsOptional<std::optional<U>> : std::true_type {};
 
 template <class T>
 concept HasDescription = requires(const T& v) {
@@ -50,8 +54,8 @@ concept TextLike = std::is_convertible_v<const T&, std::string_view> && !std::is
 template <class T>
 constexpr bool isDescribable() {
     using U = std::remove_cvref_t<T>;
-    if constexpr (TextLike<U> || std::is_arithmetic_v<U> || std::is_enum_v<U> ||
-                  std::is_same_v<U, std::nullptr_t> || std::is_same_v<U, JSON> || HasDescription<U>) {
+    if constexpr (TextLike<U> || std::is_arithmetic_v<U> || std::is_enum_v<U> || std::is_same_v<U, std::nullptr_t> ||
+                  std::is_same_v<U, JSON> || HasDescription<U>) {
         return true;
     } else if constexpr (IsSharedPtr<U>::value) {
         return isDescribable<typename U::element_type>();
@@ -68,11 +72,13 @@ template <class T>
 constexpr Kind kindOf() {
     using U = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<U, bool>) return Kind::Signed;
-    else if constexpr (std::is_enum_v<U>) return std::is_signed_v<std::underlying_type_t<U>> ? Kind::Signed : Kind::Unsigned;
+    else if constexpr (std::is_enum_v<U>)
+        return std::is_signed_v<std::underlying_type_t<U>> ? Kind::Signed : Kind::Unsigned;
     else if constexpr (std::is_integral_v<U>) return std::is_signed_v<U> ? Kind::Signed : Kind::Unsigned;
     else if constexpr (std::is_floating_point_v<U>) return Kind::Floating;
     else if constexpr (TextLike<U>) return Kind::Text;
-    else if constexpr (std::is_pointer_v<U> && !HasDescription<std::remove_cv_t<std::remove_pointer_t<U>>>) return Kind::Pointer;
+    else if constexpr (std::is_pointer_v<U> && !HasDescription<std::remove_cv_t<std::remove_pointer_t<U>>>)
+        return Kind::Pointer;
     else return Kind::Described;
 }
 
@@ -93,10 +99,10 @@ constexpr bool accepts(Conversion c, Kind k, bool describable) {
 
 // One parsed conversion: where it lies in the format and what it is.
 struct Spec {
-    std::size_t begin = 0;   // index of '%'
-    std::size_t end = 0;     // one past the conversion character
-    char conversion = 0;     // 'd', 'f', '@', '%', ...
-    bool valid = true;       // false: unknown or unsupported conversion
+    std::size_t begin = 0; // index of '%'
+    std::size_t end = 0;   // one past the conversion character
+    char conversion = 0;   // 'd', 'f', '@', '%', ...
+    bool valid = true;     // false: unknown or unsupported conversion
 };
 
 // Parses the conversion starting at format[pos] == '%'.
@@ -124,9 +130,21 @@ constexpr Spec parseSpec(std::string_view format, std::size_t pos) {
 
 constexpr Conversion conversionOf(char c) {
     switch (c) {
-    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': return Conversion::Integer;
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X': return Conversion::Integer;
     case 'c': return Conversion::Character;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return Conversion::Floating;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': return Conversion::Floating;
     case 's': return Conversion::Text;
     case 'p': return Conversion::Pointer;
     default: return Conversion::Object;
@@ -176,13 +194,15 @@ std::string describeValue(const T& value) {
         return describeText(std::string_view(value));
     } else if constexpr (std::is_same_v<U, bool>) return describeNumber(static_cast<long long>(value));
     else if constexpr (std::is_enum_v<U>) return describeValue(static_cast<std::underlying_type_t<U>>(value));
-    else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>) return describeNumber(static_cast<long long>(value));
+    else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>)
+        return describeNumber(static_cast<long long>(value));
     else if constexpr (std::is_integral_v<U>) return describeNumber(static_cast<unsigned long long>(value));
     else if constexpr (std::is_same_v<U, float>) return describeNumber(value);
     else if constexpr (std::is_floating_point_v<U>) return describeNumber(static_cast<long double>(value));
     else if constexpr (std::is_same_v<U, JSON>) return describeJSON(value);
     else if constexpr (HasDescription<U>) return value.description();
-    else if constexpr (IsSharedPtr<U>::value || std::is_pointer_v<U>) return value ? describeValue(*value) : describeNull();
+    else if constexpr (IsSharedPtr<U>::value || std::is_pointer_v<U>)
+        return value ? describeValue(*value) : describeNull();
     else if constexpr (IsOptional<U>::value) return value ? describeValue(*value) : describeNull();
     else static_assert(isDescribable<U>(), "value cannot be printed with %@");
 }
@@ -230,10 +250,8 @@ template <class... Args>
 class FormatString {
 public:
     template <class S>
-        requires std::is_convertible_v<const S&, std::string_view>
-    consteval FormatString(const S& literal) : text_(literal) {
-        check();
-    }
+    requires std::is_convertible_v<const S&, std::string_view>
+    consteval FormatString(const S& literal) : text_(literal) { check(); }
     constexpr std::string_view text() const { return text_; }
 
 private:

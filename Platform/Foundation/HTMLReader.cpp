@@ -27,18 +27,16 @@ bool isAnyOf(std::string_view name, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool isHeading(std::string_view name) {
-    return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
-}
+bool isHeading(std::string_view name) { return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6'; }
 
 Role roleOf(std::string_view name) {
     if (name == "br") return Role::LineBreak;
     if (name == "li") return Role::ListItem;
     if (name == "td" || name == "th") return Role::Cell;
-    if (isHeading(name)
-        || isAnyOf(name, {"p", "div", "tr", "ul", "ol", "dl", "dt", "dd", "table", "blockquote", "pre",
-                          "section", "article", "header", "footer", "nav", "aside", "main", "figure",
-                          "figcaption", "address", "hr", "form", "fieldset", "center"}))
+    if (isHeading(name) || isAnyOf(name, {"p",      "div",   "tr",         "ul",    "ol",      "dl",         "dt",
+                                          "dd",     "table", "blockquote", "pre",   "section", "article",    "header",
+                                          "footer", "nav",   "aside",      "main",  "figure",  "figcaption", "address",
+                                          "hr",     "form",  "fieldset",   "center"}))
         return Role::Block;
     if (isAnyOf(name, {"head", "title", "script", "style", "template"})) return Role::Hidden;
     return Role::Inline;
@@ -92,9 +90,7 @@ std::string wellFormedUTF8(std::string_view text) {
     return result;
 }
 
-bool isCollapsibleSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+bool isCollapsibleSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // Lays out text the way a browser does: spaces and line breaks are held
 // back until more text follows, so none ends up at the start or end of a
@@ -162,9 +158,7 @@ private:
     Attributes spaceAttributes_;
 };
 
-std::string_view nameOf(const xmlNode* node) {
-    return reinterpret_cast<const char*>(node->name);
-}
+std::string_view nameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
 
 Attributes attributesWithin(const xmlNode* element, std::string_view name, Attributes attributes) {
     if (name == "b" || name == "strong" || isHeading(name)) attributes.bold = true;
@@ -215,8 +209,8 @@ std::optional<AttributedString> HTMLReader::attributedStringFromHTML(std::string
 
     // The input is UTF-8 whatever a <meta charset> in it claims.
     std::string input = wellFormedUTF8(html);
-    const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER
-                      | HTML_PARSE_IGNORE_ENC;
+    const int options =
+        HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC;
     std::unique_ptr<xmlDoc, DocumentDeleter> document(
         htmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, "UTF-8", options));
     if (!document) return std::nullopt;

@@ -80,9 +80,7 @@ bool consistsOf(const std::string& text, bool allowDot) {
     return true;
 }
 
-void appendIndent(std::string& out, int level) {
-    out.append(static_cast<std::size_t>(level) * 4, ' ');
-}
+void appendIndent(std::string& out, int level) { out.append(static_cast<std::size_t>(level) * 4, ' '); }
 
 // A container's text starts with its own indentation, so a nested container
 // sits one level further right than the key or line that introduces it.
@@ -157,13 +155,9 @@ std::optional<JSON> parseJSON(std::string_view text, ErrorPtr* error) {
     }
 }
 
-std::string serializeJSON(const JSON& value) {
-    return value.dump(-1, ' ', false, JSON::error_handler_t::replace);
-}
+std::string serializeJSON(const JSON& value) { return value.dump(-1, ' ', false, JSON::error_handler_t::replace); }
 
-std::string serializeJSONPretty(const JSON& value) {
-    return value.dump(2, ' ', false, JSON::error_handler_t::replace);
-}
+std::string serializeJSONPretty(const JSON& value) { return value.dump(2, ' ', false, JSON::error_handler_t::replace); }
 
 std::string describeJSON(const JSON& value) {
     std::string out;

@@ -20,8 +20,7 @@ int propertyListDepth(const JSON& value) {
         int deepest = 0;
         for (const JSON& element : value) {
             int depth = propertyListDepth(element);
-            if (depth < 0)
-                return -1;
+            if (depth < 0) return -1;
             deepest = std::max(deepest, depth);
         }
         return deepest + 1;
@@ -29,12 +28,9 @@ int propertyListDepth(const JSON& value) {
     case JSON::value_t::string:
     case JSON::value_t::boolean:
     case JSON::value_t::number_integer:
-    case JSON::value_t::number_unsigned:
-        return 0;
-    case JSON::value_t::number_float:
-        return std::isfinite(value.get<double>()) ? 0 : -1;
-    default:
-        return -1;
+    case JSON::value_t::number_unsigned: return 0;
+    case JSON::value_t::number_float: return std::isfinite(value.get<double>()) ? 0 : -1;
+    default: return -1;
     }
 }
 
@@ -42,8 +38,7 @@ int propertyListDepth(const JSON& value) {
 // when an encoder throws.
 class ContainerScope {
 public:
-    ContainerScope(std::vector<JSON*>& containers, int& depth, JSON& keys)
-        : containers_(containers), depth_(depth) {
+    ContainerScope(std::vector<JSON*>& containers, int& depth, JSON& keys) : containers_(containers), depth_(depth) {
         containers_.push_back(&keys);
         depth_ += 2;
     }
@@ -61,9 +56,7 @@ private:
 
 } // namespace
 
-KeyedArchiver::KeyedArchiver() : top_(std::make_unique<JSON>(JSON::object())) {
-    containers_.push_back(top_.get());
-}
+KeyedArchiver::KeyedArchiver() : top_(std::make_unique<JSON>(JSON::object())) { containers_.push_back(top_.get()); }
 
 KeyedArchiver::~KeyedArchiver() = default;
 
@@ -92,67 +85,52 @@ bool KeyedArchiver::archiveRootObject(const std::vector<const Coding*>& roots, c
 }
 
 void KeyedArchiver::encodeObject(const Coding* object, const std::string& key) {
-    if (error_ || !object || !canNest(2, key))
-        return;
+    if (error_ || !object || !canNest(2, key)) return;
     JSON value = objectValue(*object);
-    if (!error_)
-        store(key, std::move(value));
+    if (!error_) store(key, std::move(value));
 }
 
 void KeyedArchiver::encodeArrayOfObjects(const std::vector<const Coding*>& objects, const std::string& key) {
     // {"$array":[ adds two levels; each element object two more.
-    if (error_ || !canNest(objects.empty() ? 2 : 4, key))
-        return;
+    if (error_ || !canNest(objects.empty() ? 2 : 4, key)) return;
     JSON elements = JSON::array();
     depth_ += 2;
     for (const Coding* object : objects) {
         elements.push_back(object ? objectValue(*object) : JSON());
-        if (error_)
-            break;
+        if (error_) break;
     }
     depth_ -= 2;
-    if (!error_)
-        store(key, {{"$array", std::move(elements)}});
+    if (!error_) store(key, {{"$array", std::move(elements)}});
 }
 
-void KeyedArchiver::encodeString(std::string_view value, const std::string& key) {
-    store(key, value);
-}
+void KeyedArchiver::encodeString(std::string_view value, const std::string& key) { store(key, value); }
 
-void KeyedArchiver::encodeInteger(std::int64_t value, const std::string& key) {
-    store(key, value);
-}
+void KeyedArchiver::encodeInteger(std::int64_t value, const std::string& key) { store(key, value); }
 
 void KeyedArchiver::encodeDouble(double value, const std::string& key) {
     if (std::isfinite(value)) {
         store(key, value);
         return;
     }
-    if (!canNest(1, key))
-        return;
+    if (!canNest(1, key)) return;
     const char* name = std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
     store(key, {{"$double", name}});
 }
 
-void KeyedArchiver::encodeBool(bool value, const std::string& key) {
-    store(key, value);
-}
+void KeyedArchiver::encodeBool(bool value, const std::string& key) { store(key, value); }
 
 void KeyedArchiver::encodeData(const Data& value, const std::string& key) {
-    if (canNest(1, key))
-        store(key, {{"$data", value.base64EncodedString()}});
+    if (canNest(1, key)) store(key, {{"$data", value.base64EncodedString()}});
 }
 
 void KeyedArchiver::encodePropertyList(const JSON& value, const std::string& key) {
-    if (error_)
-        return;
+    if (error_) return;
     int depth = propertyListDepth(value);
     if (depth < 0) {
         fail("the value for key '" + key + "' is not a property list");
         return;
     }
-    if (canNest(1 + depth, key))
-        store(key, {{"$plist", value}});
+    if (canNest(1 + depth, key)) store(key, {{"$plist", value}});
 }
 
 std::optional<Data> KeyedArchiver::encodedData(ErrorPtr* error) {
@@ -165,18 +143,14 @@ std::optional<Data> KeyedArchiver::encodedData(ErrorPtr* error) {
             fail("the archive holds text that is not valid UTF-8");
         }
     }
-    if (error)
-        *error = error_;
+    if (error) *error = error_;
     return std::nullopt;
 }
 
-bool KeyedArchiver::isPropertyList(const JSON& value) {
-    return propertyListDepth(value) >= 0;
-}
+bool KeyedArchiver::isPropertyList(const JSON& value) { return propertyListDepth(value) >= 0; }
 
 void KeyedArchiver::store(const std::string& key, JSON value) {
-    if (!error_)
-        (*containers_.back())[key] = std::move(value);
+    if (!error_) (*containers_.back())[key] = std::move(value);
 }
 
 JSON KeyedArchiver::objectValue(const Coding& object) {
@@ -185,24 +159,19 @@ JSON KeyedArchiver::objectValue(const Coding& object) {
         ContainerScope scope(containers_, depth_, keys);
         object.encodeWithCoder(*this);
     }
-    if (error_)
-        return nullptr;
+    if (error_) return nullptr;
     return {{"$class", std::string(object.codingClassName())}, {"$keys", std::move(keys)}};
 }
 
 bool KeyedArchiver::canNest(int levels, const std::string& key) {
-    if (error_)
-        return false;
-    if (depth_ + levels <= maximumNestingDepth)
-        return true;
-    fail("the value for key '" + key + "' is nested deeper than " + std::to_string(maximumNestingDepth) +
-         " levels");
+    if (error_) return false;
+    if (depth_ + levels <= maximumNestingDepth) return true;
+    fail("the value for key '" + key + "' is nested deeper than " + std::to_string(maximumNestingDepth) + " levels");
     return false;
 }
 
 void KeyedArchiver::fail(const std::string& reason) {
-    if (error_)
-        return;
+    if (error_) return;
     error_ = Error::make(CocoaErrorDomain, CoderInvalidValueError,
                          {{LocalizedDescriptionKey, "The data couldn’t be written because " + reason + "."}});
 }

@@ -112,8 +112,7 @@ private:
     static std::vector<const Coding*> codingPointers(const std::vector<std::shared_ptr<T>>& objects) {
         std::vector<const Coding*> pointers;
         pointers.reserve(objects.size());
-        for (const auto& object : objects)
-            pointers.push_back(object.get());
+        for (const auto& object : objects) pointers.push_back(object.get());
         return pointers;
     }
 

@@ -36,17 +36,15 @@ public:
     static std::shared_ptr<T> unarchivedObjectOfClass(const Data& data, ErrorPtr* error = nullptr) {
         auto object = unarchivedObjectOfClasses({&T::codingClass()}, data, error);
         auto typed = std::dynamic_pointer_cast<T>(object);
-        if (object && !typed && error)
-            *error = classMismatchError(T::codingClass().name);
+        if (object && !typed && error) *error = classMismatchError(T::codingClass().name);
         return typed;
     }
     template <class T>
     static std::optional<std::vector<std::shared_ptr<T>>> unarchivedArrayOfObjectsOfClass(const Data& data,
-                                                                                        ErrorPtr* error = nullptr) {
+                                                                                          ErrorPtr* error = nullptr) {
         auto objects = unarchivedArrayOfObjectsOfClasses({&T::codingClass()}, data, error);
         auto typed = objects ? castAll<T>(*objects) : std::nullopt;
-        if (objects && !typed && error)
-            *error = classMismatchError(T::codingClass().name);
+        if (objects && !typed && error) *error = classMismatchError(T::codingClass().name);
         return typed;
     }
 
@@ -70,8 +68,7 @@ public:
     std::shared_ptr<T> decodeObjectOfClass(const std::string& key) {
         auto object = decodeObjectOfClasses(key, {&T::codingClass()});
         auto typed = std::dynamic_pointer_cast<T>(object);
-        if (object && !typed)
-            failWithError(classMismatchError(T::codingClass().name));
+        if (object && !typed) failWithError(classMismatchError(T::codingClass().name));
         return typed;
     }
     // Every element checked against `allowed`; null elements stay null.
@@ -80,8 +77,7 @@ public:
     std::optional<std::vector<std::shared_ptr<T>>> decodeArrayOfObjectsOfClass(const std::string& key) {
         auto objects = decodeArrayOfObjects(key, {&T::codingClass()});
         auto typed = objects ? castAll<T>(*objects) : std::nullopt;
-        if (objects && !typed)
-            failWithError(classMismatchError(T::codingClass().name));
+        if (objects && !typed) failWithError(classMismatchError(T::codingClass().name));
         return typed;
     }
 
@@ -105,8 +101,7 @@ private:
         typed.reserve(objects.size());
         for (const auto& object : objects) {
             auto element = std::dynamic_pointer_cast<T>(object);
-            if (object && !element)
-                return std::nullopt;
+            if (object && !element) return std::nullopt;
             typed.push_back(std::move(element));
         }
         return typed;

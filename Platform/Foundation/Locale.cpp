@@ -16,9 +16,7 @@ std::string_view environment(const char* name) {
     return value ? value : "";
 }
 
-bool isAlphanumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // "de_AT.UTF-8@euro" -> "de-AT"; an empty string for names that are no
 // language ("", "/usr/share/locale/x", "en US").

@@ -30,15 +30,13 @@ struct NotificationCenter::Registration {
 
     bool isDead() const { return hasWeakObserver && observer.expired(); }
 
-    bool matches(const Notification& notification) const
-    {
-        return (name.empty() || name == notification.name)
-            && (object == nullptr || object == notification.object.get());
+    bool matches(const Notification& notification) const {
+        return (name.empty() || name == notification.name) &&
+               (object == nullptr || object == notification.object.get());
     }
 };
 
-std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter()
-{
+std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter() {
     static const auto center = std::make_shared<NotificationCenter>();
     return center;
 }
@@ -48,8 +46,7 @@ NotificationCenter::NotificationCenter() = default;
 NotificationCenter::~NotificationCenter() = default;
 
 ObserverToken NotificationCenter::addObserver(std::string name, const Object* object,
-                                              std::shared_ptr<OperationQueue> queue, Block block)
-{
+                                              std::shared_ptr<OperationQueue> queue, Block block) {
     auto registration = std::make_shared<Registration>();
     registration->token = std::make_shared<NotificationObserver>();
     registration->owner = registration->token.get();
@@ -62,9 +59,8 @@ ObserverToken NotificationCenter::addObserver(std::string name, const Object* ob
     return token;
 }
 
-void NotificationCenter::addObserver(std::weak_ptr<void> observer, std::string name,
-                                     const Object* object, Block block)
-{
+void NotificationCenter::addObserver(std::weak_ptr<void> observer, std::string name, const Object* object,
+                                     Block block) {
     const std::shared_ptr<void> alive = observer.lock();
     if (!alive) {
         return;
@@ -79,34 +75,27 @@ void NotificationCenter::addObserver(std::weak_ptr<void> observer, std::string n
     add(std::move(registration));
 }
 
-void NotificationCenter::add(RegistrationPtr registration)
-{
+void NotificationCenter::add(RegistrationPtr registration) {
     std::lock_guard lock(mutex_);
     std::erase_if(registrations_, [](const RegistrationPtr& r) { return r->isDead(); });
     registrations_.push_back(std::move(registration));
 }
 
-void NotificationCenter::removeObserver(const ObserverToken& token)
-{
+void NotificationCenter::removeObserver(const ObserverToken& token) {
     removeObserver(static_cast<const void*>(token.get()));
 }
 
-void NotificationCenter::removeObserver(const void* observer)
-{
+void NotificationCenter::removeObserver(const void* observer) {
     removeIf([observer](const Registration& r) { return r.owner == observer; });
 }
 
-void NotificationCenter::removeObserver(const void* observer, const std::string& name,
-                                        const Object* object)
-{
+void NotificationCenter::removeObserver(const void* observer, const std::string& name, const Object* object) {
     removeIf([&](const Registration& r) {
-        return r.owner == observer && (name.empty() || r.name == name)
-            && (object == nullptr || r.object == object);
+        return r.owner == observer && (name.empty() || r.name == name) && (object == nullptr || r.object == object);
     });
 }
 
-void NotificationCenter::removeIf(const std::function<bool(const Registration&)>& matches)
-{
+void NotificationCenter::removeIf(const std::function<bool(const Registration&)>& matches) {
     std::lock_guard lock(mutex_);
     std::erase_if(registrations_, [&](const RegistrationPtr& r) {
         if (!matches(*r)) {
@@ -117,20 +106,17 @@ void NotificationCenter::removeIf(const std::function<bool(const Registration&)>
     });
 }
 
-void NotificationCenter::dropDeadObservers()
-{
+void NotificationCenter::dropDeadObservers() {
     std::lock_guard lock(mutex_);
     std::erase_if(registrations_, [](const RegistrationPtr& r) { return r->isDead(); });
 }
 
 void NotificationCenter::post(std::string name, std::shared_ptr<Object> object,
-                              std::map<std::string, std::any> userInfo)
-{
+                              std::map<std::string, std::any> userInfo) {
     post(Notification{std::move(name), std::move(object), std::move(userInfo)});
 }
 
-void NotificationCenter::post(const Notification& notification)
-{
+void NotificationCenter::post(const Notification& notification) {
     std::vector<RegistrationPtr> snapshot;
     {
         std::lock_guard lock(mutex_);
@@ -173,8 +159,7 @@ void NotificationCenter::post(const Notification& notification)
     }
 }
 
-std::size_t NotificationCenter::observerCount() const
-{
+std::size_t NotificationCenter::observerCount() const {
     std::lock_guard lock(mutex_);
     return registrations_.size();
 }

@@ -47,8 +47,7 @@ public:
     // Registers `block` on behalf of `observer`, which the center does not
     // keep alive: once it dies its registrations are skipped and dropped.
     // The observer is kept alive while its block runs.
-    void addObserver(std::weak_ptr<void> observer, std::string name, const Object* object,
-                     Block block);
+    void addObserver(std::weak_ptr<void> observer, std::string name, const Object* object, Block block);
 
     void removeObserver(const ObserverToken& token);
     // Removes every registration of `observer` (the object the weak pointer

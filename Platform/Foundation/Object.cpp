@@ -32,13 +32,9 @@ std::string Object::description() const {
     return text;
 }
 
-bool Object::isEqual(const Object& other) const {
-    return this == &other;
-}
+bool Object::isEqual(const Object& other) const { return this == &other; }
 
-std::size_t Object::hash() const {
-    return reinterpret_cast<std::size_t>(this);
-}
+std::size_t Object::hash() const { return reinterpret_cast<std::size_t>(this); }
 
 bool objectsEqual(const Object* a, const Object* b) {
     if (a == b) return true;

@@ -18,8 +18,7 @@ public:
     ~Observation() { invalidate(); }
 
     Observation(Observation&& other) noexcept : unregister_(std::exchange(other.unregister_, nullptr)) {}
-    Observation& operator=(Observation&& other) noexcept
-    {
+    Observation& operator=(Observation&& other) noexcept {
         if (this != &other) {
             invalidate();
             unregister_ = std::exchange(other.unregister_, nullptr);
@@ -29,8 +28,7 @@ public:
     Observation(const Observation&) = delete;
     Observation& operator=(const Observation&) = delete;
 
-    void invalidate()
-    {
+    void invalidate() {
         if (auto unregister = std::exchange(unregister_, nullptr)) {
             unregister();
         }
@@ -58,14 +56,12 @@ public:
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
 
-    T get() const
-    {
+    T get() const {
         std::lock_guard lock(state_->mutex);
         return state_->value;
     }
 
-    void set(T value)
-    {
+    void set(T value) {
         std::unique_lock lock(state_->mutex);
         const T oldValue = std::exchange(state_->value, std::move(value));
         const T newValue = state_->value;
@@ -81,8 +77,7 @@ public:
 
     // With `initial`, the observer is also called at once with the current
     // value as both old and new value.
-    [[nodiscard]] Observation observe(Observer observer, bool initial = false)
-    {
+    [[nodiscard]] Observation observe(Observer observer, bool initial = false) {
         auto entry = std::make_shared<Entry>(std::move(observer));
         std::unique_lock lock(state_->mutex);
         auto observers = std::make_shared<Entries>(*state_->observers);
@@ -115,8 +110,7 @@ private:
     struct State {
         explicit State(T v) : value(std::move(v)) {}
 
-        void remove(const Entry* entry)
-        {
+        void remove(const Entry* entry) {
             std::lock_guard lock(mutex);
             auto remaining = std::make_shared<Entries>(*observers);
             std::erase_if(*remaining, [entry](const auto& e) { return e.get() == entry; });

@@ -63,8 +63,8 @@ void Operation::waitUntilFinished() {
 }
 
 std::string Operation::description() const {
-    return stringWithFormat("%@ {executing = %d, finished = %d, cancelled = %d}", Object::description(),
-                            isExecuting(), isFinished(), isCancelled());
+    return stringWithFormat("%@ {executing = %d, finished = %d, cancelled = %d}", Object::description(), isExecuting(),
+                            isFinished(), isCancelled());
 }
 
 BlockOperation::BlockOperation(std::function<void()> block) : block_(std::move(block)) {}
@@ -78,7 +78,7 @@ void BlockOperation::main() {
 struct OperationQueue::State {
     mutable std::mutex mutex;
     std::condition_variable drained;
-    std::deque<OperationPtr> waiting;  // added, not started
+    std::deque<OperationPtr> waiting;     // added, not started
     std::vector<OperationPtr> unfinished; // added, not finished, in order
     std::set<const Operation*> started;   // handed to a thread, not finished
     long maxConcurrent = DefaultMaxConcurrentOperationCount;
@@ -168,8 +168,9 @@ void OperationQueue::operationFinished(Operation& operation) {
             std::erase_if(state_->waiting, [&](const OperationPtr& op) { return op.get() == &operation; });
         }
         auto& list = state_->unfinished;
-        list.erase(std::remove_if(list.begin(), list.end(), [&](const OperationPtr& op) { return op.get() == &operation; }),
-                   list.end());
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&](const OperationPtr& op) { return op.get() == &operation; }),
+            list.end());
     }
     state_->drained.notify_all();
     startReadyOperations();

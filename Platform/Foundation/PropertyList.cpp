@@ -24,15 +24,13 @@ struct Malformed {
     std::string why;
 };
 
-[[noreturn]] void fail(std::string why) {
-    throw Malformed{std::move(why)};
-}
+[[noreturn]] void fail(std::string why) { throw Malformed{std::move(why)}; }
 
 ErrorPtr makeError(const std::string& why) {
-    return Error::make(CocoaErrorDomain, invalidPropertyListCode,
-                       JSON{{LocalizedDescriptionKey,
-                             "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
-                            {"NSDebugDescription", why}});
+    return Error::make(
+        CocoaErrorDomain, invalidPropertyListCode,
+        JSON{{LocalizedDescriptionKey, "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
+             {"NSDebugDescription", why}});
 }
 
 void initializeLibxml() {
@@ -48,17 +46,13 @@ struct DocumentDeleter {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
 };
 
-std::string_view nameOf(const xmlNode* node) {
-    return reinterpret_cast<const char*>(node->name);
-}
+std::string_view nameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
 
 std::string_view contentOf(const xmlNode* node) {
     return node->content ? reinterpret_cast<const char*>(node->content) : "";
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
@@ -80,8 +74,7 @@ std::vector<const xmlNode*> elementChildren(const xmlNode* parent) {
         case XML_ELEMENT_NODE: elements.push_back(child); break;
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
-            if (!trimmed(contentOf(child)).empty())
-                fail("Unexpected text in <" + std::string(nameOf(parent)) + ">.");
+            if (!trimmed(contentOf(child)).empty()) fail("Unexpected text in <" + std::string(nameOf(parent)) + ">.");
             break;
         case XML_ENTITY_REF_NODE: failOnEntity(child);
         default: break;
@@ -227,17 +220,14 @@ void appendEscaped(std::string& out, const std::string& text) {
         case '\n': out += c; break;
         default:
             if (static_cast<unsigned char>(c) < 0x20)
-                throw Exception(InvalidArgumentException,
-                                "A property list cannot hold the control character " +
-                                    std::to_string(static_cast<int>(c)) + ".");
+                throw Exception(InvalidArgumentException, "A property list cannot hold the control character " +
+                                                              std::to_string(static_cast<int>(c)) + ".");
             out += c;
         }
     }
 }
 
-void appendIndent(std::string& out, int level) {
-    out.append(static_cast<std::size_t>(level), '\t');
-}
+void appendIndent(std::string& out, int level) { out.append(static_cast<std::size_t>(level), '\t'); }
 
 std::string realText(double value) {
     if (std::isnan(value)) return "nan";
@@ -295,8 +285,7 @@ void appendValue(std::string& out, const JSON& value, int level) {
         break;
     }
     case JSON::value_t::null:
-    case JSON::value_t::discarded:
-        throw Exception(InvalidArgumentException, "A property list cannot hold null.");
+    case JSON::value_t::discarded: throw Exception(InvalidArgumentException, "A property list cannot hold null.");
     }
 }
 

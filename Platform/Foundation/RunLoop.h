@@ -31,8 +31,7 @@ public:
     // Pumps the loop until `done` answers true (asked whenever the queue is
     // empty, and at least every millisecond) or
     // `realTimeout` of real time passes; returns the last answer of `done`.
-    bool runUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
     // Pumps the loop for `seconds` of real time (hosts, the demo).
     void runFor(double seconds);
     // Number of tasks waiting.

@@ -36,17 +36,17 @@ void TimedReplay::start(double lead) {
     run->remaining = order.size();
     for (auto& step : order) {
         std::weak_ptr<Run> weakRun = run;
-        run->alarms.push_back(run->clock->scheduleAlarm(
-            start + std::max(0.0, step.time) - lead, [weakRun, action = std::move(step.action)] {
-                const auto run = weakRun.lock();
-                if (!run) return;
-                {
-                    std::lock_guard lock(run->mutex);
-                    if (run->cancelled) return;
-                    --run->remaining;
-                }
-                action();
-            }));
+        run->alarms.push_back(run->clock->scheduleAlarm(start + std::max(0.0, step.time) - lead,
+                                                        [weakRun, action = std::move(step.action)] {
+                                                            const auto run = weakRun.lock();
+                                                            if (!run) return;
+                                                            {
+                                                                std::lock_guard lock(run->mutex);
+                                                                if (run->cancelled) return;
+                                                                --run->remaining;
+                                                            }
+                                                            action();
+                                                        }));
     }
 }
 

@@ -62,7 +62,8 @@ void Timer::alarmFired(std::uint64_t generation) {
         if (!state_->valid) return;
         double now = Clock::current()->uptime();
         state_->nextFire += interval_;
-        if (state_->nextFire <= now) state_->nextFire += (std::floor((now - state_->nextFire) / interval_) + 1) * interval_;
+        if (state_->nextFire <= now)
+            state_->nextFire += (std::floor((now - state_->nextFire) / interval_) + 1) * interval_;
     }
     schedule();
 }

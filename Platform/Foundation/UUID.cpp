@@ -10,9 +10,7 @@ namespace foundation {
 namespace {
 
 // Where the hyphens sit in the textual form.
-bool isHyphenPosition(std::size_t index) {
-    return index == 8 || index == 13 || index == 18 || index == 23;
-}
+bool isHyphenPosition(std::size_t index) { return index == 8 || index == 13 || index == 18 || index == 23; }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -37,7 +37,8 @@ std::optional<Data> taggedData(const JSON& value) {
 }
 
 std::string_view skipLeadingSpace(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
+        text.remove_prefix(1);
     return text;
 }
 

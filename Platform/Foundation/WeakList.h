@@ -22,15 +22,14 @@ public:
     WeakList& operator=(const WeakList&) = delete;
 
     // Appends `object` unless it is already a member; answers whether it did.
-    bool add(const Pointer& object)
-    {
+    bool add(const Pointer& object) {
         if (!object) {
             return false;
         }
         std::lock_guard lock(mutex_);
         auto updated = liveEntriesLocked();
-        const bool present = std::ranges::any_of(
-            updated, [&](const auto& entry) { return entry->identity == object.get(); });
+        const bool present =
+            std::ranges::any_of(updated, [&](const auto& entry) { return entry->identity == object.get(); });
         if (!present) {
             updated.push_back(std::make_shared<Entry>(object));
         }
@@ -39,8 +38,7 @@ public:
     }
 
     // Answers whether `object` was a member.
-    bool remove(const T* object)
-    {
+    bool remove(const T* object) {
         std::lock_guard lock(mutex_);
         auto updated = std::make_shared<Entries>(*entries_);
         const auto removed = std::erase_if(*updated, [object](const auto& entry) {
@@ -54,20 +52,17 @@ public:
         return removed > 0;
     }
 
-    bool contains(const T* object) const
-    {
+    bool contains(const T* object) const {
         const auto entries = snapshot();
-        return std::ranges::any_of(*entries, [object](const auto& entry) {
-            return entry->identity == object && entry->isLive();
-        });
+        return std::ranges::any_of(
+            *entries, [object](const auto& entry) { return entry->identity == object && entry->isLive(); });
     }
 
     // Calls fn(const std::shared_ptr<T>&) for each live member, in order, on
     // the members of the moment of the call. fn may change the list: a
     // member it adds is not visited, one it removes is not visited any more.
     template <class Fn>
-    void forEach(Fn&& fn) const
-    {
+    void forEach(Fn&& fn) const {
         const auto entries = snapshot();
         for (const auto& entry : *entries) {
             if (entry->removed) {
@@ -79,16 +74,14 @@ public:
         }
     }
 
-    std::vector<Pointer> allObjects() const
-    {
+    std::vector<Pointer> allObjects() const {
         std::vector<Pointer> objects;
         forEach([&](const Pointer& object) { objects.push_back(object); });
         return objects;
     }
 
     // Number of live members.
-    std::size_t count() const
-    {
+    std::size_t count() const {
         const auto entries = snapshot();
         return static_cast<std::size_t>(
             std::ranges::count_if(*entries, [](const auto& entry) { return entry->isLive(); }));
@@ -97,8 +90,7 @@ public:
     bool isEmpty() const { return count() == 0; }
 
     // Drops the entries of dead members.
-    void compact()
-    {
+    void compact() {
         std::lock_guard lock(mutex_);
         entries_ = std::make_shared<const Entries>(liveEntriesLocked());
     }
@@ -115,14 +107,12 @@ private:
     };
     using Entries = std::vector<std::shared_ptr<Entry>>;
 
-    std::shared_ptr<const Entries> snapshot() const
-    {
+    std::shared_ptr<const Entries> snapshot() const {
         std::lock_guard lock(mutex_);
         return entries_;
     }
 
-    Entries liveEntriesLocked() const
-    {
+    Entries liveEntriesLocked() const {
         Entries live;
         std::ranges::copy_if(*entries_, std::back_inserter(live),
                              [](const auto& entry) { return !entry->object.expired(); });

@@ -20,8 +20,7 @@ public:
     WeakValueMap& operator=(const WeakValueMap&) = delete;
 
     // Stores `value` under `key`; a null value removes the key.
-    void set(const K& key, const Pointer& value)
-    {
+    void set(const K& key, const Pointer& value) {
         std::lock_guard lock(mutex_);
         if (!value) {
             entries_.erase(key);
@@ -37,8 +36,7 @@ public:
     }
 
     // The live value under `key`, or nullptr.
-    Pointer get(const K& key) const
-    {
+    Pointer get(const K& key) const {
         std::lock_guard lock(mutex_);
         const auto found = entries_.find(key);
         if (found == entries_.end()) {
@@ -52,8 +50,7 @@ public:
     }
 
     // Answers whether a live value was removed.
-    bool remove(const K& key)
-    {
+    bool remove(const K& key) {
         std::lock_guard lock(mutex_);
         const auto found = entries_.find(key);
         if (found == entries_.end()) {
@@ -65,8 +62,7 @@ public:
     }
 
     // Keys of the live entries, in key order.
-    std::vector<K> keys() const
-    {
+    std::vector<K> keys() const {
         std::lock_guard lock(mutex_);
         compactLocked();
         std::vector<K> keys;
@@ -78,8 +74,7 @@ public:
     }
 
     // Number of live entries.
-    std::size_t size() const
-    {
+    std::size_t size() const {
         std::lock_guard lock(mutex_);
         compactLocked();
         return entries_.size();
@@ -88,8 +83,7 @@ public:
     bool isEmpty() const { return size() == 0; }
 
     // Drops the entries of dead values.
-    void compact()
-    {
+    void compact() {
         std::lock_guard lock(mutex_);
         compactLocked();
     }
@@ -97,8 +91,7 @@ public:
 private:
     static constexpr std::size_t MinimumCompactionThreshold = 16;
 
-    void compactLocked() const
-    {
+    void compactLocked() const {
         std::erase_if(entries_, [](const auto& entry) { return entry.second.expired(); });
     }
 

@@ -6,9 +6,7 @@
 
 namespace graphics {
 
-AttributedText::AttributedText(std::string_view text, const TextAttributes& attributes) {
-    append(text, attributes);
-}
+AttributedText::AttributedText(std::string_view text, const TextAttributes& attributes) { append(text, attributes); }
 
 AttributedText AttributedText::fromAttributedString(const foundation::AttributedString& string,
                                                     const TextAttributes& base, const Color& linkColor) {
@@ -62,9 +60,7 @@ const TextAttributes& AttributedText::attributesAt(std::size_t offset) const {
     return runs_.back().attributes;
 }
 
-Size AttributedText::size() const {
-    return TextLayout(*this).size();
-}
+Size AttributedText::size() const { return TextLayout(*this).size(); }
 
 Rect AttributedText::boundingRect(Size maxSize, unsigned options) const {
     if (!(options & TextDrawingUsesLineFragmentOrigin)) return {{}, size()};

@@ -35,8 +35,7 @@ public:
     AttributedText(std::string_view text, const TextAttributes& attributes);
     // The string's bold and italic runs take the bold and italic faces of
     // the base font's family, links take `linkColor` and an underline.
-    static AttributedText fromAttributedString(const foundation::AttributedString& string,
-                                               const TextAttributes& base,
+    static AttributedText fromAttributedString(const foundation::AttributedString& string, const TextAttributes& base,
                                                const Color& linkColor = Color::rgba(0, 122.0 / 255, 1));
 
     void append(std::string_view text, const TextAttributes& attributes);

@@ -107,13 +107,9 @@ cairo_matrix_t cairoMatrix(const AffineTransform& t) {
     return m;
 }
 
-AffineTransform affineTransform(const cairo_matrix_t& m) {
-    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-}
+AffineTransform affineTransform(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
 
-void setColor(cairo_t* cr, const Color& color) {
-    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-}
+void setColor(cairo_t* cr, const Color& color) { cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a); }
 
 // Cairo reads the image's pixels in place; the surface must not outlive the image.
 cairo_surface_t* surfaceFor(const Image& image) {
@@ -324,13 +320,9 @@ Context::~Context() {
     if (impl_->surface) cairo_surface_destroy(impl_->surface);
 }
 
-std::shared_ptr<Context> Context::current() {
-    return contextStack.empty() ? nullptr : contextStack.back();
-}
+std::shared_ptr<Context> Context::current() { return contextStack.empty() ? nullptr : contextStack.back(); }
 
-void Context::pushContext(std::shared_ptr<Context> context) {
-    contextStack.push_back(std::move(context));
-}
+void Context::pushContext(std::shared_ptr<Context> context) { contextStack.push_back(std::move(context)); }
 
 void Context::popContext() {
     if (!contextStack.empty()) contextStack.pop_back();
@@ -353,13 +345,9 @@ ImagePtr Context::makeImage() const {
     return std::make_shared<Image>(width, height, std::move(pixels), impl_->baseScale);
 }
 
-double Context::scale() const {
-    return impl_->baseScale;
-}
+double Context::scale() const { return impl_->baseScale; }
 
-cairo_t* Context::cairo() const {
-    return impl_->cr;
-}
+cairo_t* Context::cairo() const { return impl_->cr; }
 
 // ---- Graphics state
 
@@ -379,41 +367,25 @@ void Context::setFillColor(const Color& color) {
     impl_->state().fillPattern = nullptr;
 }
 
-void Context::setStrokeColor(const Color& color) {
-    impl_->state().strokeColor = color;
-}
+void Context::setStrokeColor(const Color& color) { impl_->state().strokeColor = color; }
 
-Color Context::fillColor() const {
-    return impl_->state().fillColor;
-}
+Color Context::fillColor() const { return impl_->state().fillColor; }
 
-Color Context::strokeColor() const {
-    return impl_->state().strokeColor;
-}
+Color Context::strokeColor() const { return impl_->state().strokeColor; }
 
-void Context::setFillPattern(ImagePtr image) {
-    impl_->state().fillPattern = std::move(image);
-}
+void Context::setFillPattern(ImagePtr image) { impl_->state().fillPattern = std::move(image); }
 
 void Context::setLineWidth(double width) {
     if (width >= 0) impl_->state().lineWidth = width;
 }
 
-double Context::lineWidth() const {
-    return impl_->state().lineWidth;
-}
+double Context::lineWidth() const { return impl_->state().lineWidth; }
 
-void Context::setLineCap(LineCap cap) {
-    impl_->state().lineCap = cap;
-}
+void Context::setLineCap(LineCap cap) { impl_->state().lineCap = cap; }
 
-void Context::setLineJoin(LineJoin join) {
-    impl_->state().lineJoin = join;
-}
+void Context::setLineJoin(LineJoin join) { impl_->state().lineJoin = join; }
 
-void Context::setMiterLimit(double limit) {
-    impl_->state().miterLimit = limit;
-}
+void Context::setMiterLimit(double limit) { impl_->state().miterLimit = limit; }
 
 void Context::setLineDash(double phase, std::vector<double> lengths) {
     // Cairo rejects negative lengths and all-zero patterns (and then stops
@@ -424,29 +396,17 @@ void Context::setLineDash(double phase, std::vector<double> lengths) {
     impl_->state().dashes = valid ? std::move(lengths) : std::vector<double>{};
 }
 
-void Context::setAlpha(double alpha) {
-    impl_->state().alpha = std::clamp(alpha, 0.0, 1.0);
-}
+void Context::setAlpha(double alpha) { impl_->state().alpha = std::clamp(alpha, 0.0, 1.0); }
 
-double Context::alpha() const {
-    return impl_->state().alpha;
-}
+double Context::alpha() const { return impl_->state().alpha; }
 
-void Context::setBlendMode(BlendMode mode) {
-    impl_->state().blendMode = mode;
-}
+void Context::setBlendMode(BlendMode mode) { impl_->state().blendMode = mode; }
 
-BlendMode Context::blendMode() const {
-    return impl_->state().blendMode;
-}
+BlendMode Context::blendMode() const { return impl_->state().blendMode; }
 
-void Context::setInterpolationQuality(InterpolationQuality quality) {
-    impl_->state().interpolation = quality;
-}
+void Context::setInterpolationQuality(InterpolationQuality quality) { impl_->state().interpolation = quality; }
 
-void Context::setShouldAntialias(bool antialias) {
-    impl_->state().antialias = antialias;
-}
+void Context::setShouldAntialias(bool antialias) { impl_->state().antialias = antialias; }
 
 void Context::setShadow(Size offset, double blur, std::optional<Color> color) {
     State& s = impl_->state();
@@ -455,17 +415,11 @@ void Context::setShadow(Size offset, double blur, std::optional<Color> color) {
     s.shadowColor = color;
 }
 
-void Context::setShadow(Size offset, double blur) {
-    setShadow(offset, blur, Color::white(0, 1.0 / 3));
-}
+void Context::setShadow(Size offset, double blur) { setShadow(offset, blur, Color::white(0, 1.0 / 3)); }
 
-void Context::setTextMatrix(const AffineTransform& matrix) {
-    impl_->state().textMatrix = matrix;
-}
+void Context::setTextMatrix(const AffineTransform& matrix) { impl_->state().textMatrix = matrix; }
 
-AffineTransform Context::textMatrix() const {
-    return impl_->state().textMatrix;
-}
+AffineTransform Context::textMatrix() const { return impl_->state().textMatrix; }
 
 // ---- Transform
 
@@ -480,17 +434,11 @@ void Context::concatCTM(const AffineTransform& transform) {
     cairo_transform(impl_->cr, &m);
 }
 
-void Context::translateCTM(double tx, double ty) {
-    concatCTM(AffineTransform::makeTranslation(tx, ty));
-}
+void Context::translateCTM(double tx, double ty) { concatCTM(AffineTransform::makeTranslation(tx, ty)); }
 
-void Context::scaleCTM(double sx, double sy) {
-    concatCTM(AffineTransform::makeScale(sx, sy));
-}
+void Context::scaleCTM(double sx, double sy) { concatCTM(AffineTransform::makeScale(sx, sy)); }
 
-void Context::rotateCTM(double radians) {
-    concatCTM(AffineTransform::makeRotation(radians));
-}
+void Context::rotateCTM(double radians) { concatCTM(AffineTransform::makeRotation(radians)); }
 
 AffineTransform Context::currentTransform() const {
     if (impl_->state().singularTransform) return *impl_->state().singularTransform;
@@ -501,9 +449,7 @@ AffineTransform Context::currentTransform() const {
 
 // ---- Path
 
-void Context::beginPath() {
-    cairo_new_path(impl_->cr);
-}
+void Context::beginPath() { cairo_new_path(impl_->cr); }
 
 void Context::moveTo(Point point) {
     if (impl_->state().singularTransform) return;
@@ -530,17 +476,11 @@ void Context::addCurveTo(Point control1, Point control2, Point end) {
     cairo_curve_to(impl_->cr, control1.x, control1.y, control2.x, control2.y, end.x, end.y);
 }
 
-void Context::closePath() {
-    cairo_close_path(impl_->cr);
-}
+void Context::closePath() { cairo_close_path(impl_->cr); }
 
-void Context::addRect(const Rect& rect) {
-    addPath(Path::withRect(rect));
-}
+void Context::addRect(const Rect& rect) { addPath(Path::withRect(rect)); }
 
-void Context::addEllipseInRect(const Rect& rect) {
-    addPath(Path::withEllipseInRect(rect));
-}
+void Context::addEllipseInRect(const Rect& rect) { addPath(Path::withEllipseInRect(rect)); }
 
 void Context::addPath(const Path& path) {
     for (const PathElement& element : path.elements()) {
@@ -616,13 +556,9 @@ void Context::strokeCurrentPath() {
     });
 }
 
-void Context::fillPath(FillRule rule) {
-    fillCurrentPath(rule);
-}
+void Context::fillPath(FillRule rule) { fillCurrentPath(rule); }
 
-void Context::strokePath() {
-    strokeCurrentPath();
-}
+void Context::strokePath() { strokeCurrentPath(); }
 
 void Context::fill(const Rect& rect) {
     beginPath();
@@ -683,9 +619,7 @@ void Context::clip(FillRule rule) {
     cairo_clip(impl_->cr);
 }
 
-void Context::clipToRect(const Rect& rect) {
-    clipToPath(Path::withRect(rect));
-}
+void Context::clipToRect(const Rect& rect) { clipToPath(Path::withRect(rect)); }
 
 void Context::clipToPath(const Path& path, FillRule rule) {
     PathKeeper keeper(impl_->cr);
@@ -886,10 +820,10 @@ void Context::drawImage(const Image& image, const Rect& rect) {
             cairo_scale(cr, destination.size.width / source.size.width, destination.size.height / source.size.height);
             // A piece of its own, so that padding at its edges repeats its own pixels.
             const bool whole = source.size.width == image.pixelWidth() && source.size.height == image.pixelHeight();
-            cairo_surface_t* piece =
-                whole ? cairo_surface_reference(surface)
-                      : cairo_surface_create_for_rectangle(surface, source.origin.x, source.origin.y, source.size.width,
-                                                           source.size.height);
+            cairo_surface_t* piece = whole
+                                         ? cairo_surface_reference(surface)
+                                         : cairo_surface_create_for_rectangle(surface, source.origin.x, source.origin.y,
+                                                                              source.size.width, source.size.height);
             cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece);
             cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
             cairo_pattern_set_filter(pattern, cairoFilter(s.interpolation));
@@ -910,9 +844,7 @@ void Context::drawImage(const Image& image, const Rect& rect) {
     });
 }
 
-void Context::drawText(const AttributedText& text, Point point) {
-    TextLayout(text).draw(*this, point);
-}
+void Context::drawText(const AttributedText& text, Point point) { TextLayout(text).draw(*this, point); }
 
 void Context::drawText(const AttributedText& text, const Rect& rect) {
     Rect r = rect.standardized();

@@ -20,8 +20,7 @@ struct EdgeInsets {
     Rect inset(const Rect& rect) const {
         if (rect.isNull()) return rect;
         Rect r = rect.standardized();
-        Rect result{{r.origin.x + left, r.origin.y + top},
-                    {r.size.width - left - right, r.size.height - top - bottom}};
+        Rect result{{r.origin.x + left, r.origin.y + top}, {r.size.width - left - right, r.size.height - top - bottom}};
         if (result.size.width < 0 || result.size.height < 0) return Rect::null();
         return result;
     }

@@ -81,11 +81,21 @@ std::string lowercased(std::string text) {
 // The installed family standing in for a platform family, or "" for none.
 std::string installedFamilyFor(const std::string& platformFamily) {
     static const std::map<std::string, std::string> families{
-        {"helvetica", systemFamily},     {"helveticaneue", systemFamily},  {"helvetica neue", systemFamily},
-        {"arial", systemFamily},         {"arialmt", systemFamily},        {".sfuitext", systemFamily},
-        {".sfuidisplay", systemFamily},  {".sfui", systemFamily},          {".sfnstext", systemFamily},
-        {".sfnsdisplay", systemFamily},  {".applesystemuifont", systemFamily}, {"system", systemFamily},
-        {"menlo", monospacedFamily},     {"courier", monospacedFamily},    {"courier new", monospacedFamily},
+        {"helvetica", systemFamily},
+        {"helveticaneue", systemFamily},
+        {"helvetica neue", systemFamily},
+        {"arial", systemFamily},
+        {"arialmt", systemFamily},
+        {".sfuitext", systemFamily},
+        {".sfuidisplay", systemFamily},
+        {".sfui", systemFamily},
+        {".sfnstext", systemFamily},
+        {".sfnsdisplay", systemFamily},
+        {".applesystemuifont", systemFamily},
+        {"system", systemFamily},
+        {"menlo", monospacedFamily},
+        {"courier", monospacedFamily},
+        {"courier new", monospacedFamily},
         {"couriernewpsmt", monospacedFamily},
     };
     auto found = families.find(lowercased(platformFamily));
@@ -105,10 +115,12 @@ std::optional<std::pair<FontWeight, bool>> platformStyle(std::string style) {
         }
     }
     static const std::map<std::string, FontWeight> weights{
-        {"", FontWeight::Regular},           {"regular", FontWeight::Regular}, {"roman", FontWeight::Regular},
-        {"ultralight", FontWeight::UltraLight}, {"thin", FontWeight::Thin},    {"light", FontWeight::Light},
-        {"medium", FontWeight::Medium},      {"semibold", FontWeight::Semibold}, {"demibold", FontWeight::Semibold},
-        {"bold", FontWeight::Bold},          {"heavy", FontWeight::Heavy},     {"black", FontWeight::Black},
+        {"", FontWeight::Regular},          {"regular", FontWeight::Regular},
+        {"roman", FontWeight::Regular},     {"ultralight", FontWeight::UltraLight},
+        {"thin", FontWeight::Thin},         {"light", FontWeight::Light},
+        {"medium", FontWeight::Medium},     {"semibold", FontWeight::Semibold},
+        {"demibold", FontWeight::Semibold}, {"bold", FontWeight::Bold},
+        {"heavy", FontWeight::Heavy},       {"black", FontWeight::Black},
     };
     auto found = weights.find(style);
     if (found == weights.end()) return std::nullopt;
@@ -159,13 +171,9 @@ Font Font::systemFont(double size, FontWeight weight) {
     return Font(systemFamily, weight, false, size);
 }
 
-Font Font::boldSystemFont(double size) {
-    return systemFont(size, FontWeight::Bold);
-}
+Font Font::boldSystemFont(double size) { return systemFont(size, FontWeight::Bold); }
 
-Font Font::italicSystemFont(double size) {
-    return systemFont(size).withItalic(true);
-}
+Font Font::italicSystemFont(double size) { return systemFont(size).withItalic(true); }
 
 Font Font::monospacedFont(double size, FontWeight weight) {
     if (auto face = matchFace(monospacedFamily, static_cast<int>(weight), false)) return Font(face, size);
@@ -219,10 +227,8 @@ std::optional<Font> Font::fromFile(const std::string& path, double size) {
 Font Font::fontWithDescriptor(const FontDescriptor& descriptor, double size) {
     if (size <= 0) size = descriptor.pointSize();
     std::string family = descriptor.familyName();
-    if (family.empty())
-        family = descriptor.isMonospace() ? monospacedFamily : systemFamily;
-    else if (std::string installed = installedFamilyFor(family); !installed.empty())
-        family = installed;
+    if (family.empty()) family = descriptor.isMonospace() ? monospacedFamily : systemFamily;
+    else if (std::string installed = installedFamilyFor(family); !installed.empty()) family = installed;
     FontWeight weight = descriptor.weight();
     // Semibold and heavier are bold already.
     if (descriptor.isBold() && weight < FontWeight::Semibold) weight = FontWeight::Bold;
@@ -244,9 +250,7 @@ Font Font::withTextStyle(std::optional<FontTextStyle> style) const {
     return font;
 }
 
-std::string Font::fontName() const {
-    return face_ ? face_->postScriptName() : std::string();
-}
+std::string Font::fontName() const { return face_ ? face_->postScriptName() : std::string(); }
 
 Font Font::withSize(double size) const {
     Font font = *this;
@@ -266,33 +270,19 @@ Font Font::withItalic(bool italic) const {
     return font.withTextStyle(textStyle_);
 }
 
-double Font::unitScale() const {
-    return face_ ? size_ / face_->unitsPerEm() : 0;
-}
+double Font::unitScale() const { return face_ ? size_ / face_->unitsPerEm() : 0; }
 
-double Font::ascender() const {
-    return face_ ? face_->ascender() * unitScale() : size_ * 0.8;
-}
+double Font::ascender() const { return face_ ? face_->ascender() * unitScale() : size_ * 0.8; }
 
-double Font::descender() const {
-    return face_ ? face_->descender() * unitScale() : -size_ * 0.2;
-}
+double Font::descender() const { return face_ ? face_->descender() * unitScale() : -size_ * 0.2; }
 
-double Font::leading() const {
-    return face_ ? face_->lineGap() * unitScale() : 0;
-}
+double Font::leading() const { return face_ ? face_->lineGap() * unitScale() : 0; }
 
-double Font::lineHeight() const {
-    return ascender() - descender() + leading();
-}
+double Font::lineHeight() const { return ascender() - descender() + leading(); }
 
-double Font::capHeight() const {
-    return face_ ? face_->capHeight() * unitScale() : size_ * 0.7;
-}
+double Font::capHeight() const { return face_ ? face_->capHeight() * unitScale() : size_ * 0.7; }
 
-double Font::xHeight() const {
-    return face_ ? face_->xHeight() * unitScale() : size_ * 0.5;
-}
+double Font::xHeight() const { return face_ ? face_->xHeight() * unitScale() : size_ * 0.5; }
 
 std::optional<std::uint32_t> Font::glyphForCharacter(char32_t character) const {
     return face_ ? face_->glyphForCharacter(character) : std::nullopt;

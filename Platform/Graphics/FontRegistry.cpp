@@ -72,7 +72,8 @@ std::vector<std::string> familiesOfFile(FcConfig* config, const std::string& pat
     FcFontSet* fonts = FcConfigGetFonts(config, FcSetApplication);
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
         FcChar8* file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || path != reinterpret_cast<char*>(file))
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+            path != reinterpret_cast<char*>(file))
             continue;
         FcChar8* family = nullptr;
         if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
@@ -130,25 +131,17 @@ std::vector<std::string> FontRegistry::fontNamesForFamily(const std::string& fam
     return {names.begin(), names.end()};
 }
 
-std::unique_lock<std::recursive_mutex> FontRegistry::lock() {
-    return std::unique_lock(registry().mutex);
-}
+std::unique_lock<std::recursive_mutex> FontRegistry::lock() { return std::unique_lock(registry().mutex); }
 
-FcConfig* FontRegistry::configuration() {
-    return registry().config;
-}
+FcConfig* FontRegistry::configuration() { return registry().config; }
 
-PangoFontMap* FontRegistry::fontMap() {
-    return registry().fontMap;
-}
+PangoFontMap* FontRegistry::fontMap() { return registry().fontMap; }
 
 unsigned FontRegistry::generation() {
     auto guard = lock();
     return registry().generation;
 }
 
-const cairo_font_options_t* FontRegistry::renderingOptions() {
-    return registry().options;
-}
+const cairo_font_options_t* FontRegistry::renderingOptions() { return registry().options; }
 
 } // namespace graphics

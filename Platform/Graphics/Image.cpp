@@ -14,9 +14,7 @@ namespace graphics {
 
 namespace {
 
-int channel(std::uint32_t pixel, int shift) {
-    return static_cast<int>((pixel >> shift) & 0xFF);
-}
+int channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 // "icon@2x.png" → 2; 1 without a scale suffix.
 double scaleFromFileName(const std::string& path) {
@@ -34,9 +32,7 @@ std::string Image::Pixel::description() const {
            std::to_string(alpha) + ")";
 }
 
-std::ostream& operator<<(std::ostream& out, const Image::Pixel& pixel) {
-    return out << pixel.description();
-}
+std::ostream& operator<<(std::ostream& out, const Image::Pixel& pixel) { return out << pixel.description(); }
 
 Image::Image(int pixelWidth, int pixelHeight, std::vector<std::uint32_t> pixels, double scale,
              ImageRenderingMode renderingMode)
@@ -71,8 +67,7 @@ ImagePtr Image::named(const std::string& name, const foundation::Bundle* bundle)
         bundle = mainBundle.get();
     }
     bool hasExtension = name.find('.') != std::string::npos;
-    auto path = bundle->pathForImageResource(name, hasExtension ? "" : "png",
-                                             static_cast<int>(Screen::main().scale()));
+    auto path = bundle->pathForImageResource(name, hasExtension ? "" : "png", static_cast<int>(Screen::main().scale()));
     return path ? contentsOfFile(*path) : nullptr;
 }
 
@@ -117,9 +112,9 @@ std::optional<foundation::Data> Image::pngData() const {
 
 Image::Pixel Image::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
-        throw foundation::Exception(foundation::InvalidArgumentException,
-                                    "Image::pixelAt: (" + std::to_string(x) + ", " + std::to_string(y) +
-                                        ") is outside the image");
+        throw foundation::Exception(foundation::InvalidArgumentException, "Image::pixelAt: (" + std::to_string(x) +
+                                                                              ", " + std::to_string(y) +
+                                                                              ") is outside the image");
     std::uint32_t pixel = pixels_[std::size_t(y) * width_ + x];
     int a = channel(pixel, 24);
     auto straight = [a](int c) { return static_cast<std::uint8_t>(a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a)); };
@@ -127,9 +122,7 @@ Image::Pixel Image::pixelAt(int x, int y) const {
             static_cast<std::uint8_t>(a)};
 }
 
-void Image::drawAtPoint(Point point) const {
-    drawInRect({point, size()});
-}
+void Image::drawAtPoint(Point point) const { drawInRect({point, size()}); }
 
 void Image::drawInRect(const Rect& rect) const {
     if (auto context = Context::current()) context->drawImage(*this, rect);

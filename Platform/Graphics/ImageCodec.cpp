@@ -2,10 +2,10 @@
 
 #include <png.h>
 
-#include <cstdio> // jpeglib.h needs FILE declared first
 #include <csetjmp>
-#include <memory>
+#include <cstdio> // jpeglib.h needs FILE declared first
 #include <jpeglib.h>
+#include <memory>
 
 namespace graphics {
 
@@ -16,9 +16,7 @@ std::uint32_t premultipliedPixel(unsigned r, unsigned g, unsigned b, unsigned a)
     return (std::uint32_t{a} << 24) | (scale(r) << 16) | (scale(g) << 8) | scale(b);
 }
 
-unsigned unpremultiplied(unsigned c, unsigned a) {
-    return a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a);
-}
+unsigned unpremultiplied(unsigned c, unsigned a) { return a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a); }
 
 bool startsWith(const std::uint8_t* bytes, std::size_t length, std::initializer_list<std::uint8_t> prefix) {
     if (length < prefix.size()) return false;

@@ -15,9 +15,7 @@ std::shared_ptr<Context> makeContext(Size size, bool opaque, double scale) {
     return std::make_shared<Context>(size, scale > 0 ? scale : Screen::main().scale(), opaque);
 }
 
-bool currentIsImageContext() {
-    return !imageContexts.empty() && Context::current() == imageContexts.back();
-}
+bool currentIsImageContext() { return !imageContexts.empty() && Context::current() == imageContexts.back(); }
 
 } // namespace
 

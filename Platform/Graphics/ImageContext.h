@@ -28,8 +28,7 @@ public:
     ImagePtr image() const { return context_->makeImage(); }
 
     // Runs `draw` in a new image context and returns the image.
-    static ImagePtr render(Size size, const std::function<void(Context&)>& draw, bool opaque = false,
-                           double scale = 0);
+    static ImagePtr render(Size size, const std::function<void(Context&)>& draw, bool opaque = false, double scale = 0);
 
 private:
     std::shared_ptr<Context> context_;

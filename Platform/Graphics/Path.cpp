@@ -42,7 +42,9 @@ std::vector<double> cubicExtrema(double p0, double p1, double p2, double p3) {
 // Accumulates a bounding rectangle point by point; null until the first point.
 struct Bounds {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    void add(Point p) { x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y); }
+    void add(Point p) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
     bool covers(Point p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
     Rect rect() const { return x0 > x1 ? Rect::null() : Rect{x0, y0, x1 - x0, y1 - y0}; }
 };
@@ -187,7 +189,8 @@ void Path::addArc(Point center, double radius, double startAngle, double endAngl
 void Path::addArcToPoint(Point tangent1, Point tangent2, double radius) {
     if (!hasCurrentPoint()) return;
     Point p0 = currentPoint();
-    double u1x = p0.x - tangent1.x, u1y = p0.y - tangent1.y, u2x = tangent2.x - tangent1.x, u2y = tangent2.y - tangent1.y;
+    double u1x = p0.x - tangent1.x, u1y = p0.y - tangent1.y, u2x = tangent2.x - tangent1.x,
+           u2y = tangent2.y - tangent1.y;
     double l1 = length(u1x, u1y), l2 = length(u2x, u2y);
     if (!(radius > 0) || l1 == 0 || l2 == 0) {
         lineTo(tangent1);

@@ -32,8 +32,8 @@ struct Rect {
     double minY() const;
     double midY() const;
     double maxY() const;
-    double width() const;   // absolute
-    double height() const;  // absolute
+    double width() const;  // absolute
+    double height() const; // absolute
     Point center() const { return {midX(), midY()}; }
 
     Rect standardized() const;

@@ -16,9 +16,7 @@ struct Size {
     constexpr bool operator==(const Size&) const = default;
 
     // "{width, height}"
-    std::string description() const {
-        return "{" + formatCoordinate(width) + ", " + formatCoordinate(height) + "}";
-    }
+    std::string description() const { return "{" + formatCoordinate(width) + ", " + formatCoordinate(height) + "}"; }
 };
 
 } // namespace graphics

@@ -12,26 +12,16 @@ namespace graphics {
 
 namespace {
 
-bool isBounded(double extent) {
-    return extent > 0 && std::isfinite(extent) && extent < 1e7;
-}
+bool isBounded(double extent) { return extent > 0 && std::isfinite(extent) && extent < 1e7; }
 
-int pangoUnits(double points) {
-    return static_cast<int>(std::lround(points * PANGO_SCALE));
-}
+int pangoUnits(double points) { return static_cast<int>(std::lround(points * PANGO_SCALE)); }
 
-double points(int units) {
-    return double(units) / PANGO_SCALE;
-}
+double points(int units) { return double(units) / PANGO_SCALE; }
 
-guint16 colorChannel(double value) {
-    return static_cast<guint16>(std::lround(std::clamp(value, 0.0, 1.0) * 65535));
-}
+guint16 colorChannel(double value) { return static_cast<guint16>(std::lround(std::clamp(value, 0.0, 1.0) * 65535)); }
 
 // Pango reads an alpha of 0 as "not set", so the faintest non-zero value stands in.
-guint16 alphaChannel(double value) {
-    return std::max<guint16>(1, colorChannel(value));
-}
+guint16 alphaChannel(double value) { return std::max<guint16>(1, colorChannel(value)); }
 
 PangoFontDescription* fontDescription(const Font& font) {
     PangoFontDescription* description = pango_font_description_new();
@@ -55,14 +45,13 @@ PangoAttrList* attributeList(const AttributedText& text) {
         PangoFontDescription* description = fontDescription(a.font);
         insert(list, pango_attr_font_desc_new(description), run);
         pango_font_description_free(description);
-        insert(list, pango_attr_foreground_new(colorChannel(a.color.r), colorChannel(a.color.g),
-                                               colorChannel(a.color.b)),
+        insert(list,
+               pango_attr_foreground_new(colorChannel(a.color.r), colorChannel(a.color.g), colorChannel(a.color.b)),
                run);
         insert(list, pango_attr_foreground_alpha_new(alphaChannel(a.color.a)), run);
         if (a.backgroundColor) {
             const Color& c = *a.backgroundColor;
-            insert(list, pango_attr_background_new(colorChannel(c.r), colorChannel(c.g), colorChannel(c.b)),
-                   run);
+            insert(list, pango_attr_background_new(colorChannel(c.r), colorChannel(c.g), colorChannel(c.b)), run);
             insert(list, pango_attr_background_alpha_new(alphaChannel(c.a)), run);
         }
         if (a.kern != 0) insert(list, pango_attr_letter_spacing_new(pangoUnits(a.kern)), run);
@@ -104,7 +93,7 @@ struct TextLayout::Impl {
 
     struct Line {
         PangoLayoutLine* line;
-        double x;        // left end, from the layout's left
+        double x; // left end, from the layout's left
         double width;
         double baseline; // from the layout's top
         double bottom;
@@ -172,7 +161,8 @@ TextLayout::TextLayout(const AttributedText& text, Size maxSize, int maximumNumb
     default: break;
     }
     pango_layout_set_spacing(layout, pangoUnits(style.lineSpacing));
-    if (style.lineHeightMultiple > 0) pango_layout_set_line_spacing(layout, static_cast<float>(style.lineHeightMultiple));
+    if (style.lineHeightMultiple > 0)
+        pango_layout_set_line_spacing(layout, static_cast<float>(style.lineHeightMultiple));
     pango_layout_set_indent(layout, pangoUnits(style.firstLineHeadIndent));
     pango_layout_set_wrap(layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     if (widthBounded && !impl_->clipsLines) pango_layout_set_width(layout, pangoUnits(maxSize.width));
@@ -211,13 +201,9 @@ Size TextLayout::size() const {
     return {width, impl_->lines.back().bottom};
 }
 
-double TextLayout::firstBaseline() const {
-    return impl_->lines.empty() ? 0 : impl_->lines.front().baseline;
-}
+double TextLayout::firstBaseline() const { return impl_->lines.empty() ? 0 : impl_->lines.front().baseline; }
 
-double TextLayout::lastBaseline() const {
-    return impl_->lines.empty() ? 0 : impl_->lines.back().baseline;
-}
+double TextLayout::lastBaseline() const { return impl_->lines.empty() ? 0 : impl_->lines.back().baseline; }
 
 std::vector<std::string> TextLayout::lines() const {
     std::vector<std::string> texts;
@@ -228,10 +214,8 @@ std::vector<std::string> TextLayout::lines() const {
         std::string shown;
         for (GSList* run = line.line->runs; run; run = run->next) {
             const PangoItem* item = static_cast<PangoGlyphItem*>(run->data)->item;
-            if (item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS)
-                shown += "\u2026";
-            else
-                shown.append(text + item->offset, static_cast<std::size_t>(item->length));
+            if (item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) shown += "\u2026";
+            else shown.append(text + item->offset, static_cast<std::size_t>(item->length));
         }
         texts.push_back(std::move(shown));
     }

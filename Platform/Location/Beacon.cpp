@@ -4,8 +4,8 @@
 
 namespace location {
 
-Beacon::Beacon(foundation::UUID proximityUUID, std::uint16_t major, std::uint16_t minor, long rssi,
-               Proximity proximity, double accuracy)
+Beacon::Beacon(foundation::UUID proximityUUID, std::uint16_t major, std::uint16_t minor, long rssi, Proximity proximity,
+               double accuracy)
     : proximityUUID_(proximityUUID), major_(major), minor_(minor), rssi_(rssi), proximity_(proximity),
       accuracy_(accuracy) {}
 

@@ -14,8 +14,8 @@ class Beacon : public foundation::Object {
 public:
     // `rssi` in dBm (0 when the platform could not measure it); `accuracy`
     // is the estimated distance in metres, negative when unknown.
-    Beacon(foundation::UUID proximityUUID, std::uint16_t major, std::uint16_t minor, long rssi,
-           Proximity proximity, double accuracy);
+    Beacon(foundation::UUID proximityUUID, std::uint16_t major, std::uint16_t minor, long rssi, Proximity proximity,
+           double accuracy);
 
     const foundation::UUID& proximityUUID() const { return proximityUUID_; }
     std::uint16_t major() const { return major_; }

@@ -25,7 +25,8 @@ void Environment::setAuthorizationStatus(AuthorizationStatus status) {
         authorizationStatus_ = status;
     }
     onMain([status](Environment&) {
-        LocationManager::forEachManager([status](LocationManager& manager) { manager.receiveAuthorizationStatus(status); });
+        LocationManager::forEachManager(
+            [status](LocationManager& manager) { manager.receiveAuthorizationStatus(status); });
     });
 }
 
@@ -40,8 +41,8 @@ void Environment::answerAuthorizationRequest(bool always) {
         std::lock_guard lock(mutex_);
         if (authorizationStatus_ != AuthorizationStatus::NotDetermined || promptAnswer_ == PromptAnswer::None) return;
         answer = promptAnswer_ == PromptAnswer::Deny ? AuthorizationStatus::Denied
-                 : always                             ? AuthorizationStatus::AuthorizedAlways
-                                                      : AuthorizationStatus::AuthorizedWhenInUse;
+                 : always                            ? AuthorizationStatus::AuthorizedAlways
+                                                     : AuthorizationStatus::AuthorizedWhenInUse;
     }
     setAuthorizationStatus(answer);
 }
@@ -78,7 +79,8 @@ void Environment::crossRegion(const std::string& identifier, bool entered) {
     if (!region) return;
     onMain([region, entered](Environment& environment) {
         if (!isAuthorized(environment.authorizationStatus())) return;
-        LocationManager::forEachManager([&](LocationManager& manager) { manager.receiveRegionCrossing(region, entered); });
+        LocationManager::forEachManager(
+            [&](LocationManager& manager) { manager.receiveRegionCrossing(region, entered); });
     });
 }
 
@@ -86,7 +88,8 @@ void Environment::failMonitoringForRegion(const std::string& identifier, ErrorCo
     const auto region = monitoredRegion(identifier);
     if (!region) return;
     onMain([region, error = makeError(code)](Environment&) {
-        LocationManager::forEachManager([&](LocationManager& manager) { manager.receiveMonitoringFailure(region, error); });
+        LocationManager::forEachManager(
+            [&](LocationManager& manager) { manager.receiveMonitoringFailure(region, error); });
     });
 }
 
@@ -113,8 +116,7 @@ void Environment::deliverLocation(LocationPtr location) {
 }
 
 void Environment::onMain(std::function<void(Environment&)> fn) {
-    foundation::DispatchQueue::main()->async(
-        [self = sharedSelf<Environment>(), fn = std::move(fn)] { fn(*self); });
+    foundation::DispatchQueue::main()->async([self = sharedSelf<Environment>(), fn = std::move(fn)] { fn(*self); });
 }
 
 // MARK: - Monitored regions

@@ -9,8 +9,8 @@ Heading::Heading(double magneticHeading, double trueHeading, double headingAccur
       timestamp_(timestamp) {}
 
 std::string Heading::description() const {
-    return foundation::stringWithFormat("magneticHeading %.2f trueHeading %.2f accuracy %.2f @ %s",
-                                        magneticHeading_, trueHeading_, headingAccuracy_, timestamp_.description());
+    return foundation::stringWithFormat("magneticHeading %.2f trueHeading %.2f accuracy %.2f @ %s", magneticHeading_,
+                                        trueHeading_, headingAccuracy_, timestamp_.description());
 }
 
 } // namespace location

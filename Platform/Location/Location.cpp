@@ -6,8 +6,8 @@ namespace location {
 
 Location::Location(Coordinate2D coordinate, double horizontalAccuracy, std::optional<long> floorLevel,
                    foundation::Date timestamp)
-    : coordinate_(coordinate), horizontalAccuracy_(horizontalAccuracy), floorLevel_(floorLevel),
-      timestamp_(timestamp) {}
+    : coordinate_(coordinate), horizontalAccuracy_(horizontalAccuracy), floorLevel_(floorLevel), timestamp_(timestamp) {
+}
 
 std::string Location::description() const {
     std::string text = foundation::stringWithFormat("<%+.8f,%+.8f> +/- %.2fm", coordinate_.latitude,

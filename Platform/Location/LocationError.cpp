@@ -4,8 +4,6 @@ namespace location {
 
 const char* const ErrorDomain = "kCLErrorDomain";
 
-foundation::ErrorPtr makeError(ErrorCode code) {
-    return foundation::Error::make(ErrorDomain, code);
-}
+foundation::ErrorPtr makeError(ErrorCode code) { return foundation::Error::make(ErrorDomain, code); }
 
 } // namespace location

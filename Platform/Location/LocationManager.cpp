@@ -62,7 +62,8 @@ void LocationManager::startRangingBeaconsInRegion(const BeaconRegionPtr& region)
     enroll();
     Environment::shared()->record({Environment::RequestKind::StartRangingBeacons, this, region->identifier()});
     auto copy = std::static_pointer_cast<BeaconRegion>(region->copy());
-    auto same = std::ranges::find_if(rangedRegions_, [&](const auto& r) { return r->identifier() == copy->identifier(); });
+    auto same =
+        std::ranges::find_if(rangedRegions_, [&](const auto& r) { return r->identifier() == copy->identifier(); });
     if (same != rangedRegions_.end()) {
         *same = std::move(copy);
     } else {
@@ -201,7 +202,8 @@ void LocationManager::receiveRegionCrossing(const RegionPtr& region, bool entere
 }
 
 void LocationManager::receiveMonitoringFailure(const RegionPtr& region, const foundation::ErrorPtr& error) {
-    if (const auto delegate = this->delegate()) delegate->locationManagerMonitoringDidFailForRegion(*this, region, error);
+    if (const auto delegate = this->delegate())
+        delegate->locationManagerMonitoringDidFailForRegion(*this, region, error);
 }
 
 } // namespace location

@@ -28,8 +28,7 @@ public:
 
     // About once a second per ranged region: the region's beacons heard in
     // that second, possibly none.
-    virtual void locationManagerDidRangeBeacons(LocationManager& /*manager*/,
-                                                const std::vector<BeaconPtr>& /*beacons*/,
+    virtual void locationManagerDidRangeBeacons(LocationManager& /*manager*/, const std::vector<BeaconPtr>& /*beacons*/,
                                                 const BeaconRegionPtr& /*region*/) {}
 
     // Region monitoring belongs to the application: every manager with a
@@ -39,8 +38,7 @@ public:
     // After each crossing and in answer to requestStateForRegion.
     virtual void locationManagerDidDetermineState(LocationManager& /*manager*/, RegionState /*state*/,
                                                   const RegionPtr& /*region*/) {}
-    virtual void locationManagerMonitoringDidFailForRegion(LocationManager& /*manager*/,
-                                                           const RegionPtr& /*region*/,
+    virtual void locationManagerMonitoringDidFailForRegion(LocationManager& /*manager*/, const RegionPtr& /*region*/,
                                                            const foundation::ErrorPtr& /*error*/) {}
 
     virtual void locationManagerDidUpdateHeading(LocationManager& /*manager*/, const HeadingPtr& /*heading*/) {}
@@ -48,8 +46,7 @@ public:
     virtual void locationManagerDidUpdateLocations(LocationManager& /*manager*/,
                                                    const std::vector<LocationPtr>& /*locations*/) {}
     // Location updates failed (ErrorDomain).
-    virtual void locationManagerDidFailWithError(LocationManager& /*manager*/,
-                                                 const foundation::ErrorPtr& /*error*/) {}
+    virtual void locationManagerDidFailWithError(LocationManager& /*manager*/, const foundation::ErrorPtr& /*error*/) {}
 };
 
 } // namespace location

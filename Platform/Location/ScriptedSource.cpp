@@ -4,7 +4,6 @@
 #include "Platform/Location/Heading.h"
 #include "Platform/Location/Location.h"
 
-
 namespace location {
 
 void ScriptedSource::add(double time, std::function<void(Environment&)> deliver) {

@@ -23,7 +23,6 @@ class Environment;
 // are delivered. Readings with equal times are delivered in the order added.
 class ScriptedSource {
 public:
-
     void addRangedBeacons(double time, std::vector<BeaconPtr> beacons);
     void addHeading(double time, double magneticHeading, double trueHeading, double headingAccuracy);
     void addLocation(double time, Coordinate2D coordinate, double horizontalAccuracy,

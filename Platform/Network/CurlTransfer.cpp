@@ -150,40 +150,29 @@ void CurlTransfer::headerLine(std::string_view line) {
 
 long CurlTransfer::urlErrorCode(int curlCode) const {
     switch (static_cast<CURLcode>(curlCode)) {
-    case CURLE_OK:
-        return 0;
+    case CURLE_OK: return 0;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return URLErrorCannotFindHost;
+    case CURLE_COULDNT_RESOLVE_PROXY: return URLErrorCannotFindHost;
     case CURLE_COULDNT_CONNECT: {
         long osErrno = 0;
         curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_OS_ERRNO, &osErrno);
         return osErrno == ENETUNREACH || osErrno == ENETDOWN ? URLErrorNotConnectedToInternet
                                                              : URLErrorCannotConnectToHost;
     }
-    case CURLE_OPERATION_TIMEDOUT:
-        return URLErrorTimedOut;
-    case CURLE_SSL_CONNECT_ERROR:
-        return URLErrorSecureConnectionFailed;
+    case CURLE_OPERATION_TIMEDOUT: return URLErrorTimedOut;
+    case CURLE_SSL_CONNECT_ERROR: return URLErrorSecureConnectionFailed;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        return URLErrorServerCertificateUntrusted;
+    case CURLE_SSL_ISSUER_ERROR: return URLErrorServerCertificateUntrusted;
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        return URLErrorNetworkConnectionLost;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return URLErrorUnsupportedURL;
-    case CURLE_URL_MALFORMAT:
-        return URLErrorBadURL;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return URLErrorHTTPTooManyRedirects;
-    case CURLE_BAD_CONTENT_ENCODING:
-        return URLErrorCannotDecodeContentData;
-    default:
-        return URLErrorUnknown;
+    case CURLE_PARTIAL_FILE: return URLErrorNetworkConnectionLost;
+    case CURLE_UNSUPPORTED_PROTOCOL: return URLErrorUnsupportedURL;
+    case CURLE_URL_MALFORMAT: return URLErrorBadURL;
+    case CURLE_TOO_MANY_REDIRECTS: return URLErrorHTTPTooManyRedirects;
+    case CURLE_BAD_CONTENT_ENCODING: return URLErrorCannotDecodeContentData;
+    default: return URLErrorUnknown;
     }
 }
 

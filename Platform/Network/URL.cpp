@@ -9,25 +9,15 @@ namespace {
 
 constexpr std::string_view kSubDelimiters = "!$&'()*+,;=";
 
-bool isAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool isUnreserved(char c) {
-    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
+bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
-bool isSubDelimiter(char c) {
-    return kSubDelimiters.find(c) != std::string_view::npos;
-}
+bool isSubDelimiter(char c) { return kSubDelimiters.find(c) != std::string_view::npos; }
 
 // Characters that may stand unencoded somewhere in a URL.
 bool isURLCharacter(char c) {
@@ -252,7 +242,8 @@ std::optional<URL> URL::fromString(std::string_view text, const URL& base) {
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
-    auto fsPath = path.empty() ? std::filesystem::current_path() : std::filesystem::absolute(std::filesystem::path(path));
+    auto fsPath =
+        path.empty() ? std::filesystem::current_path() : std::filesystem::absolute(std::filesystem::path(path));
     std::string absolute = fsPath.string();
     std::string encoded;
     for (char c : absolute) {
@@ -262,9 +253,7 @@ URL URL::fileURLWithPath(std::string_view path) {
     return *fromString("file://" + encoded);
 }
 
-std::string URL::scheme() const {
-    return lowercased(std::string_view(text_).substr(0, parts_.schemeEnd));
-}
+std::string URL::scheme() const { return lowercased(std::string_view(text_).substr(0, parts_.schemeEnd)); }
 
 std::string URL::host() const {
     if (!parts_.hasAuthority) return {};
@@ -306,9 +295,7 @@ std::optional<std::string> URL::password() const {
     return std::string(userinfo->substr(colon + 1));
 }
 
-std::string URL::path() const {
-    return text_.substr(parts_.pathBegin, parts_.pathEnd - parts_.pathBegin);
-}
+std::string URL::path() const { return text_.substr(parts_.pathBegin, parts_.pathEnd - parts_.pathBegin); }
 
 std::string URL::decodedPath() const {
     // split() accepted only well-formed escapes.

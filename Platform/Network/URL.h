@@ -34,10 +34,10 @@ public:
     const std::string& absoluteString() const { return text_; }
     bool isAbsolute() const { return !scheme().empty(); }
 
-    std::string scheme() const;               // lower-cased; "" when relative
-    std::string host() const;                 // lower-cased, IP literals without brackets; "" when none
-    std::optional<int> port() const;          // as written, nullopt when absent
-    int effectivePort() const;                // the port, or 80 / 443 for http(s) and ws(s), -1 otherwise
+    std::string scheme() const;      // lower-cased; "" when relative
+    std::string host() const;        // lower-cased, IP literals without brackets; "" when none
+    std::optional<int> port() const; // as written, nullopt when absent
+    int effectivePort() const;       // the port, or 80 / 443 for http(s) and ws(s), -1 otherwise
     std::optional<std::string> user() const;
     std::optional<std::string> password() const;
     std::string path() const;                 // as written; "" when empty
@@ -74,7 +74,7 @@ public:
 
 private:
     struct Parts {
-        std::size_t schemeEnd = 0;      // length of scheme (0 = none)
+        std::size_t schemeEnd = 0; // length of scheme (0 = none)
         bool hasAuthority = false;
         std::size_t authorityBegin = 0, authorityEnd = 0;
         std::size_t pathBegin = 0, pathEnd = 0;

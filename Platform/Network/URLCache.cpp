@@ -128,8 +128,8 @@ std::optional<Date> parseHTTPDate(std::string_view text) {
     };
     const int day = number(5, 2), year = number(12, 4), hour = number(17, 2), minute = number(20, 2),
               second = number(23, 2);
-    const int month = static_cast<int>(std::find(std::begin(months), std::end(months), text.substr(8, 3)) -
-                                       std::begin(months)) + 1;
+    const int month =
+        static_cast<int>(std::find(std::begin(months), std::end(months), text.substr(8, 3)) - std::begin(months)) + 1;
     if (month > 12 || year < 0 || day < 1 || day > daysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 ||
         minute > 59 || second < 0 || second > 60)
         return std::nullopt;
@@ -400,9 +400,8 @@ std::size_t URLCache::currentDiskUsage() const {
 
 bool URLCache::isStorable(const URLRequest& request, const HTTPURLResponse& response, std::size_t bodyLength) const {
     static constexpr int storableStatuses[] = {200, 203, 300, 301, 410};
-    if (request.httpMethod() != "GET" ||
-        std::find(std::begin(storableStatuses), std::end(storableStatuses), response.statusCode()) ==
-            std::end(storableStatuses))
+    if (request.httpMethod() != "GET" || std::find(std::begin(storableStatuses), std::end(storableStatuses),
+                                                   response.statusCode()) == std::end(storableStatuses))
         return false;
     for (const auto& cacheControl :
          {requestHeader(request, "Cache-Control"), response.valueForHTTPHeaderField("Cache-Control")})

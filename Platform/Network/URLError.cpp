@@ -30,9 +30,10 @@ std::string localizedDescriptionForURLError(long code) {
 }
 
 foundation::ErrorPtr makeURLError(long code, const std::string& failingURL) {
-    return foundation::Error::make(URLErrorDomain, code,
-                                   foundation::JSON{{foundation::LocalizedDescriptionKey, localizedDescriptionForURLError(code)},
-                                                    {URLErrorFailingURLStringKey, failingURL}});
+    return foundation::Error::make(
+        URLErrorDomain, code,
+        foundation::JSON{{foundation::LocalizedDescriptionKey, localizedDescriptionForURLError(code)},
+                         {URLErrorFailingURLStringKey, failingURL}});
 }
 
 } // namespace net

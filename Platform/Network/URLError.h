@@ -7,7 +7,7 @@
 namespace net {
 
 // The platform's URL-loading error domain and the codes this stand-in gives.
-extern const char* const URLErrorDomain;            // "NSURLErrorDomain"
+extern const char* const URLErrorDomain;              // "NSURLErrorDomain"
 extern const char* const URLErrorFailingURLStringKey; // "NSErrorFailingURLStringKey"
 
 enum URLErrorCode : long {

@@ -32,8 +32,6 @@ void URLRequest::addValue(const std::string& value, const std::string& field) {
     else headers_[field] = value;
 }
 
-std::string URLRequest::description() const {
-    return "<URLRequest: " + method_ + " " + url_.absoluteString() + ">";
-}
+std::string URLRequest::description() const { return "<URLRequest: " + method_ + " " + url_.absoluteString() + ">"; }
 
 } // namespace net

@@ -29,7 +29,8 @@ std::optional<std::string> mimeTypeOf(const std::map<std::string, std::string>& 
 
 long long contentLengthOf(const std::map<std::string, std::string>& headers) {
     auto length = findField(headers, "Content-Length");
-    if (!length || length->empty() || length->size() > 18 || length->find_first_not_of("0123456789") != std::string::npos)
+    if (!length || length->empty() || length->size() > 18 ||
+        length->find_first_not_of("0123456789") != std::string::npos)
         return -1;
     return std::stoll(*length);
 }
@@ -50,13 +51,10 @@ URLResponse::URLResponse(URL url, std::optional<std::string> mimeType, long long
 
 URLResponse::~URLResponse() = default;
 
-std::string URLResponse::description() const {
-    return "<URLResponse> { URL: " + url_.absoluteString() + " }";
-}
+std::string URLResponse::description() const { return "<URLResponse> { URL: " + url_.absoluteString() + " }"; }
 
 HTTPURLResponse::HTTPURLResponse(URL url, int statusCode, std::map<std::string, std::string> headerFields)
-    : URLResponse(std::move(url), mimeTypeOf(headerFields), contentLengthOf(headerFields)),
-      status_(statusCode),
+    : URLResponse(std::move(url), mimeTypeOf(headerFields), contentLengthOf(headerFields)), status_(statusCode),
       headers_(canonicalized(headerFields)) {}
 
 std::optional<std::string> HTTPURLResponse::valueForHTTPHeaderField(const std::string& field) const {
@@ -130,8 +128,8 @@ std::string HTTPURLResponse::localizedStringForStatusCode(int statusCode) {
 }
 
 std::string HTTPURLResponse::description() const {
-    std::string text = "<HTTPURLResponse> { URL: " + url().absoluteString() + " } { Status Code: " +
-                       std::to_string(status_) + ", Headers {";
+    std::string text = "<HTTPURLResponse> { URL: " + url().absoluteString() +
+                       " } { Status Code: " + std::to_string(status_) + ", Headers {";
     for (const auto& [name, value] : headers_) text += "\n    \"" + name + "\": \"" + value + "\"";
     return text + (headers_.empty() ? "} }" : "\n} }");
 }

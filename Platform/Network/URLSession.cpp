@@ -177,10 +177,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         }
         std::lock_guard lock(threadMutex);
         if (!thread.joinable()) return;
-        if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
-        else
-            thread.join();
+        if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+        else thread.join();
     }
 
     void post(std::function<void()> command) {
@@ -221,16 +219,16 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
 
     AlarmId scheduleTimeoutCheck(const Record& record, double deadline) {
         std::weak_ptr<Engine> weak = weak_from_this();
-        return record.clock->scheduleAlarm(deadline, [weak, id = record.id()] {
-            postTo(weak, [id](Engine& engine) { engine.checkTimeouts(id); });
-        });
+        return record.clock->scheduleAlarm(
+            deadline, [weak, id = record.id()] { postTo(weak, [id](Engine& engine) { engine.checkTimeouts(id); }); });
     }
 
     void start(const URLSessionDataTaskPtr& task) {
         auto record = std::make_shared<Record>(task, task->originalRequest());
         record->clock = foundation::Clock::current();
         record->resumedAt = record->lastActivity = record->clock->uptime();
-        record->requestTimeout = task->originalRequest().timeoutInterval().value_or(configuration.timeoutIntervalForRequest);
+        record->requestTimeout =
+            task->originalRequest().timeoutInterval().value_or(configuration.timeoutIntervalForRequest);
         record->resourceTimeout = configuration.timeoutIntervalForResource;
         // Alarms and the command are set up under the lock so that an alarm
         // firing at once still finds the record on the engine thread.
@@ -415,8 +413,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         records[record->id()] = record;
         if (record->task->state() == URLSessionTaskState::Canceling)
             finish(record, urlError(*record, URLErrorCancelled));
-        else
-            load(record);
+        else load(record);
     }
 
     void cancel(std::uint64_t id) {
@@ -484,10 +481,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             serveCached(record, *cached);
             return true;
         case URLRequestCachePolicy::ReturnCacheDataDontLoad:
-            if (cached)
-                serveCached(record, *cached);
-            else
-                finish(record, urlError(*record, URLErrorResourceUnavailable));
+            if (cached) serveCached(record, *cached);
+            else finish(record, urlError(*record, URLErrorResourceUnavailable));
             return true;
         case URLRequestCachePolicy::UseProtocolCachePolicy:
             if (cached && URLCache::isFresh(*cached, record->clock->now())) {
@@ -503,8 +498,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 }
             }
             return false;
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -521,10 +515,10 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         publishResponse(*record, response, length);
         record->task->progress()->setCompletedUnitCount(length);
         if (!data.empty()) {
-            enqueue(record->task, [task = record->task, data = std::move(data)](URLSession& owner,
-                                                                                 URLSessionDelegate& target) {
-                target.didReceiveData(owner, *task, data);
-            });
+            enqueue(record->task,
+                    [task = record->task, data = std::move(data)](URLSession& owner, URLSessionDelegate& target) {
+                        target.didReceiveData(owner, *task, data);
+                    });
         }
         finish(record, nullptr);
     }
@@ -540,11 +534,15 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         challenge.host = record->request.url().host();
         challenge.port = record->request.url().effectivePort();
         std::weak_ptr<Engine> weak = weak_from_this();
-        enqueue(record->task, [weak, challenge, id = record->id(), step](URLSession& owner, URLSessionDelegate& target) {
-            target.didReceiveChallenge(owner, challenge, [weak, id, step](URLSessionAuthChallengeDisposition disposition) {
-                postTo(weak, [id, step, disposition](Engine& engine) { engine.trustDecided(id, step, disposition); });
-            });
-        });
+        enqueue(record->task,
+                [weak, challenge, id = record->id(), step](URLSession& owner, URLSessionDelegate& target) {
+                    target.didReceiveChallenge(owner, challenge,
+                                               [weak, id, step](URLSessionAuthChallengeDisposition disposition) {
+                                                   postTo(weak, [id, step, disposition](Engine& engine) {
+                                                       engine.trustDecided(id, step, disposition);
+                                                   });
+                                               });
+                });
     }
 
     void trustDecided(std::uint64_t id, std::uint64_t step, URLSessionAuthChallengeDisposition disposition) {
@@ -569,7 +567,9 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         callbacks.response = [this, raw](int status, std::map<std::string, std::string> headers) {
             responseArrived(*raw, status, std::move(headers));
         };
-        callbacks.data = [this, raw](const std::uint8_t* bytes, std::size_t length) { dataArrived(*raw, bytes, length); };
+        callbacks.data = [this, raw](const std::uint8_t* bytes, std::size_t length) {
+            dataArrived(*raw, bytes, length);
+        };
         record->transfer = std::make_unique<CurlTransfer>(record->id(), record->sent,
                                                           configuration.httpAdditionalHeaders, std::move(callbacks));
         curl_multi_add_handle(multi, record->transfer->handle());
@@ -595,11 +595,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
 
     void dataArrived(Record& record, const std::uint8_t* bytes, std::size_t length) {
         switch (record.bodyUse) {
-        case BodyUse::HoldForRedirect:
-            record.body.append(bytes, length);
-            break;
-        case BodyUse::Discard:
-            break;
+        case BodyUse::HoldForRedirect: record.body.append(bytes, length); break;
+        case BodyUse::Discard: break;
         case BodyUse::Deliver: {
             auto& progress = *record.task->progress();
             progress.setCompletedUnitCount(progress.completedUnitCount() + static_cast<std::int64_t>(length));
@@ -612,10 +609,9 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                     record.body = {};
                 }
             }
-            enqueue(record.task, [task = record.task, data = foundation::Data(bytes, length)](
-                                     URLSession& owner, URLSessionDelegate& target) {
-                target.didReceiveData(owner, *task, data);
-            });
+            enqueue(record.task,
+                    [task = record.task, data = foundation::Data(bytes, length)](
+                        URLSession& owner, URLSessionDelegate& target) { target.didReceiveData(owner, *task, data); });
             break;
         }
         }
@@ -629,10 +625,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record->transfer.reset();
         record->phase = Phase::Idle;
         if (code != 0) {
-            if (configuration.waitsForConnectivity && isConnectivityError(code))
-                waitForConnectivity(record);
-            else
-                finish(record, urlError(*record, code));
+            if (configuration.waitsForConnectivity && isConnectivityError(code)) waitForConnectivity(record);
+            else finish(record, urlError(*record, code));
             return;
         }
         if (!record->response) {
@@ -640,12 +634,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             return;
         }
         switch (record->bodyUse) {
-        case BodyUse::HoldForRedirect:
-            redirect(record);
-            return;
-        case BodyUse::Discard:
-            answerNotModified(record);
-            return;
+        case BodyUse::HoldForRedirect: redirect(record); return;
+        case BodyUse::Discard: answerNotModified(record); return;
         case BodyUse::Deliver:
             if (record->keepBody &&
                 configuration.urlCache->isStorable(record->request, *record->response, record->body.length()))
@@ -662,9 +652,9 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         auto headers = cached.response->allHeaderFields();
         for (const auto& [name, value] : record->response->allHeaderFields())
             if (name != "Content-Length") headers[name] = value;
-        CachedURLResponse refreshed{
-            std::make_shared<HTTPURLResponse>(cached.response->url(), cached.response->statusCode(), std::move(headers)),
-            cached.data, record->clock->now()};
+        CachedURLResponse refreshed{std::make_shared<HTTPURLResponse>(
+                                        cached.response->url(), cached.response->statusCode(), std::move(headers)),
+                                    cached.data, record->clock->now()};
         configuration.urlCache->storeCachedResponse(refreshed, record->request);
         serveCached(record, refreshed);
     }
@@ -684,15 +674,16 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record->phase = Phase::AwaitingRedirect;
         const std::uint64_t step = ++record->step;
         std::weak_ptr<Engine> weak = weak_from_this();
-        enqueue(record->task, [weak, task = record->task, response, next, step](URLSession& owner,
-                                                                               URLSessionDelegate& target) {
-            target.willPerformHTTPRedirection(
-                owner, *task, *response, next, [weak, id = task->taskIdentifier(), step](std::optional<URLRequest> chosen) {
-                    postTo(weak, [id, step, chosen = std::move(chosen)](Engine& engine) {
-                        engine.redirectDecided(id, step, chosen);
-                    });
+        enqueue(record->task,
+                [weak, task = record->task, response, next, step](URLSession& owner, URLSessionDelegate& target) {
+                    target.willPerformHTTPRedirection(
+                        owner, *task, *response, next,
+                        [weak, id = task->taskIdentifier(), step](std::optional<URLRequest> chosen) {
+                            postTo(weak, [id, step, chosen = std::move(chosen)](Engine& engine) {
+                                engine.redirectDecided(id, step, chosen);
+                            });
+                        });
                 });
-        });
     }
 
     void redirectDecided(std::uint64_t id, std::uint64_t step, const std::optional<URLRequest>& chosen) {
@@ -716,9 +707,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         const std::uint64_t step = ++record->step;
         std::weak_ptr<Engine> weak = weak_from_this();
         record->retryAlarm = record->clock->scheduleAlarm(
-            record->clock->uptime() + ConnectivityRetryDelay, [weak, id = record->id(), step] {
-                postTo(weak, [id, step](Engine& engine) { engine.retry(id, step); });
-            });
+            record->clock->uptime() + ConnectivityRetryDelay,
+            [weak, id = record->id(), step] { postTo(weak, [id, step](Engine& engine) { engine.retry(id, step); }); });
         if (!std::exchange(record->reportedWaiting, true)) {
             enqueue(record->task, [task = record->task](URLSession& owner, URLSessionDelegate& target) {
                 target.taskIsWaitingForConnectivity(owner, *task);
@@ -785,8 +775,8 @@ void URLSessionDataTask::cancel() {
 
 std::string URLSessionDataTask::description() const {
     static const char* const names[] = {"running", "suspended", "canceling", "completed"};
-    return "<URLSessionDataTask " + std::to_string(identifier_) + " " + currentRequest().url().absoluteString() +
-           " " + names[static_cast<int>(state())] + ">";
+    return "<URLSessionDataTask " + std::to_string(identifier_) + " " + currentRequest().url().absoluteString() + " " +
+           names[static_cast<int>(state())] + ">";
 }
 
 // MARK: - URLSession
@@ -850,10 +840,8 @@ void URLSession::cancelTask(const URLSessionDataTaskPtr& task) {
             task->state_ = URLSessionTaskState::Canceling;
         }
     }
-    if (previous == URLSessionTaskState::Suspended)
-        engine_->completeUnstarted(task, std::move(cancelled));
-    else
-        engine_->post([engine = engine_.get(), id = task->taskIdentifier()] { engine->cancel(id); });
+    if (previous == URLSessionTaskState::Suspended) engine_->completeUnstarted(task, std::move(cancelled));
+    else engine_->post([engine = engine_.get(), id = task->taskIdentifier()] { engine->cancel(id); });
 }
 
 void URLSession::invalidateAndCancel() {

@@ -20,9 +20,9 @@ namespace net {
 class URLSession;
 
 struct URLSessionConfiguration {
-    URLCachePtr urlCache;                 // none: no caching
+    URLCachePtr urlCache; // none: no caching
     bool waitsForConnectivity = false;
-    double timeoutIntervalForRequest = 60;    // seconds without progress
+    double timeoutIntervalForRequest = 60;      // seconds without progress
     double timeoutIntervalForResource = 604800; // seconds for the whole transfer
     std::map<std::string, std::string> httpAdditionalHeaders;
 

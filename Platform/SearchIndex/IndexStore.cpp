@@ -63,7 +63,9 @@ constexpr const char* NotExpired = "(items.expiration_date IS NULL OR items.expi
 // and answered by step().
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) { result_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr); }
+    Statement(sqlite3* db, const std::string& sql) {
+        result_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr);
+    }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -98,7 +100,8 @@ public:
 
     std::string text(int column) const {
         auto bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                     : std::string();
     }
     std::optional<double> number(int column) const {
         if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
@@ -128,16 +131,12 @@ bool leavesConnectionUnusable(int result) {
     case SQLITE_NOTADB:
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-        return true;
-    default:
-        return false;
+    case SQLITE_READONLY: return true;
+    default: return false;
     }
 }
 
-bool isCorruption(int result) {
-    return (result & 0xff) == SQLITE_CORRUPT || (result & 0xff) == SQLITE_NOTADB;
-}
+bool isCorruption(int result) { return (result & 0xff) == SQLITE_CORRUPT || (result & 0xff) == SQLITE_NOTADB; }
 
 long errorCodeFor(int result) {
     switch (result & 0xff) {
@@ -150,8 +149,7 @@ long errorCodeFor(int result) {
     case SQLITE_PERM:
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-    case SQLITE_AUTH:
-        return IndexErrorCodeIndexUnavailableError;
+    case SQLITE_AUTH: return IndexErrorCodeIndexUnavailableError;
     default: return IndexErrorCodeUnknownError;
     }
 }
@@ -161,7 +159,9 @@ long errorCodeFor(int result) {
 // column filter or bracket), matched as a word prefix; all words must match.
 // Empty when the text has no words.
 std::string matchExpression(std::string_view text) {
-    auto isSpace = [](char c) { return c == '\0' || std::string_view(" \t\n\r\f\v").find(c) != std::string_view::npos; };
+    auto isSpace = [](char c) {
+        return c == '\0' || std::string_view(" \t\n\r\f\v").find(c) != std::string_view::npos;
+    };
     std::string expression;
     std::size_t tokens = 0;
     std::size_t i = 0;
@@ -217,8 +217,9 @@ IndexStore::~IndexStore() { close(); }
 bool IndexStore::fullTextSearchAvailable() {
     static const bool available = [] {
         sqlite3* db = nullptr;
-        bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-                  sqlite3_exec(db, "CREATE VIRTUAL TABLE probe USING fts5(text)", nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool ok =
+            sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "CREATE VIRTUAL TABLE probe USING fts5(text)", nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
         return ok;
     }();
@@ -239,9 +240,9 @@ foundation::ErrorPtr IndexStore::open() {
     ::close(fd);
 
     sqlite3* db = nullptr;
-    int result = sqlite3_open_v2(path_.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                                 nullptr);
+    int result = sqlite3_open_v2(
+        path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     if (result != SQLITE_OK) {
         lastFailure_ = result;
         std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
@@ -304,9 +305,10 @@ foundation::ErrorPtr IndexStore::indexItems(const std::vector<SearchableItemPtr>
         int result = purgeExpired(now);
         if (result != SQLITE_OK) return result;
         Statement remove(db_, "DELETE FROM items WHERE unique_identifier = ?1");
-        Statement insert(db_, "INSERT INTO items(unique_identifier, domain_identifier, expiration_date, content_type, "
-                              "title, display_name, content_description, keywords, thumbnail_data, latitude, longitude) "
-                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+        Statement insert(db_,
+                         "INSERT INTO items(unique_identifier, domain_identifier, expiration_date, content_type, "
+                         "title, display_name, content_description, keywords, thumbnail_data, latitude, longitude) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
         for (const auto& item : items) {
             const auto& attributes = *item->attributeSet();
             auto expiration = item->expirationDate();
@@ -383,8 +385,8 @@ std::vector<SearchableItemPtr> IndexStore::search(const std::string& text, found
     // Title and display name weigh most, then keywords, then the description.
     Statement query(db_, std::string("SELECT ") + ItemColumns +
                              " FROM items_text JOIN items ON items.id = items_text.rowid"
-                             " WHERE items_text MATCH ?2 AND " + NotExpired +
-                             " ORDER BY bm25(items_text, 10.0, 8.0, 2.0, 5.0), items.id");
+                             " WHERE items_text MATCH ?2 AND " +
+                             NotExpired + " ORDER BY bm25(items_text, 10.0, 8.0, 2.0, 5.0), items.id");
     query.bind(1, now.timeIntervalSince1970()).bind(2, expression);
     int result;
     while ((result = query.step()) == SQLITE_ROW) items.push_back(itemFromRow(query));

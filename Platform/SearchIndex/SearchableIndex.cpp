@@ -49,22 +49,23 @@ void SearchableIndex::indexSearchableItems(const std::vector<SearchableItemPtr>&
     std::vector<SearchableItemPtr> copies;
     copies.reserve(items.size());
     for (const auto& item : items) copies.push_back(item ? item->copy() : nullptr);
-    perform([copies = std::move(copies)](IndexStore& store) { return store.indexItems(copies, foundation::Date::now()); },
-            std::move(completion));
+    perform(
+        [copies = std::move(copies)](IndexStore& store) { return store.indexItems(copies, foundation::Date::now()); },
+        std::move(completion));
 }
 
 void SearchableIndex::deleteSearchableItemsWithIdentifiers(std::vector<std::string> identifiers,
                                                            CompletionHandler completion) {
-    perform([identifiers = std::move(identifiers)](IndexStore& store) {
-        return store.deleteItemsWithIdentifiers(identifiers, foundation::Date::now());
-    }, std::move(completion));
+    perform([identifiers = std::move(identifiers)](
+                IndexStore& store) { return store.deleteItemsWithIdentifiers(identifiers, foundation::Date::now()); },
+            std::move(completion));
 }
 
 void SearchableIndex::deleteSearchableItemsWithDomainIdentifiers(std::vector<std::string> domainIdentifiers,
                                                                  CompletionHandler completion) {
-    perform([domains = std::move(domainIdentifiers)](IndexStore& store) {
-        return store.deleteItemsWithDomainIdentifiers(domains, foundation::Date::now());
-    }, std::move(completion));
+    perform([domains = std::move(domainIdentifiers)](
+                IndexStore& store) { return store.deleteItemsWithDomainIdentifiers(domains, foundation::Date::now()); },
+            std::move(completion));
 }
 
 void SearchableIndex::deleteAllSearchableItems(CompletionHandler completion) {

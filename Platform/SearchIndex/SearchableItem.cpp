@@ -32,8 +32,6 @@ bool SearchableItem::isEqual(const foundation::Object& other) const {
            foundation::objectsEqual(attributeSet_.get(), item->attributeSet_.get());
 }
 
-std::size_t SearchableItem::hash() const {
-    return std::hash<std::string>()(uniqueIdentifier_);
-}
+std::size_t SearchableItem::hash() const { return std::hash<std::string>()(uniqueIdentifier_); }
 
 } // namespace searchindex

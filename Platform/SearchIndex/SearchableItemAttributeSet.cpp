@@ -20,10 +20,9 @@ std::string SearchableItemAttributeSet::description() const {
 
 bool SearchableItemAttributeSet::isEqual(const foundation::Object& other) const {
     auto set = dynamic_cast<const SearchableItemAttributeSet*>(&other);
-    return set && contentType_ == set->contentType_ && title_ == set->title_ &&
-           displayName_ == set->displayName_ && contentDescription_ == set->contentDescription_ &&
-           keywords_ == set->keywords_ && thumbnailData_ == set->thumbnailData_ && latitude_ == set->latitude_ &&
-           longitude_ == set->longitude_;
+    return set && contentType_ == set->contentType_ && title_ == set->title_ && displayName_ == set->displayName_ &&
+           contentDescription_ == set->contentDescription_ && keywords_ == set->keywords_ &&
+           thumbnailData_ == set->thumbnailData_ && latitude_ == set->latitude_ && longitude_ == set->longitude_;
 }
 
 std::size_t SearchableItemAttributeSet::hash() const {

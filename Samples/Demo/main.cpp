@@ -15,8 +15,8 @@
 // Usage: orvane-demo [picture.png]   (default build/demo/walk.png)
 
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
@@ -42,16 +42,16 @@ namespace {
 constexpr int kMapKey = 1;
 constexpr unsigned kEngineSeed = 7;
 
-std::vector<LKPoint> pointsOf(const std::vector<LKPathPoint> &path) {
+std::vector<LKPoint> pointsOf(const std::vector<LKPathPoint>& path) {
     std::vector<LKPoint> points;
-    for (const LKPathPoint &p : path) points.push_back(p.point);
+    for (const LKPathPoint& p : path) points.push_back(p.point);
     return points;
 }
 
 // The provider's fixes on the floor, in metres.
-std::vector<LKPoint> pointsOf(const std::vector<ProviderFix> &fixes, const std::string &mapIdentifier) {
+std::vector<LKPoint> pointsOf(const std::vector<ProviderFix>& fixes, const std::string& mapIdentifier) {
     std::vector<LKPoint> points;
-    for (const ProviderFix &fix : fixes) {
+    for (const ProviderFix& fix : fixes) {
         if (!fix.location->mapKey() || fix.location->mapKey()->identifier() != mapIdentifier) continue;
         const graphics::Point point = fix.location->point();
         points.push_back({point.x / SampleEditorService::UnitsPerMeter, point.y / SampleEditorService::UnitsPerMeter});
@@ -59,13 +59,13 @@ std::vector<LKPoint> pointsOf(const std::vector<ProviderFix> &fixes, const std::
     return points;
 }
 
-void printNotifications(const CampaignVisitResult &visit, const SampleEditorService &service) {
+void printNotifications(const CampaignVisitResult& visit, const SampleEditorService& service) {
     std::printf("\nCampaigns: three wall beacons (meeting room, open space, kitchen) also advertise under a proximity\n"
                 "UUID, and the editor service has a campaign on each. During the same walk an OVCampaignManager\n"
                 "evaluates them once a second; a beacon's region is entered at its first reading of %ld dBm or\n"
                 "more and left %.0f s after its last. Local notifications delivered:\n\n",
                 CampaignVisit::RangeLevel, CampaignVisit::ExitDelay);
-    for (const VisitNotification &notification : visit.notifications)
+    for (const VisitNotification& notification : visit.notifications)
         std::printf("    %5.1f s  %-28s %s\n", notification.secondsIntoWalk, notification.campaignTitle.c_str(),
                     notification.body.c_str());
     std::printf("\n%zu trigger request(s) to the editor service, %zu notification(s) delivered.\n",
@@ -75,8 +75,8 @@ void printNotifications(const CampaignVisitResult &visit, const SampleEditorServ
 // Runs the walk through the beacon location provider and the campaign
 // manager, prints the provider's score and the delivered notifications, and
 // answers the provider's fixes on the floor, in metres.
-std::vector<LKPoint> walkThroughTheKit(const SampleFloor &floor, const SimulatedWalk &walk,
-                                           const std::filesystem::path &containerPath, ErrorStatistics *statistics) {
+std::vector<LKPoint> walkThroughTheKit(const SampleFloor& floor, const SimulatedWalk& walk,
+                                       const std::filesystem::path& containerPath, ErrorStatistics* statistics) {
     foundation::ManualClock::Scope time;
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
@@ -96,7 +96,7 @@ std::vector<LKPoint> walkThroughTheKit(const SampleFloor &floor, const Simulated
     CampaignVisit visit(providerWalk, service.proximityUUID(), SampleEditorService::ProximityMajor,
                         service.proximityBeaconNumbers());
     const CampaignVisitResult visited = visit.run(service.appIdentifier(), time.clock());
-    const ProviderWalkResult &result = visited.walk;
+    const ProviderWalkResult& result = visited.walk;
     OVEditorRequestManager::setManager(nullptr);
 
     *statistics = errorStatistics(
@@ -114,18 +114,17 @@ std::vector<LKPoint> walkThroughTheKit(const SampleFloor &floor, const Simulated
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     const std::filesystem::path picturePath = argc > 1 ? argv[1] : "build/demo/walk.png";
 
     const SampleFloor floor = SampleFloor::standard();
     const WalkSimulator simulator(floor);
-    const WalkParameters &p = simulator.parameters();
+    const WalkParameters& p = simulator.parameters();
     const SimulatedWalk walk = simulator.simulate(floor.route());
 
     std::printf("Orvane demo: indoor positioning on a simulated walk\n\n");
     std::printf("Floor:  %.0f m x %.0f m, %zu rooms and a corridor, %zu walls, %zu beacons on the walls\n",
-                floor.width(), floor.height(), floor.rooms().size() - 1, floor.walls().size(),
-                floor.beacons().size());
+                floor.width(), floor.height(), floor.rooms().size() - 1, floor.walls().size(), floor.beacons().size());
     std::printf("Walk:   %.0f m in %.0f s at %.1f m/s through the corridor and four rooms, pausing in each\n",
                 walk.distance, walk.end - walk.start, p.speed);
     std::printf("Motion: %zu samples at %.0f Hz, steps at %.1f Hz, compass with %.0f deg noise and drift\n",
@@ -144,7 +143,7 @@ int main(int argc, char **argv) {
                 "the seconds with a fix, engine random seed %u:\n\n",
                 kEngineSeed);
     std::vector<ReplayReport> reports;
-    for (const ReplayConfiguration &configuration : standardConfigurations()) {
+    for (const ReplayConfiguration& configuration : standardConfigurations()) {
         reports.push_back(replay.run(configuration, kEngineSeed));
     }
     printReportTable(std::cout, reports);
@@ -158,7 +157,7 @@ int main(int argc, char **argv) {
     std::vector<LKPoint> fixes;
     try {
         fixes = walkThroughTheKit(floor, walk, outputDirectory / "container", &providerErrors);
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "\nThe walk through the kit failed: %s\n", error.what());
         return 1;
     }

@@ -123,8 +123,8 @@ bool parseHead(const std::string& head, RecordedRequest& request, std::string& v
 }
 
 bool readBody(Reader& reader, RecordedRequest& request) {
-    if (auto it = request.headers.find("Transfer-Encoding"); it != request.headers.end() &&
-                                                            lowercased(it->second).find("chunked") != std::string::npos) {
+    if (auto it = request.headers.find("Transfer-Encoding");
+        it != request.headers.end() && lowercased(it->second).find("chunked") != std::string::npos) {
         for (;;) {
             auto sizeLine = reader.until("\r\n", kMaxHeadLength);
             if (!sizeLine) return false;
@@ -210,7 +210,8 @@ std::string render(const RecordedRequest& request, const Reply& reply, bool& kee
         if (!reply.contentType.empty()) headers.emplace("Content-Type", reply.contentType);
         headers["Content-Length"] = std::to_string(body.size());
     }
-    if (auto it = headers.find("Connection"); it != headers.end() && lowercased(it->second) == "close") keepAlive = false;
+    if (auto it = headers.find("Connection"); it != headers.end() && lowercased(it->second) == "close")
+        keepAlive = false;
     if (!keepAlive) headers["Connection"] = "close";
 
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
@@ -235,7 +236,8 @@ LoopbackHTTPServer::LoopbackHTTPServer() {
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 128) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::listen(listenFd_, 128) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (listenFd_ >= 0) ::close(listenFd_);
         ::close(wakeFds_[0]);
         ::close(wakeFds_[1]);
@@ -266,9 +268,7 @@ LoopbackHTTPServer::~LoopbackHTTPServer() {
     ::close(wakeFds_[1]);
 }
 
-std::string LoopbackHTTPServer::baseURL() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/";
-}
+std::string LoopbackHTTPServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
 void LoopbackHTTPServer::on(const std::string& method, const std::string& path, Handler handler) {
     std::lock_guard lock(mutex_);
@@ -341,12 +341,13 @@ void LoopbackHTTPServer::serve(int fd) {
             sendAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             break;
         }
-        if (auto it = request.headers.find("Expect"); it != request.headers.end() && lowercased(it->second) == "100-continue")
+        if (auto it = request.headers.find("Expect");
+            it != request.headers.end() && lowercased(it->second) == "100-continue")
             sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
         if (!readBody(reader, request)) break;
         auto connection = request.headers.find("Connection");
-        bool keepAlive = version == "HTTP/1.1" &&
-                         (connection == request.headers.end() || lowercased(connection->second) != "close");
+        bool keepAlive =
+            version == "HTTP/1.1" && (connection == request.headers.end() || lowercased(connection->second) != "close");
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);

@@ -36,10 +36,10 @@ struct Reply {
     HeaderMap headers;
     std::string body;
     std::string contentType = "application/json"; // a Content-Type in `headers` wins
-    bool gzip = false;           // send the body gzip-compressed with Content-Encoding
-    bool dropConnection = false; // close the connection without answering
-    std::string redirectTo;      // sets Location; the status becomes 302 unless it is 3xx
-    std::shared_ptr<Gate> holdUntil; // answer only once the gate opens
+    bool gzip = false;                            // send the body gzip-compressed with Content-Encoding
+    bool dropConnection = false;                  // close the connection without answering
+    std::string redirectTo;                       // sets Location; the status becomes 302 unless it is 3xx
+    std::shared_ptr<Gate> holdUntil;              // answer only once the gate opens
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 with an ephemeral port, one thread

@@ -18,17 +18,17 @@ struct SampleCampaign {
     const char* message;
     const char* type; // an "active" campaign also waits for its beacon's signal to reach the level
     int beaconNumber;
-    bool onEnter; // else on exit
+    bool onEnter;     // else on exit
     int triggerLevel; // dBm; 0 leaves the kit's default
 };
 
 const SampleCampaign kCampaigns[] = {
-    {"kitchen-welcome", "Welcome to the kitchen", "Fresh coffee is on the counter. Help yourself!", "active", 4,
-     true, -75},
+    {"kitchen-welcome", "Welcome to the kitchen", "Fresh coffee is on the counter. Help yourself!", "active", 4, true,
+     -75},
     {"open-space-desks", "Desks in the open space", "Three hot desks are free in the open space today.", "passive", 11,
      true, 0},
-    {"meeting-room-goodbye", "Thanks for meeting with us", "How was the meeting room? Rate it in two taps.",
-     "passive", 1, false, 0},
+    {"meeting-room-goodbye", "Thanks for meeting with us", "How was the meeting room? Rate it in two taps.", "passive",
+     1, false, 0},
 };
 
 // The service knows a beacon by its MAC.
@@ -51,11 +51,8 @@ Reply json(const JSON& body, int status = 200) { return Reply{.status = status, 
 
 } // namespace
 
-SampleEditorService::SampleEditorService(const SampleFloor& floor, std::string appIdentifier,
-                                         std::string mapIdentifier)
-    : floor_(floor),
-      appIdentifier_(std::move(appIdentifier)),
-      mapIdentifier_(std::move(mapIdentifier)),
+SampleEditorService::SampleEditorService(const SampleFloor& floor, std::string appIdentifier, std::string mapIdentifier)
+    : floor_(floor), appIdentifier_(std::move(appIdentifier)), mapIdentifier_(std::move(mapIdentifier)),
       beaconUUID_(*foundation::UUID::fromString("0B4D3C2E-5A1F-4E7B-9C60-3D2F1A8E7B54")),
       proximityUUID_(*foundation::UUID::fromString("9C2B7F40-3E15-4A8D-B6E1-52F0A7C4D913")) {
     const std::string clientData = clientLocationData().dump();
@@ -108,28 +105,25 @@ JSON SampleEditorService::clientLocationData() const {
                            {"y", beacon.point.y * UnitsPerMeter},
                            {"major", BeaconMajor},
                            {"minor", beacon.number}});
-    return {{"location_beacon_uuid", beaconUUID_.uuidString()},
-            {"beacons", beacons},
-            {"proximity_beacon_uuid", proximityUUID_.uuidString()},
-            {"proximity_beacons", proximityBeacons()},
-            {"units_per_meter", {{mapIdentifier_, UnitsPerMeter}}},
-            {"north", {{mapIdentifier_, 0}}}};
+    return {{"location_beacon_uuid", beaconUUID_.uuidString()},     {"beacons", beacons},
+            {"proximity_beacon_uuid", proximityUUID_.uuidString()}, {"proximity_beacons", proximityBeacons()},
+            {"units_per_meter", {{mapIdentifier_, UnitsPerMeter}}}, {"north", {{mapIdentifier_, 0}}}};
 }
 
 JSON SampleEditorService::proximityBeacons() const {
     JSON beacons = JSON::array();
     for (int number : proximityBeaconNumbers()) {
         const FloorBeacon& beacon = floorBeacon(number);
-        beacons.push_back({{"id", 2000 + number},
-                           {"map", mapIdentifier_},
-                           {"type", "beacon"},
-                           {"x", beacon.point.x * UnitsPerMeter},
-                           {"y", beacon.point.y * UnitsPerMeter},
-                           {"major", ProximityMajor},
-                           {"minor", number},
-                           {"campaigns",
-                            {{"on_enter", campaignIdentifiers(number, true)},
-                             {"on_exit", campaignIdentifiers(number, false)}}}});
+        beacons.push_back(
+            {{"id", 2000 + number},
+             {"map", mapIdentifier_},
+             {"type", "beacon"},
+             {"x", beacon.point.x * UnitsPerMeter},
+             {"y", beacon.point.y * UnitsPerMeter},
+             {"major", ProximityMajor},
+             {"minor", number},
+             {"campaigns",
+              {{"on_enter", campaignIdentifiers(number, true)}, {"on_exit", campaignIdentifiers(number, false)}}}});
     }
     return beacons;
 }

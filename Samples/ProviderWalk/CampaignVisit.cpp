@@ -47,9 +47,8 @@ void authorizeNotifications() {
     auto answer = std::make_shared<std::atomic<int>>(Waiting);
     // The answer comes on the centre's own queue.
     const auto options = usernotifications::AuthorizationOptionAlert | usernotifications::AuthorizationOptionSound;
-    center->requestAuthorization(options, [answer](bool granted, const foundation::ErrorPtr&) {
-        *answer = granted ? Granted : Refused;
-    });
+    center->requestAuthorization(
+        options, [answer](bool granted, const foundation::ErrorPtr&) { *answer = granted ? Granted : Refused; });
     RunLoop::main().runUntil([&] { return *answer != Waiting; }, kRealTimeWait);
     if (*answer != Granted) throw std::runtime_error("notifications are not allowed");
 }
@@ -175,8 +174,7 @@ void CampaignVisit::collectNotifications(double walkTime) {
         const auto& content = notification->request()->content();
         std::string title;
         const auto& campaigns = manager_->campaigns();
-        if (const auto id = content.userInfo().find("campaignID");
-            id != content.userInfo().end() && id->is_string()) {
+        if (const auto id = content.userInfo().find("campaignID"); id != content.userInfo().end() && id->is_string()) {
             if (const auto campaign = campaigns.find(id->get<std::string>());
                 campaign != campaigns.end() && campaign->second->title())
                 title = *campaign->second->title();

@@ -54,9 +54,7 @@ OVClientLocationDataPtr fetchClientLocationData(const std::string& appIdentifier
 
 // Empties the shared motion series: it outlives a walk, and every walk
 // restarts the manual clock.
-void clearMotionSeries() {
-    OVAccelerationRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
-}
+void clearMotionSeries() { OVAccelerationRecorder::sharedRecorder()->timeSeries()->setMDataPoints({}); }
 
 } // namespace
 
@@ -107,8 +105,8 @@ ProviderWalkResult ProviderWalk::run(const std::string& appIdentifier, foundatio
             }
             rangingTime = signal.timestamp;
             heard.push_back(std::make_shared<location::Beacon>(beaconUUID_, major_, signal.majorMinor & 0xFFFF,
-                                                               std::lround(signal.rssi),
-                                                               location::Proximity::Near, 1.0));
+                                                               std::lround(signal.rssi), location::Proximity::Near,
+                                                               1.0));
         }
         if (!heard.empty()) deliver();
         RunLoop::main().runPendingTasks();
@@ -128,8 +126,7 @@ ProviderWalkResult ProviderWalk::run(const std::string& appIdentifier, foundatio
 }
 
 std::vector<double> ProviderWalk::errors(const std::vector<ProviderFix>& fixes, const std::string& mapIdentifier,
-                                         double unitsPerMeter, double settleTime,
-                                         std::size_t* otherMapFixes) const {
+                                         double unitsPerMeter, double settleTime, std::size_t* otherMapFixes) const {
     std::vector<double> errors;
     std::size_t otherMap = 0;
     for (const ProviderFix& fix : fixes) {
@@ -138,12 +135,12 @@ std::vector<double> ProviderWalk::errors(const std::vector<ProviderFix>& fixes, 
             ++otherMap;
             continue;
         }
-        const auto truth =
-            std::min_element(walk_.path.begin(), walk_.path.end(), [&](const auto& a, const auto& b) {
-                return std::fabs(a.timestamp - fix.walkTime) < std::fabs(b.timestamp - fix.walkTime);
-            });
+        const auto truth = std::min_element(walk_.path.begin(), walk_.path.end(), [&](const auto& a, const auto& b) {
+            return std::fabs(a.timestamp - fix.walkTime) < std::fabs(b.timestamp - fix.walkTime);
+        });
         const graphics::Point point = fix.location->point();
-        errors.push_back(std::hypot(point.x / unitsPerMeter - truth->point.x, point.y / unitsPerMeter - truth->point.y));
+        errors.push_back(
+            std::hypot(point.x / unitsPerMeter - truth->point.x, point.y / unitsPerMeter - truth->point.y));
     }
     if (otherMapFixes) *otherMapFixes = otherMap;
     return errors;

@@ -16,7 +16,7 @@ constexpr double kDoorWidth = 1.2;
 constexpr double kBeaconInset = 0.15;
 
 // A horizontal wall at y from x0 to x1 with door openings centred at doors.
-void addWallWithDoors(std::vector<LKLine> &walls, double y, double x0, double x1, std::vector<double> doors) {
+void addWallWithDoors(std::vector<LKLine>& walls, double y, double x0, double x1, std::vector<double> doors) {
     std::sort(doors.begin(), doors.end());
     double x = x0;
     for (double door : doors) {
@@ -48,7 +48,7 @@ SampleFloor SampleFloor::standard() {
 
     const std::vector<double> northDoors{5, 15, 25, 35};
     const std::vector<double> southDoors{7, 20.5, 33.5};
-    auto &walls = floor.walls_;
+    auto& walls = floor.walls_;
     walls.push_back({{0, 0}, {kWidth, 0}});
     walls.push_back({{kWidth, 0}, {kWidth, kHeight}});
     walls.push_back({{kWidth, kHeight}, {0, kHeight}});
@@ -87,7 +87,7 @@ SampleFloor SampleFloor::standard() {
 
     // Route graph: the corridor's centre line with a branch through every
     // door to the middle of its room.
-    RouteGraphData &graph = floor.routeGraph_;
+    RouteGraphData& graph = floor.routeGraph_;
     std::vector<double> stops{1, kWidth - 1};
     stops.insert(stops.end(), northDoors.begin(), northDoors.end());
     stops.insert(stops.end(), southDoors.begin(), southDoors.end());
@@ -104,16 +104,17 @@ SampleFloor SampleFloor::standard() {
 
     const double c = kCorridorMiddle;
     floor.route_ = {
-        {{2, c}, 4},   {{5, c}},       {{5, 4.5}, 4},   {{5, c}},  {{20.5, c}},      {{20.5, 16}, 5},
-        {{20.5, c}},   {{25, c}},      {{25, 4}, 3},    {{25, c}}, {{33.5, c}},      {{33.5, 16.5}, 4},
-        {{33.5, c}},   {{35, c}},      {{35, 3.5}, 3},  {{35, c}}, {{38.5, c}, 2},
+        {{2, c}, 4}, {{5, c}},  {{5, 4.5}, 4},  {{5, c}},  {{20.5, c}},    {{20.5, 16}, 5},
+        {{20.5, c}}, {{25, c}}, {{25, 4}, 3},   {{25, c}}, {{33.5, c}},    {{33.5, 16.5}, 4},
+        {{33.5, c}}, {{35, c}}, {{35, 3.5}, 3}, {{35, c}}, {{38.5, c}, 2},
     };
     return floor;
 }
 
 int SampleFloor::wallsCrossed(LKPoint a, LKPoint b) const {
-    return static_cast<int>(std::count_if(walls_.begin(), walls_.end(),
-                                          [&](const LKLine &wall) { return crosses({a, b}, wall); }));
+    return static_cast<int>(std::count_if(walls_.begin(), walls_.end(), [&](const LKLine& wall) {
+        return crosses({a, b}, wall);
+    }));
 }
 
 } // namespace samples

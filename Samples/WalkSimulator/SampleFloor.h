@@ -43,12 +43,12 @@ public:
 
     double width() const { return width_; }
     double height() const { return height_; }
-    const std::vector<LKLine> &walls() const { return walls_; }
-    const std::vector<Room> &rooms() const { return rooms_; }
-    const std::vector<FloorBeacon> &beacons() const { return beacons_; }
-    const RouteGraphData &routeGraph() const { return routeGraph_; }
+    const std::vector<LKLine>& walls() const { return walls_; }
+    const std::vector<Room>& rooms() const { return rooms_; }
+    const std::vector<FloorBeacon>& beacons() const { return beacons_; }
+    const RouteGraphData& routeGraph() const { return routeGraph_; }
     // From the corridor's west end into four rooms and on to its east end.
-    const std::vector<Waypoint> &route() const { return route_; }
+    const std::vector<Waypoint>& route() const { return route_; }
 
     // Walls that the straight line from a to b passes through (touching an
     // end of a wall does not count).

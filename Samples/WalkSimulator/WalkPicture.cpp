@@ -49,7 +49,7 @@ struct Plan {
     Point at(LKPoint p) const { return {origin.x + p.x * kPixelsPerMetre, origin.y + p.y * kPixelsPerMetre}; }
 };
 
-void strokePolyline(Context &c, const Plan &plan, const std::vector<LKPoint> &points, Color color, double width) {
+void strokePolyline(Context& c, const Plan& plan, const std::vector<LKPoint>& points, Color color, double width) {
     if (points.size() < 2) return;
     Path path;
     path.moveTo(plan.at(points.front()));
@@ -63,14 +63,14 @@ void strokePolyline(Context &c, const Plan &plan, const std::vector<LKPoint> &po
     c.restoreGState();
 }
 
-void drawCentredText(Context &c, const std::string &text, const TextAttributes &style, Point centre) {
+void drawCentredText(Context& c, const std::string& text, const TextAttributes& style, Point centre) {
     AttributedText attributed(text, style);
     Size size = attributed.size();
     c.drawText(attributed, Point{centre.x - size.width / 2, centre.y - size.height / 2});
 }
 
-void drawFloor(Context &c, const Plan &plan, const SampleFloor &floor) {
-    for (const Room &room : floor.rooms()) {
+void drawFloor(Context& c, const Plan& plan, const SampleFloor& floor) {
+    for (const Room& room : floor.rooms()) {
         if (room.outline.size() < 3) continue;
         Path outline;
         outline.moveTo(plan.at(room.outline.front()));
@@ -82,7 +82,7 @@ void drawFloor(Context &c, const Plan &plan, const SampleFloor &floor) {
         c.drawText(AttributedText(room.name, textStyle(10, kLabel)), Point{corner.x + 6, corner.y + 4});
     }
     Path walls;
-    for (const LKLine &wall : floor.walls()) {
+    for (const LKLine& wall : floor.walls()) {
         walls.moveTo(plan.at(wall.a));
         walls.lineTo(plan.at(wall.b));
     }
@@ -94,9 +94,9 @@ void drawFloor(Context &c, const Plan &plan, const SampleFloor &floor) {
     c.restoreGState();
 }
 
-void drawBeacons(Context &c, const Plan &plan, const SampleFloor &floor) {
+void drawBeacons(Context& c, const Plan& plan, const SampleFloor& floor) {
     const double radius = 8;
-    for (const FloorBeacon &beacon : floor.beacons()) {
+    for (const FloorBeacon& beacon : floor.beacons()) {
         Point p = plan.at(beacon.point);
         Rect dot(p.x - radius, p.y - radius, 2 * radius, 2 * radius);
         c.setFillColor(kBeacon);
@@ -108,16 +108,16 @@ void drawBeacons(Context &c, const Plan &plan, const SampleFloor &floor) {
     }
 }
 
-void drawEstimateDots(Context &c, const Plan &plan, const std::vector<LKPoint> &points) {
+void drawEstimateDots(Context& c, const Plan& plan, const std::vector<LKPoint>& points) {
     c.setFillColor(kEstimate);
-    for (const LKPoint &point : points) {
+    for (const LKPoint& point : points) {
         Point p = plan.at(point);
         c.fillEllipse(Rect(p.x - 2.2, p.y - 2.2, 4.4, 4.4));
     }
 }
 
 // One legend entry: a sample mark, then its text; returns the x after it.
-double legendEntry(Context &c, double x, double y, const std::string &text, Color color, bool isBeacon) {
+double legendEntry(Context& c, double x, double y, const std::string& text, Color color, bool isBeacon) {
     if (isBeacon) {
         c.setFillColor(color);
         c.fillEllipse(Rect(x + 6, y - 6, 12, 12));
@@ -138,7 +138,7 @@ double legendEntry(Context &c, double x, double y, const std::string &text, Colo
 }
 
 // Five metres, ending at right.
-void drawScaleBar(Context &c, Point right) {
+void drawScaleBar(Context& c, Point right) {
     const double length = 5 * kPixelsPerMetre, tick = 4;
     Path bar;
     bar.moveTo({right.x - length, right.y - tick});
@@ -155,7 +155,7 @@ void drawScaleBar(Context &c, Point right) {
 
 } // namespace
 
-bool WalkPicture::write(const SampleFloor &floor, const std::string &path, std::string *error) const {
+bool WalkPicture::write(const SampleFloor& floor, const std::string& path, std::string* error) const {
     const double floorWidth = floor.width() * kPixelsPerMetre, floorHeight = floor.height() * kPixelsPerMetre;
     const Size size{floorWidth + 2 * kMargin, kTitleHeight + floorHeight + kLegendHeight + kMargin / 2};
     Context c(size, kScale, true);
@@ -177,8 +177,7 @@ bool WalkPicture::write(const SampleFloor &floor, const std::string &path, std::
     legendEntry(c, x, y, "beacon", kBeacon, true);
     char summary[160];
     std::snprintf(summary, sizeof summary, "median error %.2f m over %zu fixes", medianError, estimatedPath.size());
-    c.drawText(AttributedText(summary, textStyle(12, Color::black(), FontWeight::Semibold)),
-               Point{kMargin, y + 14});
+    c.drawText(AttributedText(summary, textStyle(12, Color::black(), FontWeight::Semibold)), Point{kMargin, y + 14});
     drawScaleBar(c, Point{kMargin + floorWidth, y});
 
     graphics::ImagePtr image = c.makeImage();

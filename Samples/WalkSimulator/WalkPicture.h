@@ -19,7 +19,7 @@ struct WalkPicture {
 
     // Draws onto the floor's plan and writes a PNG file; false with a
     // message in error when the file cannot be written.
-    bool write(const SampleFloor &floor, const std::string &path, std::string *error = nullptr) const;
+    bool write(const SampleFloor& floor, const std::string& path, std::string* error = nullptr) const;
 };
 
 } // namespace samples

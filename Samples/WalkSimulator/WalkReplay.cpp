@@ -15,15 +15,18 @@ namespace samples {
 
 namespace {
 
-template <class T> T &element(UT_array *array, unsigned i) { return *static_cast<T *>(utarray_eltptr(array, i)); }
+template <class T>
+T& element(UT_array* array, unsigned i) {
+    return *static_cast<T*>(utarray_eltptr(array, i));
+}
 
-LKGraph *newGraph(const RouteGraphData &data) {
-    auto *graph = static_cast<LKGraph *>(std::calloc(1, sizeof(LKGraph)));
+LKGraph* newGraph(const RouteGraphData& data) {
+    auto* graph = static_cast<LKGraph*>(std::calloc(1, sizeof(LKGraph)));
     if (!graph) std::abort();
     LKGraphInit(graph);
-    for (const LKPoint &point : data.nodes) {
+    for (const LKPoint& point : data.nodes) {
         utarray_extend_back(graph->nodes);
-        auto *node = static_cast<LKNode *>(utarray_back(graph->nodes));
+        auto* node = static_cast<LKNode*>(utarray_back(graph->nodes));
         node->index = static_cast<int>(utarray_len(graph->nodes)) - 1;
         node->point = point;
     }
@@ -42,14 +45,15 @@ LKGraph *newGraph(const RouteGraphData &data) {
     return graph;
 }
 
-template <class T> void fill(LKLog *log, const std::vector<T> &items, double start, double end) {
+template <class T>
+void fill(LKLog* log, const std::vector<T>& items, double start, double end) {
     utarray_clear(log->items);
-    for (const T &item : items) utarray_push_back(log->items, &item);
+    for (const T& item : items) utarray_push_back(log->items, &item);
     log->start = start;
     log->duration = end - start;
 }
 
-double percentile(const std::vector<double> &sorted, double fraction) {
+double percentile(const std::vector<double>& sorted, double fraction) {
     double rank = fraction * static_cast<double>(sorted.size() - 1);
     auto below = static_cast<std::size_t>(std::floor(rank));
     std::size_t above = std::min(below + 1, sorted.size() - 1);
@@ -60,9 +64,9 @@ double percentile(const std::vector<double> &sorted, double fraction) {
 
 std::vector<ReplayConfiguration> standardConfigurations() {
     std::vector<ReplayConfiguration> configurations;
-    const char *smoothers[] = {"particle", "running average", "accelerometer", "Kalman"};
+    const char* smoothers[] = {"particle", "running average", "accelerometer", "Kalman"};
     const int smootherCodes[] = {3, 0, 1, 2};
-    const char *locators[] = {"weighted average", "least squares"};
+    const char* locators[] = {"weighted average", "least squares"};
     for (int s = 0; s < 4; ++s)
         for (int l = 0; l < 2; ++l)
             configurations.push_back({std::string(smoothers[s]) + " / " + locators[l], l, smootherCodes[s]});
@@ -92,16 +96,16 @@ WalkReplay::~WalkReplay() {
     LKWalkthroughDeinit(&walkthrough_);
 }
 
-void WalkReplay::addMap(int integerKey, const std::vector<FloorBeacon> &beacons, const RouteGraphData *graph,
+void WalkReplay::addMap(int integerKey, const std::vector<FloorBeacon>& beacons, const RouteGraphData* graph,
                         double north, double maxX, double maxY) {
     utarray_extend_back(context_.maps);
-    auto *map = static_cast<LKMap *>(utarray_back(context_.maps));
+    auto* map = static_cast<LKMap*>(utarray_back(context_.maps));
     map->integerKey = integerKey;
     map->unitsPerMeter = 1;
-    map->north = static_cast<double *>(std::malloc(sizeof(double)));
+    map->north = static_cast<double*>(std::malloc(sizeof(double)));
     if (!map->north) std::abort();
     *map->north = north;
-    for (const FloorBeacon &b : beacons) {
+    for (const FloorBeacon& b : beacons) {
         LKBeacon beacon{beaconIdentifier(b.number), b.point, integerKey};
         utarray_push_back(map->beacons, &beacon);
         map->maxX = std::max(map->maxX, b.point.x);
@@ -112,16 +116,16 @@ void WalkReplay::addMap(int integerKey, const std::vector<FloorBeacon> &beacons,
     if (graph) map->routeGraph = newGraph(*graph);
 }
 
-void WalkReplay::setLogs(const std::vector<LKSignal> &signals, const std::vector<LKMotion> &motion,
-                         const std::vector<LKPathPoint> &path, int mapKey, double start, double end) {
+void WalkReplay::setLogs(const std::vector<LKSignal>& signals, const std::vector<LKMotion>& motion,
+                         const std::vector<LKPathPoint>& path, int mapKey, double start, double end) {
     fill(walkthrough_.signalLog, signals, start, end);
     fill(walkthrough_.motionLog, motion, start, end);
     std::vector<LKPathPoint> onMap = path;
-    for (LKPathPoint &point : onMap) point.map = mapKey;
+    for (LKPathPoint& point : onMap) point.map = mapKey;
     fill(walkthrough_.pathLog, onMap, start, end);
 }
 
-ReplayReport WalkReplay::run(const ReplayConfiguration &configuration, unsigned seed) const {
+ReplayReport WalkReplay::run(const ReplayConfiguration& configuration, unsigned seed) const {
     ReplayReport report;
     report.configuration = configuration;
     LKContext context;
@@ -132,14 +136,14 @@ ReplayReport WalkReplay::run(const ReplayConfiguration &configuration, unsigned 
     LKRandomSeed(seed);
 
     auto started = std::chrono::steady_clock::now();
-    LKWalkthroughResult *result = LKWalkthroughRun(&walkthrough_, &context);
+    LKWalkthroughResult* result = LKWalkthroughRun(&walkthrough_, &context);
     std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - started;
 
     unsigned n = utarray_len(result->calculated);
     std::vector<double> errors;
     for (unsigned i = 0; i < n; ++i) {
-        const LKLocation &calculated = element<LKLocation>(result->calculated, i);
-        const LKLocation &actual = element<LKLocation>(result->actual, i);
+        const LKLocation& calculated = element<LKLocation>(result->calculated, i);
+        const LKLocation& actual = element<LKLocation>(result->actual, i);
         report.calculated.push_back(calculated);
         report.actual.push_back(actual);
         if (calculated.status == LKLocationStatusFix && actual.status == LKLocationStatusFix &&
@@ -158,16 +162,15 @@ ReplayReport WalkReplay::run(const ReplayConfiguration &configuration, unsigned 
     return report;
 }
 
-void printReportTable(std::ostream &out, const std::vector<ReplayReport> &reports) {
+void printReportTable(std::ostream& out, const std::vector<ReplayReport>& reports) {
     char line[160];
     std::snprintf(line, sizeof line, "%-34s %9s %8s %8s %8s %8s %10s\n", "configuration", "fixes", "median", "p75",
                   "p95", "mean", "us/fix");
     out << line;
-    for (const ReplayReport &r : reports) {
+    for (const ReplayReport& r : reports) {
         std::string fixes = std::to_string(r.fixes) + "/" + std::to_string(r.seconds);
-        std::snprintf(line, sizeof line, "%-34s %9s %8.2f %8.2f %8.2f %8.2f %10.1f\n",
-                      r.configuration.name.c_str(), fixes.c_str(), r.errors.median, r.errors.p75, r.errors.p95,
-                      r.errors.mean, r.microsecondsPerFix);
+        std::snprintf(line, sizeof line, "%-34s %9s %8.2f %8.2f %8.2f %8.2f %10.1f\n", r.configuration.name.c_str(),
+                      fixes.c_str(), r.errors.median, r.errors.p75, r.errors.p95, r.errors.mean, r.microsecondsPerFix);
         out << line;
     }
 }

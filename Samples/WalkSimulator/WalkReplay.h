@@ -38,10 +38,10 @@ ErrorStatistics errorStatistics(std::vector<double> errors);
 
 struct ReplayReport {
     ReplayConfiguration configuration;
-    int seconds = 0;        // replayed seconds
-    int fixes = 0;          // of them, seconds with a position on the right map
-    ErrorStatistics errors; // over the seconds with a fix
-    double engineMeanError = 0; // the engine's own mean, over every replayed second
+    int seconds = 0;               // replayed seconds
+    int fixes = 0;                 // of them, seconds with a position on the right map
+    ErrorStatistics errors;        // over the seconds with a fix
+    double engineMeanError = 0;    // the engine's own mean, over every replayed second
     double microsecondsPerFix = 0; // replay time divided by the replayed seconds
     std::vector<LKLocation> calculated;
     std::vector<LKLocation> actual;
@@ -51,23 +51,23 @@ class WalkReplay {
 public:
     WalkReplay();
     ~WalkReplay();
-    WalkReplay(const WalkReplay &) = delete;
-    WalkReplay &operator=(const WalkReplay &) = delete;
+    WalkReplay(const WalkReplay&) = delete;
+    WalkReplay& operator=(const WalkReplay&) = delete;
 
     // A map of the context every replay starts from. north is the map's
     // north offset in radians; maxX and maxY bound the least-squares search
     // (the largest beacon coordinates when not given).
-    void addMap(int integerKey, const std::vector<FloorBeacon> &beacons, const RouteGraphData *graph = nullptr,
+    void addMap(int integerKey, const std::vector<FloorBeacon>& beacons, const RouteGraphData* graph = nullptr,
                 double north = 0, double maxX = 0, double maxY = 0);
     // The logs' items must be in ascending time; the logs cover [start, end].
-    void setLogs(const std::vector<LKSignal> &signals, const std::vector<LKMotion> &motion,
-                 const std::vector<LKPathPoint> &path, int mapKey, double start, double end);
+    void setLogs(const std::vector<LKSignal>& signals, const std::vector<LKMotion>& motion,
+                 const std::vector<LKPathPoint>& path, int mapKey, double start, double end);
 
     // Replays the walk on a fresh copy of the context with the configuration,
     // the engine's random generator seeded with seed.
-    ReplayReport run(const ReplayConfiguration &configuration, unsigned seed) const;
+    ReplayReport run(const ReplayConfiguration& configuration, unsigned seed) const;
 
-    const LKWalkthrough &walkthrough() const { return walkthrough_; }
+    const LKWalkthrough& walkthrough() const { return walkthrough_; }
 
 private:
     LKWalkthrough walkthrough_{};
@@ -76,6 +76,6 @@ private:
 
 // The table of reports: configuration, fixes, median / 75th / 95th
 // percentile / mean error in metres, microseconds per fix.
-void printReportTable(std::ostream &out, const std::vector<ReplayReport> &reports);
+void printReportTable(std::ostream& out, const std::vector<ReplayReport>& reports);
 
 } // namespace samples

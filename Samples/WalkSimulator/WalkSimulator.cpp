@@ -38,10 +38,10 @@ struct Timeline {
     std::vector<Leg> legs;
     double distance = 0;
 
-    Timeline(const std::vector<Waypoint> &route, double speed) {
+    Timeline(const std::vector<Waypoint>& route, double speed) {
         double t = 0;
         for (std::size_t i = 0; i < route.size(); ++i) {
-            const Waypoint &w = route[i];
+            const Waypoint& w = route[i];
             if (w.pause > 0) {
                 legs.push_back({t, t + w.pause, w.point, w.point, false});
                 t += w.pause;
@@ -58,13 +58,13 @@ struct Timeline {
     double duration() const { return legs.empty() ? 0 : legs.back().end; }
 
     // The leg under way at t (the last one past the end).
-    const Leg &legAt(double t) const {
-        for (const Leg &leg : legs)
+    const Leg& legAt(double t) const {
+        for (const Leg& leg : legs)
             if (t < leg.end) return leg;
         return legs.back();
     }
 
-    static LKPoint positionOn(const Leg &leg, double t) {
+    static LKPoint positionOn(const Leg& leg, double t) {
         double f = leg.end > leg.start ? (t - leg.start) / (leg.end - leg.start) : 1;
         f = std::clamp(f, 0.0, 1.0);
         return {leg.from.x + f * (leg.to.x - leg.from.x), leg.from.y + f * (leg.to.y - leg.from.y)};
@@ -81,7 +81,7 @@ double bearingDegrees(LKPoint from, LKPoint to) {
 
 std::uint32_t beaconIdentifier(int number) { return (1u << 16) | static_cast<std::uint32_t>(number); }
 
-WalkSimulator::WalkSimulator(const SampleFloor &floor, WalkParameters parameters)
+WalkSimulator::WalkSimulator(const SampleFloor& floor, WalkParameters parameters)
     : floor_(floor), parameters_(parameters) {
     // The offsets have a generator of their own so that they do not depend on
     // the route that is walked.
@@ -91,7 +91,7 @@ WalkSimulator::WalkSimulator(const SampleFloor &floor, WalkParameters parameters
 }
 
 double WalkSimulator::expectedRSSI(LKPoint position, int beaconIndex) const {
-    const FloorBeacon &beacon = floor_.beacons()[static_cast<std::size_t>(beaconIndex)];
+    const FloorBeacon& beacon = floor_.beacons()[static_cast<std::size_t>(beaconIndex)];
     double flat = LKPointDistance(position, beacon.point);
     double distance = std::sqrt(flat * flat + parameters_.heightDifference * parameters_.heightDifference);
     distance = std::max(distance, 0.1);
@@ -99,10 +99,10 @@ double WalkSimulator::expectedRSSI(LKPoint position, int beaconIndex) const {
            parameters_.wallLoss * floor_.wallsCrossed(position, beacon.point) + beaconOffset(beaconIndex);
 }
 
-SimulatedWalk WalkSimulator::simulate(const std::vector<Waypoint> &route) const {
+SimulatedWalk WalkSimulator::simulate(const std::vector<Waypoint>& route) const {
     SimulatedWalk walk;
     if (route.empty()) return walk;
-    const WalkParameters &p = parameters_;
+    const WalkParameters& p = parameters_;
     Random random(p.seed);
     Timeline timeline(route, p.speed);
     walk.start = p.startTime;
@@ -118,12 +118,12 @@ SimulatedWalk WalkSimulator::simulate(const std::vector<Waypoint> &route) const 
     const long samples = std::lround(timeline.duration() * p.motionRate);
     for (long i = 0; i <= samples; ++i) {
         double t = static_cast<double>(i) * dt;
-        const Timeline::Leg &leg = timeline.legAt(t);
+        const Timeline::Leg& leg = timeline.legAt(t);
         LKPoint position = Timeline::positionOn(leg, t);
         if (leg.walking || !headingKnown) {
             // Standing at the start, the phone faces the first leg.
-            const Timeline::Leg *walkingLeg = &leg;
-            for (const Timeline::Leg &l : timeline.legs)
+            const Timeline::Leg* walkingLeg = &leg;
+            for (const Timeline::Leg& l : timeline.legs)
                 if (!walkingLeg->walking && l.walking) {
                     walkingLeg = &l;
                     break;
@@ -140,8 +140,8 @@ SimulatedWalk WalkSimulator::simulate(const std::vector<Waypoint> &route) const 
         motion.timestamp = p.startTime + t;
         if (leg.walking) {
             double phase = 2 * kPi * p.stepFrequency * t;
-            motion.userAccelerationZ = p.stepAcceleration * std::sin(phase) + 0.04 * std::sin(2 * phase) +
-                                       random.gaussian(0, 0.03);
+            motion.userAccelerationZ =
+                p.stepAcceleration * std::sin(phase) + 0.04 * std::sin(2 * phase) + random.gaussian(0, 0.03);
             motion.userAccelerationX = 0.05 * std::sin(phase / 2) + random.gaussian(0, 0.02);
             motion.userAccelerationY = 0.04 * std::cos(phase) + random.gaussian(0, 0.02);
         } else {

@@ -42,8 +42,7 @@ void check(bool condition, const char* what) {
 
 std::string base85Encode(const Bytes& bytes) {
     std::string text(5 * ((bytes.size() + 3) / 4), '\0');
-    check(ov_base85_encode(text.data(), text.size(), bytes.data(), bytes.size()) ==
-              static_cast<ptrdiff_t>(text.size()),
+    check(ov_base85_encode(text.data(), text.size(), bytes.data(), bytes.size()) == static_cast<ptrdiff_t>(text.size()),
           "base85 encode length");
     return text;
 }
@@ -122,7 +121,8 @@ void fuzzManufacturer(const std::uint8_t* data, std::size_t size) {
     advert.manufacturerData = foundation::Data(data, size);
     OVBTDevice device(nullptr, -50, advert);
     checkDevice(device);
-    bool recognisable = size >= 3 && data[0] == 0x1B && data[1] == 0x01 && (data[2] == 1 || data[2] == 2 || data[2] == 4);
+    bool recognisable =
+        size >= 3 && data[0] == 0x1B && data[1] == 0x01 && (data[2] == 1 || data[2] == 2 || data[2] == 4);
     check(device.isBrannoxBeacon() == recognisable, "manufacturer recognition");
 }
 
@@ -168,13 +168,17 @@ struct Decoder {
 };
 
 const Decoder kDecoders[] = {
-    {"base85", fuzzBase85},         {"base64", fuzzBase64}, {"mixed", fuzzMixed},
-    {"record", fuzzRecord},         {"manufacturer", fuzzManufacturer},
-    {"name", fuzzName},             {"encodedname", fuzzEncodedName},
+    {"base85", fuzzBase85},
+    {"base64", fuzzBase64},
+    {"mixed", fuzzMixed},
+    {"record", fuzzRecord},
+    {"manufacturer", fuzzManufacturer},
+    {"name", fuzzName},
+    {"encodedname", fuzzEncodedName},
 };
 
 const Decoder* chosenDecoder() {
-    static const Decoder* chosen = [] () -> const Decoder* {
+    static const Decoder* chosen = []() -> const Decoder* {
         const char* name = std::getenv("BEACONCODEC_FUZZ");
         if (name == nullptr || *name == '\0') return nullptr;
         for (const auto& decoder : kDecoders)

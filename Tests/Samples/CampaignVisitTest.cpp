@@ -3,10 +3,11 @@
 // proximity beacons' rangings and region crossings on the manual clock, and
 // the campaign manager has the service's notifications delivered where the
 // walk makes each campaign due.
+#include "Samples/ProviderWalk/CampaignVisit.h"
 #include "Classes/Campaigns/OVCampaignManager.h"
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Classes/Location/OVTimeSeriesLogs.h"
@@ -17,7 +18,6 @@
 #include "Platform/Motion/Environment.h"
 #include "Platform/UserNotifications/NotificationCenter.h"
 #include "Samples/EditorService/SampleEditorService.h"
-#include "Samples/ProviderWalk/CampaignVisit.h"
 #include "Samples/ProviderWalk/ProviderWalk.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
@@ -63,10 +63,9 @@ protected:
         return campaignVisit.run(service.appIdentifier(), time.clock());
     }
     location::RegionState regionState(int beaconNumber) const {
-        return device->stateForRegion(OVMonitoringIdForBeacon(service.proximityUUID(),
-                                                              SampleEditorService::ProximityMajor,
-                                                              static_cast<std::uint16_t>(beaconNumber),
-                                                              OVMonitoringKindProximity));
+        return device->stateForRegion(
+            OVMonitoringIdForBeacon(service.proximityUUID(), SampleEditorService::ProximityMajor,
+                                    static_cast<std::uint16_t>(beaconNumber), OVMonitoringKindProximity));
     }
     // The room the walker truly is in, seconds into the walk.
     std::string roomAt(double secondsIntoWalk) const {

@@ -34,7 +34,7 @@ TEST(WalkReplayTest, ReplaysTheSimulatedWalkAgainstItsTruePath) {
     EXPECT_LT(report.errors.median, 5);
     EXPECT_LE(report.errors.median, report.errors.p75);
     EXPECT_LE(report.errors.p75, report.errors.p95);
-    const LKLocation &middle = report.actual[report.actual.size() / 2];
+    const LKLocation& middle = report.actual[report.actual.size() / 2];
     EXPECT_EQ(middle.status, LKLocationStatusFix);
     EXPECT_EQ(middle.map, 3);
 }

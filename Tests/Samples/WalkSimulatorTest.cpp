@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 using namespace samples;
@@ -11,22 +11,23 @@ using namespace samples;
 namespace {
 
 // Field by field: the records have padding bytes.
-bool same(const LKSignal &a, const LKSignal &b) {
+bool same(const LKSignal& a, const LKSignal& b) {
     return a.timestamp == b.timestamp && a.majorMinor == b.majorMinor && a.rssi == b.rssi;
 }
-bool same(const LKMotion &a, const LKMotion &b) {
+bool same(const LKMotion& a, const LKMotion& b) {
     return a.timestamp == b.timestamp && a.userAccelerationX == b.userAccelerationX &&
            a.userAccelerationY == b.userAccelerationY && a.userAccelerationZ == b.userAccelerationZ &&
            a.trueHeading == b.trueHeading;
 }
-bool same(const LKPathPoint &a, const LKPathPoint &b) {
+bool same(const LKPathPoint& a, const LKPathPoint& b) {
     return a.timestamp == b.timestamp && a.point.x == b.point.x && a.point.y == b.point.y && a.map == b.map;
 }
-template <class T> bool same(const std::vector<T> &a, const std::vector<T> &b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const T &x, const T &y) { return same(x, y); });
+template <class T>
+bool same(const std::vector<T>& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const T& x, const T& y) { return same(x, y); });
 }
 
-double magnitude(const LKMotion &m) {
+double magnitude(const LKMotion& m) {
     return std::sqrt(m.userAccelerationX * m.userAccelerationX + m.userAccelerationY * m.userAccelerationY +
                      m.userAccelerationZ * m.userAccelerationZ);
 }
@@ -64,16 +65,16 @@ TEST(WalkSimulatorTest, ReadingsFollowThePathLossModelOnAverage) {
     WalkParameters parameters;
     parameters.sensitivity = -1000; // every beacon heard but for the misses
     const WalkSimulator simulator(floor, parameters);
-    const WalkParameters &p = simulator.parameters();
+    const WalkParameters& p = simulator.parameters();
     const LKPoint standing{12, 10};
     const int rangings = 3000;
     const SimulatedWalk walk = simulator.simulate({{standing, rangings * p.rangingInterval}});
 
     std::map<std::uint32_t, std::vector<double>> heard;
-    for (const LKSignal &s : walk.signals) heard[s.majorMinor].push_back(s.rssi);
+    for (const LKSignal& s : walk.signals) heard[s.majorMinor].push_back(s.rssi);
     for (int b = 0; b < static_cast<int>(floor.beacons().size()); ++b) {
         const double expected = simulator.expectedRSSI(standing, b);
-        const std::vector<double> &readings = heard[beaconIdentifier(floor.beacons()[b].number)];
+        const std::vector<double>& readings = heard[beaconIdentifier(floor.beacons()[b].number)];
         double sum = 0, squares = 0;
         for (double r : readings) sum += r;
         const double mean = sum / readings.size();
@@ -85,7 +86,7 @@ TEST(WalkSimulatorTest, ReadingsFollowThePathLossModelOnAverage) {
     }
 
     // The model itself: path loss over the slant distance, walls and the offset.
-    const FloorBeacon &first = floor.beacons()[0];
+    const FloorBeacon& first = floor.beacons()[0];
     const double flat = LKPointDistance(standing, first.point);
     const double slant = std::sqrt(flat * flat + p.heightDifference * p.heightDifference);
     EXPECT_NEAR(simulator.expectedRSSI(standing, 0),
@@ -97,7 +98,7 @@ TEST(WalkSimulatorTest, ReadingsFollowThePathLossModelOnAverage) {
 TEST(WalkSimulatorTest, MotionShowsStepsAndTheCompassBearingOfTheWalk) {
     const SampleFloor floor = SampleFloor::standard();
     const WalkSimulator simulator(floor);
-    const WalkParameters &p = simulator.parameters();
+    const WalkParameters& p = simulator.parameters();
     const double walking = 20; // seconds eastward along the corridor, then standing
     const SimulatedWalk walk = simulator.simulate({{{2, 10}}, {{2 + walking * p.speed, 10}, 10}});
     ASSERT_EQ(walk.motion.size(), walk.path.size());
@@ -108,7 +109,7 @@ TEST(WalkSimulatorTest, MotionShowsStepsAndTheCompassBearingOfTheWalk) {
     bool low = false;
     double headingSum = 0;
     int walkingSamples = 0;
-    for (const LKMotion &m : walk.motion) {
+    for (const LKMotion& m : walk.motion) {
         double t = m.timestamp - walk.start;
         if (t >= walking) {
             EXPECT_LT(magnitude(m), 0.05) << "standing at " << t;
@@ -128,7 +129,7 @@ TEST(WalkSimulatorTest, MotionShowsStepsAndTheCompassBearingOfTheWalk) {
     // Every second of walking shows a step to the engine's pedometer (above 0.12 g).
     for (int second = 0; second < walking; ++second) {
         double largest = 0;
-        for (const LKMotion &m : walk.motion)
+        for (const LKMotion& m : walk.motion)
             if (m.timestamp - walk.start >= second && m.timestamp - walk.start < second + 1)
                 largest = std::max(largest, magnitude(m));
         EXPECT_GT(largest, 0.12) << "second " << second;

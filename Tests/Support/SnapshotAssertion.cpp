@@ -33,8 +33,8 @@ bool recording() {
     }
     auto expected = graphics::Image::contentsOfFile(reference.string());
     if (!expected)
-        return ::testing::AssertionFailure() << "no reference " << reference
-                                             << " (record it with ORVANE_RECORD_SNAPSHOTS=1)";
+        return ::testing::AssertionFailure()
+               << "no reference " << reference << " (record it with ORVANE_RECORD_SNAPSHOTS=1)";
     int difference = graphics::Image::maxChannelDifference(image, *expected);
     if (difference <= tolerance) return ::testing::AssertionSuccess();
     std::string actualPath = ::testing::TempDir() + name + ".actual.png";

@@ -19,4 +19,5 @@ namespace testsupport {
 
 } // namespace testsupport
 
-#define EXPECT_SNAPSHOT(image, name, tolerance) EXPECT_TRUE(::testsupport::matchesSnapshot((image), __FILE__, (name), (tolerance)))
+#define EXPECT_SNAPSHOT(image, name, tolerance)                                                                        \
+    EXPECT_TRUE(::testsupport::matchesSnapshot((image), __FILE__, (name), (tolerance)))

@@ -2,8 +2,8 @@
 
 #include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Graphics/Font.h"
-#include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Text/Label.h"
 #include "controls/Categories/ImageTinting.h"
 #include "controls/Helpers/OVDTheme.h"
 

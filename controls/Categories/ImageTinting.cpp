@@ -14,8 +14,9 @@ graphics::ImagePtr tintWithColor(const graphics::Image& image, const graphics::C
 
 graphics::ImagePtr scaleToSize(const graphics::Image& image, graphics::Size size) {
     const graphics::Size resized = CGSizeResized(image.size(), size, false);
-    return graphics::ImageContext::render(
-        resized, [&](graphics::Context& context) { context.drawImage(image, {{0, 0}, resized}); });
+    return graphics::ImageContext::render(resized, [&](graphics::Context& context) {
+        context.drawImage(image, {{0, 0}, resized});
+    });
 }
 
 graphics::Size CGSizeResized(graphics::Size source, graphics::Size target, bool fill) {

@@ -1,8 +1,8 @@
 #include "controls/Controls/OVDButton.h"
 
 #include "Platform/Graphics/AffineTransform.h"
-#include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Layers/Layer.h"
 
 namespace {
 
@@ -27,9 +27,7 @@ bool isClearSentinel(const std::optional<graphics::Color>& color) {
 
 } // namespace
 
-std::shared_ptr<OVDButton> OVDButton::buttonWithType(ui::ButtonType type) {
-    return std::make_shared<OVDButton>(type);
-}
+std::shared_ptr<OVDButton> OVDButton::buttonWithType(ui::ButtonType type) { return std::make_shared<OVDButton>(type); }
 
 void OVDButton::addDefaultFeedback() {
     const auto self = sharedSelf<OVDButton>();
@@ -72,23 +70,21 @@ void OVDButton::buttonPressed() {
 }
 
 void OVDButton::scheduleRestore() {
-    ui::ViewAnimation::animateWithDuration(
-        kRestoreDuration, kRestoreDelay, 0,
-        [this] {
-            setTransform(graphics::AffineTransform::identity());
-            setBackgroundColor(initialBackgroundColor());
-        },
-        {});
+    ui::ViewAnimation::animateWithDuration(kRestoreDuration, kRestoreDelay, 0,
+                                           [this] {
+                                               setTransform(graphics::AffineTransform::identity());
+                                               setBackgroundColor(initialBackgroundColor());
+                                           },
+                                           {});
 }
 
 void OVDButton::buttonReleased() {
     // Cancels a delayed restore still waiting and a press still animating.
     layer()->removeAllAnimations();
-    ui::ViewAnimation::animateWithDuration(
-        kReleaseDuration, 0, ui::ViewAnimationOptionBeginFromCurrentState,
-        [this] {
-            setTransform(graphics::AffineTransform::identity());
-            setBackgroundColor(initialBackgroundColor());
-        },
-        {});
+    ui::ViewAnimation::animateWithDuration(kReleaseDuration, 0, ui::ViewAnimationOptionBeginFromCurrentState,
+                                           [this] {
+                                               setTransform(graphics::AffineTransform::identity());
+                                               setBackgroundColor(initialBackgroundColor());
+                                           },
+                                           {});
 }

@@ -26,9 +26,11 @@ graphics::ImagePtr OVDPlacemarkImageGenerator::imageForPlacemark(const OVPlacema
     return imageForPlacemarkType(placemark.type(), tintColor, placemark.color(), size);
 }
 
-std::optional<foundation::Data> OVDPlacemarkImageGenerator::imageDataForPlacemark(
-    const OVPlacemark& placemark, const std::optional<graphics::Color>& tintColor, double size) {
-    const std::string key = cacheKeyForPlacemarkType(placemark.type(), tintColor, placemark.color(), size) + kDataKeySuffix;
+std::optional<foundation::Data>
+OVDPlacemarkImageGenerator::imageDataForPlacemark(const OVPlacemark& placemark,
+                                                  const std::optional<graphics::Color>& tintColor, double size) {
+    const std::string key =
+        cacheKeyForPlacemarkType(placemark.type(), tintColor, placemark.color(), size) + kDataKeySuffix;
     if (auto data = OVResources::dataForKey(key)) return data;
     auto image = imageForPlacemark(placemark, tintColor, size);
     auto data = image ? image->pngData() : std::nullopt;
@@ -46,10 +48,10 @@ std::string OVDPlacemarkImageGenerator::cacheKeyForPlacemarkType(const std::stri
                                         static_cast<long long>(whole));
 }
 
-graphics::ImagePtr OVDPlacemarkImageGenerator::imageForPlacemarkType(const std::string& type,
-                                                                     const std::optional<graphics::Color>& tintColor,
-                                                                     const std::optional<graphics::Color>& backgroundColor,
-                                                                     double size) {
+graphics::ImagePtr
+OVDPlacemarkImageGenerator::imageForPlacemarkType(const std::string& type,
+                                                  const std::optional<graphics::Color>& tintColor,
+                                                  const std::optional<graphics::Color>& backgroundColor, double size) {
     const std::string key = cacheKeyForPlacemarkType(type, tintColor, backgroundColor, size);
     if (auto cached = OVResources::imageForKey(key)) return cached;
     if (!std::isfinite(size) || size <= 0) return nullptr;
@@ -58,8 +60,7 @@ graphics::ImagePtr OVDPlacemarkImageGenerator::imageForPlacemarkType(const std::
     if (!icon) return nullptr;
 
     const graphics::Rect frame = graphics::Rect{0, 0, size, size}.integral();
-    const auto background =
-        backgroundColor ? backgroundColor : OVDTheme::sharedTheme()->primaryColor();
+    const auto background = backgroundColor ? backgroundColor : OVDTheme::sharedTheme()->primaryColor();
     auto plate = setBackgroundImageByColor(*icon, background.value_or(graphics::Color::clear()), frame);
     if (!plate) return nullptr;
     auto square = graphics::ImageContext::render(plate->size(), [&](graphics::Context& context) {

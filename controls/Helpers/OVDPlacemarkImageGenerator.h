@@ -21,9 +21,8 @@ public:
                                                 const std::optional<graphics::Color>& tintColor, double size);
     // The PNG data of that badge, registered under the badge's key plus
     // "-data"; nullopt when there is no badge.
-    static std::optional<foundation::Data> imageDataForPlacemark(const OVPlacemark& placemark,
-                                                                 const std::optional<graphics::Color>& tintColor,
-                                                                 double size);
+    static std::optional<foundation::Data>
+    imageDataForPlacemark(const OVPlacemark& placemark, const std::optional<graphics::Color>& tintColor, double size);
     // "<type>-<tint>-<background>-<whole size>", the colours by their
     // description as passed ("(null)" for none), the size truncated.
     static std::string cacheKeyForPlacemarkType(const std::string& type,
@@ -33,6 +32,5 @@ public:
     // size that is not positive).
     static graphics::ImagePtr imageForPlacemarkType(const std::string& type,
                                                     const std::optional<graphics::Color>& tintColor,
-                                                    const std::optional<graphics::Color>& backgroundColor,
-                                                    double size);
+                                                    const std::optional<graphics::Color>& backgroundColor, double size);
 };

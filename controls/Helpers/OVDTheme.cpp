@@ -25,6 +25,4 @@ graphics::Color OVDTheme::directionsGray() {
     return graphics::Color::rgba(single(0.18f), single(0.18f), single(0.18f), 1.0);
 }
 
-graphics::Color OVDTheme::directionsOverviewLightGray() {
-    return graphics::Color::rgba(0.894, 0.906, 0.922, 1.0);
-}
+graphics::Color OVDTheme::directionsOverviewLightGray() { return graphics::Color::rgba(0.894, 0.906, 0.922, 1.0); }

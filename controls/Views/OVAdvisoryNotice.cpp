@@ -1,9 +1,9 @@
 #include "controls/Views/OVAdvisoryNotice.h"
 
 #include "Classes/Core/Resources/OVResources.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Text/Label.h"
-#include "Platform/UI/Animation/ViewAnimation.h"
 #include "controls/Categories/ImageTinting.h"
 #include "controls/Categories/ViewSafeAreaInsets.h"
 #include "controls/Helpers/OVDTheme.h"
@@ -41,8 +41,8 @@ void OVAdvisoryNotice::buildSubviews() {
     const graphics::ImagePtr image = icon ? tintWithColor(*icon, graphics::Color::white()) : nullptr;
     const graphics::Size imageSize = image ? image->size() : graphics::Size{};
     dismissButton_ = ui::Button::buttonWithType(ui::ButtonType::Custom);
-    dismissButton_->setFrame({-kButtonOutset, -kButtonOutset, imageSize.width + 2 * kButtonOutset,
-                              imageSize.height + 2 * kButtonOutset});
+    dismissButton_->setFrame(
+        {-kButtonOutset, -kButtonOutset, imageSize.width + 2 * kButtonOutset, imageSize.height + 2 * kButtonOutset});
     dismissButton_->setImage(image, ui::ControlStateNormal);
     dismissButton_->addTarget(sharedSelf<OVAdvisoryNotice>(), &OVAdvisoryNotice::dismiss,
                               ui::ControlEventTouchUpInside);

@@ -58,7 +58,9 @@ public:
     bool disableOrvaneAnalytics() const { return disableOrvaneAnalytics_; }
     void setDisableOrvaneAnalytics(bool disable) { disableOrvaneAnalytics_ = disable; }
     const std::optional<std::string>& googleAnalyticsTrackingCode() const { return googleAnalyticsTrackingCode_; }
-    void setGoogleAnalyticsTrackingCode(std::optional<std::string> code) { googleAnalyticsTrackingCode_ = std::move(code); }
+    void setGoogleAnalyticsTrackingCode(std::optional<std::string> code) {
+        googleAnalyticsTrackingCode_ = std::move(code);
+    }
     bool disableCoreSpotlightIndexing() const { return disableCoreSpotlightIndexing_; }
     void setDisableCoreSpotlightIndexing(bool disable) { disableCoreSpotlightIndexing_ = disable; }
     const OVDSpotlightConfigurationPtr& spotlightConfiguration() const { return spotlightConfiguration_; }
@@ -85,8 +87,9 @@ public:
     // Every placemark of a location, page after page, handed over once on
     // the main queue (also when a page fails or is cancelled: what was
     // gathered until then).
-    static void placemarksForLocationID(const std::string& locationID,
-                                        std::function<void(std::vector<std::shared_ptr<class OVPlacemark>>)> completion);
+    static void
+    placemarksForLocationID(const std::string& locationID,
+                            std::function<void(std::vector<std::shared_ptr<class OVPlacemark>>)> completion);
 
     std::string description() const override;
 

@@ -3,10 +3,10 @@
 #include "Classes/Core/Config/OVConfig.h"
 
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
-#include "Classes/Core/Model/OVEditorKey.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"

@@ -4,8 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-std::shared_ptr<OVDSpotlightConfiguration> OVDSpotlightConfiguration::spotlightConfigurationWithLocationIDs(
-    std::vector<std::string> locationIDs, bool deleteIndexedData) {
+std::shared_ptr<OVDSpotlightConfiguration>
+OVDSpotlightConfiguration::spotlightConfigurationWithLocationIDs(std::vector<std::string> locationIDs,
+                                                                 bool deleteIndexedData) {
     auto configuration = std::make_shared<OVDSpotlightConfiguration>();
     configuration->locationIDs_ = std::move(locationIDs);
     configuration->deletedIndexedData_ = deleteIndexedData;

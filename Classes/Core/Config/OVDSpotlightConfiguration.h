@@ -11,8 +11,8 @@
 class OVDSpotlightConfiguration : public foundation::Object {
 public:
     OVDSpotlightConfiguration() = default;
-    static std::shared_ptr<OVDSpotlightConfiguration> spotlightConfigurationWithLocationIDs(
-        std::vector<std::string> locationIDs, bool deleteIndexedData);
+    static std::shared_ptr<OVDSpotlightConfiguration>
+    spotlightConfigurationWithLocationIDs(std::vector<std::string> locationIDs, bool deleteIndexedData);
     std::shared_ptr<OVDSpotlightConfiguration> copy() const;
 
     const std::vector<std::string>& locationIDs() const { return locationIDs_; }

@@ -66,8 +66,8 @@ std::string OVDomainConfig::editorDomainName() const {
 
 std::string OVDomainConfig::tagsDomainName() const {
     const bool eu = domainRegion_ == OVDomainRegionEU;
-    const char* label = staging_ ? (eu ? kStagingTagsSubDomainEU : kStagingTagsSubDomain)
-                                 : (eu ? kTagsSubDomainEU : kTagsSubDomain);
+    const char* label =
+        staging_ ? (eu ? kStagingTagsSubDomainEU : kStagingTagsSubDomain) : (eu ? kTagsSubDomainEU : kTagsSubDomain);
     return std::string(label) + "." + domainName();
 }
 

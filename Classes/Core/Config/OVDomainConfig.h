@@ -7,17 +7,17 @@
 #include <string>
 
 // The built-in service domain and the labels of the computed hosts.
-extern const char* const kDomainName;              // "orvane.example"
-extern const char* const kEditorSubDomain;         // "edit"
-extern const char* const kEditorSubDomainEU;       // "edit-eu"
-extern const char* const kStagingEditorSubDomain;  // "staging-edit"
+extern const char* const kDomainName;               // "orvane.example"
+extern const char* const kEditorSubDomain;          // "edit"
+extern const char* const kEditorSubDomainEU;        // "edit-eu"
+extern const char* const kStagingEditorSubDomain;   // "staging-edit"
 extern const char* const kStagingEditorSubDomainEU; // "staging-edit-eu"
-extern const char* const kTagsSubDomain;           // "tags"
-extern const char* const kTagsSubDomainEU;         // "tags-eu"
-extern const char* const kStagingTagsSubDomain;    // "staging-tags"
-extern const char* const kStagingTagsSubDomainEU;  // "staging-tags-eu"
-extern const char* const khttps;                   // "https"
-extern const char* const khttp;                    // "http"
+extern const char* const kTagsSubDomain;            // "tags"
+extern const char* const kTagsSubDomainEU;          // "tags-eu"
+extern const char* const kStagingTagsSubDomain;     // "staging-tags"
+extern const char* const kStagingTagsSubDomainEU;   // "staging-tags-eu"
+extern const char* const khttps;                    // "https"
+extern const char* const khttp;                     // "http"
 
 using OVDomainRegion = std::uint64_t;
 inline constexpr OVDomainRegion OVDomainRegionDefault = 0;

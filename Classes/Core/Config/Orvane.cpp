@@ -2,10 +2,10 @@
 
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
 #include "Classes/Core/Logging/OVCampaignLogger.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Logging/OVLog.h"
-#include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVTokenAuthMiddleware.h"
+#include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Exception.h"

@@ -12,21 +12,32 @@
 
 namespace linqish {
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T> struct IsSharedPtr : std::false_type {};
-template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 
 // The present value of a result: T of std::optional<T>, the pointer itself
 // for std::shared_ptr, the result unchanged otherwise.
-template <class R> struct PresentOf { using type = R; };
-template <class T> struct PresentOf<std::optional<T>> { using type = T; };
+template <class R>
+struct PresentOf {
+    using type = R;
+};
+template <class T>
+struct PresentOf<std::optional<T>> {
+    using type = T;
+};
 template <class R>
 using Present = typename PresentOf<R>::type;
 
 template <class R>
 bool isPresent(const R& result) {
-    if constexpr (IsOptional<R>::value || IsSharedPtr<R>::value || std::is_pointer_v<R>) return static_cast<bool>(result);
+    if constexpr (IsOptional<R>::value || IsSharedPtr<R>::value || std::is_pointer_v<R>)
+        return static_cast<bool>(result);
     else return true;
 }
 

@@ -115,9 +115,7 @@ graphics::Path bezierPathWithPoints(const std::optional<std::string>& text) {
 void OV_ExtractCGPointToArray(std::vector<graphics::Point>& points, const graphics::PathElement& element) {
     switch (element.type) {
     case graphics::ElementType::MoveTo:
-    case graphics::ElementType::LineTo:
-        points.push_back(element.points[0]);
-        break;
+    case graphics::ElementType::LineTo: points.push_back(element.points[0]); break;
     case graphics::ElementType::QuadCurveTo:
         points.push_back(element.points[0]);
         points.push_back(element.points[1]);
@@ -127,8 +125,7 @@ void OV_ExtractCGPointToArray(std::vector<graphics::Point>& points, const graphi
         points.push_back(element.points[1]);
         points.push_back(element.points[2]);
         break;
-    case graphics::ElementType::CloseSubpath:
-        break;
+    case graphics::ElementType::CloseSubpath: break;
     }
 }
 
@@ -158,8 +155,8 @@ double length(const graphics::Path& path) {
     return total;
 }
 
-void fromPoint(const graphics::Path& path, graphics::Point point, graphics::Point* closestPoint,
-               double* distanceTo, double* distanceAlong, double* totalLength) {
+void fromPoint(const graphics::Path& path, graphics::Point point, graphics::Point* closestPoint, double* distanceTo,
+               double* distanceAlong, double* totalLength) {
     const auto points = pointsArray(path);
     graphics::Point closest{0, 0};
     double best = std::numeric_limits<double>::max();

@@ -43,8 +43,8 @@ double length(const graphics::Path& path);
 // length; each result is written when its pointer is not null. Of equally
 // near segments the earlier wins. Without points: (0, 0), the largest finite
 // double, 0, 0. With one point: that point, the distance to it, 0, 0.
-void fromPoint(const graphics::Path& path, graphics::Point point, graphics::Point* closestPoint,
-               double* distanceTo, double* distanceAlong, double* totalLength);
+void fromPoint(const graphics::Path& path, graphics::Point point, graphics::Point* closestPoint, double* distanceTo,
+               double* distanceAlong, double* totalLength);
 
 double OVDistanceBetweenTwoPoints(graphics::Point a, graphics::Point b);
 double OVDistanceBetweenTwoPointsSquared(graphics::Point a, graphics::Point b);

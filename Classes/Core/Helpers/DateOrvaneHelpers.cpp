@@ -40,12 +40,14 @@ const foundation::DateComponentsFormatter& ov_abbreviatedDateComponentsFormatter
 }
 
 std::optional<foundation::Date> ov_dateFromEditorTimestampString(std::string_view text) {
-    for (const auto* formatter : {&ov_timestampDateFormatter(), &ov_longTimestampDateFormatter(),
-                                  &ov_timestampWithMillisecondsDateFormatter(),
-                                  &ov_longTimestampWithMillisecondsDateFormatter()}) {
+    for (const auto* formatter :
+         {&ov_timestampDateFormatter(), &ov_longTimestampDateFormatter(), &ov_timestampWithMillisecondsDateFormatter(),
+          &ov_longTimestampWithMillisecondsDateFormatter()}) {
         if (auto date = formatter->dateFromString(text)) return date;
     }
     return iso8601DateFormatter().dateFromString(text);
 }
 
-std::string ov_editorStringFromDate(foundation::Date date) { return ov_longTimestampDateFormatter().stringFromDate(date); }
+std::string ov_editorStringFromDate(foundation::Date date) {
+    return ov_longTimestampDateFormatter().stringFromDate(date);
+}

@@ -14,7 +14,9 @@ const char* const OVErrorForDebuggingKey = "forDebugging";
 
 namespace {
 
-ErrorPtr make(long code, JSON userInfo) { return foundation::Error::make(OrvaneErrorDomain, code, std::move(userInfo)); }
+ErrorPtr make(long code, JSON userInfo) {
+    return foundation::Error::make(OrvaneErrorDomain, code, std::move(userInfo));
+}
 
 ErrorPtr localized(long code, const std::string& text, JSON extra = JSON::object()) {
     extra[foundation::LocalizedDescriptionKey] = ErrorHelpers::localizedString(text);

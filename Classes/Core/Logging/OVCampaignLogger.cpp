@@ -86,7 +86,8 @@ void OVCampaignLogger::logMessage(const OVLogMessagePtr& message) {
     });
 }
 
-std::vector<OVLogMessagePtr> OVCampaignLogger::messagesForMajorMinors(const std::set<std::uint32_t>& majorMinors) const {
+std::vector<OVLogMessagePtr>
+OVCampaignLogger::messagesForMajorMinors(const std::set<std::uint32_t>& majorMinors) const {
     std::vector<OVLogMessagePtr> found;
     OVLog::dispatchQueue()->sync([&] {
         for (const auto& message : messages_) {
@@ -120,7 +121,8 @@ std::string OVCampaignLogger::archiveURL() const { return OVCampaignLogsArchiveP
 bool OVCampaignLogger::loadLogsFromDiskOnQueue() {
     auto data = foundation::Data::contentsOfFile(OVCampaignLogsArchivePath());
     if (!data) return false;
-    auto decoded = foundation::KeyedUnarchiver::unarchivedArrayOfObjectsOfClasses({&OVLogMessage::codingClass()}, *data);
+    auto decoded =
+        foundation::KeyedUnarchiver::unarchivedArrayOfObjectsOfClasses({&OVLogMessage::codingClass()}, *data);
     if (!decoded) return false;
 
     const foundation::Date cutOff = foundation::Date::now().dateByAddingTimeInterval(-kKeptAge);

@@ -28,8 +28,8 @@ inline constexpr OVLogLevel OVLogLevelVerbose = 5;
 // "OFF", "ERROR", "WARN", "INFO", "DEBUG", "VERBOSE"; nullopt for other values.
 std::optional<std::string> NSStringFromOVLogLevel(OVLogLevel level);
 
-extern const char* const OVDefaultLoggerDomain;        // "OVDefaultLoggerDomain"
-extern const char* const OVCampaignLoggerDomain;       // "OVCampaignLoggerDomain"
+extern const char* const OVDefaultLoggerDomain;         // "OVDefaultLoggerDomain"
+extern const char* const OVCampaignLoggerDomain;        // "OVCampaignLoggerDomain"
 extern const char* const OVCampaignLoggerMajorMinorKey; // "OVCampaignLoggerMajorMinorKey"
 
 class OVLog {
@@ -84,12 +84,17 @@ private:
     static Facility& sharedLog();
 };
 
-#define OVLOG_WITH(level, domain, userInfo, format, ...)                                                          \
-    ::OVLog::logWithLevel((level), ::foundation::Date::now(), (domain), (userInfo), __FILE__, __func__, __LINE__, \
+#define OVLOG_WITH(level, domain, userInfo, format, ...)                                                               \
+    ::OVLog::logWithLevel((level), ::foundation::Date::now(), (domain), (userInfo), __FILE__, __func__, __LINE__,      \
                           format __VA_OPT__(, ) __VA_ARGS__)
 
-#define OVLogError(format, ...) OVLOG_WITH(OVLogLevelError, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
-#define OVLogWarn(format, ...) OVLOG_WITH(OVLogLevelWarn, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
-#define OVLogInfo(format, ...) OVLOG_WITH(OVLogLevelInfo, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
-#define OVLogDebug(format, ...) OVLOG_WITH(OVLogLevelDebug, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
-#define OVLogVerbose(format, ...) OVLOG_WITH(OVLogLevelVerbose, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
+#define OVLogError(format, ...)                                                                                        \
+    OVLOG_WITH(OVLogLevelError, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
+#define OVLogWarn(format, ...)                                                                                         \
+    OVLOG_WITH(OVLogLevelWarn, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
+#define OVLogInfo(format, ...)                                                                                         \
+    OVLOG_WITH(OVLogLevelInfo, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
+#define OVLogDebug(format, ...)                                                                                        \
+    OVLOG_WITH(OVLogLevelDebug, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)
+#define OVLogVerbose(format, ...)                                                                                      \
+    OVLOG_WITH(OVLogLevelVerbose, OVDefaultLoggerDomain, nullptr, format __VA_OPT__(, ) __VA_ARGS__)

@@ -18,8 +18,8 @@ std::string OVLogFormatter::userInfoText(const OVLogMessage& message) {
 
 std::string OVLogFormatter::formatLogMessage(const OVLogMessage& message) const {
     auto text = foundation::stringWithFormat("%@ [%@] %@ %@ %@:%@\n\t%@", message.timestamp(), levelText(message),
-                                             domainText(message), message.file(), message.function(),
-                                             message.line(), message.message());
+                                             domainText(message), message.file(), message.function(), message.line(),
+                                             message.message());
     if (message.userInfo()) text += "\n\t" + userInfoText(message);
     return text;
 }

@@ -38,8 +38,8 @@ OVLogMessage::OVLogMessage(std::string message, OVLogLevel level, std::optional<
 OVLogMessage::~OVLogMessage() = default;
 
 std::string OVLogMessage::description() const {
-    return foundation::stringWithFormat("<OVLogMessage level=%llu domain=%@ %@:%lld> %@", level_, domain_, file_,
-                                        line_, message_);
+    return foundation::stringWithFormat("<OVLogMessage level=%llu domain=%@ %@:%lld> %@", level_, domain_, file_, line_,
+                                        message_);
 }
 
 std::string_view OVLogMessage::codingClassName() const { return codingClass().name; }

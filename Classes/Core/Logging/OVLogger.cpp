@@ -21,8 +21,9 @@ void OVLogger::logMessage(const OVLogMessagePtr& message) {
 std::vector<OVLogMessagePtr> OVLogger::logs() const {
     std::vector<OVLogMessagePtr> stored;
     queue_->sync([&] { stored.assign(mLogMessages_.begin(), mLogMessages_.end()); });
-    std::stable_sort(stored.begin(), stored.end(),
-                     [](const OVLogMessagePtr& a, const OVLogMessagePtr& b) { return a->timestamp() > b->timestamp(); });
+    std::stable_sort(stored.begin(), stored.end(), [](const OVLogMessagePtr& a, const OVLogMessagePtr& b) {
+        return a->timestamp() > b->timestamp();
+    });
     std::erase_if(stored, [](const OVLogMessagePtr& m) { return m->level() > OVLog::logLevelForDomain(m->domain()); });
     return stored;
 }

@@ -1,13 +1,13 @@
-#include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Model/OVMap.h"
+#include "Classes/Core/Helpers/DictionaryOrvane.h"
 
-#include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Core/Helpers/OVHelperFunctions.h"
-#include "Classes/Core/Logging/OVLog.h"
-#include "Classes/Core/REST/OVRequestBuilding.h"
-#include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Helpers/OVHelperFunctions.h"
+#include "Classes/Core/Helpers/ObjectOVHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Network/URLError.h"
@@ -166,7 +166,8 @@ OVMapPtr OVMap::mapWithJSON(const JSON& json, const std::shared_ptr<const OVEdit
     map->isInvalid_ = ovd_boolForKey(json, "invalid");
     map->isPublished_ = ovd_boolForKey(json, "published");
 
-    map->meterSize_ = {ovd_floatForKey(json, "width_meters").value_or(0), ovd_floatForKey(json, "height_meters").value_or(0)};
+    map->meterSize_ = {ovd_floatForKey(json, "width_meters").value_or(0),
+                       ovd_floatForKey(json, "height_meters").value_or(0)};
     map->size_ = {ovd_floatForKey(json, "width").value_or(0), ovd_floatForKey(json, "height").value_or(0)};
 
     const float zoomScalar = static_cast<float>(ovd_floatForKey(json, "zoom_scalar").value_or(0));
@@ -176,8 +177,8 @@ OVMapPtr OVMap::mapWithJSON(const JSON& json, const std::shared_ptr<const OVEdit
     map->appleLevel_ = ovd_numberForKey(json, "apple_level");
 
     if (const JSON* points = ovd_valueForKey(json, "gps_ref_points"); points && points->is_string())
-        map->gpsTransform_ = CGAffineTransformationMakeWithGPSReferencePointString(points->get<std::string>(),
-                                                                                   &map->gpsMultiplier_);
+        map->gpsTransform_ =
+            CGAffineTransformationMakeWithGPSReferencePointString(points->get<std::string>(), &map->gpsMultiplier_);
 
     map->northOffset_ = ovd_floatForKey(json, "north").value_or(0);
     map->reconcileSizes();
@@ -229,12 +230,13 @@ OVSessionOperationPtr OVMap::getMapsForApp(const std::shared_ptr<const OVEditorK
     } else {
         JSON parameters = {{"page_size", kMapsPageSize}};
         if (!includesUnpublishedMaps()) parameters["published"] = "true";
-        request = manager->GET(foundation::stringWithFormat("api/locations/%@/maps", OVPathSegment(appKey->identifier())),
-                               &parameters);
+        request = manager->GET(
+            foundation::stringWithFormat("api/locations/%@/maps", OVPathSegment(appKey->identifier())), &parameters);
     }
 
     return manager->sendRequest(
-        request, true, dictionaryCompletion(std::move(failure), [appKey, success = std::move(success)](const JSON& page) {
+        request, true,
+        dictionaryCompletion(std::move(failure), [appKey, success = std::move(success)](const JSON& page) {
             if (!success) return;
             std::optional<net::URL> next;
             if (auto text = ovd_fullStringForKey(page, "next")) next = net::URL::fromString(*text);
@@ -247,10 +249,10 @@ OVSessionOperationPtr OVMap::getMap(const std::shared_ptr<const OVEditorKey>& ma
     auto manager = OVEditorRequestManager::managerForFetch("getMap", mapKey && mapKey->parent(), failure);
     if (!manager) return nullptr;
     auto appKey = mapKey->parent();
-    auto request = manager->GET(foundation::stringWithFormat("api/locations/%@/maps/%@",
-                                                             OVPathSegment(appKey->identifier()),
-                                                             OVPathSegment(mapKey->identifier())),
-                                nullptr);
+    auto request =
+        manager->GET(foundation::stringWithFormat("api/locations/%@/maps/%@", OVPathSegment(appKey->identifier()),
+                                                  OVPathSegment(mapKey->identifier())),
+                     nullptr);
     return manager->sendRequest(
         request, dictionaryCompletion(std::move(failure), [appKey, success = std::move(success)](const JSON& json) {
             if (success) success(mapWithJSON(json, appKey));
@@ -299,8 +301,8 @@ double OVMap::zoomScaleWithLevel(double level) const {
 double OVMap::minimumZoomLevelForDistance(double distance) const {
     // Upper bounds in feet (each included) and the level up to each.
     static constexpr std::pair<double, double> kLevels[] = {
-        {5, 25},    {10, 24},   {20, 23},    {40, 22},    {80, 21},    {150, 20},
-        {300, 19},  {625, 18},  {1320, 17},  {2640, 16},  {5280, 15},  {10560, 14},
+        {5, 25},   {10, 24},  {20, 23},   {40, 22},   {80, 21},   {150, 20},
+        {300, 19}, {625, 18}, {1320, 17}, {2640, 16}, {5280, 15}, {10560, 14},
     };
     constexpr double kOtherwise = 21;
     const double feet = distance / unitsPerMeter_ * kFeetPerMeter;
@@ -355,11 +357,12 @@ graphics::AffineTransform CGAffineTransformationMakeWithReferencePointString(con
     const auto m = graphics::AffineTransform::concat(graphics::AffineTransform::makeScale(scale, scale),
                                                      graphics::AffineTransform::makeRotation(angle));
     const auto moved = m.apply(p0);
-    return graphics::AffineTransform::concat(m, graphics::AffineTransform::makeTranslation(q0.x - moved.x, q0.y - moved.y));
+    return graphics::AffineTransform::concat(
+        m, graphics::AffineTransform::makeTranslation(q0.x - moved.x, q0.y - moved.y));
 }
 
 graphics::AffineTransform CGAffineTransformationMakeWithGPSReferencePointString(const std::string& text,
-                                                                               double* multiplier) {
+                                                                                double* multiplier) {
     const auto pieces = commaSeparatedPieces(text);
     if (pieces.size() < 8) return graphics::AffineTransform::identity();
     const double latitude0 = lenientDouble(pieces[0]), longitude0 = lenientDouble(pieces[1]);
@@ -372,8 +375,8 @@ graphics::AffineTransform CGAffineTransformationMakeWithGPSReferencePointString(
     if (multiplier) *multiplier = factor;
 
     // 17 significant digits carry the doubles through the text unchanged.
-    const auto planeText = foundation::stringWithFormat(
-        "%1.16e,%1.16e,%1.16e,%1.16e,%@,%@,%@,%@", longitude0 * factor, -latitude0, longitude1 * factor, -latitude1,
-        pieces[4], pieces[5], pieces[6], pieces[7]);
+    const auto planeText =
+        foundation::stringWithFormat("%1.16e,%1.16e,%1.16e,%1.16e,%@,%@,%@,%@", longitude0 * factor, -latitude0,
+                                     longitude1 * factor, -latitude1, pieces[4], pieces[5], pieces[6], pieces[7]);
     return CGAffineTransformationMakeWithReferencePointString(planeText);
 }

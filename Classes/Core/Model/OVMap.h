@@ -37,7 +37,8 @@ using OVMapPtr = std::shared_ptr<OVMap>;
 // no value equality: compare them by key(). Built and used on the main thread.
 class OVMap : public foundation::Object {
 public:
-    using PageSuccess = std::function<void(const std::vector<OVMapPtr>& maps, const std::optional<net::URL>& nextPageURL)>;
+    using PageSuccess =
+        std::function<void(const std::vector<OVMapPtr>& maps, const std::optional<net::URL>& nextPageURL)>;
     using MapSuccess = std::function<void(const OVMapPtr& map)>;
     using MapsSuccess = std::function<void(const std::vector<OVMapPtr>& maps)>;
     using Failure = std::function<void(const foundation::ErrorPtr& error)>;
@@ -63,8 +64,8 @@ public:
     static OVSessionOperationPtr getMap(const std::shared_ptr<const OVEditorKey>& mapKey, MapSuccess success,
                                         Failure failure);
     // The maps of one building (its first page only).
-    static OVSessionOperationPtr getMapGroup(const std::shared_ptr<const OVEditorKey>& groupKey,
-                                             MapsSuccess success, Failure failure);
+    static OVSessionOperationPtr getMapGroup(const std::shared_ptr<const OVEditorKey>& groupKey, MapsSuccess success,
+                                             Failure failure);
     // Every fetch calls exactly one callback, on the main queue. Before the
     // kit is configured (no shared request manager), or without the key a
     // request path needs, failure gets error 5001 "Incomplete data" of
@@ -183,4 +184,4 @@ graphics::AffineTransform CGAffineTransformationMakeWithReferencePointString(con
 // longitude multiplier of that plane written to `multiplier` (when not
 // null). Identity, and `multiplier` left alone, with fewer than 8 values.
 graphics::AffineTransform CGAffineTransformationMakeWithGPSReferencePointString(const std::string& text,
-                                                                               double* multiplier);
+                                                                                double* multiplier);

@@ -1,14 +1,14 @@
-#include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/Core/Helpers/DictionaryOrvane.h"
 
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
+#include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 #include "Classes/Core/Resources/OVResources.h"
-#include "Classes/Core/Helpers/ObjectOVHelpers.h"
-#include "Classes/Core/Config/Orvane.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/UserActivity.h"
 #include "Platform/SearchIndex/SearchableItem.h"
@@ -113,7 +113,8 @@ OVEditorKeyPtr OVPlacemark::mapKeyForJSON(const JSON& json, const std::shared_pt
     const JSON* mapId = ovd_valueForKey(json, "map_id");
     if (map && map->is_string()) mapIdentifier = map->get<std::string>();
     else if (mapId && mapId->is_string()) mapIdentifier = mapId->get<std::string>();
-    return OVEditorKey::keyForMap(mapIdentifier, appKey ? std::optional<std::string>(appKey->identifier()) : std::nullopt);
+    return OVEditorKey::keyForMap(mapIdentifier,
+                                  appKey ? std::optional<std::string>(appKey->identifier()) : std::nullopt);
 }
 
 void OVPlacemark::readJSON(const JSON& json, const std::shared_ptr<const OVEditorKey>& mapKey) {
@@ -285,9 +286,9 @@ std::shared_ptr<searchindex::SearchableItem> OVPlacemark::searchItem() const {
     auto map = key_ ? key_->parent() : nullptr;
     auto app = map ? map->parent() : nullptr;
     if (!app) return nullptr;
-    auto identifier = foundation::stringWithFormat("%@:location/%@/map/%@/placemark/%@",
-                                                   kOVPlacemarkUserActivityDomainIdentifier, app->identifier(),
-                                                   map->identifier(), key_->identifier());
+    auto identifier =
+        foundation::stringWithFormat("%@:location/%@/map/%@/placemark/%@", kOVPlacemarkUserActivityDomainIdentifier,
+                                     app->identifier(), map->identifier(), key_->identifier());
     return std::make_shared<searchindex::SearchableItem>(identifier, kOVPlacemarkUserActivityDomainIdentifier,
                                                          attributeSet());
 }

@@ -1,9 +1,9 @@
 #include "Classes/Core/Model/OVPlacemarkRequest.h"
 
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVPlacemarkResponse.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
@@ -82,7 +82,8 @@ void OVPlacemarkRequest::startWithCompletionHandler(CompletionHandler completion
         }
         request = manager->GET(*path, nullptr);
     } else {
-        std::string path = foundation::stringWithFormat("api/locations/%@/placemarks", OVPathSegment(app_->identifier()));
+        std::string path =
+            foundation::stringWithFormat("api/locations/%@/placemarks", OVPathSegment(app_->identifier()));
         if (identifier_) {
             request = manager->GET(path + "/" + OVPathSegment(*identifier_), nullptr);
         } else {
@@ -97,10 +98,9 @@ void OVPlacemarkRequest::startWithCompletionHandler(CompletionHandler completion
     completionHandler_ = std::move(completion);
     std::shared_ptr<const OVEditorKey> app = app_->copy();
     auto operation = manager->sendRequest(
-        request, [self, generation, app](const OVResponseObject& object, const net::URLResponsePtr&,
-                                         const foundation::ErrorPtr& error) {
-            self->finish(generation, app, object, error);
-        });
+        request,
+        [self, generation, app](const OVResponseObject& object, const net::URLResponsePtr&,
+                                const foundation::ErrorPtr& error) { self->finish(generation, app, object, error); });
     // The manager answers a request it cannot send at once (no operation
     // then), and one that a middleware stopped never.
     if (generation_ != generation || !completionHandler_) return;

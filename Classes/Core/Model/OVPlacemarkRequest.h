@@ -75,8 +75,8 @@ public:
 private:
     // Delivers the outcome of the start numbered `generation`, unless a
     // cancel or a later start came in between.
-    void finish(std::uint64_t generation, const std::shared_ptr<const OVEditorKey>& app,
-                const OVResponseObject& object, const foundation::ErrorPtr& error);
+    void finish(std::uint64_t generation, const std::shared_ptr<const OVEditorKey>& app, const OVResponseObject& object,
+                const foundation::ErrorPtr& error);
 
     OVEditorKeyPtr app_;
     std::optional<std::string> identifier_;

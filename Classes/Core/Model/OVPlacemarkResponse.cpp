@@ -1,15 +1,15 @@
 #include "Classes/Core/Model/OVPlacemarkResponse.h"
 
 #include "Classes/Core/Helpers/ArrayLinqish.h"
-#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Helpers/ObjectOVHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
 
 #include <nlohmann/json.hpp>
 
 using foundation::JSON;
 
-OVPlacemarkResponsePtr OVPlacemarkResponse::placemarkResponseWithJSON(const JSON& json,
-                                                                      const std::shared_ptr<const OVEditorKey>& appKey) {
+OVPlacemarkResponsePtr
+OVPlacemarkResponse::placemarkResponseWithJSON(const JSON& json, const std::shared_ptr<const OVEditorKey>& appKey) {
     auto response = std::make_shared<OVPlacemarkResponse>();
     auto results = json.is_object() ? json.find("results") : json.end();
     if (json.is_object() && results != json.end()) {
@@ -34,7 +34,6 @@ OVPlacemarkResponsePtr OVPlacemarkResponse::placemarkResponseWithJSON(const JSON
 }
 
 std::vector<OVPlacemarkPtr> OVPlacemarkResponse::getPlacemarks() const {
-    return selectUsingBlock(results_, [](const OVPlacemarkResultPtr& result) {
-        return result ? result->placemark() : nullptr;
-    });
+    return selectUsingBlock(results_,
+                            [](const OVPlacemarkResultPtr& result) { return result ? result->placemark() : nullptr; });
 }

@@ -1,5 +1,5 @@
-#include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
+#include "Classes/Core/Helpers/DictionaryOrvane.h"
 
 #include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Platform/Foundation/Format.h"
@@ -10,9 +10,7 @@
 
 using foundation::JSON;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 OVPlacemarkResultPtr OVPlacemarkResult::resultWithJSON(const JSON& json,
                                                        const std::shared_ptr<const OVEditorKey>& appKey) {
@@ -24,8 +22,8 @@ OVPlacemarkResultPtr OVPlacemarkResult::resultWithJSON(const JSON& json,
     if (const JSON* distance = ovd_valueForKey(json, "distance"))
         result->distance_ = static_cast<double>(static_cast<float>(ov_asNumber(*distance).value_or(0)));
     if (const JSON* time = ovd_valueForKey(json, "time")) result->expectedTravelTime_ = ov_asNumber(*time).value_or(0);
-    auto mapKey = OVEditorKey::keyForMap(mapIdentifier,
-                                         appKey ? std::optional<std::string>(appKey->identifier()) : std::nullopt);
+    auto mapKey =
+        OVEditorKey::keyForMap(mapIdentifier, appKey ? std::optional<std::string>(appKey->identifier()) : std::nullopt);
     result->placemark_ = OVPlacemark::placemarkWithJSON(json, mapKey);
     return result;
 }

@@ -48,10 +48,10 @@ bool pathMatches(const std::string& requestPath, const std::string& path) {
 
 OVAuthenticationMiddleware::OVAuthenticationMiddleware(std::optional<std::string> header,
                                                        std::optional<Headers> secondaryHeaders,
-                                                       std::optional<std::string> host,
-                                                       std::optional<std::string> path, Binding binding)
-    : authenticationHeader_(std::move(header)), secondaryHeaders_(std::move(secondaryHeaders)),
-      host_(std::move(host)), path_(std::move(path)), binding_(binding) {}
+                                                       std::optional<std::string> host, std::optional<std::string> path,
+                                                       Binding binding)
+    : authenticationHeader_(std::move(header)), secondaryHeaders_(std::move(secondaryHeaders)), host_(std::move(host)),
+      path_(std::move(path)), binding_(binding) {}
 
 std::shared_ptr<OVAuthenticationMiddleware> OVAuthenticationMiddleware::authenticationMiddlewareWithHeader(
     std::optional<std::string> header, std::optional<std::string> host, std::optional<std::string> path) {

@@ -27,11 +27,12 @@ public:
     using Headers = std::map<std::string, std::string>;
     static constexpr const char* kIdentifier = "OVAuthenticationMiddleware";
 
-    static std::shared_ptr<OVAuthenticationMiddleware> authenticationMiddlewareWithHeader(
-        std::optional<std::string> header, std::optional<std::string> host, std::optional<std::string> path);
-    static std::shared_ptr<OVAuthenticationMiddleware> authenticationMiddlewareWithHeader(
-        std::optional<std::string> header, std::optional<Headers> secondaryHeaders, std::optional<std::string> host,
-        std::optional<std::string> path);
+    static std::shared_ptr<OVAuthenticationMiddleware>
+    authenticationMiddlewareWithHeader(std::optional<std::string> header, std::optional<std::string> host,
+                                       std::optional<std::string> path);
+    static std::shared_ptr<OVAuthenticationMiddleware>
+    authenticationMiddlewareWithHeader(std::optional<std::string> header, std::optional<Headers> secondaryHeaders,
+                                       std::optional<std::string> host, std::optional<std::string> path);
 
     std::string identifier() const override { return kIdentifier; }
     Preflight preflight() const override;
@@ -51,7 +52,7 @@ public:
 protected:
     // How strictly a request must match before it gets the credentials.
     struct Binding {
-        bool exactHost = false;           // no subdomains of the host
+        bool exactHost = false;            // no subdomains of the host
         bool requiresSecureScheme = false; // https, or http to a loopback host
     };
 

@@ -14,8 +14,7 @@ std::string basicHeader(const std::string& username, const std::string& password
 
 std::string serviceHost() {
     if (const auto manager = OVEditorRequestManager::manager(); manager && manager->baseURL()) {
-        if (const auto url = net::URL::fromString(*manager->baseURL()); url && !url->host().empty())
-            return url->host();
+        if (const auto url = net::URL::fromString(*manager->baseURL()); url && !url->host().empty()) return url->host();
     }
     return OVDomainConfig::domainName();
 }
@@ -30,13 +29,15 @@ OVBasicAuthMiddleware::OVBasicAuthMiddleware(std::string username, std::string p
     setOverrideExisting(true);
 }
 
-std::shared_ptr<OVBasicAuthMiddleware> OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername(
-    const std::string& username, const std::string& password, std::optional<std::string> path) {
+std::shared_ptr<OVBasicAuthMiddleware>
+OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername(const std::string& username, const std::string& password,
+                                                       std::optional<std::string> path) {
     return basicAuthMiddlewareWithUsername(username, password, serviceHost(), std::move(path));
 }
 
-std::shared_ptr<OVBasicAuthMiddleware> OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername(
-    const std::string& username, const std::string& password, std::string host, std::optional<std::string> path) {
+std::shared_ptr<OVBasicAuthMiddleware>
+OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername(const std::string& username, const std::string& password,
+                                                       std::string host, std::optional<std::string> path) {
     return std::shared_ptr<OVBasicAuthMiddleware>(
         new OVBasicAuthMiddleware(username, password, std::move(host), std::move(path)));
 }

@@ -1,12 +1,12 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 
 #include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Helpers/OVHelperFunctions.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVContentTypeFilterMiddleware.h"
 #include "Classes/Core/REST/OVEditorErrorParserMiddleware.h"
 #include "Classes/Core/REST/OVEmptyDataFilterMiddleware.h"
-#include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/REST/OVJSONMiddleware.h"
-#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 #include "Classes/Core/REST/OVSuccessFilterMiddleware.h"
 #include "EmbeddedLibs/OVSessionOperation/URLRequestHelpers.h"
@@ -73,8 +73,9 @@ OVEditorRequestManagerPtr OVEditorRequestManager::manager() {
     return sharedManagerSlot();
 }
 
-OVEditorRequestManagerPtr OVEditorRequestManager::managerForFetch(
-    const char* call, bool keysPresent, const std::function<void(const foundation::ErrorPtr&)>& failure) {
+OVEditorRequestManagerPtr
+OVEditorRequestManager::managerForFetch(const char* call, bool keysPresent,
+                                        const std::function<void(const foundation::ErrorPtr&)>& failure) {
     auto shared = manager();
     if (!shared) {
         OVLogError("%s called before Orvane is configured: there is no request manager", call);
@@ -121,9 +122,7 @@ OVEditorRequestManager::~OVEditorRequestManager() {
     if (session_) session_->invalidateAndCancel();
 }
 
-void OVEditorRequestManager::setBaseURL(const std::string& url) {
-    baseURL_ = url.ends_with('/') ? url : url + "/";
-}
+void OVEditorRequestManager::setBaseURL(const std::string& url) { baseURL_ = url.ends_with('/') ? url : url + "/"; }
 
 // MARK: - Middleware chain
 
@@ -136,9 +135,8 @@ void OVEditorRequestManager::addMiddleware(const OVRequestManagerMiddlewarePtr& 
         return;
     }
     const auto identifier = middleware->identifier();
-    bool duplicateIdentifier = std::any_of(mMiddleware_.begin(), mMiddleware_.end(), [&](const auto& existing) {
-        return existing->identifier() == identifier;
-    });
+    bool duplicateIdentifier = std::any_of(mMiddleware_.begin(), mMiddleware_.end(),
+                                           [&](const auto& existing) { return existing->identifier() == identifier; });
     mMiddleware_.push_back(middleware);
     lock.unlock();
     if (duplicateIdentifier) {

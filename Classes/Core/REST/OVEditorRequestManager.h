@@ -65,13 +65,15 @@ public:
     // kit is not configured or a key its request path needs is missing
     // (`keysPresent` false): the reason is logged and `failure` hears 5001
     // on the main queue, as every answer of a fetch does.
-    static std::shared_ptr<OVEditorRequestManager> managerForFetch(
-        const char* call, bool keysPresent, const std::function<void(const foundation::ErrorPtr&)>& failure);
+    static std::shared_ptr<OVEditorRequestManager>
+    managerForFetch(const char* call, bool keysPresent,
+                    const std::function<void(const foundation::ErrorPtr&)>& failure);
 
     static std::shared_ptr<OVEditorRequestManager> create();
     static std::shared_ptr<OVEditorRequestManager> create(const std::string& baseURL, bool waitForConnectivity = false);
     // The flag has no effect: the same as create(baseURL).
-    static std::shared_ptr<OVEditorRequestManager> createWithReachability(const std::string& baseURL, bool reachabilityEnabled);
+    static std::shared_ptr<OVEditorRequestManager> createWithReachability(const std::string& baseURL,
+                                                                          bool reachabilityEnabled);
     ~OVEditorRequestManager();
 
     const std::optional<std::string>& baseURL() const { return baseURL_; }
@@ -100,8 +102,8 @@ public:
     // headers and cache policy) joins that operation instead of being sent.
     // No request: the completion runs at once with error 5001.
     OVSessionOperationPtr sendRequest(const std::optional<net::URLRequest>& request,
-                                      std::shared_ptr<net::Progress>* progress, bool allowCache,
-                                      bool allowDuplicates, OVRequestCompletion completion);
+                                      std::shared_ptr<net::Progress>* progress, bool allowCache, bool allowDuplicates,
+                                      OVRequestCompletion completion);
     OVSessionOperationPtr sendRequest(const std::optional<net::URLRequest>& request, OVRequestCompletion completion);
     OVSessionOperationPtr sendRequest(const std::optional<net::URLRequest>& request, bool allowCache,
                                       OVRequestCompletion completion);
@@ -165,10 +167,13 @@ public:
 
     // The verbs on the shared manager; nullopt without one.
     static std::optional<net::URLRequest> sharedGET(const std::string& relativeURL, const foundation::JSON* parameters);
-    static std::optional<net::URLRequest> sharedPOST(const std::string& relativeURL, const foundation::JSON* parameters);
+    static std::optional<net::URLRequest> sharedPOST(const std::string& relativeURL,
+                                                     const foundation::JSON* parameters);
     static std::optional<net::URLRequest> sharedPUT(const std::string& relativeURL, const foundation::JSON* parameters);
-    static std::optional<net::URLRequest> sharedPATCH(const std::string& relativeURL, const foundation::JSON* parameters);
-    static std::optional<net::URLRequest> sharedDELETE(const std::string& relativeURL, const foundation::JSON* parameters);
+    static std::optional<net::URLRequest> sharedPATCH(const std::string& relativeURL,
+                                                      const foundation::JSON* parameters);
+    static std::optional<net::URLRequest> sharedDELETE(const std::string& relativeURL,
+                                                       const foundation::JSON* parameters);
 
     // Loads a paged list ({"results": [...], "next": link}) page after page,
     // calling the completion once per page. A "next" link that does not lead
@@ -203,7 +208,8 @@ private:
     // The shared configuration's wish to answer from the cache whatever its age.
     static bool cacheOverrideEnabled();
     OVSessionOperationPtr runningOperationMatching(const net::URLRequest& request) const;
-    void runChain(const OVSessionOperationPtr& operation, net::URLSessionDataTask& task, foundation::ErrorPtr taskError);
+    void runChain(const OVSessionOperationPtr& operation, net::URLSessionDataTask& task,
+                  foundation::ErrorPtr taskError);
 
     // URL session delegate calls.
     void didReceiveData(net::URLSessionDataTask& task, const foundation::Data& data);

@@ -122,15 +122,17 @@ std::optional<net::URLRequest> OVEditorRequestManager::buildRequest(const std::s
     return request;
 }
 
-std::optional<net::URLRequest> OVEditorRequestManager::requestWithOperation(
-    const std::string& method, const std::string& relativeURL, const JSON* parameters,
-    OVRequestParameterEncoding parameterEncoding, OVResponseEncoding responseEncoding) const {
+std::optional<net::URLRequest>
+OVEditorRequestManager::requestWithOperation(const std::string& method, const std::string& relativeURL,
+                                             const JSON* parameters, OVRequestParameterEncoding parameterEncoding,
+                                             OVResponseEncoding responseEncoding) const {
     return buildRequest(method, relativeURL, parameters, std::nullopt, parameterEncoding, responseEncoding);
 }
 
-std::optional<net::URLRequest> OVEditorRequestManager::requestWithOperation(
-    const std::string& method, const std::string& relativeURL, const JSON* parameters,
-    OVRequestParameterEncoding parameterEncoding) const {
+std::optional<net::URLRequest>
+OVEditorRequestManager::requestWithOperation(const std::string& method, const std::string& relativeURL,
+                                             const JSON* parameters,
+                                             OVRequestParameterEncoding parameterEncoding) const {
     return requestWithOperation(method, relativeURL, parameters, parameterEncoding, responseEncoding());
 }
 
@@ -191,11 +193,9 @@ std::optional<net::URLRequest> OVEditorRequestManager::multipartPOST(const std::
     return buildRequest("POST", url, nullptr, part, OVRequestParameterEncodingMultipart, responseEncoding());
 }
 
-std::optional<net::URLRequest> OVEditorRequestManager::multipartPOST(const std::string& url,
-                                                                     const std::string& filename,
-                                                                     const std::string& fieldName,
-                                                                     const std::string& contentType,
-                                                                     const foundation::Data& data) const {
+std::optional<net::URLRequest>
+OVEditorRequestManager::multipartPOST(const std::string& url, const std::string& filename, const std::string& fieldName,
+                                      const std::string& contentType, const foundation::Data& data) const {
     return multipartPOST(url, OVMultipartPart{fieldName, filename, contentType, data});
 }
 
@@ -213,12 +213,10 @@ std::optional<net::URLRequest> OVEditorRequestManager::multipartPUT(const std::s
                         OVRequestParameterEncodingMultipartPUT, responseEncoding());
 }
 
-std::optional<net::URLRequest> OVEditorRequestManager::multipartPUT(const std::string& url,
-                                                                    const foundation::Data& data,
-                                                                    const std::string& filename,
-                                                                    const std::string& name,
-                                                                    const std::string& contentType,
-                                                                    OVResponseEncoding responseEncoding) const {
+std::optional<net::URLRequest>
+OVEditorRequestManager::multipartPUT(const std::string& url, const foundation::Data& data, const std::string& filename,
+                                     const std::string& name, const std::string& contentType,
+                                     OVResponseEncoding responseEncoding) const {
     return buildRequest("PUT", url, nullptr, OVMultipartPart{name, filename, contentType, data},
                         OVRequestParameterEncodingMultipart, responseEncoding);
 }
@@ -272,32 +270,33 @@ std::optional<std::string> OVEditorRequestManager::nextPagePath(const JSON& next
 void OVEditorRequestManager::loadURL(const std::string& relativeURL, const JSON* parameters,
                                      OVPagedLoadCompletion completion) {
     std::weak_ptr<OVEditorRequestManager> weak = weak_from_this();
-    sendRequest(GET(relativeURL, parameters), [weak, completion](const OVResponseObject& object,
-                                                                 const net::URLResponsePtr&,
-                                                                 const foundation::ErrorPtr& error) {
-        if (error) {
-            if (error->code() != 8005) completion(true, nullptr, error);
-            return;
-        }
-        const JSON* page = object.json();
-        const JSON* results = nullptr;
-        const JSON* next = nullptr;
-        if (page && page->is_object()) {
-            if (auto found = page->find("results"); found != page->end()) results = &*found;
-            if (auto found = page->find("next"); found != page->end()) next = &*found;
-        }
-        if (!next) {
-            completion(true, results, nullptr);
-            return;
-        }
-        auto self = weak.lock();
-        auto path = self ? self->nextPagePath(*next) : std::nullopt;
-        completion(false, results, nullptr);
-        if (!path) {
-            completion(true, nullptr,
-                       net::makeURLError(net::URLErrorBadServerResponse, next->is_string() ? next->get<std::string>() : ""));
-            return;
-        }
-        self->loadURL(*path, nullptr, completion);
-    });
+    sendRequest(GET(relativeURL, parameters),
+                [weak, completion](const OVResponseObject& object, const net::URLResponsePtr&,
+                                   const foundation::ErrorPtr& error) {
+                    if (error) {
+                        if (error->code() != 8005) completion(true, nullptr, error);
+                        return;
+                    }
+                    const JSON* page = object.json();
+                    const JSON* results = nullptr;
+                    const JSON* next = nullptr;
+                    if (page && page->is_object()) {
+                        if (auto found = page->find("results"); found != page->end()) results = &*found;
+                        if (auto found = page->find("next"); found != page->end()) next = &*found;
+                    }
+                    if (!next) {
+                        completion(true, results, nullptr);
+                        return;
+                    }
+                    auto self = weak.lock();
+                    auto path = self ? self->nextPagePath(*next) : std::nullopt;
+                    completion(false, results, nullptr);
+                    if (!path) {
+                        completion(true, nullptr,
+                                   net::makeURLError(net::URLErrorBadServerResponse,
+                                                     next->is_string() ? next->get<std::string>() : ""));
+                        return;
+                    }
+                    self->loadURL(*path, nullptr, completion);
+                });
 }

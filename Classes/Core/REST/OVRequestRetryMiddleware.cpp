@@ -1,9 +1,9 @@
 #include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVMiddlewareChecks.h"
 #include "EmbeddedLibs/OVSessionOperation/URLResponseHelpers.h"
 #include "Platform/Foundation/Exception.h"
@@ -40,15 +40,17 @@ bool hasCode(const foundation::ErrorPtr& error, const char* domain, long code) {
 OVRequestRetryMiddleware::OVRequestRetryMiddleware(std::int64_t maxRetryCount,
                                                    const std::shared_ptr<OVEditorRequestManager>& manager)
     : maxRetryCount_(maxRetryCount), manager_(manager),
-      readWriteQ_(foundation::DispatchQueue::create("OVRequestRetryMiddleware", foundation::DispatchQueue::Kind::Concurrent)) {}
+      readWriteQ_(
+          foundation::DispatchQueue::create("OVRequestRetryMiddleware", foundation::DispatchQueue::Kind::Concurrent)) {}
 
-OVRequestRetryMiddlewarePtr OVRequestRetryMiddleware::retryMiddlewareWithManager(
-    const std::shared_ptr<OVEditorRequestManager>& manager) {
+OVRequestRetryMiddlewarePtr
+OVRequestRetryMiddleware::retryMiddlewareWithManager(const std::shared_ptr<OVEditorRequestManager>& manager) {
     return retryMiddlewareWithMaxRetryCount(kOVRequestRetryMiddlewareMaxRetryCount, manager);
 }
 
-OVRequestRetryMiddlewarePtr OVRequestRetryMiddleware::retryMiddlewareWithMaxRetryCount(
-    std::int64_t maxRetryCount, const std::shared_ptr<OVEditorRequestManager>& manager) {
+OVRequestRetryMiddlewarePtr
+OVRequestRetryMiddleware::retryMiddlewareWithMaxRetryCount(std::int64_t maxRetryCount,
+                                                           const std::shared_ptr<OVEditorRequestManager>& manager) {
     return OVRequestRetryMiddlewarePtr(new OVRequestRetryMiddleware(maxRetryCount, manager));
 }
 
@@ -96,7 +98,8 @@ std::string OVRequestRetryMiddleware::completionKeyForRequest(const net::URLRequ
 // MARK: - Blocks
 
 OVRequestManagerMiddleware::Preflight OVRequestRetryMiddleware::defaultPreflight() const {
-    std::weak_ptr<OVRequestRetryMiddleware> weak = std::const_pointer_cast<OVRequestRetryMiddleware>(shared_from_this());
+    std::weak_ptr<OVRequestRetryMiddleware> weak =
+        std::const_pointer_cast<OVRequestRetryMiddleware>(shared_from_this());
     return [weak](net::URLRequest request) -> std::optional<net::URLRequest> {
         auto self = weak.lock();
         return self ? self->prepare(std::move(request)) : std::optional<net::URLRequest>(std::move(request));
@@ -104,7 +107,8 @@ OVRequestManagerMiddleware::Preflight OVRequestRetryMiddleware::defaultPreflight
 }
 
 OVRequestManagerMiddleware::Postflight OVRequestRetryMiddleware::defaultPostflight() const {
-    std::weak_ptr<OVRequestRetryMiddleware> weak = std::const_pointer_cast<OVRequestRetryMiddleware>(shared_from_this());
+    std::weak_ptr<OVRequestRetryMiddleware> weak =
+        std::const_pointer_cast<OVRequestRetryMiddleware>(shared_from_this());
     return [weak](const net::URLRequest& request, OVResponseObject&, net::URLResponsePtr& response,
                   foundation::ErrorPtr& error) {
         auto self = weak.lock();
@@ -170,8 +174,7 @@ void OVRequestRetryMiddleware::scheduleResend(const net::URLRequest& request, do
             return;
         }
         auto completions = std::any_cast<std::vector<OVRequestCompletion>>(*stored);
-        manager->sendRequest(request, [completions](const OVResponseObject& object,
-                                                    const net::URLResponsePtr& response,
+        manager->sendRequest(request, [completions](const OVResponseObject& object, const net::URLResponsePtr& response,
                                                     const foundation::ErrorPtr& error) {
             for (const auto& completion : completions) completion(object, response, error);
         });

@@ -32,10 +32,11 @@ class OVRequestRetryMiddleware : public OVBlockMiddleware,
 public:
     static constexpr const char* kIdentifier = "OVRequestRetryMiddleware";
 
-    static std::shared_ptr<OVRequestRetryMiddleware> retryMiddlewareWithManager(
-        const std::shared_ptr<OVEditorRequestManager>& manager);
-    static std::shared_ptr<OVRequestRetryMiddleware> retryMiddlewareWithMaxRetryCount(
-        std::int64_t maxRetryCount, const std::shared_ptr<OVEditorRequestManager>& manager);
+    static std::shared_ptr<OVRequestRetryMiddleware>
+    retryMiddlewareWithManager(const std::shared_ptr<OVEditorRequestManager>& manager);
+    static std::shared_ptr<OVRequestRetryMiddleware>
+    retryMiddlewareWithMaxRetryCount(std::int64_t maxRetryCount,
+                                     const std::shared_ptr<OVEditorRequestManager>& manager);
     // The shared request manager at this moment, and the default count.
     static std::shared_ptr<OVRequestRetryMiddleware> create();
 

@@ -10,16 +10,17 @@ public:
     static constexpr const char* kIdentifier = "OVTokenAuthMiddleware";
 
     // Without a token the header is the empty string.
-    static std::shared_ptr<OVTokenAuthMiddleware> tokenAuthMiddlewareWithPrefix(
-        const std::string& prefix, const std::optional<std::string>& token, std::optional<Headers> secondaryHeaders,
-        std::optional<std::string> path);
+    static std::shared_ptr<OVTokenAuthMiddleware> tokenAuthMiddlewareWithPrefix(const std::string& prefix,
+                                                                                const std::optional<std::string>& token,
+                                                                                std::optional<Headers> secondaryHeaders,
+                                                                                std::optional<std::string> path);
     static std::shared_ptr<OVTokenAuthMiddleware> tokenAuthMiddlewareWithToken(const std::optional<std::string>& token,
-                                                                              std::optional<std::string> path);
-    static std::shared_ptr<OVTokenAuthMiddleware> bearerTokenAuthMiddlewareWithToken(
-        const std::optional<std::string>& token, std::optional<std::string> path);
-    static std::shared_ptr<OVTokenAuthMiddleware> bearerTokenAuthMiddlewareWithToken(
-        const std::optional<std::string>& token, std::optional<Headers> secondaryHeaders,
-        std::optional<std::string> path);
+                                                                               std::optional<std::string> path);
+    static std::shared_ptr<OVTokenAuthMiddleware>
+    bearerTokenAuthMiddlewareWithToken(const std::optional<std::string>& token, std::optional<std::string> path);
+    static std::shared_ptr<OVTokenAuthMiddleware>
+    bearerTokenAuthMiddlewareWithToken(const std::optional<std::string>& token, std::optional<Headers> secondaryHeaders,
+                                       std::optional<std::string> path);
 
     std::string identifier() const override { return kIdentifier; }
     // The token given, or "" when there was none.

@@ -141,8 +141,8 @@ bool OVResourceLibrary::isLargerThan(const graphics::ImagePtr& image, double sid
 }
 
 std::string OVResourceLibrary::tooLargeReason(const char* what, const std::string& name, double side) const {
-    return foundation::stringWithFormat("Image for map %@ \"%@\" is larger than %d pixels in width or height.",
-                                        what, name, static_cast<int>(side));
+    return foundation::stringWithFormat("Image for map %@ \"%@\" is larger than %d pixels in width or height.", what,
+                                        name, static_cast<int>(side));
 }
 
 graphics::ImagePtr OVResourceLibrary::mapTextureNamed(const std::string& name) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/Foundation/Object.h"
+#include "Platform/UI/Animation/TimingFunction.h"
 #include "Platform/UI/Layers/Action.h"
 #include "Platform/UI/Layers/AnimatableValue.h"
-#include "Platform/UI/Animation/TimingFunction.h"
 
 #include <limits>
 #include <memory>

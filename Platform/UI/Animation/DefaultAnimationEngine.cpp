@@ -5,9 +5,9 @@
 #include "Platform/UI/Animation/AnimationCompletionGroup.h"
 #include "Platform/UI/Animation/AnimationDelegate.h"
 #include "Platform/UI/Animation/BasicAnimation.h"
-#include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Animation/Transaction.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
@@ -24,18 +24,18 @@ constexpr double timeTolerance = 1e-9;
 
 // The keys of the platform's layer kinds that animate implicitly.
 bool isImplicitlyAnimatableKey(const std::string& key) {
-    static const std::set<std::string> keys{
-        // Layer
-        "position", "zPosition", "anchorPoint", "bounds", "transform", "opacity", "hidden", "masksToBounds",
-        "cornerRadius", "borderWidth", "borderColor", "backgroundColor", "shadowColor", "shadowOpacity",
-        "shadowOffset", "shadowRadius", "shadowPath", "contents",
-        // ShapeLayer
-        "path", "fillColor", "strokeColor", "lineWidth", "miterLimit", "lineDashPattern", "lineDashPhase",
-        "strokeStart", "strokeEnd",
-        // GradientLayer
-        "colors", "locations", "startPoint", "endPoint",
-        // TextLayer
-        "fontSize", "foregroundColor"};
+    static const std::set<std::string> keys{// Layer
+                                            "position", "zPosition", "anchorPoint", "bounds", "transform", "opacity",
+                                            "hidden", "masksToBounds", "cornerRadius", "borderWidth", "borderColor",
+                                            "backgroundColor", "shadowColor", "shadowOpacity", "shadowOffset",
+                                            "shadowRadius", "shadowPath", "contents",
+                                            // ShapeLayer
+                                            "path", "fillColor", "strokeColor", "lineWidth", "miterLimit",
+                                            "lineDashPattern", "lineDashPhase", "strokeStart", "strokeEnd",
+                                            // GradientLayer
+                                            "colors", "locations", "startPoint", "endPoint",
+                                            // TextLayer
+                                            "fontSize", "foregroundColor"};
     return keys.count(key) > 0;
 }
 
@@ -60,8 +60,8 @@ ActionPtr DefaultAnimationEngine::defaultActionForKey(Layer& layer, const std::s
     if (Transaction::disableActions() || !isImplicitlyAnimatableKey(key) || !isInWindow(layer)) return nullptr;
     auto animation = BasicAnimation::animationWithKeyPath(key);
     animation->setDuration(Transaction::animationDuration());
-    animation->setTimingFunction(Transaction::animationTimingFunction().value_or(
-        TimingFunction::functionWithName(TimingFunctionName::Default)));
+    animation->setTimingFunction(
+        Transaction::animationTimingFunction().value_or(TimingFunction::functionWithName(TimingFunctionName::Default)));
     return animation;
 }
 
@@ -98,8 +98,8 @@ void DefaultAnimationEngine::animationAdded(Layer& layer, const std::string& key
     record.begin = animation->beginTime() > 0 ? animation->beginTime() : now;
     record.duration = animation->duration() > 0 ? animation->duration() : Transaction::animationDuration();
     const double active = animation->activeDuration(record.duration);
-    record.end = animation->speed() > 0 ? record.begin + active / animation->speed()
-                                        : std::numeric_limits<double>::infinity();
+    record.end =
+        animation->speed() > 0 ? record.begin + active / animation->speed() : std::numeric_limits<double>::infinity();
     record.groups = AnimationCompletionGroup::openGroups();
     for (const auto& group : record.groups) group->animationAdded();
     records_.push_back(std::move(record));

@@ -95,9 +95,7 @@ bool Transaction::disableActions() { return lookUp(&Frame::disableActions).value
 
 void Transaction::setDisableActions(bool disable) { frameToChange().disableActions = disable; }
 
-std::function<void()> Transaction::completionBlock() {
-    return frames().empty() ? nullptr : frames().back().completion;
-}
+std::function<void()> Transaction::completionBlock() { return frames().empty() ? nullptr : frames().back().completion; }
 
 void Transaction::setCompletionBlock(std::function<void()> block) { frameToChange().completion = std::move(block); }
 

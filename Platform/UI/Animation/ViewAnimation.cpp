@@ -3,8 +3,8 @@
 #include "Platform/UI/Animation/AnimationCompletionGroup.h"
 #include "Platform/UI/Animation/BasicAnimation.h"
 #include "Platform/UI/Animation/KeyframeAnimation.h"
-#include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Animation/SpringAnimation.h"
+#include "Platform/UI/Layers/Layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,8 +247,8 @@ void ViewAnimation::animateWithDuration(double duration, double delay, double da
     runBlock(std::move(block), animations, std::move(completion));
 }
 
-void ViewAnimation::animateKeyframesWithDuration(double duration, double delay, unsigned options,
-                                                 Animations animations, Completion completion) {
+void ViewAnimation::animateKeyframesWithDuration(double duration, double delay, unsigned options, Animations animations,
+                                                 Completion completion) {
     Block block;
     block.duration = duration;
     block.delay = delay;
@@ -257,8 +257,7 @@ void ViewAnimation::animateKeyframesWithDuration(double duration, double delay, 
     runBlock(std::move(block), animations, std::move(completion));
 }
 
-void ViewAnimation::addKeyframeWithRelativeStartTime(double startTime, double relativeDuration,
-                                                     Animations animations) {
+void ViewAnimation::addKeyframeWithRelativeStartTime(double startTime, double relativeDuration, Animations animations) {
     if (!animations) return;
     const auto recorder = blocks().empty() ? nullptr : blocks().back().keyframes;
     if (!recorder) {

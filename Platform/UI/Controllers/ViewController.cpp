@@ -129,8 +129,9 @@ void ViewController::addChildViewController(const ViewControllerPtr& child) {
     if (!child) return;
     for (auto ancestor = sharedSelf<ViewController>(); ancestor; ancestor = ancestor->parent_.lock())
         if (ancestor == child)
-            throw foundation::Exception(foundation::InvalidArgumentException, "Can't add " + child->description() +
-                                                                                  " as a child of itself or its descendant");
+            throw foundation::Exception(foundation::InvalidArgumentException,
+                                        "Can't add " + child->description() +
+                                            " as a child of itself or its descendant");
     const auto current = child->parent_.lock();
     if (current.get() == this) return;
     if (current) child->removeFromParentViewController();
@@ -227,8 +228,7 @@ void ViewController::finishTransition(bool animated, std::function<void()> finis
     else finish();
 }
 
-void ViewController::presentViewController(const ViewControllerPtr& controller, bool animated,
-                                           Completion completion) {
+void ViewController::presentViewController(const ViewControllerPtr& controller, bool animated, Completion completion) {
     if (!controller)
         throw foundation::Exception(foundation::InvalidArgumentException,
                                     "Application tried to present a nil modal view controller on target " +

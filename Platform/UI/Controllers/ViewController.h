@@ -2,10 +2,10 @@
 
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Rect.h"
+#include "Platform/UI/Controllers/TransitionCoordinator.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Responder.h"
 #include "Platform/UI/Views/TraitCollection.h"
-#include "Platform/UI/Controllers/TransitionCoordinator.h"
 #include "Platform/UI/Views/View.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "Platform/UI/Controls/Button.h"
 
 #include "Platform/Graphics/Font.h"
-#include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Views/ImageView.h"
 
 #include <algorithm>
 #include <utility>
@@ -36,8 +36,8 @@ graphics::ImagePtr scaledPixels(const graphics::Image& image, double factor, boo
         const std::uint32_t alpha = alphaToo ? scale(24) : pixel & 0xFF000000u;
         pixel = alpha | scale(16) | scale(8) | scale(0);
     }
-    return std::make_shared<graphics::Image>(image.pixelWidth(), image.pixelHeight(), std::move(pixels),
-                                             image.scale(), image.renderingMode());
+    return std::make_shared<graphics::Image>(image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(),
+                                             image.renderingMode());
 }
 
 // Where a length goes along an axis of `available` starting at `origin`:
@@ -332,8 +332,8 @@ Rect Button::contentRectForBounds(const Rect& bounds) const {
 void Button::placeContent(const Rect& contentRect, Rect& imageRect, Rect& titleRect) const {
     const Size image = imageSize();
     Size title = titleSize();
-    title.width = std::max(0.0, std::min(title.width, contentRect.size.width - image.width -
-                                                          titleEdgeInsets_.left - titleEdgeInsets_.right));
+    title.width = std::max(0.0, std::min(title.width, contentRect.size.width - image.width - titleEdgeInsets_.left -
+                                                          titleEdgeInsets_.right));
     const bool rightToLeft = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirection::RightToLeft;
 
     auto horizontal = contentHorizontalAlignment();

@@ -153,9 +153,7 @@ void Control::touchesCancelled(const TouchList& touches, const std::shared_ptr<E
 }
 
 bool Control::isInside(const Touch& touch) const {
-    return bounds()
-        .insetBy(-TouchInsideTolerance, -TouchInsideTolerance)
-        .containsPoint(touch.locationInView(this));
+    return bounds().insetBy(-TouchInsideTolerance, -TouchInsideTolerance).containsPoint(touch.locationInView(this));
 }
 
 TouchPtr Control::trackedTouchIn(const TouchList& touches) const {

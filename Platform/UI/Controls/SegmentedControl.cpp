@@ -235,8 +235,7 @@ int SegmentedControl::enabledSegmentAt(graphics::Point point) const {
     const auto rects = segmentRects();
     for (std::size_t index = 0; index < rects.size(); ++index) {
         const graphics::Rect& rect = rects[index];
-        if (point.x >= rect.minX() && point.x < rect.maxX())
-            return segments_[index].enabled ? int(index) : NoSegment;
+        if (point.x >= rect.minX() && point.x < rect.maxX()) return segments_[index].enabled ? int(index) : NoSegment;
     }
     return NoSegment;
 }
@@ -342,8 +341,8 @@ void SegmentedControl::drawSegmentContent(const Segment& segment, const graphics
             image = image->withRenderingMode(graphics::ImageRenderingMode::AlwaysTemplate);
         const graphics::Size size = image->size();
         context->setFillColor(attributes.color);
-        context->drawImage(*image, {rect.midX() - size.width / 2, rect.midY() - size.height / 2, size.width,
-                                    size.height});
+        context->drawImage(*image,
+                           {rect.midX() - size.width / 2, rect.midY() - size.height / 2, size.width, size.height});
     }
 }
 

@@ -80,8 +80,8 @@ private:
         (target.*method)();
     }
     template <class T, class S>
-    static void callMember(T& target, void (T::*method)(const std::shared_ptr<S>&),
-                           const foundation::ObjectPtr& sender, const std::shared_ptr<Event>&) {
+    static void callMember(T& target, void (T::*method)(const std::shared_ptr<S>&), const foundation::ObjectPtr& sender,
+                           const std::shared_ptr<Event>&) {
         (target.*method)(std::dynamic_pointer_cast<S>(sender));
     }
     template <class T, class S>

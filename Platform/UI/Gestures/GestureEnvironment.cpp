@@ -223,8 +223,8 @@ bool GestureEnvironment::arbitrate(GestureRecognizer& recognizer) {
     if (!recognizer.delegateAllowsBegin()) return fail();
     for (const auto& other : participants_) {
         if (other.get() == &recognizer) continue;
-        const bool active = other->state_ == State::Began || other->state_ == State::Changed ||
-                            other->state_ == State::Ended;
+        const bool active =
+            other->state_ == State::Began || other->state_ == State::Changed || other->state_ == State::Ended;
         if (active && prevents(*other, recognizer)) return fail();
     }
     begin(recognizer);

@@ -47,8 +47,8 @@ void GestureRecognizer::addTarget(const foundation::ObjectPtr& target, const Sel
 void GestureRecognizer::addAction(std::function<void(GestureRecognizer&)> action) {
     addTarget(nullptr, Selector::block([action = std::move(action)](const foundation::ObjectPtr& sender,
                                                                     const std::shared_ptr<Event>&) {
-        if (const auto recognizer = std::dynamic_pointer_cast<GestureRecognizer>(sender)) action(*recognizer);
-    }));
+                  if (const auto recognizer = std::dynamic_pointer_cast<GestureRecognizer>(sender)) action(*recognizer);
+              }));
 }
 
 void GestureRecognizer::removeTarget(const foundation::ObjectPtr& target, const std::optional<Selector>& action) {

@@ -29,8 +29,8 @@ struct TouchInput {
 // request; the timestamp is the clock's uptime at the last change.
 class Touch : public foundation::Object {
 public:
-    Touch(const std::shared_ptr<Window>& window, std::shared_ptr<View> view, graphics::Point location,
-          double timestamp, std::size_t tapCount);
+    Touch(const std::shared_ptr<Window>& window, std::shared_ptr<View> view, graphics::Point location, double timestamp,
+          std::size_t tapCount);
 
     TouchPhase phase() const { return phase_; }
     double timestamp() const { return timestamp_; }

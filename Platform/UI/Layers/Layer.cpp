@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Context.h"
-#include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
+#include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/KeyPath.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
 
@@ -37,10 +37,9 @@ graphics::Rect boundingBox(const std::array<graphics::Point, 4>& corners) {
 graphics::Rect convertRect(const graphics::Rect& rect, const std::function<graphics::Point(graphics::Point)>& map) {
     if (rect.isNull()) return rect;
     const graphics::Rect r = rect.standardized();
-    return boundingBox({map({r.minX(), r.minY()}), map({r.maxX(), r.minY()}), map({r.minX(), r.maxY()}),
-                        map({r.maxX(), r.maxY()})});
+    return boundingBox(
+        {map({r.minX(), r.minY()}), map({r.maxX(), r.minY()}), map({r.minX(), r.maxY()}), map({r.maxX(), r.maxY()})});
 }
-
 
 } // namespace
 
@@ -49,8 +48,7 @@ Layer::Layer() = default;
 Layer::~Layer() = default;
 
 Layer::Layer(const Layer& other)
-    : Object(other), properties_(other.properties_), delegate_(other.delegate_),
-      drawnContents_(other.drawnContents_) {}
+    : Object(other), properties_(other.properties_), delegate_(other.delegate_), drawnContents_(other.drawnContents_) {}
 
 LayerPtr Layer::copyLayer() const { return LayerPtr(new Layer(*this)); }
 
@@ -276,8 +274,8 @@ graphics::Point Layer::convertPointToSuperlayer(graphics::Point point) const {
 
 graphics::Point Layer::convertPointFromSuperlayer(graphics::Point point) const {
     const graphics::Point anchor = anchorInBounds();
-    const graphics::Point unmoved = properties_.transform.applyInverse(
-        {point.x - properties_.position.x, point.y - properties_.position.y});
+    const graphics::Point unmoved =
+        properties_.transform.applyInverse({point.x - properties_.position.x, point.y - properties_.position.y});
     return {unmoved.x + anchor.x, unmoved.y + anchor.y};
 }
 
@@ -469,8 +467,8 @@ std::vector<std::string> Layer::animationKeys() const {
 }
 
 std::shared_ptr<Animation> Layer::detachAnimation(const std::string& key) {
-    const auto it = std::find_if(animations_.begin(), animations_.end(),
-                                 [&](const auto& entry) { return entry.first == key; });
+    const auto it =
+        std::find_if(animations_.begin(), animations_.end(), [&](const auto& entry) { return entry.first == key; });
     if (it == animations_.end()) return nullptr;
     auto animation = std::move(it->second);
     animations_.erase(it);

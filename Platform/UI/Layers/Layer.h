@@ -41,9 +41,9 @@ enum class ContentsGravity {
     TopRight,
     BottomLeft,
     BottomRight,
-    Resize,            // stretched over the bounds (the default)
-    ResizeAspect,      // fitted inside, aspect kept
-    ResizeAspectFill,  // filling the bounds, aspect kept, overflow cropped when masking
+    Resize,           // stretched over the bounds (the default)
+    ResizeAspect,     // fitted inside, aspect kept
+    ResizeAspectFill, // filling the bounds, aspect kept, overflow cropped when masking
 };
 
 // Corners that cornerRadius rounds, in the platform's bit values.

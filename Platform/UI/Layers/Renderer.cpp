@@ -64,8 +64,8 @@ AffineTransform planeTransform(const Transform3D& transform, const Rect& bounds,
     const Point q0 = transform.apply(p0);
     const Point q1 = transform.apply({p0.x + width, p0.y});
     const Point q2 = transform.apply({p0.x, p0.y + height});
-    AffineTransform fit{(q1.x - q0.x) / width, (q1.y - q0.y) / width, (q2.x - q0.x) / height,
-                        (q2.y - q0.y) / height, 0, 0};
+    AffineTransform fit{
+        (q1.x - q0.x) / width, (q1.y - q0.y) / width, (q2.x - q0.x) / height, (q2.y - q0.y) / height, 0, 0};
     fit.tx = q0.x - fit.a * p0.x - fit.c * p0.y;
     fit.ty = q0.y - fit.b * p0.x - fit.d * p0.y;
     for (double value : {fit.a, fit.b, fit.c, fit.d, fit.tx, fit.ty})
@@ -100,8 +100,7 @@ Path roundedBounds(const Rect& rect, double cornerRadius, unsigned corners) {
     path.lineTo({r.maxX(), r.maxY() - at(MaxXMaxYCorner)});
     if (at(MaxXMaxYCorner) > 0) path.addArc({r.maxX() - radius, r.maxY() - radius}, radius, 0, quarter, true);
     path.lineTo({r.minX() + at(MinXMaxYCorner), r.maxY()});
-    if (at(MinXMaxYCorner) > 0)
-        path.addArc({r.minX() + radius, r.maxY() - radius}, radius, quarter, 2 * quarter, true);
+    if (at(MinXMaxYCorner) > 0) path.addArc({r.minX() + radius, r.maxY() - radius}, radius, quarter, 2 * quarter, true);
     path.lineTo({r.minX(), r.minY() + at(MinXMinYCorner)});
     if (at(MinXMinYCorner) > 0)
         path.addArc({r.minX() + radius, r.minY() + radius}, radius, 2 * quarter, 3 * quarter, true);
@@ -261,9 +260,7 @@ ImagePtr shadowOf(const Image& shape, const Color& color, double sigma) {
     return std::make_shared<Image>(width, height, std::move(pixels), shape.scale());
 }
 
-bool castsShadow(const Layer& layer) {
-    return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0;
-}
+bool castsShadow(const Layer& layer) { return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0; }
 
 // The layer's group with its shadow beneath: the shadow path filled, or the
 // group's own alpha, blurred by shadowRadius and moved by shadowOffset (both

@@ -31,8 +31,8 @@ void flattenCubic(Point p0, Point p1, Point p2, Point p3, std::vector<Point>& po
     for (int i = 1; i <= steps; ++i) {
         const double t = double(i) / steps, u = 1 - t;
         const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-        points.push_back({w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x,
-                          w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y});
+        points.push_back(
+            {w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y});
     }
 }
 
@@ -46,8 +46,7 @@ std::vector<Subpath> subpathsOf(const Path& path) {
             subpaths.emplace_back();
             start = element.type == ElementType::MoveTo ? element.points[0] : current;
             subpaths.back().points.push_back(start);
-            if (element.type != ElementType::MoveTo)
-                subpaths.back().elements.push_back({ElementType::MoveTo, {start}});
+            if (element.type != ElementType::MoveTo) subpaths.back().elements.push_back({ElementType::MoveTo, {start}});
             open = true;
         }
         Subpath& subpath = subpaths.back();

@@ -65,8 +65,7 @@ std::optional<AnimatableValue> TextLayer::propertyValue(const std::string& key) 
 
 bool TextLayer::setPropertyValue(const std::string& key, const AnimatableValue& value) {
     if (key == "fontSize") return assignValue<double>(value, [&](auto v) { setFontSize(v); });
-    if (key == "foregroundColor")
-        return assignValue<graphics::Color>(value, [&](auto v) { setForegroundColor(v); });
+    if (key == "foregroundColor") return assignValue<graphics::Color>(value, [&](auto v) { setForegroundColor(v); });
     return Layer::setPropertyValue(key, value);
 }
 

@@ -8,8 +8,8 @@ LayoutAnchor::LayoutAnchor(std::weak_ptr<LayoutItem> item, LayoutAttribute attri
 LayoutConstraintPtr LayoutAnchor::constraintWithAnchor(const LayoutAnchor* other, LayoutRelation relation,
                                                        double multiplier, double constant) const {
     return LayoutConstraint::constraintWithItem(item(), attribute_, relation, other ? other->item() : nullptr,
-                                                other ? other->attribute_ : LayoutAttribute::NotAnAttribute,
-                                                multiplier, constant);
+                                                other ? other->attribute_ : LayoutAttribute::NotAnAttribute, multiplier,
+                                                constant);
 }
 
 std::string LayoutAnchor::description() const {

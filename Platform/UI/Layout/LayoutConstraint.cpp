@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Layout/LayoutAnchor.h"
 #include "Platform/UI/Layout/LayoutEngine.h"
-#include "Platform/UI/Views/View.h"
 #include "Platform/UI/Layout/VisualFormat.h"
+#include "Platform/UI/Views/View.h"
 
 #include <algorithm>
 #include <sstream>
@@ -107,8 +107,7 @@ void LayoutConstraint::setPriority(LayoutPriority priority) {
         throw foundation::Exception(foundation::InternalInconsistencyException,
                                     "Mutating a priority from required to not on an installed constraint (or "
                                     "vice-versa) is not supported. You passed priority " +
-                                        number(priority) + " and the existing priority was " + number(priority_) +
-                                        ".");
+                                        number(priority) + " and the existing priority was " + number(priority_) + ".");
     priority_ = priority;
     if (!container_) return;
     if (auto* engine = container_->layoutEngine(false)) engine->constraintDidChange(*this);
@@ -169,9 +168,10 @@ std::string LayoutConstraint::description() const {
     return text.str();
 }
 
-std::vector<LayoutConstraintPtr> LayoutConstraint::constraintsWithVisualFormat(
-    const std::string& format, unsigned options, const std::map<std::string, double>& metrics,
-    const std::map<std::string, std::shared_ptr<View>>& views) {
+std::vector<LayoutConstraintPtr>
+LayoutConstraint::constraintsWithVisualFormat(const std::string& format, unsigned options,
+                                              const std::map<std::string, double>& metrics,
+                                              const std::map<std::string, std::shared_ptr<View>>& views) {
     return VisualFormat::constraints(format, options, metrics, views);
 }
 

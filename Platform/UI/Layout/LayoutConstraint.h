@@ -58,9 +58,10 @@ public:
 
     // The constraints a visual format string describes (see VisualFormat),
     // not yet active.
-    static std::vector<LayoutConstraintPtr> constraintsWithVisualFormat(const std::string& format, unsigned options,
-                                                                        const std::map<std::string, double>& metrics,
-                                                                        const std::map<std::string, std::shared_ptr<View>>& views);
+    static std::vector<LayoutConstraintPtr>
+    constraintsWithVisualFormat(const std::string& format, unsigned options,
+                                const std::map<std::string, double>& metrics,
+                                const std::map<std::string, std::shared_ptr<View>>& views);
 
     // nullptr once the item is gone.
     LayoutItemPtr firstItem() const { return firstItem_.lock(); }

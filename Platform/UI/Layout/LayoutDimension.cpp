@@ -19,8 +19,9 @@ LayoutConstraintPtr LayoutDimension::constraintEqualToAnchor(const std::shared_p
     return constraintEqualToAnchor(anchor, 1, constant);
 }
 
-LayoutConstraintPtr LayoutDimension::constraintGreaterThanOrEqualToAnchor(const std::shared_ptr<LayoutDimension>& anchor,
-                                                                          double constant) const {
+LayoutConstraintPtr
+LayoutDimension::constraintGreaterThanOrEqualToAnchor(const std::shared_ptr<LayoutDimension>& anchor,
+                                                      double constant) const {
     return constraintGreaterThanOrEqualToAnchor(anchor, 1, constant);
 }
 
@@ -34,8 +35,9 @@ LayoutConstraintPtr LayoutDimension::constraintEqualToAnchor(const std::shared_p
     return constraintWithAnchor(anchor.get(), LayoutRelation::Equal, multiplier, constant);
 }
 
-LayoutConstraintPtr LayoutDimension::constraintGreaterThanOrEqualToAnchor(const std::shared_ptr<LayoutDimension>& anchor,
-                                                                          double multiplier, double constant) const {
+LayoutConstraintPtr
+LayoutDimension::constraintGreaterThanOrEqualToAnchor(const std::shared_ptr<LayoutDimension>& anchor, double multiplier,
+                                                      double constant) const {
     return constraintWithAnchor(anchor.get(), LayoutRelation::GreaterThanOrEqual, multiplier, constant);
 }
 

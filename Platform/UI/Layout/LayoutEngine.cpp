@@ -392,8 +392,8 @@ void LayoutEngine::defineView(ItemRecord& record, View& view) {
     auto fix = [&](const SolverVariablePtr& variable, LinearExpression value, double priority = 1000) {
         signature.push_back(value.constant());
         signature.push_back(priority);
-        constraints.push_back(std::make_shared<SolverConstraint>(LinearExpression(variable) - value,
-                                                                 SolverRelation::Equal, priority));
+        constraints.push_back(
+            std::make_shared<SolverConstraint>(LinearExpression(variable) - value, SolverRelation::Equal, priority));
     };
     std::ostringstream description;
     if (&view == &root_) {
@@ -406,8 +406,8 @@ void LayoutEngine::defineView(ItemRecord& record, View& view) {
             fix(record.width, view.bounds().width());
             fix(record.height, view.bounds().height());
         }
-        description << "<LayoutEngine root " << view.layoutItemDescription() << ".size == "
-                    << view.bounds().size.description() << ">";
+        description << "<LayoutEngine root " << view.layoutItemDescription()
+                    << ".size == " << view.bounds().size.description() << ">";
     } else if (view.translatesAutoresizingMaskIntoConstraints()) {
         const ItemRecord& parent = *items_.at(view.superview().get());
         const graphics::Rect frame = view.frame();
@@ -457,8 +457,8 @@ void LayoutEngine::defineGuide(ItemRecord& record, LayoutGuide& guide) {
               LinearExpression(parent.minX) + LinearExpression(parent.width, 0.5) + (insets.left - insets.right) / 2);
     }
     std::ostringstream description;
-    description << "<" << guide.layoutItemDescription() << " == " << owner->layoutItemDescription()
-                << " inset by " << insets.description() << ">";
+    description << "<" << guide.layoutItemDescription() << " == " << owner->layoutItemDescription() << " inset by "
+                << insets.description() << ">";
     setDefinition(record, std::move(constraints), std::move(signature), description.str());
 }
 
@@ -557,8 +557,9 @@ SolverConstraintPtr LayoutEngine::makeSolverConstraint(const LayoutConstraint& c
     const LayoutItemPtr second = constraint.secondItem();
     // Leading and trailing in right to left: the constraint reads along a
     // flipped x axis, so its constant counts towards the left.
-    const bool flipped = (isDirectionalAttribute(constraint.firstAttribute()) || isDirectionalAttribute(constraint.secondAttribute())) &&
-                         first && isRightToLeft(*first);
+    const bool flipped =
+        (isDirectionalAttribute(constraint.firstAttribute()) || isDirectionalAttribute(constraint.secondAttribute())) &&
+        first && isRightToLeft(*first);
     const double sign = flipped ? -1 : 1;
     LinearExpression expression = attributeExpression(*first, constraint.firstAttribute()) * sign;
     if (second) {
@@ -622,7 +623,8 @@ LinearExpression LayoutEngine::attributeExpression(const LayoutItem& item, Layou
 LinearExpression LayoutEngine::baselineExpression(const LayoutItem& item, LayoutAttribute attribute) {
     View* view = baselineViewOf(item, attribute);
     const auto entry = view ? items_.find(view) : items_.end();
-    if (entry == items_.end()) return LinearExpression(items_.at(&item)->minY) + LinearExpression(items_.at(&item)->height);
+    if (entry == items_.end())
+        return LinearExpression(items_.at(&item)->minY) + LinearExpression(items_.at(&item)->height);
     const ItemRecord& record = *entry->second;
     // Measured up from the bottom, where the base view's baselines sit
     // whatever its height; a later round corrects views whose offsets

@@ -11,7 +11,9 @@ std::shared_ptr<View> LayoutGuide::owningView() const {
     return std::static_pointer_cast<View>(owningView_->weak_from_this().lock());
 }
 
-std::weak_ptr<LayoutItem> LayoutGuide::itemSelf() { return std::static_pointer_cast<LayoutItem>(sharedSelf<LayoutGuide>()); }
+std::weak_ptr<LayoutItem> LayoutGuide::itemSelf() {
+    return std::static_pointer_cast<LayoutItem>(sharedSelf<LayoutGuide>());
+}
 
 LayoutXAxisAnchorPtr LayoutGuide::leadingAnchor() {
     return std::make_shared<LayoutXAxisAnchor>(itemSelf(), LayoutAttribute::Leading);
@@ -19,15 +21,21 @@ LayoutXAxisAnchorPtr LayoutGuide::leadingAnchor() {
 LayoutXAxisAnchorPtr LayoutGuide::trailingAnchor() {
     return std::make_shared<LayoutXAxisAnchor>(itemSelf(), LayoutAttribute::Trailing);
 }
-LayoutXAxisAnchorPtr LayoutGuide::leftAnchor() { return std::make_shared<LayoutXAxisAnchor>(itemSelf(), LayoutAttribute::Left); }
+LayoutXAxisAnchorPtr LayoutGuide::leftAnchor() {
+    return std::make_shared<LayoutXAxisAnchor>(itemSelf(), LayoutAttribute::Left);
+}
 LayoutXAxisAnchorPtr LayoutGuide::rightAnchor() {
     return std::make_shared<LayoutXAxisAnchor>(itemSelf(), LayoutAttribute::Right);
 }
-LayoutYAxisAnchorPtr LayoutGuide::topAnchor() { return std::make_shared<LayoutYAxisAnchor>(itemSelf(), LayoutAttribute::Top); }
+LayoutYAxisAnchorPtr LayoutGuide::topAnchor() {
+    return std::make_shared<LayoutYAxisAnchor>(itemSelf(), LayoutAttribute::Top);
+}
 LayoutYAxisAnchorPtr LayoutGuide::bottomAnchor() {
     return std::make_shared<LayoutYAxisAnchor>(itemSelf(), LayoutAttribute::Bottom);
 }
-LayoutDimensionPtr LayoutGuide::widthAnchor() { return std::make_shared<LayoutDimension>(itemSelf(), LayoutAttribute::Width); }
+LayoutDimensionPtr LayoutGuide::widthAnchor() {
+    return std::make_shared<LayoutDimension>(itemSelf(), LayoutAttribute::Width);
+}
 LayoutDimensionPtr LayoutGuide::heightAnchor() {
     return std::make_shared<LayoutDimension>(itemSelf(), LayoutAttribute::Height);
 }

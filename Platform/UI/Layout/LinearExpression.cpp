@@ -12,8 +12,7 @@ constexpr double Epsilon = 1e-8;
 
 } // namespace
 
-LinearExpression::LinearExpression(double constant)
-    : constant_(constant) {}
+LinearExpression::LinearExpression(double constant) : constant_(constant) {}
 
 LinearExpression::LinearExpression(const SolverVariablePtr& variable, double coefficient, double constant)
     : constant_(constant) {
@@ -21,17 +20,14 @@ LinearExpression::LinearExpression(const SolverVariablePtr& variable, double coe
 }
 
 LinearExpression& LinearExpression::addVariable(const SolverVariablePtr& variable, double coefficient) {
-    if (!variable)
-        return *this;
+    if (!variable) return *this;
     auto term = std::find_if(terms_.begin(), terms_.end(), [&](const LinearTerm& t) { return t.variable == variable; });
     if (term == terms_.end()) {
-        if (std::abs(coefficient) >= Epsilon)
-            terms_.push_back({variable, coefficient});
+        if (std::abs(coefficient) >= Epsilon) terms_.push_back({variable, coefficient});
         return *this;
     }
     term->coefficient += coefficient;
-    if (std::abs(term->coefficient) < Epsilon)
-        terms_.erase(term);
+    if (std::abs(term->coefficient) < Epsilon) terms_.erase(term);
     return *this;
 }
 
@@ -39,8 +35,7 @@ LinearExpression& LinearExpression::addExpression(const LinearExpression& expres
     // Copy first: `expression` may be this one.
     const auto terms = expression.terms_;
     const double constant = expression.constant_;
-    for (const auto& term : terms)
-        addVariable(term.variable, term.coefficient * multiplier);
+    for (const auto& term : terms) addVariable(term.variable, term.coefficient * multiplier);
     constant_ += constant * multiplier;
     return *this;
 }
@@ -52,16 +47,14 @@ LinearExpression& LinearExpression::addConstant(double constant) {
 
 double LinearExpression::coefficientFor(const SolverVariablePtr& variable) const {
     for (const auto& term : terms_) {
-        if (term.variable == variable)
-            return term.coefficient;
+        if (term.variable == variable) return term.coefficient;
     }
     return 0;
 }
 
 double LinearExpression::value() const {
     double result = constant_;
-    for (const auto& term : terms_)
-        result += term.coefficient * term.variable->value();
+    for (const auto& term : terms_) result += term.coefficient * term.variable->value();
     return result;
 }
 
@@ -85,24 +78,16 @@ LinearExpression operator-(LinearExpression lhs, double rhs) {
     return lhs;
 }
 
-LinearExpression operator+(double lhs, const LinearExpression& rhs) {
-    return rhs + lhs;
-}
+LinearExpression operator+(double lhs, const LinearExpression& rhs) { return rhs + lhs; }
 
-LinearExpression operator-(double lhs, const LinearExpression& rhs) {
-    return -rhs + lhs;
-}
+LinearExpression operator-(double lhs, const LinearExpression& rhs) { return -rhs + lhs; }
 
 LinearExpression operator*(const LinearExpression& lhs, double rhs) {
     return LinearExpression().addExpression(lhs, rhs);
 }
 
-LinearExpression operator*(double lhs, const LinearExpression& rhs) {
-    return rhs * lhs;
-}
+LinearExpression operator*(double lhs, const LinearExpression& rhs) { return rhs * lhs; }
 
-LinearExpression operator-(const LinearExpression& expression) {
-    return expression * -1;
-}
+LinearExpression operator-(const LinearExpression& expression) { return expression * -1; }
 
 } // namespace ui

@@ -17,9 +17,7 @@ namespace {
 // Coefficients and constants closer to zero than this are rounding noise.
 constexpr double Epsilon = 1e-8;
 
-bool nearZero(double value) {
-    return std::abs(value) < Epsilon;
-}
+bool nearZero(double value) { return std::abs(value) < Epsilon; }
 
 // The unknowns of the tableau: a user's variable (External, unrestricted),
 // or one the solver introduces, always >= 0: the slack of an inequality,
@@ -36,9 +34,7 @@ struct Symbol {
     bool isPivotable() const { return type == SymbolType::Slack || type == SymbolType::Error; }
 };
 
-bool operator<(Symbol lhs, Symbol rhs) {
-    return lhs.id < rhs.id;
-}
+bool operator<(Symbol lhs, Symbol rhs) { return lhs.id < rhs.id; }
 
 struct Cell {
     Symbol symbol;
@@ -51,8 +47,7 @@ struct Cell {
 // The cells are kept sorted by symbol, so rows combine by merging.
 class Row {
 public:
-    explicit Row(double constant = 0)
-        : constant_(constant) {}
+    explicit Row(double constant = 0) : constant_(constant) {}
 
     double constant() const { return constant_; }
     const std::vector<Cell>& cells() const { return cells_; }
@@ -67,13 +62,11 @@ public:
     void insert(Symbol symbol, double coefficient) {
         auto cell = find(symbol);
         if (cell == cells_.end() || cell->symbol.id != symbol.id) {
-            if (!nearZero(coefficient))
-                cells_.insert(cell, {symbol, coefficient});
+            if (!nearZero(coefficient)) cells_.insert(cell, {symbol, coefficient});
             return;
         }
         cell->coefficient += coefficient;
-        if (nearZero(cell->coefficient))
-            cells_.erase(cell);
+        if (nearZero(cell->coefficient)) cells_.erase(cell);
     }
 
     void insert(const Row& row, double multiplier) {
@@ -88,10 +81,8 @@ public:
                 continue;
             }
             double coefficient = theirs->coefficient * multiplier;
-            if (mine != cells_.end() && mine->symbol.id == theirs->symbol.id)
-                coefficient += (mine++)->coefficient;
-            if (!nearZero(coefficient))
-                merged.push_back({theirs->symbol, coefficient});
+            if (mine != cells_.end() && mine->symbol.id == theirs->symbol.id) coefficient += (mine++)->coefficient;
+            if (!nearZero(coefficient)) merged.push_back({theirs->symbol, coefficient});
             ++theirs;
         }
         cells_ = std::move(merged);
@@ -99,14 +90,12 @@ public:
 
     void remove(Symbol symbol) {
         auto cell = find(symbol);
-        if (cell != cells_.end() && cell->symbol.id == symbol.id)
-            cells_.erase(cell);
+        if (cell != cells_.end() && cell->symbol.id == symbol.id) cells_.erase(cell);
     }
 
     void reverseSign() {
         constant_ = -constant_;
-        for (auto& cell : cells_)
-            cell.coefficient = -cell.coefficient;
+        for (auto& cell : cells_) cell.coefficient = -cell.coefficient;
     }
 
     // Read as 0 = constant + cells, rewrites the row as the value of
@@ -116,8 +105,7 @@ public:
         const double factor = -1.0 / cell->coefficient;
         cells_.erase(cell);
         constant_ *= factor;
-        for (auto& other : cells_)
-            other.coefficient *= factor;
+        for (auto& other : cells_) other.coefficient *= factor;
     }
 
     // Rewrites the row of basic symbol `basic` as the row of `symbol`.
@@ -129,8 +117,7 @@ public:
     // Replaces `symbol` by the terms of its row.
     void substitute(Symbol symbol, const Row& row) {
         auto cell = find(symbol);
-        if (cell == cells_.end() || cell->symbol.id != symbol.id)
-            return;
+        if (cell == cells_.end() || cell->symbol.id != symbol.id) return;
         const double coefficient = cell->coefficient;
         cells_.erase(cell);
         insert(row, coefficient);
@@ -139,12 +126,12 @@ public:
 private:
     std::vector<Cell>::iterator find(Symbol symbol) {
         return std::lower_bound(cells_.begin(), cells_.end(), symbol,
-            [](const Cell& cell, Symbol s) { return cell.symbol < s; });
+                                [](const Cell& cell, Symbol s) { return cell.symbol < s; });
     }
 
     std::vector<Cell>::const_iterator find(Symbol symbol) const {
         return std::lower_bound(cells_.begin(), cells_.end(), symbol,
-            [](const Cell& cell, Symbol s) { return cell.symbol < s; });
+                                [](const Cell& cell, Symbol s) { return cell.symbol < s; });
     }
 
     double constant_;
@@ -173,14 +160,12 @@ public:
 
     // -1, 0 or 1: the sign of the highest priority's component.
     int sign() const {
-        if (levels_.empty())
-            return 0;
+        if (levels_.empty()) return 0;
         return levels_.front().value < 0 ? -1 : 1;
     }
 
     void addScaled(const Weight& other, double factor) {
-        for (const auto& level : other.levels_)
-            add(level.priority, level.value * factor);
+        for (const auto& level : other.levels_) add(level.priority, level.value * factor);
     }
 
     // Whether this / divisor < other / otherDivisor (both divisors > 0).
@@ -199,16 +184,13 @@ private:
 
     void add(double priority, double value) {
         auto level = levels_.begin();
-        while (level != levels_.end() && level->priority > priority)
-            ++level;
+        while (level != levels_.end() && level->priority > priority) ++level;
         if (level == levels_.end() || level->priority != priority) {
-            if (!nearZero(value))
-                levels_.insert(level, {priority, value});
+            if (!nearZero(value)) levels_.insert(level, {priority, value});
             return;
         }
         level->value += value;
-        if (nearZero(level->value))
-            levels_.erase(level);
+        if (nearZero(level->value)) levels_.erase(level);
     }
 
     std::vector<Level> levels_; // highest priority first, no zero components
@@ -228,21 +210,18 @@ public:
     void insert(Symbol symbol, const Weight& weight, double multiplier) {
         Weight& cell = cells_[symbol];
         cell.addScaled(weight, multiplier);
-        if (cell.isZero())
-            cells_.erase(symbol);
+        if (cell.isZero()) cells_.erase(symbol);
     }
 
     void insert(const Row& row, const Weight& weight, double multiplier) {
-        for (const auto& cell : row.cells())
-            insert(cell.symbol, weight, cell.coefficient * multiplier);
+        for (const auto& cell : row.cells()) insert(cell.symbol, weight, cell.coefficient * multiplier);
     }
 
     void remove(Symbol symbol) { cells_.erase(symbol); }
 
     void substitute(Symbol symbol, const Row& row) {
         auto cell = cells_.find(symbol);
-        if (cell == cells_.end())
-            return;
+        if (cell == cells_.end()) return;
         const Weight weight = cell->second;
         cells_.erase(cell);
         insert(row, weight, 1.0);
@@ -260,10 +239,8 @@ std::optional<Symbol> enteringSymbol(const Objective& objective, bool firstNegat
     std::optional<Symbol> best;
     const Weight* bestWeight = nullptr;
     for (const auto& [symbol, weight] : objective.cells()) {
-        if (symbol.type == SymbolType::Dummy || weight.sign() >= 0)
-            continue;
-        if (firstNegative)
-            return symbol;
+        if (symbol.type == SymbolType::Dummy || weight.sign() >= 0) continue;
+        if (firstNegative) return symbol;
         if (!best || weight.ratioLess(1.0, *bestWeight, 1.0)) {
             best = symbol;
             bestWeight = &weight;
@@ -276,10 +253,8 @@ std::optional<Symbol> enteringSymbol(const Row& objective, bool firstNegative) {
     std::optional<Symbol> best;
     double bestCoefficient = 0;
     for (const auto& cell : objective.cells()) {
-        if (cell.symbol.type == SymbolType::Dummy || cell.coefficient >= 0)
-            continue;
-        if (firstNegative)
-            return cell.symbol;
+        if (cell.symbol.type == SymbolType::Dummy || cell.coefficient >= 0) continue;
+        if (firstNegative) return cell.symbol;
         if (cell.coefficient < bestCoefficient) {
             best = cell.symbol;
             bestCoefficient = cell.coefficient;
@@ -290,16 +265,14 @@ std::optional<Symbol> enteringSymbol(const Row& objective, bool firstNegative) {
 
 bool hasOnlyDummies(const Row& row) {
     for (const auto& cell : row.cells()) {
-        if (cell.symbol.type != SymbolType::Dummy)
-            return false;
+        if (cell.symbol.type != SymbolType::Dummy) return false;
     }
     return true;
 }
 
 std::optional<Symbol> anyPivotableSymbol(const Row& row) {
     for (const auto& cell : row.cells()) {
-        if (cell.symbol.isPivotable())
-            return cell.symbol;
+        if (cell.symbol.isPivotable()) return cell.symbol;
     }
     return std::nullopt;
 }
@@ -343,23 +316,20 @@ struct SimplexSolver::State {
 
     Symbol symbolFor(const SolverVariablePtr& variable) {
         auto found = variables.find(variable.get());
-        if (found != variables.end())
-            return found->second.symbol;
+        if (found != variables.end()) return found->second.symbol;
         const Symbol symbol = newSymbol(SymbolType::External);
         variables.emplace(variable.get(), VariableInfo{variable, symbol});
         return symbol;
     }
 
     void retainVariables(const LinearExpression& expression) {
-        for (const auto& term : expression.terms())
-            ++variables.at(term.variable.get()).useCount;
+        for (const auto& term : expression.terms()) ++variables.at(term.variable.get()).useCount;
     }
 
     void releaseVariables(const LinearExpression& expression) {
         for (const auto& term : expression.terms()) {
             auto found = variables.find(term.variable.get());
-            if (found != variables.end() && --found->second.useCount <= 0)
-                forgetVariable(found);
+            if (found != variables.end() && --found->second.useCount <= 0) forgetVariable(found);
         }
     }
 
@@ -367,8 +337,7 @@ struct SimplexSolver::State {
     void forgetUnusedVariables(const LinearExpression& expression) {
         for (const auto& term : expression.terms()) {
             auto found = variables.find(term.variable.get());
-            if (found != variables.end() && found->second.useCount <= 0)
-                forgetVariable(found);
+            if (found != variables.end() && found->second.useCount <= 0) forgetVariable(found);
         }
     }
 
@@ -377,10 +346,8 @@ struct SimplexSolver::State {
     // case it is still basic, it stays, unused.)
     void forgetVariable(std::map<const SolverVariable*, VariableInfo>::iterator variable) {
         const Symbol symbol = variable->second.symbol;
-        if (rows.count(symbol))
-            return;
-        for (auto& entry : rows)
-            entry.second.remove(symbol);
+        if (rows.count(symbol)) return;
+        for (auto& entry : rows) entry.second.remove(symbol);
         objective.remove(symbol);
         variables.erase(variable);
     }
@@ -394,10 +361,8 @@ struct SimplexSolver::State {
         for (const auto& term : expression.terms()) {
             const Symbol symbol = symbolFor(term.variable);
             auto basic = rows.find(symbol);
-            if (basic != rows.end())
-                row.insert(basic->second, term.coefficient);
-            else
-                row.insert(symbol, term.coefficient);
+            if (basic != rows.end()) row.insert(basic->second, term.coefficient);
+            else row.insert(symbol, term.coefficient);
         }
 
         const bool required = constraint.isRequired();
@@ -428,8 +393,7 @@ struct SimplexSolver::State {
             }
         }
 
-        if (row.constant() < 0)
-            row.reverseSign();
+        if (row.constant() < 0) row.reverseSign();
         return row;
     }
 
@@ -440,18 +404,13 @@ struct SimplexSolver::State {
     static Symbol chooseSubject(const Row& row, const Tag& tag, std::uint64_t firstNewId) {
         Symbol external;
         for (const auto& cell : row.cells()) {
-            if (cell.symbol.type != SymbolType::External)
-                continue;
-            if (cell.symbol.id >= firstNewId)
-                return cell.symbol;
-            if (!external.isValid())
-                external = cell.symbol;
+            if (cell.symbol.type != SymbolType::External) continue;
+            if (cell.symbol.id >= firstNewId) return cell.symbol;
+            if (!external.isValid()) external = cell.symbol;
         }
-        if (external.isValid())
-            return external;
+        if (external.isValid()) return external;
         for (const Symbol symbol : {tag.marker, tag.other}) {
-            if (symbol.isPivotable() && row.coefficientFor(symbol) < 0)
-                return symbol;
+            if (symbol.isPivotable() && row.coefficientFor(symbol) < 0) return symbol;
         }
         return {};
     }
@@ -513,18 +472,15 @@ struct SimplexSolver::State {
                 }
             }
         }
-        for (auto& entry : rows)
-            entry.second.remove(artificialSymbol);
+        for (auto& entry : rows) entry.second.remove(artificialSymbol);
         objective.remove(artificialSymbol);
-        if (!added)
-            optimize(objective);
+        if (!added) optimize(objective);
         return added;
     }
 
     void remove(const SolverConstraint* constraint) {
         auto found = constraints.find(constraint);
-        if (found == constraints.end())
-            return;
+        if (found == constraints.end()) return;
         const ConstraintInfo info = found->second;
         constraints.erase(found);
 
@@ -548,13 +504,10 @@ struct SimplexSolver::State {
     void removeErrorsFromObjective(const SolverConstraint& constraint, const Tag& tag) {
         const Weight weight = Weight::of(constraint.priority(), 1.0);
         for (const Symbol symbol : {tag.marker, tag.other}) {
-            if (symbol.type != SymbolType::Error)
-                continue;
+            if (symbol.type != SymbolType::Error) continue;
             auto row = rows.find(symbol);
-            if (row != rows.end())
-                objective.insert(row->second, weight, -1.0);
-            else
-                objective.insert(symbol, weight, -1.0);
+            if (row != rows.end()) objective.insert(row->second, weight, -1.0);
+            else objective.insert(symbol, weight, -1.0);
         }
     }
 
@@ -568,8 +521,7 @@ struct SimplexSolver::State {
         std::optional<Symbol> unrestricted;
         for (const auto& [basic, row] : rows) {
             const double coefficient = row.coefficientFor(marker);
-            if (coefficient == 0)
-                continue;
+            if (coefficient == 0) continue;
             if (!basic.isRestricted()) {
                 unrestricted = basic;
             } else if (coefficient < 0) {
@@ -586,10 +538,8 @@ struct SimplexSolver::State {
                 }
             }
         }
-        if (negative)
-            return negative;
-        if (positive)
-            return positive;
+        if (negative) return negative;
+        if (positive) return positive;
         return unrestricted;
     }
 
@@ -597,12 +547,10 @@ struct SimplexSolver::State {
     void substitute(Symbol symbol, const Row& row) {
         for (auto& [basic, other] : rows) {
             other.substitute(symbol, row);
-            if (basic.isRestricted() && other.constant() < 0)
-                infeasibleRows.push_back(basic);
+            if (basic.isRestricted() && other.constant() < 0) infeasibleRows.push_back(basic);
         }
         objective.substitute(symbol, row);
-        if (artificial)
-            artificial->substitute(symbol, row);
+        if (artificial) artificial->substitute(symbol, row);
     }
 
     void pivot(Symbol leaving, Symbol entering) {
@@ -623,12 +571,9 @@ struct SimplexSolver::State {
         int degeneratePivots = 0;
         while (auto entering = enteringSymbol(target, degeneratePivots >= DegeneratePivotsBeforeBland)) {
             auto leaving = primalLeavingRow(*entering);
-            if (!leaving)
-                return; // unbounded; cannot happen with errors >= 0
-            if (nearZero(rows.at(*leaving).constant()))
-                ++degeneratePivots;
-            else
-                degeneratePivots = 0;
+            if (!leaving) return; // unbounded; cannot happen with errors >= 0
+            if (nearZero(rows.at(*leaving).constant())) ++degeneratePivots;
+            else degeneratePivots = 0;
             pivot(*leaving, *entering);
         }
     }
@@ -637,11 +582,9 @@ struct SimplexSolver::State {
         double bestRatio = 0;
         std::optional<Symbol> best;
         for (const auto& [basic, row] : rows) {
-            if (!basic.isRestricted())
-                continue;
+            if (!basic.isRestricted()) continue;
             const double coefficient = row.coefficientFor(entering);
-            if (coefficient >= 0)
-                continue;
+            if (coefficient >= 0) continue;
             const double ratio = -row.constant() / coefficient;
             if (!best || ratio < bestRatio) {
                 bestRatio = ratio;
@@ -658,10 +601,8 @@ struct SimplexSolver::State {
             const Symbol leaving = infeasibleRows.back();
             infeasibleRows.pop_back();
             auto row = rows.find(leaving);
-            if (row == rows.end() || row->second.constant() >= 0 || nearZero(row->second.constant()))
-                continue;
-            if (auto entering = dualEnteringSymbol(row->second))
-                pivot(leaving, *entering);
+            if (row == rows.end() || row->second.constant() >= 0 || nearZero(row->second.constant())) continue;
+            if (auto entering = dualEnteringSymbol(row->second)) pivot(leaving, *entering);
         }
     }
 
@@ -670,8 +611,7 @@ struct SimplexSolver::State {
         Weight bestWeight;
         double bestCoefficient = 1;
         for (const auto& cell : row.cells()) {
-            if (cell.coefficient <= 0 || cell.symbol.type == SymbolType::Dummy)
-                continue;
+            if (cell.coefficient <= 0 || cell.symbol.type == SymbolType::Dummy) continue;
             const Weight weight = objective.coefficientFor(cell.symbol);
             if (!best || weight.ratioLess(cell.coefficient, bestWeight, bestCoefficient)) {
                 best = cell.symbol;
@@ -687,25 +627,20 @@ struct SimplexSolver::State {
     void suggest(EditInfo& edit, double value) {
         const double delta = value - edit.value;
         edit.value = value;
-        if (delta == 0)
-            return;
+        if (delta == 0) return;
         const Tag tag = constraints.at(edit.constraint.get()).tag;
         if (auto plus = rows.find(tag.marker); plus != rows.end()) {
             plus->second.addConstant(-delta);
-            if (plus->second.constant() < 0)
-                infeasibleRows.push_back(tag.marker);
+            if (plus->second.constant() < 0) infeasibleRows.push_back(tag.marker);
         } else if (auto minus = rows.find(tag.other); minus != rows.end()) {
             minus->second.addConstant(delta);
-            if (minus->second.constant() < 0)
-                infeasibleRows.push_back(tag.other);
+            if (minus->second.constant() < 0) infeasibleRows.push_back(tag.other);
         } else {
             for (auto& [basic, row] : rows) {
                 const double coefficient = row.coefficientFor(tag.marker);
-                if (coefficient == 0)
-                    continue;
+                if (coefficient == 0) continue;
                 row.addConstant(delta * coefficient);
-                if (basic.isRestricted() && row.constant() < 0)
-                    infeasibleRows.push_back(basic);
+                if (basic.isRestricted() && row.constant() < 0) infeasibleRows.push_back(basic);
             }
         }
         dualOptimize();
@@ -717,14 +652,13 @@ namespace {
 void checkPriority(double priority, double maximum, const char* call) {
     if (!(priority >= 1 && priority <= maximum)) {
         throw foundation::Exception(foundation::InvalidArgumentException,
-            std::string(call) + ": priority " + std::to_string(priority) + " out of range");
+                                    std::string(call) + ": priority " + std::to_string(priority) + " out of range");
     }
 }
 
 } // namespace
 
-SimplexSolver::SimplexSolver()
-    : state_(std::make_unique<State>()) {}
+SimplexSolver::SimplexSolver() : state_(std::make_unique<State>()) {}
 
 SimplexSolver::~SimplexSolver() = default;
 SimplexSolver::SimplexSolver(SimplexSolver&&) noexcept = default;
@@ -732,16 +666,16 @@ SimplexSolver& SimplexSolver::operator=(SimplexSolver&&) noexcept = default;
 
 bool SimplexSolver::addConstraint(const SolverConstraintPtr& constraint) {
     if (!constraint)
-        throw foundation::Exception(foundation::InvalidArgumentException, "SimplexSolver::addConstraint: null constraint");
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "SimplexSolver::addConstraint: null constraint");
     if (hasConstraint(constraint))
-        throw foundation::Exception(foundation::InvalidArgumentException, "SimplexSolver::addConstraint: constraint added twice");
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "SimplexSolver::addConstraint: constraint added twice");
     checkPriority(constraint->priority(), RequiredPriority, "SimplexSolver::addConstraint");
     return state_->add(constraint);
 }
 
-void SimplexSolver::removeConstraint(const SolverConstraintPtr& constraint) {
-    state_->remove(constraint.get());
-}
+void SimplexSolver::removeConstraint(const SolverConstraintPtr& constraint) { state_->remove(constraint.get()); }
 
 bool SimplexSolver::hasConstraint(const SolverConstraintPtr& constraint) const {
     return state_->constraints.count(constraint.get()) > 0;
@@ -749,9 +683,11 @@ bool SimplexSolver::hasConstraint(const SolverConstraintPtr& constraint) const {
 
 void SimplexSolver::addEditVariable(const SolverVariablePtr& variable, double priority) {
     if (!variable)
-        throw foundation::Exception(foundation::InvalidArgumentException, "SimplexSolver::addEditVariable: null variable");
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "SimplexSolver::addEditVariable: null variable");
     if (hasEditVariable(variable))
-        throw foundation::Exception(foundation::InvalidArgumentException, "SimplexSolver::addEditVariable: variable already edited");
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "SimplexSolver::addEditVariable: variable already edited");
     checkPriority(priority, RequiredPriority - 1, "SimplexSolver::addEditVariable");
     auto constraint = std::make_shared<SolverConstraint>(LinearExpression(variable), SolverRelation::Equal, priority);
     state_->add(constraint); // a non-required constraint always goes in
@@ -760,8 +696,7 @@ void SimplexSolver::addEditVariable(const SolverVariablePtr& variable, double pr
 
 void SimplexSolver::removeEditVariable(const SolverVariablePtr& variable) {
     auto edit = state_->edits.find(variable.get());
-    if (edit == state_->edits.end())
-        return;
+    if (edit == state_->edits.end()) return;
     const SolverConstraintPtr constraint = edit->second.constraint;
     state_->edits.erase(edit);
     state_->remove(constraint.get());
@@ -774,7 +709,8 @@ bool SimplexSolver::hasEditVariable(const SolverVariablePtr& variable) const {
 void SimplexSolver::suggestValue(const SolverVariablePtr& variable, double value) {
     auto edit = state_->edits.find(variable.get());
     if (edit == state_->edits.end())
-        throw foundation::Exception(foundation::InvalidArgumentException, "SimplexSolver::suggestValue: variable is not edited");
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "SimplexSolver::suggestValue: variable is not edited");
     state_->suggest(edit->second, value);
 }
 
@@ -786,8 +722,6 @@ void SimplexSolver::updateVariables() {
     }
 }
 
-void SimplexSolver::reset() {
-    state_ = std::make_unique<State>();
-}
+void SimplexSolver::reset() { state_ = std::make_unique<State>(); }
 
 } // namespace ui

@@ -9,8 +9,6 @@ namespace ui {
 SolverConstraint::SolverConstraint(LinearExpression expression, SolverRelation relation, double priority)
     : expression_(std::move(expression)), relation_(relation), priority_(priority) {}
 
-bool SolverConstraint::isRequired() const {
-    return priority_ >= SimplexSolver::RequiredPriority;
-}
+bool SolverConstraint::isRequired() const { return priority_ >= SimplexSolver::RequiredPriority; }
 
 } // namespace ui

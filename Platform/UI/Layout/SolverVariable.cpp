@@ -4,7 +4,6 @@
 
 namespace ui {
 
-SolverVariable::SolverVariable(std::string name)
-    : name_(std::move(name)) {}
+SolverVariable::SolverVariable(std::string name) : name_(std::move(name)) {}
 
 } // namespace ui

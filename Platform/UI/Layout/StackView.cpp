@@ -95,7 +95,8 @@ const std::vector<ViewPtr>& StackView::arrangedSubviews() const {
 
 void StackView::addArrangedSubview(const ViewPtr& view) {
     attachArrangedSubviewsIfNeeded();
-    const bool arranged = std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view) != arrangedSubviews_.end();
+    const bool arranged =
+        std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view) != arrangedSubviews_.end();
     insertArrangedSubviewAt(view, arrangedSubviews_.size() - (arranged ? 1 : 0));
 }
 

@@ -44,9 +44,9 @@ struct Line {
 };
 
 [[noreturn]] void fail(const std::string& problem, const std::string& format, std::size_t position) {
-    throw foundation::Exception(foundation::InvalidArgumentException,
-                                "Unable to parse constraint format: \n" + problem + " \n" + format + " \n" +
-                                    std::string(position, ' ') + "^");
+    throw foundation::Exception(foundation::InvalidArgumentException, "Unable to parse constraint format: \n" +
+                                                                          problem + " \n" + format + " \n" +
+                                                                          std::string(position, ' ') + "^");
 }
 
 class Parser {
@@ -237,7 +237,8 @@ Edges edgesFor(bool vertical) {
 
 class Builder {
 public:
-    Builder(const std::string& format, const Line& line) : format_(format), line_(line), edges_(edgesFor(line.vertical)) {}
+    Builder(const std::string& format, const Line& line)
+        : format_(format), line_(line), edges_(edgesFor(line.vertical)) {}
 
     std::vector<LayoutConstraintPtr> build(unsigned options) {
         const auto alignments = alignmentAttributes(options);
@@ -280,7 +281,8 @@ private:
     void connect(const Connection& connection, const ViewPtr& before, LayoutAttribute beforeEdge, const ViewPtr& after,
                  LayoutAttribute afterEdge, StandardEdge standard) {
         auto constrain = [&](LayoutRelation relation, double space, LayoutPriority priority) {
-            add(LayoutConstraint::constraintWithItem(after, afterEdge, relation, before, beforeEdge, 1, space), priority);
+            add(LayoutConstraint::constraintWithItem(after, afterEdge, relation, before, beforeEdge, 1, space),
+                priority);
         };
         switch (connection.kind) {
         case Connection::Kind::Adjacent: constrain(LayoutRelation::Equal, 0, LayoutPriorityRequired); break;
@@ -342,8 +344,8 @@ private:
                 const char* axis = line_.vertical ? "vertical" : "horizontal";
                 throw foundation::Exception(foundation::InvalidArgumentException,
                                             std::string("Options mask required views to be aligned on a ") + axis +
-                                                " edge, which is not allowed for layout that is also " + axis +
-                                                ". \n" + format_);
+                                                " edge, which is not allowed for layout that is also " + axis + ". \n" +
+                                                format_);
             }
             attributes.push_back(alignment.attribute);
         }

@@ -4,9 +4,9 @@
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/Graphics/TextLayout.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Text/EditableText.h"
 #include "Platform/UI/Text/FontMetrics.h"
+#include "Platform/UI/Views/Application.h"
 
 #include <algorithm>
 #include <climits>
@@ -37,9 +37,7 @@ graphics::Font rescaledFont(const graphics::Font& font, graphics::ContentSizeCat
     return font.withSize(font.pointSize() * metrics.scaleForCategory(to) / metrics.scaleForCategory(from));
 }
 
-graphics::ContentSizeCategory applicationCategory() {
-    return Application::shared()->preferredContentSizeCategory();
-}
+graphics::ContentSizeCategory applicationCategory() { return Application::shared()->preferredContentSizeCategory(); }
 
 } // namespace
 
@@ -154,8 +152,9 @@ void Label::setAdjustsFontForContentSizeCategory(bool adjusts) {
     }
     // A token rather than a weak observer: a subclass's constructor, before
     // any shared pointer owns the label, may turn this on too.
-    categoryObserver_ = center->addObserver(Application::ContentSizeCategoryDidChangeNotification, nullptr, nullptr,
-                                            [this](const foundation::Notification&) { contentSizeCategoryDidChange(); });
+    categoryObserver_ =
+        center->addObserver(Application::ContentSizeCategoryDidChangeNotification, nullptr, nullptr,
+                            [this](const foundation::Notification&) { contentSizeCategoryDidChange(); });
     contentSizeCategoryDidChange();
 }
 
@@ -199,9 +198,7 @@ void Label::drawTextInRect(const graphics::Rect& rect) {
     fit.layout->draw(*context, {rect.minX(), top});
 }
 
-void Label::drawRect(const graphics::Rect&) {
-    drawTextInRect(bounds());
-}
+void Label::drawRect(const graphics::Rect&) { drawTextInRect(bounds()); }
 
 graphics::Size Label::sizeThatFits(graphics::Size size) const {
     if (!hasText()) return {};
@@ -239,9 +236,7 @@ double Label::lastBaselineOffsetFromBottom() const {
 
 // ---- Private
 
-bool Label::hasText() const {
-    return text_ && !text_->empty();
-}
+bool Label::hasText() const { return text_ && !text_->empty(); }
 
 graphics::TextAttributes Label::labelAttributes() const {
     graphics::TextAttributes attributes;
@@ -277,10 +272,8 @@ graphics::AttributedText Label::textForDrawing(double scale) const {
         attributedText_ ? *attributedText_ : graphics::AttributedText(text_.value_or(std::string()), labelAttributes());
     return EditableText::restyled(source, [&](graphics::TextAttributes& a) {
         if (scale != 1) a.font = a.font.withSize(a.font.pointSize() * scale);
-        if (!enabled_)
-            a.color = graphics::Color::white(disabledTextWhite, a.color.a);
-        else if (highlighted_ && highlightedTextColor_)
-            a.color = *highlightedTextColor_;
+        if (!enabled_) a.color = graphics::Color::white(disabledTextWhite, a.color.a);
+        else if (highlighted_ && highlightedTextColor_) a.color = *highlightedTextColor_;
         // Text without a paragraph style of its own takes the label's.
         if (a.paragraphStyle == graphics::ParagraphStyle{}) {
             a.paragraphStyle.alignment = textAlignment_;

@@ -4,8 +4,8 @@
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Path.h"
 #include "Platform/Graphics/TextLayout.h"
-#include "Platform/UI/Text/Keyboard.h"
 #include "Platform/UI/Gestures/Touch.h"
+#include "Platform/UI/Text/Keyboard.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <algorithm>

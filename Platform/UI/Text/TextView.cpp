@@ -3,8 +3,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/TextLayout.h"
-#include "Platform/UI/Text/Keyboard.h"
 #include "Platform/UI/Gestures/Touch.h"
+#include "Platform/UI/Text/Keyboard.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
@@ -158,8 +158,8 @@ double TextView::lineWidth(double width) const {
 graphics::Size TextView::sizeThatFits(graphics::Size size) const {
     const double wrapWidth = lineWidth(size.width);
     const graphics::Size text = graphics::TextLayout(content_.attributedText(), {wrapWidth, 0}).size();
-    const double height = std::ceil(std::max(text.height, font().lineHeight()) + textContainerInset_.top +
-                                    textContainerInset_.bottom);
+    const double height =
+        std::ceil(std::max(text.height, font().lineHeight()) + textContainerInset_.top + textContainerInset_.bottom);
     if (wrapWidth > 0) return {size.width, height};
     return {std::ceil(text.width + 2 * LineFragmentPadding + textContainerInset_.left + textContainerInset_.right),
             height};

@@ -4,10 +4,10 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
-#include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
-#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layout/LayoutEngine.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
@@ -216,8 +216,8 @@ ViewPtr View::viewWithTag(int tag) {
     return nullptr;
 }
 
-UserInterfaceLayoutDirection View::userInterfaceLayoutDirectionForSemanticContentAttribute(
-    SemanticContentAttribute attribute) {
+UserInterfaceLayoutDirection
+View::userInterfaceLayoutDirectionForSemanticContentAttribute(SemanticContentAttribute attribute) {
     switch (attribute) {
     case SemanticContentAttribute::ForceRightToLeft: return UserInterfaceLayoutDirection::RightToLeft;
     case SemanticContentAttribute::ForceLeftToRight:
@@ -248,8 +248,8 @@ void View::resizeWithOldSuperviewSize(graphics::Size oldSize) {
     const graphics::Size newSize = superview->bounds().size;
     const unsigned mask = autoresizingMask_;
     graphics::Rect f = frame();
-    resizeAxis(oldSize.width, newSize.width, f.origin.x, f.size.width, mask & FlexibleLeftMargin,
-               mask & FlexibleWidth, mask & FlexibleRightMargin);
+    resizeAxis(oldSize.width, newSize.width, f.origin.x, f.size.width, mask & FlexibleLeftMargin, mask & FlexibleWidth,
+               mask & FlexibleRightMargin);
     resizeAxis(oldSize.height, newSize.height, f.origin.y, f.size.height, mask & FlexibleTopMargin,
                mask & FlexibleHeight, mask & FlexibleBottomMargin);
     if (!(f == frame())) setFrame(f);
@@ -528,7 +528,8 @@ void View::installConstraint(LayoutConstraint& constraint, const LayoutConstrain
 }
 
 void View::uninstallConstraint(LayoutConstraint& constraint) {
-    const auto entry = std::ranges::find_if(constraints_, [&](const LayoutConstraintPtr& held) { return held.get() == &constraint; });
+    const auto entry =
+        std::ranges::find_if(constraints_, [&](const LayoutConstraintPtr& held) { return held.get() == &constraint; });
     if (entry == constraints_.end()) return;
     // The list may hold the last reference.
     const LayoutConstraintPtr kept = *entry;
@@ -569,8 +570,7 @@ void View::constraintsWillLeaveTree() {
     for (auto ancestor = superview_.lock(); ancestor; ancestor = ancestor->superview_.lock()) {
         const auto held = ancestor->constraints_;
         for (const auto& constraint : held)
-            if (inSubtree(constraint->firstItem()) || inSubtree(constraint->secondItem()))
-                constraint->setActive(false);
+            if (inSubtree(constraint->firstItem()) || inSubtree(constraint->secondItem())) constraint->setActive(false);
     }
 }
 
@@ -616,8 +616,12 @@ const LayoutGuidePtr& View::systemGuide(LayoutGuidePtr& guide, const char* ident
     return guide;
 }
 
-const LayoutGuidePtr& View::safeAreaLayoutGuide() { return systemGuide(safeAreaLayoutGuide_, "UIViewSafeAreaLayoutGuide"); }
-const LayoutGuidePtr& View::layoutMarginsGuide() { return systemGuide(layoutMarginsGuide_, "UIViewLayoutMarginsGuide"); }
+const LayoutGuidePtr& View::safeAreaLayoutGuide() {
+    return systemGuide(safeAreaLayoutGuide_, "UIViewSafeAreaLayoutGuide");
+}
+const LayoutGuidePtr& View::layoutMarginsGuide() {
+    return systemGuide(layoutMarginsGuide_, "UIViewLayoutMarginsGuide");
+}
 const LayoutGuidePtr& View::readableContentGuide() {
     return systemGuide(readableContentGuide_, "UIViewReadableContentGuide");
 }
@@ -688,18 +692,36 @@ LayoutItemPtr View::layoutItem() {
     return LayoutItemPtr(layerDelegateToken_, static_cast<LayoutItem*>(this));
 }
 
-LayoutXAxisAnchorPtr View::leadingAnchor() { return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Leading); }
+LayoutXAxisAnchorPtr View::leadingAnchor() {
+    return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Leading);
+}
 LayoutXAxisAnchorPtr View::trailingAnchor() {
     return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Trailing);
 }
-LayoutXAxisAnchorPtr View::leftAnchor() { return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Left); }
-LayoutXAxisAnchorPtr View::rightAnchor() { return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Right); }
-LayoutYAxisAnchorPtr View::topAnchor() { return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::Top); }
-LayoutYAxisAnchorPtr View::bottomAnchor() { return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::Bottom); }
-LayoutDimensionPtr View::widthAnchor() { return std::make_shared<LayoutDimension>(layoutItem(), LayoutAttribute::Width); }
-LayoutDimensionPtr View::heightAnchor() { return std::make_shared<LayoutDimension>(layoutItem(), LayoutAttribute::Height); }
-LayoutXAxisAnchorPtr View::centerXAnchor() { return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::CenterX); }
-LayoutYAxisAnchorPtr View::centerYAnchor() { return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::CenterY); }
+LayoutXAxisAnchorPtr View::leftAnchor() {
+    return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Left);
+}
+LayoutXAxisAnchorPtr View::rightAnchor() {
+    return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::Right);
+}
+LayoutYAxisAnchorPtr View::topAnchor() {
+    return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::Top);
+}
+LayoutYAxisAnchorPtr View::bottomAnchor() {
+    return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::Bottom);
+}
+LayoutDimensionPtr View::widthAnchor() {
+    return std::make_shared<LayoutDimension>(layoutItem(), LayoutAttribute::Width);
+}
+LayoutDimensionPtr View::heightAnchor() {
+    return std::make_shared<LayoutDimension>(layoutItem(), LayoutAttribute::Height);
+}
+LayoutXAxisAnchorPtr View::centerXAnchor() {
+    return std::make_shared<LayoutXAxisAnchor>(layoutItem(), LayoutAttribute::CenterX);
+}
+LayoutYAxisAnchorPtr View::centerYAnchor() {
+    return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::CenterY);
+}
 LayoutYAxisAnchorPtr View::firstBaselineAnchor() {
     return std::make_shared<LayoutYAxisAnchor>(layoutItem(), LayoutAttribute::FirstBaseline);
 }

@@ -181,8 +181,8 @@ public:
     void setSemanticContentAttribute(SemanticContentAttribute attribute);
     // The direction the attribute gives: forced ones as they say, playback
     // and spatial left to right, unspecified the application's direction.
-    static UserInterfaceLayoutDirection userInterfaceLayoutDirectionForSemanticContentAttribute(
-        SemanticContentAttribute attribute);
+    static UserInterfaceLayoutDirection
+    userInterfaceLayoutDirectionForSemanticContentAttribute(SemanticContentAttribute attribute);
     // As above, with an unspecified attribute taking the superview's
     // effective direction (the application's at the root).
     UserInterfaceLayoutDirection effectiveUserInterfaceLayoutDirection() const;

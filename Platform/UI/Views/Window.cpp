@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Screen.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Gestures/GestureEnvironment.h"
 #include "Platform/UI/Text/Keyboard.h"
+#include "Platform/UI/Views/Application.h"
 
 #include <sstream>
 

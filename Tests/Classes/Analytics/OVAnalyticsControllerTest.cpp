@@ -13,10 +13,8 @@ using Dictionary = OVAnalyticsMessage::Dictionary;
 class RecordingTracker : public OAITracker {
 public:
     void set(const std::string& parameter, const std::optional<std::string>& value) override {
-        if (value)
-            parameters[parameter] = *value;
-        else
-            parameters.erase(parameter);
+        if (value) parameters[parameter] = *value;
+        else parameters.erase(parameter);
     }
     std::optional<std::string> get(const std::string& parameter) const override {
         auto found = parameters.find(parameter);
@@ -51,7 +49,11 @@ TEST_F(AnalyticsController, EventMessagesCarryTheirPartsAndTheApplication) {
         {OVAnalyticsMessage::createWithDeprecation("+[OVResources mapIconNamed:]", std::nullopt, std::nullopt),
          {{"t", "event"}, {"ec", "iOS_SDK"}, {"ea", "+[OVResources mapIconNamed:]"}, {"el", "deprecation"}}},
         {OVAnalyticsMessage::createWithSDKEvent("setShowsWatermark:", 1, "app-12"),
-         {{"t", "event"}, {"ec", "iOS_SDK"}, {"ea", "setShowsWatermark:"}, {"el", "apievent"}, {"ev", "1"},
+         {{"t", "event"},
+          {"ec", "iOS_SDK"},
+          {"ea", "setShowsWatermark:"},
+          {"el", "apievent"},
+          {"ev", "1"},
           {"cd1", "app-12"}}},
         {std::make_shared<OVAnalyticsMessage>("Host", std::nullopt, std::nullopt, 40.25, std::nullopt),
          {{"t", "event"}, {"ec", "Host"}, {"ev", "40.25"}}},
@@ -78,14 +80,14 @@ TEST_F(AnalyticsController, KitMessagesReachNoTracker) {
 }
 
 TEST_F(AnalyticsController, HostMessagesReachEveryTrackerOnceWithTheirParametersKept) {
-    controller->send(std::make_shared<OVAnalyticsMessage>(Dictionary{{"t", "event"}, {"ec", "Host"}},
-                                                          Dictionary{{"cd9", "kiosk"}}));
+    controller->send(
+        std::make_shared<OVAnalyticsMessage>(Dictionary{{"t", "event"}, {"ec", "Host"}}, Dictionary{{"cd9", "kiosk"}}));
     controller->send(std::make_shared<OVAnalyticsMessage>("Host", "Tap", "button", std::nullopt, "app-12"));
 
     const Dictionary tap{{"t", "event"}, {"ec", "Host"}, {"ea", "Tap"}, {"el", "button"}, {"cd1", "app-12"}};
     const std::vector<RecordingTracker::Sent> expected{
         {{{"t", "event"}, {"ec", "Host"}}, {{"cd9", "kiosk"}}}, // set before the hit is queued
-        {tap, {{"cd9", "kiosk"}}},                                // and kept for later hits
+        {tap, {{"cd9", "kiosk"}}},                              // and kept for later hits
     };
     EXPECT_EQ(first->sent, expected);
     EXPECT_EQ(second->sent, expected);

@@ -42,9 +42,7 @@ protected:
         return foundation::UserDefaults::standardUserDefaults();
     }
 
-    static OVEditorKeyPtr appKey(const std::string& identifier) {
-        return OVEditorKey::keyWithIdentifier(identifier);
-    }
+    static OVEditorKeyPtr appKey(const std::string& identifier) { return OVEditorKey::keyWithIdentifier(identifier); }
 
     // A model with beacons in every state (one never changed) and trigger dates.
     OVCampaignManagerModelPtr filledModel() {
@@ -186,18 +184,18 @@ TEST_F(OVCampaignManagerModelTest, UnreadableStoredDataIsRefused) {
         {"not an archive", Data::fromString("\x01\x02garbage")},
         {"cut short", Data::fromString(good.toString().substr(0, good.length() / 2))},
         {"empty", Data()},
-        {"root of another class",
-         *foundation::KeyedArchiver::archivedDataWithRootObject(*appKey("app-1"))},
+        {"root of another class", *foundation::KeyedArchiver::archivedDataWithRootObject(*appKey("app-1"))},
         {"item as root", *foundation::KeyedArchiver::archivedDataWithRootObject(OVCampaignManagerItem())},
-        {"application key of another class",
-         edited([&](JSON& a) { root(a)["app"] = item({{"state", 1}}); })},
-        {"unknown class in the beacon table",
-         edited([&](JSON& a) {
+        {"application key of another class", edited([&](JSON& a) {
+             root(a)["app"] = item({{"state", 1}});
+         })},
+        {"unknown class in the beacon table", edited([&](JSON& a) {
              root(a)["majorMinor"]["$keys"]["NS.objects"]["$array"][0] =
                  JSON{{"$class", "Intruder"}, {"$keys", JSON::object()}};
          })},
-        {"beacon table of another class",
-         edited([&](JSON& a) { root(a)["majorMinor"] = item({{"state", 1}}); })},
+        {"beacon table of another class", edited([&](JSON& a) {
+             root(a)["majorMinor"] = item({{"state", 1}});
+         })},
         {"beacon table not an object", edited([&](JSON& a) { root(a)["majorMinor"] = "table"; })},
         {"more numbers than beacons",
          edited([&](JSON& a) { root(a)["majorMinor"]["$keys"]["NS.keys"]["$plist"].push_back(5); })},
@@ -209,13 +207,13 @@ TEST_F(OVCampaignManagerModelTest, UnreadableStoredDataIsRefused) {
          edited([&](JSON& a) { root(a)["majorMinor"]["$keys"]["NS.keys"]["$plist"][0] = "1"; })},
         {"missing beacon",
          edited([&](JSON& a) { root(a)["majorMinor"]["$keys"]["NS.objects"]["$array"][0] = nullptr; })},
-        {"change date that is no date",
-         edited([&](JSON& a) {
+        {"change date that is no date", edited([&](JSON& a) {
              root(a)["majorMinor"]["$keys"]["NS.objects"]["$array"][0] =
                  item({{"state", 1}, {"lastModified", {{"$double", "nan"}}}});
          })},
-        {"trigger dates not a dictionary",
-         edited([&](JSON& a) { root(a)["lastTrigger"] = {{"$plist", JSON::array({1.5})}}; })},
+        {"trigger dates not a dictionary", edited([&](JSON& a) {
+             root(a)["lastTrigger"] = {{"$plist", JSON::array({1.5})}};
+         })},
         {"trigger date as text",
          edited([&](JSON& a) { root(a)["lastTrigger"]["$plist"]["campaign-7"] = "yesterday"; })},
         {"trigger dates as text", edited([&](JSON& a) { root(a)["lastTrigger"] = "dates"; })},

@@ -2,12 +2,12 @@
 
 #include "Classes/Analytics/OVDAnalyticsCampaignEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Core/Logging/OVCampaignLogger.h"
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Logging/OVCampaignLogger.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
-#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVBeaconEventRecorder.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Platform/Foundation/Bundle.h"
@@ -253,8 +253,8 @@ protected:
     // are handled.
     void second(std::optional<long> rssi) {
         if (rssi)
-            device->deliverRangedBeacons({std::make_shared<location::Beacon>(uuid, 7, 1, *rssi,
-                                                                             location::Proximity::Near, 1.0)});
+            device->deliverRangedBeacons(
+                {std::make_shared<location::Beacon>(uuid, 7, 1, *rssi, location::Proximity::Near, 1.0)});
         pump();
         time->advance(1.0);
         settle();
@@ -369,10 +369,8 @@ TEST_F(CampaignManagerTest, AScriptedVisitTriggersExactlyTheSpecifiedCampaigns) 
     EXPECT_EQ(manager->stateForMajorMinor(Beacon), 2);
 
     // The trigger calls, their bodies.
-    EXPECT_EQ(sorted(triggerCalls()), sorted({{EnterPassive, true},
-                                              {EnterActive, true},
-                                              {ExitActive, false},
-                                              {ExitPassive, false}}));
+    EXPECT_EQ(sorted(triggerCalls()),
+              sorted({{EnterPassive, true}, {EnterActive, true}, {ExitActive, false}, {ExitPassive, false}}));
     for (const auto& request : requests("POST", "/trigger")) {
         EXPECT_EQ(request.query, "id=" + appID);
         const auto body = JSON::parse(request.body);
@@ -538,12 +536,18 @@ TEST_F(CampaignManagerTest, BroadcastsAreShownOrHandedToTheDelegate) {
     };
     const Case cases[] = {
         {"a loaded campaign", EnterActive, std::nullopt, broadcastReply("Hi"), EnterActive,
-         JSON{{"message", "Hi"}, {"url", "https://example.com"}, {"campaignID", EnterActive},
-              {"triggerType", "exit"}, {"campaignType", "active"}},
+         JSON{{"message", "Hi"},
+              {"url", "https://example.com"},
+              {"campaignID", EnterActive},
+              {"triggerType", "exit"},
+              {"campaignType", "active"}},
          1, "Campaign c-enter-active triggered and displayed with message: Hi"},
         {"the delegate takes over", EnterActive, false, broadcastReply("Hi"), std::nullopt,
-         JSON{{"message", "Hi"}, {"url", "https://example.com"}, {"campaignID", EnterActive},
-              {"triggerType", "exit"}, {"campaignType", "active"}},
+         JSON{{"message", "Hi"},
+              {"url", "https://example.com"},
+              {"campaignID", EnterActive},
+              {"triggerType", "exit"},
+              {"campaignType", "active"}},
          1, "Campaign c-enter-active triggered and handled by delegate: Hi"},
         {"a campaign that is not loaded", "c-other", true, broadcastReply("5%"), "c-other",
          JSON{{"message", "5％"}, {"url", "https://example.com"}}, 0,
@@ -658,10 +662,8 @@ TEST_F(CampaignManagerTest, ResetsAskTheServiceAndRestartMonitoringFromACleanSta
             EXPECT_EQ(manager->monitoring(), c.monitoring) << "restarted before the completion";
             answers.push_back(error);
         };
-        if (c.campaign)
-            manager->resetCampaign(*c.campaign, completion);
-        else
-            manager->resetAllCampaigns(completion);
+        if (c.campaign) manager->resetCampaign(*c.campaign, completion);
+        else manager->resetAllCampaigns(completion);
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return !answers.empty(); }));
         settle();
 

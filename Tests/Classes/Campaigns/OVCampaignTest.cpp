@@ -113,8 +113,8 @@ TEST(OVCampaign, TheNotificationDictionaryNamesTheTriggerThatFired) {
     EXPECT_EQ(campaign->toNotificationDictionary(OVCampaignTriggerType::Enter),
               JSON({{"campaignID", "c1"}, {"triggerType", "enter"}, {"campaignType", "active"}}));
     EXPECT_EQ(campaign->toNotificationDictionary(OVCampaignTriggerType::Exit)["triggerType"], "exit");
-    EXPECT_FALSE(std::make_shared<OVCampaign>()->toNotificationDictionary(OVCampaignTriggerType::Exit).contains(
-        "campaignID"));
+    EXPECT_FALSE(
+        std::make_shared<OVCampaign>()->toNotificationDictionary(OVCampaignTriggerType::Exit).contains("campaignID"));
 }
 
 TEST(OVCampaign, AMinimalCampaignComesBackFromANotificationDictionary) {

@@ -1,8 +1,8 @@
-#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
-#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRecorder.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
@@ -199,7 +199,7 @@ TEST_F(BeaconRecorderTest, EachCallbackBecomesReadingsInASixtySecondSeriesAndOne
 TEST_F(BeaconRecorderTest, OffsetsComeFromTheRangedApplicationAndCountOnlyWhenEnabled) {
     struct Case {
         const char* name;
-        bool provided;              // the application's offsets are set on the recorder
+        bool provided;                // the application's offsets are set on the recorder
         std::optional<double> offset; // the application's offset of beacon 1/2
         std::optional<bool> enabled;  // the shared configuration's switch; nullopt: not configured
         std::int64_t expectedOffset;
@@ -246,10 +246,10 @@ TEST_F(BeaconRecorderTest, TwoApplicationsRangingTwoUUIDsEachGetTheirOwnOffsets)
     const auto other = foundation::UUID::create();
     const auto first = OVBeaconRecorder::create(rangingRegion(venue));
     const auto second = OVBeaconRecorder::create(rangingRegion(other));
-    auto firstApplication = std::make_shared<ApplicationOffsets>(
-        venue, std::map<std::uint32_t, double>{{OVPackMajorMinor(1, 2), 4.0}});
-    auto secondApplication = std::make_shared<ApplicationOffsets>(
-        other, std::map<std::uint32_t, double>{{OVPackMajorMinor(1, 2), -6.0}});
+    auto firstApplication =
+        std::make_shared<ApplicationOffsets>(venue, std::map<std::uint32_t, double>{{OVPackMajorMinor(1, 2), 4.0}});
+    auto secondApplication =
+        std::make_shared<ApplicationOffsets>(other, std::map<std::uint32_t, double>{{OVPackMajorMinor(1, 2), -6.0}});
     first->setRSSIOffsetProvider(firstApplication);
     second->setRSSIOffsetProvider(secondApplication);
     observe(first);
@@ -291,9 +291,8 @@ TEST_F(BeaconRecorderTest, DeniedOrRestrictedAccessIsReportedAndHoldsBackUpdates
         EXPECT_EQ(late->errorCodes(), (std::vector<long>{c.code})) << "told at once";
 
         // Readings that still arrive are stored, but nobody hears of them.
-        recorder->locationManagerDidRangeBeacons(*recorder->locationManager(),
-                                                 {beacon(recorder->region()->proximityUUID(), 1, 2, -70)},
-                                                 recorder->region());
+        recorder->locationManagerDidRangeBeacons(
+            *recorder->locationManager(), {beacon(recorder->region()->proximityUUID(), 1, 2, -70)}, recorder->region());
         EXPECT_EQ(readings(recorder).size(), 1u);
         EXPECT_EQ(early->updates + late->updates, 0);
 

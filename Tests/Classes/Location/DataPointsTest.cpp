@@ -1,5 +1,5 @@
-#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Location/OVAppState.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRegionEvent.h"
@@ -56,11 +56,10 @@ TEST(OVBeaconReading, ReaderFallsBackToDefaults) {
     const Case cases[] = {
         {"{}", 0, std::nullopt, std::nullopt, 0, false},
         {"[]", 0, std::nullopt, std::nullopt, 0, false},
-        {R"({"timestamp": "5", "major": "1", "minor": null, "rssi": "-70", "uuid": 5})", 0, std::nullopt,
-         std::nullopt, 0, false},
+        {R"({"timestamp": "5", "major": "1", "minor": null, "rssi": "-70", "uuid": 5})", 0, std::nullopt, std::nullopt,
+         0, false},
         {R"({"uuid": "not-a-uuid", "rssi": -70.9, "major": 70000, "minor": 0})", 0, 4464, 0, -70, false},
-        {R"({"uuid": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "timestamp": 7})", 7, std::nullopt, std::nullopt, 0,
-         true},
+        {R"({"uuid": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "timestamp": 7})", 7, std::nullopt, std::nullopt, 0, true},
     };
     for (const auto& c : cases) {
         const OVBeaconReading r(JSON::parse(c.json));

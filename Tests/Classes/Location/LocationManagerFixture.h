@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVClientLocationData.h"
 #include "Classes/Location/OVLocationDataManager.h"
@@ -89,10 +89,9 @@ protected:
         foundation::JSON json = foundation::JSON::object();
         if (beacons) {
             json["location_beacon_uuid"] = beaconUUID.uuidString();
-            json["beacons"] = {{{"id", 101}, {"map", "m1"}, {"type", "beacon"}, {"x", 0}, {"y", 0}, {"major", 1},
-                                {"minor", 1}},
-                               {{"id", 102}, {"map", "m1"}, {"type", "beacon"}, {"x", 160}, {"y", 0}, {"major", 1},
-                                {"minor", 2}}};
+            json["beacons"] = {
+                {{"id", 101}, {"map", "m1"}, {"type", "beacon"}, {"x", 0}, {"y", 0}, {"major", 1}, {"minor", 1}},
+                {{"id", 102}, {"map", "m1"}, {"type", "beacon"}, {"x", 160}, {"y", 0}, {"major", 1}, {"minor", 2}}};
         }
         if (outdoorAreas)
             json["outdoor_areas"] = {{{"id", 401}, {"map", "m1"}, {"type", "outdoor"}, {"area", "0,0,160,0,160,160"}}};

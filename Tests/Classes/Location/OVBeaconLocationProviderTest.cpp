@@ -1,5 +1,5 @@
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "EmbeddedLibs/DuzadoveZev/LKConfig.h"
@@ -31,7 +31,7 @@ using foundation::RunLoop;
 
 namespace {
 
-constexpr double Start = 1000.0;   // the manual clock's uptime when each test starts
+constexpr double Start = 1000.0; // the manual clock's uptime when each test starts
 constexpr double UnitsPerMeter = 10;
 
 // Four location beacons at the corners of a 20 m square on floor "m1"
@@ -45,8 +45,13 @@ const Corner kCorners[] = {{1, 0, 0}, {2, 200, 0}, {3, 0, 200}, {4, 200, 200}};
 JSON floorData(const foundation::UUID& uuid, JSON outdoorAreas = JSON::array()) {
     JSON beacons = JSON::array();
     for (const auto& c : kCorners)
-        beacons.push_back({{"id", 100 + c.minor}, {"map", "m1"}, {"type", "beacon"}, {"x", c.x}, {"y", c.y},
-                           {"major", 1}, {"minor", c.minor}});
+        beacons.push_back({{"id", 100 + c.minor},
+                           {"map", "m1"},
+                           {"type", "beacon"},
+                           {"x", c.x},
+                           {"y", c.y},
+                           {"major", 1},
+                           {"minor", c.minor}});
     return {{"location_beacon_uuid", uuid.uuidString()},
             {"beacons", beacons},
             {"units_per_meter", {{"m1", UnitsPerMeter}}},
@@ -235,8 +240,8 @@ TEST_F(BeaconLocationProviderTest, EngineStatusesBecomeWarningStates) {
         bool ranging;
         std::vector<std::string> warnings;
     };
-    const JSON everywhere = {{{"id", 401}, {"map", "m1"}, {"type", "outdoor"},
-                              {"area", "-1000,-1000,1000,-1000,1000,1000,-1000,1000"}}};
+    const JSON everywhere = {
+        {{"id", 401}, {"map", "m1"}, {"type", "outdoor"}, {"area", "-1000,-1000,1000,-1000,1000,1000,-1000,1000"}}};
     const Case cases[] = {
         {"a fix inside an outdoor area", everywhere, true, {"insideOutdoorArea"}},
         {"no beacon heard", JSON::array(), false, {"lowsignal"}},
@@ -337,8 +342,8 @@ TEST_F(BeaconLocationProviderTest, AnEditOfTheSharedConfigurationReachesTheNextC
 }
 
 TEST_F(BeaconLocationProviderTest, FastLocationRestsOnTheSeriesAlone) {
-    auto recorder = OVBeaconRecorder::create(
-        std::make_shared<location::BeaconRegion>(uuid, OVRangingIdForBeacon(uuid)));
+    auto recorder =
+        OVBeaconRecorder::create(std::make_shared<location::BeaconRegion>(uuid, OVRangingIdForBeacon(uuid)));
     data = OVClientLocationData::detachedDataWithJSON(floorData(uuid), OVEditorKey::keyWithIdentifier("app-1"));
     EXPECT_EQ(OVFastLocation(data, recorder, 0), nullptr) << "empty series";
     // Six seconds of readings: the beacon at the origin is the strongest.

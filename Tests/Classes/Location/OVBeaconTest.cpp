@@ -1,6 +1,6 @@
+#include "Classes/Location/OVBeacon.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Location/OVBeacon.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Support/TemporaryDirectory.h"
@@ -26,11 +26,16 @@ std::vector<std::string> identifiers(const std::vector<OVEditorKeyPtr>& keys) {
 }
 
 TEST(OVBeacon, ReadsTheServiceDescription) {
-    const JSON json = {{"mac", "AA:01"},     {"map_id", 7},
-                       {"map", "ignored"},   {"x", 12.3456789},
-                       {"y", 4},             {"major", 1},
-                       {"minor", 2},         {"enter_campaigns", {"c1", 9}},
-                       {"latitude", 46.05},  {"exit_campaigns", {"c2"}},
+    const JSON json = {{"mac", "AA:01"},
+                       {"map_id", 7},
+                       {"map", "ignored"},
+                       {"x", 12.3456789},
+                       {"y", 4},
+                       {"major", 1},
+                       {"minor", 2},
+                       {"enter_campaigns", {"c1", 9}},
+                       {"latitude", 46.05},
+                       {"exit_campaigns", {"c2"}},
                        {"longitude", 14.5}};
     const auto beacon = OVBeacon::beaconWithJSON(json, App);
     ASSERT_TRUE(beacon->key());

@@ -1,5 +1,5 @@
-#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Location/OVGetLocation.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Tests/Classes/Location/LocationManagerFixture.h"
@@ -46,8 +46,7 @@ protected:
     // The worker has set up its manager and waits on the clock (other
     // alarms, such as the log's periodic flush, may be pending already).
     void waitUntilBlocked() {
-        ASSERT_TRUE(
-            RunLoop::main().runUntil([&] { return time->pendingAlarmCount() == alarmsBeforeQuery + 1; }));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return time->pendingAlarmCount() == alarmsBeforeQuery + 1; }));
     }
     std::size_t alarmsBeforeQuery = 0;
     // Holds the main thread, without running its queue, until the worker

@@ -1,7 +1,7 @@
-#include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Location/OVLocationController.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
@@ -254,7 +254,8 @@ TEST_F(LocationControllerTest, ALocationMovesThePointAfterTheMapAndReachesEveryO
 }
 
 TEST_F(LocationControllerTest, ManagerErrorsReachObserversUnchanged) {
-    server.reply("GET", "/api/devices/simulated_location", Reply{.status = 400, .body = R"({"detail": "Bad request."})"});
+    server.reply("GET", "/api/devices/simulated_location",
+                 Reply{.status = 400, .body = R"({"detail": "Bad request."})"});
     controller->setAppKey(app("app-1"));
     controller->setUpdating(true);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !recorder->errors.empty(); }));

@@ -1,8 +1,8 @@
+#include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Config/Orvane.h"
-#include "Classes/Location/OVLocationDataManager.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
@@ -40,7 +40,8 @@ std::string document() {
       "outdoor_areas": [{"id": 401, "map": "m1", "type": "outdoor", "area": "0,0,160,0,160,160"}],
       "outdoor_maps": [{"id": "car-park", "name": "Car park"}],
       "apple_maps": []
-    })").dump();
+    })")
+        .dump();
 }
 
 Reply failure() { return Reply{.status = 404, .body = R"({"detail": "Not found."})"}; }
@@ -101,8 +102,8 @@ TEST_F(LocationDataManager, ANullApplicationKeyIsRefused) {
     for (bool plain : {true, false}) {
         SCOPED_TRACE(plain ? "init" : "initWithApp: nil");
         try {
-            auto manager = plain ? std::make_shared<OVLocationDataManager>()
-                                 : std::make_shared<OVLocationDataManager>(nullptr);
+            auto manager =
+                plain ? std::make_shared<OVLocationDataManager>() : std::make_shared<OVLocationDataManager>(nullptr);
             FAIL() << "no exception";
         } catch (const foundation::Exception& exception) {
             EXPECT_EQ(exception.name(), "NSInvalidArgumentException");
@@ -142,8 +143,10 @@ TEST_F(LocationDataManager, FailuresAreRetriedAfter4_8_16_And30SecondsUntilASucc
     for (const auto& message : log.messages())
         if (!message->domain() && message->level() == OVLogLevelInfo) texts.push_back(message->message());
     ASSERT_EQ(texts.size(), 5u);
-    EXPECT_EQ(texts[0].rfind("Failed fetching client location data. Retrying in 4 seconds. Error: ", 0), 0u) << texts[0];
-    EXPECT_EQ(texts[3].rfind("Failed fetching client location data. Retrying in 30 seconds. Error: ", 0), 0u) << texts[3];
+    EXPECT_EQ(texts[0].rfind("Failed fetching client location data. Retrying in 4 seconds. Error: ", 0), 0u)
+        << texts[0];
+    EXPECT_EQ(texts[3].rfind("Failed fetching client location data. Retrying in 30 seconds. Error: ", 0), 0u)
+        << texts[3];
     EXPECT_EQ(texts[4], "Fetched client location data for app app-1: 2 location beacons, 1 proximity beacons, "
                         "1 outdoor areas and 0 indoor levels on 1 maps.");
 

@@ -1,6 +1,6 @@
+#include "Classes/Location/OVLocationManager.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
-#include "Classes/Location/OVLocationManager.h"
 #include "Classes/Location/OVSimulatedLocationProvider.h"
 #include "Classes/Location/OVSystemLocationProvider.h"
 #include "Platform/Foundation/Exception.h"
@@ -82,17 +82,41 @@ TEST_F(LocationManagerTest, ChoosesProvidersFromTheConfigurationAndTheClientData
     };
     const Case cases[] = {
         {"nothing usable", false, false, false, false, {}, {}},
-        {"beacons", false, true, false, false, {OVLocationProviderTypeBeacon},
+        {"beacons",
+         false,
+         true,
+         false,
+         false,
+         {OVLocationProviderTypeBeacon},
          {"We have beacons and this device supports beacons; using OVBeaconLocationProvider"}},
-        {"outdoor areas", false, false, true, false, {OVLocationProviderTypeSystem},
+        {"outdoor areas",
+         false,
+         false,
+         true,
+         false,
+         {OVLocationProviderTypeSystem},
          {"We have outdoor areas; using OVSystemLocationProvider"}},
-        {"beacons, then outdoor areas", false, true, true, false,
+        {"beacons, then outdoor areas",
+         false,
+         true,
+         true,
+         false,
          {OVLocationProviderTypeBeacon, OVLocationProviderTypeSystem},
          {"We have beacons and this device supports beacons; using OVBeaconLocationProvider",
           "We have outdoor areas; using OVSystemLocationProvider"}},
-        {"the platform's indoor positioning alone", false, true, true, true, {OVLocationProviderTypeSystem},
+        {"the platform's indoor positioning alone",
+         false,
+         true,
+         true,
+         true,
+         {OVLocationProviderTypeSystem},
          {"We have Apple Indoor Location available; using OVSystemLocationProvider"}},
-        {"simulated locations alone", true, true, true, true, {OVLocationProviderTypeSimulated},
+        {"simulated locations alone",
+         true,
+         true,
+         true,
+         true,
+         {OVLocationProviderTypeSimulated},
          {"On simulator; using OVSimulatedLocationProvider"}},
     };
     for (const auto& c : cases) {
@@ -330,11 +354,10 @@ TEST_F(LocationManagerTest, ErrorsAndWarningStatesOfTheProviders) {
 
     first->setWarningStateMessage("lowsignal", "Low beacon signal.");
     manager->setActiveLocationProviders({first, second});
-    EXPECT_EQ(manager->providerWarningStateDescription(),
-              "--------------------\nLocation Manager Warning States:\n"
-              "\nFakeProvider:\nLow beacon signal.\n"
-              "\nFakeProvider:\nNo warnings.\n"
-              "--------------------");
+    EXPECT_EQ(manager->providerWarningStateDescription(), "--------------------\nLocation Manager Warning States:\n"
+                                                          "\nFakeProvider:\nLow beacon signal.\n"
+                                                          "\nFakeProvider:\nNo warnings.\n"
+                                                          "--------------------");
 }
 
 TEST_F(LocationManagerTest, ResetFetchesTheClientDataAgainAndRestartsWhatRan) {

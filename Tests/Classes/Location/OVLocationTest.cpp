@@ -1,7 +1,7 @@
 #include "Classes/Location/OVLocation.h"
-#include "Classes/Location/OVLocationProvider.h"
 #include "Classes/Analytics/OVDAnalyticsHeatMapEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
+#include "Classes/Location/OVLocationProvider.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLocation.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
@@ -73,13 +73,8 @@ TEST(Location, ConvertsOnlyFixesIntoMapUnitsOfTheirMap) {
         const char* mapID; // nullptr: no location; "": no map key
         double x, y, accuracy;
     } cases[] = {
-        {0, 3, "m3", 30, 40, 50},
-        {0, 5, "m5", 15, 20, 25},
-        {0, 9, "", 24, 32, 40}, // no such map: 16 units per metre
-        {1, 3, nullptr, 0, 0, 0},
-        {2, 3, nullptr, 0, 0, 0},
-        {3, 3, nullptr, 0, 0, 0},
-        {4, 3, nullptr, 0, 0, 0},
+        {0, 3, "m3", 30, 40, 50}, {0, 5, "m5", 15, 20, 25}, {0, 9, "", 24, 32, 40}, // no such map: 16 units per metre
+        {1, 3, nullptr, 0, 0, 0}, {2, 3, nullptr, 0, 0, 0}, {3, 3, nullptr, 0, 0, 0}, {4, 3, nullptr, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "status " << c.status << " map " << c.map);
@@ -130,8 +125,9 @@ TEST(Location, JSONWritesSixKeysWithEmptyTextsForMissingValues) {
     ManualClock::Scope time(1000.0, Date(1'750'000'000.25));
     OVLocation empty;
     empty.setTimestamp(std::nullopt);
-    EXPECT_EQ(empty.JSON(), (foundation::JSON{{"timestamp", ""}, {"map_id", ""}, {"app_id", ""}, {"x", 0.0},
-                                              {"y", 0.0}, {"debug", ""}}));
+    EXPECT_EQ(
+        empty.JSON(),
+        (foundation::JSON{{"timestamp", ""}, {"map_id", ""}, {"app_id", ""}, {"x", 0.0}, {"y", 0.0}, {"debug", ""}}));
 
     OVLocation full;
     full.setMapKey(OVEditorKey::keyForMap(std::string("m3"), std::string("app")));
@@ -149,8 +145,12 @@ TEST(Location, JSONWritesSixKeysWithEmptyTextsForMissingValues) {
 
 TEST(Location, JSONRoundTripsAndReadsCoordinatesInSinglePrecision) {
     ManualClock::Scope time(1000.0, Now);
-    const foundation::JSON json = {{"timestamp", "2025-06-15T15:06:40.2500"}, {"map_id", "m3"}, {"app_id", "app"},
-                                   {"x", 0.1}, {"y", 40.25}, {"debug", "fix #4"}};
+    const foundation::JSON json = {{"timestamp", "2025-06-15T15:06:40.2500"},
+                                   {"map_id", "m3"},
+                                   {"app_id", "app"},
+                                   {"x", 0.1},
+                                   {"y", 40.25},
+                                   {"debug", "fix #4"}};
     const auto location = OVLocation::locationWithJSON(json);
     EXPECT_EQ(location->point().x, static_cast<double>(0.1f));
     EXPECT_NE(location->point().x, 0.1);

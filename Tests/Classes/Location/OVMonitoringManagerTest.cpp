@@ -1,8 +1,8 @@
+#include "Classes/Location/OVMonitoringManager.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRegionEvent.h"
-#include "Classes/Location/OVMonitoringManager.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
@@ -143,8 +143,8 @@ protected:
     }
     // An entry into a proximity beacon's region, stamped now.
     void enter(std::uint16_t minor) {
-        auto region = std::make_shared<location::BeaconRegion>(
-            proximityUUID, 1, minor, OVMonitoringIdForBeacon(proximityUUID, 1, minor, 1));
+        auto region = std::make_shared<location::BeaconRegion>(proximityUUID, 1, minor,
+                                                               OVMonitoringIdForBeacon(proximityUUID, 1, minor, 1));
         OVBeaconEventRecorder::sharedRecorder()->timeSeries()->addDataPoint(
             std::make_shared<OVBeaconRegionEvent>(time->uptime(), region, true));
     }
@@ -360,25 +360,24 @@ TEST_F(MonitoringManagerTest, UpdatesStopLegacyAndStaleRegionsAndLeaveOthersAlon
     auto host = std::make_shared<location::LocationManager>();
     auto legacy = std::make_shared<location::BeaconRegion>(locationUUID, 1, 2, "1/2");
     auto hostRegion = std::make_shared<location::BeaconRegion>(proximityUUID, 1, 1, "the host's own");
-    auto circle =
-        std::make_shared<location::CircularRegion>(location::Coordinate2D{52.5, 13.4}, 50, "square");
+    auto circle = std::make_shared<location::CircularRegion>(location::Coordinate2D{52.5, 13.4}, 50, "square");
     auto otherKind = std::make_shared<location::BeaconRegion>(locationUUID, 1, 1, beaconId(1, 0));
-    auto stale = std::make_shared<location::BeaconRegion>(proximityUUID, 9, 9,
-                                                          OVMonitoringIdForBeacon(proximityUUID, 9, 9, 1));
+    auto stale =
+        std::make_shared<location::BeaconRegion>(proximityUUID, 9, 9, OVMonitoringIdForBeacon(proximityUUID, 9, 9, 1));
     // Already monitored under the global identifier, without the display flag.
-    auto global = std::make_shared<location::BeaconRegion>(proximityUUID,
-                                                           OVGlobalMonitoringIdForBeacon(proximityUUID, 1));
-    for (const location::RegionPtr& region : std::vector<location::RegionPtr>{legacy, hostRegion, circle, otherKind,
-                                                                              stale, global})
+    auto global =
+        std::make_shared<location::BeaconRegion>(proximityUUID, OVGlobalMonitoringIdForBeacon(proximityUUID, 1));
+    for (const location::RegionPtr& region :
+         std::vector<location::RegionPtr>{legacy, hostRegion, circle, otherKind, stale, global})
         host->startMonitoringForRegion(region);
     device->clearRequests();
 
     auto manager = OVMonitoringManager::create(data(row(2)), 1);
     switchOn(manager);
     time->advance(5.0);
-    const std::vector<std::string> expected = {"the host's own", "square", beaconId(1, 0),
-                                               OVGlobalMonitoringIdForBeacon(proximityUUID, 1), beaconId(1),
-                                               beaconId(2)};
+    const std::vector<std::string> expected = {"the host's own", "square",
+                                               beaconId(1, 0),   OVGlobalMonitoringIdForBeacon(proximityUUID, 1),
+                                               beaconId(1),      beaconId(2)};
     EXPECT_EQ(monitored(), expected);
     EXPECT_EQ(requested(location::Environment::RequestKind::StopMonitoring),
               (std::vector<std::string>{"1/2", stale->identifier()}));

@@ -1,6 +1,6 @@
-#include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Location/OVRouteGraph.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"

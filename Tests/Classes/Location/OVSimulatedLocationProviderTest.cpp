@@ -49,7 +49,9 @@ protected:
     }
     // Waits (in real time) for the reply to the request in flight, if it
     // has not come yet.
-    void awaitReply() { EXPECT_TRUE(RunLoop::main().runUntil([&] { return !provider->operation(); })); }
+    void awaitReply() {
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !provider->operation(); }));
+    }
     // Lets the poll interval pass and answers the request it sends.
     void nextPoll() {
         time->advance(OVSimulatedLocationProvider::PollInterval);

@@ -30,7 +30,9 @@ constexpr double MapSide = 1024;
 
 double longitudeAt(double x) { return 14 + x / UnitsPerDegree; }
 double latitudeAt(double y) { return 46 - y / UnitsPerDegree; }
-double mapUnitsFor(double metres) { return metres / OVSystemLocationProvider::MetersPerLatitudeDegree * UnitsPerDegree; }
+double mapUnitsFor(double metres) {
+    return metres / OVSystemLocationProvider::MetersPerLatitudeDegree * UnitsPerDegree;
+}
 
 JSON square(double from, double to) {
     return std::to_string(from) + "," + std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(from) +
@@ -85,7 +87,8 @@ protected:
     static void pump() { RunLoop::main().runPendingTasks(); }
 
     void start(bool appleLocation = true) {
-        data = OVClientLocationData::detachedDataWithJSON(venue(appleLocation), OVEditorKey::keyWithIdentifier("app-1"));
+        data =
+            OVClientLocationData::detachedDataWithJSON(venue(appleLocation), OVEditorKey::keyWithIdentifier("app-1"));
         for (const auto& [level, map] : data->appleLocationMaps()) setGPSTransform(*map);
         for (const auto& [key, map] : data->outdoorAreaMaps()) setGPSTransform(*map);
         provider = OVSystemLocationProvider::create(data, delegate);

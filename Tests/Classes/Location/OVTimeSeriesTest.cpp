@@ -1,6 +1,6 @@
+#include "Classes/Location/OVTimeSeries.h"
 #include "Classes/Location/OVAppState.h"
 #include "Classes/Location/OVTestDataPoint.h"
-#include "Classes/Location/OVTimeSeries.h"
 #include "Platform/Foundation/Clock.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +87,8 @@ TEST(OVTimeSeries, WindowsAreHalfOpen) {
         OVIndexRange expected;
     };
     const Case cases[] = {
-        {10, 20, {0, 2}},  // 10 and 15, not 20
-        {0, 10, {0, 0}},   {20, 21, {2, 1}}, {11, 14, {1, 0}},
-        {0, 100, {0, 3}},  {15, 15, {1, 0}}, {21, 30, {3, 0}},
+        {10, 20, {0, 2}}, // 10 and 15, not 20
+        {0, 10, {0, 0}},  {20, 21, {2, 1}}, {11, 14, {1, 0}}, {0, 100, {0, 3}}, {15, 15, {1, 0}}, {21, 30, {3, 0}},
     };
     OVTimeSeries series(points({10, 15, 20}));
     for (const auto& c : cases) {

@@ -102,8 +102,9 @@ TEST(UserLocation, HoldsTheLocationItIsGivenAndLetsTheOldOneGo) {
 TEST(UserLocation, PointChangesAreObservable) {
     const auto user = std::make_shared<OVUserLocation>();
     std::vector<std::pair<graphics::Point, graphics::Point>> changes;
-    auto observation = user->observePoint(
-        [&](const graphics::Point& oldPoint, const graphics::Point& newPoint) { changes.emplace_back(oldPoint, newPoint); });
+    auto observation = user->observePoint([&](const graphics::Point& oldPoint, const graphics::Point& newPoint) {
+        changes.emplace_back(oldPoint, newPoint);
+    });
     user->setPoint({3, 4});
     observation.invalidate();
     user->setPoint({5, 6});

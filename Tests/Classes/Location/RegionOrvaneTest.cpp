@@ -1,6 +1,6 @@
+#include "Classes/Location/RegionOrvane.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
-#include "Classes/Location/RegionOrvane.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Location/BeaconRegion.h"
 #include "Platform/Location/CircularRegion.h"

@@ -11,7 +11,7 @@ namespace {
 
 TEST(Context, NewContext) {
     lktest::Context context;
-    const LKContext &c = context.context;
+    const LKContext& c = context.context;
     EXPECT_EQ(c.lastLocation.status, LKLocationStatusInitial);
     EXPECT_EQ(c.lastMapPickTime, -1);
     EXPECT_EQ(c.lastMapKey, -1);
@@ -33,7 +33,7 @@ TEST(Context, Configurations) {
     EXPECT_DOUBLE_EQ(config.maxHeadingBias, M_PI / 2);
     EXPECT_TRUE(config.particleSlamEnabled && config.compassEnabled && config.pedometerEnabled);
 
-    LKConfig *fast = LKFastConfig(&config);
+    LKConfig* fast = LKFastConfig(&config);
     EXPECT_EQ(fast, &config);
     EXPECT_EQ(config.locationAlgorithm, 0);
     EXPECT_EQ(config.smoothingAlgorithm, 0);
@@ -50,7 +50,7 @@ TEST(Context, Configurations) {
 TEST(Context, MapCopyIsDeep) {
     lktest::Context context;
     context.addMap(4, {{0x00010002, {3, 4}}}, "map-four");
-    LKMap *source = context.map(0);
+    LKMap* source = context.map(0);
 
     LKMap plain;
     LKMapCopy(&plain, source);
@@ -62,14 +62,14 @@ TEST(Context, MapCopyIsDeep) {
     EXPECT_EQ(plain.maxY, 4);
     LKMapDeinit(&plain);
 
-    source->north = static_cast<double *>(malloc(sizeof(double)));
+    source->north = static_cast<double*>(malloc(sizeof(double)));
     *source->north = 0.25;
     lktest::addPolygon(source->exclusionAreas, {{0, 0}, {1, 0}, {1, 1}});
-    source->routeGraph = static_cast<LKGraph *>(calloc(1, sizeof(LKGraph)));
+    source->routeGraph = static_cast<LKGraph*>(calloc(1, sizeof(LKGraph)));
     LKGraphInit(source->routeGraph);
     for (int i = 0; i < 2; ++i) {
         utarray_extend_back(source->routeGraph->nodes);
-        LKNode *node = static_cast<LKNode *>(utarray_back(source->routeGraph->nodes));
+        LKNode* node = static_cast<LKNode*>(utarray_back(source->routeGraph->nodes));
         node->index = i;
         node->point = {double(i), 0};
         int segment = 0;
@@ -96,7 +96,7 @@ TEST(Context, Lookups) {
     lktest::Context context;
     context.addMap(1, {}, "alpha");
     context.addMap(2, {{5, {1, 1}}, {6, {2, 2}}}, "beta");
-    const UT_array *maps = context.context.maps;
+    const UT_array* maps = context.context.maps;
     EXPECT_EQ(LKMapsGetMap(maps, -1), nullptr);
     EXPECT_EQ(LKMapsGetMap(maps, 3), nullptr);
     EXPECT_EQ(LKMapsGetMap(maps, 2), context.map(1));
@@ -108,23 +108,23 @@ TEST(Context, Lookups) {
 }
 
 // Fills both per-map tables as the smoothers do.
-void addSmootherState(LKContext *context) {
+void addSmootherState(LKContext* context) {
     for (int map : {1, 2}) {
-        auto *kalman = static_cast<LKMapKalmanPair *>(calloc(1, sizeof(LKMapKalmanPair)));
+        auto* kalman = static_cast<LKMapKalmanPair*>(calloc(1, sizeof(LKMapKalmanPair)));
         LKMapKalmanPairInit(kalman);
         kalman->map = map;
         kalman->time = 50 + map;
         kalman->filter = map == 1 ? LKCreateFilter(3, 4, 0) : nullptr; // map 2's filter was dropped
         HASH_ADD_INT(context->kalmanPairs, map, kalman);
     }
-    auto *pair = static_cast<LKMapParticlePair *>(calloc(1, sizeof(LKMapParticlePair)));
+    auto* pair = static_cast<LKMapParticlePair*>(calloc(1, sizeof(LKMapParticlePair)));
     LKMapParticlePairInit(pair);
     pair->map = 1;
     utarray_new(pair->particles, &LKParticleIcd);
     utarray_new(pair->spare, &LKParticleIcd);
-    for (UT_array *set : {pair->particles, pair->spare}) {
+    for (UT_array* set : {pair->particles, pair->spare}) {
         utarray_extend_back(set);
-        LKParticle *particle = static_cast<LKParticle *>(utarray_back(set));
+        LKParticle* particle = static_cast<LKParticle*>(utarray_back(set));
         particle->x = 7;
         LKBeaconAdjustment adjustment{42, {1, 2, 3, 4}, {0.1, 0.1, 0.1, 0.1}};
         utarray_push_back(particle->adjustments, &adjustment);
@@ -150,7 +150,7 @@ TEST(Context, CopyIsDeepAndIndependent) {
     EXPECT_EQ(copy.lastMapPickTime, 12);
     EXPECT_EQ(HASH_COUNT(copy.kalmanPairs), 2u);
 
-    LKMapKalmanPair *kalman = nullptr;
+    LKMapKalmanPair* kalman = nullptr;
     int key = 1;
     HASH_FIND_INT(copy.kalmanPairs, &key, kalman);
     ASSERT_NE(kalman, nullptr);
@@ -165,12 +165,12 @@ TEST(Context, CopyIsDeepAndIndependent) {
     EXPECT_EQ(kalman->filter, nullptr);
     EXPECT_EQ(kalman->time, 52);
 
-    LKMapParticlePair *pair = nullptr;
+    LKMapParticlePair* pair = nullptr;
     key = 1;
     HASH_FIND_INT(copy.particlePairs, &key, pair);
     ASSERT_NE(pair, nullptr);
     ASSERT_EQ(lktest::count(pair->particles), 1u);
-    LKMapParticlePair *original = source.context.particlePairs;
+    LKMapParticlePair* original = source.context.particlePairs;
     item<LKBeaconAdjustment>(item<LKParticle>(original->particles, 0).adjustments, 0).offsetSum[0] = -5;
     EXPECT_EQ(item<LKBeaconAdjustment>(item<LKParticle>(pair->particles, 0).adjustments, 0).offsetSum[0], 1);
     EXPECT_EQ(item<double>(pair->rssi, 0), -70);
@@ -188,7 +188,7 @@ TEST(Context, ResetKeepsConfigurationMapsAndLastPoint) {
     addSmootherState(context.get());
 
     EXPECT_EQ(LKContextReset(context.get()), context.get());
-    const LKContext &c = context.context;
+    const LKContext& c = context.context;
     EXPECT_EQ(c.lastLocation.status, LKLocationStatusInitial);
     EXPECT_EQ(c.lastLocation.point.x, 4);
     EXPECT_EQ(c.lastLocation.map, 1);

@@ -14,21 +14,26 @@ TEST(Geometry, DistancesAndBearings) {
     EXPECT_NEAR(LKPointDistance({0, 0}, {1, 1}), std::sqrt(2.0), kTolerance);
     EXPECT_NEAR(LKLineDistance({{0, 0}, {1, 1}}), std::sqrt(2.0), kTolerance);
 
-    struct Case { LKPoint to; double bearing; } cases[] = {
+    struct Case {
+        LKPoint to;
+        double bearing;
+    } cases[] = {
         {{0, -1}, 0}, {{1, 0}, M_PI / 2}, {{0, 1}, M_PI}, {{-1, 0}, -M_PI / 2}, {{1, -1}, M_PI / 4},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "to (" << c.to.x << ", " << c.to.y << ")");
         EXPECT_NEAR(LKPointAngleFromYAxis({0, 0}, c.to), c.bearing, 1e-12);
     }
 }
 
 TEST(Geometry, AngleNormalize) {
-    struct Case { double in, out; } cases[] = {
+    struct Case {
+        double in, out;
+    } cases[] = {
         {3 * M_PI / 2, -M_PI / 2}, {-3 * M_PI / 2, M_PI / 2}, {-M_PI, -M_PI}, {M_PI, M_PI}, {0.5, 0.5},
         {7 * M_PI / 2, -M_PI / 2},
     };
-    for (const Case &c : cases) EXPECT_NEAR(LKAngleNormalize(c.in), c.out, 1e-12) << c.in;
+    for (const Case& c : cases) EXPECT_NEAR(LKAngleNormalize(c.in), c.out, 1e-12) << c.in;
     EXPECT_EQ(LKAngleNormalize(-M_PI), -M_PI);
     EXPECT_EQ(LKAngleNormalize(M_PI), M_PI);
     // A huge angle ends in range without a long loop; infinities cannot be reduced.
@@ -49,7 +54,10 @@ TEST(Geometry, AverageAndCrossProduct) {
 }
 
 TEST(Geometry, Decompose) {
-    struct Case { LKPoint p, q; double shares[4]; } cases[] = {
+    struct Case {
+        LKPoint p, q;
+        double shares[4];
+    } cases[] = {
         {{1, 2}, {0, 0}, {2.0 / 3, 1.0 / 3, 0, 0}},
         {{-3, 1}, {0, 0}, {0.25, 0, 0, 0.75}},
         {{5, 5}, {5, 7}, {0, 0, 1, 0}},
@@ -57,7 +65,7 @@ TEST(Geometry, Decompose) {
         // Equal points have no direction: four zeros, not 0 / 0.
         {{3, 4}, {3, 4}, {0, 0, 0, 0}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "p (" << c.p.x << ", " << c.p.y << ")");
         double s[4];
         LKPointDecompose(&s[0], &s[1], &s[2], &s[3], c.p, c.q);
@@ -71,7 +79,10 @@ TEST(Geometry, Segments) {
     EXPECT_FALSE(LKLineContainsPoint(horizontal, {1, 1}));
     EXPECT_FALSE(LKLineContainsPoint(horizontal, {3, 0}));
 
-    struct Case { LKLine other; bool intersects; } cases[] = {
+    struct Case {
+        LKLine other;
+        bool intersects;
+    } cases[] = {
         {{{0, 0}, {0, 2}}, true},   // touching ends
         {{{0, 0}, {2, 0}}, true},   // itself
         {{{0, 1}, {2, 1}}, false},  // parallel
@@ -79,20 +90,23 @@ TEST(Geometry, Segments) {
         {{{1, 0}, {3, 0}}, true},   // collinear overlap
         {{{3, -1}, {3, 1}}, false}, // beyond the end
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "(" << c.other.a.x << ", " << c.other.a.y << ")-(" << c.other.b.x
-                                        << ", " << c.other.b.y << ")");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.other.a.x << ", " << c.other.a.y << ")-(" << c.other.b.x << ", "
+                                        << c.other.b.y << ")");
         EXPECT_EQ(LKLineIntersects(horizontal, c.other), c.intersects);
         EXPECT_EQ(LKLineIntersects(c.other, horizontal), c.intersects);
     }
 
-    struct Closest { LKLine line; LKPoint p, expected; } closest[] = {
+    struct Closest {
+        LKLine line;
+        LKPoint p, expected;
+    } closest[] = {
         {horizontal, {1, 1}, {1, 0}},
         {horizontal, {-5, 3}, {0, 0}},
         {horizontal, {9, -3}, {2, 0}},
         {{{4, 4}, {4, 4}}, {0, 0}, {4, 4}},
     };
-    for (const Closest &c : closest) {
+    for (const Closest& c : closest) {
         LKPoint r = LKLineClosestPoint(c.line, c.p);
         EXPECT_DOUBLE_EQ(r.x, c.expected.x);
         EXPECT_DOUBLE_EQ(r.y, c.expected.y);
@@ -108,7 +122,12 @@ TEST(Geometry, PolygonContainsPoint) {
     Polygon empty{};
     Polygon segment{{0, 0}, {2, 0}};
 
-    struct Case { const Polygon *polygon; LKPoint p; bool inside; const char *what; } cases[] = {
+    struct Case {
+        const Polygon* polygon;
+        LKPoint p;
+        bool inside;
+        const char* what;
+    } cases[] = {
         {&unit, {0.25, 0.75}, true, "inside"},
         {&unit, {2, 0}, false, "outside on the x axis"},
         {&unit, {-0.25, -0.75}, false, "outside"},
@@ -126,19 +145,22 @@ TEST(Geometry, PolygonContainsPoint) {
         {&empty, {0, 0}, false, "empty polygon"},
         {&segment, {1, 0}, false, "two vertices enclose nothing"},
     };
-    for (const Case &c : cases) EXPECT_EQ(LKPolygonContainsPoint(&c.polygon->polygon, c.p), c.inside) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(LKPolygonContainsPoint(&c.polygon->polygon, c.p), c.inside) << c.what;
 }
 
 TEST(Geometry, PolygonClosestPoint) {
     Polygon unit{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     Polygon empty{};
-    struct Case { const Polygon *polygon; LKPoint p, expected; } cases[] = {
+    struct Case {
+        const Polygon* polygon;
+        LKPoint p, expected;
+    } cases[] = {
         {&unit, {0.5, 0.25}, {0.5, 0}},
         {&unit, {2, 2}, {1, 1}},
         {&unit, {0.5, 0.5}, {0, 0.5}}, // equidistant from all four edges: the first edge wins
         {&empty, {3, 3}, {0, 0}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         LKPoint r = LKPolygonClosestPoint(&c.polygon->polygon, c.p);
         EXPECT_DOUBLE_EQ(r.x, c.expected.x);
         EXPECT_DOUBLE_EQ(r.y, c.expected.y);

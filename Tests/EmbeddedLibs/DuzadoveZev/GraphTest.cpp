@@ -13,7 +13,7 @@ namespace {
 struct SegmentCache {
     ~SegmentCache() { LKSegmentCacheClear(&entries); }
     unsigned size() const { return HASH_COUNT(entries); }
-    LKSegmentCacheEntry *entries = nullptr;
+    LKSegmentCacheEntry* entries = nullptr;
 };
 
 TEST(Graph, NearestSegments) {
@@ -22,7 +22,7 @@ TEST(Graph, NearestSegments) {
     Graph g;
     for (int k = 0; k < 7; ++k) g.node(0, k).node(10, k).segment(2 * k, 2 * k + 1);
     g.node(20, 20).segment(14, 14);
-    const LKSegment *all = &lktest::item<LKSegment>(g.graph.segments, 0);
+    const LKSegment* all = &lktest::item<LKSegment>(g.graph.segments, 0);
 
     struct Case {
         int count;
@@ -31,7 +31,7 @@ TEST(Graph, NearestSegments) {
         LKPoint projected;
         double distance, along;
         std::vector<int> nearest;
-        const char *what;
+        const char* what;
     } cases[] = {
         {3, {5, 0.5}, 0, {5, 0}, 0.5, 5, {0, 1, 2, -1, -1}, "fewer than five segments"},
         {7, {5, -1}, 0, {5, 0}, 1, 5, {0, 1, 2, 3, 4}, "only the five nearest are kept"},
@@ -41,7 +41,7 @@ TEST(Graph, NearestSegments) {
         {0, {5, 0}, -1, {0, 0}, DBL_MAX, 0, {-1, -1, -1, -1, -1}, "empty list"},
         {3, {NAN, 0}, -1, {0, 0}, DBL_MAX, 0, {-1, -1, -1, -1, -1}, "no distance is a number"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         LKPoint projected;
         double distance, along;
         int nearest[5];
@@ -84,19 +84,21 @@ TEST(Graph, NodeSearchWithinABudget) {
     // 0 -3- 1 -4- 2, and 3 alone.
     Graph g;
     g.node(0, 0).node(3, 0).node(7, 0).node(50, 50).segment(0, 1).segment(1, 2);
-    struct Case { int start, goal; std::vector<int> path; double budget; bool reached; const char *what; } cases[] = {
-        {0, 2, {}, 7, true, "exactly the budget"},
-        {2, 0, {}, 7, true, "backwards"},
-        {0, 2, {}, 6.9, false, "budget short"},
-        {0, 0, {}, 0, true, "start is the goal"},
-        {0, 0, {}, -0.1, false, "negative budget"},
-        {0, 2, {1}, 100, false, "way barred"},
-        {0, 3, {}, 100, false, "unconnected"},
-        {9, 0, {}, 100, false, "no such start node"},
+    struct Case {
+        int start, goal;
+        std::vector<int> path;
+        double budget;
+        bool reached;
+        const char* what;
+    } cases[] = {
+        {0, 2, {}, 7, true, "exactly the budget"},   {2, 0, {}, 7, true, "backwards"},
+        {0, 2, {}, 6.9, false, "budget short"},      {0, 0, {}, 0, true, "start is the goal"},
+        {0, 0, {}, -0.1, false, "negative budget"},  {0, 2, {1}, 100, false, "way barred"},
+        {0, 3, {}, 100, false, "unconnected"},       {9, 0, {}, 100, false, "no such start node"},
         {0, 9, {}, 100, false, "no such goal node"},
     };
-    for (const Case &c : cases) {
-        UT_array *list;
+    for (const Case& c : cases) {
+        UT_array* list;
         utarray_new(list, &ut_int_icd);
         lktest::Array path(list);
         for (int n : c.path) utarray_push_back(path.array, &n);
@@ -112,7 +114,12 @@ TEST(Graph, WalkableMoves) {
     g.node(0, 0).node(10, 0).node(10, 3).node(0, 3).segment(0, 1).segment(1, 2).segment(2, 3);
     Graph none;
     lktest::Context context; // particleGraphMaxRatio 2, particleGraphMaxDistance 2
-    struct Case { LKGraph *graph; LKLine move; bool walkable; const char *what; } cases[] = {
+    struct Case {
+        LKGraph* graph;
+        LKLine move;
+        bool walkable;
+        const char* what;
+    } cases[] = {
         {g.get(), {{2, 0.5}, {5, -0.5}}, true, "along one segment"},
         {g.get(), {{8, 0}, {10, 2}}, true, "round the corner: 4 m for 2.8 m"},
         {g.get(), {{1, 0}, {1, 3}}, false, "across the U: 21 m for 3 m"},
@@ -123,7 +130,7 @@ TEST(Graph, WalkableMoves) {
         {g.get(), {{5, 0}, {5, 1.6}}, false, "the second end nears another segment"},
         {none.get(), {{0, 0}, {1, 0}}, false, "graph without segments"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SegmentCache cache;
         EXPECT_EQ(LKGraphContainsLine(c.graph, &cache.entries, context.get(), c.move), c.walkable) << c.what;
     }

@@ -22,29 +22,32 @@ M3 noise(double a, double b, double c, double offset = 0) {
 }
 
 struct Filter {
-    explicit Filter(LKFilter *f) : handle(f) {}
+    explicit Filter(LKFilter* f) : handle(f) {}
     ~Filter() { LKDestroyFilter(handle); }
-    Filter(const Filter &) = delete;
-    Filter &operator=(const Filter &) = delete;
-    _Filter &ukf() { return handle->filter; }
-    LKFilter *handle;
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
+    _Filter& ukf() { return handle->filter; }
+    LKFilter* handle;
 };
 
 // Same direction of an undirected axis.
 double axisDifference(double a, double b) { return std::remainder(a - b, M_PI); }
 
 TEST(KalmanModels, PositionModelReducesTheOffsetAndWalksAlongTheHeading) {
-    struct Case { double offset, v, theta; double x, y, reduced; } cases[] = {
+    struct Case {
+        double offset, v, theta;
+        double x, y, reduced;
+    } cases[] = {
         {0.5, 0, 0, 1, 2, 0.5 - M_PI / 4},
         {-0.5, 0, 0, 1, 2, -0.5 + M_PI / 4},
         {0.3, 0, 0, 1, 2, 0.3},
         {1.2, 0, 0, 1, 2, 1.2 - M_PI / 2},
-        {0, 2, 0, 1, 0, 0},                     // heading 0: towards decreasing y
-        {0, 2, M_PI / 2, 3, 2, 0},              // pi/2: towards increasing x
-        {0.3, 2, M_PI / 2 - 0.3, 3, 2, 0.3},    // the offset corrects the heading
+        {0, 2, 0, 1, 0, 0},                  // heading 0: towards decreasing y
+        {0, 2, M_PI / 2, 3, 2, 0},           // pi/2: towards increasing x
+        {0.3, 2, M_PI / 2 - 0.3, 3, 2, 0.3}, // the offset corrects the heading
     };
     DuzadoveZev::SystemModel model;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         DuzadoveZev::State state(1, 2, c.offset);
         DuzadoveZev::State next = model.f(state, DuzadoveZev::Control(c.v, c.theta));
         EXPECT_NEAR(next.x(), c.x, 1e-12) << c.offset << " " << c.theta;
@@ -55,9 +58,11 @@ TEST(KalmanModels, PositionModelReducesTheOffsetAndWalksAlongTheHeading) {
 }
 
 TEST(KalmanModels, HeadingBiasModelWrapsIntoHalfTurns) {
-    struct Case { double in, out; } cases[] = {{3.5, 3.5 - 2 * M_PI}, {-4, -4 + 2 * M_PI}, {M_PI, M_PI}, {0.2, 0.2}};
+    struct Case {
+        double in, out;
+    } cases[] = {{3.5, 3.5 - 2 * M_PI}, {-4, -4 + 2 * M_PI}, {M_PI, M_PI}, {0.2, 0.2}};
     HeadingBias::SystemModel model;
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(model.f(HeadingBias::State::Constant(c.in), HeadingBias::Control())[0], c.out) << c.in;
 }
 
@@ -83,7 +88,7 @@ TEST(KalmanFilter, CreateCopyUpdateAndFirstPrediction) {
     // Without a pedometer nothing moves; the offset's sigma points +-sqrt(3 pi / 8)
     // are reduced by pi/4, which shrinks its variance to about 0.03.
     Filter fresh(LKCreateFilter(3, 4, 0));
-    const double *state = LKPredict(fresh.handle, true, false, 1.0, 1.0, 2.0, 0.1);
+    const double* state = LKPredict(fresh.handle, true, false, 1.0, 1.0, 2.0, 0.1);
     ASSERT_NE(state, nullptr);
     EXPECT_NEAR(state[0], 3, 1e-12);
     EXPECT_NEAR(state[1], 4, 1e-12);
@@ -97,7 +102,7 @@ TEST(KalmanFilter, CreateCopyUpdateAndFirstPrediction) {
 TEST(KalmanFilter, PredictionNoiseAndMoveByAvailableReadings) {
     const double m = 2, s = 0.1, nan = std::nan("");
     struct Case {
-        const char *what;
+        const char* what;
         bool compass, pedometer;
         double heading, distance;
         M3 q;
@@ -120,13 +125,13 @@ TEST(KalmanFilter, PredictionNoiseAndMoveByAvailableReadings) {
     };
     // A nearly certain offset keeps the position's spread out of the move.
     const M3 start = Eigen::Vector3d(1, 1, 1e-12).asDiagonal();
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Filter filter(LKCreateFilter(10, 20, 0));
         filter.ukf().setCovariance(start);
         ASSERT_NE(LKPredict(filter.handle, c.compass, c.pedometer, c.heading, c.distance, m, s), nullptr) << c.what;
-        EXPECT_TRUE((filter.ukf().getCovariance() - start).isApprox(c.q, 1e-9))
-            << c.what << "\n" << filter.ukf().getCovariance() - start;
-        const DuzadoveZev::State &x = filter.ukf().getState();
+        EXPECT_TRUE((filter.ukf().getCovariance() - start).isApprox(c.q, 1e-9)) << c.what << "\n"
+                                                                                << filter.ukf().getCovariance() - start;
+        const DuzadoveZev::State& x = filter.ukf().getState();
         double heading = std::isfinite(c.heading) ? c.heading : 0;
         EXPECT_NEAR(x.x(), 10 + c.move * std::sin(heading), 1e-9) << c.what;
         EXPECT_NEAR(x.y(), 20 - c.move * std::cos(heading), 1e-9) << c.what;
@@ -135,12 +140,15 @@ TEST(KalmanFilter, PredictionNoiseAndMoveByAvailableReadings) {
 }
 
 TEST(KalmanFilter, CovarianceEllipse) {
-    struct Case { M3 p; double major, minor, angle; } cases[] = {
+    struct Case {
+        M3 p;
+        double major, minor, angle;
+    } cases[] = {
         {noise(4, 0, 1, 1), 2, 1, 0},
         {noise(1, 0, 4, 1), 2, 1, M_PI / 2},
         {noise(9 * 0.75 + 4 * 0.25, 5 * std::sqrt(3) / 4, 9 * 0.25 + 4 * 0.75, 1), 3, 2, M_PI / 6},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Filter filter(LKCreateFilter(0, 0, 0));
         filter.ukf().setCovariance(c.p);
         double major, minor, angle;
@@ -179,7 +187,10 @@ TEST(KalmanFilter, BrokenStepsLeaveTheFilterUntouched) {
 
 TEST(KalmanHeadingBias, OnePredictionAndOneCorrection) {
     const double nan = std::nan("");
-    struct Case { const char *what; double b, p, z, r, q, bias, variance, tolerance; } cases[] = {
+    struct Case {
+        const char* what;
+        double b, p, z, r, q, bias, variance, tolerance;
+    } cases[] = {
         {"scalar Kalman filter", 0, 1, 0.5, 1, 0, 0.25, 0.5, 1e-12},
         {"with process noise", 0.1, 0.5, -0.2, 1, 0.5, -0.05, 0.5, 1e-12},
         {"measurement noise very large", 0.3, 0.2, 1.0, 1e9, 0, 0.3, 0.2, 1e-6},
@@ -193,7 +204,7 @@ TEST(KalmanHeadingBias, OnePredictionAndOneCorrection) {
         {"negative predicted variance: start over", 0.4, 0.1, 0.6, 0.3, -0.2, 0.6, 0.3, 0},
         {"measurement not a number: keep", 0.4, 0.1, nan, 0.3, 0.01, 0.4, 0.1, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         double bias = -99, variance = -99;
         LKKalmanHeadingBias(&bias, &variance, c.b, c.p, c.z, c.r, c.q);
         EXPECT_NEAR(bias, c.bias, c.tolerance) << c.what;
@@ -202,13 +213,15 @@ TEST(KalmanHeadingBias, OnePredictionAndOneCorrection) {
 }
 
 TEST(KalmanSlam, CappedWeightAndClampedCorrection) {
-    struct Case { double sum, weight, difference, information, newSum, newWeight; } cases[] = {
+    struct Case {
+        double sum, weight, difference, information, newSum, newWeight;
+    } cases[] = {
         {0, 0.1, 5, 0.4, 2, 0.5},
         {0, 0.5, 30, 1, 10, 1},
         {-9, 1, -30, 0.5, -10, 1},
         {3, 1, 0, 1, 1.5, 1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         double sum = c.sum, weight = c.weight;
         LKKalmanSlam(&sum, &weight, c.difference, c.information);
         EXPECT_DOUBLE_EQ(sum, c.newSum) << c.difference;
@@ -223,32 +236,32 @@ constexpr int kMap = 7;
 // quarter second the device reports walking, compass east.
 double walkedX(double t) { return 2 + t; }
 
-void fillWalk(Log &signals, Log &motion, double until) {
+void fillWalk(Log& signals, Log& motion, double until) {
     for (double t = 0.25; t < until; t += 0.5)
         signals.signal(t, static_cast<uint32_t>(std::lround(walkedX(t)) + 1), -70);
     for (double t = 0.125; t < until; t += 0.25) motion.motion(t, 0.2, 90);
 }
 
-void addCorridor(lktest::Context &context) {
+void addCorridor(lktest::Context& context) {
     context.addMap(kMap, {});
-    LKMap *map = context.map(0);
+    LKMap* map = context.map(0);
     for (int k = 0; k <= 70; ++k) {
         LKBeacon beacon{static_cast<uint32_t>(k + 1), {double(k), 5}, kMap};
         utarray_push_back(map->beacons, &beacon);
     }
     map->maxX = 70;
     map->maxY = 5;
-    map->north = static_cast<double *>(std::malloc(sizeof(double)));
+    map->north = static_cast<double*>(std::malloc(sizeof(double)));
     *map->north = 0;
 }
 
 struct KalmanSmootherFixture : testing::Test {
     KalmanSmootherFixture() { fillWalk(signals, motion, 60); }
-    LKLocation call(lktest::Context &context, double now, Log &log) {
+    LKLocation call(lktest::Context& context, double now, Log& log) {
         return LKKalmanSmoother(context.map(0), log.get(), motion.get(), context.get(), now);
     }
-    static LKMapKalmanPair *pair(LKContext *context) {
-        LKMapKalmanPair *found = nullptr;
+    static LKMapKalmanPair* pair(LKContext* context) {
+        LKMapKalmanPair* found = nullptr;
         int key = kMap;
         HASH_FIND_INT(context->kalmanPairs, &key, found);
         return found;
@@ -256,7 +269,7 @@ struct KalmanSmootherFixture : testing::Test {
     Log signals{LKLogKindSignal, 0, 60}, motion{LKLogKindMotion, 0, 60};
 };
 
-void expectSame(const LKLocation &a, const LKLocation &b, double now) {
+void expectSame(const LKLocation& a, const LKLocation& b, double now) {
     EXPECT_EQ(a.status, b.status) << now;
     EXPECT_EQ(a.point.x, b.point.x) << now;
     EXPECT_EQ(a.point.y, b.point.y) << now;
@@ -278,7 +291,7 @@ TEST_F(KalmanSmootherFixture, FollowsAStraightWalkAndRepeatsExactly) {
             EXPECT_NEAR(result.point.y, 5, 0.25) << now;
             EXPECT_NEAR(result.headingBias, 0, 0.1) << now;
         }
-        LKMapKalmanPair *entry = pair(context.get());
+        LKMapKalmanPair* entry = pair(context.get());
         EXPECT_EQ(entry->time, now);
         EXPECT_EQ(entry->location.status, LKLocationStatusFix);
         EXPECT_DOUBLE_EQ(entry->location.point.x, walkedX(now - 0.5)) << "the raw fix of the last slice";
@@ -296,12 +309,16 @@ TEST_F(KalmanSmootherFixture, FollowsAStraightWalkAndRepeatsExactly) {
 }
 
 TEST_F(KalmanSmootherFixture, FirstCallReplaysWholeSlicesOfTheRecentPast) {
-    struct Case { double logStart, now; int status; double time; } cases[] = {
-        {0, 30.5, LKLocationStatusFix, 30.5},  // 15 slices from now - kalmanMaxDuration
-        {25.2, 30.5, LKLocationStatusFix, 30.2},  // 5 slices from the log's start
-        {29.9, 30.5, LKLocationStatusLowSignal, 29.9},  // no slice
+    struct Case {
+        double logStart, now;
+        int status;
+        double time;
+    } cases[] = {
+        {0, 30.5, LKLocationStatusFix, 30.5},          // 15 slices from now - kalmanMaxDuration
+        {25.2, 30.5, LKLocationStatusFix, 30.2},       // 5 slices from the log's start
+        {29.9, 30.5, LKLocationStatusLowSignal, 29.9}, // no slice
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         lktest::Context context;
         addCorridor(context);
         signals.log.start = c.logStart;
@@ -314,18 +331,25 @@ TEST_F(KalmanSmootherFixture, LaterCalls) {
     Log untilThirtyOne(LKLogKindSignal, 0, 60), unusedMotion(LKLogKindMotion);
     fillWalk(untilThirtyOne, unusedMotion, 31);
     enum Filter { Kept, Moved, Predicted, Dropped };
-    struct Case { const char *what; double now; Log *log; int status; double time; Filter filter; } cases[] = {
+    struct Case {
+        const char* what;
+        double now;
+        Log* log;
+        int status;
+        double time;
+        Filter filter;
+    } cases[] = {
         {"the next second", 31, &signals, LKLocationStatusFix, 31, Moved},
         {"less than a slice later", 30.6, &signals, LKLocationStatusLowSignal, 30, Kept},
         {"earlier than the last slice", 28.5, &signals, LKLocationStatusLowSignal, 28, Kept},
         {"last slices without a fix", 33, &untilThirtyOne, LKLocationStatusLowSignal, 33, Predicted},
         {"a gap longer than kalmanMaxDuration", 100, &untilThirtyOne, LKLocationStatusLowSignal, 100, Dropped},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         lktest::Context context;
         addCorridor(context);
         ASSERT_EQ(call(context, 30, signals).status, LKLocationStatusFix);
-        LKMapKalmanPair *entry = pair(context.get());
+        LKMapKalmanPair* entry = pair(context.get());
         const LKMapKalmanPair before = *entry;
         const DuzadoveZev::State state = before.filter->filter.getState();
 

@@ -14,14 +14,18 @@ TEST(LocationFilters, LimitMovement) {
     lktest::Context context;
     context.config().minDistanceChange = 2;
     context.config().maxDistanceChange = 10;
-    struct Case { LKLocation last, next; double x; const char *what; } cases[] = {
+    struct Case {
+        LKLocation last, next;
+        double x;
+        const char* what;
+    } cases[] = {
         {fixAt(0, 0), fixAt(1.9, 0), 0, "short step keeps the last point"},
         {fixAt(0, 0), fixAt(5, 0), 5, "kept"},
         {fixAt(0, 0), fixAt(25, 0), 10, "long step shortened toward the new point"},
         {fixAt(0, 0), fixAt(25, 0, 2), 25, "another map is never limited"},
         {LKLocation{LKLocationStatusInitial, {0, 0}, 0, 1, 0}, fixAt(25, 0), 25, "no last fix"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         context.context.lastLocation = c.last;
         LKLocation r = LKLimitMovementFilter(nullptr, nullptr, context.get(), c.next);
         EXPECT_DOUBLE_EQ(r.point.x, c.x) << c.what;
@@ -37,8 +41,10 @@ TEST(LocationFilters, LimitMovement) {
 
 TEST(LocationFilters, LimitHeadingBias) {
     lktest::Context context;
-    struct Case { double in, out; } cases[] = {{2.0, M_PI / 2}, {-2.0, -M_PI / 2}, {NAN, M_PI / 2}, {0.3, 0.3}};
-    for (const Case &c : cases) {
+    struct Case {
+        double in, out;
+    } cases[] = {{2.0, M_PI / 2}, {-2.0, -M_PI / 2}, {NAN, M_PI / 2}, {0.3, 0.3}};
+    for (const Case& c : cases) {
         LKLocation location{LKLocationStatusLowSignal, {0, 0}, 0, 0, c.in};
         EXPECT_DOUBLE_EQ(LKLimitHeadingBiasFilter(nullptr, nullptr, context.get(), location).headingBias, c.out)
             << c.in;
@@ -67,7 +73,13 @@ TEST(LocationFilters, ExclusionAndOutdoorAreas) {
     lktest::addPolygon(context.map(0)->exclusionAreas, {{0, 0}, {4, 0}, {4, 4}, {0, 4}});
     lktest::addPolygon(context.map(0)->outdoorAreas, {{10, 10}, {20, 10}, {20, 20}, {10, 20}});
 
-    struct Case { bool enabled; LKLocation in; int status; double x, y; const char *what; } cases[] = {
+    struct Case {
+        bool enabled;
+        LKLocation in;
+        int status;
+        double x, y;
+        const char* what;
+    } cases[] = {
         {true, fixAt(1, 2), LKLocationStatusFix, 0, 2, "moved to the nearest boundary point"},
         {true, fixAt(5, 2), LKLocationStatusFix, 5, 2, "outside every area"},
         {true, fixAt(15, 12), LKLocationStatusOutdoorArea, 15, 12, "outdoor: status 3, point kept"},
@@ -75,7 +87,7 @@ TEST(LocationFilters, ExclusionAndOutdoorAreas) {
         {false, fixAt(1, 2), LKLocationStatusFix, 1, 2, "filter off"},
         {true, LKLocation{LKLocationStatusLowSignal, {1, 2}, 0, 1, 0}, LKLocationStatusLowSignal, 1, 2, "no fix"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         context.config().filterExclusionZones = c.enabled;
         LKLocation r = LKExclusionZoneFilter(nullptr, nullptr, context.get(), c.in);
         EXPECT_EQ(r.status, c.status) << c.what;
@@ -86,13 +98,18 @@ TEST(LocationFilters, ExclusionAndOutdoorAreas) {
 
 TEST(LocationFilters, LaunchHalo) {
     lktest::Context context;
-    struct Case { bool enabled; double duration; int status; double accuracy; } cases[] = {
+    struct Case {
+        bool enabled;
+        double duration;
+        int status;
+        double accuracy;
+    } cases[] = {
         {true, 4.9, LKLocationStatusFix, 15},
         {true, 5, LKLocationStatusFix, 0},
         {false, 1, LKLocationStatusFix, 0},
         {true, 1, LKLocationStatusLowSignal, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         context.config().showLaunchAccuracyHalo = c.enabled;
         Log signals(LKLogKindSignal, 0, c.duration);
         LKLocation in = fixAt(1, 1);

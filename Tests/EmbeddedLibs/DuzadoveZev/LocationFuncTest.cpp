@@ -22,15 +22,15 @@ struct PipelineFixture : testing::Test {
     }
     // One reading per map and second over the ten seconds before time; NAN
     // means the map's beacon was not heard in that second.
-    static void fillVotes(Log &log, double time, const std::vector<double> &levelsA,
-                          const std::vector<double> &levelsB) {
+    static void fillVotes(Log& log, double time, const std::vector<double>& levelsA,
+                          const std::vector<double>& levelsB) {
         for (int w = 0; w < 10; ++w) {
             double t = time - 10 + w + 0.5;
             if (!std::isnan(levelsA[w])) log.signal(t, kBeaconA, levelsA[w]);
             if (!std::isnan(levelsB[w])) log.signal(t, kBeaconB, levelsB[w]);
         }
     }
-    int pick(double time, const std::vector<double> &levelsA, const std::vector<double> &levelsB) {
+    int pick(double time, const std::vector<double>& levelsA, const std::vector<double>& levelsB) {
         Log log(LKLogKindSignal, time - 30, 30);
         fillVotes(log, time, levelsA, levelsB);
         Array split(LKSignalLogFilterAndSplitMap(log.get(), context.context.maps));
@@ -48,7 +48,11 @@ std::vector<double> repeat(std::vector<double> pattern) {
 
 TEST_F(PipelineFixture, MapVote) {
     const double silent = NAN;
-    struct Case { std::vector<double> a, b; int picked; const char *what; } cases[] = {
+    struct Case {
+        std::vector<double> a, b;
+        int picked;
+        const char* what;
+    } cases[] = {
         {{-60, -60, -60, -60, -60, -60, -80, -80, -80, -80}, repeat({-70}), 0, "A strongest in six windows"},
         {{-60, -60, -60, -60, -60, -80, -80, -80, -80, -80}, repeat({-70}), 0, "five to five: the earlier map"},
         {{-60, -60, -60, -60, -80, -80, -80, -80, -80, -80}, repeat({-70}), 1, "B strongest in six windows"},
@@ -58,7 +62,7 @@ TEST_F(PipelineFixture, MapVote) {
         {repeat({silent}), repeat({-90}), 1, "only B heard"},
         {repeat({silent}), repeat({silent}), -1, "nothing heard"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         LKContextReset(context.get());
         EXPECT_EQ(pick(100, c.a, c.b), c.picked) << c.what;
         EXPECT_EQ(context.context.lastMapKey, c.picked == -1 ? -1 : c.picked + 1) << c.what;
@@ -143,7 +147,7 @@ TEST_F(PipelineFixture, FixesAreSmoothedFilteredAndRemembered) {
 }
 
 TEST_F(PipelineFixture, NonFiniteFixResetsTheContext) {
-    static_cast<LKBeacon *>(utarray_front(context.map(1)->beacons))->point = {INFINITY, 0};
+    static_cast<LKBeacon*>(utarray_front(context.map(1)->beacons))->point = {INFINITY, 0};
     Log log(LKLogKindSignal, 70, 30);
     for (double t = 90.5; t < 100; ++t) log.signal(t, kBeaconB, -70);
     LKLocation r = LKLocationFunc(log.get(), nullptr, context.get(), 100);
@@ -161,7 +165,7 @@ TEST(LocationFunc, DefaultConfigurationSmoothsWithParticles) {
     Log signals(LKLogKindSignal, 70, 31), motion(LKLogKindMotion, 70, 31);
     for (double t = 70.5; t < 101; ++t)
         for (uint32_t b : {kBeaconA, 11u, 12u, 13u}) {
-            const LKBeacon *beacon = LKMapGetBeacon(context.map(0), b);
+            const LKBeacon* beacon = LKMapGetBeacon(context.map(0), b);
             signals.signal(t + b / 100.0, b, LKRSSIForDistance(LKPointDistance(at, beacon->point)));
         }
     for (double t : {100.0, 101.0}) {

@@ -10,15 +10,19 @@ using lktest::rssiForExactDistance;
 namespace {
 
 TEST(RSSIModel, Formulas) {
-    struct Case { double rssi, distance, variance; } cases[] = {
+    struct Case {
+        double rssi, distance, variance;
+    } cases[] = {
         {-53, 1.358, 36.978}, {-70, 4.537, 22.881}, {-90, 16.417, 51.429}, {-100, 25.657, 84.0}, {-40, 3.217, 71.544},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_NEAR(LKDistanceForRSSI(c.rssi), c.distance, 5e-4) << c.rssi;
         EXPECT_NEAR(LKVarianceForRSSI(c.rssi), c.variance, 5e-4) << c.rssi;
     }
-    struct Inverse { double distance, rssi; } inverses[] = {{1.0, -53}, {1.35, -53}, {2.0, -60.632}, {4.537, -69.98}};
-    for (const Inverse &c : inverses) EXPECT_NEAR(LKRSSIForDistance(c.distance), c.rssi, 5e-3) << c.distance;
+    struct Inverse {
+        double distance, rssi;
+    } inverses[] = {{1.0, -53}, {1.35, -53}, {2.0, -60.632}, {4.537, -69.98}};
+    for (const Inverse& c : inverses) EXPECT_NEAR(LKRSSIForDistance(c.distance), c.rssi, 5e-3) << c.distance;
     EXPECT_NEAR(LKProbabilityDensityForRSSI(-70, 0), 8.793, 5e-4);
     EXPECT_NEAR(LKProbabilityDensityForRSSI(-70, 4.537), 5.333, 5e-4);
     EXPECT_NEAR(LKDistanceForRSSI(rssiForExactDistance(8)), 8, 1e-9);
@@ -65,15 +69,17 @@ TEST_F(LocatorFixture, MissingInputAndSilentWindows) {
     context.addMap(1, {{1, {0, 0}}});
     Log log(LKLogKindSignal, 0, 10);
     log.signal(5, 1, -60);
-    const LKMap *map = context.map(0);
-    struct Case { int algorithm; double start; int status; } cases[] = {
+    const LKMap* map = context.map(0);
+    struct Case {
+        int algorithm;
+        double start;
+        int status;
+    } cases[] = {
         {0, 0, LKLocationStatusLowSignal}, // [0, 3) holds no reading
-        {1, 0, LKLocationStatusLowSignal},
-        {0, 4, LKLocationStatusFix},
-        {1, 4, LKLocationStatusFix},
-        {2, 4, LKLocationStatusNoInput}, // no such locator
+        {1, 0, LKLocationStatusLowSignal}, {0, 4, LKLocationStatusFix},
+        {1, 4, LKLocationStatusFix},       {2, 4, LKLocationStatusNoInput}, // no such locator
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         context.config().locationAlgorithm = c.algorithm;
         EXPECT_EQ(LKLocator(map, log.get(), context.get(), c.start, 3).status, c.status)
             << c.algorithm << " at " << c.start;
@@ -118,7 +124,7 @@ TEST_F(LocatorFixture, LeastSquaresBoxEdgeCases) {
 
 TEST(LeastSquaresError, DividesByTheVariance) {
     LKBeacon a{1, {0, 0}, 1}, b{2, {10, 0}, 1};
-    const LKBeacon *beacons[] = {&a, &b};
+    const LKBeacon* beacons[] = {&a, &b};
     double distances[] = {3, 4};
     double va = LKVarianceForRSSI(LKRSSIForDistance(3)), vb = LKVarianceForRSSI(LKRSSIForDistance(4));
     double expected = std::pow(2 / va, 2) + std::pow(1 / vb, 2);

@@ -16,15 +16,18 @@ TEST(Log, SplitDurationWindows) {
     Log log(LKLogKindSignal, 0, 10);
     for (int t = 0; t < 10; ++t) log.signal(t, 1, -60);
 
-    struct Case { double start, duration; unsigned items; double first, logStart, logDuration; } cases[] = {
-        {3, 1, 1, 3, 3, 1},      // [t, t + 1) keeps t, drops t + 1
-        {2.5, 3, 3, 3, 2.5, 3},  // [2.5, 5.5): 3, 4, 5
-        {-5, 6, 1, 0, 0, 1},     // clipped at the log's start
-        {8, 5, 2, 8, 8, 2},      // clipped at the log's end
-        {4.2, 0.5, 0, 0, 4.2, 0.5},
-        {-5, 3, 0, 0, 0, -2},    // no item; period still clipped to the source
+    struct Case {
+        double start, duration;
+        unsigned items;
+        double first, logStart, logDuration;
+    } cases[] = {
+        {3, 1, 1, 3, 3, 1},                               // [t, t + 1) keeps t, drops t + 1
+        {2.5, 3, 3, 3, 2.5, 3},                           // [2.5, 5.5): 3, 4, 5
+        {-5, 6, 1, 0, 0, 1},                              // clipped at the log's start
+        {8, 5, 2, 8, 8, 2},                               // clipped at the log's end
+        {4.2, 0.5, 0, 0, 4.2, 0.5}, {-5, 3, 0, 0, 0, -2}, // no item; period still clipped to the source
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "[" << c.start << ", +" << c.duration << ")");
         HeapLog window(LKLogSplitDuration(log.get(), c.start, c.duration));
         EXPECT_EQ(window->kind, LKLogKindSignal);
@@ -73,7 +76,7 @@ TEST(Log, FilterAndSplitMap) {
     ASSERT_EQ(split.size(), 3u);
     unsigned expected[] = {1, 1, 1};
     for (unsigned m = 0; m < 3; ++m) {
-        const LKLog &mapLog = item<LKLog>(split.array, m);
+        const LKLog& mapLog = item<LKLog>(split.array, m);
         EXPECT_EQ(mapLog.start, 100);
         EXPECT_EQ(mapLog.duration, 30);
         EXPECT_EQ(lktest::count(mapLog.items), expected[m]) << m;
@@ -100,7 +103,7 @@ TEST(Log, SplitByBeaconStrongestFirst) {
     uint32_t order[] = {2, 3, 1};
     double averages[] = {-62, -75, -85};
     for (unsigned i = 0; i < 3; ++i) {
-        const LKLog &beaconLog = item<LKLog>(split.array, i);
+        const LKLog& beaconLog = item<LKLog>(split.array, i);
         EXPECT_EQ(item<LKSignal>(beaconLog.items, 0).majorMinor, order[i]);
         EXPECT_DOUBLE_EQ(LKSignalLogAverageRSSI(&beaconLog), averages[i]);
     }
@@ -116,10 +119,13 @@ TEST(Log, Averages) {
     EXPECT_DOUBLE_EQ(LKMotionMagnitude({0, 0.3, 0.4, 1.2, 0}), 1.3);
 
     // Headings average on the circle: 350 and 10 degrees give north, not south.
-    struct Case { std::vector<double> headings; double mean; } cases[] = {
+    struct Case {
+        std::vector<double> headings;
+        double mean;
+    } cases[] = {
         {{350, 10}, 0}, {{170, 190}, 180}, {{300, 320}, 310}, {{0, 90}, 45}, {{90}, 90}, {{359, 359, 1}, 359.6667},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Log motion(LKLogKindMotion);
         for (double h : c.headings) motion.motion(0, 0, h);
         double mean = LKMotionLogAverageHeading(motion.get());
@@ -136,15 +142,18 @@ TEST(Log, PathInterpolation) {
     Log twoMaps(LKLogKindPath);
     twoMaps.path(0, 0, 0, 1).path(10, 10, 0, 2);
 
-    struct Case { Log *path; double time; int status; double x; int map; } cases[] = {
-        {&sameMap, 2.5, LKLocationStatusFix, 2.5, 1},
-        {&sameMap, 0, LKLocationStatusFix, 0, 1},
-        {&sameMap, 10, LKLocationStatusInitial, 0, 0},
-        {&sameMap, -1, LKLocationStatusInitial, 0, 0},
-        {&twoMaps, 4.9, LKLocationStatusFix, 0, 1},
-        {&twoMaps, 5, LKLocationStatusFix, 10, 2},
+    struct Case {
+        Log* path;
+        double time;
+        int status;
+        double x;
+        int map;
+    } cases[] = {
+        {&sameMap, 2.5, LKLocationStatusFix, 2.5, 1},  {&sameMap, 0, LKLocationStatusFix, 0, 1},
+        {&sameMap, 10, LKLocationStatusInitial, 0, 0}, {&sameMap, -1, LKLocationStatusInitial, 0, 0},
+        {&twoMaps, 4.9, LKLocationStatusFix, 0, 1},    {&twoMaps, 5, LKLocationStatusFix, 10, 2},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         LKLocation r = LKPathLogInterpolatedPosition(c.path->get(), c.time);
         EXPECT_EQ(r.status, c.status);

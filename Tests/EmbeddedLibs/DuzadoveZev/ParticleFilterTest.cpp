@@ -11,14 +11,14 @@ namespace {
 
 struct Set {
     Set() { utarray_new(particles, &LKParticleIcd); }
-    explicit Set(UT_array *created) : particles(created) {}
+    explicit Set(UT_array* created) : particles(created) {}
     ~Set() { utarray_free(particles); }
-    Set(const Set &) = delete;
-    Set &operator=(const Set &) = delete;
+    Set(const Set&) = delete;
+    Set& operator=(const Set&) = delete;
 
-    Set &add(double x, double y, double weight = 1, double headingBias = 0, double variance = 0.5) {
+    Set& add(double x, double y, double weight = 1, double headingBias = 0, double variance = 0.5) {
         utarray_extend_back(particles);
-        LKParticle *p = static_cast<LKParticle *>(utarray_back(particles));
+        LKParticle* p = static_cast<LKParticle*>(utarray_back(particles));
         p->x = x;
         p->y = y;
         p->weight = weight;
@@ -26,9 +26,9 @@ struct Set {
         p->headingBiasVariance = variance;
         return *this;
     }
-    LKParticle &operator[](unsigned i) { return item<LKParticle>(particles, i); }
+    LKParticle& operator[](unsigned i) { return item<LKParticle>(particles, i); }
     unsigned size() const { return lktest::count(particles); }
-    UT_array *particles;
+    UT_array* particles;
 };
 
 struct Readings {
@@ -40,7 +40,7 @@ struct Readings {
         utarray_free(beacons);
         utarray_free(rssi);
     }
-    Readings &add(uint32_t majorMinor, LKPoint at, double strength) {
+    Readings& add(uint32_t majorMinor, LKPoint at, double strength) {
         LKBeacon beacon{majorMinor, at, 1};
         utarray_push_back(beacons, &beacon);
         utarray_push_back(rssi, &strength);
@@ -77,7 +77,7 @@ TEST(ParticleFilter, UpdateLearnsACorrectionForANewBeacon) {
     LKParticleUpdate(set.particles, readings.beacons, readings.rssi, context.get());
 
     ASSERT_EQ(lktest::count(set[0].adjustments), 1u);
-    const LKBeaconAdjustment &a = item<LKBeaconAdjustment>(set[0].adjustments, 0);
+    const LKBeaconAdjustment& a = item<LKBeaconAdjustment>(set[0].adjustments, 0);
     EXPECT_EQ(a.majorMinor, 7u);
     double z = LKRSSIForDistance(d) - r, q = 1 / LKVarianceForRSSI(r);
     double shares[4] = {4.0 / 7, 3.0 / 7, 0, 0}, corrected = r;
@@ -95,13 +95,19 @@ TEST(ParticleFilter, UpdateLearnsACorrectionForANewBeacon) {
 
 TEST(ParticleFilter, WhichBeaconsWeighIn) {
     // Particle at the origin; beacons 1, 2, 3 and 4 m away.
-    struct Case { int beaconsToUse; double fourth; bool slam; int weighing; const char *what; } cases[] = {
+    struct Case {
+        int beaconsToUse;
+        double fourth;
+        bool slam;
+        int weighing;
+        const char* what;
+    } cases[] = {
         {3, -75, false, 3, "a fourth beacon at -75 dBm does not weigh in"},
         {3, -74.9, false, 4, "at -74.9 dBm it does"},
         {4, -90, false, 4, "four beacons to use"},
         {3, -75, true, 3, "learned but not weighing"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         lktest::Context context;
         context.config().particleBeaconsToUse = c.beaconsToUse;
         context.config().particleSlamEnabled = c.slam;
@@ -122,7 +128,7 @@ TEST(ParticleFilter, WhichBeaconsWeighIn) {
 // Without noise and with a fixed step length a particle's move is exact.
 struct PredictFixture : testing::Test {
     PredictFixture() {
-        LKConfig &config = context.config();
+        LKConfig& config = context.config();
         config.particleMovingNoiseNoCompass = config.particleMovingNoiseCompass = config.particleStationaryNoise = 0;
         context.addMap(1, {});
     }
@@ -137,7 +143,7 @@ TEST_F(PredictFixture, MovesByPedometerAndCompass) {
         double heading, distance, step, bias;
         LKPoint to;
         double newBias, newVariance;
-        const char *what;
+        const char* what;
     } cases[] = {
         {0, none, 1, 0, {10, 10}, 0, p, "no pedometer: moving noise only"},
         {none, 1, 1, 0, {10, 10}, 0, p, "no compass: moving noise only"},
@@ -146,7 +152,7 @@ TEST_F(PredictFixture, MovesByPedometerAndCompass) {
         {M_PI / 2, 1, 2, 0, {12, 10}, 0, refinedVariance, "2 m toward +x"},
         {0, 1, 2, 0.5, {10 + 2 * std::sin(0.5), 10 - 2 * std::cos(0.5)}, 0.5, refinedVariance, "bias turns the step"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         context.config().particleMinVelocity = context.config().particleMaxVelocity = c.step;
         Set set;
         set.add(10, 10, 1, c.bias, p);
@@ -164,12 +170,16 @@ TEST_F(PredictFixture, MovesAlongTheRouteGraphWeighMore) {
     lktest::Graph corridor; // along y = 10
     corridor.node(0, 10).node(20, 10).segment(0, 1);
     corridor.attachTo(context.map(0));
-    struct Case { bool enabled; double heading, step, weight; const char *what; } cases[] = {
+    struct Case {
+        bool enabled;
+        double heading, step, weight;
+        const char* what;
+    } cases[] = {
         {true, M_PI / 2, 2, 10, "along the corridor"},
         {true, 0, 3, 1, "out of the corridor"},
         {false, M_PI / 2, 2, 1, "graph weighting off"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         context.config().particleGraphEnabled = c.enabled;
         context.config().particleMinVelocity = context.config().particleMaxVelocity = c.step;
         Set set;
@@ -183,17 +193,22 @@ TEST_F(PredictFixture, MovesAlongTheRouteGraphWeighMore) {
 TEST(ParticleFilter, Resample) {
     lktest::Context context;
     LKRandomSeed(5);
-    struct Case { std::vector<double> weights; bool resampled; std::vector<double> xs; const char *what; } cases[] = {
+    struct Case {
+        std::vector<double> weights;
+        bool resampled;
+        std::vector<double> xs;
+        const char* what;
+    } cases[] = {
         {{2, 2, 2, 2}, false, {0, 1, 2, 3}, "equal weights are never resampled"},
         {{1, 1, 0, 0}, false, {0, 1, 2, 3}, "effective count exactly half"},
         {{3, 1, 0, 0}, true, {0, 0, 0, 1}, "stratified: three of the first, one of the second"},
         {{0, 0, 0, 5}, true, {3, 3, 3, 3}, "one particle carries all"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Set set, spare;
         for (unsigned i = 0; i < c.weights.size(); ++i) set.add(i, 0, c.weights[i]);
         ASSERT_EQ(LKParticleResample(set.particles, spare.particles, context.get()), c.resampled) << c.what;
-        Set &result = c.resampled ? spare : set;
+        Set& result = c.resampled ? spare : set;
         ASSERT_EQ(result.size(), c.xs.size()) << c.what;
         double total = 0;
         for (unsigned i = 0; i < result.size(); ++i) {

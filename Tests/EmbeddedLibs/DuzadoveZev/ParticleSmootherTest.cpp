@@ -25,11 +25,11 @@ struct StraightWalk {
             for (int column = 0; column < 6; ++column)
                 beacons.push_back({static_cast<uint32_t>(row * 6 + column + 1), {column * 10.0, row * 10.0}, kMap});
         context.addMap(kMap, {});
-        LKMap *map = context.map(0);
-        for (const LKBeacon &b : beacons) utarray_push_back(map->beacons, &b);
+        LKMap* map = context.map(0);
+        for (const LKBeacon& b : beacons) utarray_push_back(map->beacons, &b);
         map->maxX = 50;
         map->maxY = 20;
-        map->north = static_cast<double *>(calloc(1, sizeof(double)));
+        map->north = static_cast<double*>(calloc(1, sizeof(double)));
         context.config().particleCount = 300;
 
         for (double second = kStart - 30; second < kStart + 30; ++second) {
@@ -47,8 +47,8 @@ struct StraightWalk {
         HeapLog m(LKLogSplitDuration(motion.get(), time - 30, 30));
         return LKParticleSmoother(context.map(0), s.log, m.log, context.get(), time);
     }
-    LKMapParticlePair *pair() {
-        LKMapParticlePair *found = nullptr;
+    LKMapParticlePair* pair() {
+        LKMapParticlePair* found = nullptr;
         HASH_FIND_INT(context.context.particlePairs, &kMap, found);
         return found;
     }
@@ -94,7 +94,7 @@ TEST(ParticleSmoother, SetLifecycle) {
     const double t0 = StraightWalk::kStart;
     // The first call replays the last particleMaxDuration of the log.
     ASSERT_EQ(w.at(t0).status, LKLocationStatusFix);
-    LKMapParticlePair *pair = w.pair();
+    LKMapParticlePair* pair = w.pair();
     ASSERT_NE(pair, nullptr);
     EXPECT_EQ(pair->time, t0);
     EXPECT_EQ(lktest::count(pair->particles), 300u);
@@ -122,8 +122,7 @@ TEST(ParticleSmoother, SetLifecycle) {
     w.context.config().particleCount = 70;
     HeapLog s(LKLogSplitDuration(w.signals.get(), t0 + 24.5, 5));
     HeapLog m(LKLogSplitDuration(w.motion.get(), t0 + 24.5, 5));
-    EXPECT_EQ(LKParticleSmoother(w.context.map(0), s.log, m.log, w.context.get(), t0 + 29).status,
-              LKLocationStatusFix);
+    EXPECT_EQ(LKParticleSmoother(w.context.map(0), s.log, m.log, w.context.get(), t0 + 29).status, LKLocationStatusFix);
     EXPECT_EQ(pair->time, t0 + 28.5);
     EXPECT_EQ(lktest::count(pair->particles), 50u);
 }

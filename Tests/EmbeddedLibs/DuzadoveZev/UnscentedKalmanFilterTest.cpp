@@ -1,8 +1,8 @@
 // The generic unscented Kalman filter templates, checked against closed forms
 // and against the ordinary Kalman filter on linear models.
+#include "EmbeddedLibs/kalman/UnscentedKalmanFilter.h"
 #include "EmbeddedLibs/kalman/MeasurementModel.h"
 #include "EmbeddedLibs/kalman/SystemModel.h"
-#include "EmbeddedLibs/kalman/UnscentedKalmanFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@ using M3 = Kalman::Matrix<double, 3, 3>;
 using M23 = Kalman::Matrix<double, 2, 3>;
 
 // A filter whose internals a test may read.
-template <class State> struct OpenFilter : Kalman::UnscentedKalmanFilter<State> {
+template <class State>
+struct OpenFilter : Kalman::UnscentedKalmanFilter<State> {
     using Base = Kalman::UnscentedKalmanFilter<State>;
     OpenFilter(double alpha = 1, double beta = 2, double kappa = 0) : Base(alpha, beta, kappa) {}
     using Base::computeSigmaPoints;
@@ -30,23 +31,23 @@ template <class State> struct OpenFilter : Kalman::UnscentedKalmanFilter<State> 
 };
 
 struct IdentitySystem : Kalman::SystemModel<V1> {
-    V1 f(const V1 &x, const Kalman::Vector<double, 0> &) const override { return x; }
+    V1 f(const V1& x, const Kalman::Vector<double, 0>&) const override { return x; }
 };
 
 struct IdentityMeasurement : Kalman::MeasurementModel<V1, V1> {
-    V1 h(const V1 &x) const override { return x; }
+    V1 h(const V1& x) const override { return x; }
 };
 
 // x' = A x + B u; z = C x.
 struct LinearSystem : Kalman::SystemModel<V3, V1> {
     M3 A;
     V3 B;
-    V3 f(const V3 &x, const V1 &u) const override { return A * x + B * u; }
+    V3 f(const V3& x, const V1& u) const override { return A * x + B * u; }
 };
 
 struct LinearMeasurement : Kalman::MeasurementModel<V3, V2> {
     M23 C;
-    V2 h(const V3 &x) const override { return C * x; }
+    V2 h(const V3& x) const override { return C * x; }
 };
 
 V1 scalar(double v) { return V1::Constant(v); }
@@ -71,10 +72,12 @@ TEST(UnscentedKalmanFilter, NewFilterWeightsStateAndCovariance) {
 }
 
 TEST(UnscentedKalmanFilter, ScalarCaseIsTheScalarKalmanFilter) {
-    struct Case { double x, p, q, r, z; } cases[] = {
+    struct Case {
+        double x, p, q, r, z;
+    } cases[] = {
         {0, 1, 0, 1, 0.5}, {2, 4, 0.5, 2, -1}, {-3, 0.01, 1, 100, 7}, {1, 9, 0, 1e-6, 1}, // z = x: x stays
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         OpenFilter<V1> filter;
         filter.init(scalar(c.x));
         filter.setCovariance(scalar(c.p));
@@ -120,10 +123,10 @@ TEST(UnscentedKalmanFilter, LinearModelsMatchTheOrdinaryKalmanFilter) {
          Eigen::Matrix2d::Identity(), V3(1, 2, 3), 0.5, false, V2(2.5, 2.8)},
         {rotation, V3(1, 0, -1), mixed, correlated, correlated * 0.05, Eigen::Matrix2d{{2, 0.3}, {0.3, 1}},
          V3(-1, 4, 0.5), -2, false, V2(0, 9)},
-        {rotation, V3(1, 0, -1), mixed, correlated, M3::Zero(), Eigen::Matrix2d::Identity() * 0.5, V3(3, 3, 3), 1,
-         true, V2()},
+        {rotation, V3(1, 0, -1), mixed, correlated, M3::Zero(), Eigen::Matrix2d::Identity() * 0.5, V3(3, 3, 3), 1, true,
+         V2()},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         OpenFilter<V3> filter;
         filter.init(c.x);
         filter.setCovariance(c.P);
@@ -173,7 +176,7 @@ TEST(UnscentedKalmanFilter, CovarianceWithoutCholeskyFactorChangesNothing) {
     system.B = V3(1, 1, 1);
     LinearMeasurement measurement;
     measurement.C = M23::Identity();
-    for (const M3 &P : cases) {
+    for (const M3& P : cases) {
         OpenFilter<V3> filter;
         filter.init(V3(1, 2, 3));
         filter.predict(system, scalar(1)); // leaves sigma points behind
@@ -192,13 +195,15 @@ TEST(UnscentedKalmanFilter, CovarianceWithoutCholeskyFactorChangesNothing) {
 }
 
 TEST(UnscentedKalmanFilterDeathTest, SpreadParametersMustGivePositiveWeights) {
-    struct Case { double alpha, kappa; const char *condition; } cases[] = {
+    struct Case {
+        double alpha, kappa;
+        const char* condition;
+    } cases[] = {
         {0, 0, "l \\+ lambda"},
         {10, -3 + 1e-7, "l \\+ kappa"},
         {1, -4, "w > 0"},
     };
-    for (const Case &c : cases)
-        EXPECT_DEATH(OpenFilter<V3>(c.alpha, 2, c.kappa), c.condition) << c.condition;
+    for (const Case& c : cases) EXPECT_DEATH(OpenFilter<V3>(c.alpha, 2, c.kappa), c.condition) << c.condition;
 }
 
 } // namespace

@@ -15,8 +15,8 @@ constexpr uint32_t kA = 1, kB = 2, kC = 3, kShared = 4, kUnknown = 99;
 struct Walkthrough {
     Walkthrough() { LKWalkthroughInit(&walk); }
     ~Walkthrough() { LKWalkthroughDeinit(&walk); }
-    Walkthrough(const Walkthrough &) = delete;
-    Walkthrough &operator=(const Walkthrough &) = delete;
+    Walkthrough(const Walkthrough&) = delete;
+    Walkthrough& operator=(const Walkthrough&) = delete;
     void signal(double t, uint32_t majorMinor, double rssi) {
         LKSignal s{t, majorMinor, rssi};
         utarray_push_back(walk.signalLog->items, &s);
@@ -29,21 +29,21 @@ struct Walkthrough {
 };
 
 struct Result {
-    explicit Result(LKWalkthroughResult *r) : result(r) {}
+    explicit Result(LKWalkthroughResult* r) : result(r) {}
     ~Result() {
         LKWalkthroughResultDeinit(result);
         free(result);
     }
-    Result(const Result &) = delete;
-    Result &operator=(const Result &) = delete;
-    LKWalkthroughResult *operator->() const { return result; }
-    LKWalkthroughResult *result;
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    LKWalkthroughResult* operator->() const { return result; }
+    LKWalkthroughResult* result;
 };
 
-std::map<uint32_t, int> frequencies(const LKWalkthroughResult *result) {
+std::map<uint32_t, int> frequencies(const LKWalkthroughResult* result) {
     std::map<uint32_t, int> counts;
-    for (const LKBeaconFrequencyPair *e = result->frequencies; e;
-         e = static_cast<const LKBeaconFrequencyPair *>(e->hh.next))
+    for (const LKBeaconFrequencyPair* e = result->frequencies; e;
+         e = static_cast<const LKBeaconFrequencyPair*>(e->hh.next))
         counts[e->majorMinor] = e->count;
     return counts;
 }
@@ -55,7 +55,7 @@ struct ReplayFixture : testing::Test {
     ReplayFixture() {
         context.addMap(1, {{kA, {0, 0}}, {kB, {3, 4}}, {kShared, {9, 9}}});
         context.addMap(2, {{kC, {1, 0.5}}, {kShared, {9, 9}}});
-        LKConfig &config = context.config();
+        LKConfig& config = context.config();
         config.smoothingAlgorithm = 0;
         config.runningAverageDuration = config.runningAverageSliceDuration = config.runningAverageSliceSpacing = 1;
         config.mapFlapInterval = 0;
@@ -80,16 +80,21 @@ TEST_F(ReplayFixture, ScoresEachReplayedSecond) {
     walk.path(103.0, 2.0, 0, 1);
 
     Result result(LKWalkthroughRun(&walk.walk, context.get()));
-    struct Second { int map; LKPoint calculated; int actualStatus; double error; } expected[] = {
+    struct Second {
+        int map;
+        LKPoint calculated;
+        int actualStatus;
+        double error;
+    } expected[] = {
         {1, {0, 0}, LKLocationStatusInitial, 10}, // before the path: no true position
         {1, {3, 4}, LKLocationStatusFix, 5},
-        {2, {1, 0.5}, LKLocationStatusFix, 10},   // 0.5 m away, but on another map
+        {2, {1, 0.5}, LKLocationStatusFix, 10}, // 0.5 m away, but on another map
     };
     ASSERT_EQ(lktest::count(result->calculated), 3u);
     ASSERT_EQ(lktest::count(result->actual), 3u);
     ASSERT_EQ(lktest::count(result->errors), 3u);
     for (unsigned i = 0; i < 3; ++i) {
-        const LKLocation &fix = item<LKLocation>(result->calculated, i);
+        const LKLocation& fix = item<LKLocation>(result->calculated, i);
         EXPECT_EQ(fix.status, LKLocationStatusFix) << i;
         EXPECT_EQ(fix.map, expected[i].map) << i;
         EXPECT_DOUBLE_EQ(fix.point.x, expected[i].calculated.x) << i;

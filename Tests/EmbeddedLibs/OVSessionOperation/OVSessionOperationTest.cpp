@@ -75,7 +75,8 @@ protected:
         session = net::URLSession::create({}, feeder, foundation::OperationQueue::create("delegate"));
     }
     OVSessionOperationPtr operationFor(const std::string& path) {
-        auto operation = OVSessionOperation::operationWithSession(session, net::URLRequest(*net::URL::fromString(server.baseURL() + path)));
+        auto operation = OVSessionOperation::operationWithSession(
+            session, net::URLRequest(*net::URL::fromString(server.baseURL() + path)));
         feeder->operation = operation;
         return operation;
     }
@@ -90,14 +91,13 @@ TEST_F(SessionOperation, CompletionsRunInOrderWithTheBody) {
     server.reply("GET", "/data", Reply{.body = "hello"});
     auto operation = operationFor("data");
     std::vector<std::string> calls;
-    operation->addCompletion([&](const OVResponseObject& object, const net::URLResponsePtr& response,
-                                 const foundation::ErrorPtr& error) {
-        calls.push_back("1:" + object.data()->toString() + (response && !error ? ":ok" : ""));
-    });
+    operation->addCompletion(
+        [&](const OVResponseObject& object, const net::URLResponsePtr& response, const foundation::ErrorPtr& error) {
+            calls.push_back("1:" + object.data()->toString() + (response && !error ? ":ok" : ""));
+        });
     operation->addCompletion(nullptr);
-    operation->addCompletion([&](const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
-        calls.push_back("2:" + object.data()->toString());
-    });
+    operation->addCompletion([&](const OVResponseObject& object, const net::URLResponsePtr&,
+                                 const foundation::ErrorPtr&) { calls.push_back("2:" + object.data()->toString()); });
     EXPECT_EQ(operation->completions().size(), 2u);
     EXPECT_FALSE(operation->responseData().has_value());
     queue->addOperation(operation);
@@ -110,9 +110,8 @@ TEST_F(SessionOperation, CancelledBeforeStartNeverResumesItsTask) {
     queue->setSuspended(true);
     auto operation = operationFor("never");
     bool called = false;
-    operation->addCompletion([&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
-        called = true;
-    });
+    operation->addCompletion(
+        [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { called = true; });
     queue->addOperation(operation);
     operation->cancel();
     queue->setSuspended(false);
@@ -132,11 +131,11 @@ TEST_F(SessionOperation, CompletionsAfterACancelCarry8005) {
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return feeder->completed.load(); }));
     foundation::ErrorPtr received;
     bool gotResponse = true;
-    operation->addCompletion([&](const OVResponseObject& object, const net::URLResponsePtr& response,
-                                 const foundation::ErrorPtr& error) {
-        received = error;
-        gotResponse = response != nullptr || !object.isNone();
-    });
+    operation->addCompletion(
+        [&](const OVResponseObject& object, const net::URLResponsePtr& response, const foundation::ErrorPtr& error) {
+            received = error;
+            gotResponse = response != nullptr || !object.isNone();
+        });
     operation->cancel();
     EXPECT_EQ(operation->task()->state(), net::URLSessionTaskState::Completed) << "a completed task is not cancelled";
     EXPECT_TRUE(operation->isFinished());

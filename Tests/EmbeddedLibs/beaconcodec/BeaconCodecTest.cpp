@@ -97,17 +97,22 @@ TEST(Base85Tests, MalformedInputIsRejected) {
     };
     const std::string valid = base85Encode(patternBytes(20));
     const Case cases[] = {
-        {valid.substr(0, 24), 20, OV_CODEC_WRONG_LENGTH},       // truncated
-        {valid + "0", 20, OV_CODEC_WRONG_LENGTH},               // oversized
-        {valid + "00000", 20, OV_CODEC_WRONG_LENGTH},           // a whole group too many
-        {valid.substr(0, 20), 17, OV_CODEC_WRONG_LENGTH},       // 17 bytes need 5 groups
+        {valid.substr(0, 24), 20, OV_CODEC_WRONG_LENGTH}, // truncated
+        {valid + "0", 20, OV_CODEC_WRONG_LENGTH},         // oversized
+        {valid + "00000", 20, OV_CODEC_WRONG_LENGTH},     // a whole group too many
+        {valid.substr(0, 20), 17, OV_CODEC_WRONG_LENGTH}, // 17 bytes need 5 groups
         {"", 1, OV_CODEC_WRONG_LENGTH},
         {"0000 ", 4, OV_CODEC_INVALID_CHARACTER},
         {"\"0000", 4, OV_CODEC_INVALID_CHARACTER},
         {"00'00", 4, OV_CODEC_INVALID_CHARACTER},
-        {std::string("00\0" "00", 5), 4, OV_CODEC_INVALID_CHARACTER},
-        {"00\xC3\xA9" "0", 4, OV_CODEC_INVALID_CHARACTER},
-        {"|NsC1", 4, OV_CODEC_INVALID_SEQUENCE},                // 2^32
+        {std::string("00\0"
+                     "00",
+                     5),
+         4, OV_CODEC_INVALID_CHARACTER},
+        {"00\xC3\xA9"
+         "0",
+         4, OV_CODEC_INVALID_CHARACTER},
+        {"|NsC1", 4, OV_CODEC_INVALID_SEQUENCE}, // 2^32
         {"~~~~~", 4, OV_CODEC_INVALID_SEQUENCE},
         {"00000~~~~~", 5, OV_CODEC_INVALID_SEQUENCE},
     };
@@ -129,8 +134,7 @@ TEST(Base85Tests, FailuresAreReportedAndEarlierGroupsStayWritten) {
     EXPECT_EQ(ov_base85_decode(out.data(), 8, "|NsC0~~~~~", 10), OV_CODEC_INVALID_SEQUENCE);
     EXPECT_EQ(ov_base85_decode(out.data(), 4, "ab cd", 5), OV_CODEC_INVALID_CHARACTER);
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "invalid base85 sequence ~~~~~\ninvalid base85 alphabet  \n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "invalid base85 sequence ~~~~~\ninvalid base85 alphabet  \n");
     EXPECT_EQ(out, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xAA, 0xAA, 0xAA}));
 }
 
@@ -150,8 +154,13 @@ TEST(Base85Tests, RoundTripsAroundTheOldCountLimit) {
 
 TEST(Base64Tests, KnownVectors) {
     const std::pair<const char*, const char*> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (auto [plain, encoded] : vectors) {
         Bytes bytes(plain, plain + std::strlen(plain));
@@ -181,7 +190,7 @@ TEST(Base64Tests, MalformedInputIsRejected) {
         ptrdiff_t result;
     };
     const Case cases[] = {
-        {"Zg=", OV_CODEC_WRONG_LENGTH},        // truncated: the old decoder read a fourth character
+        {"Zg=", OV_CODEC_WRONG_LENGTH}, // truncated: the old decoder read a fourth character
         {"Zm9vY", OV_CODEC_WRONG_LENGTH},
         {"Zm9vYmF", OV_CODEC_WRONG_LENGTH},
         {"Z", OV_CODEC_WRONG_LENGTH},
@@ -216,8 +225,8 @@ TEST(Base64Tests, MalformedInputIsRejected) {
 
 TEST(MixedBaseTests, DecodesBase64HeadAndBase85Tail) {
     Bytes bytes = patternBytes(23);
-    std::string name = base64Encode(Bytes(bytes.begin(), bytes.begin() + 3)) +
-                       base85Encode(Bytes(bytes.begin() + 3, bytes.end()));
+    std::string name =
+        base64Encode(Bytes(bytes.begin(), bytes.begin() + 3)) + base85Encode(Bytes(bytes.begin() + 3, bytes.end()));
     ASSERT_EQ(name.size(), 29u);
     Bytes out(23);
     EXPECT_EQ(ov_mixed_base_decode(out.data(), out.size(), name.data(), name.size()), 23);
@@ -226,8 +235,8 @@ TEST(MixedBaseTests, DecodesBase64HeadAndBase85Tail) {
     // Other lengths: the head alone, and tails of 1 to 75 bytes' groups.
     for (std::size_t groups : {0u, 1u, 2u, 15u}) {
         Bytes in = patternBytes(3 + 4 * groups);
-        std::string text = base64Encode(Bytes(in.begin(), in.begin() + 3)) +
-                           base85Encode(Bytes(in.begin() + 3, in.end()));
+        std::string text =
+            base64Encode(Bytes(in.begin(), in.begin() + 3)) + base85Encode(Bytes(in.begin() + 3, in.end()));
         Bytes decoded(in.size());
         EXPECT_EQ(ov_mixed_base_decode(decoded.data(), decoded.size(), text.data(), text.size()),
                   static_cast<ptrdiff_t>(in.size()));

@@ -1,6 +1,6 @@
+#include "EmbeddedLibs/beaconcodec/OVBTDevice.h"
 #include "EmbeddedLibs/beaconcodec/BeaconCodec.h"
 #include "EmbeddedLibs/beaconcodec/BrannoxTypeNames.h"
-#include "EmbeddedLibs/beaconcodec/OVBTDevice.h"
 #include "Platform/Foundation/Clock.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +30,15 @@ Bytes version1Record() {
 // Version 2: major 513, minor 1027, tx power 5 with battery code 20, hw
 // version 2 with type 13, firmware major 1 minor 3 build 200, flags 0x81.
 Bytes version2Record() {
-    return concat({{0x01, 0x02}, {0x03, 0x04}, {5 << 5 | 20}, kMac, {0xEF, 0xBE, 0xAD, 0xDE}, {2 << 6 | 13},
-                   {3 << 4 | 1}, {200}, {0x81}});
+    return concat({{0x01, 0x02},
+                   {0x03, 0x04},
+                   {5 << 5 | 20},
+                   kMac,
+                   {0xEF, 0xBE, 0xAD, 0xDE},
+                   {2 << 6 | 13},
+                   {3 << 4 | 1},
+                   {200},
+                   {0x81}});
 }
 
 // Version 4: tx power 12, flags_H 0x01 (console), an unused byte, major
@@ -40,9 +47,17 @@ Bytes version2Record() {
 // flags 0x10.
 Bytes version4Record(std::uint8_t version = 4) {
     const std::uint16_t word = 14 | 1 << 6 | 6 << 8 | 9 << 12;
-    return concat({{static_cast<std::uint8_t>(12 << 4 | version)}, {0x01}, {0xEE}, {0x40, 0x9C}, {0x07, 0x00},
-                   {0xFF}, kMac, {0x0D, 0x0C, 0x0B, 0x0A},
-                   {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)}, {3}, {0x10}});
+    return concat({{static_cast<std::uint8_t>(12 << 4 | version)},
+                   {0x01},
+                   {0xEE},
+                   {0x40, 0x9C},
+                   {0x07, 0x00},
+                   {0xFF},
+                   kMac,
+                   {0x0D, 0x0C, 0x0B, 0x0A},
+                   {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)},
+                   {3},
+                   {0x10}});
 }
 
 // Version 5: clock 0x11223344, firmware major 4 minor 2 build 77, image type 3

@@ -36,8 +36,8 @@ TEST_F(CentralManagerTest, StateIsLearnedAfterCreationAndEveryChangeIsReportedOn
     pump();
     EXPECT_EQ(central->state(), ManagerState::PoweredOff);
 
-    for (auto state : {ManagerState::PoweredOn, ManagerState::PoweredOn, ManagerState::Unauthorized,
-                       ManagerState::Resetting}) {
+    for (auto state :
+         {ManagerState::PoweredOn, ManagerState::PoweredOn, ManagerState::Unauthorized, ManagerState::Resetting}) {
         environment->setState(state);
     }
     pump();
@@ -57,7 +57,8 @@ TEST_F(CentralManagerTest, ThePowerAlertShowsOnlyWhenAskedForWhileBluetoothIsOff
                           Case{ManagerState::PoweredOn, true, 0}}) {
         Environment::Scope fresh;
         fresh->setState(c.state);
-        auto central = CentralManager::create(std::make_shared<StateRecorder>(), nullptr, {.showPowerAlert = c.showPowerAlert});
+        auto central =
+            CentralManager::create(std::make_shared<StateRecorder>(), nullptr, {.showPowerAlert = c.showPowerAlert});
         EXPECT_EQ(fresh->powerAlertCount(), c.alerts) << static_cast<int>(c.state) << c.showPowerAlert;
     }
     pump();

@@ -86,8 +86,9 @@ TEST(ErrorTest, LocalizedDescriptionFallsBackToDomainAndCode) {
     EXPECT_EQ(bare->localizedDescription(), "The operation couldn\u2019t be completed. (OVErrorDomain error -7.)");
     EXPECT_TRUE(bare->userInfo().is_object());
     EXPECT_TRUE(bare->userInfo().empty());
-    EXPECT_EQ(bare->description(),
-              "Error Domain=OVErrorDomain Code=-7 \"The operation couldn\u2019t be completed. (OVErrorDomain error -7.)\"");
+    EXPECT_EQ(
+        bare->description(),
+        "Error Domain=OVErrorDomain Code=-7 \"The operation couldn\u2019t be completed. (OVErrorDomain error -7.)\"");
 
     // A description that is not a string does not count.
     auto odd = Error::make("D", 1, JSON{{LocalizedDescriptionKey, 5}});
@@ -163,8 +164,13 @@ struct Base64Case {
 
 TEST(DataTest, Base64MatchesTheStandardVectors) {
     const Base64Case cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Data::fromString(c.bytes).base64EncodedString(), c.encoded);
@@ -312,29 +318,28 @@ TEST(JSONTest, DescribesNestedValuesInPropertyListStyle) {
         {"tags", {"a.b", "", "say \"hi\"\n", JSON::object(), JSON::array()}},
         {"nested", {{"deep", {{"x", -1}}}}},
     };
-    EXPECT_EQ(describeJSON(value),
-              "{\n"
-              "    \"content-type\" = \"text/plain; q=1\";\n"
-              "    level = 2;\n"
-              "    name = \"Main Hall\";\n"
-              "    nested =     {\n"
-              "        deep =         {\n"
-              "            x = -1;\n"
-              "        };\n"
-              "    };\n"
-              "    note = <null>;\n"
-              "    open = 1;\n"
-              "    ratio = 0.1;\n"
-              "    tags =     (\n"
-              "        a.b,\n"
-              "        \"\",\n"
-              "        \"say \\\"hi\\\"\\n\",\n"
-              "                {\n"
-              "        },\n"
-              "                (\n"
-              "        )\n"
-              "    );\n"
-              "}");
+    EXPECT_EQ(describeJSON(value), "{\n"
+                                   "    \"content-type\" = \"text/plain; q=1\";\n"
+                                   "    level = 2;\n"
+                                   "    name = \"Main Hall\";\n"
+                                   "    nested =     {\n"
+                                   "        deep =         {\n"
+                                   "            x = -1;\n"
+                                   "        };\n"
+                                   "    };\n"
+                                   "    note = <null>;\n"
+                                   "    open = 1;\n"
+                                   "    ratio = 0.1;\n"
+                                   "    tags =     (\n"
+                                   "        a.b,\n"
+                                   "        \"\",\n"
+                                   "        \"say \\\"hi\\\"\\n\",\n"
+                                   "                {\n"
+                                   "        },\n"
+                                   "                (\n"
+                                   "        )\n"
+                                   "    );\n"
+                                   "}");
 }
 
 TEST(JSONTest, DescribesScalarsAndEmptyContainers) {

@@ -22,8 +22,8 @@ void writeFile(const std::string& path, const std::string& contents) {
 
 // UTF-16 bytes of `text` behind a byte order mark.
 Data utf16(std::u16string_view text, bool bigEndian) {
-    std::vector<std::uint8_t> bytes = bigEndian ? std::vector<std::uint8_t>{0xFE, 0xFF}
-                                                : std::vector<std::uint8_t>{0xFF, 0xFE};
+    std::vector<std::uint8_t> bytes =
+        bigEndian ? std::vector<std::uint8_t>{0xFE, 0xFF} : std::vector<std::uint8_t>{0xFF, 0xFE};
     for (char16_t unit : text) {
         std::uint8_t high = static_cast<std::uint8_t>(unit >> 8), low = static_cast<std::uint8_t>(unit & 0xFF);
         bytes.push_back(bigEndian ? high : low);
@@ -32,9 +32,7 @@ Data utf16(std::u16string_view text, bool bigEndian) {
     return Data(std::move(bytes));
 }
 
-std::string executableDirectory() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
+std::string executableDirectory() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().string(); }
 
 // Every test leaves the process-wide settings as it found them.
 class BundleTest : public ::testing::Test {
@@ -126,10 +124,17 @@ TEST(StringsFileTest, ParsesEntriesCommentsAndEscapes) {
 
 TEST(StringsFileTest, MalformedFilesAreRefused) {
     const std::string texts[] = {
-        "\"a\" = \"b\"",         "\"a\" = \"b;",         "/* never closed \"a\" = \"b\";",
-        "\"a\" = b c;",          "= \"x\";",             "\"a\" \"b\";",
-        "\"a\" = \"\\UZZZZ\";", "\"a\" = \"\\UD83D\";", "\"a\" = \"\\UDE00\";",
-        "\"a\" = \"b\"; junk",   "key with space = \"v\";",
+        "\"a\" = \"b\"",
+        "\"a\" = \"b;",
+        "/* never closed \"a\" = \"b\";",
+        "\"a\" = b c;",
+        "= \"x\";",
+        "\"a\" \"b\";",
+        "\"a\" = \"\\UZZZZ\";",
+        "\"a\" = \"\\UD83D\";",
+        "\"a\" = \"\\UDE00\";",
+        "\"a\" = \"b\"; junk",
+        "key with space = \"v\";",
     };
     for (const auto& text : texts) EXPECT_FALSE(StringsFile::parse(Data::fromString(text))) << text;
     // An odd number of UTF-16 bytes and an unpaired surrogate.
@@ -241,11 +246,11 @@ TEST_F(BundleTest, ImagesPreferTheScreensScale) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"icon", "png", 3, "icon@3x.png"},  {"icon", "png", 2, "icon@2x.png"},
-        {"icon", "png", 1, "icon.png"},     {"icon.png", "", 2, "icon@2x.png"},
-        {"badge", "png", 3, "badge@2x.png"}, {"dot", "png", 3, "dot.png"},
+        {"icon", "png", 3, "icon@3x.png"},     {"icon", "png", 2, "icon@2x.png"},
+        {"icon", "png", 1, "icon.png"},        {"icon.png", "", 2, "icon@2x.png"},
+        {"badge", "png", 3, "badge@2x.png"},   {"dot", "png", 3, "dot.png"},
         {"retina", "png", 1, "retina@2x.png"}, {"sign", "png", 3, "fr.lproj/sign@3x.png"},
-        {"missing", "png", 2, std::nullopt}, {"../icon", "png", 2, std::nullopt},
+        {"missing", "png", 2, std::nullopt},   {"../icon", "png", 2, std::nullopt},
     };
     auto app = bundle();
     for (const auto& c : cases) {

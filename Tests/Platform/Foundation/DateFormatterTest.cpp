@@ -1,5 +1,5 @@
-#include "Platform/Foundation/DateComponentsFormatter.h"
 #include "Platform/Foundation/DateFormatter.h"
+#include "Platform/Foundation/DateComponentsFormatter.h"
 #include "Platform/Foundation/ISO8601DateFormatter.h"
 
 #include "Platform/Foundation/Clock.h"
@@ -72,16 +72,16 @@ TEST(DateFormatterTest, RefusesTextThatDoesNotMatchExactly) {
     const char* zoned = "yyyy-MM-dd'T'HH:mm:ssZ";
     const RefusedCase cases[] = {
         {iso, ""},
-        {iso, "2018-03-01T10:20:30Z"},    // trailing text
+        {iso, "2018-03-01T10:20:30Z"}, // trailing text
         {iso, "2018-03-01T10:20:30 "},
-        {iso, "2018-03-01t10:20:30"},     // literal case
-        {iso, "2018-3-01T10:20:30"},      // MM takes two digits
+        {iso, "2018-03-01t10:20:30"}, // literal case
+        {iso, "2018-3-01T10:20:30"},  // MM takes two digits
         {iso, "18-03-01T10:20:30"},
         {iso, "2018-03-01T10:20"},
         {iso, "2018-13-01T10:20:30"},
         {iso, "2018-00-01T10:20:30"},
         {iso, "2018-04-31T10:20:30"},
-        {iso, "2018-02-29T10:20:30"},     // not a leap year
+        {iso, "2018-02-29T10:20:30"}, // not a leap year
         {iso, "1900-02-29T10:20:30"},
         {iso, "2018-03-00T10:20:30"},
         {iso, "2018-03-01T24:00:00"},
@@ -195,7 +195,7 @@ TEST(ISO8601DateFormatterTest, ParsesInternetDateTimesOnly) {
         {"2018-03-01T04:50:30-05:30", march1st2018},
     };
     const char* refused[] = {
-        "2018-03-01T10:20:30",   "2018-03-01 10:20:30Z",  "2018-03-01t10:20:30z", "18-03-01T10:20:30Z",
+        "2018-03-01T10:20:30",    "2018-03-01 10:20:30Z",  "2018-03-01t10:20:30z", "18-03-01T10:20:30Z",
         "2018-03-01T10:20:30+01", "2018-03-01T10:20:30Z ", "2018-02-30T10:20:30Z", "2018-03-01T10:20Z",
     };
     ISO8601DateFormatter formatter;
@@ -217,9 +217,8 @@ TEST(ISO8601DateFormatterTest, ParsesInternetDateTimesOnly) {
 
 TEST(DateComponentsFormatterTest, AbbreviatesToTheLargestWholeUnit) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0s"},       {0.9, "0s"},    {59.9, "59s"},   {60, "1m"},     {119, "1m"},  {3599, "59m"},
-        {3600, "1h"},    {7200, "2h"},   {86399, "23h"},  {90000, "1d"},  {1e7, "115d"}, {-90, "-1m"},
-        {-0.5, "0s"},    {-7200, "-2h"},
+        {0, "0s"},    {0.9, "0s"},    {59.9, "59s"}, {60, "1m"},    {119, "1m"},  {3599, "59m"}, {3600, "1h"},
+        {7200, "2h"}, {86399, "23h"}, {90000, "1d"}, {1e7, "115d"}, {-90, "-1m"}, {-0.5, "0s"},  {-7200, "-2h"},
     };
     DateComponentsFormatter formatter;
     for (const auto& [seconds, text] : cases) EXPECT_EQ(formatter.stringFromTimeInterval(seconds), text) << seconds;

@@ -1,6 +1,6 @@
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Data.h"
-#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UUID.h"
 
@@ -38,8 +38,7 @@ std::optional<UUID> storedIdentifier(const std::string& path) {
 
 } // namespace
 
-TEST(UUIDTest, CreatesDistinctVersion4IdentifiersInCanonicalForm)
-{
+TEST(UUIDTest, CreatesDistinctVersion4IdentifiersInCanonicalForm) {
     std::unordered_set<UUID> seen;
     std::set<UUID> ordered;
     for (int i = 0; i < 5000; ++i) {
@@ -54,8 +53,7 @@ TEST(UUIDTest, CreatesDistinctVersion4IdentifiersInCanonicalForm)
     EXPECT_EQ(ordered.size(), 5000u);
 }
 
-TEST(UUIDTest, ParsesEitherCaseAndRoundTrips)
-{
+TEST(UUIDTest, ParsesEitherCaseAndRoundTrips) {
     const auto lower = UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     const auto mixed = UUID::fromString("E621e1F8-C36C-495a-93FC-0c247A3E6E5F");
     ASSERT_TRUE(lower && mixed);
@@ -75,15 +73,14 @@ TEST(UUIDTest, ParsesEitherCaseAndRoundTrips)
     EXPECT_EQ(byId.begin()->first, *small);
 }
 
-TEST(UUIDTest, RefusesMalformedText)
-{
+TEST(UUIDTest, RefusesMalformedText) {
     const char* const cases[] = {
         "",
-        "E621E1F8-C36C-495A-93FC-0C247A3E6E5",    // one digit short
-        "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0",  // one digit over
-        "E621E1F8C36C-495A-93FC-0C247A3E6E5F0",   // hyphen missing
-        "E621E1F-8C36C-495A-93FC-0C247A3E6E5F",   // hyphen misplaced
-        "E621E1F8-C36C-495A-93FC-0C247A3E6E5G",   // not hexadecimal
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5",   // one digit short
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0", // one digit over
+        "E621E1F8C36C-495A-93FC-0C247A3E6E5F0",  // hyphen missing
+        "E621E1F-8C36C-495A-93FC-0C247A3E6E5F",  // hyphen misplaced
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5G",  // not hexadecimal
         "E621E1F8 C36C 495A 93FC 0C247A3E6E5F",
         "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}",
         "E621E1F8C36C495A93FC0C247A3E6E5F",
@@ -94,8 +91,7 @@ TEST(UUIDTest, RefusesMalformedText)
     for (const char* text : cases) EXPECT_FALSE(UUID::fromString(text)) << '"' << text << '"';
 }
 
-TEST(DeviceTest, DescribesTheSystem)
-{
+TEST(DeviceTest, DescribesTheSystem) {
     struct utsname system {};
     ASSERT_EQ(::uname(&system), 0);
     const auto device = Device::current();
@@ -106,16 +102,14 @@ TEST(DeviceTest, DescribesTheSystem)
     EXPECT_EQ(device->name(), system.nodename);
 }
 
-TEST(DeviceTest, IdentifierForVendorWithoutStoreLastsForTheInstance)
-{
+TEST(DeviceTest, IdentifierForVendorWithoutStoreLastsForTheInstance) {
     Device device;
     const UUID first = device.identifierForVendor();
     EXPECT_EQ(device.identifierForVendor(), first);
     EXPECT_NE(Device().identifierForVendor(), first);
 }
 
-TEST(DeviceTest, IdentifierForVendorIsSharedThroughTheStore)
-{
+TEST(DeviceTest, IdentifierForVendorIsSharedThroughTheStore) {
     testsupport::TemporaryDirectory directory;
     const std::string path = directory.file("vendor-identifier");
 
@@ -135,8 +129,7 @@ TEST(DeviceTest, IdentifierForVendorIsSharedThroughTheStore)
     EXPECT_EQ(second.identifierForVendor(), handedOut);
 }
 
-TEST(DeviceTest, CorruptStoreGetsANewIdentifier)
-{
+TEST(DeviceTest, CorruptStoreGetsANewIdentifier) {
     const std::string cases[] = {
         "",
         "not an identifier",
@@ -158,8 +151,7 @@ TEST(DeviceTest, CorruptStoreGetsANewIdentifier)
     }
 }
 
-TEST(DeviceTest, FailedStoreWriteIsRetried)
-{
+TEST(DeviceTest, FailedStoreWriteIsRetried) {
     testsupport::TemporaryDirectory directory;
     const std::string path = directory.file("Library/vendor-identifier");
 
@@ -184,9 +176,7 @@ public:
               "", application.get(), nullptr, [this, app = application.get()](const Notification& n) {
                   names.push_back(n.name);
                   states.push_back(app->applicationState());
-              }))
-    {
-    }
+              })) {}
     ~ApplicationRecorder() { NotificationCenter::defaultCenter()->removeObserver(token_); }
 
     std::vector<std::string> names;
@@ -198,8 +188,7 @@ private:
 
 } // namespace
 
-TEST(ApplicationTest, TransitionsFollowTheLifeCycle)
-{
+TEST(ApplicationTest, TransitionsFollowTheLifeCycle) {
     using Step = void (Application::*)();
     const Step resign = &Application::resignActive;
     const Step background = &Application::enterBackground;
@@ -222,25 +211,40 @@ TEST(ApplicationTest, TransitionsFollowTheLifeCycle)
     };
     const Case cases[] = {
         {"resign", {resign, resign}, {willResign}, ApplicationState::Inactive},
-        {"background from inactive", {resign, background}, {willResign, didEnterBackground},
+        {"background from inactive",
+         {resign, background},
+         {willResign, didEnterBackground},
          ApplicationState::Background},
-        {"background from active", {background, background}, {willResign, didEnterBackground},
+        {"background from active",
+         {background, background},
+         {willResign, didEnterBackground},
          ApplicationState::Background},
-        {"round trip", {background, foreground, activate},
-         {willResign, didEnterBackground, willEnterForeground, didBecomeActive}, ApplicationState::Active},
-        {"foreground stops inactive", {background, foreground, foreground},
-         {willResign, didEnterBackground, willEnterForeground}, ApplicationState::Inactive},
+        {"round trip",
+         {background, foreground, activate},
+         {willResign, didEnterBackground, willEnterForeground, didBecomeActive},
+         ApplicationState::Active},
+        {"foreground stops inactive",
+         {background, foreground, foreground},
+         {willResign, didEnterBackground, willEnterForeground},
+         ApplicationState::Inactive},
         {"inapplicable while active", {foreground, activate}, {}, ApplicationState::Active},
-        {"inapplicable in background", {background, resign, activate},
-         {willResign, didEnterBackground}, ApplicationState::Background},
-        {"memory warning in any state", {memoryWarning, background, memoryWarning},
+        {"inapplicable in background",
+         {background, resign, activate},
+         {willResign, didEnterBackground},
+         ApplicationState::Background},
+        {"memory warning in any state",
+         {memoryWarning, background, memoryWarning},
          {didReceiveMemoryWarning, willResign, didEnterBackground, didReceiveMemoryWarning},
          ApplicationState::Background},
         {"terminate while active", {terminate}, {willResign, willTerminate}, ApplicationState::Inactive},
-        {"terminate in background", {background, terminate},
-         {willResign, didEnterBackground, willTerminate}, ApplicationState::Background},
-        {"nothing after terminate", {terminate, terminate, activate, background, memoryWarning},
-         {willResign, willTerminate}, ApplicationState::Inactive},
+        {"terminate in background",
+         {background, terminate},
+         {willResign, didEnterBackground, willTerminate},
+         ApplicationState::Background},
+        {"nothing after terminate",
+         {terminate, terminate, activate, background, memoryWarning},
+         {willResign, willTerminate},
+         ApplicationState::Inactive},
     };
     for (const Case& c : cases) {
         const auto application = std::make_shared<Application>();
@@ -251,14 +255,12 @@ TEST(ApplicationTest, TransitionsFollowTheLifeCycle)
     }
 }
 
-TEST(ApplicationTest, WillIsPostedBeforeTheStateChangesAndDidAfter)
-{
+TEST(ApplicationTest, WillIsPostedBeforeTheStateChangesAndDidAfter) {
     const auto application = std::make_shared<Application>();
     ApplicationRecorder recorder(application);
     std::shared_ptr<Object> sender;
     const auto token = NotificationCenter::defaultCenter()->addObserver(
-        ApplicationDidBecomeActiveNotification, nullptr, nullptr,
-        [&](const Notification& n) { sender = n.object; });
+        ApplicationDidBecomeActiveNotification, nullptr, nullptr, [&](const Notification& n) { sender = n.object; });
 
     application->enterBackground();
     application->enterForeground();

@@ -32,8 +32,7 @@ struct FormatCase {
 };
 
 void expectAll(const std::vector<FormatCase>& cases) {
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(cases[i].actual, cases[i].expected) << "case " << i;
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].actual, cases[i].expected) << "case " << i;
 }
 
 } // namespace
@@ -105,7 +104,8 @@ TEST(FormatTest, FlagsWidthAndPrecision) {
 TEST(FormatTest, PointerConversion) {
     int value = 0;
     char expected[32];
-    std::snprintf(expected, sizeof expected, "0x%lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&value)));
+    std::snprintf(expected, sizeof expected, "0x%lx",
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&value)));
     EXPECT_EQ(stringWithFormat("%p", &value), expected);
     EXPECT_EQ(stringWithFormat("%p", static_cast<void*>(nullptr)), "0x0");
     EXPECT_EQ(stringWithFormat("[%5p]", static_cast<void*>(nullptr)), "[  0x0]");
@@ -142,11 +142,21 @@ TEST(FormatTest, DescribeNumberIsTheShortestRoundTrip) {
         const char* text;
     };
     const Case cases[] = {
-        {1.5, "1.5"},          {3, "3"},           {0.1, "0.1"},       {-0.0, "-0"},
-        {100, "100"},          {123.456, "123.456"}, {1.0 / 3, "0.3333333333333333"},
-        {1e16, "10000000000000000"}, {1e17, "1e+17"}, {1.5e-5, "1.5e-05"}, {0.0001, "0.0001"},
-        {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
-        {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
+        {1.5, "1.5"},
+        {3, "3"},
+        {0.1, "0.1"},
+        {-0.0, "-0"},
+        {100, "100"},
+        {123.456, "123.456"},
+        {1.0 / 3, "0.3333333333333333"},
+        {1e16, "10000000000000000"},
+        {1e17, "1e+17"},
+        {1.5e-5, "1.5e-05"},
+        {0.0001, "0.0001"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
         {std::nan(""), "nan"},
     };
     for (const auto& c : cases) {

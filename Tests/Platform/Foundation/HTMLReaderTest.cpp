@@ -10,8 +10,7 @@ using namespace foundation;
 
 namespace foundation {
 
-void PrintTo(const AttributedString::Run& run, std::ostream* out)
-{
+void PrintTo(const AttributedString::Run& run, std::ostream* out) {
     *out << "{" << run.start << ", " << run.length << (run.attributes.bold ? ", bold" : "")
          << (run.attributes.italic ? ", italic" : "");
     if (run.attributes.link) *out << ", link " << *run.attributes.link;
@@ -27,15 +26,11 @@ const AttributedString::Attributes bold{.bold = true};
 const AttributedString::Attributes italic{.italic = true};
 const AttributedString::Attributes boldItalic{.bold = true, .italic = true};
 
-AttributedString::Attributes link(std::string target)
-{
-    return {.link = std::move(target)};
-}
+AttributedString::Attributes link(std::string target) { return {.link = std::move(target)}; }
 
 } // namespace
 
-TEST(HTMLReaderTest, ConvertsMarkupToAttributedText)
-{
+TEST(HTMLReaderTest, ConvertsMarkupToAttributedText) {
     struct Case {
         const char* html;
         std::string text;
@@ -47,9 +42,11 @@ TEST(HTMLReaderTest, ConvertsMarkupToAttributedText)
         {"<i>a</i><em>b</em><strong>c</strong>", "abc", {{0, 2, italic}, {2, 1, bold}}},
         {"<b>bold <i>both</i></b> none", "bold both none", {{0, 5, bold}, {5, 4, boldItalic}}},
         {"<h2>Title</h2><p>Body</p>", "Title\nBody", {{0, 5, bold}}},
-        {"Go <a href=\"https://example.com/a?b=1&amp;c=2\">there</a> <a name=x>now</a>", "Go there now",
+        {"Go <a href=\"https://example.com/a?b=1&amp;c=2\">there</a> <a name=x>now</a>",
+         "Go there now",
          {{3, 5, link("https://example.com/a?b=1&c=2")}}},
-        {"<a href='x'>one</a><a href='y'><b>two</b></a>", "onetwo",
+        {"<a href='x'>one</a><a href='y'><b>two</b></a>",
+         "onetwo",
          {{0, 3, link("x")}, {3, 3, {.bold = true, .link = "y"}}}},
         // A collapsed space keeps the style of the first space of the row.
         {"<b>a </b> b<i> c</i>", "a b c", {{0, 2, bold}, {3, 2, italic}}},
@@ -58,13 +55,15 @@ TEST(HTMLReaderTest, ConvertsMarkupToAttributedText)
         {"one<br>two<br> <br>three<br>", "one\ntwo\n\nthree", {}},
         {"<b>a<br>b</b>", "a\nb", {{0, 1, bold}, {2, 1, bold}}},
         {"<ul><li>First</li><li> <b>Second</b></li></ul><p>After</p>",
-         "\u2022 First\n\u2022 Second\nAfter", {{14, 6, bold}}},
+         "\u2022 First\n\u2022 Second\nAfter",
+         {{14, 6, bold}}},
         {"<ol><li>x<li>y<ul><li>z</ul></ol>", "\u2022 x\n\u2022 y\n\u2022 z", {}},
         {"<table><tr><td>a</td><td>b</td></tr><tr><th>c</th></tr></table>", "a b\nc", {}},
         {"<p>caf&eacute; &amp; &lt;tag&gt; &#8364;&nbsp;5</p>", "caf\u00e9 & <tag> \u20ac\u00a05", {}},
         {"<head><title>T</title><style>p { color: red }</style></head>"
          "<body><script>var s = '<b>x</b>';</script>Shown<noscript></noscript></body>",
-         "Shown", {}},
+         "Shown",
+         {}},
         {"<p>one<p>two <b>bold <i>both</p>three", "one\ntwo bold both\nthree", {{8, 5, bold}, {13, 4, boldItalic}}},
         {"<p>x</b></q></span>y", "xy", {}},
         // Declared encodings are ignored; broken UTF-8 shows as U+FFFD.
@@ -81,8 +80,7 @@ TEST(HTMLReaderTest, ConvertsMarkupToAttributedText)
     }
 }
 
-TEST(HTMLReaderTest, RefusesEmptyAndOversizedInput)
-{
+TEST(HTMLReaderTest, RefusesEmptyAndOversizedInput) {
     const std::string oversized(HTMLReader::maximumInputLength + 1, 'a');
     for (const std::string& html : {std::string(), oversized}) {
         EXPECT_FALSE(HTMLReader::attributedStringFromHTML(html)) << html.size();
@@ -90,8 +88,7 @@ TEST(HTMLReaderTest, RefusesEmptyAndOversizedInput)
     }
 }
 
-TEST(HTMLReaderTest, SurvivesDeepNesting)
-{
+TEST(HTMLReaderTest, SurvivesDeepNesting) {
     std::string html;
     for (int i = 0; i < 100000; ++i) html += "<i>";
     html = "<p>top</p>" + html + "deep";
@@ -100,8 +97,7 @@ TEST(HTMLReaderTest, SurvivesDeepNesting)
     EXPECT_EQ(result->string().substr(0, 3), "top");
 }
 
-TEST(AttributedStringTest, MergesAdjacentRunsWithEqualAttributes)
-{
+TEST(AttributedStringTest, MergesAdjacentRunsWithEqualAttributes) {
     AttributedString built;
     built.append("a", bold);
     built.append("b", bold);

@@ -29,18 +29,19 @@ public:
     std::vector<std::shared_ptr<Sample>> items;
 
     static const CodingClass& codingClass() {
-        static const CodingClass descriptor{"Sample", [](KeyedUnarchiver& coder) -> ObjectPtr {
-            auto sample = std::make_shared<Sample>();
-            sample->name = coder.decodeString("name").value_or("");
-            sample->count = coder.decodeInteger("count");
-            sample->ratio = coder.decodeDouble("ratio");
-            sample->flag = coder.decodeBool("flag");
-            sample->blob = coder.decodeData("blob").value_or(Data());
-            sample->userInfo = coder.decodePropertyList("userInfo").value_or(JSON::object());
-            sample->child = coder.decodeObjectOfClass<Sample>("child");
-            sample->items = coder.decodeArrayOfObjectsOfClass<Sample>("items").value_or(decltype(items)());
-            return sample;
-        }};
+        static const CodingClass descriptor{
+            "Sample", [](KeyedUnarchiver& coder) -> ObjectPtr {
+                auto sample = std::make_shared<Sample>();
+                sample->name = coder.decodeString("name").value_or("");
+                sample->count = coder.decodeInteger("count");
+                sample->ratio = coder.decodeDouble("ratio");
+                sample->flag = coder.decodeBool("flag");
+                sample->blob = coder.decodeData("blob").value_or(Data());
+                sample->userInfo = coder.decodePropertyList("userInfo").value_or(JSON::object());
+                sample->child = coder.decodeObjectOfClass<Sample>("child");
+                sample->items = coder.decodeArrayOfObjectsOfClass<Sample>("items").value_or(decltype(items)());
+                return sample;
+            }};
         return descriptor;
     }
     std::string_view codingClassName() const override { return "Sample"; }
@@ -63,9 +64,9 @@ public:
 
     static const CodingClass& codingClass() {
         static const CodingClass descriptor{"Intruder", [](KeyedUnarchiver&) -> ObjectPtr {
-            ++constructions;
-            return std::make_shared<Intruder>();
-        }};
+                                                ++constructions;
+                                                return std::make_shared<Intruder>();
+                                            }};
         return descriptor;
     }
     std::string_view codingClassName() const override { return "Intruder"; }
@@ -95,8 +96,7 @@ std::shared_ptr<Sample> makeSample(const std::string& name) {
 std::shared_ptr<Sample> chainOfDepth(int depth) {
     auto root = makeSample("0");
     auto last = root;
-    for (int level = 1; level < depth; ++level)
-        last = last->child = makeSample(std::to_string(level));
+    for (int level = 1; level < depth; ++level) last = last->child = makeSample(std::to_string(level));
     return root;
 }
 
@@ -139,9 +139,8 @@ TEST(KeyedArchiverTest, EveryFieldTypeRoundTripsThroughAFileReplacedAtomically) 
     EXPECT_EQ(decoded->items[2]->name, "third");
 
     // Only the archive is left in the directory: no temporary files.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(directory.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(KeyedArchiverTest, ArrayRootRoundTrips) {
@@ -196,10 +195,8 @@ TEST(KeyedArchiverTest, NumbersRoundTripBitForBit) {
     const std::vector<std::int64_t> integers = {std::numeric_limits<std::int64_t>::min(),
                                                 std::numeric_limits<std::int64_t>::max(), -1, 9007199254740993};
     KeyedArchiver archiver;
-    for (std::size_t i = 0; i < doubles.size(); ++i)
-        archiver.encodeDouble(doubles[i], "d" + std::to_string(i));
-    for (std::size_t i = 0; i < integers.size(); ++i)
-        archiver.encodeInteger(integers[i], "i" + std::to_string(i));
+    for (std::size_t i = 0; i < doubles.size(); ++i) archiver.encodeDouble(doubles[i], "d" + std::to_string(i));
+    for (std::size_t i = 0; i < integers.size(); ++i) archiver.encodeInteger(integers[i], "i" + std::to_string(i));
     KeyedUnarchiver unarchiver(*archiver.encodedData());
 
     for (std::size_t i = 0; i < doubles.size(); ++i) {
@@ -279,7 +276,8 @@ TEST(KeyedArchiverTest, UnlistedClassIsRefusedWithoutBeingConstructed) {
     }
 
     ErrorPtr error;
-    auto arrayRoot = KeyedArchiver::archivedDataWithRootObject(std::vector<const Coding*>{sample.get(), intruder.get()});
+    auto arrayRoot =
+        KeyedArchiver::archivedDataWithRootObject(std::vector<const Coding*>{sample.get(), intruder.get()});
     EXPECT_FALSE(KeyedUnarchiver::unarchivedArrayOfObjectsOfClass<Sample>(*arrayRoot, &error));
     EXPECT_TRUE(error);
     EXPECT_EQ(Intruder::constructions, 0);
@@ -311,12 +309,10 @@ TEST(KeyedArchiverTest, MalformedDataFailsWithReadCorruptError) {
     };
     // Well-formed apart from being nested 602 levels deep.
     std::string deep = top + R"({"root":)";
-    for (int level = 0; level < 300; ++level)
-        deep += R"({"$class":"Sample","$keys":{"child":)";
+    for (int level = 0; level < 300; ++level) deep += R"({"$class":"Sample","$keys":{"child":)";
     inputs.push_back(deep + "0" + std::string(600, '}') + "}}");
     // Every truncation of a valid archive.
-    for (std::size_t length = 0; length < valid.size(); ++length)
-        inputs.push_back(valid.substr(0, length));
+    for (std::size_t length = 0; length < valid.size(); ++length) inputs.push_back(valid.substr(0, length));
 
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.substr(0, 200));
@@ -351,9 +347,11 @@ TEST(KeyedArchiverTest, WriterAndReaderAgreeOnTheNestingLimit) {
 TEST(KeyedArchiverTest, ValuesThatCannotBeArchivedFailTheArchive) {
     const std::vector<std::pair<std::string, std::function<void(KeyedArchiver&)>>> cases = {
         {"text that is not UTF-8", [](KeyedArchiver& coder) { coder.encodeString("\xff\xfe", "name"); }},
-        {"null in a property list", [](KeyedArchiver& coder) { coder.encodePropertyList({{"k", nullptr}}, "info"); }},
-        {"NaN in a property list",
-         [](KeyedArchiver& coder) { coder.encodePropertyList({std::nan("")}, "info"); }},
+        {"null in a property list",
+         [](KeyedArchiver& coder) {
+             coder.encodePropertyList({{"k", nullptr}}, "info");
+         }},
+        {"NaN in a property list", [](KeyedArchiver& coder) { coder.encodePropertyList({std::nan("")}, "info"); }},
     };
     for (const auto& [name, encode] : cases) {
         SCOPED_TRACE(name);

@@ -21,8 +21,7 @@ struct Listener {
 
 } // namespace
 
-TEST(NotificationCenterTest, FiltersByNameAndSenderIdentity)
-{
+TEST(NotificationCenterTest, FiltersByNameAndSenderIdentity) {
     enum class Who { None, A, B };
     struct Case {
         const char* observedName;
@@ -32,14 +31,10 @@ TEST(NotificationCenterTest, FiltersByNameAndSenderIdentity)
         bool delivered;
     };
     const Case cases[] = {
-        {"Ping", Who::None, "Ping", Who::None, true},
-        {"Ping", Who::None, "Pong", Who::None, false},
-        {"Ping", Who::None, "Ping", Who::A, true},
-        {"", Who::None, "Pong", Who::B, true},
-        {"Ping", Who::A, "Ping", Who::A, true},
-        {"Ping", Who::A, "Ping", Who::B, false},
-        {"Ping", Who::A, "Ping", Who::None, false},
-        {"", Who::A, "Pong", Who::A, true},
+        {"Ping", Who::None, "Ping", Who::None, true}, {"Ping", Who::None, "Pong", Who::None, false},
+        {"Ping", Who::None, "Ping", Who::A, true},    {"", Who::None, "Pong", Who::B, true},
+        {"Ping", Who::A, "Ping", Who::A, true},       {"Ping", Who::A, "Ping", Who::B, false},
+        {"Ping", Who::A, "Ping", Who::None, false},   {"", Who::A, "Pong", Who::A, true},
         {"", Who::A, "Pong", Who::B, false},
     };
     const auto a = std::make_shared<Sender>();
@@ -50,16 +45,15 @@ TEST(NotificationCenterTest, FiltersByNameAndSenderIdentity)
     for (const Case& c : cases) {
         NotificationCenter center;
         int calls = 0;
-        const auto token = center.addObserver(c.observedName, pick(c.filter).get(), nullptr,
-                                              [&](const Notification&) { ++calls; });
+        const auto token =
+            center.addObserver(c.observedName, pick(c.filter).get(), nullptr, [&](const Notification&) { ++calls; });
         center.post(c.postedName, pick(c.sender));
         EXPECT_EQ(calls, c.delivered ? 1 : 0)
             << "observing '" << c.observedName << "', posting '" << c.postedName << "'";
     }
 }
 
-TEST(NotificationCenterTest, WithoutQueueRunsSynchronouslyOnPostingThread)
-{
+TEST(NotificationCenterTest, WithoutQueueRunsSynchronouslyOnPostingThread) {
     NotificationCenter center;
     const auto sender = std::make_shared<Sender>();
     std::thread::id deliveredOn;
@@ -79,16 +73,14 @@ TEST(NotificationCenterTest, WithoutQueueRunsSynchronouslyOnPostingThread)
     EXPECT_EQ(std::any_cast<int>(received.userInfo.at("count")), 3);
 }
 
-TEST(NotificationCenterTest, MainQueueDeliversWhenMainRunLoopIsPumped)
-{
+TEST(NotificationCenterTest, MainQueueDeliversWhenMainRunLoopIsPumped) {
     NotificationCenter center;
     std::atomic<int> calls{0};
     std::atomic<bool> onMainThread{false};
-    const auto token = center.addObserver("Ping", nullptr, OperationQueue::mainQueue(),
-                                          [&](const Notification&) {
-                                              onMainThread = RunLoop::isMainThread();
-                                              ++calls;
-                                          });
+    const auto token = center.addObserver("Ping", nullptr, OperationQueue::mainQueue(), [&](const Notification&) {
+        onMainThread = RunLoop::isMainThread();
+        ++calls;
+    });
 
     center.post("Ping");
     EXPECT_EQ(calls, 0);
@@ -98,8 +90,7 @@ TEST(NotificationCenterTest, MainQueueDeliversWhenMainRunLoopIsPumped)
     EXPECT_TRUE(onMainThread);
 }
 
-TEST(NotificationCenterTest, OperationQueueDeliversOnThatQueue)
-{
+TEST(NotificationCenterTest, OperationQueueDeliversOnThatQueue) {
     NotificationCenter center;
     const auto queue = OperationQueue::create("observers");
     bool delivered = false;
@@ -117,12 +108,10 @@ TEST(NotificationCenterTest, OperationQueueDeliversOnThatQueue)
     EXPECT_EQ(deliveredOn, queue);
 }
 
-TEST(NotificationCenterTest, RemovalStopsDelivery)
-{
+TEST(NotificationCenterTest, RemovalStopsDelivery) {
     NotificationCenter center;
     int tokenCalls = 0;
-    const auto token = center.addObserver("", nullptr, nullptr,
-                                          [&](const Notification&) { ++tokenCalls; });
+    const auto token = center.addObserver("", nullptr, nullptr, [&](const Notification&) { ++tokenCalls; });
     const auto listener = std::make_shared<Listener>();
     center.addObserver(listener, "Ping", nullptr, [&](const Notification&) { ++listener->calls; });
     center.addObserver(listener, "Pong", nullptr, [&](const Notification&) { ++listener->calls; });
@@ -143,20 +132,18 @@ TEST(NotificationCenterTest, RemovalStopsDelivery)
     EXPECT_EQ(center.observerCount(), 0u);
 }
 
-TEST(NotificationCenterTest, RemovalSkipsQueuedDeliveryNotYetStarted)
-{
+TEST(NotificationCenterTest, RemovalSkipsQueuedDeliveryNotYetStarted) {
     NotificationCenter center;
     int calls = 0;
-    const auto token = center.addObserver("Ping", nullptr, OperationQueue::mainQueue(),
-                                          [&](const Notification&) { ++calls; });
+    const auto token =
+        center.addObserver("Ping", nullptr, OperationQueue::mainQueue(), [&](const Notification&) { ++calls; });
     center.post("Ping");
     center.removeObserver(token);
     RunLoop::main().runPendingTasks();
     EXPECT_EQ(calls, 0);
 }
 
-TEST(NotificationCenterTest, DeadWeakObserverIsSkippedAndDropped)
-{
+TEST(NotificationCenterTest, DeadWeakObserverIsSkippedAndDropped) {
     NotificationCenter center;
     int calls = 0;
     auto listener = std::make_shared<Listener>();
@@ -170,8 +157,7 @@ TEST(NotificationCenterTest, DeadWeakObserverIsSkippedAndDropped)
     EXPECT_EQ(center.observerCount(), 0u);
 }
 
-TEST(NotificationCenterTest, ObserversMayChangeRegistrationsDuringPost)
-{
+TEST(NotificationCenterTest, ObserversMayChangeRegistrationsDuringPost) {
     NotificationCenter center;
     // Each of the first two removes the other: whichever runs first, the
     // other must not run in the same post.
@@ -189,8 +175,7 @@ TEST(NotificationCenterTest, ObserversMayChangeRegistrationsDuringPost)
     int lateCalls = 0;
     std::vector<ObserverToken> added;
     const auto adder = center.addObserver("Ping", nullptr, nullptr, [&](const Notification&) {
-        added.push_back(center.addObserver("Ping", nullptr, nullptr,
-                                           [&](const Notification&) { ++lateCalls; }));
+        added.push_back(center.addObserver("Ping", nullptr, nullptr, [&](const Notification&) { ++lateCalls; }));
     });
 
     center.post("Ping");
@@ -202,12 +187,10 @@ TEST(NotificationCenterTest, ObserversMayChangeRegistrationsDuringPost)
     EXPECT_EQ(lateCalls, 1);
 }
 
-TEST(NotificationCenterTest, ConcurrentPostsAndRegistrationChanges)
-{
+TEST(NotificationCenterTest, ConcurrentPostsAndRegistrationChanges) {
     NotificationCenter center;
     std::atomic<int> calls{0};
-    const auto steady = center.addObserver("Ping", nullptr, nullptr,
-                                           [&](const Notification&) { ++calls; });
+    const auto steady = center.addObserver("Ping", nullptr, nullptr, [&](const Notification&) { ++calls; });
     constexpr int threadCount = 4;
     constexpr int postsPerThread = 500;
     std::vector<std::thread> posters;

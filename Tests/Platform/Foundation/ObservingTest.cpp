@@ -20,8 +20,7 @@ struct Change {
     bool operator==(const Change&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Change& c)
-{
+std::ostream& operator<<(std::ostream& out, const Change& c) {
     return out << c.observer << ":" << c.oldValue << "->" << c.newValue;
 }
 
@@ -29,8 +28,7 @@ struct Item {
     int id;
 };
 
-std::vector<int> ids(const std::vector<std::shared_ptr<Item>>& items)
-{
+std::vector<int> ids(const std::vector<std::shared_ptr<Item>>& items) {
     std::vector<int> result;
     for (const auto& item : items) {
         result.push_back(item->id);
@@ -40,8 +38,7 @@ std::vector<int> ids(const std::vector<std::shared_ptr<Item>>& items)
 
 } // namespace
 
-TEST(ObservableTest, NotifiesOldAndNewValueOnEverySetInRegistrationOrder)
-{
+TEST(ObservableTest, NotifiesOldAndNewValueOnEverySetInRegistrationOrder) {
     Observable<int> value(1);
     std::vector<Change> changes;
     const auto first = value.observe([&](int o, int n) { changes.push_back({"first", o, n}); });
@@ -50,23 +47,19 @@ TEST(ObservableTest, NotifiesOldAndNewValueOnEverySetInRegistrationOrder)
     value.set(2);
     value.set(2);
 
-    const std::vector<Change> expected = {
-        {"first", 1, 2}, {"second", 1, 2}, {"first", 2, 2}, {"second", 2, 2}};
+    const std::vector<Change> expected = {{"first", 1, 2}, {"second", 1, 2}, {"first", 2, 2}, {"second", 2, 2}};
     EXPECT_EQ(changes, expected);
     EXPECT_EQ(value.get(), 2);
 }
 
-TEST(ObservableTest, InitialObservationReportsCurrentValue)
-{
+TEST(ObservableTest, InitialObservationReportsCurrentValue) {
     Observable<int> value(7);
     std::vector<Change> changes;
-    const auto observation =
-        value.observe([&](int o, int n) { changes.push_back({"o", o, n}); }, true);
+    const auto observation = value.observe([&](int o, int n) { changes.push_back({"o", o, n}); }, true);
     EXPECT_EQ(changes, (std::vector<Change>{{"o", 7, 7}}));
 }
 
-TEST(ObservableTest, EndedObservationStopsNotifications)
-{
+TEST(ObservableTest, EndedObservationStopsNotifications) {
     Observable<int> value;
     int destroyedCalls = 0;
     int invalidatedCalls = 0;
@@ -89,16 +82,14 @@ TEST(ObservableTest, EndedObservationStopsNotifications)
     EXPECT_EQ(movedCalls, 2);
 }
 
-TEST(ObservableTest, ObservationOutlivingObservableIsSafe)
-{
+TEST(ObservableTest, ObservationOutlivingObservableIsSafe) {
     auto value = std::make_unique<Observable<std::string>>("a");
     Observation observation = value->observe([](const std::string&, const std::string&) {});
     value.reset();
     observation.invalidate();
 }
 
-TEST(ObservableTest, ObserversMayChangeDuringNotification)
-{
+TEST(ObservableTest, ObserversMayChangeDuringNotification) {
     Observable<int> value;
     std::vector<Change> changes;
     Observation second;
@@ -119,8 +110,7 @@ TEST(ObservableTest, ObserversMayChangeDuringNotification)
     EXPECT_EQ(changes, expected);
 }
 
-TEST(ObservableTest, ObserverMayDestroyTheObservable)
-{
+TEST(ObservableTest, ObserverMayDestroyTheObservable) {
     auto value = std::make_unique<Observable<int>>(0);
     std::vector<Change> changes;
     const auto destroyer = value->observe([&](int o, int n) {
@@ -135,8 +125,7 @@ TEST(ObservableTest, ObserverMayDestroyTheObservable)
     EXPECT_EQ(changes, expected);
 }
 
-TEST(WeakListTest, KeepsOrderIgnoresDuplicatesAndDropsDeadMembers)
-{
+TEST(WeakListTest, KeepsOrderIgnoresDuplicatesAndDropsDeadMembers) {
     WeakList<Item> list;
     const auto a = std::make_shared<Item>(Item{1});
     auto b = std::make_shared<Item>(Item{2});
@@ -161,8 +150,7 @@ TEST(WeakListTest, KeepsOrderIgnoresDuplicatesAndDropsDeadMembers)
     EXPECT_EQ(ids(list.allObjects()), (std::vector<int>{3, 1}));
 }
 
-TEST(WeakListTest, ForEachToleratesChangesFromInside)
-{
+TEST(WeakListTest, ForEachToleratesChangesFromInside) {
     WeakList<Item> list;
     const auto a = std::make_shared<Item>(Item{1});
     const auto b = std::make_shared<Item>(Item{2});
@@ -185,8 +173,7 @@ TEST(WeakListTest, ForEachToleratesChangesFromInside)
     EXPECT_EQ(ids(list.allObjects()), (std::vector<int>{1, 2, 4}));
 }
 
-TEST(WeakListTest, ConcurrentChangesAndIteration)
-{
+TEST(WeakListTest, ConcurrentChangesAndIteration) {
     WeakList<Item> list;
     const auto keeper = std::make_shared<Item>(Item{0});
     list.add(keeper);
@@ -208,8 +195,7 @@ TEST(WeakListTest, ConcurrentChangesAndIteration)
     EXPECT_EQ(list.count(), 1u);
 }
 
-TEST(WeakValueMapTest, DeadValuesReadAsAbsent)
-{
+TEST(WeakValueMapTest, DeadValuesReadAsAbsent) {
     WeakValueMap<std::string, Item> map;
     const auto one = std::make_shared<Item>(Item{1});
     auto two = std::make_shared<Item>(Item{2});

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
@@ -105,9 +105,8 @@ TEST(OperationQueue, AnOperationThatFinishesWhileWaitingFreesNoSlot) {
 
 TEST(OperationQueue, MainQueueRunsOnTheMainThreadWhenPumped) {
     bool ranOnMain = false;
-    OperationQueue::mainQueue()->addOperationWithBlock([&] {
-        ranOnMain = RunLoop::isMainThread() && OperationQueue::currentQueue() == OperationQueue::mainQueue();
-    });
+    OperationQueue::mainQueue()->addOperationWithBlock(
+        [&] { ranOnMain = RunLoop::isMainThread() && OperationQueue::currentQueue() == OperationQueue::mainQueue(); });
     EXPECT_FALSE(ranOnMain);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return ranOnMain; }));
 }

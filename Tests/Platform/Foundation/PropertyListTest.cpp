@@ -1,7 +1,7 @@
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Exception.h"
-#include "Platform/Foundation/PropertyList.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

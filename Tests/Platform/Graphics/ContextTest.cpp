@@ -32,9 +32,7 @@ ImagePtr draw(const std::function<void(Context&)>& drawing, Size size = {20, 20}
 }
 
 // A 4×1 image: opaque red, opaque blue, half-transparent black, transparent.
-Image stripe() {
-    return Image(4, 1, {0xFFFF0000, 0xFF0000FF, 0x80000000, 0x00000000});
-}
+Image stripe() { return Image(4, 1, {0xFFFF0000, 0xFF0000FF, 0x80000000, 0x00000000}); }
 
 } // namespace
 
@@ -47,7 +45,8 @@ TEST(ContextTest, ImageContextsHaveScaledPixelSizes) {
         int width, height;
     } cases[] = {{{10, 5}, 1, 10, 5}, {{10, 5}, 2, 20, 10}, {{10.5, 3.2}, 2, 21, 7}, {{4, 4}, 3, 12, 12}};
     for (const Case& c : cases) {
-        auto image = ImageContext::render(c.size, [](Context&) {}, false, c.scale);
+        auto image = ImageContext::render(
+            c.size, [](Context&) {}, false, c.scale);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->pixelWidth(), c.width) << c.size.description() << " @" << c.scale;
         EXPECT_EQ(image->pixelHeight(), c.height) << c.size.description() << " @" << c.scale;
@@ -113,7 +112,7 @@ TEST(ContextTest, FillAndStrokeCoverExactlyTheirPixels) {
     struct Case {
         int x, y;
         Pixel expected;
-    } cases[] = {{2, 2, red},   {5, 5, red},   {6, 5, transparent}, {1, 2, transparent}, {9, 9, blue},
+    } cases[] = {{2, 2, red},    {5, 5, red},    {6, 5, transparent},   {1, 2, transparent},  {9, 9, blue},
                  {10, 12, blue}, {16, 16, blue}, {12, 12, transparent}, {17, 17, transparent}};
     for (const Case& c : cases) EXPECT_EQ(image->pixelAt(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
@@ -266,7 +265,10 @@ TEST(ContextTest, LinearGradientsPaintBetweenTheirEndsAndBeyondOnRequest) {
     };
     for (const Case& c : cases) {
         auto image = draw(
-            [&](Context& context) { context.drawLinearGradient(gradient, {25, 0}, {75, 0}, c.options); }, {100, 4});
+            [&](Context& context) {
+                context.drawLinearGradient(gradient, {25, 0}, {75, 0}, c.options);
+            },
+            {100, 4});
         EXPECT_TRUE(near(image->pixelAt(10, 2), c.before)) << c.options;
         EXPECT_TRUE(near(image->pixelAt(90, 2), c.after)) << c.options;
         EXPECT_TRUE(near(image->pixelAt(25, 2), red, 3));
@@ -277,8 +279,7 @@ TEST(ContextTest, LinearGradientsPaintBetweenTheirEndsAndBeyondOnRequest) {
 
 TEST(ContextTest, RadialGradientsRunFromTheStartCircleToTheEndCircle) {
     Gradient gradient({Color::red(), Color::blue()}, {0, 1});
-    auto image = draw(
-        [&](Context& c) { c.drawRadialGradient(gradient, {20, 20}, 0, {20, 20}, 10, 0); }, {40, 40});
+    auto image = draw([&](Context& c) { c.drawRadialGradient(gradient, {20, 20}, 0, {20, 20}, 10, 0); }, {40, 40});
     EXPECT_TRUE(near(image->pixelAt(20, 20), red, 20));
     EXPECT_TRUE(near(image->pixelAt(20, 29), blue, 30));
     EXPECT_EQ(image->pixelAt(20, 35), transparent);
@@ -293,13 +294,13 @@ TEST(ContextTest, BlendModesCombineWithWhatIsThere) {
         BlendMode mode;
         Pixel expected;
     } cases[] = {
-        {BlendMode::Normal, {204, 204, 204, 255}},   {BlendMode::Multiply, {102, 102, 102, 255}},
-        {BlendMode::Screen, {230, 230, 230, 255}},   {BlendMode::Darken, {128, 128, 128, 255}},
-        {BlendMode::Lighten, {204, 204, 204, 255}},  {BlendMode::Difference, {76, 76, 76, 255}},
-        {BlendMode::Exclusion, {127, 127, 127, 255}}, {BlendMode::Overlay, {204, 204, 204, 255}},
-        {BlendMode::HardLight, {204, 204, 204, 255}}, {BlendMode::Clear, {0, 0, 0, 0}},
-        {BlendMode::Copy, {204, 204, 204, 255}},     {BlendMode::DestinationOver, {128, 128, 128, 255}},
-        {BlendMode::DestinationOut, {0, 0, 0, 0}},   {BlendMode::XOR, {0, 0, 0, 0}},
+        {BlendMode::Normal, {204, 204, 204, 255}},     {BlendMode::Multiply, {102, 102, 102, 255}},
+        {BlendMode::Screen, {230, 230, 230, 255}},     {BlendMode::Darken, {128, 128, 128, 255}},
+        {BlendMode::Lighten, {204, 204, 204, 255}},    {BlendMode::Difference, {76, 76, 76, 255}},
+        {BlendMode::Exclusion, {127, 127, 127, 255}},  {BlendMode::Overlay, {204, 204, 204, 255}},
+        {BlendMode::HardLight, {204, 204, 204, 255}},  {BlendMode::Clear, {0, 0, 0, 0}},
+        {BlendMode::Copy, {204, 204, 204, 255}},       {BlendMode::DestinationOver, {128, 128, 128, 255}},
+        {BlendMode::DestinationOut, {0, 0, 0, 0}},     {BlendMode::XOR, {0, 0, 0, 0}},
         {BlendMode::SourceAtop, {204, 204, 204, 255}}, {BlendMode::PlusLighter, {255, 255, 255, 255}},
     };
     for (const Case& c : cases) {

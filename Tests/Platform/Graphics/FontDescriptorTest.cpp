@@ -1,5 +1,5 @@
-#include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/FontDescriptor.h"
+#include "Platform/Graphics/Font.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,8 @@ void expectNear(const Point& actual, const Point& expected, double tolerance = 1
 void expectNear(const AffineTransform& actual, const AffineTransform& expected) {
     const double got[] = {actual.a, actual.b, actual.c, actual.d, actual.tx, actual.ty};
     const double want[] = {expected.a, expected.b, expected.c, expected.d, expected.tx, expected.ty};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << actual.description() << " vs " << expected.description();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-9) << actual.description() << " vs " << expected.description();
 }
 
 } // namespace
@@ -48,12 +49,9 @@ TEST(RectTest, NullEmptyAndInfinite) {
         Rect rect;
         bool null, empty, infinite;
     } cases[] = {
-        {Rect::null(), true, true, false},
-        {Rect::zero(), false, true, false},
-        {{5, 5, 0, 10}, false, true, false},
-        {{5, 5, 10, 0}, false, true, false},
-        {{5, 5, -10, -1}, false, false, false},
-        {{0.5, 0.5, 1, 1}, false, false, false},
+        {Rect::null(), true, true, false},      {Rect::zero(), false, true, false},
+        {{5, 5, 0, 10}, false, true, false},    {{5, 5, 10, 0}, false, true, false},
+        {{5, 5, -10, -1}, false, false, false}, {{0.5, 0.5, 1, 1}, false, false, false},
         {Rect::infinite(), false, false, true},
     };
     for (const auto& c : cases) {
@@ -74,12 +72,12 @@ TEST(RectTest, UnionAndIntersection) {
         {{0, 0, 10, 10}, {5, 5, 10, 10}, {0, 0, 15, 15}, {5, 5, 5, 5}},
         {{0, 0, 10, 10}, {2, 3, 4, 5}, {0, 0, 10, 10}, {2, 3, 4, 5}},
         {{0, 0, 10, 10}, {20, 0, 5, 5}, {0, 0, 25, 10}, Rect::null()},
-        {{0, 0, 10, 10}, {10, 0, 5, 5}, {0, 0, 15, 10}, {10, 0, 0, 5}},  // touching
+        {{0, 0, 10, 10}, {10, 0, 5, 5}, {0, 0, 15, 10}, {10, 0, 0, 5}}, // touching
         {{10, 10, -10, -10}, {5, 5, 10, 10}, {0, 0, 15, 15}, {5, 5, 5, 5}},
         {Rect::null(), {1, 2, 3, 4}, {1, 2, 3, 4}, Rect::null()},
         {{1, 2, 3, 4}, Rect::null(), {1, 2, 3, 4}, Rect::null()},
         {Rect::null(), Rect::null(), Rect::null(), Rect::null()},
-        {Rect::zero(), {10, 10, 5, 5}, {0, 0, 15, 15}, Rect::null()},  // an empty rect still counts in a union
+        {Rect::zero(), {10, 10, 5, 5}, {0, 0, 15, 15}, Rect::null()}, // an empty rect still counts in a union
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a.description() + " and " + c.b.description());
@@ -113,12 +111,13 @@ TEST(RectTest, IntegralInsetAndOffset) {
 }
 
 TEST(RectTest, Containment) {
-    const Rect r{10, 10, -10, -10};  // {{0, 0}, {10, 10}}
+    const Rect r{10, 10, -10, -10}; // {{0, 0}, {10, 10}}
     struct PointCase {
         Point point;
         bool inside;
     } points[] = {
-        {{0, 0}, true}, {{9.999, 9.999}, true}, {{10, 5}, false}, {{5, 10}, false}, {{-0.001, 5}, false}, {{5, 5}, true},
+        {{0, 0}, true},   {{9.999, 9.999}, true}, {{10, 5}, false},
+        {{5, 10}, false}, {{-0.001, 5}, false},   {{5, 5}, true},
     };
     for (const auto& c : points) EXPECT_EQ(r.containsPoint(c.point), c.inside) << c.point.description();
     EXPECT_FALSE(Rect::null().containsPoint({0, 0}));
@@ -128,7 +127,7 @@ TEST(RectTest, Containment) {
         Rect inner;
         bool contained;
     } rects[] = {
-        {{0, 0, 10, 10}, true}, {{2, 2, 8, 8}, true}, {{2, 2, 9, 8}, false},
+        {{0, 0, 10, 10}, true}, {{2, 2, 8, 8}, true},   {{2, 2, 9, 8}, false},
         {{5, 5, 0, 0}, true},   {{-1, 0, 2, 2}, false}, {Rect::null(), true},
     };
     for (const auto& c : rects) EXPECT_EQ(r.containsRect(c.inner), c.contained) << c.inner.description();

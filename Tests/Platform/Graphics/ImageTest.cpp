@@ -1,6 +1,6 @@
+#include "Platform/Graphics/Image.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Exception.h"
-#include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Screen.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
@@ -13,9 +13,7 @@ using namespace graphics;
 
 namespace {
 
-std::uint32_t argb(unsigned a, unsigned r, unsigned g, unsigned b) {
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
+std::uint32_t argb(unsigned a, unsigned r, unsigned g, unsigned b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
 // A 3×2 image with opaque, translucent and transparent pixels (premultiplied).
 Image sampleImage(double scale = 1) {

@@ -51,7 +51,7 @@ double largestRadialError(const Path& path, Point center, double radius) {
 
 TEST(PathTest, BuildingAndCurrentPoint) {
     Path path;
-    path.lineTo({5, 5});  // no current point: ignored
+    path.lineTo({5, 5}); // no current point: ignored
     path.closeSubpath();
     EXPECT_TRUE(path.isEmpty());
     EXPECT_EQ(path.currentPoint(), Point::zero());
@@ -111,16 +111,14 @@ TEST(PathTest, ArcsSweepInTheRequestedDirection) {
         Rect tight;
         std::size_t curves;
     } cases[] = {
-        {0, pi / 2, true, {0, 10}, {0, 0, 10, 10}, 1},
-        {0, pi / 2, false, {0, 10}, {-10, -10, 20, 20}, 3},
-        {pi / 2, 0, true, {10, 0}, {-10, -10, 20, 20}, 3},
-        {pi / 2, 0, false, {10, 0}, {0, 0, 10, 10}, 1},
-        {0, 2 * pi, true, {10, 0}, {-10, -10, 20, 20}, 4},
-        {0, -pi / 2, true, {0, -10}, {-10, -10, 20, 20}, 3},
+        {0, pi / 2, true, {0, 10}, {0, 0, 10, 10}, 1},     {0, pi / 2, false, {0, 10}, {-10, -10, 20, 20}, 3},
+        {pi / 2, 0, true, {10, 0}, {-10, -10, 20, 20}, 3}, {pi / 2, 0, false, {10, 0}, {0, 0, 10, 10}, 1},
+        {0, 2 * pi, true, {10, 0}, {-10, -10, 20, 20}, 4}, {0, -pi / 2, true, {0, -10}, {-10, -10, 20, 20}, 3},
         {pi, pi, true, {-10, 0}, {-10, 0, 0, 0}, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.start << " to " << c.end << (c.clockwise ? " clockwise" : " counterclockwise"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.start << " to " << c.end << (c.clockwise ? " clockwise" : " counterclockwise"));
         Path path;
         path.addArc(center, r, c.start, c.end, c.clockwise);
         ASSERT_FALSE(path.elements().empty());
@@ -152,7 +150,13 @@ TEST(PathTest, TangentArcGeometry) {
         {"right turn", {10, 0}, {10, 10}, 4, {6, 0}, {10, 4}, {6, 4}},
         {"left turn", {10, 0}, {10, -10}, 4, {6, 0}, {10, -4}, {6, -4}},
         {"sharp turn", {10, 0}, {5, 5 * s3}, s3, {7, 0}, {8.5, 1.5 * s3}, {7, s3}},
-        {"wide turn", {10, 0}, {20, 10}, 2, {10 - 2 * std::tan(pi / 8), 0}, {10 + 2 * std::tan(pi / 8) / std::sqrt(2.0), 2 * std::tan(pi / 8) / std::sqrt(2.0)}, {10 - 2 * std::tan(pi / 8), 2}},
+        {"wide turn",
+         {10, 0},
+         {20, 10},
+         2,
+         {10 - 2 * std::tan(pi / 8), 0},
+         {10 + 2 * std::tan(pi / 8) / std::sqrt(2.0), 2 * std::tan(pi / 8) / std::sqrt(2.0)},
+         {10 - 2 * std::tan(pi / 8), 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +200,7 @@ TEST(PathTest, ContainsPointOfADonutUnderBothFillRules) {
     Path same = Path::withEllipseInRect({-50, -50, 100, 100});
     same.addEllipseInRect({-20, -20, 40, 40});
     Path opposite = Path::withEllipseInRect({-50, -50, 100, 100});
-    opposite.moveTo({20, 0});  // else the arc would be joined to the outer ring by a line
+    opposite.moveTo({20, 0}); // else the arc would be joined to the outer ring by a line
     opposite.addArc({0, 0}, 20, 0, -2 * pi, false);
     opposite.closeSubpath();
 
@@ -204,16 +208,11 @@ TEST(PathTest, ContainsPointOfADonutUnderBothFillRules) {
         Point point;
         bool sameNonZero, sameEvenOdd, oppositeNonZero, oppositeEvenOdd;
     } cases[] = {
-        {{0, 0}, true, false, false, false},
-        {{35, 0}, true, true, true, true},
-        {{0, -35}, true, true, true, true},
-        {{33, 33}, true, true, true, true},
-        {{36, 36}, false, false, false, false},
-        {{60, 0}, false, false, false, false},
-        {{-19.9, 0}, true, false, false, false},
-        {{-20.1, 0}, true, true, true, true},
-        {{0, 49.9}, true, true, true, true},
-        {{0, 50.1}, false, false, false, false},
+        {{0, 0}, true, false, false, false},     {{35, 0}, true, true, true, true},
+        {{0, -35}, true, true, true, true},      {{33, 33}, true, true, true, true},
+        {{36, 36}, false, false, false, false},  {{60, 0}, false, false, false, false},
+        {{-19.9, 0}, true, false, false, false}, {{-20.1, 0}, true, true, true, true},
+        {{0, 49.9}, true, true, true, true},     {{0, 50.1}, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.point.description());
@@ -240,7 +239,7 @@ TEST(PathTest, ContainsPointFollowsCurvesClosely) {
         EXPECT_FALSE(cubic.containsPoint({30, -0.01}, evenOdd));
     }
 
-    Path triangle;  // left open: filling closes it
+    Path triangle; // left open: filling closes it
     triangle.addLines({{0, 0}, {10, 0}, {0, 10}});
     EXPECT_TRUE(triangle.containsPoint({2, 2}));
     EXPECT_FALSE(triangle.containsPoint({6, 6}));

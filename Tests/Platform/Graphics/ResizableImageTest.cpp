@@ -46,8 +46,8 @@ TEST(ResizableImage, CapsKeepTheirSizeWhileTheRestStretches) {
         int x, y;
         Pixel pixel;
     };
-    const Case cases[] = {{0, 0, kRedPixel},  {9, 7, kRedPixel},  {5, 0, kRedPixel},  {0, 4, kRedPixel},
-                          {9, 4, kRedPixel},  {1, 1, kBluePixel}, {8, 6, kBluePixel}, {5, 4, kBluePixel}};
+    const Case cases[] = {{0, 0, kRedPixel}, {9, 7, kRedPixel},  {5, 0, kRedPixel},  {0, 4, kRedPixel},
+                          {9, 4, kRedPixel}, {1, 1, kBluePixel}, {8, 6, kBluePixel}, {5, 4, kBluePixel}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         EXPECT_EQ(image->pixelAt(c.x, c.y), c.pixel);

@@ -75,7 +75,7 @@ TEST(FontTest, PlatformFontNamesMapOntoTheInstalledFaces) {
         {"HelveticaNeue", "OpenSans"},
         {"HelveticaNeue-Bold", "OpenSans-Bold"},
         {"HelveticaNeue-Light", "OpenSans-Light"},
-        {"HelveticaNeue-Medium", "OpenSans"},  // Open Sans has no medium face: the regular one is nearest
+        {"HelveticaNeue-Medium", "OpenSans"}, // Open Sans has no medium face: the regular one is nearest
         {"HelveticaNeue-BoldItalic", "OpenSans-BoldItalic"},
         {"Helvetica", "OpenSans"},
         {"Helvetica-Bold", "OpenSans-Bold"},
@@ -229,8 +229,10 @@ TEST(TextTest, TruncationShowsAnEllipsisWhereTextIsLeftOut) {
         LineBreakMode mode;
         bool (*check)(const std::string&);
     } cases[] = {
-        {LineBreakMode::TruncateTail, [](const std::string& s) { return endsWith(s, "\u2026") && s.starts_with("The"); }},
-        {LineBreakMode::TruncateHead, [](const std::string& s) { return s.starts_with("\u2026") && endsWith(s, "lobby"); }},
+        {LineBreakMode::TruncateTail,
+         [](const std::string& s) { return endsWith(s, "\u2026") && s.starts_with("The"); }},
+        {LineBreakMode::TruncateHead,
+         [](const std::string& s) { return s.starts_with("\u2026") && endsWith(s, "lobby"); }},
         {LineBreakMode::TruncateMiddle,
          [](const std::string& s) {
              return s.starts_with("The") && endsWith(s, "lobby") && s.find("\u2026") != std::string::npos;
@@ -259,8 +261,8 @@ TEST(TextTest, LineLimitsWrapAndTruncateTheLastLine) {
     TextLayout truncatedByHeight(words, {150, 50}, 0, true);
     ASSERT_EQ(truncatedByHeight.lines().size(), 2u);
     EXPECT_TRUE(endsWith(truncatedByHeight.lines()[1], "\u2026")) << truncatedByHeight.lines()[1];
-    EXPECT_TRUE(AttributedText(longText, attributes()).boundingRect({150, 50}, TextDrawingUsesLineFragmentOrigin |
-                                                                         TextDrawingTruncatesLastVisibleLine)
+    EXPECT_TRUE(AttributedText(longText, attributes())
+                    .boundingRect({150, 50}, TextDrawingUsesLineFragmentOrigin | TextDrawingTruncatesLastVisibleLine)
                     .height() <= 50);
 }
 
@@ -271,8 +273,12 @@ TEST(TextTest, DrawnTextTakesItsColourAndStaysInItsBox) {
     red.color = Color::red();
     AttributedText text("HH", red);
     Size size = text.size();
-    auto image = ImageContext::render({size.width + 20, size.height + 20},
-                                      [&](Context& c) { c.drawText(text, Point{10, 10}); }, false, 1);
+    auto image = ImageContext::render(
+        {size.width + 20, size.height + 20},
+        [&](Context& c) {
+            c.drawText(text, Point{10, 10});
+        },
+        false, 1);
     int inked = 0;
     for (int y = 0; y < image->pixelHeight(); ++y)
         for (int x = 0; x < image->pixelWidth(); ++x) {
@@ -290,8 +296,12 @@ TEST(TextTest, DrawnTextTakesItsColourAndStaysInItsBox) {
 TEST(TextTest, TextLineSnapshot) {
     AttributedText text("Level 2 \u00B7 Caf\u00E9", attributes(17));
     Size size = text.size();
-    auto image = ImageContext::render({std::ceil(size.width), std::ceil(size.height)},
-                                      [&](Context& c) { c.drawText(text, Point{0, 0}); }, false, 2);
+    auto image = ImageContext::render(
+        {std::ceil(size.width), std::ceil(size.height)},
+        [&](Context& c) {
+            c.drawText(text, Point{0, 0});
+        },
+        false, 2);
     ASSERT_TRUE(image);
     EXPECT_SNAPSHOT(*image, "text_line", snapshotTolerance);
 }
@@ -310,8 +320,9 @@ TEST(TextTest, IconGlyphSnapshot) {
         canvas,
         [&](Context& c) {
             c.setFillColor(Color::rgba(0.1, 0.3, 0.8));
-            c.drawGlyph(*font, *glyph,
-                        {(canvas.width - box.width()) / 2 - box.minX(), (canvas.height - box.height()) / 2 - box.minY()});
+            c.drawGlyph(
+                *font, *glyph,
+                {(canvas.width - box.width()) / 2 - box.minX(), (canvas.height - box.height()) / 2 - box.minY()});
         },
         false, 2);
     ASSERT_TRUE(image);

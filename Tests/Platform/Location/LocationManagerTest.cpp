@@ -1,8 +1,8 @@
+#include "Platform/Location/LocationManager.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/CircularRegion.h"
 #include "Platform/Location/Environment.h"
-#include "Platform/Location/LocationManager.h"
 #include "Platform/Location/ScriptedSource.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +157,7 @@ TEST_F(LocationManagerTest, AuthorizationRequestsAreRecordedAndAnsweredOnlyWhile
         EXPECT_EQ(recorder->take().size(), changed ? 1u : 0u);
         ASSERT_EQ(fresh->requests().size(), 1u);
         EXPECT_EQ(fresh->requests()[0].kind, c.always ? Environment::RequestKind::RequestAlwaysAuthorization
-                                                       : Environment::RequestKind::RequestWhenInUseAuthorization);
+                                                      : Environment::RequestKind::RequestWhenInUseAuthorization);
         EXPECT_EQ(fresh->requests()[0].manager, manager.get());
     }
 }
@@ -179,8 +179,8 @@ TEST_F(LocationManagerTest, RangingDeliversEachRegionItsOwnBeaconsWhileAuthorize
     environment->deliverRangedBeacons(heard);
     EXPECT_TRUE(recorder->events.empty()) << "delivered before the run loop ran";
     pump();
-    EXPECT_EQ(recorder->take(), (std::vector<std::string>{"ranged all: 1/2 1/3 2/2", "ranged major1: 1/2 1/3",
-                                                          "ranged one: 1/2"}));
+    EXPECT_EQ(recorder->take(),
+              (std::vector<std::string>{"ranged all: 1/2 1/3 2/2", "ranged major1: 1/2 1/3", "ranged one: 1/2"}));
     EXPECT_TRUE(recorder->allOnMain);
 
     manager->stopRangingBeaconsInRegion(std::make_shared<BeaconRegion>(Venue, "all"));
@@ -345,7 +345,9 @@ TEST_F(LocationManagerTest, ADeadDelegateOrManagerHearsNothing) {
         explicit Counter(int* c) : calls(c) {}
         void locationManagerDidChangeAuthorizationStatus(LocationManager&, AuthorizationStatus) override { ++*calls; }
         void locationManagerDidRangeBeacons(LocationManager&, const std::vector<BeaconPtr>&,
-                                            const BeaconRegionPtr&) override { ++*calls; }
+                                            const BeaconRegionPtr&) override {
+            ++*calls;
+        }
     };
     auto manager = std::make_shared<LocationManager>();
     auto counter = std::make_shared<Counter>(&calls);

@@ -1,8 +1,8 @@
+#include "Platform/Motion/MotionManager.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Motion/Environment.h"
-#include "Platform/Motion/MotionManager.h"
 #include "Platform/Motion/ScriptedSource.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +35,13 @@ protected:
     // Starts updates in the true-north frame on the main queue, keeping
     // what arrives.
     void start(MotionManager& manager) {
-        manager.startDeviceMotionUpdates(AttitudeReferenceFrame::XTrueNorthZVertical, OperationQueue::mainQueue(),
-                                         [this](const std::shared_ptr<const DeviceMotion>& motion,
-                                                const foundation::ErrorPtr& error) {
-                                             onMain = onMain && RunLoop::isMainThread();
-                                             if (motion) samples.push_back(*motion);
-                                             if (error) errors.push_back(error);
-                                         });
+        manager.startDeviceMotionUpdates(
+            AttitudeReferenceFrame::XTrueNorthZVertical, OperationQueue::mainQueue(),
+            [this](const std::shared_ptr<const DeviceMotion>& motion, const foundation::ErrorPtr& error) {
+                onMain = onMain && RunLoop::isMainThread();
+                if (motion) samples.push_back(*motion);
+                if (error) errors.push_back(error);
+            });
     }
     double since(double uptime) const { return uptime - 1000.0; }
 

@@ -37,17 +37,19 @@ Fetched fetch(const std::string& url, const std::string& method = "GET", const s
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-        static_cast<std::string*>(out)->append(data, size * count);
-        return size * count;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &result.headerLines);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-        std::string line(data, size * count);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        static_cast<std::vector<std::string>*>(out)->push_back(line);
-        return size * count;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            std::string line(data, size * count);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            static_cast<std::vector<std::string>*>(out)->push_back(line);
+            return size * count;
+        });
     result.code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_slist_free_all(list);
@@ -94,8 +96,8 @@ TEST(TestHTTPServer, RecordsRequestsWithBodiesAndCaseInsensitiveHeaders) {
     });
 
     Fetched plain = fetch(server.baseURL() + "echo?a=%20b&c", "POST", "payload", {"X-Token: secret"});
-    Fetched chunked = fetch(server.baseURL() + "echo", "POST", std::string(3000, 'y'),
-                            {"Transfer-Encoding: chunked", "X-Token: t"});
+    Fetched chunked =
+        fetch(server.baseURL() + "echo", "POST", std::string(3000, 'y'), {"Transfer-Encoding: chunked", "X-Token: t"});
 
     EXPECT_EQ(plain.body, "payload|secret");
     EXPECT_EQ(chunked.body, std::string(3000, 'y') + "|t");

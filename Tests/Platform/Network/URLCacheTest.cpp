@@ -27,8 +27,8 @@ URLRequest request(const std::string& url, const std::string& method = "GET") {
 }
 
 CachedURLResponse entry(const std::string& url, const std::string& body,
-                        std::map<std::string, std::string> headers = {{"Content-Type", "text/plain"}},
-                        int status = 200, double storedAt = kStoredAt) {
+                        std::map<std::string, std::string> headers = {{"Content-Type", "text/plain"}}, int status = 200,
+                        double storedAt = kStoredAt) {
     return {std::make_shared<const HTTPURLResponse>(*URL::fromString(url), status, std::move(headers)),
             Data::fromString(body), Date(storedAt)};
 }
@@ -325,9 +325,15 @@ TEST(URLCacheTest, Freshness) {
         {"Expires ahead", {{"Expires", expires}}, E - 200, E - 1, true},
         {"Expires reached", {{"Expires", expires}}, E - 200, E, false},
         {"Expires from the server's Date",
-         {{"Expires", expires}, {"Date", "Sun, 06 Nov 1994 08:32:57 GMT"}}, 5000, 5999, true},
+         {{"Expires", expires}, {"Date", "Sun, 06 Nov 1994 08:32:57 GMT"}},
+         5000,
+         5999,
+         true},
         {"Expires from the server's Date, reached",
-         {{"Expires", expires}, {"Date", "Sun, 06 Nov 1994 08:32:57 GMT"}}, 5000, 6000, false},
+         {{"Expires", expires}, {"Date", "Sun, 06 Nov 1994 08:32:57 GMT"}},
+         5000,
+         6000,
+         false},
         {"leap day ahead", {{"Expires", "Thu, 29 Feb 2024 12:00:00 GMT"}}, L - 200, L - 1, true},
         {"leap day reached", {{"Expires", "Thu, 29 Feb 2024 12:00:00 GMT"}}, L - 200, L, false},
         {"Expires 0", {{"Expires", "0"}}, E - 200, E - 100, false},

@@ -122,8 +122,9 @@ private:
         std::uint64_t id;
     };
 
-    bool record(const URLSessionDataTask& task, const std::string& event,
-                const std::function<bool(TaskLog&)>& update = [](TaskLog&) { return true; }) {
+    bool record(
+        const URLSessionDataTask& task, const std::string& event,
+        const std::function<bool(TaskLog&)>& update = [](TaskLog&) { return true; }) {
         std::lock_guard lock(mutex_);
         auto& log = logs_[task.taskIdentifier()];
         log.events.push_back(event);
@@ -167,7 +168,8 @@ protected:
     URLSessionPtr session_;
 
     URLSession& session() {
-        if (!session_) session_ = URLSession::create(configuration, delegate, foundation::OperationQueue::create("delegate"));
+        if (!session_)
+            session_ = URLSession::create(configuration, delegate, foundation::OperationQueue::create("delegate"));
         return *session_;
     }
     URLRequest request(const std::string& path, const std::string& method = "GET") const {
@@ -284,7 +286,8 @@ TEST_F(URLSessionTest, RedirectIsFollowedWithTheDelegatesConsent) {
 
     EXPECT_EQ(code(log), 0);
     EXPECT_EQ(log.body, "here");
-    EXPECT_EQ(log.events, (std::vector<std::string>{"redirect 301 " + server.baseURL() + "new?x=1", "data", "complete"}));
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"redirect 301 " + server.baseURL() + "new?x=1", "data", "complete"}));
     EXPECT_EQ(status(*task), 200);
     EXPECT_EQ(task->originalRequest().url().absoluteString(), server.baseURL() + "old");
     EXPECT_EQ(task->currentRequest().url().absoluteString(), server.baseURL() + "new?x=1");
@@ -313,7 +316,7 @@ TEST_F(URLSessionTest, RedirectDecidesTheNextMethodAndBody) {
         const char* expectedBody;
     };
     const Case cases[] = {
-        {301, "POST", "GET", ""},   {302, "POST", "GET", ""},         {303, "PUT", "GET", ""},
+        {301, "POST", "GET", ""},         {302, "POST", "GET", ""},       {303, "PUT", "GET", ""},
         {307, "POST", "POST", "payload"}, {308, "PUT", "PUT", "payload"}, {302, "PUT", "PUT", "payload"},
     };
     for (const char* method : {"GET", "POST", "PUT"}) server.reply(method, "/target", Reply{.body = "arrived"});
@@ -628,11 +631,11 @@ TEST_F(URLSessionCacheTest, RequestsFollowTheirCachePolicy) {
     using P = URLRequestCachePolicy;
     struct Case {
         P policy;
-        bool stale;                // the cached answer is older than its max-age
-        const char* body;          // what the task delivers
-        std::size_t requests;      // that reached the server, counting the priming one
-        bool conditional;          // the last of them carried If-None-Match
-        const char* cachedAfter;   // the body the cache holds afterwards
+        bool stale;              // the cached answer is older than its max-age
+        const char* body;        // what the task delivers
+        std::size_t requests;    // that reached the server, counting the priming one
+        bool conditional;        // the last of them carried If-None-Match
+        const char* cachedAfter; // the body the cache holds afterwards
     };
     const Case cases[] = {
         {P::UseProtocolCachePolicy, false, "body 1", 1, false, "body 1"},

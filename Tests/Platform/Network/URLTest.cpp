@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Error.h"
 #include "Platform/Network/URL.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Network/URLError.h"
 #include "Platform/Network/URLRequest.h"
 #include "Platform/Network/URLResponse.h"
@@ -53,9 +53,26 @@ TEST(URL, ParsesComponents) {
 
 TEST(URL, RejectsMalformedText) {
     const std::vector<std::string> cases = {
-        "", "http://a b/", "http://a/\x01", "http://a/\xC3\xA9", "http://a/<x>", "http://a/{x}", "http://a/|",
-        "http://a/\\", "http://a/^", "http://a/`", "http://a/\"", "http://h:8x/", "http://h:65536/", "http://[::1/",
-        "http://[::1]x/", "http://a/%zz", "http://a/%4", "http://a/[x]", "http://a#b#c", "http://u@v@h/",
+        "",
+        "http://a b/",
+        "http://a/\x01",
+        "http://a/\xC3\xA9",
+        "http://a/<x>",
+        "http://a/{x}",
+        "http://a/|",
+        "http://a/\\",
+        "http://a/^",
+        "http://a/`",
+        "http://a/\"",
+        "http://h:8x/",
+        "http://h:65536/",
+        "http://[::1/",
+        "http://[::1]x/",
+        "http://a/%zz",
+        "http://a/%4",
+        "http://a/[x]",
+        "http://a#b#c",
+        "http://u@v@h/",
     };
     for (const auto& text : cases) EXPECT_FALSE(URL::fromString(text)) << text;
 }
@@ -84,20 +101,49 @@ TEST(URL, ResolvesReferencesAgainstABase) {
     const URL base = url("http://a/b/c/d;p?q");
     const std::vector<std::pair<std::string, std::string>> cases = {
         // Normal examples.
-        {"g:h", "g:h"}, {"g", "http://a/b/c/g"}, {"./g", "http://a/b/c/g"}, {"g/", "http://a/b/c/g/"},
-        {"/g", "http://a/g"}, {"//g", "http://g"}, {"?y", "http://a/b/c/d;p?y"}, {"g?y", "http://a/b/c/g?y"},
-        {"#s", "http://a/b/c/d;p?q#s"}, {"g#s", "http://a/b/c/g#s"}, {"g?y#s", "http://a/b/c/g?y#s"},
-        {";x", "http://a/b/c/;x"}, {"g;x", "http://a/b/c/g;x"}, {"g;x?y#s", "http://a/b/c/g;x?y#s"},
-        {"", "http://a/b/c/d;p?q"}, {".", "http://a/b/c/"}, {"./", "http://a/b/c/"}, {"..", "http://a/b/"},
-        {"../", "http://a/b/"}, {"../g", "http://a/b/g"}, {"../..", "http://a/"}, {"../../", "http://a/"},
+        {"g:h", "g:h"},
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"},
+        {"g#s", "http://a/b/c/g#s"},
+        {"g?y#s", "http://a/b/c/g?y#s"},
+        {";x", "http://a/b/c/;x"},
+        {"g;x", "http://a/b/c/g;x"},
+        {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+        {"", "http://a/b/c/d;p?q"},
+        {".", "http://a/b/c/"},
+        {"./", "http://a/b/c/"},
+        {"..", "http://a/b/"},
+        {"../", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../..", "http://a/"},
+        {"../../", "http://a/"},
         {"../../g", "http://a/g"},
         // Abnormal examples.
-        {"../../../g", "http://a/g"}, {"../../../../g", "http://a/g"}, {"/./g", "http://a/g"},
-        {"/../g", "http://a/g"}, {"g.", "http://a/b/c/g."}, {".g", "http://a/b/c/.g"}, {"g..", "http://a/b/c/g.."},
-        {"..g", "http://a/b/c/..g"}, {"./../g", "http://a/b/g"}, {"./g/.", "http://a/b/c/g/"},
-        {"g/./h", "http://a/b/c/g/h"}, {"g/../h", "http://a/b/c/h"}, {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
-        {"g;x=1/../y", "http://a/b/c/y"}, {"g?y/./x", "http://a/b/c/g?y/./x"}, {"g?y/../x", "http://a/b/c/g?y/../x"},
-        {"g#s/./x", "http://a/b/c/g#s/./x"}, {"g#s/../x", "http://a/b/c/g#s/../x"}, {"http:g", "http:g"},
+        {"../../../g", "http://a/g"},
+        {"../../../../g", "http://a/g"},
+        {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"},
+        {"g.", "http://a/b/c/g."},
+        {".g", "http://a/b/c/.g"},
+        {"g..", "http://a/b/c/g.."},
+        {"..g", "http://a/b/c/..g"},
+        {"./../g", "http://a/b/g"},
+        {"./g/.", "http://a/b/c/g/"},
+        {"g/./h", "http://a/b/c/g/h"},
+        {"g/../h", "http://a/b/c/h"},
+        {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+        {"g;x=1/../y", "http://a/b/c/y"},
+        {"g?y/./x", "http://a/b/c/g?y/./x"},
+        {"g?y/../x", "http://a/b/c/g?y/../x"},
+        {"g#s/./x", "http://a/b/c/g#s/./x"},
+        {"g#s/../x", "http://a/b/c/g#s/../x"},
+        {"http:g", "http:g"},
     };
     for (const auto& [reference, expected] : cases) {
         auto resolved = URL::fromString(reference, base);
@@ -126,8 +172,8 @@ TEST(URL, PercentEncodingKeepsOnlyUnreservedCharacters) {
 
 TEST(URL, QueryItems) {
     URL u = url("http://h/p?a=1&b=&c&&d=x%20y+z&e=%26%3D=#f");
-    EXPECT_EQ(u.queryItems(), (std::vector<URLQueryItem>{
-                                  {"a", "1"}, {"b", ""}, {"c", std::nullopt}, {"d", "x y+z"}, {"e", "&=="}}));
+    EXPECT_EQ(u.queryItems(),
+              (std::vector<URLQueryItem>{{"a", "1"}, {"b", ""}, {"c", std::nullopt}, {"d", "x y+z"}, {"e", "&=="}}));
 
     const std::vector<URLQueryItem> items = {{"q", "a&b=c d"}, {"flag", std::nullopt}, {"\xC3\xA9", "+"}};
     URL replaced = u.withQueryItems(items);
@@ -162,8 +208,12 @@ TEST(URL, PathComponents) {
 
 TEST(HTTPURLResponse, CanonicalHeaderNames) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"content-type", "Content-Type"}, {"CONTENT-LENGTH", "Content-Length"}, {"etag", "Etag"},
-        {"x-api-KEY", "X-Api-Key"},       {"-a--b-", "-A--B-"},                 {"", ""},
+        {"content-type", "Content-Type"},
+        {"CONTENT-LENGTH", "Content-Length"},
+        {"etag", "Etag"},
+        {"x-api-KEY", "X-Api-Key"},
+        {"-a--b-", "-A--B-"},
+        {"", ""},
     };
     for (const auto& [name, canonical] : cases) EXPECT_EQ(HTTPURLResponse::canonicalHeaderName(name), canonical);
 }
@@ -200,8 +250,8 @@ TEST(URLRequest, HeaderFieldsIgnoreTheCaseOfNames) {
     request.setValue("secret", "Authorization");
     request.setValue(std::nullopt, "AUTHORIZATION");
 
-    EXPECT_EQ(request.allHTTPHeaderFields(), (std::map<std::string, std::string>{
-                                                 {"Content-Type", "application/json"}, {"Accept-Encoding", "gzip, br"}}));
+    EXPECT_EQ(request.allHTTPHeaderFields(), (std::map<std::string, std::string>{{"Content-Type", "application/json"},
+                                                                                 {"Accept-Encoding", "gzip, br"}}));
     EXPECT_EQ(request.valueForHTTPHeaderField("CONTENT-TYPE"), "application/json");
     EXPECT_FALSE(request.valueForHTTPHeaderField("Authorization"));
     EXPECT_EQ(request.httpMethod(), "GET");

@@ -140,27 +140,36 @@ TEST_F(SearchableIndexTest, DeletesByIdentifierByDomainWithItsSubdomainsAndAll) 
         std::set<std::string> remaining;
     };
     const Case cases[] = {
-        {"identifiers", [](auto& i, auto c) { i.deleteSearchableItemsWithIdentifiers({"a", "e", "missing"}, c); },
+        {"identifiers",
+         [](auto& i, auto c) {
+             i.deleteSearchableItemsWithIdentifiers({"a", "e", "missing"}, c);
+         },
          {"b", "c", "d"}},
-        {"one domain", [](auto& i, auto c) { i.deleteSearchableItemsWithDomainIdentifiers({"com.x.place"}, c); },
+        {"one domain",
+         [](auto& i, auto c) { i.deleteSearchableItemsWithDomainIdentifiers({"com.x.place"}, c); },
          {"c", "d", "e"}},
-        {"parent domain", [](auto& i, auto c) { i.deleteSearchableItemsWithDomainIdentifiers({"com.x"}, c); },
+        {"parent domain",
+         [](auto& i, auto c) { i.deleteSearchableItemsWithDomainIdentifiers({"com.x"}, c); },
          {"d", "e"}},
         {"two domains",
-         [](auto& i, auto c) { i.deleteSearchableItemsWithDomainIdentifiers({"com.y", "com.x.place.level"}, c); },
+         [](auto& i, auto c) {
+             i.deleteSearchableItemsWithDomainIdentifiers({"com.y", "com.x.place.level"}, c);
+         },
          {"a", "c", "e"}},
-        {"empty domain", [](auto& i, auto c) { i.deleteSearchableItemsWithDomainIdentifiers({""}, c); },
+        {"empty domain",
+         [](auto& i, auto c) { i.deleteSearchableItemsWithDomainIdentifiers({""}, c); },
          {"a", "b", "c", "d", "e"}},
-        {"domain with SQL pattern", [](auto& i, auto c) { i.deleteSearchableItemsWithDomainIdentifiers({"com.%"}, c); },
+        {"domain with SQL pattern",
+         [](auto& i, auto c) { i.deleteSearchableItemsWithDomainIdentifiers({"com.%"}, c); },
          {"a", "b", "c", "d", "e"}},
         {"all", [](auto& i, auto c) { i.deleteAllSearchableItems(c); }, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SearchableIndex caseIndex(directory.file(std::string(c.name) + ".sqlite"));
-        ASSERT_EQ(indexItems(caseIndex, {makeItem("a", "com.x.place", "A"), makeItem("b", "com.x.place.level", "B"),
-                                         makeItem("c", "com.x.placed", "C"), makeItem("d", "com.y", "D"),
-                                         makeItem("e", "", "E")}),
+        ASSERT_EQ(indexItems(caseIndex,
+                             {makeItem("a", "com.x.place", "A"), makeItem("b", "com.x.place.level", "B"),
+                              makeItem("c", "com.x.placed", "C"), makeItem("d", "com.y", "D"), makeItem("e", "", "E")}),
                   nullptr);
         ASSERT_EQ(await([&](auto completion) { c.call(caseIndex, completion); }), nullptr);
         std::set<std::string> remaining;
@@ -248,12 +257,10 @@ TEST_F(SearchableIndexTest, CallsCompleteInTheOrderTheyWereMade) {
             EXPECT_EQ(error, nullptr);
             completions.push_back(i);
         };
-        if (i % 4 == 3)
-            index->deleteSearchableItemsWithIdentifiers({"other"}, record);
+        if (i % 4 == 3) index->deleteSearchableItemsWithIdentifiers({"other"}, record);
         else
-            index->indexSearchableItems({makeItem("same", "", "Version" + std::to_string(i)),
-                                         makeItem("other", "", "Other")},
-                                        record);
+            index->indexSearchableItems(
+                {makeItem("same", "", "Version" + std::to_string(i)), makeItem("other", "", "Other")}, record);
     }
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions.size() == calls; }));
     for (int i = 0; i < calls; ++i) EXPECT_EQ(completions[i], i);

@@ -3,10 +3,10 @@
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 
 #include "Platform/Graphics/Image.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Controls/Control.h"
-#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
+#include "Platform/UserNotifications/NotificationCenter.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UserNotifications/NotificationCenter.h"
 #include "Platform/UserNotifications/NotificationError.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Platform/Graphics/Screen.h"
 #include "controls/Categories/ImageOVDColorSize.h"
+#include "Platform/Graphics/Screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Platform/Graphics/Screen.h"
 #include "controls/Categories/ImageTinting.h"
+#include "Platform/Graphics/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +34,8 @@ TEST(ImageTinting, SizesResizedToFitOrFill) {
         Size fit, fill;
     };
     const Case cases[] = {
-        {{200, 100}, {100, 100}, {100, 50}, {200, 100}},
-        {{100, 200}, {100, 100}, {50, 100}, {100, 200}},
-        {{50, 50}, {200, 100}, {100, 100}, {200, 200}},
-        {{30, 20}, {30, 20}, {30, 20}, {30, 20}},
+        {{200, 100}, {100, 100}, {100, 50}, {200, 100}}, {{100, 200}, {100, 100}, {50, 100}, {100, 200}},
+        {{50, 50}, {200, 100}, {100, 100}, {200, 200}},  {{30, 20}, {30, 20}, {30, 20}, {30, 20}},
         {{300, 100}, {150, 50}, {150, 50}, {150, 50}},
     };
     for (const auto& c : cases) {

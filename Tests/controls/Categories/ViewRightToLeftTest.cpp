@@ -1,6 +1,6 @@
+#include "controls/Categories/ViewRightToLeft.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
-#include "controls/Categories/ViewRightToLeft.h"
 
 #include <gtest/gtest.h>
 

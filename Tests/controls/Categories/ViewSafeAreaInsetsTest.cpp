@@ -1,6 +1,6 @@
+#include "controls/Categories/ViewSafeAreaInsets.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
-#include "controls/Categories/ViewSafeAreaInsets.h"
 
 #include <gtest/gtest.h>
 

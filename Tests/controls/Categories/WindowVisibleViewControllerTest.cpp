@@ -1,6 +1,6 @@
+#include "controls/Categories/WindowVisibleViewController.h"
 #include "Platform/UI/Views/Application.h"
 #include "controls/Categories/WindowOVDVisibleViewController.h"
-#include "controls/Categories/WindowVisibleViewController.h"
 
 #include <gtest/gtest.h>
 

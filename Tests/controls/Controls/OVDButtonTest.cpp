@@ -199,7 +199,7 @@ TEST_F(OVDButtonTest, WithoutTheFeedbackItIsThePlainButton) {
     button->setBackgroundColor(Color::white());
     tapAndSettle();
     button->removeDefaultFeedback();
-    EXPECT_EQ(button->allTargets().size(), 1u);  // the counter only
+    EXPECT_EQ(button->allTargets().size(), 1u); // the counter only
     EXPECT_EQ(button->allControlEvents(), unsigned(ui::ControlEventTouchDown));
 
     button->setBackgroundColor(Color::blue());

@@ -1,10 +1,10 @@
+#include "controls/Helpers/OVDPlacemarkImageGenerator.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"
 #include "Tests/Support/KitResources.h"
-#include "controls/Helpers/OVDPlacemarkImageGenerator.h"
 #include "controls/Helpers/OVDTheme.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,8 @@ OVPlacemarkPtr placemarkOfType(const std::string& type, std::optional<Color> col
 
 bool near(const Image::Pixel& pixel, const Color& color, int tolerance = 2) {
     auto channel = [](double c) { return static_cast<int>(std::lround(c * 255)); };
-    return std::abs(pixel.red - channel(color.r)) <= tolerance && std::abs(pixel.green - channel(color.g)) <= tolerance &&
+    return std::abs(pixel.red - channel(color.r)) <= tolerance &&
+           std::abs(pixel.green - channel(color.g)) <= tolerance &&
            std::abs(pixel.blue - channel(color.b)) <= tolerance && pixel.alpha == 255;
 }
 
@@ -81,7 +82,8 @@ TEST_F(PlacemarkImageGenerator, KeysTakeTheArgumentsAsPassed) {
         {Color::white(), Color::red(), 64, "cafe-rgba(1, 1, 1, 1)-rgba(1, 0, 0, 1)-64"},
         {std::nullopt, Color::red(), 0.9, "cafe-(null)-rgba(1, 0, 0, 1)-0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Generator::cacheKeyForPlacemarkType("cafe", c.tint, c.background, c.size), c.key);
+    for (const auto& c : cases)
+        EXPECT_EQ(Generator::cacheKeyForPlacemarkType("cafe", c.tint, c.background, c.size), c.key);
 
     auto cafe = placemarkOfType("cafe");
     auto whole = Generator::imageForPlacemark(*cafe, std::nullopt, 40.0);
@@ -99,7 +101,8 @@ TEST_F(PlacemarkImageGenerator, TwoTintsGiveTwoBadges) {
     EXPECT_EQ(pixelsNear(*red, Color::yellow()), 0);
     EXPECT_GT(pixelsNear(*yellow, Color::yellow()), 0);
     EXPECT_EQ(pixelsNear(*yellow, Color::red()), 0);
-    EXPECT_EQ(OVResources::imageForKey(Generator::cacheKeyForPlacemarkType("bar", Color::red(), Color::black(), 48)), red);
+    EXPECT_EQ(OVResources::imageForKey(Generator::cacheKeyForPlacemarkType("bar", Color::red(), Color::black(), 48)),
+              red);
 }
 
 TEST_F(PlacemarkImageGenerator, PNGDataIsRegisteredUnderTheKeyPlusData) {
@@ -122,7 +125,8 @@ TEST_F(PlacemarkImageGenerator, SizesWithoutABadge) {
     auto cafe = placemarkOfType("cafe");
     EXPECT_EQ(Generator::imageForPlacemark(*cafe, std::nullopt, 0), nullptr);
     EXPECT_EQ(Generator::imageDataForPlacemark(*cafe, std::nullopt, -3), std::nullopt);
-    EXPECT_FALSE(OVResources::hasDataForKey(Generator::cacheKeyForPlacemarkType("cafe", std::nullopt, std::nullopt, -3) + "-data"));
+    EXPECT_FALSE(OVResources::hasDataForKey(
+        Generator::cacheKeyForPlacemarkType("cafe", std::nullopt, std::nullopt, -3) + "-data"));
     EXPECT_THROW(Generator::imageForPlacemark(*cafe, std::nullopt, 151), foundation::Exception);
 }
 

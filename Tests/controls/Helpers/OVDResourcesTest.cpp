@@ -23,9 +23,8 @@ TEST_F(ControlsResources, ImagesFallBackOverTheScreenScales) {
         int found;              // the scale of the file found, 0 for none
     };
     const Case cases[] = {
-        {2, {1, 2, 3}, 2}, {2, {1, 3}, 3}, {2, {1}, 1}, {2, {}, 0},
-        {3, {1, 2}, 2},    {3, {1, 2, 3}, 3},
-        {1, {1, 2, 3}, 1}, {1, {2, 3}, 3}, {1, {2}, 2},
+        {2, {1, 2, 3}, 2}, {2, {1, 3}, 3},    {2, {1}, 1},    {2, {}, 0},  {3, {1, 2}, 2},
+        {3, {1, 2, 3}, 3}, {1, {1, 2, 3}, 1}, {1, {2, 3}, 3}, {1, {2}, 2},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -84,9 +83,9 @@ TEST(ControlsResourceGlyphs, TableAndFallback) {
     const std::pair<const char*, const char*> cases[] = {
         {"atm", "6"},
         {"asset_beacon", "p"},
-        {"plug", "\xEE\xA4\x87"},          // U+E907
-        {"garden", "\xEE\x98\x80"},        // U+E600
-        {"device_charging", "\""},         // the kit's name, not this library's
+        {"plug", "\xEE\xA4\x87"},   // U+E907
+        {"garden", "\xEE\x98\x80"}, // U+E600
+        {"device_charging", "\""},  // the kit's name, not this library's
         {"no such type", "\""},
         {"", "\""},
     };
@@ -125,7 +124,9 @@ TEST(ControlsResourceIcons, UpTo250PointsPerSide) {
     testsupport::useKitResources();
     EXPECT_NE(OVDResources::mapIconNamed("generic", {250, 250}), nullptr);
     for (int request = 0; request < 2; ++request) {
-        EXPECT_EQ(thrownReason([] { OVDResources::mapIconNamed("generic", {251, 10}); }),
+        EXPECT_EQ(thrownReason([] {
+                      OVDResources::mapIconNamed("generic", {251, 10});
+                  }),
                   "Image for map icon \"generic\" is larger than 250 pixels in width or height.")
             << "request " << request;
     }

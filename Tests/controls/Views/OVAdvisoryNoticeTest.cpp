@@ -4,11 +4,11 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Controls/Button.h"
-#include "Platform/UI/Text/Label.h"
-#include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/KitResources.h"
@@ -46,8 +46,8 @@ protected:
         const std::string bundle = directory.file("OrvaneResources.bundle");
         std::filesystem::create_directories(bundle);
         const int pixels = points * 2;
-        const graphics::Image icon(pixels, pixels, std::vector<std::uint32_t>(std::size_t(pixels * pixels), 0xFF000000u),
-                                   2);
+        const graphics::Image icon(pixels, pixels,
+                                   std::vector<std::uint32_t>(std::size_t(pixels * pixels), 0xFF000000u), 2);
         ASSERT_TRUE(icon.pngData()->writeToFile(bundle + "/IconX@2x.png", true));
         useResources(bundle);
     }
@@ -77,7 +77,7 @@ protected:
 TEST_F(OVAdvisoryNoticeTest, ButtonAndLabelTakeTheSafeBoundsSizeFromTheNoticesOrigin) {
     const struct {
         const char* name;
-        int iconPoints;  // 0: the kit's own "IconX" (24 points)
+        int iconPoints; // 0: the kit's own "IconX" (24 points)
         EdgeInsets deviceInsets;
         Rect frame;
         Rect button, label;

@@ -1,9 +1,9 @@
 #include "controls/Views/OVDLoadingIndicator.h"
 
+#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Layout/LayoutXAxisAnchor.h"
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
-#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -26,7 +26,9 @@ constexpr double kStep = 0.15;
 class LoadingIndicator : public uitests::AnimationTestFixture {
 protected:
     // The cell of each square, from the layers' model positions; -1 for none.
-    Cells cells() const { return cellsOf([](const ui::ShapeLayer& square) { return square.position(); }); }
+    Cells cells() const {
+        return cellsOf([](const ui::ShapeLayer& square) { return square.position(); });
+    }
     // The same from what the squares show now.
     Cells shownCells() const {
         return cellsOf([](const ui::ShapeLayer& square) { return square.presentationLayer()->position(); });

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Font.h"
-#include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Text/Label.h"
 #include "controls/Helpers/OVDTheme.h"
 
 #include <algorithm>
@@ -124,8 +124,7 @@ void OVDSegmentedControl::insertSegmentWithTitle(const std::string& title, std::
                       ui::ControlEventTouchUpInside);
     button->setHidden(true);
     buttonStackView_->insertArrangedSubviewAt(button, index);
-    ui::ViewAnimation::animateWithDuration(
-        duration, 0, 0, [button] { button->setHidden(false); }, {});
+    ui::ViewAnimation::animateWithDuration(duration, 0, 0, [button] { button->setHidden(false); }, {});
 
     // No selection (-1) counts as the largest index: the first segment becomes selected.
     if (static_cast<std::size_t>(selectedSegmentIndex_) >= index) setSelectedSegmentIndex(selectedSegmentIndex_ + 1);

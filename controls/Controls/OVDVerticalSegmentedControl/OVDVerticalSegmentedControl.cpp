@@ -2,10 +2,10 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/FontTextStyle.h"
-#include "Platform/UI/Views/AccessibilitySettings.h"
 #include "Platform/UI/Text/FontMetrics.h"
-#include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Views/AccessibilitySettings.h"
+#include "Platform/UI/Views/ImageView.h"
 #include "controls/Categories/ImageOVDColorSize.h"
 #include "controls/Helpers/OVDResources.h"
 #include "controls/Helpers/OVDTheme.h"
@@ -54,8 +54,8 @@ std::string localizedControlsString(const std::string& key) {
 
 } // namespace
 
-std::shared_ptr<OVDVerticalSegmentedControl> OVDVerticalSegmentedControl::create(
-    const std::vector<OVDVerticalSegment>& segments) {
+std::shared_ptr<OVDVerticalSegmentedControl>
+OVDVerticalSegmentedControl::create(const std::vector<OVDVerticalSegment>& segments) {
     std::shared_ptr<OVDVerticalSegmentedControl> control(new OVDVerticalSegmentedControl());
     control->selectedSegmentIndex_ = -1;
     control->buildBackground();
@@ -81,9 +81,9 @@ void OVDVerticalSegmentedControl::buildBackground() {
 
     const auto shadow = OVDResources::imageNamed(kShadowImageName);
     auto shadowView = std::make_shared<ui::ImageView>(
-        shadow ? shadow->resizableImageWithCapInsets(
-                     {kShadowCapInset, kShadowCapInset, kShadowCapInset, kShadowCapInset})
-               : nullptr);
+        shadow
+            ? shadow->resizableImageWithCapInsets({kShadowCapInset, kShadowCapInset, kShadowCapInset, kShadowCapInset})
+            : nullptr);
     shadowView->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(shadowView);
     pinEdges(*shadowView, *this, OVDVerticalSegmentedDropShadow);

@@ -1,6 +1,6 @@
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -42,21 +42,24 @@ protected:
 };
 
 TEST_F(SpotlightIndexing, IndexesEveryPageOfEveryLocation) {
-    server.reply("GET", "/api/locations/L1/placemarks",
-                 Reply{.body = JSON{{"results", {placemark("p1", "m1", "Blue Cafe"), placemark("p2", std::nullopt, "Lost")}},
-                                    {"next", server.baseURL() + "api/locations/L1/placemarks?page=2"}}
-                                   .dump()});
+    server.reply(
+        "GET", "/api/locations/L1/placemarks",
+        Reply{.body = JSON{{"results", {placemark("p1", "m1", "Blue Cafe"), placemark("p2", std::nullopt, "Lost")}},
+                           {"next", server.baseURL() + "api/locations/L1/placemarks?page=2"}}
+                          .dump()});
     server.on("GET", "/api/locations/L1/placemarks", [&](const testsupport::RecordedRequest& request) {
         if (request.query == "page=2")
             return Reply{.body = JSON{{"results", {placemark("p3", "m2", "Green Bakery")}}}.dump()};
-        return Reply{.body = JSON{{"results", {placemark("p1", "m1", "Blue Cafe"), placemark("p2", std::nullopt, "Lost")}},
-                                  {"next", server.baseURL() + "api/locations/L1/placemarks?page=2"}}
-                                 .dump()};
+        return Reply{.body =
+                         JSON{{"results", {placemark("p1", "m1", "Blue Cafe"), placemark("p2", std::nullopt, "Lost")}},
+                              {"next", server.baseURL() + "api/locations/L1/placemarks?page=2"}}
+                             .dump()};
     });
     server.reply("GET", "/api/locations/L2/placemarks", Reply{.status = 404, .body = R"({"detail": "gone"})"});
 
     OVConfig config;
-    config.setSpotlightConfiguration(OVDSpotlightConfiguration::spotlightConfigurationWithLocationIDs({"L1", "L2"}, true));
+    config.setSpotlightConfiguration(
+        OVDSpotlightConfiguration::spotlightConfigurationWithLocationIDs({"L1", "L2"}, true));
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return indexed() == 2; }));
     auto found = searchindex::SearchableIndex::defaultSearchableIndex()->search("bakery");
     ASSERT_EQ(found.size(), 1u);

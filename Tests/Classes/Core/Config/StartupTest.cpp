@@ -1,10 +1,10 @@
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
-#include "Classes/Core/Logging/OVCampaignLogger.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Core/Logging/OVLog.h"
-#include "Classes/Core/Resources/OVResources.h"
-#include "Classes/Core/REST/OVTokenAuthMiddleware.h"
 #include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Logging/OVCampaignLogger.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVTokenAuthMiddleware.h"
+#include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
@@ -121,8 +121,8 @@ TEST_F(Startup, ConfigureSetsUpTheKit) {
     auto tokens = manager->middlewareForIdentifier(OVTokenAuthMiddleware::kIdentifier);
     ASSERT_EQ(tokens.size(), 1u);
     EXPECT_EQ(*tokens[0]->path(), std::optional<std::string>("api"));
-    EXPECT_EQ(analytics->calls, (std::vector<std::string>{"reset", "ga UA-ORVANE-1", "domain 0", "keen PolvarHinge",
-                                                          "global 6 SDK"}));
+    EXPECT_EQ(analytics->calls,
+              (std::vector<std::string>{"reset", "ga UA-ORVANE-1", "domain 0", "keen PolvarHinge", "global 6 SDK"}));
 }
 
 TEST_F(Startup, AnalyticsFollowTheRegionAndTheSwitches) {
@@ -134,9 +134,15 @@ TEST_F(Startup, AnalyticsFollowTheRegionAndTheSwitches) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {OVDomainRegionEU, true, false, std::nullopt,
+        {OVDomainRegionEU,
+         true,
+         false,
+         std::nullopt,
          {"reset", "ga UA-ORVANE-2", "domain 1", "keen PolvarHinge", "global 6 SDK"}},
-        {OVDomainRegionUS, true, false, "UA-HOST",
+        {OVDomainRegionUS,
+         true,
+         false,
+         "UA-HOST",
          {"reset", "ga UA-ORVANE-1", "domain 2", "ga UA-HOST", "keen PolvarHinge", "global 6 SDK"}},
         {OVDomainRegionDefault, false, true, "UA-HOST", {"reset"}},
     };

@@ -3,14 +3,14 @@
 #include "Classes/Core/Helpers/DatePrettyString.h"
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
-#include "Classes/Core/Logging/OVLog.h"
-#include "Classes/Core/Helpers/OperationQueueOrvane.h"
 #include "Classes/Core/Helpers/ObjectOVHelpers.h"
+#include "Classes/Core/Helpers/OperationQueueOrvane.h"
 #include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
 #include "Classes/Core/Helpers/StringHTML.h"
 #include "Classes/Core/Helpers/URLOrvane.h"
-#include "Platform/Graphics/Screen.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Graphics/Screen.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -68,19 +68,28 @@ TEST(RelativeTime, UnitsRoundDownAndTheFutureCountsLikeThePast) {
 
 TEST(Linqish, SelectAggregateAndCollect) {
     std::vector<int> numbers{1, 2, 3, 4};
-    auto evensHalved = selectUsingBlock(numbers, [](int n) { return n % 2 ? std::nullopt : std::optional<int>(n / 2); });
+    auto evensHalved =
+        selectUsingBlock(numbers, [](int n) { return n % 2 ? std::nullopt : std::optional<int>(n / 2); });
     EXPECT_EQ(evensHalved, (std::vector<int>{1, 2}));
     EXPECT_EQ(aggregateUsingBlock(numbers, [](int a, int b) { return a * 10 + b; }), 1234);
     int calls = 0;
-    EXPECT_EQ(aggregateUsingBlock(std::vector<int>{7}, [&](int a, int) { ++calls; return a; }), 7);
+    EXPECT_EQ(aggregateUsingBlock(std::vector<int>{7},
+                                  [&](int a, int) {
+                                      ++calls;
+                                      return a;
+                                  }),
+              7);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(aggregateUsingBlock(std::vector<int>{}, [](int a, int) { return a; }), std::nullopt);
     EXPECT_EQ(firstObject(std::vector<int>{}), std::nullopt);
 
-    auto built = collect(numbers, [](int n, const std::string& parent) -> std::shared_ptr<std::string> {
-        if (n == 3) return nullptr;
-        return std::make_shared<std::string>(parent + std::to_string(n));
-    }, std::string("app/"));
+    auto built = collect(
+        numbers,
+        [](int n, const std::string& parent) -> std::shared_ptr<std::string> {
+            if (n == 3) return nullptr;
+            return std::make_shared<std::string>(parent + std::to_string(n));
+        },
+        std::string("app/"));
     ASSERT_EQ(built.size(), 3u);
     EXPECT_EQ(*built[2], "app/4");
 }
@@ -113,7 +122,12 @@ TEST(Linqish, IndexGroupAndFindByValue) {
 }
 
 TEST(TypedValues, CastsGettersAndTextTests) {
-    JSON object = {{"n", 2.5}, {"flag", true}, {"s", "x"}, {"empty", ""}, {"list", {1}}, {"dict", {{"k", 1}}},
+    JSON object = {{"n", 2.5},
+                   {"flag", true},
+                   {"s", "x"},
+                   {"empty", ""},
+                   {"list", {1}},
+                   {"dict", {{"k", 1}}},
                    {"when", "2018-03-01T10:20:30Z"}};
     EXPECT_EQ(ov_asNumber(object["flag"]), 1.0);
     EXPECT_EQ(ov_asNumber(object["s"]), std::nullopt);

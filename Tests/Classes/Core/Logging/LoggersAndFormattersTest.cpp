@@ -1,8 +1,8 @@
 #include "Classes/Core/Logging/OVEmailLogFormatter.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Logging/OVLogger.h"
-#include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Core/Logging/OVTTYLogFormatter.h"
+#include "Classes/Core/Model/OVMajorMinor.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -26,8 +26,8 @@ OVLogMessagePtr campaignRecord(const std::string& text, double time, std::option
                                const char* domain = OVCampaignLoggerDomain, OVLogLevel level = OVLogLevelInfo) {
     JSON userInfo = JSON::object();
     if (packed) userInfo[OVCampaignLoggerMajorMinorKey] = *packed;
-    return std::make_shared<OVLogMessage>(text, level, Date(time), domain, packed ? &userInfo : nullptr, "C.cpp",
-                                          "f", 1);
+    return std::make_shared<OVLogMessage>(text, level, Date(time), domain, packed ? &userInfo : nullptr, "C.cpp", "f",
+                                          1);
 }
 
 std::vector<std::string> texts(const std::vector<OVLogMessagePtr>& records) {
@@ -93,7 +93,8 @@ TEST_F(CampaignLog, LoadKeepsTheLastDayAndTrimsLargeArchives) {
     };
     for (Case c : {Case{1000, 1000}, Case{1001, 750}}) {
         std::vector<OVLogMessagePtr> records;
-        for (std::size_t i = 0; i < c.stored; ++i) records.push_back(campaignRecord(std::to_string(i), kNow - 100 + i * 0.01));
+        for (std::size_t i = 0; i < c.stored; ++i)
+            records.push_back(campaignRecord(std::to_string(i), kNow - 100 + i * 0.01));
         writeArchive(records);
         ASSERT_TRUE(logger->loadLogsFromDisk());
         auto loaded = all();

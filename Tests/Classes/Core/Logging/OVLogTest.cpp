@@ -102,9 +102,9 @@ TEST_F(OVLogTest, ConsoleFollowsTheEffectiveLevelOfEachDomain) {
     OVLog::setLogLevel(OVLogLevelDebug, "Chatty");
     OVLog::setLogLevel(OVLogLevelError, "Quiet");
     const Case cases[] = {
-        {OVLogLevelInfo, "Chatty", true},   {OVLogLevelDebug, "Chatty", true}, {OVLogLevelVerbose, "Chatty", false},
-        {OVLogLevelInfo, "Other", false},   {OVLogLevelWarn, "Other", true},   {OVLogLevelWarn, "Quiet", false},
-        {OVLogLevelError, "Quiet", true},   {OVLogLevelWarn, nullptr, true},   {OVLogLevelInfo, nullptr, false},
+        {OVLogLevelInfo, "Chatty", true}, {OVLogLevelDebug, "Chatty", true}, {OVLogLevelVerbose, "Chatty", false},
+        {OVLogLevelInfo, "Other", false}, {OVLogLevelWarn, "Other", true},   {OVLogLevelWarn, "Quiet", false},
+        {OVLogLevelError, "Quiet", true}, {OVLogLevelWarn, nullptr, true},   {OVLogLevelInfo, nullptr, false},
     };
     for (const auto& c : cases) {
         std::size_t before = printedLines().size();
@@ -163,8 +163,8 @@ TEST(OVLogLevels, NamesAndDefaults) {
 
 TEST(OVLogMessageCoding, RoundTripKeepsEveryField) {
     JSON userInfo = {{OVCampaignLoggerMajorMinorKey, 65538}, {"note", "x"}};
-    auto full = std::make_shared<OVLogMessage>("full", 4, Date(1'700'000'000.123456), "D", &userInfo, "/x/y.cpp",
-                                               "fn", 42);
+    auto full =
+        std::make_shared<OVLogMessage>("full", 4, Date(1'700'000'000.123456), "D", &userInfo, "/x/y.cpp", "fn", 42);
     auto bare = std::make_shared<OVLogMessage>("bare", 1, Date(-5.5), std::nullopt, nullptr, nullptr, nullptr, 7);
     std::vector<std::shared_ptr<OVLogMessage>> records{full, bare};
     auto data = foundation::KeyedArchiver::archivedDataWithRootObject(records);

@@ -122,8 +122,8 @@ TEST(EditorKey, ArchiveRoundTripKeepsTheChain) {
 TEST(EditorKey, DecodingWithoutIdentifierGivesNoKey) {
     auto archive = [](const std::string& keys) {
         return foundation::Data::fromString(
-            R"({"$archiver":"OrvaneKeyedArchive","$version":1,"$top":{"root":{"$class":"OVEditorKey","$keys":)" +
-            keys + "}}}");
+            R"({"$archiver":"OrvaneKeyedArchive","$version":1,"$top":{"root":{"$class":"OVEditorKey","$keys":)" + keys +
+            "}}}");
     };
     EXPECT_EQ(foundation::KeyedUnarchiver::unarchivedObjectOfClass<OVEditorKey>(archive("{}")), nullptr);
     auto root = foundation::KeyedUnarchiver::unarchivedObjectOfClass<OVEditorKey>(archive(R"({"id":"12"})"));

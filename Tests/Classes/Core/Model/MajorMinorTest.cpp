@@ -11,10 +11,8 @@ TEST(MajorMinorUnpack, PackAndUnpackAreInverse) {
         const char* text;
     };
     const Case cases[] = {
-        {1, 2, 65538u, "1/2"},
-        {65535, 65535, 0xFFFFFFFFu, "65535/65535"},
-        {0, 7, 7u, "0/7"},
-        {12, 345, 12u * 65536 + 345, "12/345"},
+        {1, 2, 65538u, "1/2"}, {65535, 65535, 0xFFFFFFFFu, "65535/65535"},
+        {0, 7, 7u, "0/7"},     {12, 345, 12u * 65536 + 345, "12/345"},
         {0, 0, 0u, "0/0"},
     };
     for (const auto& c : cases) {

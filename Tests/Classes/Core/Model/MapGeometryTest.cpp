@@ -26,9 +26,9 @@ TEST(MapGeometry, TextBecomesAnOpenPolyline) {
         {"0,0,10,0,10,10", {{0, 0}, {10, 0}, {10, 10}}, 20},
         {" 0 ,\n0,\t10 , 0 ,\r\n10,10 ", {{0, 0}, {10, 0}, {10, 10}}, 20},
         {"-1.5e1,+2.5,.5,-0.5E+1", {{-15, 2.5}, {0.5, -5}}, std::hypot(15.5, 7.5)},
-        {"1,2,3", {{1, 2}}, 0},        // a lone trailing x is ignored
-        {"1;2", {}, 0},                // no comma after the first number
-        {"1,2,x,4,5,6", {{1, 2}}, 0},  // a malformed number ends the path
+        {"1,2,3", {{1, 2}}, 0},       // a lone trailing x is ignored
+        {"1;2", {}, 0},               // no comma after the first number
+        {"1,2,x,4,5,6", {{1, 2}}, 0}, // a malformed number ends the path
         {"1,2,3,4,", {{1, 2}, {3, 4}}, std::hypot(2, 2)},
         {"", {}, 0},
         {std::nullopt, {}, 0},
@@ -40,8 +40,8 @@ TEST(MapGeometry, TextBecomesAnOpenPolyline) {
         EXPECT_DOUBLE_EQ(length(path), c.length) << label;
         if (!c.points.empty()) {
             EXPECT_EQ(path.elements().front().type, graphics::ElementType::MoveTo) << label;
-            EXPECT_EQ(path.elements().back().type, c.points.size() > 1 ? graphics::ElementType::LineTo
-                                                                        : graphics::ElementType::MoveTo)
+            EXPECT_EQ(path.elements().back().type,
+                      c.points.size() > 1 ? graphics::ElementType::LineTo : graphics::ElementType::MoveTo)
                 << label;
         }
     }

@@ -1,7 +1,7 @@
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMap.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
@@ -162,12 +162,18 @@ TEST_F(MapReading, SizesAndScaleAreReconciled) {
     const std::vector<Case> cases = {
         {R"({"width": 1000, "height": 500, "width_meters": 0, "units_per_meter": 10})", {100, 50}, 10, false},
         {R"({"width": 1000, "height": 500, "width_meters": 50, "height_meters": 25, "units_per_meter": 10})",
-         {50, 25}, 20, false},
-        {R"({"width": 1000, "height": 500, "width_meters": 50, "height_meters": 0.1})", {50, static_cast<double>(0.1f)},
-         20, false},
+         {50, 25},
+         20,
+         false},
+        {R"({"width": 1000, "height": 500, "width_meters": 50, "height_meters": 0.1})",
+         {50, static_cast<double>(0.1f)},
+         20,
+         false},
         {R"({"width": 1000, "height": 500})", {1000, 500}, 1, true},
         {R"({"width": 1000, "height": 500, "width_meters": 0.05, "height_meters": 25, "units_per_meter": -3})",
-         {1000, 500}, 1, true},
+         {1000, 500},
+         1,
+         true},
         {"{}", {0, 0}, 1, true},
     };
     for (const auto& c : cases) {
@@ -201,15 +207,15 @@ TEST(MapZoom, MinimumLevelForADistance) {
         double distance, level, cappedLevel;
     };
     const std::vector<Case> cases = {
-        {1.5, 25, 20},    // 4.92 ft
-        {1.53, 24, 20},   // 5.02 ft
-        {0, 21, 20},      //
-        {-4, 21, 20},     //
-        {12.19, 22, 20},  // 39.99 ft
-        {24.38, 21, 20},  // 79.99 ft
-        {190, 18, 18},    // 623 ft
-        {3218, 14, 14},   // 10558 ft
-        {3219, 21, 20},   // 10561 ft
+        {1.5, 25, 20},   // 4.92 ft
+        {1.53, 24, 20},  // 5.02 ft
+        {0, 21, 20},     //
+        {-4, 21, 20},    //
+        {12.19, 22, 20}, // 39.99 ft
+        {24.38, 21, 20}, // 79.99 ft
+        {190, 18, 18},   // 623 ft
+        {3218, 14, 14},  // 10558 ft
+        {3219, 21, 20},  // 10561 ft
         {NAN, 21, 20},
     };
     for (const auto& c : cases) {
@@ -243,7 +249,9 @@ struct FloorPlan {
 };
 
 TEST(MapGPS, ReferencePointsExactlyAndOthersWithinACentimetre) {
-    auto map = mapFrom(JSON{{"width", 3000}, {"height", 2000}, {"units_per_meter", 10},
+    auto map = mapFrom(JSON{{"width", 3000},
+                            {"height", 2000},
+                            {"units_per_meter", 10},
                             {"gps_ref_points", FloorPlan::referencePoints(120, 80)}}
                            .dump());
     const double centimetre = 0.01 * FloorPlan::kUnitsPerMeter;
@@ -284,8 +292,8 @@ TEST(MapGPS, NoReferencePointsMeansNoGPSPosition) {
 TEST(MapGPS, SimilarityTransformFromTwoPairs) {
     // (0,0)→(10,10) and (1,0)→(10,12): scale 2, a quarter turn, no mirror.
     auto transform = CGAffineTransformationMakeWithReferencePointString("0,0, 1,0, 10,10, 10,12");
-    for (const auto& [from, to] : std::vector<std::pair<Point, Point>>{
-             {{0, 0}, {10, 10}}, {{1, 0}, {10, 12}}, {{0, 1}, {8, 10}}}) {
+    for (const auto& [from, to] :
+         std::vector<std::pair<Point, Point>>{{{0, 0}, {10, 10}}, {{1, 0}, {10, 12}}, {{0, 1}, {8, 10}}}) {
         auto mapped = transform.apply(from);
         EXPECT_NEAR(mapped.x, to.x, 1e-5) << from.description();
         EXPECT_NEAR(mapped.y, to.y, 1e-5) << from.description();
@@ -362,7 +370,9 @@ struct Outcome {
         ++calls;
         done = true;
     }
-    void wait() { ASSERT_TRUE(RunLoop::main().runUntil([this] { return done; })); }
+    void wait() {
+        ASSERT_TRUE(RunLoop::main().runUntil([this] { return done; }));
+    }
 };
 
 class MapFetching : public ::testing::Test {
@@ -466,9 +476,9 @@ TEST_F(MapFetching, PageLinksAreChecked) {
                              "http://127.0.0.1:1/api/locations/capital/maps?page=2"}) {
         const auto before = server.requestCount();
         Outcome refused;
-        EXPECT_EQ(OVMap::getMapsForApp(appKey("capital"), net::URL::fromString(link), refused.page(),
-                                       refused.failure()),
-                  nullptr);
+        EXPECT_EQ(
+            OVMap::getMapsForApp(appKey("capital"), net::URL::fromString(link), refused.page(), refused.failure()),
+            nullptr);
         refused.wait();
         ASSERT_NE(refused.error, nullptr) << link;
         EXPECT_EQ(refused.error->code(), net::URLErrorBadServerResponse) << link;
@@ -480,7 +490,8 @@ TEST_F(MapFetching, BeforeConfigurationEveryFetchFails) {
     OVEditorRequestManager::setManager(nullptr);
     auto mapKey = OVEditorKey::keyForMap("34", "7");
     std::vector<std::pair<const char*, std::function<OVSessionOperationPtr(Outcome&)>>> fetches = {
-        {"getMapsForApp", [](Outcome& o) { return OVMap::getMapsForApp(appKey("7"), std::nullopt, o.page(), o.failure()); }},
+        {"getMapsForApp",
+         [](Outcome& o) { return OVMap::getMapsForApp(appKey("7"), std::nullopt, o.page(), o.failure()); }},
         {"getMap", [&](Outcome& o) { return OVMap::getMap(mapKey, o.one(), o.failure()); }},
         {"getMapGroup", [&](Outcome& o) { return OVMap::getMapGroup(mapKey, o.list(), o.failure()); }},
     };

@@ -1,8 +1,8 @@
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Model/OVPlacemarkRequest.h"
 #include "Classes/Core/Model/OVPlacemarkResponse.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -70,8 +70,8 @@ TEST(PlacemarkPage, RowsAndNextPage) {
     auto page = OVPlacemarkResponse::placemarkResponseWithJSON(json, app());
     ASSERT_EQ(page->results().size(), 2u) << "rows without a map are dropped";
     auto first = page->results()[0];
-    EXPECT_TRUE(first->placemark()->key()->isEqualToKey(
-        OVEditorKey::keyForPlacemark("1", OVEditorKey::keyForMap("12", "7"))));
+    EXPECT_TRUE(
+        first->placemark()->key()->isEqualToKey(OVEditorKey::keyForPlacemark("1", OVEditorKey::keyForMap("12", "7"))));
     EXPECT_EQ(first->distance(), 12.5);
     EXPECT_EQ(first->distanceToUser(), 12.5);
     EXPECT_EQ(first->expectedTravelTime(), 90.5);
@@ -144,7 +144,9 @@ struct Outcome {
             error = e;
         };
     }
-    void wait() { ASSERT_TRUE(RunLoop::main().runUntil([this] { return calls > 0; })); }
+    void wait() {
+        ASSERT_TRUE(RunLoop::main().runUntil([this] { return calls > 0; }));
+    }
 };
 
 class PlacemarkRequests : public ::testing::Test {
@@ -175,7 +177,12 @@ TEST_F(PlacemarkRequests, PathsAndParametersAreEncoded) {
         std::string path, query;
     };
     const Case cases[] = {
-        {"7", std::nullopt, "12", {{"type", "cafe"}, {"type", "bar"}}, "/api/locations/7/placemarks", "map=12&type=bar"},
+        {"7",
+         std::nullopt,
+         "12",
+         {{"type", "cafe"}, {"type", "bar"}},
+         "/api/locations/7/placemarks",
+         "map=12&type=bar"},
         {"7", std::nullopt, "12", {{"map", "99"}}, "/api/locations/7/placemarks", "map=99"},
         {"7", std::nullopt, std::nullopt, {{"q", "a&b=c d"}}, "/api/locations/7/placemarks", "q=a%26b%3Dc%20d"},
         {"7", "99", "12", {{"type", "bar"}}, "/api/locations/7/placemarks/99", ""},
@@ -183,9 +190,10 @@ TEST_F(PlacemarkRequests, PathsAndParametersAreEncoded) {
     };
     for (const auto& c : cases) {
         server.reply("GET", c.path, Reply{.body = page(JSON::array())});
-        auto request = std::make_shared<OVPlacemarkRequest>(
-            app(c.app), c.identifier, c.map ? OVEditorKey::keyForMap(*c.map, c.app) : nullptr);
-        for (const auto& [field, value] : c.filters) request->filters().push_back(OVQueryFilter::filterWithField(field, value));
+        auto request = std::make_shared<OVPlacemarkRequest>(app(c.app), c.identifier,
+                                                            c.map ? OVEditorKey::keyForMap(*c.map, c.app) : nullptr);
+        for (const auto& [field, value] : c.filters)
+            request->filters().push_back(OVQueryFilter::filterWithField(field, value));
         Outcome outcome;
         request->startWithCompletionHandler(outcome.handler());
         EXPECT_TRUE(request->isSearching());
@@ -200,7 +208,8 @@ TEST_F(PlacemarkRequests, PathsAndParametersAreEncoded) {
 TEST_F(PlacemarkRequests, PagesUntilTheLastOne) {
     server.on("GET", "/api/locations/7/placemarks", [this](const testsupport::RecordedRequest& request) {
         if (request.query == "map=12")
-            return Reply{.body = page({row(1, "12"), row(2, "12")}, server.baseURL() + "api/locations/7/placemarks?map=12&page=2")};
+            return Reply{.body = page({row(1, "12"), row(2, "12")},
+                                      server.baseURL() + "api/locations/7/placemarks?map=12&page=2")};
         return Reply{.body = page({row(3, "12")}, "")};
     });
     std::vector<OVPlacemarkPtr> placemarks;
@@ -229,8 +238,9 @@ TEST_F(PlacemarkRequests, NextLinksLeadOnlyToTheEditorService) {
         server.baseURL() + "files/placemarks?page=2",
     };
     for (const auto& link : foreign) {
-        auto request = OVPlacemarkResponse::placemarkResponseWithJSON({{"results", JSON::array()}, {"next", link}}, app())
-                           ->nextPage();
+        auto request =
+            OVPlacemarkResponse::placemarkResponseWithJSON({{"results", JSON::array()}, {"next", link}}, app())
+                ->nextPage();
         ASSERT_NE(request, nullptr);
         Outcome outcome;
         request->startWithCompletionHandler(outcome.handler());
@@ -306,11 +316,11 @@ TEST_F(PlacemarkRequests, ACancelledStartNeverReachesALaterOne) {
     ASSERT_NE(firstOperation, nullptr);
     // Runs right after the request's own completion of that operation.
     bool lateCompletionRan = false;
-    firstOperation->addCompletion([&](const OVResponseObject&, const net::URLResponsePtr&,
-                                      const foundation::ErrorPtr& error) {
-        lateCompletionRan = true;
-        EXPECT_EQ(error ? error->code() : 0, 8005);
-    });
+    firstOperation->addCompletion(
+        [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+            lateCompletionRan = true;
+            EXPECT_EQ(error ? error->code() : 0, 8005);
+        });
     // The answer is in and its completion waits on the main queue: the
     // cancel comes too late to stop it.
     ASSERT_TRUE(waitForQueuedMainTask());

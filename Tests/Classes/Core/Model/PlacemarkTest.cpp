@@ -128,9 +128,9 @@ TEST(PlacemarkReading, HiddenTypesAreHiddenWhateverTheJSONSays) {
         bool hideOnMap;
         bool hidden;
     };
-    for (const auto& c : {Case{"beacon", false, true}, Case{"outdoor_area", false, true},
-                          Case{"exclusion_area", false, true}, Case{"cafe", true, true}, Case{"cafe", false, false},
-                          Case{"beacons", false, false}}) {
+    for (const auto& c :
+         {Case{"beacon", false, true}, Case{"outdoor_area", false, true}, Case{"exclusion_area", false, true},
+          Case{"cafe", true, true}, Case{"cafe", false, false}, Case{"beacons", false, false}}) {
         EXPECT_EQ(placemarkFrom({{"type", c.type}, {"hide_on_map", c.hideOnMap}})->hideOnMap(), c.hidden) << c.type;
     }
 }
@@ -197,9 +197,9 @@ TEST(PlacemarkReading, ValueConversions) {
         const char* text;
         std::optional<Color> color;
     };
-    for (const auto& c : {Hex{"00FF00", Color::green()}, Hex{"0xff8000", Color::rgba(1, 128 / 255.0, 0)},
-                          Hex{"  FF", Color::blue()}, Hex{"#00FF00", std::nullopt}, Hex{"zz", std::nullopt},
-                          Hex{"", std::nullopt}}) {
+    for (const auto& c :
+         {Hex{"00FF00", Color::green()}, Hex{"0xff8000", Color::rgba(1, 128 / 255.0, 0)}, Hex{"  FF", Color::blue()},
+          Hex{"#00FF00", std::nullopt}, Hex{"zz", std::nullopt}, Hex{"", std::nullopt}}) {
         EXPECT_EQ(OV_UIColorWithHexString(std::string(c.text)), c.color) << c.text;
         EXPECT_EQ(placemarkFrom({{"color", c.text}})->color(), c.color) << c.text;
     }
@@ -294,11 +294,8 @@ TEST(PlacemarkSearchDisplay, Texts) {
         std::string subText;
     };
     const Case cases[] = {
-        {"B", "Level 2", "B - Level 2"},
-        {std::nullopt, "Level 2", "Level 2"},
-        {"B", std::nullopt, "B"},
-        {" ", "Level 2", " "},
-        {std::nullopt, std::nullopt, ""},
+        {"B", "Level 2", "B - Level 2"}, {std::nullopt, "Level 2", "Level 2"}, {"B", std::nullopt, "B"},
+        {" ", "Level 2", " "},           {std::nullopt, std::nullopt, ""},
     };
     auto placemark = placemarkFrom(JSON::parse(kFullPlacemark));
     for (const auto& c : cases) {

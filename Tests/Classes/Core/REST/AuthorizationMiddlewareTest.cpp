@@ -1,6 +1,6 @@
+#include "Classes/Core/Config/OVDomainConfig.h"
 #include "Classes/Core/REST/OVAuthenticationMiddleware.h"
 #include "Classes/Core/REST/OVBasicAuthMiddleware.h"
-#include "Classes/Core/Config/OVDomainConfig.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVTokenAuthMiddleware.h"
 

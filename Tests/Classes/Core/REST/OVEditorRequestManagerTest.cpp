@@ -1,7 +1,7 @@
-#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Core/REST/OVJSONMiddleware.h"
 #include "Classes/Core/Config/OVDomainConfig.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/REST/OVJSONMiddleware.h"
 #include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 #include "Classes/Core/REST/OVTokenAuthMiddleware.h"
 #include "Platform/Foundation/Container.h"
@@ -54,11 +54,11 @@ public:
             request.setValue(name_, "X-Probe-" + name_);
             return request;
         });
-        setPostflight([this, &calls](const net::URLRequest&, OVResponseObject&, net::URLResponsePtr&,
-                                     foundation::ErrorPtr&) {
-            calls.push_back("post " + name_);
-            return !stopChain;
-        });
+        setPostflight(
+            [this, &calls](const net::URLRequest&, OVResponseObject&, net::URLResponsePtr&, foundation::ErrorPtr&) {
+                calls.push_back("post " + name_);
+                return !stopChain;
+            });
     }
     std::string identifier() const override { return "Probe"; }
     bool cancelSend = false;
@@ -93,8 +93,8 @@ TEST_F(RequestManager, DefaultChainAndBaseURL) {
     std::vector<std::string> identifiers;
     for (const auto& middleware : manager->middleware()) identifiers.push_back(middleware->identifier());
     EXPECT_EQ(identifiers, (std::vector<std::string>{"OVJSONMiddleware", "OVEditorErrorParserMiddleware",
-                                                      "OVSuccessFilterMiddleware", "OVContentTypeFilterMiddleware",
-                                                      "OVEmptyDataFilterMiddleware", "OVRequestRetryMiddleware"}));
+                                                     "OVSuccessFilterMiddleware", "OVContentTypeFilterMiddleware",
+                                                     "OVEmptyDataFilterMiddleware", "OVRequestRetryMiddleware"}));
     EXPECT_EQ(*manager->baseURL(), server.baseURL());
     manager->setBaseURL("https://edit.orvane.example");
     EXPECT_EQ(*manager->baseURL(), "https://edit.orvane.example/");

@@ -1,5 +1,5 @@
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Locale.h"
@@ -59,7 +59,8 @@ TEST_F(RequestBuilding, QueryAndBodyEncodings) {
     JSON parameters = {{"q", "a b&c=d+e/f?"}, {"n", 3}};
     EXPECT_TRUE(manager->GET("api/x", &empty)->url().absoluteString().ends_with("api/x?"));
     EXPECT_TRUE(manager->GET("api/x", nullptr)->url().absoluteString().ends_with("api/x"));
-    EXPECT_TRUE(manager->GET("api/x", &parameters)->url().absoluteString().ends_with("api/x?n=3&q=a%20b%26c%3Dd%2Be%2Ff%3F"));
+    EXPECT_TRUE(
+        manager->GET("api/x", &parameters)->url().absoluteString().ends_with("api/x?n=3&q=a%20b%26c%3Dd%2Be%2Ff%3F"));
 
     auto remove = manager->DELETE("api/x", &parameters);
     EXPECT_TRUE(remove->url().query().has_value());
@@ -101,10 +102,9 @@ TEST_F(RequestBuilding, TheBuiltRequestArrivesAsBuilt) {
     server.reply("POST", "/api/echo", Reply{.body = "{}"});
     JSON parameters = {{"name", "Café"}};
     bool done = false;
-    manager->sendRequest(manager->POST("api/echo", &parameters),
-                         [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
-                             done = true;
-                         });
+    manager->sendRequest(
+        manager->POST("api/echo", &parameters),
+        [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { done = true; });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }));
     auto seen = server.requests().back();
     EXPECT_EQ(seen.body, R"({"name":"Café"})");
@@ -134,11 +134,14 @@ protected:
 };
 
 TEST_F(Paging, FollowsNextLinksToTheLastPage) {
-    server.reply("GET", "/api/locations/L1/placemarks",
-                 Reply{.body = JSON{{"results", {1}}, {"next", server.baseURL() + "api/locations/L1/placemarks2?page=2"}}.dump()});
+    server.reply(
+        "GET", "/api/locations/L1/placemarks",
+        Reply{.body =
+                  JSON{{"results", {1}}, {"next", server.baseURL() + "api/locations/L1/placemarks2?page=2"}}.dump()});
     server.reply("GET", "/api/locations/L1/placemarks2",
                  Reply{.body = JSON{{"results", {2}}, {"next", "/api/locations/L1/placemarks3?page=3"}}.dump()});
-    server.reply("GET", "/api/locations/L1/placemarks3", Reply{.body = JSON{{"results", {3}}, {"next", nullptr}}.dump()});
+    server.reply("GET", "/api/locations/L1/placemarks3",
+                 Reply{.body = JSON{{"results", {3}}, {"next", nullptr}}.dump()});
     auto result = load("api/locations/L1/placemarks");
     ASSERT_EQ(result.size(), 3u);
     EXPECT_FALSE(result[0].last);

@@ -1,7 +1,7 @@
+#include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/REST/OVEditorErrorParserMiddleware.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
@@ -47,7 +47,9 @@ protected:
 
     // Waits until the manager has nothing under way (a resend may be
     // scheduled on the clock).
-    void settle() { ASSERT_TRUE(RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); })); }
+    void settle() {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }));
+    }
     // Lets `seconds` of clock time pass, then waits for what it set off.
     void advance(double seconds) {
         time->advance(seconds);

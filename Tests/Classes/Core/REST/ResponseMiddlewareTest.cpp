@@ -36,14 +36,16 @@ Result runFilters(net::URLResponsePtr response, std::optional<std::string> body,
         std::make_shared<OVEmptyDataFilterMiddleware>()};
     net::URLRequest request(kURL);
     request.setValue(accept, "Accept");
-    Result result{body ? OVResponseObject::fromData(Data::fromString(*body)) : OVResponseObject::fromData(Data()), error};
+    Result result{body ? OVResponseObject::fromData(Data::fromString(*body)) : OVResponseObject::fromData(Data()),
+                  error};
     for (const auto& middleware : chain)
         EXPECT_TRUE(middleware->postflight()(request, result.object, response, result.error));
     return result;
 }
 
 TEST(ResponseFilters, DefaultChainResults) {
-    auto ok = runFilters(httpResponse(200, "application/json"), R"({"a": 1, "gone": null, "list": [null, {"x": null}]})");
+    auto ok =
+        runFilters(httpResponse(200, "application/json"), R"({"a": 1, "gone": null, "list": [null, {"x": null}]})");
     ASSERT_NE(ok.object.json(), nullptr);
     EXPECT_EQ(*ok.object.json(), JSON::parse(R"({"a": 1, "list": [null, {}]})"));
     EXPECT_EQ(ok.error, nullptr);
@@ -126,9 +128,8 @@ TEST(ResponseFilters, PostflightsCanBeReplacedAndComeBack) {
     EXPECT_EQ(middleware.identifier(), "OVJSONMiddleware");
     EXPECT_EQ(middleware.preflight(), nullptr);
     ASSERT_NE(middleware.postflight(), nullptr);
-    middleware.setPostflight([](const net::URLRequest&, OVResponseObject&, net::URLResponsePtr&, foundation::ErrorPtr&) {
-        return false;
-    });
+    middleware.setPostflight(
+        [](const net::URLRequest&, OVResponseObject&, net::URLResponsePtr&, foundation::ErrorPtr&) { return false; });
     net::URLRequest request(kURL);
     OVResponseObject object;
     net::URLResponsePtr response;

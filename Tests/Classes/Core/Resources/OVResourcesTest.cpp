@@ -23,7 +23,7 @@ TEST_F(Resources, ImageLookupByScreenScale) {
         bool found;
     };
     const Case cases[] = {
-        {1, "Only2x", true}, {2, "Only2x", true}, {3, "Only2x", true},
+        {1, "Only2x", true}, {2, "Only2x", true},  {3, "Only2x", true},
         {1, "Only1x", true}, {2, "Only1x", false}, {3, "Only1x", false},
     };
     for (const auto& c : cases) {

@@ -2,13 +2,13 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animation/AnimationDelegate.h"
 #include "Platform/UI/Animation/AnimationGroup.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Animation/BasicAnimation.h"
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Animation/KeyframeAnimation.h"
-#include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Animation/SpringAnimation.h"
 #include "Platform/UI/Animation/Transaction.h"
+#include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 
@@ -101,11 +101,14 @@ TEST_F(AnimationEngineTest, AnimationsStopAtTheRightTimesWithTheRightFlags) {
     };
     const Case cases[] = {
         {"runs to its end", nullptr, {"start opacity @0.000", "stop opacity YES @0.500"}},
-        {"removed", [](const LayerPtr& layer) { layer->removeAnimationForKey("fade"); },
+        {"removed",
+         [](const LayerPtr& layer) { layer->removeAnimationForKey("fade"); },
          {"start opacity @0.000", "stop opacity NO @0.250"}},
-        {"replaced", [&](const LayerPtr& layer) { layer->addAnimation(fade(1), "fade"); },
+        {"replaced",
+         [&](const LayerPtr& layer) { layer->addAnimation(fade(1), "fade"); },
          {"start opacity @0.000", "stop opacity NO @0.250"}},
-        {"all removed", [](const LayerPtr& layer) { layer->removeAllAnimations(); },
+        {"all removed",
+         [](const LayerPtr& layer) { layer->removeAllAnimations(); },
          {"start opacity @0.000", "stop opacity NO @0.250"}},
     };
     for (const auto& c : cases) {
@@ -193,9 +196,8 @@ TEST_F(AnimationEngineTest, FillModesAndRemovalDecideWhatStaysShown) {
         double before, after; // opacity shown before the begin time and after the end
     };
     const Case cases[] = {
-        {FillMode::Removed, true, 1, 1},       {FillMode::Backwards, true, 0.2, 1},
-        {FillMode::Forwards, true, 1, 1},      {FillMode::Forwards, false, 1, 0.8},
-        {FillMode::Both, false, 0.2, 0.8},     {FillMode::Removed, false, 1, 1},
+        {FillMode::Removed, true, 1, 1},     {FillMode::Backwards, true, 0.2, 1}, {FillMode::Forwards, true, 1, 1},
+        {FillMode::Forwards, false, 1, 0.8}, {FillMode::Both, false, 0.2, 0.8},   {FillMode::Removed, false, 1, 1},
     };
     for (const auto& c : cases) {
         const auto label = testing::Message() << int(c.fill) << (c.removedOnCompletion ? " removed" : " kept");
@@ -282,8 +284,8 @@ TEST_F(AnimationEngineTest, KeyframeAndSpringAnimationsEndWithTheirLastValue) {
     const auto layer = std::make_shared<Layer>();
     const auto popIn = ui::KeyframeAnimation::animationWithKeyPath("transform.scale");
     popIn->setValues({0.05, 1.25, 0.8, 1.1, 0.9, 1.0});
-    popIn->setTimingFunctions(std::vector<TimingFunction>(
-        6, TimingFunction::functionWithName(TimingFunctionName::EaseInEaseOut)));
+    popIn->setTimingFunctions(
+        std::vector<TimingFunction>(6, TimingFunction::functionWithName(TimingFunctionName::EaseInEaseOut)));
     popIn->setDuration(0.5);
     layer->addAnimation(popIn, "popIn");
     const auto shownScale = [&] {
@@ -462,7 +464,7 @@ TEST_F(AnimationEngineTest, ADelegateCanChainStepsOneAfterAnother) {
     for (int i = 0; i < 3; ++i) stepper->squares.push_back(std::make_shared<Layer>());
     stepper->shuffle();
     advance(1);
-    EXPECT_EQ(stepper->log, (std::vector<std::string>{"YES @0.150", "YES @0.300", "YES @0.450", "YES @0.600",
-                                                      "YES @0.750"}));
+    EXPECT_EQ(stepper->log,
+              (std::vector<std::string>{"YES @0.150", "YES @0.300", "YES @0.450", "YES @0.600", "YES @0.750"}));
     EXPECT_EQ(stepper->squares[0]->presentationLayer()->position(), (Point{4, 0}));
 }

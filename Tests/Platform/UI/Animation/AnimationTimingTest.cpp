@@ -38,10 +38,8 @@ TEST(AnimationTimingTest, TimingFunctionsSolveForXThenTakeY) {
         double x, y;
     };
     const Case cases[] = {
-        {TimingFunctionName::Linear, 0.3, 0.3},
-        {TimingFunctionName::EaseInEaseOut, 0.5, 0.5},
-        {TimingFunctionName::EaseIn, 0, 0},
-        {TimingFunctionName::EaseOut, 1, 1},
+        {TimingFunctionName::Linear, 0.3, 0.3}, {TimingFunctionName::EaseInEaseOut, 0.5, 0.5},
+        {TimingFunctionName::EaseIn, 0, 0},     {TimingFunctionName::EaseOut, 1, 1},
         {TimingFunctionName::Default, 1.5, 1}, // clamped input
     };
     for (const auto& c : cases) EXPECT_NEAR(solveNamed(c.name, c.x), c.y, 1e-7) << int(c.name) << " at " << c.x;
@@ -142,8 +140,8 @@ TEST(AnimationTimingTest, InterpolatesEachKindOfValue) {
     // apart, so a scaled turn stays a scaled turn half-way.
     const Transform3D from = Transform3D::makeRotation(0.1, 0, 0, 1);
     const Transform3D to = Transform3D::makeTranslation(10, 20);
-    const Transform3D turned = Transform3D::makeScale(3, 3).concatenating(
-        Transform3D::makeRotation(2 * std::numbers::pi - 0.3, 0, 0, 1));
+    const Transform3D turned =
+        Transform3D::makeScale(3, 3).concatenating(Transform3D::makeRotation(2 * std::numbers::pi - 0.3, 0, 0, 1));
     const auto half = std::get<Transform3D>(interpolate(from, turned, 0.5));
     EXPECT_NEAR(std::atan2(half.m12, half.m11), -0.1, 1e-9); // 0.1 → −0.3, not the long way
     EXPECT_NEAR(std::hypot(half.m11, half.m12), 2, 1e-9);
@@ -159,13 +157,12 @@ TEST(AnimationTimingTest, InterpolatesEachKindOfValue) {
 TEST(AnimationTimingTest, KeyframesPlaceTheirValuesAtTheirKeyTimes) {
     ui::KeyframeAnimation popIn("transform.scale");
     popIn.setValues({0.05, 1.25, 0.8, 1.1, 0.9, 1.0});
-    popIn.setTimingFunctions(std::vector<TimingFunction>(
-        6, TimingFunction::functionWithName(TimingFunctionName::EaseInEaseOut)));
+    popIn.setTimingFunctions(
+        std::vector<TimingFunction>(6, TimingFunction::functionWithName(TimingFunctionName::EaseInEaseOut)));
     struct Case {
         double progress, value;
     };
-    for (const Case c : {Case{0, 0.05}, Case{0.1, 0.65}, Case{0.2, 1.25}, Case{0.4, 0.8}, Case{0.7, 1.0},
-                         Case{1, 1.0}})
+    for (const Case c : {Case{0, 0.05}, Case{0.1, 0.65}, Case{0.2, 1.25}, Case{0.4, 0.8}, Case{0.7, 1.0}, Case{1, 1.0}})
         EXPECT_NEAR(std::get<double>(*popIn.valueAt(c.progress)), c.value, 1e-9) << c.progress;
 
     ui::KeyframeAnimation steps("opacity");

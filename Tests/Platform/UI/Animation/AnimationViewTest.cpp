@@ -2,8 +2,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Animation/Transaction.h"
-#include "Platform/UI/Views/View.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Views/View.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -72,10 +72,14 @@ TEST_F(AnimationViewTest, ACompletionIsUnfinishedWhenAnyOfItsAnimationsIsCutShor
     const Case cases[] = {
         {"runs to the end", nullptr, {"block YES @0.500"}},
         {"replaced by another block",
-         [&](View& view) { ViewAnimation::animateWithDuration(0.5, [&] { view.setAlpha(1); }, done("second")); },
+         [&](View& view) {
+             ViewAnimation::animateWithDuration(
+                 0.5, [&] { view.setAlpha(1); }, done("second"));
+         },
          {"block NO @0.500", "second YES @0.750"}}, // it also waits for its own position
         {"all removed", [](View& view) { view.layer()->removeAllAnimations(); }, {"block NO @0.250"}},
-        {"one of two removed", [](View& view) { view.layer()->removeAnimationForKey("position"); },
+        {"one of two removed",
+         [](View& view) { view.layer()->removeAnimationForKey("position"); },
          {"block NO @0.500"}},
     };
     for (const auto& c : cases) {
@@ -125,7 +129,8 @@ TEST_F(AnimationViewTest, BlocksThatAnimateNothingCompleteOnTheNextTurn) {
     for (const auto& c : cases) {
         log.clear();
         const auto view = std::make_shared<View>(Rect{0, 0, 100, 100});
-        ViewAnimation::animateWithDuration(c.duration, [&] { c.animations(*view); }, done("block"));
+        ViewAnimation::animateWithDuration(
+            c.duration, [&] { c.animations(*view); }, done("block"));
         EXPECT_TRUE(log.empty()) << c.name;
         EXPECT_TRUE(view->layer()->animationKeys().empty()) << c.name;
         RunLoop::main().runPendingTasks();
@@ -156,7 +161,11 @@ TEST_F(AnimationViewTest, NestedBlocksInheritDurationAndCurveUnlessTheyOverride)
             [&] {
                 outer->setAlpha(0);
                 ViewAnimation::animateWithDuration(
-                    0.2, 0, c.innerOptions, [&] { inner->setCenter({0, 0}); }, done("inner"));
+                    0.2, 0, c.innerOptions,
+                    [&] {
+                        inner->setCenter({0, 0});
+                    },
+                    done("inner"));
             },
             done("outer"));
         advance(0.5);
@@ -177,9 +186,11 @@ TEST_F(AnimationViewTest, BeginFromCurrentStateStartsFromWhatIsShown) {
     };
     for (const Case c : {Case{linear, 0.5}, Case{linear | ui::ViewAnimationOptionBeginFromCurrentState, 0.75}}) {
         const auto view = std::make_shared<View>(Rect{0, 0, 100, 100});
-        ViewAnimation::animateWithDuration(1, 0, linear, [&] { view->setAlpha(0); }, nullptr);
+        ViewAnimation::animateWithDuration(
+            1, 0, linear, [&] { view->setAlpha(0); }, nullptr);
         advance(0.5);
-        ViewAnimation::animateWithDuration(1, 0, c.options, [&] { view->setAlpha(1); }, nullptr);
+        ViewAnimation::animateWithDuration(
+            1, 0, c.options, [&] { view->setAlpha(1); }, nullptr);
         advance(0.5);
         EXPECT_NEAR(alphaShown(*view), c.shownHalfwayBack, 1e-9) << c.options;
         advance(1);
@@ -188,7 +199,8 @@ TEST_F(AnimationViewTest, BeginFromCurrentStateStartsFromWhatIsShown) {
 
 TEST_F(AnimationViewTest, DelayedBlocksShowTheStartValueUntilTheyBegin) {
     const auto view = std::make_shared<View>(Rect{0, 0, 100, 100});
-    ViewAnimation::animateWithDuration(0.5, 0.5, linear, [&] { view->setAlpha(0); }, done("delayed"));
+    ViewAnimation::animateWithDuration(
+        0.5, 0.5, linear, [&] { view->setAlpha(0); }, done("delayed"));
     advance(0.25);
     EXPECT_EQ(view->alpha(), 0);
     EXPECT_EQ(alphaShown(*view), 1);
@@ -199,7 +211,8 @@ TEST_F(AnimationViewTest, DelayedBlocksShowTheStartValueUntilTheyBegin) {
 
     // Removing the layer's animations cancels a block still waiting for its delay.
     log.clear();
-    ViewAnimation::animateWithDuration(0.15, 5, 0, [&] { view->setAlpha(1); }, done("restore"));
+    ViewAnimation::animateWithDuration(
+        0.15, 5, 0, [&] { view->setAlpha(1); }, done("restore"));
     advance(1);
     view->layer()->removeAllAnimations();
     RunLoop::main().runPendingTasks();
@@ -216,8 +229,12 @@ TEST_F(AnimationViewTest, SpringBlocksSettleByTheirEnd) {
         log.clear();
         const double began = elapsed();
         const auto view = std::make_shared<View>(Rect{0, 0, 100, 100});
-        ViewAnimation::animateWithDuration(0.5, 0, c.damping, 0, 0, [&] { view->setCenter({150, 50}); },
-                                           done("spring"));
+        ViewAnimation::animateWithDuration(
+            0.5, 0, c.damping, 0, 0,
+            [&] {
+                view->setCenter({150, 50});
+            },
+            done("spring"));
         double farthest = 0;
         while (log.empty()) {
             advance(ui::DefaultAnimationEngine::frameInterval);
@@ -265,7 +282,8 @@ TEST_F(AnimationViewTest, AnimatingViewsTakeNoTouchesUnlessTheBlockAllowsThem) {
         bool hitWhileAnimating;
     };
     for (const Case c : {Case{0, false}, Case{ui::ViewAnimationOptionAllowUserInteraction, true}}) {
-        ViewAnimation::animateWithDuration(0.5, 0, c.options, [&] { view->setAlpha(0.5); }, nullptr);
+        ViewAnimation::animateWithDuration(
+            0.5, 0, c.options, [&] { view->setAlpha(0.5); }, nullptr);
         advance(0.25);
         EXPECT_EQ(root->hitTest({50, 50}, nullptr) == view, c.hitWhileAnimating) << c.options;
         advance(0.25);

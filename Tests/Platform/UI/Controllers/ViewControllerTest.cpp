@@ -281,8 +281,8 @@ TEST_F(ViewControllerTest, SizeTransitionReachesEveryControllerThroughTheCoordin
         // Same traits: no trait transition.
         log.clear();
         window->transitionToSize({390, 844}, std::nullopt, false);
-        EXPECT_EQ(log, (Log{"viewWillTransitionToSize {390, 844}", "alongside, view {390, 844}",
-                            "completion, duration 0"}));
+        EXPECT_EQ(log,
+                  (Log{"viewWillTransitionToSize {390, 844}", "alongside, view {390, 844}", "completion, duration 0"}));
     }
 }
 

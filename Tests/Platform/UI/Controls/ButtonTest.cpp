@@ -1,10 +1,10 @@
-#include "Platform/Foundation/Clock.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Controls/Button.h"
-#include "Platform/UI/Views/ImageView.h"
-#include "Platform/UI/Text/Label.h"
-#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
@@ -178,13 +178,22 @@ TEST(ButtonTest, LaysOutImageAndTitleSideBySide) {
         double imageY;
         double (*titleX)(double w);
     } cases[] = {
-        {H::Center, V::Center, false, {}, [](double w) { return (200 - 20 - w) / 2; }, 20,
+        {H::Center,
+         V::Center,
+         false,
+         {},
+         [](double w) { return (200 - 20 - w) / 2; },
+         20,
          [](double w) { return (200 - 20 - w) / 2 + 20; }},
         {H::Left, V::Top, false, {}, [](double) { return 0.0; }, 0, [](double) { return 20.0; }},
         {H::Right, V::Bottom, false, {}, [](double w) { return 180 - w; }, 40, [](double w) { return 200 - w; }},
-        {H::Leading, V::Center, true, {}, [](double) { return 180.0; }, 20,
-         [](double w) { return 180 - w; }},
-        {H::Center, V::Center, false, {4, -5, 0, 5}, [](double w) { return (200 - 20 - w) / 2 - 5; }, 22,
+        {H::Leading, V::Center, true, {}, [](double) { return 180.0; }, 20, [](double w) { return 180 - w; }},
+        {H::Center,
+         V::Center,
+         false,
+         {4, -5, 0, 5},
+         [](double w) { return (200 - 20 - w) / 2 - 5; },
+         22,
          [](double w) { return (200 - 20 - w) / 2 + 20; }},
     };
     for (const auto& c : cases) {
@@ -199,7 +208,9 @@ TEST(ButtonTest, LaysOutImageAndTitleSideBySide) {
         button->layoutIfNeeded();
 
         const Size title = button->titleLabel()->sizeThatFits({0, 0});
-        const double titleY = c.vertical == V::Top ? 0 : c.vertical == V::Bottom ? 50 - title.height : (50 - title.height) / 2;
+        const double titleY = c.vertical == V::Top      ? 0
+                              : c.vertical == V::Bottom ? 50 - title.height
+                                                        : (50 - title.height) / 2;
         const Rect imageFrame{c.imageX(title.width), c.imageY, 20, 10};
         const Rect titleFrame{c.titleX(title.width), titleY, title.width, title.height};
         EXPECT_EQ(button->imageView()->frame(), imageFrame) << "case " << (&c - cases);

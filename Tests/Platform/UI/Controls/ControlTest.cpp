@@ -1,8 +1,8 @@
-#include "Platform/Foundation/Clock.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Controls/Control.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,7 @@ public:
             {ui::ControlEventTouchCancel, "cancel"},
         };
         for (const auto& [event, name] : names) {
-            control->addTarget(nullptr,
-                               ui::Selector::block([this, name = std::string(name)](const auto&, const auto&) {
+            control->addTarget(nullptr, ui::Selector::block([this, name = std::string(name)](const auto&, const auto&) {
                                    if (log.empty() || log.back() != name) log.push_back(name);
                                }),
                                event);
@@ -87,9 +86,15 @@ TEST_F(ControlTest, TouchEventsOfEachGesture) {
     const Point inside{150, 125};
     const std::vector<Case> cases = {
         {"tap", [&](ControlTest& t) { t.touches.tap(inside); }, {"down", "up inside"}},
-        {"drag within the tolerance", [&](ControlTest& t) { t.touches.drag(inside, {150, 215}, 600); },
+        {"drag within the tolerance",
+         [&](ControlTest& t) {
+             t.touches.drag(inside, {150, 215}, 600);
+         },
          {"down", "drag inside", "up inside"}},
-        {"drag out", [&](ControlTest& t) { t.touches.drag(inside, {150, 240}, 600); },
+        {"drag out",
+         [&](ControlTest& t) {
+             t.touches.drag(inside, {150, 240}, 600);
+         },
          {"down", "drag inside", "exit", "drag outside", "up outside"}},
         {"out and back in",
          [&](ControlTest& t) {
@@ -111,7 +116,8 @@ TEST_F(ControlTest, TouchEventsOfEachGesture) {
              t.window->sendTouches({{1, TouchPhase::Cancelled, inside}});
          },
          {"down", "cancel"}},
-        {"double tap", [&](ControlTest& t) { t.touches.doubleTap(inside); },
+        {"double tap",
+         [&](ControlTest& t) { t.touches.doubleTap(inside); },
          {"down", "up inside", "down", "repeat", "up inside"}},
         {"drag taken by a pan of the superview",
          [&](ControlTest& t) {

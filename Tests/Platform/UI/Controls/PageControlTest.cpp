@@ -70,8 +70,8 @@ TEST_F(PageControlTest, ATapOnEitherHalfMovesOnePage) {
         int changes;
     };
     const std::vector<Step> steps = {
-        {{100, 118}, 0, 1}, {{10, 118}, 0, 1},  // no page before the first
-        {{200, 118}, 1, 2}, {{310, 118}, 2, 3}, {{170, 118}, 2, 3},  // nor after the last
+        {{100, 118}, 0, 1}, {{10, 118}, 0, 1},                      // no page before the first
+        {{200, 118}, 1, 2}, {{310, 118}, 2, 3}, {{170, 118}, 2, 3}, // nor after the last
     };
     for (const auto& step : steps) {
         touches.tap(step.tap);

@@ -91,8 +91,10 @@ TEST_F(SegmentedControlTest, InsertingAndRemovingKeepsTheSelectionOnItsSegment) 
         {"insert at the selected", [](auto& c) { c.insertSegmentWithTitle("Z", 1, false); }, {"A", "Z", "B", "C"}, 2},
         {"insert after", [](auto& c) { c.insertSegmentWithTitle("Z", 2, false); }, {"A", "B", "Z", "C"}, 1},
         {"insert past the end", [](auto& c) { c.insertSegmentWithTitle("Z", 9, false); }, {"A", "B", "C", "Z"}, 1},
-        {"insert an image", [](auto& c) { c.insertSegmentWithImage(imageOfSize(4, 4), 0, false); },
-         {std::nullopt, "A", "B", "C"}, 2},
+        {"insert an image",
+         [](auto& c) { c.insertSegmentWithImage(imageOfSize(4, 4), 0, false); },
+         {std::nullopt, "A", "B", "C"},
+         2},
     };
     for (const auto& c : cases) {
         SegmentedControl view({"A", "B", "C"});
@@ -120,8 +122,8 @@ TEST_F(SegmentedControlTest, ATapSelectsTheEnabledSegmentUnderIt) {
         int changes;
     };
     const std::vector<Step> steps = {
-        {{160, 114}, 1, 1}, {{160, 114}, 1, 1},  // already selected: nothing sent
-        {{20, 114}, 0, 2},  {{250, 114}, 0, 2},  // a disabled segment
+        {{160, 114}, 1, 1}, {{160, 114}, 1, 1}, // already selected: nothing sent
+        {{20, 114}, 0, 2},  {{250, 114}, 0, 2}, // a disabled segment
         {{305, 114}, 0, 2},
     };
     for (const auto& step : steps) {
@@ -185,7 +187,7 @@ TEST_F(SegmentedControlTest, DrawsTheSelectedSegmentInTheTintColour) {
     const auto image = ui::Renderer(1).renderView(*window);
     const auto at = [&](double x, double y) { return image->pixelAt(int(x), int(y)); };
     EXPECT_EQ(at(130, 105), (Pixel{255, 0, 0, 255}));    // B's fill
-    EXPECT_EQ(at(30, 105), (Pixel{255, 255, 255, 255}));  // A's background
+    EXPECT_EQ(at(30, 105), (Pixel{255, 255, 255, 255})); // A's background
     EXPECT_EQ(at(60, 100), (Pixel{255, 0, 0, 255}));     // the border
     EXPECT_EQ(at(109, 110), (Pixel{255, 0, 0, 255}));    // the divider between A and B
     EXPECT_EQ(at(107, 110), (Pixel{255, 255, 255, 255}));

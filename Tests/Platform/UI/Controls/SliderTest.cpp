@@ -81,10 +81,10 @@ TEST_F(SliderTest, DraggingTheThumbMovesTheValueAlongTheTrack) {
         int most;
     };
     const std::vector<Case> cases = {
-        {true, 136, 0.5f, 5, 100},  // half the thumb's travel, reported on the way
-        {true, 500, 1, 5, 100},     // past the end
-        {false, 68, 0.25f, 1, 1},   // reported once, at the end
-        {false, 0, 0, 0, 0},        // no movement: nothing reported
+        {true, 136, 0.5f, 5, 100}, // half the thumb's travel, reported on the way
+        {true, 500, 1, 5, 100},    // past the end
+        {false, 68, 0.25f, 1, 1},  // reported once, at the end
+        {false, 0, 0, 0, 0},       // no movement: nothing reported
     };
     for (const auto& c : cases) {
         slider->setValue(0);
@@ -124,10 +124,10 @@ TEST_F(SliderTest, DrawsTheTrackPartsInTheirTints) {
     window->setBackgroundColor(Color::white());
     slider->setValue(0.5f);
     const auto pixel = [&](double x) { return pixelAt({x, 115.5}); };
-    EXPECT_EQ(pixel(50), (graphics::Image::Pixel{0, 122, 255, 255}));  // the tint colour
+    EXPECT_EQ(pixel(50), (graphics::Image::Pixel{0, 122, 255, 255})); // the tint colour
     slider->setMinimumTrackTintColor(Color::red());
     slider->setMaximumTrackTintColor(Color::green());
     EXPECT_EQ(pixel(50), (graphics::Image::Pixel{255, 0, 0, 255}));
     EXPECT_EQ(pixel(250), (graphics::Image::Pixel{0, 255, 0, 255}));
-    EXPECT_EQ(pixel(160), (graphics::Image::Pixel{255, 255, 255, 255}));  // the thumb
+    EXPECT_EQ(pixel(160), (graphics::Image::Pixel{255, 255, 255, 255})); // the thumb
 }

@@ -1,6 +1,6 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Gestures/Event.h"
 #include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
@@ -9,7 +9,7 @@
 #include "Platform/UI/Gestures/ScreenEdgePanGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
-#include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <gtest/gtest.h>
@@ -134,42 +134,61 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
     };
     const std::vector<Case> cases = {
         {"tap", [] { return with<Tap>(); }, [&](auto& t) { t.touches.tap(p); }, {Recognized}},
-        {"tap that moves 11 points", [] { return with<Tap>(); },
-         [&](auto& t) { t.touches.drag(p, {p.x + 11, p.y}, 100); }, {}},
-        {"tap that moves 9 points", [] { return with<Tap>(); },
-         [&](auto& t) { t.touches.drag(p, {p.x + 9, p.y}, 100); }, {Recognized}},
+        {"tap that moves 11 points",
+         [] { return with<Tap>(); },
+         [&](auto& t) {
+             t.touches.drag(p, {p.x + 11, p.y}, 100);
+         },
+         {}},
+        {"tap that moves 9 points",
+         [] { return with<Tap>(); },
+         [&](auto& t) {
+             t.touches.drag(p, {p.x + 9, p.y}, 100);
+         },
+         {Recognized}},
         {"double tap", [&] { return with<Tap>(doubleTap); }, [&](auto& t) { t.touches.doubleTap(p); }, {Recognized}},
-        {"double tap, 0.36 s between", [&] { return with<Tap>(doubleTap); },
+        {"double tap, 0.36 s between",
+         [&] { return with<Tap>(doubleTap); },
          [&](auto& t) {
              t.touches.tap(p);
              t.clock->advance(0.36);
              t.touches.tap(p);
          },
          {}},
-        {"double tap, second 11 points away", [&] { return with<Tap>(doubleTap); },
+        {"double tap, second 11 points away",
+         [&] { return with<Tap>(doubleTap); },
          [&](auto& t) {
              t.touches.tap(p);
              t.touches.tap({p.x, p.y + 11});
          },
          {}},
-        {"single tap to a double tap", [&] { return with<Tap>(doubleTap); },
+        {"single tap to a double tap",
+         [&] { return with<Tap>(doubleTap); },
          [&](auto& t) {
              t.touches.tap(p);
              t.clock->advance(1);
          },
          {}},
-        {"five taps", [] { return with<Tap>([](Tap& r) { r.setNumberOfTapsRequired(5); }); },
-         [&](auto& t) { t.touches.tap(p, 5); }, {Recognized}},
-        {"two-finger tap", [&] { return with<Tap>(twoFingers); }, [&](auto& t) { t.touches.tap(p, 1, 2); },
+        {"five taps",
+         [] { return with<Tap>([](Tap& r) { r.setNumberOfTapsRequired(5); }); },
+         [&](auto& t) { t.touches.tap(p, 5); },
          {Recognized}},
-        {"one finger to a two-finger tap", [&] { return with<Tap>(twoFingers); }, [&](auto& t) { t.touches.tap(p); },
+        {"two-finger tap",
+         [&] { return with<Tap>(twoFingers); },
+         [&](auto& t) { t.touches.tap(p, 1, 2); },
+         {Recognized}},
+        {"one finger to a two-finger tap",
+         [&] { return with<Tap>(twoFingers); },
+         [&](auto& t) { t.touches.tap(p); },
          {}},
         {"two fingers to a tap", [] { return with<Tap>(); }, [&](auto& t) { t.touches.tap(p, 1, 2); }, {}},
-        {"long press", [] { return with<LongPress>(); }, [&](auto& t) { t.touches.longPress(p, 0.5); },
-         {Began, Ended}},
-        {"press lifted at 0.49 s", [] { return with<LongPress>(); }, [&](auto& t) { t.touches.longPress(p, 0.49); },
+        {"long press", [] { return with<LongPress>(); }, [&](auto& t) { t.touches.longPress(p, 0.5); }, {Began, Ended}},
+        {"press lifted at 0.49 s",
+         [] { return with<LongPress>(); },
+         [&](auto& t) { t.touches.longPress(p, 0.49); },
          {}},
-        {"long press that moves after it began", [] { return with<LongPress>(); },
+        {"long press that moves after it began",
+         [] { return with<LongPress>(); },
          [&](auto& t) {
              t.send(1, TouchPhase::Began, p);
              t.clock->advance(0.6);
@@ -177,7 +196,8 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
              t.send(1, TouchPhase::Ended, {p.x, p.y + 60});
          },
          {Began, Changed, Ended}},
-        {"press that moves 11 points first", [] { return with<LongPress>(); },
+        {"press that moves 11 points first",
+         [] { return with<LongPress>(); },
          [&](auto& t) {
              t.send(1, TouchPhase::Began, p);
              t.move(1, p, {11, 0}, 1);
@@ -192,41 +212,88 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
                  r.setMinimumPressDuration(2.0);
              });
          },
-         [&](auto& t) { t.touches.longPress(p, 2.0, 2); }, {Began, Ended}},
+         [&](auto& t) { t.touches.longPress(p, 2.0, 2); },
+         {Began, Ended}},
         {"one-finger press to a two-finger press",
          [] { return with<LongPress>([](LongPress& r) { r.setNumberOfTouchesRequired(2); }); },
-         [&](auto& t) { t.touches.longPress(p, 1.0); }, {}},
-        {"pan", [] { return with<Pan>(); }, [&](auto& t) { t.touches.drag(p, {p.x + 100, p.y}, 500); },
+         [&](auto& t) { t.touches.longPress(p, 1.0); },
+         {}},
+        {"pan",
+         [] { return with<Pan>(); },
+         [&](auto& t) {
+             t.touches.drag(p, {p.x + 100, p.y}, 500);
+         },
          {Began, Changed, Ended}},
-        {"pan of 10 points", [] { return with<Pan>(); }, [&](auto& t) { t.touches.drag(p, {p.x, p.y + 10}, 100); },
+        {"pan of 10 points",
+         [] { return with<Pan>(); },
+         [&](auto& t) {
+             t.touches.drag(p, {p.x, p.y + 10}, 100);
+         },
          {}},
         {"one finger to a two-finger pan",
          [] { return with<Pan>([](Pan& r) { r.setMinimumNumberOfTouches(2); }); },
-         [&](auto& t) { t.touches.drag(p, {p.x, p.y + 100}, 500); }, {}},
-        {"two-finger pan", [] { return with<Pan>([](Pan& r) { r.setMinimumNumberOfTouches(2); }); },
-         [&](auto& t) { t.touches.drag(p, {p.x, p.y + 100}, 500, 2); }, {Began, Changed, Ended}},
+         [&](auto& t) {
+             t.touches.drag(p, {p.x, p.y + 100}, 500);
+         },
+         {}},
+        {"two-finger pan",
+         [] { return with<Pan>([](Pan& r) { r.setMinimumNumberOfTouches(2); }); },
+         [&](auto& t) {
+             t.touches.drag(p, {p.x, p.y + 100}, 500, 2);
+         },
+         {Began, Changed, Ended}},
         {"two fingers to a one-finger pan",
          [] { return with<Pan>([](Pan& r) { r.setMaximumNumberOfTouches(1); }); },
-         [&](auto& t) { t.touches.drag(p, {p.x, p.y + 100}, 500, 2); }, {}},
-        {"pinch", [] { return with<ui::PinchGestureRecognizer>(); },
-         [&](auto& t) { t.touches.pinch(p, 100, 200, 0.5); }, {Began, Changed, Ended}},
-        {"pinch of 10 points", [] { return with<ui::PinchGestureRecognizer>(); },
-         [&](auto& t) { t.touches.pinch(p, 100, 90, 0.5); }, {}},
-        {"one finger to a pinch", [] { return with<ui::PinchGestureRecognizer>(); },
-         [&](auto& t) { t.touches.drag(p, {p.x + 100, p.y}, 500); }, {}},
-        {"rotation", [] { return with<ui::RotationGestureRecognizer>(); },
-         [&](auto& t) { t.touches.rotate(p, 100, 0.5, 0.5); }, {Began, Changed, Ended}},
-        {"turn of 0.015 rad", [] { return with<ui::RotationGestureRecognizer>(); },
-         [&](auto& t) { t.touches.rotate(p, 100, -0.015, 0.5); }, {}},
-        {"pan from the left edge", [&] { return with<ui::ScreenEdgePanGestureRecognizer>(leftEdge); },
-         [&](auto& t) { t.touches.drag({20, 240}, {120, 250}, 500); }, {Began, Changed, Ended}},
-        {"pan from 21 points off the edge", [&] { return with<ui::ScreenEdgePanGestureRecognizer>(leftEdge); },
-         [&](auto& t) { t.touches.drag({21, 240}, {121, 240}, 500); }, {}},
-        {"pan along the left edge", [&] { return with<ui::ScreenEdgePanGestureRecognizer>(leftEdge); },
-         [&](auto& t) { t.touches.drag({5, 240}, {15, 340}, 500); }, {}},
+         [&](auto& t) {
+             t.touches.drag(p, {p.x, p.y + 100}, 500, 2);
+         },
+         {}},
+        {"pinch",
+         [] { return with<ui::PinchGestureRecognizer>(); },
+         [&](auto& t) { t.touches.pinch(p, 100, 200, 0.5); },
+         {Began, Changed, Ended}},
+        {"pinch of 10 points",
+         [] { return with<ui::PinchGestureRecognizer>(); },
+         [&](auto& t) { t.touches.pinch(p, 100, 90, 0.5); },
+         {}},
+        {"one finger to a pinch",
+         [] { return with<ui::PinchGestureRecognizer>(); },
+         [&](auto& t) {
+             t.touches.drag(p, {p.x + 100, p.y}, 500);
+         },
+         {}},
+        {"rotation",
+         [] { return with<ui::RotationGestureRecognizer>(); },
+         [&](auto& t) { t.touches.rotate(p, 100, 0.5, 0.5); },
+         {Began, Changed, Ended}},
+        {"turn of 0.015 rad",
+         [] { return with<ui::RotationGestureRecognizer>(); },
+         [&](auto& t) { t.touches.rotate(p, 100, -0.015, 0.5); },
+         {}},
+        {"pan from the left edge",
+         [&] { return with<ui::ScreenEdgePanGestureRecognizer>(leftEdge); },
+         [&](auto& t) {
+             t.touches.drag({20, 240}, {120, 250}, 500);
+         },
+         {Began, Changed, Ended}},
+        {"pan from 21 points off the edge",
+         [&] { return with<ui::ScreenEdgePanGestureRecognizer>(leftEdge); },
+         [&](auto& t) {
+             t.touches.drag({21, 240}, {121, 240}, 500);
+         },
+         {}},
+        {"pan along the left edge",
+         [&] { return with<ui::ScreenEdgePanGestureRecognizer>(leftEdge); },
+         [&](auto& t) {
+             t.touches.drag({5, 240}, {15, 340}, 500);
+         },
+         {}},
         {"pan from the right edge to a left-edge pan",
          [&] { return with<ui::ScreenEdgePanGestureRecognizer>(leftEdge); },
-         [&](auto& t) { t.touches.drag({315, 240}, {215, 240}, 500); }, {}},
+         [&](auto& t) {
+             t.touches.drag({315, 240}, {215, 240}, 500);
+         },
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,12 +399,20 @@ TEST_F(GestureRecognizerTest, RecognizingTakesTheTouchesFromTheView) {
     const auto drag = [](GestureRecognizerTest& t) { t.touches.drag({100, 100}, {100, 160}, 300); };
     const auto tap = [](GestureRecognizerTest& t) { t.touches.tap({100, 100}); };
     const std::vector<Case> cases = {
-        {"pan", [] { return std::make_shared<ui::PanGestureRecognizer>(); }, true, drag,
+        {"pan",
+         [] { return std::make_shared<ui::PanGestureRecognizer>(); },
+         true,
+         drag,
          {"began", "moved", "cancelled"}},
-        {"pan that leaves the touches", [] { return std::make_shared<ui::PanGestureRecognizer>(); }, false, drag,
+        {"pan that leaves the touches",
+         [] { return std::make_shared<ui::PanGestureRecognizer>(); },
+         false,
+         drag,
          {"began", "moved", "ended"}},
         {"tap", [] { return std::make_shared<ui::TapGestureRecognizer>(); }, true, tap, {"began", "cancelled"}},
-        {"long press, on the clock", [] { return std::make_shared<ui::LongPressGestureRecognizer>(); }, true,
+        {"long press, on the clock",
+         [] { return std::make_shared<ui::LongPressGestureRecognizer>(); },
+         true,
          [](GestureRecognizerTest& t) {
              t.send(1, TouchPhase::Began, {100, 100});
              t.clock->advance(0.5);

@@ -1,9 +1,9 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Gestures/Event.h"
 #include "Platform/UI/Gestures/Touch.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <gtest/gtest.h>
@@ -132,8 +132,8 @@ TEST_F(TouchDeliveryTest, ATouchKnowsItsViewLocationsTimeAndTaps) {
         Point where;
         std::size_t tapCount;
     };
-    for (const Case& c : {Case{0.3, {175, 130}, 2}, Case{0.34, {170, 135}, 3}, Case{0.36, {170, 140}, 1},
-                          Case{0.1, {170, 151}, 1}}) {
+    for (const Case& c :
+         {Case{0.3, {175, 130}, 2}, Case{0.34, {170, 135}, 3}, Case{0.36, {170, 140}, 1}, Case{0.1, {170, 151}, 1}}) {
         clock->advance(c.wait);
         window->sendTouches({{1, TouchPhase::Began, c.where}});
         EXPECT_EQ(child->lastTouches.at(0)->tapCount(), c.tapCount) << c.wait;

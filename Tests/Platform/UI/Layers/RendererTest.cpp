@@ -1,9 +1,9 @@
+#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Layers/Layer.h"
-#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/View.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -88,9 +88,18 @@ TEST_F(RendererTest, PlacesLayersByPositionAnchorPointAndTransform) {
     root->addSublayer(turned);
     root->addSublayer(doubled);
     root->addSublayer(tilted);
-    expectPixels(*root, {{{40, 70}, red}, {{32, 88}, red}, {{70, 55}, clear}, {{52, 60}, clear},
-                         {{2, 7}, blue}, {{38, 23}, blue}, {{20, 3}, clear}, {{20, 27}, clear},
-                         {{61, 10}, green}, {{78, 10}, green}, {{57, 10}, clear}, {{82, 10}, clear}});
+    expectPixels(*root, {{{40, 70}, red},
+                         {{32, 88}, red},
+                         {{70, 55}, clear},
+                         {{52, 60}, clear},
+                         {{2, 7}, blue},
+                         {{38, 23}, blue},
+                         {{20, 3}, clear},
+                         {{20, 27}, clear},
+                         {{61, 10}, green},
+                         {{78, 10}, green},
+                         {{57, 10}, clear},
+                         {{82, 10}, clear}});
 }
 
 TEST_F(RendererTest, MasksToBoundsClipsToTheRoundedCorners) {
@@ -100,8 +109,9 @@ TEST_F(RendererTest, MasksToBoundsClipsToTheRoundedCorners) {
     frame->setMasksToBounds(true);
     frame->addSublayer(makeLayer({-20, -20, 100, 100}, Color::red()));
     root->addSublayer(frame);
-    expectPixels(*root, {{{40, 40}, red}, {{40, 11}, red}, {{12, 12}, clear}, {{68, 68}, clear},
-                         {{5, 40}, clear}, {{75, 40}, clear}});
+    expectPixels(
+        *root,
+        {{{40, 40}, red}, {{40, 11}, red}, {{12, 12}, clear}, {{68, 68}, clear}, {{5, 40}, clear}, {{75, 40}, clear}});
 
     // Only the bottom-right corner rounds.
     frame->setMaskedCorners(ui::MaxXMaxYCorner);
@@ -176,13 +186,13 @@ TEST_F(RendererTest, ContentsGravityPlacesTheImage) {
     using G = ui::ContentsGravity;
     const std::vector<Case> cases = {
         {G::Resize, 1, {58, 38}, {62, 20}},
-        {G::Center, 1, {30, 20}, {15, 20}},       // at (20, 15)
-        {G::Top, 1, {30, 5}, {30, 15}},           // at (20, 0)
-        {G::BottomRight, 1, {55, 35}, {35, 35}},  // at (40, 30)
-        {G::Left, 1, {5, 20}, {25, 20}},          // at (0, 15)
-        {G::ResizeAspect, 1, {30, 30}, {30, 2}},  // 60 × 30 at (0, 5)
+        {G::Center, 1, {30, 20}, {15, 20}},           // at (20, 15)
+        {G::Top, 1, {30, 5}, {30, 15}},               // at (20, 0)
+        {G::BottomRight, 1, {55, 35}, {35, 35}},      // at (40, 30)
+        {G::Left, 1, {5, 20}, {25, 20}},              // at (0, 15)
+        {G::ResizeAspect, 1, {30, 30}, {30, 2}},      // 60 × 30 at (0, 5)
         {G::ResizeAspectFill, 1, {65, 20}, {75, 20}}, // 80 × 40 at (-10, 0), not clipped
-        {G::Center, 2, {30, 20}, {22, 20}},       // 10 × 5 at (25, 17.5)
+        {G::Center, 2, {30, 20}, {22, 20}},           // 10 × 5 at (25, 17.5)
     };
     for (const auto& c : cases) {
         const auto root = makeLayer({0, 0, 80, 60});
@@ -205,8 +215,9 @@ TEST_F(RendererTest, BackgroundAndBorderFollowTheCornerRadiusWithTheBorderOnTop)
     const auto inner = makeLayer({0, 0, 20, 20}, Color::green());
     layer->addSublayer(inner);
     root->addSublayer(layer);
-    expectPixels(*root, {{{12, 30}, blue}, {{30, 12}, blue}, {{16, 16}, green}, {{40, 40}, red},
-                         {{10, 49}, clear}, {{49, 49}, clear}});
+    expectPixels(
+        *root,
+        {{{12, 30}, blue}, {{30, 12}, blue}, {{16, 16}, green}, {{40, 40}, red}, {{10, 49}, clear}, {{49, 49}, clear}});
 }
 
 TEST_F(RendererTest, ShadowsFollowTheContentOrTheShadowPath) {

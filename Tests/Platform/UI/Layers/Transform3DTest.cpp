@@ -29,8 +29,7 @@ TEST(Transform3DTest, MatchesTheAffineTransformsOnThePlane) {
         {"translation", Transform3D::makeTranslation(3, -4), AffineTransform::makeTranslation(3, -4)},
         {"scale", Transform3D::makeScale(2, 0.5), AffineTransform::makeScale(2, 0.5)},
         {"rotation about z", Transform3D::makeRotation(angle, 0, 0, 1), AffineTransform::makeRotation(angle)},
-        {"scaled then rotated then moved",
-         Transform3D::makeTranslation(10, 20).scaled(2, 3).rotated(angle, 0, 0, 1),
+        {"scaled then rotated then moved", Transform3D::makeTranslation(10, 20).scaled(2, 3).rotated(angle, 0, 0, 1),
          AffineTransform::makeTranslation(10, 20).scaled(2, 3).rotated(angle)},
     };
     for (const auto& c : cases) {

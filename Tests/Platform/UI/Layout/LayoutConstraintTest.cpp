@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
+#include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Views/View.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,9 @@ TEST(LayoutConstraintTest, AnchorsMakeInactiveConstraintsOfTheirAttributes) {
          LayoutRelation::LessThanOrEqual, false, LayoutAttribute::NotAnAttribute, 1, 10},
         {[&] { return v.a->heightAnchor()->constraintEqualToAnchor(v.a->widthAnchor(), 0.5, 2); },
          LayoutAttribute::Height, LayoutRelation::Equal, true, LayoutAttribute::Width, 0.5, 2},
-        {[&] { return v.a->lastBaselineAnchor()->constraintEqualToAnchor(v.parent->layoutMarginsGuide()->bottomAnchor()); },
+        {[&] {
+             return v.a->lastBaselineAnchor()->constraintEqualToAnchor(v.parent->layoutMarginsGuide()->bottomAnchor());
+         },
          LayoutAttribute::LastBaseline, LayoutRelation::Equal, true, LayoutAttribute::Bottom, 1, 0},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -1,8 +1,8 @@
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Layout/LayoutConstraint.h"
-#include "Platform/UI/Views/View.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Layout/LayoutConstraint.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Views/View.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 
@@ -101,19 +101,20 @@ TEST_P(LayoutEngineFrameTest, SolvesTheFramesExactly) {
 }
 
 std::vector<LayoutConstraintPtr> bSquare(LayoutEngineTest& t, double side) {
-    return {t.b->widthAnchor()->constraintEqualToConstant(side),
-            t.b->heightAnchor()->constraintEqualToConstant(side),
+    return {t.b->widthAnchor()->constraintEqualToConstant(side), t.b->heightAnchor()->constraintEqualToConstant(side),
             t.b->leftAnchor()->constraintEqualToAnchor(t.parent->leftAnchor()),
             t.b->topAnchor()->constraintEqualToAnchor(t.parent->topAnchor())};
 }
 
-std::vector<LayoutConstraintPtr> join(std::vector<LayoutConstraintPtr> lhs, const std::vector<LayoutConstraintPtr>& rhs) {
+std::vector<LayoutConstraintPtr> join(std::vector<LayoutConstraintPtr> lhs,
+                                      const std::vector<LayoutConstraintPtr>& rhs) {
     lhs.insert(lhs.end(), rhs.begin(), rhs.end());
     return lhs;
 }
 
 const FrameCase frameCases[] = {
-    {"Centring", nullptr,
+    {"Centring",
+     nullptr,
      [](LayoutEngineTest& t) {
          return join({t.a->widthAnchor()->constraintEqualToConstant(100),
                       t.a->heightAnchor()->constraintEqualToConstant(50),
@@ -121,8 +122,10 @@ const FrameCase frameCases[] = {
                       t.a->centerYAnchor()->constraintEqualToAnchor(t.parent->centerYAnchor())},
                      bSquare(t, 1));
      },
-     {100, 75, 100, 50}, {0, 0, 1, 1}},
-    {"EqualWidths", nullptr,
+     {100, 75, 100, 50},
+     {0, 0, 1, 1}},
+    {"EqualWidths",
+     nullptr,
      [](LayoutEngineTest& t) {
          t.row(t.a, 0, 20);
          t.row(t.b, 0, 20);
@@ -132,8 +135,10 @@ const FrameCase frameCases[] = {
              t.b->trailingAnchor()->constraintEqualToAnchor(t.parent->trailingAnchor(), -10),
              t.a->widthAnchor()->constraintEqualToAnchor(t.b->widthAnchor())};
      },
-     {10, 0, 135, 20}, {155, 0, 135, 20}},
-    {"InequalitiesWithPriorities", nullptr,
+     {10, 0, 135, 20},
+     {155, 0, 135, 20}},
+    {"InequalitiesWithPriorities",
+     nullptr,
      [](LayoutEngineTest& t) {
          t.row(t.a, 0, 10);
          return join({t.a->leftAnchor()->constraintGreaterThanOrEqualToAnchor(t.parent->leftAnchor(), 20),
@@ -143,8 +148,10 @@ const FrameCase frameCases[] = {
                       withPriority(t.a->widthAnchor()->constraintEqualToConstant(100), 250)},
                      bSquare(t, 1));
      },
-     {20, 0, 200, 10}, {0, 0, 1, 1}},
-    {"MultipliersAndAspectRatio", nullptr,
+     {20, 0, 200, 10},
+     {0, 0, 1, 1}},
+    {"MultipliersAndAspectRatio",
+     nullptr,
      [](LayoutEngineTest& t) {
          return join({t.a->widthAnchor()->constraintEqualToAnchor(t.parent->widthAnchor(), 0.5, 0),
                       t.a->heightAnchor()->constraintEqualToAnchor(t.a->widthAnchor(), 0.25, 0),
@@ -153,7 +160,8 @@ const FrameCase frameCases[] = {
                       t.a->bottomAnchor()->constraintEqualToAnchor(t.parent->bottomAnchor())},
                      bSquare(t, 1));
      },
-     {75, 162.5, 150, 37.5}, {0, 0, 1, 1}},
+     {75, 162.5, 150, 37.5},
+     {0, 0, 1, 1}},
     {"LeadingAndTrailingRightToLeft",
      [](LayoutEngineTest& t) { t.parent->setSemanticContentAttribute(ui::SemanticContentAttribute::ForceRightToLeft); },
      [](LayoutEngineTest& t) {
@@ -166,9 +174,12 @@ const FrameCase frameCases[] = {
              t.b->trailingAnchor()->constraintLessThanOrEqualToAnchor(t.parent->trailingAnchor(), -20),
              withPriority(t.b->widthAnchor()->constraintEqualToConstant(300), 500)};
      },
-     {240, 0, 50, 20}, {20, 0, 215, 20}},
+     {240, 0, 50, 20},
+     {20, 0, 215, 20}},
     {"LayoutMargins",
-     [](LayoutEngineTest& t) { t.parent->setLayoutMargins({4, 12, 6, 16}); },
+     [](LayoutEngineTest& t) {
+         t.parent->setLayoutMargins({4, 12, 6, 16});
+     },
      [](LayoutEngineTest& t) {
          const auto margins = t.parent->layoutMarginsGuide();
          return std::vector<LayoutConstraintPtr>{
@@ -184,7 +195,8 @@ const FrameCase frameCases[] = {
                                                   LayoutAttribute::CenterXWithinMargins, 1, 0),
              t.b->heightAnchor()->constraintEqualToConstant(10)};
      },
-     {12, 4, 272, 190}, {12, 184, 272, 10}},
+     {12, 4, 272, 190},
+     {12, 184, 272, 10}},
     {"SafeAreaOfTheWindow",
      [](LayoutEngineTest& t) {
          t.window->setDeviceSafeAreaInsets({44, 0, 34, 0});
@@ -204,9 +216,12 @@ const FrameCase frameCases[] = {
              t.b->topAnchor()->constraintEqualToAnchor(margins->topAnchor()),
              t.b->heightAnchor()->constraintEqualToConstant(10)};
      },
-     {0, 44, 320, 402}, {8, 52, 304, 10}},
+     {0, 44, 320, 402},
+     {8, 52, 304, 10}},
     {"ReadableContentWidth",
-     [](LayoutEngineTest& t) { t.parent->setFrame({0, 0, 1000, 200}); },
+     [](LayoutEngineTest& t) {
+         t.parent->setFrame({0, 0, 1000, 200});
+     },
      [](LayoutEngineTest& t) {
          t.row(t.a, 0, 10);
          t.row(t.b, 0, 10);
@@ -216,8 +231,10 @@ const FrameCase frameCases[] = {
              t.b->leadingAnchor()->constraintEqualToAnchor(t.parent->leadingAnchor()),
              t.b->widthAnchor()->constraintEqualToAnchor(t.parent->readableContentGuide()->widthAnchor(), 0.5, 0)};
      },
-     {164, 0, 672, 10}, {0, 0, 336, 10}},
-    {"CustomGuide", nullptr,
+     {164, 0, 672, 10},
+     {0, 0, 336, 10}},
+    {"CustomGuide",
+     nullptr,
      [](LayoutEngineTest& t) {
          const auto spacer = std::make_shared<ui::LayoutGuide>();
          t.parent->addLayoutGuide(spacer);
@@ -228,8 +245,10 @@ const FrameCase frameCases[] = {
                       t.a->trailingAnchor()->constraintEqualToAnchor(t.parent->trailingAnchor())},
                      bSquare(t, 1));
      },
-     {95, 0, 205, 10}, {0, 0, 1, 1}},
-    {"FirstBaselines", nullptr,
+     {95, 0, 205, 10},
+     {0, 0, 1, 1}},
+    {"FirstBaselines",
+     nullptr,
      [](LayoutEngineTest& t) {
          t.row(t.a, 10, 30);
          const auto text = std::make_shared<IntrinsicView>(Size{40, 30}, 22);
@@ -245,7 +264,8 @@ const FrameCase frameCases[] = {
              t.b->leftAnchor()->constraintEqualToAnchor(t.parent->leftAnchor()),
              t.b->widthAnchor()->constraintEqualToConstant(5)};
      },
-     {0, 10, 5, 30}, {0, 18, 5, 22}},
+     {0, 10, 5, 30},
+     {0, 18, 5, 22}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayoutEngineFrameTest, ::testing::ValuesIn(frameCases),
@@ -433,8 +453,14 @@ TEST_F(LayoutEngineTest, SystemLayoutSizeFittingSizeMeasuresWithoutTouchingTheLa
         Size expected;
     };
     const Case cases[] = {
-        {ui::LayoutFittingCompressedSize, ui::LayoutPriorityFittingSizeLevel, ui::LayoutPriorityFittingSizeLevel, {80, 36}},
-        {ui::LayoutFittingExpandedSize, ui::LayoutPriorityFittingSizeLevel, ui::LayoutPriorityFittingSizeLevel, {80, 36}},
+        {ui::LayoutFittingCompressedSize,
+         ui::LayoutPriorityFittingSizeLevel,
+         ui::LayoutPriorityFittingSizeLevel,
+         {80, 36}},
+        {ui::LayoutFittingExpandedSize,
+         ui::LayoutPriorityFittingSizeLevel,
+         ui::LayoutPriorityFittingSizeLevel,
+         {80, 36}},
         {{200, 0}, ui::LayoutPriorityRequired, ui::LayoutPriorityFittingSizeLevel, {200, 36}},
         {{40, 0}, ui::LayoutPriorityRequired, ui::LayoutPriorityFittingSizeLevel, {40, 36}},
         {{200, 300}, 1, 1, {80, 36}},
@@ -468,8 +494,8 @@ TEST_F(LayoutAnimationTest, LayoutInsideAnAnimationBlockAnimatesTheFrames) {
 
     left->setConstant(100);
     width->setConstant(200);
-    ui::ViewAnimation::animateWithDuration(1, 0, ui::ViewAnimationOptionCurveLinear, [&] { window->layoutIfNeeded(); },
-                                           nullptr);
+    ui::ViewAnimation::animateWithDuration(
+        1, 0, ui::ViewAnimationOptionCurveLinear, [&] { window->layoutIfNeeded(); }, nullptr);
     EXPECT_EQ(view->frame(), (Rect{100, 0, 200, 10}));
     advance(0.5);
     foundation::RunLoop::main().runPendingTasks();

@@ -32,7 +32,8 @@ SolverConstraintPtr lessOrEqual(const LinearExpression& lhs, const LinearExpress
     return std::make_shared<SolverConstraint>(lhs - rhs, SolverRelation::LessThanOrEqual, priority);
 }
 
-SolverConstraintPtr greaterOrEqual(const LinearExpression& lhs, const LinearExpression& rhs, double priority = Required) {
+SolverConstraintPtr greaterOrEqual(const LinearExpression& lhs, const LinearExpression& rhs,
+                                   double priority = Required) {
     return std::make_shared<SolverConstraint>(lhs - rhs, SolverRelation::GreaterThanOrEqual, priority);
 }
 
@@ -44,8 +45,7 @@ protected:
     SolverVariablePtr z = std::make_shared<SolverVariable>("z");
 
     void add(const std::vector<SolverConstraintPtr>& constraints) {
-        for (const auto& constraint : constraints)
-            ASSERT_TRUE(solver.addConstraint(constraint));
+        for (const auto& constraint : constraints) ASSERT_TRUE(solver.addConstraint(constraint));
         solver.updateVariables();
     }
 
@@ -88,14 +88,23 @@ TEST_F(SimplexSolverTest, SolvesEqualitiesAndInequalities) {
     const Case cases[] = {
         {"chained equalities", {equal(X, 10), equal(X + Y, 30), equal(Z, 2 * Y - X)}, 10, 20, 30},
         {"fractional coefficients", {equal(2 * X, Y), equal(Y, 7), equal(Z * 3, X)}, 3.5, 7, 3.5 / 3},
-        {"lower bound beats a weak wish", {greaterOrEqual(X, 10), equal(X, 0, 250), equal(Y, 0), equal(Z, 0)}, 10, 0, 0},
+        {"lower bound beats a weak wish",
+         {greaterOrEqual(X, 10), equal(X, 0, 250), equal(Y, 0), equal(Z, 0)},
+         10,
+         0,
+         0},
         {"upper bound beats a weak wish", {lessOrEqual(X, 5), equal(X, 20, 250), equal(Y, 0), equal(Z, 0)}, 5, 0, 0},
         {"bound that holds anyway", {lessOrEqual(X, 50), equal(X, 20, 250), equal(Y, 0), equal(Z, 0)}, 20, 0, 0},
         {"ordered between bounds",
          {lessOrEqual(X, Y), lessOrEqual(Y, Z), equal(X, 0), equal(Z, 100), equal(Y, 150, 500)},
-         0, 100, 100},
+         0,
+         100,
+         100},
         {"optional inequality gives way",
-         {equal(X, 30), greaterOrEqual(Y, X + 10, 750), lessOrEqual(Y, 20), equal(Z, Y - X)}, 30, 20, -10},
+         {equal(X, 30), greaterOrEqual(Y, X + 10, 750), lessOrEqual(Y, 20), equal(Z, Y - X)},
+         30,
+         20,
+         -10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,8 +132,7 @@ TEST_F(SimplexSolverTest, HigherPriorityWinsAConflict) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         solver.reset();
-        for (const auto& [priority, value] : c.wishes)
-            ASSERT_TRUE(solver.addConstraint(equal(x, value, priority)));
+        for (const auto& [priority, value] : c.wishes) ASSERT_TRUE(solver.addConstraint(equal(x, value, priority)));
         solver.updateVariables();
         EXPECT_NEAR(x->value(), c.expected, 1e-9);
     }
@@ -132,7 +140,8 @@ TEST_F(SimplexSolverTest, HigherPriorityWinsAConflict) {
 
 TEST_F(SimplexSolverTest, LowerPrioritiesStillCountWhereHigherOnesAreIndifferent) {
     // x + y = 100 required, x >= 20 at 750; 250 wishes pull x to 0 and y to 90.
-    add({equal(LinearExpression(x) + y, 100), greaterOrEqual(x, 20, 750), equal(x, 0, 250), equal(y, 90, 1), equal(z, 1)});
+    add({equal(LinearExpression(x) + y, 100), greaterOrEqual(x, 20, 750), equal(x, 0, 250), equal(y, 90, 1),
+         equal(z, 1)});
     expectValues(20, 80, 1);
 }
 
@@ -210,8 +219,8 @@ TEST_F(SimplexSolverTest, EditVariableFollowsSuggestionsWithinTheConstraints) {
         double x, y, z;
     };
     const Step steps[] = {
-        {10, 10, 50, 60},  {100, 100, 50, 150}, {170, 170, 30, 200}, {195, 180, 20, 200},
-        {-30, 0, 50, 50},  {10, 10, 50, 60},    {10, 10, 50, 60},    {150, 150, 50, 200},
+        {10, 10, 50, 60}, {100, 100, 50, 150}, {170, 170, 30, 200}, {195, 180, 20, 200},
+        {-30, 0, 50, 50}, {10, 10, 50, 60},    {10, 10, 50, 60},    {150, 150, 50, 200},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.suggestion);
@@ -324,8 +333,7 @@ std::optional<ErrorsByPriority> errorsAt(const std::vector<PlaneConstraint>& con
     for (const auto& c : constraints) {
         const double violation = c.violation(x, y);
         if (c.priority >= Required) {
-            if (violation > 1e-7)
-                return std::nullopt;
+            if (violation > 1e-7) return std::nullopt;
         } else {
             errors[c.priority] += violation;
         }
@@ -336,13 +344,10 @@ std::optional<ErrorsByPriority> errorsAt(const std::vector<PlaneConstraint>& con
 // -1, 0, 1: lexicographic comparison from the highest priority down.
 int compareErrors(const ErrorsByPriority& lhs, const ErrorsByPriority& rhs) {
     std::map<double, double, std::greater<>> difference;
-    for (const auto& [priority, error] : lhs)
-        difference[priority] += error;
-    for (const auto& [priority, error] : rhs)
-        difference[priority] -= error;
+    for (const auto& [priority, error] : lhs) difference[priority] += error;
+    for (const auto& [priority, error] : rhs) difference[priority] -= error;
     for (const auto& [priority, value] : difference) {
-        if (std::abs(value) > 1e-6)
-            return value < 0 ? -1 : 1;
+        if (std::abs(value) > 1e-6) return value < 0 ? -1 : 1;
     }
     return 0;
 }
@@ -367,13 +372,11 @@ std::optional<ErrorsByPriority> bruteForceOptimum(const std::vector<PlaneConstra
             const auto& p = lines[i];
             const auto& q = lines[j];
             const double determinant = p.a * q.b - p.b * q.a;
-            if (std::abs(determinant) < 1e-12)
-                continue;
+            if (std::abs(determinant) < 1e-12) continue;
             const double x = (-p.c * q.b + q.c * p.b) / determinant;
             const double y = (-p.a * q.c + q.a * p.c) / determinant;
             auto errors = errorsAt(constraints, x, y);
-            if (errors && (!best || compareErrors(*errors, *best) < 0))
-                best = errors;
+            if (errors && (!best || compareErrors(*errors, *best) < 0)) best = errors;
         }
     }
     return best;
@@ -385,7 +388,8 @@ TEST_F(SimplexSolverTest, MatchesABruteForceOptimumOnRandomSmallSystems) {
     std::mt19937 random(20240611);
     const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const double optionalPriorities[] = {1, 250, 251, 750, 999};
-    const SolverRelation relations[] = {SolverRelation::LessThanOrEqual, SolverRelation::Equal, SolverRelation::GreaterThanOrEqual};
+    const SolverRelation relations[] = {SolverRelation::LessThanOrEqual, SolverRelation::Equal,
+                                        SolverRelation::GreaterThanOrEqual};
 
     for (int trial = 0; trial < 200; ++trial) {
         SCOPED_TRACE(trial);
@@ -393,17 +397,16 @@ TEST_F(SimplexSolverTest, MatchesABruteForceOptimumOnRandomSmallSystems) {
         std::vector<PlaneConstraint> active;
         const auto addPlane = [&](PlaneConstraint plane) {
             plane.constraint = std::make_shared<SolverConstraint>(
-                LinearExpression(x, plane.a).addVariable(y, plane.b).addConstant(plane.c), plane.relation, plane.priority);
+                LinearExpression(x, plane.a).addVariable(y, plane.b).addConstant(plane.c), plane.relation,
+                plane.priority);
             std::vector<PlaneConstraint> candidate = active;
             candidate.push_back(plane);
             const bool canHold = bruteForceOptimum(candidate).has_value();
             ASSERT_EQ(solver.addConstraint(plane.constraint), canHold);
-            if (canHold)
-                active.push_back(plane);
+            if (canHold) active.push_back(plane);
         };
         // The box keeps every optimum bounded.
-        for (const auto& side : Box)
-            addPlane(side);
+        for (const auto& side : Box) addPlane(side);
         const size_t boxSize = active.size();
 
         for (int step = 0; step < 10; ++step) {
@@ -417,10 +420,8 @@ TEST_F(SimplexSolverTest, MatchesABruteForceOptimumOnRandomSmallSystems) {
                 addPlane({a, b, c, relations[uniform(0, 2)], priority});
             } else if (action < 8 && active.size() > boxSize) {
                 const size_t index = boxSize + uniform(0, int(active.size() - boxSize) - 1);
-                if (active[index].constraint)
-                    solver.removeConstraint(active[index].constraint);
-                else
-                    solver.removeEditVariable(x);
+                if (active[index].constraint) solver.removeConstraint(active[index].constraint);
+                else solver.removeEditVariable(x);
                 active.erase(active.begin() + index);
             } else if (edit == active.end()) {
                 const double priority = optionalPriorities[uniform(0, 4)];
@@ -436,7 +437,8 @@ TEST_F(SimplexSolverTest, MatchesABruteForceOptimumOnRandomSmallSystems) {
             ASSERT_TRUE(actual.has_value()) << "required constraints broken at " << x->value() << ", " << y->value();
             const auto expected = bruteForceOptimum(active);
             ASSERT_TRUE(expected.has_value());
-            ASSERT_EQ(compareErrors(*actual, *expected), 0) << "step " << step << " at " << x->value() << ", " << y->value();
+            ASSERT_EQ(compareErrors(*actual, *expected), 0)
+                << "step " << step << " at " << x->value() << ", " << y->value();
         }
     }
 }

@@ -1,8 +1,8 @@
-#include "Platform/Foundation/Exception.h"
-#include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Layout/StackView.h"
+#include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Platform/UI/FrameAssertion.h"
@@ -50,7 +50,8 @@ struct StackFixture {
     std::vector<std::shared_ptr<SizedView>> views{std::make_shared<SizedView>(Size{50, 20}, 15, 5),
                                                   std::make_shared<SizedView>(Size{70, 30}, 20, 10),
                                                   std::make_shared<SizedView>(Size{30, 10}, 5, 2)};
-    std::shared_ptr<StackView> stack = std::make_shared<StackView>(std::vector<ui::ViewPtr>(views.begin(), views.end()));
+    std::shared_ptr<StackView> stack =
+        std::make_shared<StackView>(std::vector<ui::ViewPtr>(views.begin(), views.end()));
 
     StackFixture() {
         views[1]->setContentHuggingPriority(200, LayoutConstraintAxis::Horizontal);
@@ -60,8 +61,9 @@ struct StackFixture {
     // The stack sized by its views, its top left corner at (10, 20).
     void pinCorner() {
         stack->setTranslatesAutoresizingMaskIntoConstraints(false);
-        ui::LayoutConstraint::activateConstraints({stack->leadingAnchor()->constraintEqualToAnchor(window->leadingAnchor(), 10),
-                                                   stack->topAnchor()->constraintEqualToAnchor(window->topAnchor(), 20)});
+        ui::LayoutConstraint::activateConstraints(
+            {stack->leadingAnchor()->constraintEqualToAnchor(window->leadingAnchor(), 10),
+             stack->topAnchor()->constraintEqualToAnchor(window->topAnchor(), 20)});
     }
 
     void expectFrames(const std::vector<Rect>& expected, const std::string& what) {
@@ -95,20 +97,31 @@ TEST(StackViewTest, DistributionsShareTheAxis) {
     const Case cases[] = {
         // 320 wide: 150 of views and 20 of spacing; the rest to the view that hugs least.
         {"fill", H, StackViewDistribution::Fill, {{0, 0, 50, 50}, {60, 0, 220, 50}, {290, 0, 30, 50}}},
-        {"fill equally", H, StackViewDistribution::FillEqually, {{0, 0, 100, 50}, {110, 0, 100, 50}, {220, 0, 100, 50}}},
+        {"fill equally",
+         H,
+         StackViewDistribution::FillEqually,
+         {{0, 0, 100, 50}, {110, 0, 100, 50}, {220, 0, 100, 50}}},
         // 300 shared 50 : 70 : 30.
-        {"fill proportionally", H, StackViewDistribution::FillProportionally,
+        {"fill proportionally",
+         H,
+         StackViewDistribution::FillProportionally,
          {{0, 0, 100, 50}, {110, 0, 140, 50}, {260, 0, 60, 50}}},
         // Two gaps of (320 - 150) / 2.
         {"equal spacing", H, StackViewDistribution::EqualSpacing, {{0, 0, 50, 50}, {135, 0, 70, 50}, {290, 0, 30, 50}}},
         // Centres at 25, 165 and 305.
-        {"equal centering", H, StackViewDistribution::EqualCentering,
+        {"equal centering",
+         H,
+         StackViewDistribution::EqualCentering,
          {{0, 0, 50, 50}, {130, 0, 70, 50}, {290, 0, 30, 50}}},
         // 200 high: the middle view hugs no less than the others vertically; all resist alike, so
         // only equal sizes are exact.
-        {"vertical fill equally", V, StackViewDistribution::FillEqually,
+        {"vertical fill equally",
+         V,
+         StackViewDistribution::FillEqually,
          {{0, 0, 320, 60}, {0, 70, 320, 60}, {0, 140, 320, 60}}},
-        {"vertical equal spacing", V, StackViewDistribution::EqualSpacing,
+        {"vertical equal spacing",
+         V,
+         StackViewDistribution::EqualSpacing,
          {{0, 0, 320, 20}, {0, 90, 320, 30}, {0, 190, 320, 10}}},
     };
     for (const Case& c : cases) {
@@ -138,7 +151,8 @@ TEST(StackViewTest, FillBetweenEqualViewsFollowsTheArrangedOrder) {
         stack->setFrame({0, 0, width, 10});
         window->layoutIfNeeded();
         for (std::size_t i = 0; i < expected.size(); ++i)
-            expectFrame(views[i]->frame(), expected[i], "width " + std::to_string(width) + ", view " + std::to_string(i));
+            expectFrame(views[i]->frame(), expected[i],
+                        "width " + std::to_string(width) + ", view " + std::to_string(i));
     }
 }
 
@@ -225,13 +239,25 @@ TEST(StackViewTest, TheStackTakesItsSizeFromItsViews) {
     constexpr auto V = LayoutConstraintAxis::Vertical;
     const Case cases[] = {
         {"horizontal fill", H, StackViewDistribution::Fill, StackViewAlignment::Fill, false, {10, 20, 170, 30}},
-        {"horizontal equal spacing, centred", H, StackViewDistribution::EqualSpacing, StackViewAlignment::Center, false,
+        {"horizontal equal spacing, centred",
+         H,
+         StackViewDistribution::EqualSpacing,
+         StackViewAlignment::Center,
+         false,
          {10, 20, 170, 30}},
-        {"horizontal first baseline", H, StackViewDistribution::Fill, StackViewAlignment::FirstBaseline, false,
+        {"horizontal first baseline",
+         H,
+         StackViewDistribution::Fill,
+         StackViewAlignment::FirstBaseline,
+         false,
          {10, 20, 170, 30}},
         {"vertical fill", V, StackViewDistribution::Fill, StackViewAlignment::Fill, false, {10, 20, 70, 80}},
         // The vertical control strip's arrangement: margins 5 above and below.
-        {"vertical centred within margins", V, StackViewDistribution::Fill, StackViewAlignment::Center, true,
+        {"vertical centred within margins",
+         V,
+         StackViewDistribution::Fill,
+         StackViewAlignment::Center,
+         true,
          {10, 20, 70, 90}},
     };
     for (const Case& c : cases) {
@@ -266,8 +292,9 @@ TEST(StackViewTest, ThreeLabelsWithOneHidden) {
     stack->setSpacing(8);
     stack->setTranslatesAutoresizingMaskIntoConstraints(false);
     window->addSubview(stack);
-    ui::LayoutConstraint::activateConstraints({stack->leadingAnchor()->constraintEqualToAnchor(window->leadingAnchor(), 10),
-                                               stack->topAnchor()->constraintEqualToAnchor(window->topAnchor(), 20)});
+    ui::LayoutConstraint::activateConstraints(
+        {stack->leadingAnchor()->constraintEqualToAnchor(window->leadingAnchor(), 10),
+         stack->topAnchor()->constraintEqualToAnchor(window->topAnchor(), 20)});
     std::vector<Size> sizes;
     for (const auto& label : labels) sizes.push_back(label->intrinsicContentSize());
     ASSERT_GT(sizes[1].width, std::max(sizes[0].width, sizes[2].width));
@@ -284,7 +311,8 @@ TEST(StackViewTest, ThreeLabelsWithOneHidden) {
     labels[1]->setHidden(false);
     window->layoutIfNeeded();
     const double wide = sizes[1].width;
-    expectFrame(stack->frame(), {10, 20, wide, sizes[0].height + sizes[1].height + sizes[2].height + 16}, "stack shown");
+    expectFrame(stack->frame(), {10, 20, wide, sizes[0].height + sizes[1].height + sizes[2].height + 16},
+                "stack shown");
     expectFrame(labels[1]->frame(), {0, sizes[0].height + 8, wide, sizes[1].height}, "second shown");
     expectFrame(labels[2]->frame(), {0, sizes[0].height + sizes[1].height + 16, wide, sizes[2].height}, "third shown");
 }

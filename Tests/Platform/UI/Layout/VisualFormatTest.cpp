@@ -1,6 +1,6 @@
 #include "Platform/Foundation/Exception.h"
-#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/View.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/FrameAssertion.h"
@@ -42,7 +42,8 @@ struct FormatFixture {
     }
 
     void activate(const std::string& format, const Metrics& metrics = {}, unsigned options = 0) {
-        LayoutConstraint::activateConstraints(LayoutConstraint::constraintsWithVisualFormat(format, options, metrics, views));
+        LayoutConstraint::activateConstraints(
+            LayoutConstraint::constraintsWithVisualFormat(format, options, metrics, views));
     }
 
     std::string nameOf(const ui::LayoutItemPtr& item) const {
@@ -66,7 +67,8 @@ TEST(VisualFormatTest, RowsGiveExactFrames) {
     const Metrics sheet{{"imageViewTopMargin", 17}, {"imageViewHeight", 212}, {"bottomMargin", 20}};
     const Case cases[] = {
         {"buttons in a row",
-         {"H:|[container]|", "V:|[container]|", "H:|-(17)-[a]-(15)-[b(==a)]-(17)-|", "V:|-(20)-[a(54)]", "V:|-(20)-[b(54)]"},
+         {"H:|[container]|", "V:|[container]|", "H:|-(17)-[a]-(15)-[b(==a)]-(17)-|", "V:|-(20)-[a(54)]",
+          "V:|-(20)-[b(54)]"},
          0,
          {},
          {0, 0, 320, 480},
@@ -95,7 +97,8 @@ TEST(VisualFormatTest, RowsGiveExactFrames) {
          {0, 17, 320, 212},
          {280, 239, 10, 10}},
         {"relations and priorities",
-         {"H:|[container]|", "V:|[container]|", "H:|-[a(>=50,<=100)]-(>=20)-[b(250@750)]-|", "V:|-m-[a(10)]-(==gap@500)-[b(10)]"},
+         {"H:|[container]|", "V:|[container]|", "H:|-[a(>=50,<=100)]-(>=20)-[b(250@750)]-|",
+          "V:|-m-[a(10)]-(==gap@500)-[b(10)]"},
          0,
          {{"m", 5}, {"gap", 7}},
          {0, 0, 320, 480},
@@ -138,13 +141,16 @@ TEST(VisualFormatTest, ConstraintsFollowTheLine) {
         std::vector<Expected> expected;
     };
     const Case cases[] = {
-        {"|-[a]-|", 0,
+        {"|-[a]-|",
+         0,
          {{"a", A::Leading, R::Equal, "container", A::Leading, 20, 1000},
           {"container", A::Trailing, R::Equal, "a", A::Trailing, 20, 1000}}},
-        {"V:[a]-(<=20)-[b(>=50@750)]", 0,
+        {"V:[a]-(<=20)-[b(>=50@750)]",
+         0,
          {{"b", A::Top, R::LessThanOrEqual, "a", A::Bottom, 20, 1000},
           {"b", A::Height, R::GreaterThanOrEqual, "-", A::NotAnAttribute, 50, 750}}},
-        {"H:[a(==b)][b]", ui::LayoutFormatAlignAllTop | ui::LayoutFormatAlignAllCenterY,
+        {"H:[a(==b)][b]",
+         ui::LayoutFormatAlignAllTop | ui::LayoutFormatAlignAllCenterY,
          {{"a", A::Width, R::Equal, "b", A::Width, 0, 1000},
           {"b", A::Leading, R::Equal, "a", A::Trailing, 0, 1000},
           {"a", A::Top, R::Equal, "b", A::Top, 0, 1000},

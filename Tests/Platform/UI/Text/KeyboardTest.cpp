@@ -1,10 +1,10 @@
+#include "Platform/UI/Text/Keyboard.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Screen.h"
-#include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Text/Keyboard.h"
 #include "Platform/UI/Text/TextField.h"
 #include "Platform/UI/Text/TextView.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <gtest/gtest.h>
@@ -98,13 +98,13 @@ TEST_F(KeyboardTest, ShowsAndHidesWithFramesDurationAndCurve) {
     clock->advance(0.125);
     EXPECT_EQ(log.size(), 3u);
     clock->advance(0.125);
-    EXPECT_EQ(log, (Log{"did begin editing", "WillChangeFrame @0", "WillShow @0", "DidChangeFrame @250",
-                        "DidShow @250"}));
+    EXPECT_EQ(log,
+              (Log{"did begin editing", "WillChangeFrame @0", "WillShow @0", "DidChangeFrame @250", "DidShow @250"}));
 
     field->resignFirstResponder();
     clock->advance(0.25);
-    EXPECT_EQ(Log(log.begin() + 5, log.end()), (Log{"did end editing", "WillChangeFrame @250", "WillHide @250",
-                                                    "DidChangeFrame @500", "DidHide @500"}));
+    EXPECT_EQ(Log(log.begin() + 5, log.end()),
+              (Log{"did end editing", "WillChangeFrame @250", "WillHide @250", "DidChangeFrame @500", "DidHide @500"}));
     EXPECT_FALSE(window->keyboard().isVisible());
 
     ASSERT_EQ(notes.size(), 8u);

@@ -1,13 +1,13 @@
+#include "Platform/UI/Text/Label.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/AttributedText.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/Graphics/TextLayout.h"
-#include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Text/FontMetrics.h"
-#include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Text/FontMetrics.h"
+#include "Platform/UI/Views/Application.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +37,9 @@ const std::string longText = "The quick brown fox jumps over the lazy dog near t
 constexpr int snapshotTolerance = 8;
 
 // Labels round up to the pixels of the main screen, at scale 2 in these tests.
-double ceilToPixels(double value) {
-    return std::ceil(value * 2 - 1e-6) / 2;
-}
+double ceilToPixels(double value) { return std::ceil(value * 2 - 1e-6) / 2; }
 
-Size ceilToPixels(Size size) {
-    return {ceilToPixels(size.width), ceilToPixels(size.height)};
-}
+Size ceilToPixels(Size size) { return {ceilToPixels(size.width), ceilToPixels(size.height)}; }
 
 TextAttributes plainAttributes(double size = 17) {
     TextAttributes attributes;
@@ -51,9 +47,7 @@ TextAttributes plainAttributes(double size = 17) {
     return attributes;
 }
 
-double lineHeight(double size = 17) {
-    return graphics::sizeWithAttributes("Lift", plainAttributes(size)).height;
-}
+double lineHeight(double size = 17) { return graphics::sizeWithAttributes("Lift", plainAttributes(size)).height; }
 
 std::shared_ptr<Label> makeLabel(const std::string& text, int lines = 1) {
     auto label = std::make_shared<Label>();
@@ -99,9 +93,7 @@ public:
     int invalidations = 0;
 };
 
-bool isInk(const Pixel& pixel) {
-    return pixel.red < 250 || pixel.green < 250 || pixel.blue < 250;
-}
+bool isInk(const Pixel& pixel) { return pixel.red < 250 || pixel.green < 250 || pixel.blue < 250; }
 
 } // namespace
 
@@ -168,10 +160,7 @@ TEST_F(LabelTest, MultiLineLabelsWrapAtThePreferredOrTheirOwnWidth) {
         double boundsWidth;
         size_t lines;
     } cases[] = {
-        {0, 120, 0, wrappedLines},
-        {0, 0, 120, wrappedLines},
-        {2, 120, 0, 2},
-        {0, 0, 0, 1},  // nothing to wrap at yet
+        {0, 120, 0, wrappedLines}, {0, 0, 120, wrappedLines}, {2, 120, 0, 2}, {0, 0, 0, 1}, // nothing to wrap at yet
         {1, 120, 120, 1},
     };
     for (const Case& c : cases) {
@@ -213,11 +202,8 @@ TEST_F(LabelTest, TextRectForBoundsHoldsTheShownLines) {
         int lines;
         size_t shownLines;
     } cases[] = {
-        {LineBreakMode::TruncateTail, 1, 1},
-        {LineBreakMode::TruncateTail, 0, 2},  // as many as fit the height
-        {LineBreakMode::WordWrap, 0, 2},
-        {LineBreakMode::Clip, 1, 1},
-        {LineBreakMode::TruncateMiddle, 2, 2},
+        {LineBreakMode::TruncateTail, 1, 1}, {LineBreakMode::TruncateTail, 0, 2}, // as many as fit the height
+        {LineBreakMode::WordWrap, 0, 2},     {LineBreakMode::Clip, 1, 1},         {LineBreakMode::TruncateMiddle, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", " << c.lines << " lines");
@@ -244,8 +230,8 @@ TEST_F(LabelTest, ShrinkingKeepsOneLineWithASmallerFontDownToTheMinimum) {
         double highest;
     } cases[] = {
         {true, 0.5, 0.6, 0.7},
-        {true, 0.9, 0.9, 0.9},  // not enough: the minimum, truncated
-        {true, 0, 1, 1},        // no minimum: no shrinking
+        {true, 0.9, 0.9, 0.9}, // not enough: the minimum, truncated
+        {true, 0, 1, 1},       // no minimum: no shrinking
         {false, 0.5, 1, 1},
     };
     for (const Case& c : cases) {
@@ -380,8 +366,8 @@ TEST_F(LabelTest, DrawnTextStaysInsideTheMeasuredRect) {
         for (int x = 0; x < image->pixelWidth(); ++x) {
             if (!isInk(image->pixelAt(x, y))) continue;
             graphics::Point point{(x + 0.5) / 2, (y + 0.5) / 2};
-            ASSERT_TRUE(measured.containsPoint(point)) << "ink at " << x << ", " << y << " outside "
-                                                         << measured.description();
+            ASSERT_TRUE(measured.containsPoint(point))
+                << "ink at " << x << ", " << y << " outside " << measured.description();
             ++inkInside;
         }
     }

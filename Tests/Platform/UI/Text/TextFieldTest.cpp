@@ -1,10 +1,10 @@
+#include "Platform/UI/Text/TextField.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/TextLayout.h"
-#include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Layers/Renderer.h"
-#include "Platform/UI/Text/TextField.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <gtest/gtest.h>
@@ -166,14 +166,14 @@ TEST_F(TextFieldTest, DeletingRemovesWholeCharactersOfMultiByteText) {
     };
     const std::vector<Case> cases = {
         {"ab", "a", 2},
-        {"caf\u00e9", "caf", 4},                                    // é, two bytes
-        {"cafe\u0301", "caf", 4},                                   // e and a combining accent
-        {"ok\U0001F44D", "ok", 3},                                  // 👍, four bytes
-        {"ok\U0001F44D\U0001F3FD", "ok", 3},                        // 👍🏽 with a skin tone
-        {"\u2764\uFE0F", "", 1},                                    // ❤️ with a variation selector
-        {"x\U0001F468\u200D\U0001F469\u200D\U0001F467", "x", 2},    // 👨‍👩‍👧 joined
-        {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", "\U0001F1EB\U0001F1F7", 2},  // 🇫🇷🇩🇪
-        {"a\xff", "a", 2},                                          // a stray byte
+        {"caf\u00e9", "caf", 4},                                                 // é, two bytes
+        {"cafe\u0301", "caf", 4},                                                // e and a combining accent
+        {"ok\U0001F44D", "ok", 3},                                               // 👍, four bytes
+        {"ok\U0001F44D\U0001F3FD", "ok", 3},                                     // 👍🏽 with a skin tone
+        {"\u2764\uFE0F", "", 1},                                                 // ❤️ with a variation selector
+        {"x\U0001F468\u200D\U0001F469\u200D\U0001F467", "x", 2},                 // 👨‍👩‍👧 joined
+        {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", "\U0001F1EB\U0001F1F7", 2}, // 🇫🇷🇩🇪
+        {"a\xff", "a", 2},                                                       // a stray byte
     };
     const auto blank = render(*field);
     field->becomeFirstResponder();
@@ -203,9 +203,9 @@ TEST_F(TextFieldTest, DeletingRemovesWholeCharactersOfMultiByteText) {
     log.clear();
     for (const char* typed : {"\u00e9", "\U0001F44D", "z"}) field->insertText(typed);
     EXPECT_EQ(field->text(), "\u00e9\U0001F44Dz");
-    EXPECT_EQ(log, (Log{"should change {0,0} '\u00e9'", "event changed", "notification",
-                        "should change {2,0} '\U0001F44D'", "event changed", "notification",
-                        "should change {6,0} 'z'", "event changed", "notification"}));
+    EXPECT_EQ(log,
+              (Log{"should change {0,0} '\u00e9'", "event changed", "notification", "should change {2,0} '\U0001F44D'",
+                   "event changed", "notification", "should change {6,0} 'z'", "event changed", "notification"}));
     log.clear();
     field->setText("");
     field->deleteBackward();

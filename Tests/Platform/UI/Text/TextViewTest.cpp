@@ -1,9 +1,9 @@
+#include "Platform/UI/Text/TextView.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/TextLayout.h"
-#include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Text/TextView.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +80,11 @@ TEST_F(TextViewTest, EditingCallsTheDelegateInThePlatformsOrder) {
     textView->deleteBackward();
     textView->deleteBackward();
     EXPECT_TRUE(textView->resignFirstResponder());
-    EXPECT_EQ(log, (Log{"should begin", "did begin (first responder)",                         //
-                        "should change {0,0} 'h\u00e9'", "did change to 'h\u00e9'", "notification",  //
-                        "should change {3,0} '\n'", "did change to 'h\u00e9\n'", "notification",     //
-                        "should change {3,1} ''", "did change to 'h\u00e9'", "notification",         //
-                        "should change {1,2} ''", "did change to 'h'", "notification",               //
+    EXPECT_EQ(log, (Log{"should begin", "did begin (first responder)",                              //
+                        "should change {0,0} 'h\u00e9'", "did change to 'h\u00e9'", "notification", //
+                        "should change {3,0} '\n'", "did change to 'h\u00e9\n'", "notification",    //
+                        "should change {3,1} ''", "did change to 'h\u00e9'", "notification",        //
+                        "should change {1,2} ''", "did change to 'h'", "notification",              //
                         "should end", "did end"}));
 }
 

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Views/AccessibilitySettings.h"
+#include "Platform/Foundation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ struct Setting {
 const std::vector<Setting> settings = {
     {"UIAccessibilityReduceMotionStatusDidChangeNotification", AccessibilitySettings::isReduceMotionEnabled,
      AccessibilitySettings::setReduceMotionEnabled},
-    {"UIAccessibilityReduceTransparencyStatusDidChangeNotification",
-     AccessibilitySettings::isReduceTransparencyEnabled, AccessibilitySettings::setReduceTransparencyEnabled},
+    {"UIAccessibilityReduceTransparencyStatusDidChangeNotification", AccessibilitySettings::isReduceTransparencyEnabled,
+     AccessibilitySettings::setReduceTransparencyEnabled},
     {"UIAccessibilityBoldTextStatusDidChangeNotification", AccessibilitySettings::isBoldTextEnabled,
      AccessibilitySettings::setBoldTextEnabled},
     {"UIAccessibilityVoiceOverStatusDidChangeNotification", AccessibilitySettings::isVoiceOverRunning,

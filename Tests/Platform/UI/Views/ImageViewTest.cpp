@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Views/ImageView.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Layers/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +59,16 @@ TEST(ImageViewTest, ContentModePlacesTheImage) {
         ContentMode mode;
         Rect drawn;
     } cases[] = {
-        {ContentMode::ScaleToFill, {20, 20, 40, 40}}, {ContentMode::ScaleAspectFit, {20, 30, 40, 20}},
-        {ContentMode::ScaleAspectFill, {0, 20, 80, 40}}, {ContentMode::Center, {30, 35, 20, 10}},
-        {ContentMode::Top, {30, 20, 20, 10}},          {ContentMode::Bottom, {30, 50, 20, 10}},
-        {ContentMode::Left, {20, 35, 20, 10}},         {ContentMode::Right, {40, 35, 20, 10}},
-        {ContentMode::TopLeft, {20, 20, 20, 10}},      {ContentMode::BottomRight, {40, 50, 20, 10}},
+        {ContentMode::ScaleToFill, {20, 20, 40, 40}},
+        {ContentMode::ScaleAspectFit, {20, 30, 40, 20}},
+        {ContentMode::ScaleAspectFill, {0, 20, 80, 40}},
+        {ContentMode::Center, {30, 35, 20, 10}},
+        {ContentMode::Top, {30, 20, 20, 10}},
+        {ContentMode::Bottom, {30, 50, 20, 10}},
+        {ContentMode::Left, {20, 35, 20, 10}},
+        {ContentMode::Right, {40, 35, 20, 10}},
+        {ContentMode::TopLeft, {20, 20, 20, 10}},
+        {ContentMode::BottomRight, {40, 50, 20, 10}},
     };
     for (const auto& c : cases) {
         const auto container = std::make_shared<ui::View>(Rect{0, 0, 80, 80});
@@ -78,7 +83,8 @@ TEST(ImageViewTest, ContentModePlacesTheImage) {
 TEST(ImageViewTest, TemplateImagesTakeTheTintColourAndFollowItsChanges) {
     const auto container = std::make_shared<ui::View>(Rect{0, 0, 10, 10});
     container->setTintColor(Color::green());
-    const auto view = std::make_shared<ImageView>(solidImage(10, 10, OpaqueBlack, graphics::ImageRenderingMode::AlwaysTemplate));
+    const auto view =
+        std::make_shared<ImageView>(solidImage(10, 10, OpaqueBlack, graphics::ImageRenderingMode::AlwaysTemplate));
     container->addSubview(view);
     const auto centre = [&] { return ui::Renderer(1).renderView(*container)->pixelAt(5, 5); };
     EXPECT_EQ(centre(), (Image::Pixel{0, 255, 0, 255}));

@@ -155,9 +155,13 @@ TEST(ViewGeometryTest, HitTestingFollowsTransformsAndSkipsWhatCannotBeTouched) {
         {"hidden child", [](auto& t) { t.rotated->setHidden(true); }, {80, 120}, "zoomed"},
         {"transparent child", [](auto& t) { t.rotated->setAlpha(0.009); }, {80, 120}, "zoomed"},
         {"child at the alpha limit", [](auto& t) { t.rotated->setAlpha(0.01); }, {80, 120}, "rotated"},
-        {"child without interaction", [](auto& t) { t.rotated->setUserInteractionEnabled(false); }, {80, 120},
+        {"child without interaction",
+         [](auto& t) { t.rotated->setUserInteractionEnabled(false); },
+         {80, 120},
          "zoomed"},
-        {"parent without interaction", [](auto& t) { t.zoomed->setUserInteractionEnabled(false); }, {80, 120},
+        {"parent without interaction",
+         [](auto& t) { t.zoomed->setUserInteractionEnabled(false); },
+         {80, 120},
          "window"},
         // (120, 110) lies in the sibling and in the rotated child below it.
         {"later sibling in front", nullptr, {120, 110}, "sibling"},
@@ -169,9 +173,9 @@ TEST(ViewGeometryTest, HitTestingFollowsTransformsAndSkipsWhatCannotBeTouched) {
         if (c.change) c.change(tree);
         const auto hit = tree.window->hitTest(c.point, nullptr);
         const std::map<std::string, View*> names{{"window", tree.window.get()},
-                                                  {"zoomed", tree.zoomed.get()},
-                                                  {"rotated", tree.rotated.get()},
-                                                  {"sibling", tree.sibling.get()}};
+                                                 {"zoomed", tree.zoomed.get()},
+                                                 {"rotated", tree.rotated.get()},
+                                                 {"sibling", tree.sibling.get()}};
         ASSERT_TRUE(hit);
         EXPECT_EQ(hit.get(), names.at(c.expected));
     }

@@ -88,10 +88,10 @@ struct Scene {
 TEST(ViewHierarchyTest, CallbacksComeInThePlatformsOrder) {
     Scene scene;
     scene.parent->addSubview(scene.child);
-    EXPECT_EQ(moves(scene.log), (Log{"child willMoveToSuperview", "child willMoveToWindow",
-                                     "grandchild willMoveToWindow", "child didMoveToWindow",
-                                     "grandchild didMoveToWindow", "child didMoveToSuperview",
-                                     "parent didAddSubview"}));
+    EXPECT_EQ(moves(scene.log),
+              (Log{"child willMoveToSuperview", "child willMoveToWindow", "grandchild willMoveToWindow",
+                   "child didMoveToWindow", "grandchild didMoveToWindow", "child didMoveToSuperview",
+                   "parent didAddSubview"}));
     EXPECT_EQ(scene.child->window(), scene.window);
     EXPECT_EQ(scene.grandchild->window(), scene.window);
 
@@ -107,10 +107,10 @@ TEST(ViewHierarchyTest, CallbacksComeInThePlatformsOrder) {
 
     scene.log.clear();
     scene.child->removeFromSuperview();
-    EXPECT_EQ(moves(scene.log), (Log{"other willRemoveSubview", "child willMoveToSuperview(none)",
-                                     "child willMoveToWindow(none)", "grandchild willMoveToWindow(none)",
-                                     "child didMoveToWindow", "grandchild didMoveToWindow",
-                                     "child didMoveToSuperview"}));
+    EXPECT_EQ(moves(scene.log),
+              (Log{"other willRemoveSubview", "child willMoveToSuperview(none)", "child willMoveToWindow(none)",
+                   "grandchild willMoveToWindow(none)", "child didMoveToWindow", "grandchild didMoveToWindow",
+                   "child didMoveToSuperview"}));
     EXPECT_EQ(scene.child->superview(), nullptr);
     EXPECT_EQ(scene.child->window(), nullptr);
     EXPECT_EQ(scene.child->layer()->superlayer(), nullptr);
@@ -134,10 +134,12 @@ TEST(ViewHierarchyTest, SubviewOrderAndLayerOrderAgree) {
         {"insert at past the end", [](View& p, const auto& v) { p.insertSubviewAt(v[3], 9); }, {0, 1, 2, 3}},
         {"insert above", [](View& p, const auto& v) { p.insertSubviewAbove(v[3], v[0]); }, {0, 3, 1, 2}},
         {"insert below", [](View& p, const auto& v) { p.insertSubviewBelow(v[3], v[2]); }, {0, 1, 3, 2}},
-        {"move an existing subview above a later one", [](View& p, const auto& v) { p.insertSubviewAbove(v[0], v[1]); },
+        {"move an existing subview above a later one",
+         [](View& p, const auto& v) { p.insertSubviewAbove(v[0], v[1]); },
          {1, 0, 2}},
         {"move an existing subview below an earlier one",
-         [](View& p, const auto& v) { p.insertSubviewBelow(v[2], v[1]); }, {0, 2, 1}},
+         [](View& p, const auto& v) { p.insertSubviewBelow(v[2], v[1]); },
+         {0, 2, 1}},
         {"re-adding brings to the top", [](View& p, const auto& v) { p.addSubview(v[0]); }, {1, 2, 0}},
         {"bring to front", [](View& p, const auto& v) { p.bringSubviewToFront(v[0]); }, {1, 2, 0}},
         {"send to back", [](View& p, const auto& v) { p.sendSubviewToBack(v[2]); }, {2, 0, 1}},
@@ -345,8 +347,7 @@ TEST(ViewHierarchyTest, LayoutDirectionFollowsTheSemanticContentAttribute) {
     scene.grandchild->setSemanticContentAttribute(SemanticContentAttribute::Playback);
     EXPECT_EQ(View::userInterfaceLayoutDirectionForSemanticContentAttribute(SemanticContentAttribute::Unspecified),
               UserInterfaceLayoutDirection::RightToLeft);
-    EXPECT_EQ(View::userInterfaceLayoutDirectionForSemanticContentAttribute(
-                  SemanticContentAttribute::ForceRightToLeft),
+    EXPECT_EQ(View::userInterfaceLayoutDirectionForSemanticContentAttribute(SemanticContentAttribute::ForceRightToLeft),
               UserInterfaceLayoutDirection::RightToLeft);
     EXPECT_EQ(scene.grandchild->effectiveUserInterfaceLayoutDirection(), UserInterfaceLayoutDirection::LeftToRight);
 }

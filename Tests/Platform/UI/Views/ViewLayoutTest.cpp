@@ -73,11 +73,24 @@ TEST(ViewLayoutTest, LaysOutOnlyTheMarkedViewsTopDown) {
              t.a->setNeedsLayout();
          },
          {"a", "d", "c"}},
-        {"a resized view", [](Tree& t) { t.b->setFrame({0, 0, 120, 100}); }, {"b"}},
-        {"a moved view lays out nothing", [](Tree& t) { t.b->setCenter({70, 70}); }, {}},
-        {"a scrolled view (bounds origin)", [](Tree& t) { t.b->setBounds({0, 30, 100, 100}); }, {"b"}},
+        {"a resized view",
+         [](Tree& t) {
+             t.b->setFrame({0, 0, 120, 100});
+         },
+         {"b"}},
+        {"a moved view lays out nothing",
+         [](Tree& t) {
+             t.b->setCenter({70, 70});
+         },
+         {}},
+        {"a scrolled view (bounds origin)",
+         [](Tree& t) {
+             t.b->setBounds({0, 30, 100, 100});
+         },
+         {"b"}},
         {"a new subview and its new superview",
-         [](Tree& t) { t.c->addSubview(std::make_shared<LayoutView>("e", t.log)); }, {"c", "e"}},
+         [](Tree& t) { t.c->addSubview(std::make_shared<LayoutView>("e", t.log)); },
+         {"c", "e"}},
         {"a removed subview's superview", [](Tree& t) { t.d->removeFromSuperview(); }, {"b"}},
     };
     for (const auto& c : cases) {
@@ -154,9 +167,11 @@ TEST(ViewLayoutTest, AutoresizingMasksShareTheSizeChange) {
         {"flexible width", FlexibleWidth, {10, 20, 130, 40}},
         {"flexible left margin", FlexibleLeftMargin, {110, 20, 30, 40}},
         {"flexible right margin", FlexibleRightMargin, {10, 20, 30, 40}},
-        {"both horizontal margins, in proportion", FlexibleLeftMargin | FlexibleRightMargin,
+        {"both horizontal margins, in proportion",
+         FlexibleLeftMargin | FlexibleRightMargin,
          {10 + 100.0 * 10 / 70, 20, 30, 40}},
-        {"margins and width, in proportion", FlexibleLeftMargin | FlexibleWidth | FlexibleRightMargin,
+        {"margins and width, in proportion",
+         FlexibleLeftMargin | FlexibleWidth | FlexibleRightMargin,
          {20, 20, 60, 40}},
         {"flexible height", FlexibleHeight, {10, 20, 30, 90}},
         {"both vertical margins", FlexibleTopMargin | FlexibleBottomMargin, {10, 20 + 50.0 * 20 / 60, 30, 40}},

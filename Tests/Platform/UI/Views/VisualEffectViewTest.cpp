@@ -1,5 +1,5 @@
-#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/VisualEffectView.h"
+#include "Platform/UI/Layers/Renderer.h"
 
 #include <gtest/gtest.h>
 

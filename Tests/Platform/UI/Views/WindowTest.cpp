@@ -1,7 +1,7 @@
+#include "Platform/UI/Views/Window.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Views/Window.h"
 
 #include <gtest/gtest.h>
 
