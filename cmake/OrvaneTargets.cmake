@@ -1,10 +1,11 @@
 # Helpers that give every target of the kit the same shape.
 
 set(ORVANE_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
-# GCC 12 reports array-bounds, restrict and stringop-overflow inside inlined
-# std::string code where there is no fault (fixed in later releases).
+# GCC 12 reports array-bounds, restrict, stringop-overflow and
+# stringop-overread inside inlined std::string and char_traits code where
+# there is no fault (fixed in later releases).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND ORVANE_WARNINGS -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
+  list(APPEND ORVANE_WARNINGS -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
 
 # One static library per source folder; its headers are included by their

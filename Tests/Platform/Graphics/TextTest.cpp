@@ -123,7 +123,7 @@ TEST(FontTest, RegisteringFontFilesReportsFamiliesOrTheFailure) {
         ASSERT_TRUE(error) << c.path;
         EXPECT_EQ(error->code(), c.errorCode) << c.path;
     }
-    if (!std::filesystem::exists(iconFontPath)) GTEST_SKIP() << "Material Icons is not installed";
+    ASSERT_TRUE(std::filesystem::exists(iconFontPath)) << "Material Icons is not installed (./run setup installs it)";
     EXPECT_EQ(FontRegistry::registerFontFile(iconFontPath), std::vector<std::string>{"Material Icons"});
     EXPECT_EQ(FontRegistry::registerFontFile(iconFontPath), std::vector<std::string>{"Material Icons"});
     EXPECT_EQ(FontRegistry::fontNamesForFamily("material icons"), std::vector<std::string>{"MaterialIcons-Regular"});
@@ -140,7 +140,7 @@ TEST(FontTest, GlyphsExistOnlyInFontsThatHaveThem) {
     EXPECT_FALSE(text.glyphForCharacter(placeIcon));
     EXPECT_TRUE(text.boundingRectForGlyph(1u << 30).isNull());
 
-    if (!std::filesystem::exists(iconFontPath)) GTEST_SKIP() << "Material Icons is not installed";
+    ASSERT_TRUE(std::filesystem::exists(iconFontPath)) << "Material Icons is not installed (./run setup installs it)";
     auto icons = Font::fromFile(iconFontPath, 24);
     ASSERT_TRUE(icons);
     EXPECT_TRUE(icons->glyphForCharacter(placeIcon));
@@ -309,7 +309,7 @@ TEST(TextTest, TextLineSnapshot) {
 // How the kit draws icons from its icon font: the glyph's box rounded
 // outwards, centred in the image.
 TEST(TextTest, IconGlyphSnapshot) {
-    if (!std::filesystem::exists(iconFontPath)) GTEST_SKIP() << "Material Icons is not installed";
+    ASSERT_TRUE(std::filesystem::exists(iconFontPath)) << "Material Icons is not installed (./run setup installs it)";
     auto font = Font::fromFile(iconFontPath, 24);
     ASSERT_TRUE(font);
     auto glyph = font->glyphForCharacter(placeIcon);
