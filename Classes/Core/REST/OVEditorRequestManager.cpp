@@ -332,20 +332,11 @@ void OVEditorRequestManager::runChain(const OVSessionOperationPtr& operation, ne
     const net::URLRequest& sent = task.originalRequest();
 
     for (const auto& middleware : middleware()) {
-        // The retry middleware resends with every completion of the operation.
-        auto* retry = dynamic_cast<OVRequestRetryMiddleware*>(middleware.get());
-        const auto key = OVRequestRetryMiddleware::completionKeyForRequest(sent);
-        if (retry) {
-            auto completions = operation->completions();
-            if (!completions.empty() && !retry->userInfoValueForKey(key)) retry->setUserInfoValue(completions, key);
-        }
-        auto postflight = middleware->postflight();
-        if (postflight && !postflight(sent, object, response, error)) {
+        if (!middleware->runPostflight(sent, operation->completions(), object, response, error)) {
             OVLogWarn("Middleware (%@) returned `NO` in postflight cancelling execution", middleware->identifier());
             operation->completeOperation();
             return;
         }
-        if (retry) retry->removeUserInfoValueForKey(key);
     }
     taskCompletionQueue_->async([operation, response, object, error] {
         operation->callCompletionsAndFinishWithResponse(response, object, error);
