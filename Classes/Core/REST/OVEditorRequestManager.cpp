@@ -1,5 +1,6 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Logging/OVLog.h"
@@ -113,8 +114,10 @@ OVEditorRequestManagerPtr OVEditorRequestManager::create(const std::string& base
     return manager;
 }
 
+// The client watches no reachability: whichever the flag, its sessions fail
+// at once when the network cannot be reached instead of waiting for it.
 OVEditorRequestManagerPtr OVEditorRequestManager::createWithReachability(const std::string& baseURL, bool) {
-    return create(baseURL);
+    return create(baseURL, false);
 }
 
 OVEditorRequestManager::~OVEditorRequestManager() {
@@ -182,10 +185,10 @@ std::vector<OVRequestManagerMiddlewarePtr> OVEditorRequestManager::middleware() 
 
 // MARK: - Sending
 
+// Before start-up there is no shared configuration, and the override is off.
 bool OVEditorRequestManager::cacheOverrideEnabled() {
-    // The configuration record arrives with start-up; until then the
-    // override is off.
-    return false;
+    auto config = Orvane::sharedConfig();
+    return config && config->cacheOverrideEnabled();
 }
 
 net::URLRequestCachePolicy OVEditorRequestManager::cachePolicyFor(bool allowCache) const {

@@ -72,7 +72,8 @@ public:
 
     static std::shared_ptr<OVEditorRequestManager> create();
     static std::shared_ptr<OVEditorRequestManager> create(const std::string& baseURL, bool waitForConnectivity = false);
-    // The flag has no effect: the same as create(baseURL).
+    // The same as create(baseURL): the flag has no effect, and the
+    // sessions do not wait for connectivity whichever it is.
     static std::shared_ptr<OVEditorRequestManager> createWithReachability(const std::string& baseURL,
                                                                           bool reachabilityEnabled);
     ~OVEditorRequestManager();
@@ -207,7 +208,9 @@ private:
     friend class SessionDelegate;
 
     net::URLRequestCachePolicy cachePolicyFor(bool allowCache) const;
-    // The shared configuration's wish to answer from the cache whatever its age.
+    // Whether the shared configuration asks for cached answers whatever
+    // their age (cacheOverrideEnabled): a send that may use the cache then
+    // loads only what the cache lacks.
     static bool cacheOverrideEnabled();
     OVSessionOperationPtr runningOperationMatching(const net::URLRequest& request) const;
     void runChain(const OVSessionOperationPtr& operation, net::URLSessionDataTask& task,
