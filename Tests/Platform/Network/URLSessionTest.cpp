@@ -351,8 +351,10 @@ TEST_F(URLSessionTest, CredentialsFollowRedirectsOnlyToTheSameOrigin) {
         {"same host and port", "", "http://127.0.0.1:" + port + "/landing", &server, true},
         {"another host", "", "http://localhost:" + port + "/landing", &server, false},
         {"another port", "", "http://127.0.0.1:" + std::to_string(otherPort.port()) + "/landing", &otherPort, false},
-        // No TLS server on the loopback: these follow the rule the session applies.
-        {"https to http", "https://edit.orvane.example/login", "http://edit.orvane.example/landing", nullptr, false},
+        // No TLS server on the loopback: these follow the rule the session
+        // applies. Host and port stay, only the scheme changes.
+        {"https to http", "https://edit.orvane.example:8443/login", "http://edit.orvane.example:8443/landing", nullptr,
+         false},
         {"https to https", "https://edit.orvane.example/login", "https://edit.orvane.example:443/landing", nullptr,
          true},
     };
