@@ -37,8 +37,22 @@ void removeHeaderFields(URLRequest& request, std::initializer_list<const char*> 
     for (const auto& field : doomed) request.setValue(std::nullopt, field);
 }
 
-// The request a redirect proposes, before the delegate has its say.
-URLRequest redirectedRequest(const URLRequest& current, const URL& target, int status) {
+// Expected body length for progress: Content-Length, unless the body is
+// encoded (the delegate sees the inflated bytes, which that does not count).
+std::int64_t expectedLength(const HTTPURLResponse& response) {
+    auto encoding = response.valueForHTTPHeaderField("Content-Encoding");
+    if (encoding && strcasecmp(encoding->c_str(), "identity") != 0) return -1;
+    auto text = response.valueForHTTPHeaderField("Content-Length");
+    std::int64_t length = -1;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), length).ec != std::errc()) return -1;
+    return length;
+}
+
+} // namespace
+
+// MARK: - Redirects
+
+URLRequest URLSession::proposedRedirectRequest(const URLRequest& current, const URL& target, int status) {
     URLRequest next = current;
     next.setURL(target);
     const std::string& method = current.httpMethod();
@@ -54,19 +68,6 @@ URLRequest redirectedRequest(const URLRequest& current, const URL& target, int s
         removeHeaderFields(next, {"Authorization", "Cookie", "Proxy-Authorization"});
     return next;
 }
-
-// Expected body length for progress: Content-Length, unless the body is
-// encoded (the delegate sees the inflated bytes, which that does not count).
-std::int64_t expectedLength(const HTTPURLResponse& response) {
-    auto encoding = response.valueForHTTPHeaderField("Content-Encoding");
-    if (encoding && strcasecmp(encoding->c_str(), "identity") != 0) return -1;
-    auto text = response.valueForHTTPHeaderField("Content-Length");
-    std::int64_t length = -1;
-    if (!text || std::from_chars(text->data(), text->data() + text->size(), length).ec != std::errc()) return -1;
-    return length;
-}
-
-} // namespace
 
 // MARK: - Delegate defaults
 
@@ -670,7 +671,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             answer(record, response, std::move(record->body));
             return;
         }
-        URLRequest next = redirectedRequest(record->request, *target, response->statusCode());
+        URLRequest next = proposedRedirectRequest(record->request, *target, response->statusCode());
         record->phase = Phase::AwaitingRedirect;
         const std::uint64_t step = ++record->step;
         std::weak_ptr<Engine> weak = weak_from_this();

@@ -115,8 +115,8 @@ public:
 //   both are measured on the foundation Clock.
 // - The session keeps its delegate until it is invalidated.
 // - Bodies are inflated (gzip, deflate) before the delegate sees them.
-// - Redirects are offered to the delegate; a redirect to another host, or
-//   from https to http, drops the Authorization, Cookie and
+// - Redirects are offered to the delegate; a redirect to another host or
+//   port, or from https to http, drops the Authorization, Cookie and
 //   Proxy-Authorization headers of the new request.
 // - With waitsForConnectivity, a task that cannot reach the network is
 //   reported as waiting and tried again until its resource time-out.
@@ -135,6 +135,11 @@ public:
     std::shared_ptr<URLSessionDelegate> delegate() const;
 
     URLSessionDataTaskPtr dataTaskWithRequest(const URLRequest& request);
+
+    // The request that a redirect with HTTP `status` from `current` to
+    // `target` proposes to the delegate: the method and body the status
+    // calls for, and no credentials where they would leave their origin.
+    static URLRequest proposedRedirectRequest(const URLRequest& current, const URL& target, int status);
 
     // Cancels every task, then tells the delegate the session became
     // invalid and lets it go. A session that is invalid makes no new tasks

@@ -1,5 +1,6 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Logging/OVLog.h"
@@ -113,8 +114,10 @@ OVEditorRequestManagerPtr OVEditorRequestManager::create(const std::string& base
     return manager;
 }
 
+// The client watches no reachability: whichever the flag, its sessions fail
+// at once when the network cannot be reached instead of waiting for it.
 OVEditorRequestManagerPtr OVEditorRequestManager::createWithReachability(const std::string& baseURL, bool) {
-    return create(baseURL);
+    return create(baseURL, false);
 }
 
 OVEditorRequestManager::~OVEditorRequestManager() {
@@ -182,10 +185,10 @@ std::vector<OVRequestManagerMiddlewarePtr> OVEditorRequestManager::middleware() 
 
 // MARK: - Sending
 
+// Before start-up there is no shared configuration, and the override is off.
 bool OVEditorRequestManager::cacheOverrideEnabled() {
-    // The configuration record arrives with start-up; until then the
-    // override is off.
-    return false;
+    auto config = Orvane::sharedConfig();
+    return config && config->cacheOverrideEnabled();
 }
 
 net::URLRequestCachePolicy OVEditorRequestManager::cachePolicyFor(bool allowCache) const {
@@ -332,20 +335,11 @@ void OVEditorRequestManager::runChain(const OVSessionOperationPtr& operation, ne
     const net::URLRequest& sent = task.originalRequest();
 
     for (const auto& middleware : middleware()) {
-        // The retry middleware resends with every completion of the operation.
-        auto* retry = dynamic_cast<OVRequestRetryMiddleware*>(middleware.get());
-        const auto key = OVRequestRetryMiddleware::completionKeyForRequest(sent);
-        if (retry) {
-            auto completions = operation->completions();
-            if (!completions.empty() && !retry->userInfoValueForKey(key)) retry->setUserInfoValue(completions, key);
-        }
-        auto postflight = middleware->postflight();
-        if (postflight && !postflight(sent, object, response, error)) {
+        if (!middleware->runPostflight(sent, operation->completions(), object, response, error)) {
             OVLogWarn("Middleware (%@) returned `NO` in postflight cancelling execution", middleware->identifier());
             operation->completeOperation();
             return;
         }
-        if (retry) retry->removeUserInfoValueForKey(key);
     }
     taskCompletionQueue_->async([operation, response, object, error] {
         operation->callCompletionsAndFinishWithResponse(response, object, error);

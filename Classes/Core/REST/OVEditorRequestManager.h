@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Core/REST/OVRequestManagerMiddleware.h"
+#include "Classes/Core/REST/OVRequestSender.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -56,7 +57,7 @@ using OVPagedLoadCompletion =
 // completions run on the main queue. The default chain: JSON, error parser,
 // success filter, content-type filter, empty-data filter; middlewares added
 // later run after these.
-class OVEditorRequestManager : public std::enable_shared_from_this<OVEditorRequestManager> {
+class OVEditorRequestManager : public OVRequestSender, public std::enable_shared_from_this<OVEditorRequestManager> {
 public:
     // The shared client (none until start-up sets it).
     static std::shared_ptr<OVEditorRequestManager> manager();
@@ -71,7 +72,8 @@ public:
 
     static std::shared_ptr<OVEditorRequestManager> create();
     static std::shared_ptr<OVEditorRequestManager> create(const std::string& baseURL, bool waitForConnectivity = false);
-    // The flag has no effect: the same as create(baseURL).
+    // The same as create(baseURL): the flag has no effect, and the
+    // sessions do not wait for connectivity whichever it is.
     static std::shared_ptr<OVEditorRequestManager> createWithReachability(const std::string& baseURL,
                                                                           bool reachabilityEnabled);
     ~OVEditorRequestManager();
@@ -104,7 +106,8 @@ public:
     OVSessionOperationPtr sendRequest(const std::optional<net::URLRequest>& request,
                                       std::shared_ptr<net::Progress>* progress, bool allowCache, bool allowDuplicates,
                                       OVRequestCompletion completion);
-    OVSessionOperationPtr sendRequest(const std::optional<net::URLRequest>& request, OVRequestCompletion completion);
+    OVSessionOperationPtr sendRequest(const std::optional<net::URLRequest>& request,
+                                      OVRequestCompletion completion) override;
     OVSessionOperationPtr sendRequest(const std::optional<net::URLRequest>& request, bool allowCache,
                                       OVRequestCompletion completion);
     OVSessionOperationPtr sendRequestAllowDuplicates(const std::optional<net::URLRequest>& request,
@@ -205,7 +208,9 @@ private:
     friend class SessionDelegate;
 
     net::URLRequestCachePolicy cachePolicyFor(bool allowCache) const;
-    // The shared configuration's wish to answer from the cache whatever its age.
+    // Whether the shared configuration asks for cached answers whatever
+    // their age (cacheOverrideEnabled): a send that may use the cache then
+    // loads only what the cache lacks.
     static bool cacheOverrideEnabled();
     OVSessionOperationPtr runningOperationMatching(const net::URLRequest& request) const;
     void runChain(const OVSessionOperationPtr& operation, net::URLSessionDataTask& task,
@@ -228,10 +233,10 @@ private:
     std::atomic<OVRequestParameterEncoding> parameterEncoding_{OVRequestParameterEncodingJSON};
     std::atomic<OVResponseEncoding> responseEncoding_{OVResponseEncodingJSON};
     foundation::OperationQueuePtr operationQ_;
-    mutable std::mutex middlewareMutex_;
+    mutable std::mutex middlewareMutex_; // Guards: mMiddleware_.
     std::vector<OVRequestManagerMiddlewarePtr> mMiddleware_;
     foundation::DispatchQueuePtr taskCompletionQueue_;
-    mutable std::recursive_mutex sessionMutex_;
+    mutable std::recursive_mutex sessionMutex_; // Guards: session_.
     net::URLSessionPtr session_;
 };
 

@@ -1,5 +1,12 @@
 #include "Classes/Core/REST/OVRequestManagerMiddleware.h"
 
+bool OVRequestManagerMiddleware::runPostflight(const net::URLRequest& request, const std::vector<OVRequestCompletion>&,
+                                               OVResponseObject& object, net::URLResponsePtr& response,
+                                               foundation::ErrorPtr& error) {
+    auto block = postflight();
+    return !block || block(request, object, response, error);
+}
+
 OVRequestManagerMiddleware::Preflight OVBlockMiddleware::preflight() const {
     std::lock_guard lock(mutex_);
     if (!preflight_) preflight_ = defaultPreflight();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EmbeddedLibs/OVSessionOperation/OVResponseObject.h"
+#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Network/URLRequest.h"
 #include "Platform/Network/URLResponse.h"
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A link of the REST client's middleware chain.
 //
@@ -17,6 +19,9 @@
 // request as sent and the three result slots (object, response, error),
 // which it may replace; it answers true to let the chain go on and false to
 // take the request over (the client then calls no completion for it).
+//
+// The request manager runs a link's postflight through runPostflight, the
+// same way for every link.
 class OVRequestManagerMiddleware {
 public:
     using Preflight = std::function<std::optional<net::URLRequest>(net::URLRequest request)>;
@@ -32,6 +37,13 @@ public:
     virtual void setPreflight(Preflight preflight) = 0;
     virtual Postflight postflight() const = 0;
     virtual void setPostflight(Postflight postflight) = 0;
+
+    // Passes a result through the postflight; no postflight counts as true.
+    // `completions` are the callers waiting for the result. A link that may
+    // take a request over keeps them here, to hand them the final result
+    // itself; the others ignore them.
+    virtual bool runPostflight(const net::URLRequest& request, const std::vector<OVRequestCompletion>& completions,
+                               OVResponseObject& object, net::URLResponsePtr& response, foundation::ErrorPtr& error);
 
     // The path a middleware serves, for those that have one (authorization
     // middlewares); nullopt for those without the property.
@@ -55,7 +67,7 @@ protected:
     virtual Postflight defaultPostflight() const { return nullptr; }
 
 private:
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_; // Guards: preflight_, postflight_.
     mutable Preflight preflight_;
     mutable Postflight postflight_;
 };

@@ -3,14 +3,13 @@
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Logging/OVLog.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVMiddlewareChecks.h"
 #include "EmbeddedLibs/OVSessionOperation/URLResponseHelpers.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Network/URLError.h"
 
 #include <set>
-#include <vector>
 
 namespace {
 
@@ -37,62 +36,50 @@ bool hasCode(const foundation::ErrorPtr& error, const char* domain, long code) {
 
 } // namespace
 
-OVRequestRetryMiddleware::OVRequestRetryMiddleware(std::int64_t maxRetryCount,
-                                                   const std::shared_ptr<OVEditorRequestManager>& manager)
-    : maxRetryCount_(maxRetryCount), manager_(manager),
-      readWriteQ_(
-          foundation::DispatchQueue::create("OVRequestRetryMiddleware", foundation::DispatchQueue::Kind::Concurrent)) {}
+OVRequestRetryMiddleware::OVRequestRetryMiddleware(std::int64_t maxRetryCount, const OVRequestSenderPtr& manager)
+    : maxRetryCount_(maxRetryCount), manager_(manager) {}
 
-OVRequestRetryMiddlewarePtr
-OVRequestRetryMiddleware::retryMiddlewareWithManager(const std::shared_ptr<OVEditorRequestManager>& manager) {
+OVRequestRetryMiddlewarePtr OVRequestRetryMiddleware::retryMiddlewareWithManager(const OVRequestSenderPtr& manager) {
     return retryMiddlewareWithMaxRetryCount(kOVRequestRetryMiddlewareMaxRetryCount, manager);
 }
 
 OVRequestRetryMiddlewarePtr
 OVRequestRetryMiddleware::retryMiddlewareWithMaxRetryCount(std::int64_t maxRetryCount,
-                                                           const std::shared_ptr<OVEditorRequestManager>& manager) {
+                                                           const OVRequestSenderPtr& manager) {
     return OVRequestRetryMiddlewarePtr(new OVRequestRetryMiddleware(maxRetryCount, manager));
 }
 
-OVRequestRetryMiddlewarePtr OVRequestRetryMiddleware::create() {
-    return retryMiddlewareWithManager(OVEditorRequestManager::manager());
-}
-
-std::shared_ptr<OVEditorRequestManager> OVRequestRetryMiddleware::manager() const {
+OVRequestSenderPtr OVRequestRetryMiddleware::manager() const {
     std::lock_guard lock(managerMutex_);
     return manager_.lock();
 }
 
-void OVRequestRetryMiddleware::setManager(const std::shared_ptr<OVEditorRequestManager>& manager) {
+void OVRequestRetryMiddleware::setManager(const OVRequestSenderPtr& manager) {
     std::lock_guard lock(managerMutex_);
     manager_ = manager;
 }
 
-// MARK: - Bookkeeping
+// MARK: - User info
 
 void OVRequestRetryMiddleware::setUserInfoValue(std::any value, const std::string& key) {
     if (!ov_isStringWithAnyText(key))
         throw foundation::Exception(foundation::InternalInconsistencyException,
                                     "Invalid parameter not satisfying: ov_isStringWithAnyText(key)");
-    readWriteQ_->barrierSync([&] { userInfo_[key] = std::move(value); });
+    std::lock_guard lock(stateMutex_);
+    userInfo_[key] = std::move(value);
 }
 
 std::optional<std::any> OVRequestRetryMiddleware::userInfoValueForKey(const std::string& key) const {
     if (!ov_isStringWithAnyText(key)) return std::nullopt;
-    std::optional<std::any> value;
-    readWriteQ_->barrierSync([&] {
-        auto found = userInfo_.find(key);
-        if (found != userInfo_.end()) value = found->second;
-    });
-    return value;
+    std::lock_guard lock(stateMutex_);
+    auto found = userInfo_.find(key);
+    if (found == userInfo_.end()) return std::nullopt;
+    return found->second;
 }
 
 void OVRequestRetryMiddleware::removeUserInfoValueForKey(const std::string& key) {
-    readWriteQ_->barrierSync([&] { userInfo_.erase(key); });
-}
-
-std::string OVRequestRetryMiddleware::completionKeyForRequest(const net::URLRequest& request) {
-    return "_originalCompletion:" + retryIdentifier(request);
+    std::lock_guard lock(stateMutex_);
+    userInfo_.erase(key);
 }
 
 // MARK: - Blocks
@@ -116,12 +103,30 @@ OVRequestManagerMiddleware::Postflight OVRequestRetryMiddleware::defaultPostflig
     };
 }
 
+bool OVRequestRetryMiddleware::runPostflight(const net::URLRequest& request,
+                                             const std::vector<OVRequestCompletion>& completions,
+                                             OVResponseObject& object, net::URLResponsePtr& response,
+                                             foundation::ErrorPtr& error) {
+    const auto identifier = retryIdentifier(request);
+    {
+        // A resend carries one completion that calls the first callers;
+        // they stay the ones kept.
+        std::lock_guard lock(stateMutex_);
+        auto found = attempts_.find(identifier);
+        if (found != attempts_.end() && found->second.completions.empty()) found->second.completions = completions;
+    }
+    if (!OVRequestManagerMiddleware::runPostflight(request, completions, object, response, error)) return false;
+    forget(identifier);
+    return true;
+}
+
 // A new request starts its own count; a resend keeps the count of its line.
 std::optional<net::URLRequest> OVRequestRetryMiddleware::prepare(net::URLRequest request) {
     if (!request.propertyForKey(kRetryIdentifierProperty)) {
         auto identifier = newRetryIdentifier();
         request.setProperty(identifier, kRetryIdentifierProperty);
-        setUserInfoValue(std::int64_t{0}, identifier);
+        std::lock_guard lock(stateMutex_);
+        attempts_[identifier] = Attempts{};
     }
     return request;
 }
@@ -138,45 +143,53 @@ bool OVRequestRetryMiddleware::handleResult(const net::URLRequest& request, net:
         OVLogWarn("Response was not of type `NSHTTPURLResponse`. Unable to process further");
         return true;
     }
-    const auto identifier = retryIdentifier(request);
-    if (!isIdempotent(request.httpMethod())) {
-        removeUserInfoValueForKey(identifier);
-        return true;
-    }
+    if (!isIdempotent(request.httpMethod())) return true;
     const auto* http = dynamic_cast<const net::HTTPURLResponse*>(response.get());
     bool retryable = timedOut || (http && !hasSuccessStatus(*http) && http->statusCode() >= 500);
-    if (retryable) {
-        auto counter = userInfoValueForKey(identifier);
-        if (!counter) {
-            OVLogWarn("No entry found for (%@) our userInfo", request.url().absoluteString());
-            return true;
-        }
-        auto resends = std::any_cast<std::int64_t>(*counter);
-        if (resends < maxRetryCount_) {
-            setUserInfoValue(resends + 1, identifier);
-            scheduleResend(request, static_cast<double>(resends + 1) * 2);
-            return false;
-        }
-        if (!error) error = ErrorHelpers::_internalNetworkMaxmimumRetriesReached();
+    if (!retryable) return true;
+
+    std::unique_lock lock(stateMutex_);
+    auto found = attempts_.find(retryIdentifier(request));
+    if (found == attempts_.end()) {
+        lock.unlock();
+        OVLogWarn("No entry found for (%@) our userInfo", request.url().absoluteString());
+        return true;
     }
-    removeUserInfoValueForKey(identifier);
-    removeUserInfoValueForKey(completionKeyForRequest(request));
+    if (found->second.resends < maxRetryCount_) {
+        const auto resends = ++found->second.resends;
+        lock.unlock();
+        scheduleResend(request, static_cast<double>(resends) * 2);
+        return false;
+    }
+    lock.unlock();
+    if (!error) error = ErrorHelpers::_internalNetworkMaxmimumRetriesReached();
     return true;
 }
 
 void OVRequestRetryMiddleware::scheduleResend(const net::URLRequest& request, double delay) {
     auto self = shared_from_this();
     foundation::DispatchQueue::main()->asyncAfter(delay, [self, request] {
-        auto stored = self->userInfoValueForKey(completionKeyForRequest(request));
+        const auto identifier = retryIdentifier(request);
+        std::vector<OVRequestCompletion> completions;
+        {
+            std::lock_guard lock(self->stateMutex_);
+            if (auto found = self->attempts_.find(identifier); found != self->attempts_.end())
+                completions = found->second.completions;
+        }
         auto manager = self->manager();
-        if (!stored || !manager) {
+        if (completions.empty() || !manager) {
             OVLogWarn("lost a completion block in OVRequestRetryMiddleware 🔭");
+            self->forget(identifier);
             return;
         }
-        auto completions = std::any_cast<std::vector<OVRequestCompletion>>(*stored);
         manager->sendRequest(request, [completions](const OVResponseObject& object, const net::URLResponsePtr& response,
                                                     const foundation::ErrorPtr& error) {
             for (const auto& completion : completions) completion(object, response, error);
         });
     });
+}
+
+void OVRequestRetryMiddleware::forget(const std::string& identifier) {
+    std::lock_guard lock(stateMutex_);
+    attempts_.erase(identifier);
 }

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "Classes/Core/REST/OVRequestManagerMiddleware.h"
-#include "Platform/Foundation/DispatchQueue.h"
+#include "Classes/Core/REST/OVRequestSender.h"
 
 #include <any>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-
-class OVEditorRequestManager;
+#include <vector>
 
 inline constexpr std::int64_t kOVRequestRetryMiddlewareMaxRetryCount = 3;
 
@@ -32,49 +32,61 @@ class OVRequestRetryMiddleware : public OVBlockMiddleware,
 public:
     static constexpr const char* kIdentifier = "OVRequestRetryMiddleware";
 
+    static std::shared_ptr<OVRequestRetryMiddleware> retryMiddlewareWithManager(const OVRequestSenderPtr& manager);
     static std::shared_ptr<OVRequestRetryMiddleware>
-    retryMiddlewareWithManager(const std::shared_ptr<OVEditorRequestManager>& manager);
-    static std::shared_ptr<OVRequestRetryMiddleware>
-    retryMiddlewareWithMaxRetryCount(std::int64_t maxRetryCount,
-                                     const std::shared_ptr<OVEditorRequestManager>& manager);
-    // The shared request manager at this moment, and the default count.
-    static std::shared_ptr<OVRequestRetryMiddleware> create();
+    retryMiddlewareWithMaxRetryCount(std::int64_t maxRetryCount, const OVRequestSenderPtr& manager);
 
     std::string identifier() const override { return kIdentifier; }
 
     std::int64_t maxRetryCount() const { return maxRetryCount_; }
     void setMaxRetryCount(std::int64_t count) { maxRetryCount_ = count; }
-    // Held weakly: the manager owns its chain.
-    std::shared_ptr<OVEditorRequestManager> manager() const;
-    void setManager(const std::shared_ptr<OVEditorRequestManager>& manager);
+    // The request manager that resends. Held weakly: the manager owns its
+    // chain.
+    OVRequestSenderPtr manager() const;
+    void setManager(const OVRequestSenderPtr& manager);
 
-    // The bookkeeping. Keys must hold text (an empty or blank key is a
-    // programming error and throws); each access is a barrier on the
-    // middleware's own queue.
+    // Keeps the callers of a request that may be resent before its
+    // postflight runs, and forgets the request once the postflight lets the
+    // result go on to them.
+    bool runPostflight(const net::URLRequest& request, const std::vector<OVRequestCompletion>& completions,
+                       OVResponseObject& object, net::URLResponsePtr& response, foundation::ErrorPtr& error) override;
+
+    // Free-form values its users keep with the middleware (the resends keep
+    // their own bookkeeping). Keys must hold text: an empty or blank key is
+    // a programming error and throws.
     void setUserInfoValue(std::any value, const std::string& key);
     std::optional<std::any> userInfoValueForKey(const std::string& key) const;
     void removeUserInfoValueForKey(const std::string& key);
-
-    // The key under which the request manager keeps a request's completions
-    // for the resends.
-    static std::string completionKeyForRequest(const net::URLRequest& request);
 
 protected:
     Preflight defaultPreflight() const override;
     Postflight defaultPostflight() const override;
 
 private:
-    OVRequestRetryMiddleware(std::int64_t maxRetryCount, const std::shared_ptr<OVEditorRequestManager>& manager);
+    // One request and its resends, from its preflight until a result goes
+    // on to its callers.
+    struct Attempts {
+        // Resends made so far.
+        std::int64_t resends = 0;
+        // The callers waiting for the first operation's result, handed on
+        // to every resend; none until that result arrives.
+        std::vector<OVRequestCompletion> completions;
+    };
+
+    OVRequestRetryMiddleware(std::int64_t maxRetryCount, const OVRequestSenderPtr& manager);
 
     std::optional<net::URLRequest> prepare(net::URLRequest request);
     bool handleResult(const net::URLRequest& request, net::URLResponsePtr& response, foundation::ErrorPtr& error);
     void scheduleResend(const net::URLRequest& request, double delay);
+    void forget(const std::string& identifier);
 
     std::atomic<std::int64_t> maxRetryCount_;
-    mutable std::mutex managerMutex_;
-    std::weak_ptr<OVEditorRequestManager> manager_;
+    mutable std::mutex managerMutex_; // Guards: manager_.
+    std::weak_ptr<OVRequestSender> manager_;
+    mutable std::mutex stateMutex_; // Guards: attempts_, userInfo_.
+    // By the identifier the preflight gives a new request.
+    std::map<std::string, Attempts> attempts_;
     std::map<std::string, std::any> userInfo_;
-    foundation::DispatchQueuePtr readWriteQ_;
 };
 
 using OVRequestRetryMiddlewarePtr = std::shared_ptr<OVRequestRetryMiddleware>;

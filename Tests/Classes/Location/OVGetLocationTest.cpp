@@ -3,12 +3,12 @@
 #include "Classes/Location/OVLocationManager.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Tests/Classes/Location/LocationManagerFixture.h"
+#include "Tests/Support/HoldUntil.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -49,16 +49,6 @@ protected:
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return time->pendingAlarmCount() == alarmsBeforeQuery + 1; }));
     }
     std::size_t alarmsBeforeQuery = 0;
-    // Holds the main thread, without running its queue, until the worker
-    // queues a task on it (bounded by 10 s of real time).
-    static bool waitForQueuedMainTask() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RunLoop::main().pendingTaskCount() == 0) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
     void expectManagerReleased() {
         EXPECT_TRUE(OVLocationManager::sharedManagers()->allObjects().empty());
         EXPECT_EQ(device->locationUpdaterCount(), 0u);
@@ -141,7 +131,7 @@ TEST_F(GetLocationTest, AnAnswerAfterTheTimeOutIsDropped) {
     std::thread([&] { time->advance(5); }).join();
     // The worker has given up and waits for the main thread to stop the
     // manager; a location reported now comes too late.
-    ASSERT_TRUE(waitForQueuedMainTask());
+    ASSERT_TRUE(testsupport::holdUntil([] { return RunLoop::main().pendingTaskCount() > 0; }));
     ASSERT_TRUE(manager->delegate());
     manager->delegate()->locationManager(*manager, makeLocation());
     waitForReturn(answer);

@@ -84,8 +84,11 @@ TEST(OperationQueue, CancelledOperationsFinishWithoutRunning) {
 }
 
 TEST(OperationQueue, AnOperationThatFinishesWhileWaitingFreesNoSlot) {
-    auto queue = OperationQueue::create("finish-while-waiting");
-    queue->setMaxConcurrentOperationCount(1);
+    // The main queue hands its operations to the main thread, which runs
+    // them only when the test pumps it: an operation started by mistake is
+    // there to be seen, not somewhere on a worker yet to come.
+    auto queue = OperationQueue::mainQueue();
+    ASSERT_EQ(queue->operationCount(), 0u);
     auto running = std::make_shared<ManualOperation>();
     auto waiting = std::make_shared<ManualOperation>();
     auto next = std::make_shared<ManualOperation>();
@@ -94,13 +97,14 @@ TEST(OperationQueue, AnOperationThatFinishesWhileWaitingFreesNoSlot) {
     queue->addOperation(next);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return running->started.load(); }));
     waiting->cancel();
+    RunLoop::main().runPendingTasks();
     EXPECT_EQ(queue->operationCount(), 2u);
     EXPECT_FALSE(next->started) << "the slot is still taken";
     running->complete();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return next->started.load(); }));
     EXPECT_FALSE(waiting->started);
     next->complete();
-    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(queue->operationCount(), 0u);
 }
 
 TEST(OperationQueue, MainQueueRunsOnTheMainThreadWhenPumped) {

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
+#include "Tests/Support/HoldUntil.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 
 using namespace net;
 using foundation::ErrorPtr;
@@ -54,8 +54,10 @@ public:
             log.body += data.toString();
             return wasEmpty;
         });
-        if (first && holdFirstData)
-            while (task.state() != URLSessionTaskState::Completed) std::this_thread::yield();
+        if (first && holdFirstData) {
+            EXPECT_TRUE(testsupport::holdUntil([&] { return task.state() == URLSessionTaskState::Completed; }))
+                << "the session did not complete the task while its data call ran";
+        }
     }
     void didCompleteWithError(URLSession&, URLSessionDataTask& task, ErrorPtr error) override {
         Call call(*this, task);
@@ -334,30 +336,54 @@ TEST_F(URLSessionTest, RedirectDecidesTheNextMethodAndBody) {
     }
 }
 
-TEST_F(URLSessionTest, CredentialsFollowRedirectsOnlyToTheSameHost) {
+TEST_F(URLSessionTest, CredentialsFollowRedirectsOnlyToTheSameOrigin) {
+    TestHTTPServer otherPort;
+    for (TestHTTPServer* landing : {&server, &otherPort}) landing->reply("GET", "/landing", Reply{.body = "ok"});
+    const std::string port = std::to_string(server.port());
     struct Case {
-        const char* host;
+        const char* what;
+        std::string from; // empty: the loopback server's "/login", followed end to end
+        std::string target;
+        TestHTTPServer* landing; // the server at the target, for the cases followed end to end
         bool keepsCredentials;
     };
-    for (const Case& c : {Case{"127.0.0.1", true}, Case{"localhost", false}}) {
-        SCOPED_TRACE(c.host);
-        std::string target = "http://" + std::string(c.host) + ":" + std::to_string(server.port()) + "/landing";
-        server.reply("GET", "/login", Reply{.status = 307, .redirectTo = target});
-        server.reply("GET", "/landing", Reply{.body = "ok"});
-        URLRequest sent = request("/login");
+    const Case cases[] = {
+        {"same host and port", "", "http://127.0.0.1:" + port + "/landing", &server, true},
+        {"another host", "", "http://localhost:" + port + "/landing", &server, false},
+        {"another port", "", "http://127.0.0.1:" + std::to_string(otherPort.port()) + "/landing", &otherPort, false},
+        // No TLS server on the loopback: these follow the rule the session
+        // applies. Host and port stay, only the scheme changes.
+        {"https to http", "https://edit.orvane.example:8443/login", "http://edit.orvane.example:8443/landing", nullptr,
+         false},
+        {"https to https", "https://edit.orvane.example/login", "https://edit.orvane.example:443/landing", nullptr,
+         true},
+    };
+    const char* credentials[] = {"Authorization", "Cookie", "Proxy-Authorization"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        URLRequest sent = c.from.empty() ? request("/login") : URLRequest(*URL::fromString(c.from));
         sent.setValue("Bearer secret", "Authorization");
         sent.setValue("session=1", "cookie");
+        sent.setValue("Basic cHJveHk6c2VjcmV0", "Proxy-Authorization");
         sent.setValue("kept", "X-Trace");
+
+        URLRequest proposed = URLSession::proposedRedirectRequest(sent, *URL::fromString(c.target), 307);
+        for (const char* field : credentials)
+            EXPECT_EQ(proposed.valueForHTTPHeaderField(field).has_value(), c.keepsCredentials) << field;
+        EXPECT_EQ(proposed.valueForHTTPHeaderField("X-Trace"), "kept");
+        if (!c.landing) continue;
+
+        server.reply("GET", "/login", Reply{.status = 307, .redirectTo = c.target});
         auto task = start(sent);
         auto log = finish(task);
-
         EXPECT_EQ(log.body, "ok");
-        auto received = server.requests().back();
+        auto received = c.landing->requests().back();
         EXPECT_EQ(received.path, "/landing");
-        EXPECT_EQ(received.headers.contains("Authorization"), c.keepsCredentials);
-        EXPECT_EQ(received.headers.contains("Cookie"), c.keepsCredentials);
+        for (const char* field : credentials) {
+            EXPECT_EQ(received.headers.contains(field), c.keepsCredentials) << field;
+            EXPECT_EQ(task->currentRequest().valueForHTTPHeaderField(field).has_value(), c.keepsCredentials) << field;
+        }
         EXPECT_EQ(received.headers["X-Trace"], "kept");
-        EXPECT_EQ(task->currentRequest().valueForHTTPHeaderField("Authorization").has_value(), c.keepsCredentials);
     }
 }
 

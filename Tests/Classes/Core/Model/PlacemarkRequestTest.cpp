@@ -7,14 +7,12 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
+#include "Tests/Support/HoldUntil.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <chrono>
-#include <thread>
 
 using foundation::JSON;
 using foundation::RunLoop;
@@ -292,17 +290,6 @@ TEST_F(PlacemarkRequests, ASecondStartIsRefusedAtOnce) {
     EXPECT_EQ(second.calls, 1);
 }
 
-// Holds the main thread, without running its queue, until a task is queued
-// on it (bounded by 10 s of real time).
-bool waitForQueuedMainTask() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (RunLoop::main().pendingTaskCount() == 0) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 TEST_F(PlacemarkRequests, ACancelledStartNeverReachesALaterOne) {
     auto gate = std::make_shared<testsupport::Gate>();
     server.replySequence("GET", "/api/locations/7/placemarks",
@@ -323,7 +310,7 @@ TEST_F(PlacemarkRequests, ACancelledStartNeverReachesALaterOne) {
         });
     // The answer is in and its completion waits on the main queue: the
     // cancel comes too late to stop it.
-    ASSERT_TRUE(waitForQueuedMainTask());
+    ASSERT_TRUE(testsupport::holdUntil([] { return RunLoop::main().pendingTaskCount() > 0; }));
     request->cancel();
     EXPECT_FALSE(request->isSearching()) << "at once";
 

@@ -1,6 +1,8 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Config/OVDomainConfig.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVJSONMiddleware.h"
 #include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 #include "Classes/Core/REST/OVTokenAuthMiddleware.h"
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <functional>
 
 using foundation::JSON;
 using foundation::RunLoop;
@@ -144,7 +147,8 @@ TEST_F(RequestManager, PreflightsRunInOrderAndOneCanCancelTheSend) {
     Received never;
     EXPECT_EQ(manager->sendRequest(get("api/x"), never.completion()), nullptr);
     EXPECT_EQ(calls, std::vector<std::string>{"pre A"}) << "later preflights are not called";
-    RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(manager->isPerformingOperations()) << "nothing is under way that could call the completion later";
+    RunLoop::main().runPendingTasks();
     EXPECT_FALSE(never.called);
     EXPECT_EQ(server.requestCount(), 1u);
 }
@@ -168,24 +172,38 @@ TEST_F(RequestManager, PostflightAnsweringNoStopsTheChainWithoutCompletion) {
 TEST_F(RequestManager, IdenticalGetsShareOneDownload) {
     auto gate = std::make_shared<testsupport::Gate>();
     server.reply("GET", "/api/data", Reply{.body = R"({"v": 1})", .holdUntil = gate});
-    Received first, second, third;
+    Received first, second;
     auto operation = manager->sendRequest(get("api/data"), true, false, first.completion());
     server.waitForRequests(1);
     EXPECT_EQ(manager->sendRequest(get("api/data"), true, false, second.completion()), operation);
     EXPECT_EQ(manager->sendRequest(get("api/data"), true, false, nullptr), operation);
     EXPECT_EQ(operation->completions().size(), 2u) << "a merged send without completion adds nothing";
 
-    auto differentHeaders = get("api/data");
-    differentHeaders->setValue("Token other", "Authorization");
-    EXPECT_NE(manager->sendRequest(differentHeaders, true, false, third.completion()), operation)
-        << "another caller's credentials make another request";
+    // Requests that differ from the one under way only in what another
+    // caller may not decide for this one.
+    struct Apart {
+        const char* what;
+        std::function<void(net::URLRequest&)> change;
+        bool allowCache;
+    };
+    const Apart apart[] = {
+        {"another caller's credentials", [](net::URLRequest& r) { r.setValue("Token other", "Authorization"); }, true},
+        {"another cache policy", [](net::URLRequest&) {}, false},
+    };
+    std::vector<Received> others(std::size(apart));
+    for (std::size_t i = 0; i < std::size(apart); ++i) {
+        auto request = get("api/data");
+        apart[i].change(*request);
+        EXPECT_NE(manager->sendRequest(request, apart[i].allowCache, false, others[i].completion()), operation)
+            << apart[i].what << " make another request";
+    }
     gate->open();
     waitFor(first);
     waitFor(second);
-    waitFor(third);
+    for (const auto& other : others) waitFor(other);
     EXPECT_EQ(*first.object.json(), *second.object.json());
     EXPECT_EQ(first.response, second.response);
-    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(server.requestCount(), 1 + std::size(apart));
 }
 
 TEST_F(RequestManager, DuplicatesAllowedAndPostsAreNeverMerged) {
@@ -252,6 +270,68 @@ TEST_F(RequestManager, CachePolicyFollowsBothSwitches) {
               net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
     waitFor(switchedOff);
     EXPECT_EQ(server.requestCount(), 3u);
+}
+
+TEST_F(RequestManager, TheSharedConfigurationsCacheOverrideAnswersFromTheCache) {
+    // "no-cache": stored, but asked again each time under the protocol's
+    // policy.
+    struct Case {
+        const char* what;
+        bool configured;
+        bool cacheOverride;
+        net::URLRequestCachePolicy policy;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"not configured", false, false, net::URLRequestCachePolicy::UseProtocolCachePolicy, 2},
+        {"override off", true, false, net::URLRequestCachePolicy::UseProtocolCachePolicy, 2},
+        {"override on", true, true, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, 1},
+    };
+    // Start-up sets the log level; the kit is left as it was found.
+    struct Unconfigure {
+        OVLogLevel level = OVLog::logLevel();
+        Unconfigure() { Orvane::resetForTesting(); }
+        ~Unconfigure() {
+            Orvane::resetForTesting();
+            OVLog::setLogLevel(level);
+        }
+    } unconfigure;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        if (c.configured && !Orvane::sharedConfig()) Orvane::configure(std::make_shared<OVConfig>());
+        if (c.configured) Orvane::sharedConfig()->setCacheOverrideEnabled(c.cacheOverride);
+        const std::string path = "api/override" + std::to_string(i);
+        server.reply("GET", "/" + path, Reply{.headers = {{"Cache-Control", "no-cache"}}, .body = R"({"n": 1})"});
+        Received first;
+        manager->sendRequest(get(path), first.completion());
+        waitFor(first);
+        Received second;
+        auto operation = manager->sendRequest(get(path), second.completion());
+        EXPECT_EQ(operation->task()->originalRequest().cachePolicy(), c.policy);
+        waitFor(second);
+        EXPECT_EQ(second.error, nullptr);
+        EXPECT_EQ(*second.object.json(), JSON::parse(R"({"n": 1})"));
+        std::size_t requests = 0;
+        for (const auto& seen : server.requests()) requests += seen.path == "/" + path;
+        EXPECT_EQ(requests, c.requests);
+    }
+}
+
+TEST_F(RequestManager, TheReachabilityFlagLeavesWaitingForConnectivityOff) {
+    for (bool reachability : {false, true}) {
+        SCOPED_TRACE(reachability);
+        auto made = OVEditorRequestManager::createWithReachability(server.baseURL(), reachability);
+        EXPECT_EQ(*made->baseURL(), server.baseURL());
+        EXPECT_FALSE(made->waitsForConnectivity());
+        EXPECT_FALSE(made->session()->configuration().waitsForConnectivity);
+        EXPECT_EQ(made->middleware().size(), manager->middleware().size());
+        server.reply("GET", "/api/r", Reply{.body = "{}"});
+        Received received;
+        made->sendRequest(made->GET("api/r", nullptr), received.completion());
+        waitFor(received);
+        EXPECT_EQ(received.status(), 200);
+    }
 }
 
 TEST_F(RequestManager, MiddlewareAddAndRemoveRules) {

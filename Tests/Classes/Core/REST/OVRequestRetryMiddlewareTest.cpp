@@ -83,16 +83,29 @@ TEST_F(Retry, ServerErrorsAreResentAfterTwoFourAndSixSeconds) {
 }
 
 TEST_F(Retry, ARecoveredRequestReachesItsCompletionOnce) {
-    server.replySequence("GET", "/api/flaky", {Reply{.status = 503, .body = "{}"}, Reply{.body = R"({"ok": true})"}});
-    Received received;
-    manager->sendRequest(manager->GET("api/flaky", nullptr), received.completion());
-    settle();
-    advance(2);
-    EXPECT_EQ(received.calls, 1);
-    EXPECT_EQ(received.status, 200);
-    EXPECT_EQ(received.error, nullptr);
-    advance(30);
-    EXPECT_EQ(server.requestCount(), 2u);
+    // Idempotent methods are resent; a POST could be applied twice.
+    struct Case {
+        const char* method;
+        bool resent;
+    };
+    const Case cases[] = {{"GET", true},    {"HEAD", true},    {"PUT", true},
+                          {"DELETE", true}, {"OPTIONS", true}, {"POST", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const std::string path = std::string("/api/flaky-") + c.method;
+        server.replySequence(c.method, path, {Reply{.status = 503, .body = "{}"}, Reply{.body = R"({"ok": true})"}});
+        const auto before = server.requestCount();
+        Received received;
+        manager->sendRequest(manager->requestWithOperation(c.method, path.substr(1), nullptr, 0),
+                             received.completion());
+        settle();
+        advance(2);
+        EXPECT_EQ(received.calls, 1);
+        EXPECT_EQ(received.status, c.resent ? 200 : 503);
+        EXPECT_EQ(received.error == nullptr, c.resent);
+        advance(30);
+        EXPECT_EQ(server.requestCount() - before, c.resent ? 2u : 1u);
+    }
 }
 
 TEST_F(Retry, WhatIsNotResent) {
@@ -147,7 +160,7 @@ TEST_F(Retry, UsedUpRetriesWithoutAnErrorGive8004) {
     Received received;
     manager->sendRequest(manager->GET("api/down", nullptr), received.completion());
     settle();
-    RunLoop::main().runUntil([&] { return received.calls == 1; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return received.calls == 1; }));
     EXPECT_EQ(received.error->code(), 8004);
     EXPECT_EQ(received.error->localizedDescription(), "Maximum number of retries reached");
     EXPECT_EQ(server.requestCount(), 1u);
