@@ -3,6 +3,7 @@
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVFetchModelForKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -144,22 +145,9 @@ OVSessionOperationPtr OVCampaign::getAllCampaignsForApp(const std::shared_ptr<co
 
 OVSessionOperationPtr OVCampaign::getCampaignForKey(const std::shared_ptr<const OVEditorKey>& key,
                                                     SingleSuccess success, Failure failure) {
-    auto manager = OVEditorRequestManager::managerForFetch("+[OVCampaign getCampaignForKey:success:failure:]",
-                                                           key && key->parent(), failure);
-    if (!manager) return nullptr;
-    std::shared_ptr<const OVEditorKey> app = key->parent();
-    auto request =
-        manager->GET(foundation::stringWithFormat("api/locations/%@/campaigns/%@", OVPathSegment(app->identifier()),
-                                                  OVPathSegment(key->identifier())),
-                     nullptr);
-    return manager->sendRequest(
-        request, [app, success = std::move(success), failure = std::move(failure)](
-                     const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
-            if (error) {
-                if (failure) failure(error);
-                return;
-            }
-            const JSON* json = object.json();
+    return OVFetchModelForKey(
+        "+[OVCampaign getCampaignForKey:success:failure:]", key, "campaigns",
+        [success = std::move(success), failure](const JSON* json, const std::shared_ptr<const OVEditorKey>& app) {
             if (!json || !json->is_object()) {
                 OVLogError("The campaign answer of the editor service is not a JSON dictionary");
                 if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
@@ -170,7 +158,8 @@ OVSessionOperationPtr OVCampaign::getCampaignForKey(const std::shared_ptr<const 
                 if (success) success(campaign);
             };
             resolveAndAnswer({campaign}, std::move(answer), failure);
-        });
+        },
+        failure);
 }
 
 // MARK: - Notification dictionary

@@ -3,9 +3,9 @@
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVFetchModelForKey.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
@@ -120,24 +120,12 @@ OVSessionOperationPtr OVBeacon::getBeaconsForKeys(const std::vector<OVEditorKeyP
 
 OVSessionOperationPtr OVBeacon::getBeaconForKey(const std::shared_ptr<const OVEditorKey>& key, SingleSuccess success,
                                                 Failure failure) {
-    auto manager = OVEditorRequestManager::managerForFetch("+[OVBeacon getBeaconForKey:success:failure:]",
-                                                           key && key->parent(), failure);
-    if (!manager) return nullptr;
-    std::shared_ptr<const OVEditorKey> appKey = key->parent();
-    auto request =
-        manager->GET(foundation::stringWithFormat("api/locations/%@/beacons/%@", OVPathSegment(appKey->identifier()),
-                                                  OVPathSegment(key->identifier())),
-                     nullptr);
-    return manager->sendRequest(
-        request, [appKey, success = std::move(success), failure = std::move(failure)](
-                     const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
-            if (error) {
-                if (failure) failure(error);
-                return;
-            }
-            const JSON* json = object.json();
+    return OVFetchModelForKey(
+        "+[OVBeacon getBeaconForKey:success:failure:]", key, "beacons",
+        [success = std::move(success)](const JSON* json, const std::shared_ptr<const OVEditorKey>& appKey) {
             if (success) success(beaconWithJSON(json ? *json : JSON::object(), appKey));
-        });
+        },
+        std::move(failure));
 }
 
 std::string OVBeacon::description() const {

@@ -53,26 +53,28 @@ std::optional<Field> parseField(std::string_view body) {
     return std::nullopt;
 }
 
-std::string cSpec(const Field& field, std::string_view length, char conversion) {
-    std::string spec = "%" + field.flags;
-    if (field.width >= 0) spec += std::to_string(field.width);
+// The C printf directive that formats one value as `field` asks, with the
+// given length modifier and conversion.
+std::string cDirective(const Field& field, std::string_view length, char conversion) {
+    std::string directive = "%" + field.flags;
+    if (field.width >= 0) directive += std::to_string(field.width);
     if (field.precision >= 0) {
-        spec += '.';
-        spec += std::to_string(field.precision);
+        directive += '.';
+        directive += std::to_string(field.precision);
     }
-    spec += length;
-    spec += conversion;
-    return spec;
+    directive += length;
+    directive += conversion;
+    return directive;
 }
 
 template <class T>
-std::string cFormat(const std::string& spec, T value) {
+std::string cFormat(const std::string& directive, T value) {
     char small[128];
-    int size = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int size = std::snprintf(small, sizeof small, directive.c_str(), value);
     if (size < 0) return {};
     if (static_cast<std::size_t>(size) < sizeof small) return std::string(small, static_cast<std::size_t>(size));
     std::string text(static_cast<std::size_t>(size), '\0');
-    std::snprintf(text.data(), text.size() + 1, spec.c_str(), value);
+    std::snprintf(text.data(), text.size() + 1, directive.c_str(), value);
     return text;
 }
 
@@ -151,14 +153,14 @@ std::string formatInteger(char conversion, const Field& field, const Arg& arg) {
     else if (length == "z") narrow<std::make_signed_t<std::size_t>>(bits, asSigned, asUnsigned);
     else if (length == "t") narrow<std::ptrdiff_t>(bits, asSigned, asUnsigned);
     else narrow<long long>(bits, asSigned, asUnsigned); // ll, q, L
-    std::string spec = cSpec(field, "ll", conversion);
-    if (conversion == 'd' || conversion == 'i') return cFormat(spec, asSigned);
-    return cFormat(spec, asUnsigned);
+    std::string directive = cDirective(field, "ll", conversion);
+    if (conversion == 'd' || conversion == 'i') return cFormat(directive, asSigned);
+    return cFormat(directive, asUnsigned);
 }
 
 std::string formatFloating(char conversion, const Field& field, const Arg& arg) {
-    if (field.length == "L") return cFormat(cSpec(field, "L", conversion), arg.d);
-    return cFormat(cSpec(field, "", conversion), static_cast<double>(arg.d));
+    if (field.length == "L") return cFormat(cDirective(field, "L", conversion), arg.d);
+    return cFormat(cDirective(field, "", conversion), static_cast<double>(arg.d));
 }
 
 std::string convert(char conversion, const Field& field, const Arg* arg) {
@@ -230,21 +232,21 @@ std::string formatArgs(std::string_view format, const Arg* args, std::size_t cou
             break;
         }
         out.append(format.substr(i, percent - i));
-        Spec spec = parseSpec(format, percent);
-        i = spec.end;
+        Directive directive = parseDirective(format, percent);
+        i = directive.end;
         std::optional<Field> field;
-        if (spec.valid) field = parseField(format.substr(percent + 1, spec.end - percent - 2));
+        if (directive.valid) field = parseField(format.substr(percent + 1, directive.end - percent - 2));
         if (!field) {
-            out.append(format.substr(percent, spec.end - percent));
+            out.append(format.substr(percent, directive.end - percent));
             continue;
         }
-        if (spec.conversion == '%') {
+        if (directive.conversion == '%') {
             out += '%';
             continue;
         }
         const Arg* arg = next < count ? &args[next] : nullptr;
         ++next;
-        out += convert(spec.conversion, *field, arg);
+        out += convert(directive.conversion, *field, arg);
     }
     return out;
 }

@@ -97,18 +97,19 @@ constexpr bool accepts(Conversion c, Kind k, bool describable) {
     return false;
 }
 
-// One parsed conversion: where it lies in the format and what it is.
-struct Spec {
+// One parsed directive (from '%' through its conversion character): where it
+// lies in the format and what it converts.
+struct Directive {
     std::size_t begin = 0; // index of '%'
     std::size_t end = 0;   // one past the conversion character
     char conversion = 0;   // 'd', 'f', '@', '%', ...
     bool valid = true;     // false: unknown or unsupported conversion
 };
 
-// Parses the conversion starting at format[pos] == '%'.
-constexpr Spec parseSpec(std::string_view format, std::size_t pos) {
-    Spec spec;
-    spec.begin = pos;
+// Parses the directive starting at format[pos] == '%'.
+constexpr Directive parseDirective(std::string_view format, std::size_t pos) {
+    Directive directive;
+    directive.begin = pos;
     std::size_t i = pos + 1;
     while (i < format.size() && std::string_view("-+ #0'").find(format[i]) != std::string_view::npos) ++i;
     while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
@@ -118,14 +119,14 @@ constexpr Spec parseSpec(std::string_view format, std::size_t pos) {
     }
     while (i < format.size() && std::string_view("hlqjztL").find(format[i]) != std::string_view::npos) ++i;
     if (i >= format.size()) {
-        spec.valid = false;
-        spec.end = format.size();
-        return spec;
+        directive.valid = false;
+        directive.end = format.size();
+        return directive;
     }
-    spec.conversion = format[i];
-    spec.end = i + 1;
-    spec.valid = std::string_view("diouxXcfFeEgGaAsp@%").find(spec.conversion) != std::string_view::npos;
-    return spec;
+    directive.conversion = format[i];
+    directive.end = i + 1;
+    directive.valid = std::string_view("diouxXcfFeEgGaAsp@%").find(directive.conversion) != std::string_view::npos;
+    return directive;
 }
 
 constexpr Conversion conversionOf(char c) {
@@ -263,12 +264,12 @@ private:
         std::size_t next = 0;
         for (std::size_t i = 0; i < text_.size(); ++i) {
             if (text_[i] != '%') continue;
-            Spec spec = parseSpec(text_, i);
-            if (!spec.valid) formatStringDoesNotMatchItsArguments();
-            i = spec.end - 1;
-            if (spec.conversion == '%') continue;
+            Directive directive = parseDirective(text_, i);
+            if (!directive.valid) formatStringDoesNotMatchItsArguments();
+            i = directive.end - 1;
+            if (directive.conversion == '%') continue;
             if (next >= count) formatStringDoesNotMatchItsArguments();
-            if (!accepts(conversionOf(spec.conversion), kinds[next], describable[next]))
+            if (!accepts(conversionOf(directive.conversion), kinds[next], describable[next]))
                 formatStringDoesNotMatchItsArguments();
             ++next;
         }

@@ -6,6 +6,7 @@
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVFetchModelForKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -102,8 +103,7 @@ void failLater(const OVMap::Failure& failure, foundation::ErrorPtr error) {
 }
 
 // The page as a dictionary, or a failure for an answer that is none.
-const JSON* dictionaryOrFail(const OVResponseObject& object, const OVMap::Failure& failure) {
-    const JSON* json = object.json();
+const JSON* dictionaryOrFail(const JSON* json, const OVMap::Failure& failure) {
     if (json && json->is_object()) return json;
     OVLogError("The maps answer of the editor service is not a JSON dictionary");
     if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
@@ -120,7 +120,7 @@ OVRequestCompletion dictionaryCompletion(OVMap::Failure failure, std::function<v
             if (failure) failure(error);
             return;
         }
-        if (const JSON* json = dictionaryOrFail(object, failure)) onDictionary(*json);
+        if (const JSON* json = dictionaryOrFail(object.json(), failure)) onDictionary(*json);
     };
 }
 
@@ -246,17 +246,12 @@ OVSessionOperationPtr OVMap::getMapsForApp(const std::shared_ptr<const OVEditorK
 
 OVSessionOperationPtr OVMap::getMap(const std::shared_ptr<const OVEditorKey>& mapKey, MapSuccess success,
                                     Failure failure) {
-    auto manager = OVEditorRequestManager::managerForFetch("getMap", mapKey && mapKey->parent(), failure);
-    if (!manager) return nullptr;
-    auto appKey = mapKey->parent();
-    auto request =
-        manager->GET(foundation::stringWithFormat("api/locations/%@/maps/%@", OVPathSegment(appKey->identifier()),
-                                                  OVPathSegment(mapKey->identifier())),
-                     nullptr);
-    return manager->sendRequest(
-        request, dictionaryCompletion(std::move(failure), [appKey, success = std::move(success)](const JSON& json) {
-            if (success) success(mapWithJSON(json, appKey));
-        }));
+    return OVFetchModelForKey(
+        "getMap", mapKey, "maps",
+        [success = std::move(success), failure](const JSON* json, const std::shared_ptr<const OVEditorKey>& appKey) {
+            if (const JSON* map = dictionaryOrFail(json, failure); map && success) success(mapWithJSON(*map, appKey));
+        },
+        failure);
 }
 
 OVSessionOperationPtr OVMap::getMapGroup(const std::shared_ptr<const OVEditorKey>& groupKey, MapsSuccess success,

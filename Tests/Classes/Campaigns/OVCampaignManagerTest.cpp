@@ -3,7 +3,6 @@
 #include "Classes/Analytics/OVDAnalyticsCampaignEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Logging/OVCampaignLogger.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
@@ -12,7 +11,6 @@
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -20,8 +18,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/UserNotifications/NotificationCenter.h"
-#include "Tests/Support/KitResources.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -176,20 +173,15 @@ private:
 // Each test runs an application of its own with a proximity UUID of its own:
 // the monitoring managers and ranging recorders they reach live for the
 // whole process.
-class CampaignManagerTest : public ::testing::Test {
+class CampaignManagerTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
     CampaignManagerTest() {
-        testsupport::useKitResources();
-        Orvane::resetForTesting();
         auto config = std::make_shared<OVConfig>();
         config->setDisableOrvaneAnalytics(true);
-        Orvane::configure(config);
-        foundation::Container::setRootPath(container.file("container"));
+        configureKit(config);
         EXPECT_TRUE(foundation::PropertyList::writeToFile({{"CFBundleIdentifier", "com.example.host"}},
                                                           container.file("Info.plist")));
         foundation::Bundle::setMainBundlePath(container.path());
-        client = OVEditorRequestManager::create(server.baseURL());
-        OVEditorRequestManager::setManager(client);
         OVLocationDataManager::clearCachedClientLocationData();
         // Crossings of earlier tests would fall in this test's windows.
         OVBeaconEventRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
@@ -212,11 +204,8 @@ protected:
         OVDAnalyticsManager::sharedManager()->remove(analytics);
         OVLog::setLoggers(savedLoggers);
         OVLocationDataManager::clearCachedClientLocationData();
-        OVEditorRequestManager::setManager(nullptr);
         foundation::UserDefaults::standardUserDefaults()->synchronize();
         foundation::Bundle::setMainBundlePath("");
-        foundation::Container::setRootPath("");
-        Orvane::resetForTesting();
     }
 
     void serveFloor() {
@@ -233,7 +222,7 @@ protected:
     static void pump() { RunLoop::main().runPendingTasks(); }
     // Lets every request under way be answered and handled.
     void settle() {
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !client->isPerformingOperations(); }));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }));
         pump();
     }
 
@@ -293,9 +282,6 @@ protected:
     ManualClock::Scope time{Start, StartDate};
     location::Environment::Scope device;
     usernotifications::NotificationCenter::Scope notifications;
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
-    std::shared_ptr<OVEditorRequestManager> client;
     foundation::UUID uuid = foundation::UUID::create();
     std::string appID = "app-" + foundation::UUID::create().uuidString().substr(0, 8);
     std::shared_ptr<OVCampaignLogger> campaignLog = OVCampaignLogger::create();

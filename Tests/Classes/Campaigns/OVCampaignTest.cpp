@@ -1,9 +1,7 @@
 #include "Classes/Campaigns/OVCampaign.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -143,17 +141,8 @@ TEST(OVCampaign, AMinimalCampaignComesBackFromANotificationDictionary) {
     }
 }
 
-class CampaignFetching : public ::testing::Test {
+class CampaignFetching : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    void SetUp() override {
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-    }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
-
     struct Result {
         bool done = false;
         int answers = 0;
@@ -189,9 +178,6 @@ protected:
             if (request.path == "/api/beacons") return request.query;
         return "(no beacon request)";
     }
-
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
 };
 
 const char* const TwoCampaigns = R"({"results": [

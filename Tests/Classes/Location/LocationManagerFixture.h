@@ -1,20 +1,15 @@
 #pragma once
 
-#include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVClientLocationData.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/Motion/Environment.h"
-#include "Tests/Support/KitResources.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +48,10 @@ struct ManagerDelegate : OVLocationManagerDelegate {
 // with the location and motion stand-ins installed and location access
 // granted. Client location data comes from the server ("api/maps/
 // client_location_data") or is put into the data managers' cache.
-class LocationManagerFixture : public ::testing::Test {
+class LocationManagerFixture : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
     LocationManagerFixture() {
-        testsupport::useKitResources();
-        Orvane::resetForTesting();
-        Orvane::configure(std::make_shared<OVConfig>());
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
+        configureKit();
         OVLocationDataManager::clearCachedClientLocationData();
         OVLocationManager::cachedLastLocations().clear();
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
@@ -72,9 +63,6 @@ protected:
         OVAccelerationRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
         OVLocationDataManager::clearCachedClientLocationData();
         OVLocationManager::cachedLastLocations().clear();
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-        Orvane::resetForTesting();
     }
 
     static void pump() { foundation::RunLoop::main().runPendingTasks(); }
@@ -121,8 +109,6 @@ protected:
     foundation::ManualClock::Scope time;
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
     foundation::UUID beaconUUID = foundation::UUID::create();
     OVEditorKeyPtr appKey = OVEditorKey::keyWithIdentifier("app-1");
     std::shared_ptr<ManagerDelegate> delegate = std::make_shared<ManagerDelegate>();

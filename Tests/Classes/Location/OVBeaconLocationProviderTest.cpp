@@ -1,5 +1,4 @@
 #include "Classes/Location/OVBeaconLocationProvider.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "EmbeddedLibs/DuzadoveZev/LKConfig.h"
@@ -7,13 +6,12 @@
 #include "EmbeddedLibs/DuzadoveZev/LKMap.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/Motion/Environment.h"
 #include "Tests/Classes/Location/EngineContextFixture.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -72,11 +70,9 @@ public:
 
 // Each test ranges a UUID of its own, so the process-wide recorders of
 // other tests never meet it.
-class BeaconLocationProviderTest : public ::testing::Test {
+class BeaconLocationProviderTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
     BeaconLocationProviderTest() {
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
         server.reply("GET", "/api/locations/app-1/maps/m1/routing", testsupport::Reply{.body = routing().dump()});
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
         motionDevice->setDeviceMotion(motion::DeviceMotion{});
@@ -93,8 +89,6 @@ protected:
         pump();
         OVAccelerationRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
         OVBeaconLocationProviderShouldPostNotification = 0;
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
     }
     static void pump() { RunLoop::main().runPendingTasks(); }
 
@@ -129,8 +123,6 @@ protected:
     ManualClock::Scope time{Start};
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
     foundation::UUID uuid = foundation::UUID::create();
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
     OVClientLocationDataPtr data;

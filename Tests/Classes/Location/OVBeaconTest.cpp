@@ -1,9 +1,7 @@
 #include "Classes/Location/OVBeacon.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -87,17 +85,8 @@ TEST(OVBeacon, WithoutAnApplicationKeyABeaconHasNoKeys) {
     EXPECT_EQ(beacon->major(), 3);
 }
 
-class BeaconFetching : public ::testing::Test {
+class BeaconFetching : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    void SetUp() override {
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-    }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
-
     struct Result {
         bool done = false;
         std::optional<std::vector<OVBeaconPtr>> beacons;
@@ -111,9 +100,6 @@ protected:
         EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.done; }));
         return result;
     }
-
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
 };
 
 TEST_F(BeaconFetching, LoadsTheBeaconsOfTheKeysUnderTheFirstKeysApplication) {

@@ -3,16 +3,14 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRecorder.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -297,20 +295,9 @@ TEST_F(ClientLocationData, TheBeaconRecorderAddsTheRangedApplicationsOffsets) {
     foundation::RunLoop::main().runPendingTasks();
 }
 
-class ClientLocationDataFetching : public ClientLocationData {
+class ClientLocationDataFetching : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    void SetUp() override {
-        ClientLocationData::SetUp();
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-    }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-        ClientLocationData::TearDown();
-    }
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
+    void SetUp() override { configureKit(); }
 };
 
 TEST_F(ClientLocationDataFetching, AsksWithTheApplicationIdentifier) {

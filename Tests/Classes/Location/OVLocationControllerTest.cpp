@@ -1,15 +1,11 @@
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/Config/Orvane.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
-#include "Tests/Support/KitResources.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -75,16 +71,12 @@ bool stopped(const OVLocationManagerPtr& manager) {
 
 // Simulated locations from the loopback server, so that a location comes
 // from one request.
-class LocationControllerTest : public ::testing::Test {
+class LocationControllerTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
     void SetUp() override {
-        testsupport::useKitResources();
-        Orvane::resetForTesting();
         auto config = std::make_shared<OVConfig>();
         config->setUseSimulatedLocation(true);
-        Orvane::configure(config);
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
+        configureKit(config);
         OVLocationDataManager::clearCachedClientLocationData();
         OVLocationManager::cachedLastLocations().clear();
         server.reply("GET", "/api/maps/client_location_data", clientData());
@@ -99,9 +91,6 @@ protected:
         application->setStatusBarOrientation(InterfaceOrientation::Portrait);
         OVLocationManager::cachedLastLocations().clear();
         OVLocationDataManager::clearCachedClientLocationData();
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-        Orvane::resetForTesting();
     }
     static void pump() { RunLoop::main().runPendingTasks(); }
     // Waits until the manager has its client data and so runs its providers.
@@ -118,8 +107,6 @@ protected:
 
     foundation::ManualClock::Scope time;
     location::Environment::Scope device;
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
     std::shared_ptr<Application> application = Application::shared();
     OVLocationControllerPtr controller = OVLocationController::create();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();

@@ -1,15 +1,10 @@
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/Config/Orvane.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Classes/Location/LogCapture.h"
-#include "Tests/Support/KitResources.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -55,22 +50,13 @@ struct Delegate : OVLocationDataManagerDelegate {
     int calls = 0;
 };
 
-class LocationDataManager : public ::testing::Test {
+class LocationDataManager : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
     void SetUp() override {
-        testsupport::useKitResources();
-        Orvane::resetForTesting();
-        Orvane::configure(std::make_shared<OVConfig>());
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
+        configureKit();
         OVLocationDataManager::clearCachedClientLocationData();
     }
-    void TearDown() override {
-        OVLocationDataManager::clearCachedClientLocationData();
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-        Orvane::resetForTesting();
-    }
+    void TearDown() override { OVLocationDataManager::clearCachedClientLocationData(); }
 
     std::shared_ptr<OVLocationDataManager> makeManager(const char* app = "app-1") {
         auto manager = std::make_shared<OVLocationDataManager>(OVEditorKey::keyWithIdentifier(app));
@@ -93,8 +79,6 @@ protected:
     }
 
     foundation::ManualClock::Scope time;
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
 };
 

@@ -1,11 +1,9 @@
 #include "Classes/Location/OVRouteGraph.h"
 #include "Classes/Core/Logging/OVLog.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Classes/Location/LogCapture.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -141,19 +139,7 @@ TEST(OVRouteGraph, SegmentsAfterASkippedPairAreNumberedByPosition) {
     EXPECT_EQ(errorTexts(log).size(), 1u);
 }
 
-class RouteGraphFetching : public ::testing::Test {
-protected:
-    void SetUp() override {
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-    }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
-};
+class RouteGraphFetching : public ::testing::Test, protected testsupport::EditorServiceFixture {};
 
 TEST_F(RouteGraphFetching, IdentifiersGoIntoThePathAsSingleSegments) {
     const JSON document = routing({0, 0, 160, 0}, {0, 1});

@@ -1,8 +1,8 @@
 #include "Classes/Location/OVSimulatedLocationProvider.h"
 
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +29,12 @@ public:
     void locationProvider(OVLocationProvider&, const foundation::ErrorPtr& error) override { errors.push_back(error); }
 };
 
-class SimulatedLocationProviderTest : public ::testing::Test {
+class SimulatedLocationProviderTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    SimulatedLocationProviderTest() {
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-    }
     ~SimulatedLocationProviderTest() override {
         if (provider) provider->shutdown();
         provider.reset();
         pump();
-        OVEditorRequestManager::setManager(nullptr);
     }
     static void pump() { RunLoop::main().runPendingTasks(); }
 
@@ -60,7 +56,6 @@ protected:
     }
 
     ManualClock::Scope time;
-    testsupport::TestHTTPServer server;
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
     OVSimulatedLocationProviderPtr provider;
 };

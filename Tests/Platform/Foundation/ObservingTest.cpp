@@ -83,10 +83,28 @@ TEST(ObservableTest, EndedObservationStopsNotifications) {
 }
 
 TEST(ObservableTest, ObservationOutlivingObservableIsSafe) {
-    auto value = std::make_unique<Observable<std::string>>("a");
-    Observation observation = value->observe([](const std::string&, const std::string&) {});
+    // The observable holds `held` as its value; the observer holds `captured`.
+    auto held = std::make_shared<int>(1);
+    auto captured = std::make_shared<int>(2);
+    int calls = 0;
+    auto value = std::make_unique<Observable<std::shared_ptr<int>>>(held);
+    Observation observation =
+        value->observe([&calls, captured](const std::shared_ptr<int>&, const std::shared_ptr<int>&) { ++calls; });
+    value->set(held);
+    ASSERT_EQ(calls, 1);
+
     value.reset();
+    // The observation keeps nothing of what it observed alive.
+    EXPECT_EQ(held.use_count(), 1);
+    // Invalidating it afterwards lets go of the observer without calling it.
     observation.invalidate();
+    EXPECT_EQ(captured.use_count(), 1);
+    EXPECT_EQ(calls, 1);
+    // From then on it is spent: invalidating, moving and destroying it do nothing.
+    observation.invalidate();
+    Observation moved = std::move(observation);
+    moved = Observation();
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(ObservableTest, ObserversMayChangeDuringNotification) {

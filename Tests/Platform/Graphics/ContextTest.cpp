@@ -21,6 +21,13 @@ using Pixel = Image::Pixel;
     return ::testing::AssertionFailure() << actual << " is not within " << tolerance << " of " << expected;
 }
 
+// The pixel at column x, row y as the image stores it, premultiplied.
+Pixel premultipliedAt(const Image& image, int x, int y) {
+    const std::uint32_t pixel = image.pixels().at(static_cast<std::size_t>(y) * image.pixelWidth() + x);
+    return {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+            static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(pixel >> 24)};
+}
+
 constexpr Pixel transparent{0, 0, 0, 0};
 constexpr Pixel red{255, 0, 0, 255};
 constexpr Pixel blue{0, 0, 255, 255};
@@ -287,32 +294,87 @@ TEST(ContextTest, RadialGradientsRunFromTheStartCircleToTheEndCircle) {
 
 // ---- Compositing
 
-TEST(ContextTest, BlendModesCombineWithWhatIsThere) {
-    // Source 80% grey over 50% grey (128); the expected values follow the
-    // blend formulas in 8-bit arithmetic.
+TEST(ContextTest, EveryBlendModeCombinesWithWhatIsThereByItsOwnFormula) {
+    // The source (0.1, 0.6, 0.8) at alpha 0.8 over the destination
+    // (0.6, 0.2, 0.7) at alpha 0.9. Both alphas are partial, so every
+    // Porter-Duff operator leaves its own trace; the channels lie on both
+    // sides of 0.5 (both branches of Overlay, HardLight and SoftLight) and the
+    // colours differ in hue, saturation and luminosity, so that no two modes
+    // give the same pixel. Expected values are premultiplied, in 0-255, worked
+    // out from the formulas below (s and d premultiplied, as and ad their
+    // alphas, Cs and Cd the colours before premultiplying).
+    constexpr int kBlendTolerance = 2;
     struct Case {
         BlendMode mode;
         Pixel expected;
     } cases[] = {
-        {BlendMode::Normal, {204, 204, 204, 255}},     {BlendMode::Multiply, {102, 102, 102, 255}},
-        {BlendMode::Screen, {230, 230, 230, 255}},     {BlendMode::Darken, {128, 128, 128, 255}},
-        {BlendMode::Lighten, {204, 204, 204, 255}},    {BlendMode::Difference, {76, 76, 76, 255}},
-        {BlendMode::Exclusion, {127, 127, 127, 255}},  {BlendMode::Overlay, {204, 204, 204, 255}},
-        {BlendMode::HardLight, {204, 204, 204, 255}},  {BlendMode::Clear, {0, 0, 0, 0}},
-        {BlendMode::Copy, {204, 204, 204, 255}},       {BlendMode::DestinationOver, {128, 128, 128, 255}},
-        {BlendMode::DestinationOut, {0, 0, 0, 0}},     {BlendMode::XOR, {0, 0, 0, 0}},
-        {BlendMode::SourceAtop, {204, 204, 204, 255}}, {BlendMode::PlusLighter, {255, 255, 255, 255}},
+        // Porter-Duff operators, colour and alpha alike:
+        {BlendMode::Normal, {48, 132, 195, 250}},          // s + d(1-as)
+        {BlendMode::Clear, {0, 0, 0, 0}},                  // 0
+        {BlendMode::Copy, {20, 122, 163, 204}},            // s
+        {BlendMode::SourceIn, {18, 110, 147, 184}},        // s·ad
+        {BlendMode::SourceOut, {2, 12, 16, 20}},           // s(1-ad)
+        {BlendMode::SourceAtop, {46, 119, 179, 230}},      // s·ad + d(1-as)
+        {BlendMode::DestinationOver, {140, 58, 177, 250}}, // d + s(1-ad)
+        {BlendMode::DestinationIn, {110, 37, 129, 184}},   // d·as
+        {BlendMode::DestinationOut, {28, 9, 32, 46}},      // d(1-as)
+        {BlendMode::DestinationAtop, {112, 49, 145, 204}}, // d·as + s(1-ad)
+        {BlendMode::XOR, {30, 21, 48, 66}},                // s(1-ad) + d(1-as)
+        {BlendMode::PlusLighter, {158, 168, 255, 255}},    // min(1, s + d)
+        // Separable blend modes: s(1-ad) + d(1-as) + as·ad·B(Cd, Cs) per
+        // channel, alpha as + ad - as·ad, with B:
+        {BlendMode::Multiply, {41, 43, 151, 250}},     // Cd·Cs
+        {BlendMode::Screen, {147, 146, 221, 250}},     // Cd + Cs - Cd·Cs
+        {BlendMode::Overlay, {81, 65, 210, 250}},      // HardLight with Cd and Cs exchanged
+        {BlendMode::Darken, {48, 58, 177, 250}},       // min(Cd, Cs)
+        {BlendMode::Lighten, {140, 132, 195, 250}},    // max(Cd, Cs)
+        {BlendMode::ColorDodge, {152, 113, 232, 250}}, // min(1, Cd / (1 - Cs))
+        {BlendMode::ColorBurn, {30, 21, 163, 250}},    // 1 - min(1, (1 - Cd) / Cs)
+        // Cs <= 0.5: Cd - (1 - 2Cs)·Cd(1 - Cd); otherwise Cd + (2Cs - 1)(D - Cd)
+        // with D = sqrt(Cd), or ((16Cd - 12)Cd + 4)Cd for Cd <= 0.25
+        {BlendMode::SoftLight, {104, 67, 192, 250}},
+        {BlendMode::HardLight, {52, 88, 210, 250}},   // Cs <= 0.5: 2Cs·Cd; otherwise Screen(Cd, 2Cs - 1)
+        {BlendMode::Difference, {121, 95, 67, 250}},  // |Cd - Cs|
+        {BlendMode::Exclusion, {136, 124, 118, 250}}, // Cd + Cs - 2Cd·Cs
+        // Non-separable blend modes, the same sum with B on whole colours:
+        // Lum = 0.3R + 0.59G + 0.11B, Sat = max - min; SetLum shifts a colour
+        // to a luminosity and clips it into range keeping that luminosity,
+        // SetSat stretches it to a saturation.
+        {BlendMode::Hue, {50, 107, 160, 250}},        // SetLum(SetSat(Cs, Sat(Cd)), Lum(Cd))
+        {BlendMode::Saturation, {156, 45, 201, 250}}, // SetLum(SetSat(Cd, Sat(Cs)), Lum(Cd))
+        {BlendMode::Color, {30, 114, 178, 250}},      // SetLum(Cs, Lum(Cd))
+        {BlendMode::Luminosity, {158, 76, 195, 250}}, // SetLum(Cd, Lum(Cs))
     };
+    ASSERT_EQ(std::size(cases), static_cast<std::size_t>(BlendMode::PlusLighter) + 1) << "every mode is in the table";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            ASSERT_FALSE(near(cases[i].expected, cases[j].expected, 2 * kBlendTolerance))
+                << "modes " << static_cast<int>(cases[i].mode) << " and " << static_cast<int>(cases[j].mode)
+                << " must give pixels apart";
+    }
+    const auto destination = draw([](Context& context) {
+        context.setFillColor(Color::rgba(0.6, 0.2, 0.7, 0.9));
+        context.fill({0, 0, 20, 20});
+    });
     for (const Case& c : cases) {
         auto image = draw([&](Context& context) {
-            context.setFillColor(Color::white(128.0 / 255));
+            context.setFillColor(Color::rgba(0.6, 0.2, 0.7, 0.9));
             context.fill({0, 0, 20, 20});
             context.setBlendMode(c.mode);
-            context.setFillColor(Color::white(0.8));
+            context.setFillColor(Color::rgba(0.1, 0.6, 0.8, 0.8));
             context.fill({5, 5, 10, 10});
         });
-        EXPECT_TRUE(near(image->pixelAt(10, 10), c.expected)) << static_cast<int>(c.mode);
-        EXPECT_EQ(image->pixelAt(1, 1), (Pixel{128, 128, 128, 255})) << static_cast<int>(c.mode);
+        EXPECT_TRUE(near(premultipliedAt(*image, 10, 10), c.expected, kBlendTolerance))
+            << "blend mode " << static_cast<int>(c.mode);
+        // Cairo's unbounded operators (those of SourceIn, SourceOut,
+        // DestinationIn and DestinationAtop) also clear what lies outside the
+        // shape; every other mode leaves it alone.
+        const bool unbounded = c.mode == BlendMode::SourceIn || c.mode == BlendMode::SourceOut ||
+                               c.mode == BlendMode::DestinationIn || c.mode == BlendMode::DestinationAtop;
+        if (!unbounded) {
+            EXPECT_EQ(premultipliedAt(*image, 1, 1), premultipliedAt(*destination, 1, 1))
+                << "outside the shape, blend mode " << static_cast<int>(c.mode);
+        }
     }
 }
 

@@ -1,11 +1,10 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/SearchIndex/SearchableIndex.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -23,22 +22,9 @@ JSON placemark(const std::string& id, std::optional<std::string> map, const std:
     return object;
 }
 
-class SpotlightIndexing : public ::testing::Test {
+class SpotlightIndexing : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    void SetUp() override {
-        foundation::Container::setRootPath(container.path());
-        manager = OVEditorRequestManager::create(server.baseURL());
-        OVEditorRequestManager::setManager(manager);
-    }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
     std::size_t indexed() { return searchindex::SearchableIndex::defaultSearchableIndex()->itemCount(); }
-
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
-    OVEditorRequestManagerPtr manager;
 };
 
 TEST_F(SpotlightIndexing, IndexesEveryPageOfEveryLocation) {
@@ -78,8 +64,8 @@ TEST_F(SpotlightIndexing, ACancelledFetchStillFinishesThePass) {
         OVDSpotlightConfiguration::spotlightConfigurationWithLocationIDs({"Slow", "Fast"}, false));
     server.waitForRequests(2);
     // Only the held fetch is left running.
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return manager->operationQueue()->operationCount() == 1; }));
-    manager->cancelAllOperations();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requestManager()->operationQueue()->operationCount() == 1; }));
+    requestManager()->cancelAllOperations();
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return indexed() == 1; }))
         << "the pass indexes what it has once the cancelled fetch reports";
     gate->open();

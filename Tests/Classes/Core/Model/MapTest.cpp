@@ -2,13 +2,12 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/KitResources.h"
-#include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -375,21 +374,9 @@ struct Outcome {
     }
 };
 
-class MapFetching : public ::testing::Test {
+class MapFetching : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    void SetUp() override {
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-    }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
-
     std::string page(JSON results, JSON next) { return JSON{{"results", results}, {"next", next}}.dump(); }
-
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
 };
 
 TEST_F(MapFetching, PagesThroughTheMapsOfAnApplication) {

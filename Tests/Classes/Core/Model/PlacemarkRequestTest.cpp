@@ -3,10 +3,10 @@
 #include "Classes/Core/Model/OVPlacemarkResponse.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
+#include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/HoldUntil.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
@@ -147,23 +147,11 @@ struct Outcome {
     }
 };
 
-class PlacemarkRequests : public ::testing::Test {
+class PlacemarkRequests : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    void SetUp() override {
-        foundation::Container::setRootPath(container.file("container"));
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-    }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
-
     static std::string page(JSON results, JSON next = nullptr) {
         return JSON{{"results", std::move(results)}, {"next", std::move(next)}}.dump();
     }
-
-    testsupport::TemporaryDirectory container;
-    testsupport::TestHTTPServer server;
 };
 
 TEST_F(PlacemarkRequests, PathsAndParametersAreEncoded) {
