@@ -97,6 +97,10 @@ void Orvane::configure(const std::shared_ptr<const OVConfig>& config) {
 
     syncAnalyticsWithConfig(config);
     OVLog::setLogLevel(config->logLevel());
+    if (!OVAnalyticsSetup::installed())
+        OVLogWarn("Orvane is configured without its services: no analytics setup is installed, so the kit sends no "
+                  "analytics. Call OVKitServices::install() before Orvane::configure; it installs the kit's "
+                  "services (analytics, placemark badges).");
     if (auto loggers = OVLog::loggersOfClass<OVCampaignLogger>(); !loggers.empty()) loggers.front()->loadLogsFromDisk();
     OVLOG_WITH(OVLogLevelInfo, OVCampaignLoggerDomain, nullptr, "Application did launch");
     installSharedClient(*config);
