@@ -26,14 +26,3 @@ void OVAnalyticsCoreBridge::reportDeprecation(const std::string& operation) {
     OVAnalyticsController::sharedController()->send(
         OVAnalyticsMessage::createWithDeprecation(operation, std::nullopt, std::nullopt));
 }
-
-// Every program that links the analytics library pulls this in (the
-// library's link options name the symbol), so the core finds the bridge
-// before start-up runs.
-extern "C" {
-extern const int orvane_analytics_core_bridge;
-const int orvane_analytics_core_bridge = [] {
-    OVAnalyticsSetup::install(std::make_shared<OVAnalyticsCoreBridge>());
-    return 1;
-}();
-}

@@ -3,8 +3,8 @@
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
 
 // Connects start-up and the resources of the core to the shared analytics
-// manager and the legacy analytics controller. Installed into the core when
-// the analytics library is linked.
+// manager and the legacy analytics controller. OVKitServices::install()
+// installs it as the core's OVAnalyticsSetup.
 class OVAnalyticsCoreBridge : public OVAnalyticsSetup {
 public:
     void resetServices() override;

@@ -17,6 +17,7 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Kit/OVKitServices.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
@@ -86,7 +87,9 @@ std::vector<LKPoint> walkThroughTheKit(const SampleFloor& floor, const Simulated
     LKRandomSeed(kEngineSeed);
 
     // The kit finds its resources beside the program; the shared REST
-    // client talks to the loopback editor service.
+    // client talks to the loopback editor service. Its services are
+    // installed first, as every host does before configuring it.
+    OVKitServices::install();
     auto config = std::make_shared<OVConfig>();
     config->setDisableOrvaneAnalytics(true);
     Orvane::configure(config);

@@ -46,9 +46,10 @@ struct CampaignVisitResult {
 // kit counts the same readings for region states.
 //
 // The caller does what ProviderWalk asks and, besides, configures the kit
-// (Orvane::configure, with the kit's resources found) with the shared
-// request manager on an editor service that also serves the application's
-// campaigns, beacons and triggers, and installs a notification centre.
+// (OVKitServices::install(), then Orvane::configure, with the kit's
+// resources found) with the shared request manager on an editor service
+// that also serves the application's campaigns, beacons and triggers, and
+// installs a notification centre.
 // Main thread.
 class CampaignVisit : private ProviderWalkListener {
 public:

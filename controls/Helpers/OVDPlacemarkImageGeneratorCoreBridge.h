@@ -3,8 +3,8 @@
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 
 // Hands the core's placemark search records the badges of
-// OVDPlacemarkImageGenerator. Installed into the core when the controls
-// helpers are linked.
+// OVDPlacemarkImageGenerator. OVKitServices::install() installs it as the
+// core's OVPlacemarkImageProvider.
 class OVDPlacemarkImageGeneratorCoreBridge : public OVPlacemarkImageProvider {
 public:
     std::optional<foundation::Data> imageDataForPlacemark(const OVPlacemark& placemark,

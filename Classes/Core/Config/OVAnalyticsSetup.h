@@ -1,15 +1,24 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 // What start-up and the resources ask of the analytics subsystem. The
-// analytics library builds on the core, so it installs its side here when
-// it is linked; without it the calls go nowhere.
+// analytics library builds on the core, so the core declares what it needs
+// here and the analytics library implements it (OVAnalyticsCoreBridge).
+// OVKitServices::install() (Classes/Kit), the one wiring call a host makes
+// before Orvane::configure, installs that implementation; until something
+// is installed the calls go nowhere, and Orvane::configure warns.
 class OVAnalyticsSetup {
 public:
+    // The process-wide slot of the installed setup (empty until installed).
+    // Tests install their own with Slot::Scope.
+    using Slot = foundation::InstallableSlot<OVAnalyticsSetup>;
+
     virtual ~OVAnalyticsSetup() = default;
 
     virtual void resetServices() = 0;
@@ -20,8 +29,10 @@ public:
     // The legacy usage report of an outdated call.
     virtual void reportDeprecation(const std::string& operation) = 0;
 
-    static std::shared_ptr<OVAnalyticsSetup> installed();
-    static void install(std::shared_ptr<OVAnalyticsSetup> setup);
+    // The installed setup, or nullptr.
+    static std::shared_ptr<OVAnalyticsSetup> installed() { return Slot::shared(); }
+    // Installs `setup` (nullptr: none).
+    static void install(std::shared_ptr<OVAnalyticsSetup> setup) { Slot::install(std::move(setup)); }
 };
 
 // The application type that start-up sets as global 6.

@@ -1,6 +1,6 @@
 #include "Classes/Core/Config/OVDomainConfig.h"
 
-#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Config/OVDomainConfigObserver.h"
 #include "Platform/Foundation/Format.h"
 
 #include <mutex>
@@ -139,8 +139,7 @@ void OVDomainConfig::resetWithEditorURL(const std::string& url) {
 }
 
 void OVDomainConfig::delegateUpdate() {
-    auto shared = Orvane::sharedConfig();
-    if (shared && shared->domainConfig().get() == this) Orvane::sharedConfigInvalidated();
+    if (auto observer = OVDomainConfigObserver::Slot::shared()) observer->domainConfigDidChange(*this);
 }
 
 std::string OVDomainConfig::description() const {

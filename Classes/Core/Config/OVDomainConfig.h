@@ -26,8 +26,10 @@ inline constexpr OVDomainRegion OVDomainRegionEU = 2;
 
 // Which servers the kit talks to: region, staging, HTTPS and an optional
 // editor host that replaces the computed one. Hosts are a label, a point
-// and the service domain. When the record held by the shared configuration
-// changes its editor host, the shared REST client is replaced.
+// and the service domain. A change of the editor host or the scheme is
+// reported to the installed OVDomainConfigObserver; the one Orvane::configure
+// installs replaces the shared REST client when the record is the shared
+// configuration's.
 class OVDomainConfig : public foundation::Object {
 public:
     OVDomainConfig() = default;
@@ -60,8 +62,7 @@ public:
 
     void resetWithDomainName(const std::string& host);
     void resetWithEditorURL(const std::string& url);
-    // Replaces the shared REST client when this record is the shared
-    // configuration's.
+    // Reports this record's change to the installed OVDomainConfigObserver.
     void delegateUpdate();
 
     std::string description() const override;

@@ -1,6 +1,7 @@
 #include "Classes/Core/Config/Orvane.h"
 
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
+#include "Classes/Core/Config/OVDomainConfigObserver.h"
 #include "Classes/Core/Logging/OVCampaignLogger.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
@@ -15,14 +16,10 @@
 
 namespace {
 
-std::mutex& stateMutex() {
+// Guards: settingsSlot().
+std::mutex& settingsMutex() {
     static std::mutex* mutex = new std::mutex();
     return *mutex;
-}
-
-OVConfigPtr& sharedConfigSlot() {
-    static auto* slot = new OVConfigPtr();
-    return *slot;
 }
 
 OVAnalyticsSettings& settingsSlot() {
@@ -56,22 +53,29 @@ std::optional<std::string> startupScreenName() {
     return std::nullopt;
 }
 
+// Replaces the shared REST client when the domain record of the shared
+// configuration changes; changes of other records go unheard.
+class SharedConfigDomainObserver : public OVDomainConfigObserver {
+public:
+    void domainConfigDidChange(const OVDomainConfig& config) override {
+        auto shared = Orvane::sharedConfig();
+        if (shared && shared->domainConfig().get() == &config) Orvane::sharedConfigInvalidated();
+    }
+};
+
 } // namespace
 
 OVAnalyticsSettings Orvane::analyticsSettings() {
-    std::lock_guard lock(stateMutex());
+    std::lock_guard lock(settingsMutex());
     return settingsSlot();
 }
 
 void Orvane::setAnalyticsSettings(OVAnalyticsSettings settings) {
-    std::lock_guard lock(stateMutex());
+    std::lock_guard lock(settingsMutex());
     settingsSlot() = std::move(settings);
 }
 
-OVConfigPtr Orvane::sharedConfig() {
-    std::lock_guard lock(stateMutex());
-    return sharedConfigSlot();
-}
+OVConfigPtr Orvane::sharedConfig() { return SharedConfig::shared(); }
 
 void Orvane::configure(const std::shared_ptr<const OVConfig>& config) {
     OVLOG_WITH(OVLogLevelInfo, std::nullopt, nullptr, "Device %@. Version %@", foundation::Device::current()->model(),
@@ -93,12 +97,15 @@ void Orvane::configure(const std::shared_ptr<const OVConfig>& config) {
 
     syncAnalyticsWithConfig(config);
     OVLog::setLogLevel(config->logLevel());
+    if (!OVAnalyticsSetup::installed())
+        OVLogWarn("Orvane is configured without its services: no analytics setup is installed, so the kit sends no "
+                  "analytics. Call OVKitServices::install() before Orvane::configure; it installs the kit's "
+                  "services (analytics, placemark badges).");
     if (auto loggers = OVLog::loggersOfClass<OVCampaignLogger>(); !loggers.empty()) loggers.front()->loadLogsFromDisk();
     OVLOG_WITH(OVLogLevelInfo, OVCampaignLoggerDomain, nullptr, "Application did launch");
     installSharedClient(*config);
-    auto copy = config->copy();
-    std::lock_guard lock(stateMutex());
-    sharedConfigSlot() = std::move(copy);
+    SharedConfig::install(config->copy());
+    OVDomainConfigObserver::Slot::install(std::make_shared<SharedConfigDomainObserver>());
 }
 
 void Orvane::syncAnalyticsWithConfig(const std::shared_ptr<const OVConfig>& config) {
@@ -149,8 +156,7 @@ void Orvane::assertConfigured() {
 
 void Orvane::resetForTesting() {
     OVEditorRequestManager::setManager(nullptr);
-    std::lock_guard lock(stateMutex());
-    sharedConfigSlot().reset();
+    SharedConfig::install(nullptr);
 }
 
 void Orvane::sharedConfigInvalidated() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Core/Config/OVConfig.h"
+#include "Platform/Foundation/Installable.h"
 
 #include <memory>
 #include <string>
@@ -14,19 +15,30 @@ struct OVAnalyticsSettings {
     std::string keenPlaceholderWriteKey = "PolvarHinge";
 };
 
-// The kit's entry point. The host calls configure() once at launch; every
-// component reads its settings through sharedConfig().
+// The kit's entry point. At launch the host calls OVKitServices::install()
+// (Classes/Kit: it installs the services that higher libraries provide to
+// the core, such as analytics and placemark badges) and then configure()
+// once; every component reads its settings through sharedConfig().
 class Orvane {
+    struct SharedConfigTag;
+
 public:
     // The kit's version text.
     static constexpr const char* kVersion = "5.8.0";
 
-    // Checks the configuration, sets up analytics, the log level and the
-    // campaign log, creates the shared REST client with the token middleware
-    // for "api" and keeps a copy as the shared configuration. Throws
-    // "Invalid Configuration" for reroute values out of range and
-    // "Orvane already configured" when configured again while requests run;
-    // nothing changes when it throws.
+    // The process-wide slot of the shared configuration (empty before
+    // configure()). Tests start unconfigured with SharedConfig::Scope.
+    using SharedConfig = foundation::InstallableSlot<OVConfig, SharedConfigTag>;
+
+    // Checks the configuration, sets up analytics through the installed
+    // OVAnalyticsSetup (which OVKitServices::install() provides; without one
+    // it logs a warning naming that call), the log level and the campaign
+    // log, creates the shared REST client with the token middleware for
+    // "api", keeps a copy as the shared configuration and installs the
+    // OVDomainConfigObserver that calls sharedConfigInvalidated() when that
+    // copy's domain record changes. Throws "Invalid Configuration" for
+    // reroute values out of range and "Orvane already configured" when
+    // configured again while requests run; nothing changes when it throws.
     static void configure(const std::shared_ptr<const OVConfig>& config);
     // The shared configuration, or nullptr before configure().
     static OVConfigPtr sharedConfig();
@@ -42,7 +54,8 @@ public:
     static OVAnalyticsSettings analyticsSettings();
     static void setAnalyticsSettings(OVAnalyticsSettings settings);
 
-    // Forgets the shared configuration and client, as before the first
-    // configure() (for tests that start the kit several times).
+    // Forgets the shared configuration and the shared REST client, as before
+    // the first configure() (for tests that start the kit several times; a
+    // test that needs only the configuration slot uses SharedConfig::Scope).
     static void resetForTesting();
 };

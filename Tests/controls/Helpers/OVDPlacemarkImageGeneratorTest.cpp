@@ -1,10 +1,12 @@
 #include "controls/Helpers/OVDPlacemarkImageGenerator.h"
 #include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 #include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"
 #include "Tests/Support/KitResources.h"
+#include "controls/Helpers/OVDPlacemarkImageGeneratorCoreBridge.h"
 #include "controls/Helpers/OVDTheme.h"
 
 #include <gtest/gtest.h>
@@ -131,9 +133,10 @@ TEST_F(PlacemarkImageGenerator, SizesWithoutABadge) {
 }
 
 TEST_F(PlacemarkImageGenerator, PlacemarkThumbnailsComeFromTheGenerator) {
+    const OVPlacemarkImageProvider::Slot::Scope badges(std::make_shared<OVDPlacemarkImageGeneratorCoreBridge>());
     auto cafe = placemarkOfType("cafe", Color::red());
     auto thumbnail = cafe->attributeSet()->thumbnailData();
-    ASSERT_FALSE(thumbnail.empty()) << "linking the controls helpers installs the badges";
+    ASSERT_FALSE(thumbnail.empty()) << "the installed bridge hands the core the generator's badges";
     EXPECT_EQ(thumbnail, Generator::imageDataForPlacemark(*cafe, std::nullopt, 64));
     EXPECT_EQ(Image::fromData(thumbnail, graphics::Screen::main().scale())->size(), (graphics::Size{64, 64}));
 }
