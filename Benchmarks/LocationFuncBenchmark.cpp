@@ -34,7 +34,7 @@ struct Walk {
         LKMap* map = static_cast<LKMap*>(utarray_back(context.maps));
         map->integerKey = 1;
         map->unitsPerMeter = 16;
-        map->north = static_cast<double*>(std::malloc(sizeof(double)));
+        map->north = static_cast<double*>(LKAllocate(sizeof(double)));
         *map->north = 0.2;
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
@@ -138,7 +138,7 @@ void BM_LocationFuncParticleGraph(benchmark::State& state) {
     int columns = beacons == 6 ? 3 : 8, rows = beacons == 6 ? 2 : 5;
     Walk walk(columns, rows, 3);
     LKMap* map = static_cast<LKMap*>(utarray_front(walk.context.maps));
-    map->routeGraph = static_cast<LKGraph*>(std::calloc(1, sizeof(LKGraph)));
+    map->routeGraph = static_cast<LKGraph*>(LKAllocate(sizeof(LKGraph)));
     LKGraph* graph = map->routeGraph;
     LKGraphInit(graph);
     for (int r = 0; r < rows; ++r) {

@@ -2,23 +2,22 @@
 
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Location/OVBeaconReading.h"
+#include "Classes/Location/OVEngineMapKey.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Classes/Location/OVTimeSeriesLogs.h"
 #include "EmbeddedLibs/DuzadoveZev/LKConfig.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGeometry.h"
-#include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLocationFunc.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLog.h"
 #include "EmbeddedLibs/DuzadoveZev/LKMap.h"
+#include "EmbeddedLibs/DuzadoveZev/LKMemory.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Location/BeaconRegion.h"
 
 #include <any>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,21 +29,9 @@ namespace {
 
 double uptimeNow() { return foundation::Clock::current()->uptime(); }
 
-void freeLog(LKLog* log) {
-    if (!log) return;
-    LKLogDeinit(log);
-    std::free(log);
-}
-
-void freeContext(LKContext* context) {
-    if (!context) return;
-    LKContextDeinit(context);
-    std::free(context);
-}
-
 void copyConfig(LKContext* context, const LKConfig& config) {
     if (!context) return;
-    if (!context->config) context->config = static_cast<LKConfig*>(std::calloc(1, sizeof(LKConfig)));
+    if (!context->config) context->config = static_cast<LKConfig*>(LKAllocate(sizeof(LKConfig)));
     *context->config = config;
 }
 
@@ -53,9 +40,13 @@ void copyConfig(LKContext* context, const LKConfig& config) {
 bool OVBeaconLocationProvider::deviceSupportsBeacons() { return true; }
 
 LKConfig* OVBeaconLocationProvider::config() {
-    // Never freed: the diagnostics hold on to it for the process's life.
-    static LKConfig* const shared = LKDefaultConfig(static_cast<LKConfig*>(std::calloc(1, sizeof(LKConfig))));
-    return shared;
+    // Lives as long as the process: the diagnostics hold on to it.
+    static LKConfig shared = [] {
+        LKConfig config;
+        LKDefaultConfig(&config);
+        return config;
+    }();
+    return &shared;
 }
 
 OVBeaconLocationProvider::OVBeaconLocationProvider(std::shared_ptr<OVClientLocationData> data,
@@ -86,14 +77,13 @@ void OVBeaconLocationProvider::start() {
     }
     accelerationRecorder_ = OVAccelerationRecorder::sharedRecorder();
     accelerationRecorder_->addObserver(self);
-    context_ = data ? data->createLKContextWithBeaconKind(0) : nullptr;
-    copyConfig(context_, *config());
+    if (data) context_ = data->createLKContextWithBeaconKind(0);
+    copyConfig(context_.get(), *config());
     updateLocation();
 }
 
 OVBeaconLocationProvider::~OVBeaconLocationProvider() {
-    freeContext(context_);
-    context_ = nullptr;
+    context_.reset();
     // Observers are held weakly: the recorders drop this one by identity.
     if (!hasShutdown_) {
         hasShutdown_ = true;
@@ -126,16 +116,14 @@ void OVBeaconLocationProvider::updateLocation() {
     timer_ = foundation::Timer::scheduledTimer(CycleTimerInterval, sharedSelf<OVBeaconLocationProvider>(),
                                                &OVBeaconLocationProvider::timerFired, false);
 
-    LKLog* signalLog =
+    const OVLKLogPtr signalLog =
         OVCreateLogForBeaconTimeSeries(beaconRecorder_ ? beaconRecorder_->timeSeries() : nullptr, uptimeNow());
-    LKLog* motionLog = OVCreateLogForMotionTimeSeries(accelerationRecorder_->timeSeries(), uptimeNow());
-    copyConfig(context_, *config());
-    const LKLocation result = LKLocationFunc(signalLog, motionLog, context_, uptimeNow());
+    const OVLKLogPtr motionLog = OVCreateLogForMotionTimeSeries(accelerationRecorder_->timeSeries(), uptimeNow());
+    copyConfig(context_.get(), *config());
+    const LKLocation result = LKLocationFunc(signalLog.get(), motionLog.get(), context_.get(), uptimeNow());
     const auto& data = clientLocationData();
     OVLocationPtr location =
-        OVLocation::locationWithLKLocation(result, data ? data->appKey() : nullptr, context_, true);
-    freeLog(signalLog);
-    freeLog(motionLog);
+        OVLocation::locationWithLKLocation(result, data ? data->appKey() : nullptr, context_.get(), true);
 
     if (result.status == LKLocationStatusFix && location) {
         updateWithLocation(location);
@@ -210,54 +198,38 @@ void OVBeaconLocationProvider::loadGraphForMapIfNeeded(const std::shared_ptr<con
 }
 
 void OVBeaconLocationProvider::operation(const OVSessionOperationPtr& operation, const OVRouteGraphPtr& graph,
-                                         const foundation::ErrorPtr&) {
+                                         const foundation::ErrorPtr& error) {
     if (operation != graphOperation_) return;
     graphOperation_ = nullptr;
     if (!graph) {
-        OVLOG_WITH(OVLogLevelInfo, std::nullopt, nullptr, "Error loading graph");
+        if (error) OVLOG_WITH(OVLogLevelError, std::nullopt, nullptr, "Error loading graph: %@", error);
+        else OVLOG_WITH(OVLogLevelError, std::nullopt, nullptr, "Error loading graph");
         return;
     }
     graphs_[graph->mapKey()] = graph;
-    if (!context_ || !context_->maps) return;
-    for (unsigned i = 0; i < utarray_len(context_->maps); ++i) {
-        auto* map = static_cast<LKMap*>(utarray_eltptr(context_->maps, i));
-        if (map->key && graph->mapKey() && graph->mapKey()->identifier() == map->key) {
-            if (map->routeGraph) {
-                LKGraphDeinit(map->routeGraph);
-                std::free(map->routeGraph);
-            }
-            map->routeGraph = graph->createLKGraphWithUnitsPerMeter(map->unitsPerMeter);
-            break;
-        }
-    }
+    LKMap* map = OVGetMapForMapKey(graph->mapKey(), context_.get());
+    if (!map) return;
+    // The map owns its graph: the one it held goes with it.
+    OVLKGraphPtr previous(map->routeGraph);
+    map->routeGraph = graph->createLKGraphWithUnitsPerMeter(map->unitsPerMeter).release();
 }
 
 OVLocationPtr OVFastLocation(const std::shared_ptr<OVClientLocationData>& data, const OVBeaconRecorderPtr& recorder,
                              long long kind) {
     if (!data) return nullptr;
     const double now = uptimeNow();
-    LKLog* signalLog = OVCreateLogForBeaconTimeSeries(recorder ? recorder->timeSeries() : nullptr, now);
-    LKContext* context = data->createLKContextWithBeaconKind(kind);
+    const OVLKLogPtr signalLog = OVCreateLogForBeaconTimeSeries(recorder ? recorder->timeSeries() : nullptr, now);
+    const OVLKContextPtr context = data->createLKContextWithBeaconKind(kind);
     LKConfig fast;
     LKFastConfig(&fast);
-    copyConfig(context, fast);
-    const LKLocation result = LKLocationFunc(signalLog, nullptr, context, uptimeNow());
-    OVLocationPtr location = OVLocation::locationWithLKLocation(result, data->appKey(), context, false);
-    freeContext(context);
-    freeLog(signalLog);
-    return location;
+    copyConfig(context.get(), fast);
+    const LKLocation result = LKLocationFunc(signalLog.get(), nullptr, context.get(), uptimeNow());
+    return OVLocation::locationWithLKLocation(result, data->appKey(), context.get(), false);
 }
 
 LKMap* OVGetMapForMapKey(const std::shared_ptr<const OVEditorKey>& mapKey, const LKContext* context) {
     if (!mapKey || !context || !context->maps) return nullptr;
-    char buffer[100] = {};
-    const std::string& identifier = mapKey->identifier();
-    std::memcpy(buffer, identifier.data(), std::min(identifier.size(), sizeof(buffer) - 1));
-    for (unsigned i = 0; i < utarray_len(context->maps); ++i) {
-        auto* map = static_cast<LKMap*>(utarray_eltptr(context->maps, i));
-        if (map->key && std::strcmp(map->key, buffer) == 0) return map;
-    }
-    return nullptr;
+    return LKMapsGetMapForKeyString(context->maps, OVEngineMapKey(mapKey->identifier()).c_str());
 }
 
 graphics::Point CGPointFromLKPoint(const LKPoint& point, double unitsPerMeter) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Core/Helpers/OVEngineRecordPtr.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVAccelerationRecorderObserver.h"
@@ -16,7 +17,6 @@
 #include <memory>
 
 struct LKConfig;
-struct LKContext;
 struct LKMap;
 struct LKPoint;
 
@@ -51,7 +51,7 @@ public:
     // the data as its RSSI offset provider first) and runs one cycle.
     static std::shared_ptr<OVBeaconLocationProvider> create(std::shared_ptr<OVClientLocationData> data,
                                                             std::weak_ptr<OVLocationProviderDelegate> delegate);
-    // Frees the context, then shuts down.
+    // Releases the context, then shuts down.
     ~OVBeaconLocationProvider() override;
     OVBeaconLocationProvider(const OVBeaconLocationProvider&) = delete;
     OVBeaconLocationProvider& operator=(const OVBeaconLocationProvider&) = delete;
@@ -71,12 +71,14 @@ public:
     // One positioning cycle; also the timer's action.
     void updateLocation();
     void loadGraphForMapIfNeeded(const std::shared_ptr<const OVEditorKey>& mapKey);
-    // operation:didLoadGraph:withError:
+    // operation:didLoadGraph:withError: of the current graph request. A graph
+    // reaches the engine map of its map key; a failure is logged at error
+    // level with the error, and the next fix on that map asks again.
     void operation(const OVSessionOperationPtr& operation, const OVRouteGraphPtr& graph,
                    const foundation::ErrorPtr& error);
 
     const std::shared_ptr<foundation::Timer>& timer() const { return timer_; }
-    LKContext* context() const { return context_; }
+    LKContext* context() const { return context_.get(); }
     bool hasShutdown() const { return hasShutdown_; }
     const OVAccelerationRecorderPtr& accelerationRecorder() const { return accelerationRecorder_; }
     const OVBeaconRecorderPtr& beaconRecorder() const { return beaconRecorder_; }
@@ -101,7 +103,7 @@ private:
     void postBeaconsNotification(const OVTimeSeriesPtr& timeSeries);
 
     std::shared_ptr<foundation::Timer> timer_;
-    LKContext* context_ = nullptr;
+    OVLKContextPtr context_;
     bool hasShutdown_ = false;
     OVAccelerationRecorderPtr accelerationRecorder_;
     OVBeaconRecorderPtr beaconRecorder_;
@@ -117,8 +119,8 @@ using OVBeaconLocationProviderPtr = std::shared_ptr<OVBeaconLocationProvider>;
 // beacons. nullptr without a fix.
 OVLocationPtr OVFastLocation(const std::shared_ptr<OVClientLocationData>& data, const OVBeaconRecorderPtr& recorder,
                              long long kind);
-// The context's first map whose key text is the map key's identifier, or
-// nullptr.
+// The context's first map whose key text is OVEngineMapKey of the map key's
+// identifier, or nullptr.
 LKMap* OVGetMapForMapKey(const std::shared_ptr<const OVEditorKey>& mapKey, const LKContext* context);
 // Metres to map units.
 graphics::Point CGPointFromLKPoint(const LKPoint& point, double unitsPerMeter);

@@ -8,19 +8,18 @@
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Location/OVEngineMapKey.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
+#include "EmbeddedLibs/DuzadoveZev/LKMemory.h"
 #include "Platform/Foundation/Format.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <utarray.h>
 
 namespace {
 
-constexpr std::size_t kMapKeyBufferSize = 100;
 constexpr double kDefaultUnitsPerMeter = 16;
 
 std::optional<foundation::UUID> uuidForKey(const foundation::JSON& json, const char* key) {
@@ -183,10 +182,8 @@ std::optional<double> OVClientLocationData::rssiOffsetForBeacon(const foundation
     return found->second->rssiOffset();
 }
 
-LKContext* OVClientLocationData::createLKContextWithBeaconKind(long long kind) const {
-    auto* context = static_cast<LKContext*>(std::malloc(sizeof(LKContext)));
-    if (!context) std::abort();
-    LKContextInit(context);
+OVLKContextPtr OVClientLocationData::createLKContextWithBeaconKind(long long kind) const {
+    OVLKContextPtr context = OVNewLKContext();
 
     // Group beacons and areas by map, numbering maps from 1 in beacon order.
     std::vector<OVLocationMap> maps;
@@ -221,20 +218,14 @@ LKContext* OVClientLocationData::createLKContextWithBeaconKind(long long kind) c
         const double unitsPerMeter = map.unitsPerMeter.value_or(kDefaultUnitsPerMeter);
         engineMap->unitsPerMeter = unitsPerMeter;
         if (map.north) {
-            engineMap->north = static_cast<double*>(std::malloc(sizeof(double)));
-            if (!engineMap->north) std::abort();
+            engineMap->north = static_cast<double*>(LKAllocate(sizeof(double)));
             *engineMap->north = *map.north;
         }
         engineMap->integerKey = static_cast<int>(map.integerKey);
-        engineMap->key = static_cast<char*>(std::calloc(kMapKeyBufferSize, 1));
-        if (!engineMap->key) std::abort();
-        if (map.routeGraph) engineMap->routeGraph = map.routeGraph->createLKGraphWithUnitsPerMeter(unitsPerMeter);
-        // At most 99 bytes of the identifier, cut before a partial UTF-8 sequence.
-        const std::string& identifier = map.key->identifier();
-        std::size_t length = std::min(identifier.size(), kMapKeyBufferSize - 1);
-        if (length < identifier.size())
-            while (length > 0 && (static_cast<unsigned char>(identifier[length]) & 0xC0) == 0x80) --length;
-        std::memcpy(engineMap->key, identifier.data(), length);
+        engineMap->key = LKDuplicateText(OVEngineMapKey(map.key->identifier()).c_str());
+        // The map owns its graph from here on.
+        if (map.routeGraph)
+            engineMap->routeGraph = map.routeGraph->createLKGraphWithUnitsPerMeter(unitsPerMeter).release();
 
         for (const auto& beacon : map.beacons) {
             const auto point = beacon->point();

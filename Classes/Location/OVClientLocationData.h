@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Core/Helpers/OVEngineRecordPtr.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/Model/OVPlacemark.h"
@@ -17,8 +18,6 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
-
-struct LKContext;
 
 class OVClientLocationData;
 using OVClientLocationDataPtr = std::shared_ptr<OVClientLocationData>;
@@ -80,11 +79,11 @@ public:
     // The "search_examples" value as received; nullptr when missing.
     const foundation::JSON* searchExamples() const { return searchExamples_.get(); }
 
-    // A new engine context owned by the caller (LKContextDeinit, then free).
-    // Kind 0 builds from the location beacons, any other kind from the
-    // proximity beacons. Maps are numbered from 1 in the order of the beacon
-    // table; areas of maps without such beacons are left out.
-    LKContext* createLKContextWithBeaconKind(long long kind) const;
+    // A new engine context for the caller. Kind 0 builds from the location
+    // beacons, any other kind from the proximity beacons. Maps are numbered
+    // from 1 in the order of the beacon table and keyed by OVEngineMapKey of
+    // their identifiers; areas of maps without such beacons are left out.
+    OVLKContextPtr createLKContextWithBeaconKind(long long kind) const;
 
     // The offset of a beacon of this application: looked up among the
     // location beacons for the location UUID, among the proximity beacons

@@ -8,7 +8,6 @@
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Format.h"
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <utarray.h>
 
@@ -41,16 +40,7 @@ OVLocation::OVLocation(const OVLocation& other)
       headingBias_(other.headingBias_), timestamp_(other.timestamp_), providerType_(other.providerType_),
       provider_(other.provider_), expiration_(other.expiration_) {}
 
-OVLocation::~OVLocation() { setContext(nullptr); }
-
-void OVLocation::setContext(LKContext* context) {
-    if (context_ == context) return;
-    if (context_) {
-        LKContextDeinit(context_);
-        std::free(context_);
-    }
-    context_ = context;
-}
+OVLocation::~OVLocation() = default;
 
 OVLocationPtr OVLocation::locationWithLKLocation(const LKLocation& result,
                                                  const std::shared_ptr<const OVEditorKey>& appKey,
@@ -73,12 +63,7 @@ OVLocationPtr OVLocation::locationWithLKLocation(const LKLocation& result,
     location->timestamp_ = foundation::Date::now();
     location->providerType_ = OVLocationProviderTypeBeacon;
     location->headingBias_ = result.headingBias;
-    if (debug && context) {
-        auto* copy = static_cast<LKContext*>(std::calloc(1, sizeof(LKContext)));
-        if (!copy) std::abort();
-        LKContextCopy(copy, context);
-        location->setContext(copy);
-    }
+    if (debug && context) location->setContext(OVCopyLKContext(*context));
     return location;
 }
 

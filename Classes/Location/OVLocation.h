@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Core/Helpers/OVEngineRecordPtr.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/JSON.h"
@@ -11,7 +12,6 @@
 #include <optional>
 #include <string>
 
-struct LKContext;
 struct LKLocation;
 class OVLocationProvider;
 
@@ -92,11 +92,10 @@ public:
     // Diagnostic payload, as the text of its description.
     const std::optional<std::string>& debugValue() const { return debugValue_; }
     void setDebugValue(std::optional<std::string> value) { debugValue_ = std::move(value); }
-    // The engine state at the fix, owned: setting tears down and frees the
-    // context held until then. The pointer must come from malloc/calloc and
-    // be initialised (LKContextInit or LKContextCopy).
-    LKContext* context() const { return context_; }
-    void setContext(LKContext* context);
+    // The engine state at the fix, owned: setting releases the context held
+    // until then.
+    LKContext* context() const { return context_.get(); }
+    void setContext(OVLKContextPtr context) { context_ = std::move(context); }
 
     // Seconds from creation to expiration.
     static constexpr double DefaultLifetime = 10.0;
@@ -113,5 +112,5 @@ private:
     std::weak_ptr<OVLocationProvider> provider_;
     foundation::Date expiration_;
     std::optional<std::string> debugValue_;
-    LKContext* context_ = nullptr;
+    OVLKContextPtr context_;
 };

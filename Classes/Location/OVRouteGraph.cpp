@@ -8,7 +8,6 @@
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
 #include "Platform/Foundation/Format.h"
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <utarray.h>
 
@@ -77,15 +76,13 @@ OVSessionOperationPtr OVRouteGraph::getGraphForMapKey(const std::shared_ptr<cons
         });
 }
 
-LKGraph* OVRouteGraph::createLKGraphWithUnitsPerMeter(double unitsPerMeter) const {
+OVLKGraphPtr OVRouteGraph::createLKGraphWithUnitsPerMeter(double unitsPerMeter) const {
     const foundation::JSON* data = ovd_dictionaryForKey(*json_, "data");
     const foundation::JSON* graphJSON = data ? ovd_dictionaryForKey(*data, "graph") : nullptr;
     const foundation::JSON& nodes = flatArray(graphJSON, "nodes");
     const foundation::JSON& segments = flatArray(graphJSON, "segments");
 
-    auto* graph = static_cast<LKGraph*>(std::malloc(sizeof(LKGraph)));
-    if (!graph) std::abort();
-    LKGraphInit(graph);
+    OVLKGraphPtr graph = OVNewLKGraph();
 
     const std::size_t nodeCount = nodes.size() / 2;
     for (std::size_t i = 0; i < nodeCount; ++i) {

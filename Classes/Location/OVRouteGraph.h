@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Core/Helpers/OVEngineRecordPtr.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Error.h"
@@ -7,8 +8,6 @@
 
 #include <functional>
 #include <memory>
-
-struct LKGraph;
 
 class OVRouteGraph;
 using OVRouteGraphPtr = std::shared_ptr<OVRouteGraph>;
@@ -35,12 +34,12 @@ public:
     static OVSessionOperationPtr getGraphForMapKey(const std::shared_ptr<const OVEditorKey>& mapKey, Success success,
                                                    Failure failure);
 
-    // A new engine graph in metres, owned by the caller (LKGraphDeinit, then
-    // free). Node i is pair i of "nodes"; a segment pair naming a missing
-    // node is logged and skipped. Segments are numbered by their position in
-    // the engine's segment array, so a skipped pair leaves no gap and every
-    // segment number indexes its own segment.
-    LKGraph* createLKGraphWithUnitsPerMeter(double unitsPerMeter) const;
+    // A new engine graph in metres for the caller. Node i is pair i of
+    // "nodes"; a segment pair naming a missing node is logged and skipped.
+    // Segments are numbered by their position in the engine's segment array,
+    // so a skipped pair leaves no gap and every segment number indexes its
+    // own segment.
+    OVLKGraphPtr createLKGraphWithUnitsPerMeter(double unitsPerMeter) const;
 
     std::string description() const override;
 

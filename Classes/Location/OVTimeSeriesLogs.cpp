@@ -5,6 +5,7 @@
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRegionEvent.h"
 #include "Classes/Location/OVDeviceMotion.h"
+#include "Classes/Location/OVEngineMapKey.h"
 #include "Classes/Location/OVPathPointInterface.h"
 #include "Classes/Location/RegionOrvane.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <map>
 #include <set>
@@ -56,10 +56,8 @@ std::size_t secondIndex(double timestamp, double now) {
     return static_cast<std::size_t>(std::clamp(second, 0.0, RegionWindow - 1));
 }
 
-LKLog* newLog(int kind, const OVTimeSeriesPtr& series) {
-    auto* log = static_cast<LKLog*>(std::calloc(1, sizeof(LKLog)));
-    if (!log) std::abort();
-    LKLogInit(log, kind);
+OVLKLogPtr newLog(int kind, const OVTimeSeriesPtr& series) {
+    OVLKLogPtr log = OVNewLKLog(kind);
     log->start = series ? series->start() : 0;
     log->duration = series ? series->duration() : 0;
     return log;
@@ -187,8 +185,8 @@ std::int64_t OVRSSIForMajorBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries
     return strongest.value_or(0);
 }
 
-LKLog* OVCreateLogForBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries, double time) {
-    LKLog* log = newLog(LKLogKindSignal, rangingSeries);
+OVLKLogPtr OVCreateLogForBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries, double time) {
+    OVLKLogPtr log = newLog(LKLogKindSignal, rangingSeries);
     forEachLogPoint<OVBeaconReading>(rangingSeries, time, [&](const OVBeaconReading& reading) {
         const LKSignal signal{reading.timestamp(), reading.majorMinorNumber(), static_cast<double>(reading.rssi())};
         utarray_push_back(log->items, &signal);
@@ -196,8 +194,8 @@ LKLog* OVCreateLogForBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries, doub
     return log;
 }
 
-LKLog* OVCreateLogForMotionTimeSeries(const OVTimeSeriesPtr& motionSeries, double time) {
-    LKLog* log = newLog(LKLogKindMotion, motionSeries);
+OVLKLogPtr OVCreateLogForMotionTimeSeries(const OVTimeSeriesPtr& motionSeries, double time) {
+    OVLKLogPtr log = newLog(LKLogKindMotion, motionSeries);
     forEachLogPoint<OVDeviceMotion>(motionSeries, time, [&](const OVDeviceMotion& sample) {
         const auto& a = sample.userAcceleration();
         const LKMotion motion{sample.timestamp(), a.x, a.y, a.z, sample.trueHeading()};
@@ -206,16 +204,15 @@ LKLog* OVCreateLogForMotionTimeSeries(const OVTimeSeriesPtr& motionSeries, doubl
     return log;
 }
 
-LKLog* OVCreateLogForPathTimeSeries(const OVTimeSeriesPtr& pathSeries, const LKContext* context) {
-    LKLog* log = newLog(LKLogKindPath, pathSeries);
+OVLKLogPtr OVCreateLogForPathTimeSeries(const OVTimeSeriesPtr& pathSeries, const LKContext* context) {
+    OVLKLogPtr log = newLog(LKLogKindPath, pathSeries);
     if (!pathSeries || !context || !context->maps) return log;
     for (const auto& dataPoint : pathSeries->dataPoints()) {
         const auto* point = dynamic_cast<const OVPathPointInterface*>(dataPoint.get());
         if (!point) continue;
         const auto mapKey = point->mapKey();
         if (!mapKey) continue;
-        const std::string identifier = mapKey->identifier().substr(0, 99);
-        const LKMap* map = LKMapsGetMapForKeyString(context->maps, identifier.c_str());
+        const LKMap* map = LKMapsGetMapForKeyString(context->maps, OVEngineMapKey(mapKey->identifier()).c_str());
         if (!map) continue;
         const auto position = point->point();
         const LKPathPoint pathPoint{dataPoint->timestamp(),

@@ -7,6 +7,7 @@
 // needs "now", and leaves the series unchanged. Windows are half-open:
 // [start, end).
 
+#include "Classes/Core/Helpers/OVEngineRecordPtr.h"
 #include "Classes/Location/OVLocation.h"
 #include "Classes/Location/OVTimeSeries.h"
 #include "Platform/Location/RegionState.h"
@@ -15,9 +16,6 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-struct LKContext;
-struct LKLog;
 
 // Kind of the monitoring manager that asks for region states.
 using OVMonitoringKind = std::int64_t;
@@ -63,14 +61,14 @@ std::int64_t OVRSSIForMajorBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries
 
 // New signal (motion) logs: the readings (motion samples) of [time - 30,
 // time), or of the whole series when `time` is exactly 0, in series order;
-// start and duration are those of the whole series. The caller owns the
-// record: LKLogDeinit, then free(). A null series gives an empty log.
-LKLog* OVCreateLogForBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries, double time);
-LKLog* OVCreateLogForMotionTimeSeries(const OVTimeSeriesPtr& motionSeries, double time);
+// start and duration are those of the whole series. A null series gives an
+// empty log.
+OVLKLogPtr OVCreateLogForBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries, double time);
+OVLKLogPtr OVCreateLogForMotionTimeSeries(const OVTimeSeriesPtr& motionSeries, double time);
 // A new path log of the path points (OVPathPointInterface) whose map the
-// context holds, in metres on that map; others are skipped. Map identifiers
-// longer than 99 bytes are cut there, as the engine stores them.
-LKLog* OVCreateLogForPathTimeSeries(const OVTimeSeriesPtr& pathSeries, const LKContext* context);
+// context holds, in metres on that map; others are skipped. Maps are found
+// by OVEngineMapKey of the point's map identifier, as they are stored.
+OVLKLogPtr OVCreateLogForPathTimeSeries(const OVTimeSeriesPtr& pathSeries, const LKContext* context);
 // The position on the path at `time` (uptime seconds), interpolated between
 // the last point at or before it and the first after it, on the first one's
 // map. Its timestamp is the wall-clock date of that uptime. Outside the

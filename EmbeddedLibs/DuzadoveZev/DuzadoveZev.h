@@ -16,6 +16,7 @@
 #include "EmbeddedLibs/DuzadoveZev/LKLocator.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLog.h"
 #include "EmbeddedLibs/DuzadoveZev/LKMap.h"
+#include "EmbeddedLibs/DuzadoveZev/LKMemory.h"
 #include "EmbeddedLibs/DuzadoveZev/LKParticle.h"
 #include "EmbeddedLibs/DuzadoveZev/LKParticleFilter.h"
 #include "EmbeddedLibs/DuzadoveZev/LKParticleSmoother.h"

@@ -4,13 +4,14 @@
    Storage convention of the whole engine: every array is a utarray UT_array
    created with an element descriptor (UT_icd); every record that owns memory
    has Init (prepare empty), Copy (deep copy into an uninitialised destination)
-   and Deinit (free what the record owns, never the record itself). Running out
-   of memory ends the process with exit status -1. */
+   and Deinit (free what the record owns, never the record itself). Memory and
+   the one rule for running out of it: LKMemory.h. */
 #ifndef DUZADOVEZEV_LKGEOMETRY_H
 #define DUZADOVEZEV_LKGEOMETRY_H
 
+#include "EmbeddedLibs/DuzadoveZev/LKMemory.h"
+
 #include <stdbool.h>
-#include <utarray.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,36 +4,38 @@
 #include "EmbeddedLibs/DuzadoveZev/LKLocation.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLog.h"
 #include "EmbeddedLibs/DuzadoveZev/LKMap.h"
-
-#include <utarray.h>
+#include "EmbeddedLibs/DuzadoveZev/LKMemory.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace lk {
 
-// The engine has no error return for memory: running out ends the process.
-[[noreturn]] inline void outOfMemory() { std::exit(-1); }
-
-inline void* allocZeroed(std::size_t size) {
-    void* p = std::calloc(1, size);
-    if (!p) outOfMemory();
-    return p;
-}
-
+// Every allocation goes through LKAllocate: see LKMemory.h for what running
+// out of memory does.
 template <class T>
 T* newZeroed() {
-    return static_cast<T*>(allocZeroed(sizeof(T)));
+    return static_cast<T*>(LKAllocate(sizeof(T)));
 }
 
-inline char* duplicateText(const char* text) {
-    if (!text) return nullptr;
-    std::size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (!copy) outOfMemory();
-    std::memcpy(copy, text, n);
-    return copy;
-}
+// count zero-filled values of a plain type on the heap, released with the
+// scope.
+template <class T>
+class ScratchArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    explicit ScratchArray(std::size_t count) : values_(static_cast<T*>(LKAllocate(count * sizeof(T)))) {}
+    ~ScratchArray() { std::free(values_); }
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    T& operator[](std::size_t i) { return values_[i]; }
+    const T& operator[](std::size_t i) const { return values_[i]; }
+
+private:
+    T* values_;
+};
 
 inline UT_array* newArray(const UT_icd* icd) {
     UT_array* a;

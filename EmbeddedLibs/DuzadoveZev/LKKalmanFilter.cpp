@@ -14,7 +14,7 @@ using Covariance = Kalman::Covariance<DuzadoveZev::State>;
 
 LKFilter* allocateFilter() {
     LKFilter* filter = new (std::nothrow) LKFilter{};
-    if (!filter) lk::outOfMemory();
+    if (!filter) LKOutOfMemory();
     return filter;
 }
 

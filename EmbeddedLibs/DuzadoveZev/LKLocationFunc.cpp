@@ -5,7 +5,6 @@
 #include "EmbeddedLibs/DuzadoveZev/LKSmoother.h"
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -36,7 +35,7 @@ int LKMapPicker(const UT_array* splitLogs, const UT_array* maps, LKContext* cont
             if (lk::at<LKMap>(maps, m)->integerKey == context->lastMapKey) return static_cast<int>(m);
     }
 
-    std::vector<int> votes(mapCount, 0);
+    lk::ScratchArray<int> votes(mapCount);
     for (int w = 0; w < kVoteWindows; ++w) {
         double start = time - kVoteWindows + w;
         int best = -1;

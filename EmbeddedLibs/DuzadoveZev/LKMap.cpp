@@ -27,7 +27,7 @@ void LKMapInit(LKMap* map) {
 void LKMapCopy(LKMap* destination, const LKMap* source) {
     *destination = LKMap{};
     destination->integerKey = source->integerKey;
-    destination->key = lk::duplicateText(source->key);
+    destination->key = LKDuplicateText(source->key);
     destination->beacons = lk::copyArray(source->beacons, &LKBeaconIcd);
     destination->exclusionAreas = lk::copyArray(source->exclusionAreas, &LKPolygonIcd);
     destination->outdoorAreas = lk::copyArray(source->outdoorAreas, &LKPolygonIcd);

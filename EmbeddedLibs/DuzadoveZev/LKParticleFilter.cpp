@@ -6,7 +6,6 @@
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -99,7 +98,8 @@ void LKParticleUpdate(UT_array* particles, const UT_array* beacons, const UT_arr
     unsigned known = lk::length(beacons);
     if (readings > known) readings = known; // a strength without its beacon is passed over
 
-    std::vector<int> slots(readings, -1);
+    lk::ScratchArray<int> slots(readings);
+    for (unsigned i = 0; i < readings; ++i) slots[i] = -1;
     if (config->particleSlamEnabled)
         for (unsigned i = 0; i < readings; ++i)
             slots[i] = adjustmentSlot(particleAt(particles, 0), lk::at<LKBeacon>(beacons, i)->majorMinor);

@@ -1,6 +1,7 @@
 #include "Samples/WalkSimulator/WalkReplay.h"
 
 #include "EmbeddedLibs/DuzadoveZev/LKConfig.h"
+#include "EmbeddedLibs/DuzadoveZev/LKMemory.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
 
@@ -21,8 +22,7 @@ T& element(UT_array* array, unsigned i) {
 }
 
 LKGraph* newGraph(const RouteGraphData& data) {
-    auto* graph = static_cast<LKGraph*>(std::calloc(1, sizeof(LKGraph)));
-    if (!graph) std::abort();
+    auto* graph = static_cast<LKGraph*>(LKAllocate(sizeof(LKGraph)));
     LKGraphInit(graph);
     for (const LKPoint& point : data.nodes) {
         utarray_extend_back(graph->nodes);
@@ -102,8 +102,7 @@ void WalkReplay::addMap(int integerKey, const std::vector<FloorBeacon>& beacons,
     auto* map = static_cast<LKMap*>(utarray_back(context_.maps));
     map->integerKey = integerKey;
     map->unitsPerMeter = 1;
-    map->north = static_cast<double*>(std::malloc(sizeof(double)));
-    if (!map->north) std::abort();
+    map->north = static_cast<double*>(LKAllocate(sizeof(double)));
     *map->north = north;
     for (const FloorBeacon& b : beacons) {
         LKBeacon beacon{beaconIdentifier(b.number), b.point, integerKey};

@@ -82,12 +82,6 @@ double snappedToPixels(double value, double scale) {
 
 } // namespace
 
-void OVPolygonDeleter::operator()(LKPolygon* polygon) const {
-    if (!polygon) return;
-    LKPolygonDeinit(polygon);
-    std::free(polygon);
-}
-
 graphics::Path bezierPathWithPoints(const std::optional<std::string>& text) {
     graphics::Path path;
     if (!text || text->empty()) return path;
@@ -138,14 +132,12 @@ std::vector<graphics::Point> pointsArray(const graphics::Path& path) {
 OVPolygonPtr createPolygonWithUnitsPerMeter(const graphics::Path& path, double unitsPerMeter) {
     const auto points = pointsArray(path);
     if (points.empty()) return nullptr;
-    auto* polygon = static_cast<LKPolygon*>(std::calloc(1, sizeof(LKPolygon)));
-    if (!polygon) std::exit(-1); // the engine's rule for exhausted memory
-    LKPolygonInit(polygon);
+    OVPolygonPtr polygon = OVNewLKPolygon();
     for (const auto& point : points) {
         LKPoint metres{point.x / unitsPerMeter, point.y / unitsPerMeter};
         utarray_push_back(polygon->points, &metres);
     }
-    return OVPolygonPtr(polygon);
+    return polygon;
 }
 
 double length(const graphics::Path& path) {

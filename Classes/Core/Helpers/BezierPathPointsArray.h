@@ -4,6 +4,7 @@
 // x1,y1,…" in map units), the engine polygon of an outline, polyline length
 // and closest-point queries, and snapping of marker frames to pixels.
 
+#include "Classes/Core/Helpers/OVEngineRecordPtr.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGeometry.h"
 #include "Platform/Graphics/Path.h"
 #include "Platform/Graphics/Point.h"
@@ -15,11 +16,8 @@
 #include <vector>
 
 // Releases an engine polygon made by createPolygonWithUnitsPerMeter:
-// LKPolygonDeinit, then the record itself.
-struct OVPolygonDeleter {
-    void operator()(LKPolygon* polygon) const;
-};
-using OVPolygonPtr = std::unique_ptr<LKPolygon, OVPolygonDeleter>;
+// LKPolygonDeinit, then the record itself (OVPolygonPtr is its owner).
+using OVPolygonDeleter = OVEngineRecordDeleter<LKPolygon>;
 
 // A path through the points of the text: a move-to, then line-tos; never
 // closed. Numbers are decimal (sign, fraction, exponent) with whitespace

@@ -211,6 +211,14 @@ TEST_F(OVCampaignManagerModelTest, UnreadableStoredDataIsRefused) {
              root(a)["majorMinor"]["$keys"]["NS.objects"]["$array"][0] =
                  item({{"state", 1}, {"lastModified", {{"$double", "nan"}}}});
          })},
+        {"change date at plus infinity", edited([&](JSON& a) {
+             root(a)["majorMinor"]["$keys"]["NS.objects"]["$array"][0] =
+                 item({{"state", 1}, {"lastModified", {{"$double", "inf"}}}});
+         })},
+        {"change date at minus infinity", edited([&](JSON& a) {
+             root(a)["majorMinor"]["$keys"]["NS.objects"]["$array"][0] =
+                 item({{"state", 1}, {"lastModified", {{"$double", "-inf"}}}});
+         })},
         {"trigger dates not a dictionary", edited([&](JSON& a) {
              root(a)["lastTrigger"] = {{"$plist", JSON::array({1.5})}};
          })},

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "Classes/Core/Helpers/OVEngineRecordPtr.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
 #include "EmbeddedLibs/DuzadoveZev/LKMap.h"
+#include "EmbeddedLibs/DuzadoveZev/LKMemory.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 namespace locationtests {
 
 // An engine context on the heap holding maps (integer key, key text, units
-// per metre); torn down and freed with the fixture.
+// per metre); released with the fixture.
 class EngineContext {
 public:
     struct Map {
@@ -19,30 +19,22 @@ public:
         double unitsPerMeter;
     };
 
-    EngineContext(std::initializer_list<Map> maps)
-        : context_(static_cast<LKContext*>(std::calloc(1, sizeof(LKContext)))) {
-        LKContextInit(context_);
+    EngineContext(std::initializer_list<Map> maps) : context_(OVNewLKContext()) {
         for (const auto& m : maps) {
             LKMap map;
             LKMapInit(&map);
             map.integerKey = m.integerKey;
-            map.key = strdup(m.key);
+            map.key = LKDuplicateText(m.key);
             map.unitsPerMeter = m.unitsPerMeter;
             utarray_push_back(context_->maps, &map);
             LKMapDeinit(&map);
         }
     }
-    ~EngineContext() {
-        LKContextDeinit(context_);
-        std::free(context_);
-    }
-    EngineContext(const EngineContext&) = delete;
-    EngineContext& operator=(const EngineContext&) = delete;
 
-    const LKContext* get() const { return context_; }
+    const LKContext* get() const { return context_.get(); }
 
 private:
-    LKContext* context_;
+    OVLKContextPtr context_;
 };
 
 } // namespace locationtests

@@ -11,7 +11,9 @@
 #include "Platform/Location/Environment.h"
 #include "Platform/Motion/Environment.h"
 #include "Tests/Classes/Location/EngineContextFixture.h"
+#include "Tests/Classes/Location/LogCapture.h"
 #include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +227,43 @@ TEST_F(BeaconLocationProviderTest, AFailedGraphRequestIsAskedAgainAtTheNextFix) 
     EXPECT_TRUE(provider->graphs().empty());
 }
 
+// The records of failed graph loads, at any level.
+std::vector<OVLogMessagePtr> graphLoadRecords(const locationtests::LogCapture& log) {
+    std::vector<OVLogMessagePtr> records;
+    for (const auto& message : log.messages())
+        if (message->message().starts_with("Error loading graph")) records.push_back(message);
+    return records;
+}
+
+TEST_F(BeaconLocationProviderTest, AFailedGraphLoadIsLoggedAsAnErrorWithItsError) {
+    start();
+    ASSERT_EQ(provider->graphOperation(), nullptr) << "no fix yet, so no request in flight";
+    {
+        locationtests::LogCapture log;
+        const auto error = foundation::Error::withDescription("OVTestDomain", 42, "The graph went missing");
+        provider->operation(nullptr, nullptr, error);
+        const auto records = graphLoadRecords(log);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]->level(), OVLogLevelError);
+        EXPECT_EQ(records[0]->message(), "Error loading graph: " + error->description());
+    }
+    {
+        // A refused request: the editor service's answer reaches the log.
+        server.reply("GET", "/api/locations/app-1/maps/m1/routing",
+                     testsupport::Reply{.status = 404, .body = R"({"detail": "Not found."})"});
+        locationtests::LogCapture log;
+        for (int second = 0; second < 8 && graphLoadRecords(log).empty(); ++second) {
+            time->advance(1.0);
+            rangeAt(100, 100);
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return !provider->graphOperation(); }));
+        }
+        const auto records = graphLoadRecords(log);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0]->level(), OVLogLevelError);
+        EXPECT_TRUE(records[0]->message().starts_with("Error loading graph: Error Domain=")) << records[0]->message();
+    }
+}
+
 TEST_F(BeaconLocationProviderTest, EngineStatusesBecomeWarningStates) {
     struct Case {
         const char* name;
@@ -358,6 +397,25 @@ TEST_F(BeaconLocationProviderTest, FastLocationRestsOnTheSeriesAlone) {
     EXPECT_EQ(fix->mapKey()->identifier(), "m1");
     EXPECT_FALSE(fix->context());
     EXPECT_LT(distanceBetweenCGPoints(fix->point(), {0, 0}), distanceBetweenCGPoints(fix->point(), {200, 200}));
+}
+
+// The data keeps a long map identifier cut by OVEngineMapKey; a lookup by the
+// same map key cuts it alike and finds that map.
+TEST(OVBeaconLocationProviderBridges, LongMapIdentifiersFindTheMapsTheDataBuilt) {
+    const std::string identifiers[] = {
+        std::string(150, 'a'), std::string(98, 'a') + "\xC3\xA9" + "b", // a two-byte character across the limit
+        std::string(97, 'a') + "\xE2\x82\xAC" + "tail",                 // a three-byte character across the limit
+    };
+    for (const auto& identifier : identifiers) {
+        SCOPED_TRACE(identifier);
+        const JSON json = {
+            {"beacons", {{{"id", 1}, {"map", identifier}, {"x", 16}, {"y", 16}, {"major", 1}, {"minor", 1}}}}};
+        const auto data = OVClientLocationData::detachedDataWithJSON(json, OVEditorKey::keyWithIdentifier("app-1"));
+        const OVLKContextPtr context = data->createLKContextWithBeaconKind(0);
+        const LKMap* map = OVGetMapForMapKey(OVEditorKey::keyForMap(identifier, "app-1"), context.get());
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->integerKey, 1);
+    }
 }
 
 TEST(OVBeaconLocationProviderBridges, PointsAndMaps) {

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -66,13 +65,7 @@ JSON document() {
 
 OVEditorKeyPtr appKey() { return OVEditorKey::keyWithIdentifier("app-1"); }
 
-struct ContextDeleter {
-    void operator()(LKContext* context) const {
-        LKContextDeinit(context);
-        std::free(context);
-    }
-};
-using ContextPtr = std::unique_ptr<LKContext, ContextDeleter>;
+using ContextPtr = OVLKContextPtr;
 
 const LKMap& mapAt(const LKContext& context, unsigned index) {
     return *static_cast<const LKMap*>(utarray_eltptr(context.maps, index));

@@ -121,6 +121,22 @@ TEST_F(GetLocationTest, TimesOutOnTheClock) {
     expectManagerReleased();
 }
 
+TEST_F(GetLocationTest, ANegativeTimeOutHasAlreadyPassed) {
+    // Nothing can answer, and the clock never moves: the time-out error
+    // comes at once.
+    cacheClientData(document(false, false));
+    const double before = time->uptime();
+    const auto answer = getLocationOnWorker(-5);
+    waitForReturn(answer);
+    EXPECT_EQ(time->uptime(), before);
+    EXPECT_EQ(answer->location, nullptr);
+    ASSERT_TRUE(answer->error);
+    EXPECT_EQ(answer->error->domain(), OrvaneErrorDomain);
+    EXPECT_EQ(answer->error->code(), 3004);
+    EXPECT_EQ(answer->error->localizedDescription(), "Location Timeout");
+    expectManagerReleased();
+}
+
 TEST_F(GetLocationTest, AnAnswerAfterTheTimeOutIsDropped) {
     cacheClientData(document(false, false));
     const auto answer = getLocationOnWorker(5);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,13 +16,7 @@ using foundation::JSON;
 
 namespace {
 
-struct GraphDeleter {
-    void operator()(LKGraph* graph) const {
-        LKGraphDeinit(graph);
-        std::free(graph);
-    }
-};
-using GraphPtr = std::unique_ptr<LKGraph, GraphDeleter>;
+using GraphPtr = OVLKGraphPtr;
 
 OVEditorKeyPtr mapKey() { return OVEditorKey::keyForMap("m1", "app-1"); }
 

@@ -3,6 +3,7 @@
 #include "Classes/Location/OVAppState.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVBeaconRegionEvent.h"
+#include "Classes/Location/OVClientLocationData.h"
 #include "Classes/Location/OVDeviceMotion.h"
 #include "Classes/Location/OVPathPointInterface.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
@@ -14,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -282,13 +282,7 @@ TEST(BeaconRSSI, HeardBeaconsOfMajorsWhateverTheirAge) {
 
 // MARK: - Positioning logs
 
-struct LogDeleter {
-    void operator()(LKLog* log) const {
-        LKLogDeinit(log);
-        std::free(log);
-    }
-};
-using Log = std::unique_ptr<LKLog, LogDeleter>;
+using Log = OVLKLogPtr;
 
 template <class Item>
 std::vector<Item> items(const Log& log) {
@@ -392,6 +386,30 @@ TEST(PositioningLogs, PathLogInMetresOnTheMapsOfTheContext) {
     EXPECT_EQ(points[0].map, 3);
     EXPECT_EQ(points[1].point.x, 4);
     EXPECT_EQ(points[1].map, 5);
+}
+
+// The data keeps a long map identifier cut by OVEngineMapKey; a path point
+// on that map is cut alike and lands on it.
+TEST(PositioningLogs, PathPointsOnLongMapIdentifiersLandOnTheirMaps) {
+    const std::string identifiers[] = {
+        std::string(150, 'a'), std::string(98, 'a') + "\xC3\xA9" + "b", // a two-byte character across the limit
+        std::string(97, 'a') + "\xE2\x82\xAC" + "tail",                 // a three-byte character across the limit
+    };
+    for (const auto& identifier : identifiers) {
+        SCOPED_TRACE(identifier);
+        const foundation::JSON json = {
+            {"beacons", {{{"id", 1}, {"map", identifier}, {"x", 16}, {"y", 16}, {"major", 1}, {"minor", 1}}}}};
+        const auto data = OVClientLocationData::detachedDataWithJSON(json, OVEditorKey::keyWithIdentifier("app"));
+        const OVLKContextPtr context = data->createLKContextWithBeaconKind(0);
+        const auto path = series(
+            {std::make_shared<PathPoint>(1, OVEditorKey::keyForMap(identifier, "app"), graphics::Point{32, 48})});
+        const Log log(OVCreateLogForPathTimeSeries(path, context.get()));
+        const auto points = items<LKPathPoint>(log);
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_EQ(points[0].map, 1);
+        EXPECT_EQ(points[0].point.x, 2);
+        EXPECT_EQ(points[0].point.y, 3);
+    }
 }
 
 // The time of a path is uptime; the position's timestamp is the wall-clock date of that moment.

@@ -132,6 +132,10 @@ TEST(Geometry, PolygonContainsPoint) {
         {&unit, {2, 0}, false, "outside on the x axis"},
         {&unit, {-0.25, -0.75}, false, "outside"},
         {&unit, {0.5, 0}, true, "on an edge"},
+        // The crossing count alone leaves out the edges of largest y and of
+        // largest x: the top and right edges in the count's frame.
+        {&unit, {0.5, 1}, true, "on the top edge (largest y)"},
+        {&unit, {1, 0.5}, true, "on the right edge (largest x)"},
         {&unit, {1, 1}, true, "on a vertex"},
         {&square, {1, 1}, true, "centre, diagonal through a vertex"},
         {&diamond, {0.5, 1}, true, "ray through the far vertex"},

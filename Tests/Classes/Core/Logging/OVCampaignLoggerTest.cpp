@@ -12,6 +12,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using foundation::Date;
@@ -28,6 +34,43 @@ OVLogMessagePtr campaignRecord(const std::string& text, double time, std::option
     if (packed) userInfo[OVCampaignLoggerMajorMinorKey] = *packed;
     return std::make_shared<OVLogMessage>(text, level, Date(time), domain, packed ? &userInfo : nullptr, "C.cpp", "f",
                                           1);
+}
+
+// While it lives, files of this process cannot grow past `bytes`: a write
+// beyond fails part-way (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &savedAction_);
+        ::getrlimit(RLIMIT_FSIZE, &savedLimit_);
+        rlimit limit = savedLimit_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &savedLimit_);
+        ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct sigaction savedAction_ {};
+    rlimit savedLimit_{};
+};
+
+std::string contentsOf(const std::string& path) {
+    auto data = foundation::Data::contentsOfFile(path);
+    return data ? data->toString() : std::string("(none)");
+}
+
+std::vector<std::string> fileNamesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    return names;
 }
 
 std::vector<std::string> texts(const std::vector<OVLogMessagePtr>& records) {
@@ -148,6 +191,29 @@ TEST_F(CampaignLog, ArchiveOfOneRunIsTheRecordsOfTheNext) {
     struct stat info {};
     ASSERT_EQ(::stat((container.path() + "/tmp").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// The share text is replaced whole or not at all: a write that fails
+// part-way leaves the previous text as it was and no partial file beside it.
+TEST_F(CampaignLog, AFailedShareTextWriteLeavesThePreviousTextAndNoPartialFile) {
+    logger->logMessage(campaignRecord("Entered region", kNow - 60, OVPackMajorMinor(1, 2)));
+    const auto path = logger->writeFormattedLogsToTempFile();
+    ASSERT_TRUE(path);
+    const std::string previous = contentsOf(*path);
+    ASSERT_FALSE(previous.empty());
+
+    constexpr std::size_t kRoom = 4096;
+    for (int i = 0; i < 200; ++i)
+        logger->logMessage(campaignRecord("Campaign record " + std::to_string(i) + std::string(60, '.'), kNow));
+    {
+        FileSizeLimit limit(previous.size() + kRoom);
+        EXPECT_EQ(logger->writeFormattedLogsToTempFile(), std::nullopt);
+    }
+    EXPECT_EQ(contentsOf(*path), previous);
+    EXPECT_EQ(fileNamesIn(container.path() + "/tmp"), std::vector<std::string>{"CampaignLogs.txt"});
+
+    ASSERT_EQ(logger->writeFormattedLogsToTempFile(), path) << "with room, the new text replaces it";
+    EXPECT_GT(contentsOf(*path).size(), previous.size() + kRoom);
 }
 
 TEST_F(CampaignLog, TimerArchivesEveryMinuteEvenWhenEmpty) {
