@@ -221,7 +221,7 @@ TEST_F(BeaconLocationProviderTest, AFailedGraphRequestIsAskedAgainAtTheNextFix) 
     for (int second = 0; second < 8 && graphRequests() < 2; ++second) {
         time->advance(1.0);
         rangeAt(100, 100);
-        RunLoop::main().runUntil([&] { return !provider->graphOperation(); });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !provider->graphOperation(); }));
     }
     EXPECT_GE(graphRequests(), 2u);
     EXPECT_TRUE(provider->graphs().empty());
@@ -297,7 +297,7 @@ TEST_F(BeaconLocationProviderTest, EngineStatusesBecomeWarningStates) {
             EXPECT_EQ(provider->currentWarningStates().at("lowsignal"), "Low beacon signal.");
         }
         provider->shutdown();
-        RunLoop::main().runUntil([&] { return !provider->graphOperation(); });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !provider->graphOperation(); }));
     }
 }
 

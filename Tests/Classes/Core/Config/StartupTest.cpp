@@ -186,7 +186,7 @@ TEST_F(Startup, ConfiguringAgainWhileIdleOrBusy) {
     EXPECT_EQ(Orvane::sharedConfig()->rerouteDelay(), 7);
     EXPECT_EQ(OVEditorRequestManager::manager(), manager);
     gate->open();
-    foundation::RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }));
 }
 
 TEST_F(Startup, ReconfiguringKeepsTheCampaignLog) {
