@@ -6,9 +6,8 @@
 namespace foundation {
 
 #if defined(ORVANE_THREAD_CHECKS)
-void mainThreadViolation(const std::source_location& where) {
-    std::fprintf(stderr, "%s:%u: %s is main thread only but ran on another thread\n", where.file_name(),
-                 static_cast<unsigned>(where.line()), where.function_name());
+void mainThreadViolation(const char* function, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: %s is main thread only but ran on another thread\n", file, line, function);
     std::abort();
 }
 #endif
