@@ -173,9 +173,9 @@ private:
     std::vector<std::string> messages_;
 };
 
-// Each test runs an application of its own with a proximity UUID of its own:
-// the monitoring managers and ranging recorders they reach live for the
-// whole process.
+// Each test runs an application of its own with a proximity UUID of its own,
+// with fresh process-wide instances (monitoring managers, recorders, log,
+// analytics, REST client) that the Scopes below put back at the end.
 class CampaignManagerTest : public ::testing::Test {
 protected:
     CampaignManagerTest() {
@@ -190,10 +190,6 @@ protected:
         foundation::Bundle::setMainBundlePath(container.path());
         client = OVEditorRequestManager::create(server.baseURL());
         OVEditorRequestManager::setManager(client);
-        OVLocationDataManager::clearCachedClientLocationData();
-        // Crossings of earlier tests would fall in this test's windows.
-        OVBeaconEventRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
-        savedLoggers = OVLog::loggers();
         OVLog::setLoggers({campaignLog, records});
         OVDAnalyticsManager::sharedManager()->add(analytics);
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
@@ -209,10 +205,6 @@ protected:
             if (started) started->stopMonitoring();
         settle();
         for (const auto& token : tokens) foundation::NotificationCenter::defaultCenter()->removeObserver(token);
-        OVDAnalyticsManager::sharedManager()->remove(analytics);
-        OVLog::setLoggers(savedLoggers);
-        OVLocationDataManager::clearCachedClientLocationData();
-        OVEditorRequestManager::setManager(nullptr);
         foundation::UserDefaults::standardUserDefaults()->synchronize();
         foundation::Bundle::setMainBundlePath("");
         foundation::Container::setRootPath("");
@@ -293,6 +285,15 @@ protected:
     ManualClock::Scope time{Start, StartDate};
     location::Environment::Scope device;
     usernotifications::NotificationCenter::Scope notifications;
+    OVCampaignManager::ActiveSlot::Scope activeManager;
+    OVEditorRequestManager::Scope clientSlot;
+    OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
+    OVBeaconEventRecorder::Scope beaconEvents;
+    OVAppStateRecorder::Scope appStates;
+    OVBeaconRecorder::Registry::Scope beaconRecorders;
+    OVMonitoringManager::Registry::Scope monitoringManagers;
+    OVLog::Scope logFacility;
+    OVDAnalyticsManager::Scope analyticsManager;
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
     std::shared_ptr<OVEditorRequestManager> client;
@@ -300,7 +301,6 @@ protected:
     std::string appID = "app-" + foundation::UUID::create().uuidString().substr(0, 8);
     std::shared_ptr<OVCampaignLogger> campaignLog = OVCampaignLogger::create();
     std::shared_ptr<LogRecorder> records = std::make_shared<LogRecorder>();
-    std::vector<OVLoggerPtr> savedLoggers;
     std::shared_ptr<AnalyticsRecorder> analytics = std::make_shared<AnalyticsRecorder>();
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
     std::vector<foundation::ObserverToken> tokens;

@@ -149,10 +149,7 @@ protected:
         foundation::Container::setRootPath(container.file("container"));
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
     }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
+    void TearDown() override { foundation::Container::setRootPath(""); }
 
     struct Result {
         bool done = false;
@@ -192,6 +189,8 @@ protected:
 
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
+    // The REST client SetUp installs; the one before comes back after.
+    OVEditorRequestManager::Scope client;
 };
 
 const char* const TwoCampaigns = R"({"results": [

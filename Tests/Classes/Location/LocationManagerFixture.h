@@ -61,18 +61,12 @@ protected:
         Orvane::configure(std::make_shared<OVConfig>());
         foundation::Container::setRootPath(container.file("container"));
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-        OVLocationDataManager::clearCachedClientLocationData();
-        OVLocationManager::cachedLastLocations().clear();
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
         motionDevice->setDeviceMotion(motion::DeviceMotion{});
         pump();
     }
     ~LocationManagerFixture() override {
         pump();
-        OVAccelerationRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
-        OVLocationDataManager::clearCachedClientLocationData();
-        OVLocationManager::cachedLastLocations().clear();
-        OVEditorRequestManager::setManager(nullptr);
         foundation::Container::setRootPath("");
         Orvane::resetForTesting();
     }
@@ -121,6 +115,12 @@ protected:
     foundation::ManualClock::Scope time;
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
+    // Fresh process-wide instances, the ones before put back at the end.
+    OVEditorRequestManager::Scope client;
+    OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
+    OVLocationManager::LastLocations::Scope lastLocations;
+    OVLocationManagerRegistry::Scope managers;
+    OVAccelerationRecorder::Scope accelerationRecorder;
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
     foundation::UUID beaconUUID = foundation::UUID::create();

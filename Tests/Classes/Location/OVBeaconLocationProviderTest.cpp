@@ -70,8 +70,8 @@ public:
     void locationProvider(OVLocationProvider&, const foundation::ErrorPtr& error) override { errors.push_back(error); }
 };
 
-// Each test ranges a UUID of its own, so the process-wide recorders of
-// other tests never meet it.
+// Each test ranges a UUID of its own, with fresh process-wide recorders and
+// REST client that the Scopes below put back at the end.
 class BeaconLocationProviderTest : public ::testing::Test {
 protected:
     BeaconLocationProviderTest() {
@@ -80,9 +80,6 @@ protected:
         server.reply("GET", "/api/locations/app-1/maps/m1/routing", testsupport::Reply{.body = routing().dump()});
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
         motionDevice->setDeviceMotion(motion::DeviceMotion{});
-        // The shared motion recorder outlives tests; every test restarts the
-        // manual clock, so samples of an earlier test would fall in its windows.
-        OVAccelerationRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
         // The particle filter draws from the engine's process-wide generator.
         LKRandomSeed(20261212);
         pump();
@@ -91,9 +88,7 @@ protected:
         if (provider) provider->shutdown();
         provider.reset();
         pump();
-        OVAccelerationRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
         OVBeaconLocationProviderShouldPostNotification = 0;
-        OVEditorRequestManager::setManager(nullptr);
         foundation::Container::setRootPath("");
     }
     static void pump() { RunLoop::main().runPendingTasks(); }
@@ -129,6 +124,11 @@ protected:
     ManualClock::Scope time{Start};
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
+    // Every test restarts the manual clock, so samples of an earlier test
+    // would fall in its windows: each has recorders of its own.
+    OVAccelerationRecorder::Scope accelerationRecorder;
+    OVBeaconRecorder::Registry::Scope beaconRecorders;
+    OVEditorRequestManager::Scope client;
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
     foundation::UUID uuid = foundation::UUID::create();

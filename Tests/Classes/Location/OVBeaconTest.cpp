@@ -93,10 +93,7 @@ protected:
         foundation::Container::setRootPath(container.file("container"));
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
     }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
+    void TearDown() override { foundation::Container::setRootPath(""); }
 
     struct Result {
         bool done = false;
@@ -114,6 +111,8 @@ protected:
 
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
+    // The REST client the fixture installs; the one before comes back after.
+    OVEditorRequestManager::Scope client;
 };
 
 TEST_F(BeaconFetching, LoadsTheBeaconsOfTheKeysUnderTheFirstKeysApplication) {

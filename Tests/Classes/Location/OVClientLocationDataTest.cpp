@@ -245,7 +245,7 @@ TEST_F(ClientLocationData, OffersTheRangedApplicationsOwnRSSIOffsets) {
 }
 
 TEST_F(ClientLocationData, LiveDataSetsTheSharedSwitchAndDimensionsButDetachedDataDoesNot) {
-    auto analytics = OVDAnalyticsManager::sharedManager();
+    OVDAnalyticsManager::Scope analytics;
     auto live = std::make_shared<OVClientLocationData>(document(), appKey());
     EXPECT_TRUE(Orvane::sharedConfig()->isRSSIOffsetEnabled());
     EXPECT_EQ(analytics->globals().at(OVDAnalyticsGlobalLocationID), "app-1");
@@ -305,12 +305,13 @@ protected:
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
     }
     void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
         foundation::Container::setRootPath("");
         ClientLocationData::TearDown();
     }
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
+    // The REST client the fixture installs; the one before comes back after.
+    OVEditorRequestManager::Scope client;
 };
 
 TEST_F(ClientLocationDataFetching, AsksWithTheApplicationIdentifier) {

@@ -3,6 +3,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVLocationDataManager.h"
+#include "Classes/Location/OVLocationManager.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
@@ -85,8 +86,6 @@ protected:
         Orvane::configure(config);
         foundation::Container::setRootPath(container.file("container"));
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-        OVLocationDataManager::clearCachedClientLocationData();
-        OVLocationManager::cachedLastLocations().clear();
         server.reply("GET", "/api/maps/client_location_data", clientData());
         server.reply("GET", "/api/devices/simulated_location", notFound());
         controller->addObserver(recorder);
@@ -94,12 +93,6 @@ protected:
     void TearDown() override {
         controller.reset();
         pump();
-        application->enterForeground();
-        application->becomeActive();
-        application->setStatusBarOrientation(InterfaceOrientation::Portrait);
-        OVLocationManager::cachedLastLocations().clear();
-        OVLocationDataManager::clearCachedClientLocationData();
-        OVEditorRequestManager::setManager(nullptr);
         foundation::Container::setRootPath("");
         Orvane::resetForTesting();
     }
@@ -118,9 +111,13 @@ protected:
 
     foundation::ManualClock::Scope time;
     location::Environment::Scope device;
+    // Fresh process-wide instances, the ones before put back at the end.
+    Application::Scope application;
+    OVEditorRequestManager::Scope client;
+    OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
+    OVLocationManager::LastLocations::Scope lastLocations;
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
-    std::shared_ptr<Application> application = Application::shared();
     OVLocationControllerPtr controller = OVLocationController::create();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };

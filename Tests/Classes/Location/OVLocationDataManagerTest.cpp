@@ -63,11 +63,8 @@ protected:
         Orvane::configure(std::make_shared<OVConfig>());
         foundation::Container::setRootPath(container.file("container"));
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
-        OVLocationDataManager::clearCachedClientLocationData();
     }
     void TearDown() override {
-        OVLocationDataManager::clearCachedClientLocationData();
-        OVEditorRequestManager::setManager(nullptr);
         foundation::Container::setRootPath("");
         Orvane::resetForTesting();
     }
@@ -93,6 +90,10 @@ protected:
     }
 
     foundation::ManualClock::Scope time;
+    // Fresh process-wide instances, the ones before put back at the end.
+    OVEditorRequestManager::Scope client;
+    OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
+    OVDAnalyticsManager::Scope analytics;
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();

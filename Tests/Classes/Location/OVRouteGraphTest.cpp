@@ -147,12 +147,11 @@ protected:
         foundation::Container::setRootPath(container.file("container"));
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
     }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
+    void TearDown() override { foundation::Container::setRootPath(""); }
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
+    // The REST client the fixture installs; the one before comes back after.
+    OVEditorRequestManager::Scope client;
 };
 
 TEST_F(RouteGraphFetching, IdentifiersGoIntoThePathAsSingleSegments) {

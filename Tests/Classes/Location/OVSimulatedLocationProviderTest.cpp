@@ -38,7 +38,6 @@ protected:
         if (provider) provider->shutdown();
         provider.reset();
         pump();
-        OVEditorRequestManager::setManager(nullptr);
     }
     static void pump() { RunLoop::main().runPendingTasks(); }
 
@@ -61,6 +60,8 @@ protected:
 
     ManualClock::Scope time;
     testsupport::TestHTTPServer server;
+    // The REST client the fixture installs; the one before comes back after.
+    OVEditorRequestManager::Scope client;
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
     OVSimulatedLocationProviderPtr provider;
 };

@@ -30,15 +30,14 @@ protected:
         manager = OVEditorRequestManager::create(server.baseURL());
         OVEditorRequestManager::setManager(manager);
     }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
+    void TearDown() override { foundation::Container::setRootPath(""); }
     std::size_t indexed() { return searchindex::SearchableIndex::defaultSearchableIndex()->itemCount(); }
 
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
     OVEditorRequestManagerPtr manager;
+    // The REST client the fixture installs; the one before comes back after.
+    OVEditorRequestManager::Scope client;
 };
 
 TEST_F(SpotlightIndexing, IndexesEveryPageOfEveryLocation) {

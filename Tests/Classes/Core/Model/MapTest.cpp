@@ -67,13 +67,9 @@ private:
 
 class MapReading : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = OVLog::loggers();
-        OVLog::setLoggers({capture});
-    }
-    void TearDown() override { OVLog::setLoggers(saved); }
+    void SetUp() override { OVLog::setLoggers({capture}); }
 
-    std::vector<OVLoggerPtr> saved;
+    OVLog::Scope logFacility; // a fresh facility for each test
     std::shared_ptr<CaptureLogger> capture = std::make_shared<CaptureLogger>();
 };
 
@@ -381,15 +377,14 @@ protected:
         foundation::Container::setRootPath(container.file("container"));
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
     }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
+    void TearDown() override { foundation::Container::setRootPath(""); }
 
     std::string page(JSON results, JSON next) { return JSON{{"results", results}, {"next", next}}.dump(); }
 
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
+    // The REST client SetUp installs; the one before comes back after.
+    OVEditorRequestManager::Scope client;
 };
 
 TEST_F(MapFetching, PagesThroughTheMapsOfAnApplication) {

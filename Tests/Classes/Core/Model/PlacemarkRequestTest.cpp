@@ -155,10 +155,7 @@ protected:
         foundation::Container::setRootPath(container.file("container"));
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(server.baseURL()));
     }
-    void TearDown() override {
-        OVEditorRequestManager::setManager(nullptr);
-        foundation::Container::setRootPath("");
-    }
+    void TearDown() override { foundation::Container::setRootPath(""); }
 
     static std::string page(JSON results, JSON next = nullptr) {
         return JSON{{"results", std::move(results)}, {"next", std::move(next)}}.dump();
@@ -166,6 +163,8 @@ protected:
 
     testsupport::TemporaryDirectory container;
     testsupport::TestHTTPServer server;
+    // The REST client SetUp installs; the one before comes back after.
+    OVEditorRequestManager::Scope client;
 };
 
 TEST_F(PlacemarkRequests, PathsAndParametersAreEncoded) {
