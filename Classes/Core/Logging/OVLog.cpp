@@ -44,7 +44,14 @@ std::shared_ptr<OVLog::Facility> OVLog::sharedLog() {
 
 OVLog::Scope::Scope() : scope_(std::make_unique<foundation::Installable<Facility>::Scope>()) {}
 
-OVLog::Scope::~Scope() = default;
+OVLog::Scope::~Scope() {
+    const auto facility = scope_->instance();
+    scope_.reset(); // the facility before is back
+    // The deliveries already queued run now, so that the facility (and its
+    // loggers) goes away here rather than on the log queue's thread, where
+    // the last delivery might run while the process exits.
+    facility->queue->sync([] {});
+}
 
 void OVLog::logText(OVLogLevel level, std::optional<foundation::Date> timestamp, std::optional<std::string> domain,
                     const foundation::JSON* userInfo, const char* file, const char* function, unsigned long line,

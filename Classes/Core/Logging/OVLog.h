@@ -85,8 +85,8 @@ public:
     // console and campaign loggers and every level off.
     class Facility;
     // Installs a fresh facility for a test and puts the one before back when
-    // it ends; records already queued still reach the loggers they were
-    // queued for.
+    // it ends, after the records already queued have reached the loggers
+    // they were queued for.
     class Scope {
     public:
         Scope();
