@@ -1,10 +1,5 @@
 #include "Classes/Analytics/OVAnalyticsController.h"
 
-std::shared_ptr<OVAnalyticsController> OVAnalyticsController::sharedController() {
-    static auto* controller = new std::shared_ptr<OVAnalyticsController>(std::make_shared<OVAnalyticsController>());
-    return *controller;
-}
-
 void OVAnalyticsController::send(const std::shared_ptr<OVAnalyticsMessage>& message) {
     if (!message) return;
     const auto& hit = message->dictionary();

@@ -2,6 +2,7 @@
 
 #include "Classes/Analytics/OAITracker.h"
 #include "Classes/Analytics/OVAnalyticsMessage.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 
 #include <cstdint>
@@ -14,10 +15,14 @@
 // measurement-protocol trackers. Messages of the kit's own category
 // ("iOS_SDK") are dropped, so only host-built messages reach a tracker.
 // Main thread only.
-class OVAnalyticsController : public foundation::Object {
+//
+// One controller is installed for the process (a fresh one until a host
+// installs another); a test installs its own with
+// OVAnalyticsController::Scope.
+class OVAnalyticsController : public foundation::Object, public foundation::Installable<OVAnalyticsController> {
 public:
-    // The process-wide controller, created on first use.
-    static std::shared_ptr<OVAnalyticsController> sharedController();
+    // The installed controller.
+    static std::shared_ptr<OVAnalyticsController> sharedController() { return shared(); }
     OVAnalyticsController() = default;
 
     // Empty until the host chooses trackers.

@@ -20,13 +20,6 @@ std::optional<std::string> stringMember(const foundation::JSON& json, const char
 
 } // namespace
 
-std::shared_ptr<OVDAnalyticsManager> OVDAnalyticsManager::sharedManager() {
-    // Never destroyed: it observes the notification center for the whole
-    // process, and must not unregister while statics are torn down.
-    static auto* manager = new std::shared_ptr<OVDAnalyticsManager>(create());
-    return *manager;
-}
-
 std::shared_ptr<OVDAnalyticsManager> OVDAnalyticsManager::create() {
     std::shared_ptr<OVDAnalyticsManager> manager(new OVDAnalyticsManager());
     manager->observeApplication();

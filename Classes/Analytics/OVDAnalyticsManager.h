@@ -3,6 +3,7 @@
 #include "Classes/Analytics/OVDAnalyticsEvent.h"
 #include "Classes/Analytics/OVDAnalyticsService.h"
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Notification.h"
 #include "Platform/Foundation/Object.h"
@@ -27,12 +28,18 @@ extern const char* const kOVDAnalyticsAppTypeWhitelabel; // "Whitelabel"
 // active (backgrounded) and will terminate (force-closed).
 //
 // Main thread only; services are called synchronously.
-class OVDAnalyticsManager : public foundation::Object {
+//
+// One manager is installed for the process (made by create() until a host
+// installs another); a test installs a fresh one with
+// OVDAnalyticsManager::Scope.
+class OVDAnalyticsManager : public foundation::Object, public foundation::Installable<OVDAnalyticsManager> {
 public:
-    // The process-wide manager, created on first use.
-    static std::shared_ptr<OVDAnalyticsManager> sharedManager();
+    // The installed manager.
+    static std::shared_ptr<OVDAnalyticsManager> sharedManager() { return shared(); }
     // A separate manager with no services, no globals and domain 0.
     static std::shared_ptr<OVDAnalyticsManager> create();
+    // What Installable makes: create().
+    static std::shared_ptr<OVDAnalyticsManager> makeInstalledDefault() { return create(); }
     ~OVDAnalyticsManager() override;
 
     // A null event is logged as an error and goes nowhere.

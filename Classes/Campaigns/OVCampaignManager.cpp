@@ -48,13 +48,6 @@ constexpr std::int64_t StateUnknown = 0;
 constexpr std::int64_t StateInside = 1;
 constexpr std::int64_t StateOutside = 2;
 
-// The process-wide monitoring manager; never destroyed, so that a manager
-// still monitoring at exit is not torn down during static destruction.
-std::shared_ptr<OVCampaignManager>& activeManagerSlot() {
-    static auto* slot = new std::shared_ptr<OVCampaignManager>();
-    return *slot;
-}
-
 JSON campaignLogUserInfo(std::optional<std::uint32_t> majorMinor) {
     if (!majorMinor) return JSON();
     return JSON{{OVCampaignLoggerMajorMinorKey, *majorMinor}};
@@ -136,8 +129,6 @@ OVCampaignManager::~OVCampaignManager() {
     if (monitoringManager_) monitoringManager_->removeObserver(this);
 }
 
-std::shared_ptr<OVCampaignManager> OVCampaignManager::activeManager() { return activeManagerSlot(); }
-
 void OVCampaignManager::setMonitoring(bool monitoring) {
     if (monitoring == monitoring_) return;
     if (monitoring) start();
@@ -146,8 +137,7 @@ void OVCampaignManager::setMonitoring(bool monitoring) {
 
 void OVCampaignManager::start() {
     OVCampaignLog(std::nullopt, "Start monitoring %@", appIdentifier(appKey_));
-    auto& active = activeManagerSlot();
-    if (active) {
+    if (ActiveSlot::shared()) {
         handleError(ErrorHelpers::_internalMultipleMonitoringManagers(), std::nullopt);
         return;
     }
@@ -155,7 +145,7 @@ void OVCampaignManager::start() {
     // application key.
     auto dataManager = std::make_shared<OVLocationDataManager>(appKey_);
     monitoring_ = true;
-    active = sharedSelf<OVCampaignManager>();
+    ActiveSlot::install(sharedSelf<OVCampaignManager>());
     ++monitoringPeriod_;
 
     auto saved = OVCampaignManagerModel::savedModel();
@@ -185,7 +175,7 @@ void OVCampaignManager::stop() {
     auto keepAlive = sharedSelf<OVCampaignManager>();
     monitoring_ = false;
     OVCampaignLog(std::nullopt, "Stop monitoring %@", appIdentifier(appKey_));
-    if (activeManagerSlot().get() == this) activeManagerSlot().reset();
+    if (ActiveSlot::shared().get() == this) ActiveSlot::install(nullptr);
 
     if (monitoringManager_) {
         monitoringManager_->removeObserver(this);

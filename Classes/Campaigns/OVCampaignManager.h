@@ -11,6 +11,7 @@
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Timer.h"
@@ -48,7 +49,9 @@ extern const char* const OVCampaignManagerDidTriggerCampaign;    // "OVCampaignM
 // restarted) are dropped: they belong to a state the stop threw away.
 //
 // At most one manager monitors at a time in the process; that one is kept
-// alive by the process (activeManager()) until it stops. Main thread only.
+// alive by the process (activeManager(), an installable slot) until it
+// stops; a test starts from none with OVCampaignManager::ActiveSlot::Scope.
+// Main thread only.
 class OVCampaignManager : public foundation::Object,
                           public OVMonitoringManagerObserver,
                           public OVLocationDataManagerDelegate {
@@ -68,8 +71,11 @@ public:
     OVCampaignManager(const OVCampaignManager&) = delete;
     OVCampaignManager& operator=(const OVCampaignManager&) = delete;
 
+    // The slot of the manager that monitors now: a manager installs itself
+    // when it starts and empties the slot when it stops.
+    using ActiveSlot = foundation::InstallableSlot<OVCampaignManager>;
     // The manager that monitors now, or nullptr.
-    static std::shared_ptr<OVCampaignManager> activeManager();
+    static std::shared_ptr<OVCampaignManager> activeManager() { return ActiveSlot::shared(); }
 
     // Setting the value the manager already has does nothing. Starting while
     // another manager monitors leaves this one stopped and reports error

@@ -4,12 +4,6 @@
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Motion/AttitudeReferenceFrame.h"
 
-std::shared_ptr<OVAccelerationRecorder> OVAccelerationRecorder::sharedRecorder() {
-    // Never destroyed: motion handlers may still reach it during exit.
-    static const auto* shared = new std::shared_ptr<OVAccelerationRecorder>(create());
-    return *shared;
-}
-
 std::shared_ptr<OVAccelerationRecorder> OVAccelerationRecorder::create() {
     return std::shared_ptr<OVAccelerationRecorder>(new OVAccelerationRecorder());
 }

@@ -4,6 +4,7 @@
 #include "Classes/Location/OVAccelerationRecorderObserver.h"
 #include "Classes/Location/OVTimeSeries.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Motion/DeviceMotion.h"
@@ -18,14 +19,19 @@
 // The first observer starts recording and the removal of the last one
 // stops it. The series is kept across stops and starts, so the last window
 // can still be read after a stop. Main thread only.
-class OVAccelerationRecorder : public foundation::Object {
+//
+// One recorder is installed for the process (made by create() until a host
+// installs another); a test installs a fresh one with OVAccelerationRecorder::Scope.
+class OVAccelerationRecorder : public foundation::Object, public foundation::Installable<OVAccelerationRecorder> {
 public:
     static constexpr double DeviceMotionUpdateInterval = 0.05;
 
-    // The process-wide recorder, created on first use and never destroyed.
-    static std::shared_ptr<OVAccelerationRecorder> sharedRecorder();
+    // The installed recorder.
+    static std::shared_ptr<OVAccelerationRecorder> sharedRecorder() { return shared(); }
     // A recorder of its own, not monitoring, with an empty series.
     static std::shared_ptr<OVAccelerationRecorder> create();
+    // What Installable makes: create().
+    static std::shared_ptr<OVAccelerationRecorder> makeInstalledDefault() { return create(); }
     ~OVAccelerationRecorder() override;
     OVAccelerationRecorder(const OVAccelerationRecorder&) = delete;
     OVAccelerationRecorder& operator=(const OVAccelerationRecorder&) = delete;

@@ -3,12 +3,6 @@
 #include "Classes/Location/OVAppState.h"
 #include "Platform/Foundation/Clock.h"
 
-std::shared_ptr<OVAppStateRecorder> OVAppStateRecorder::sharedRecorder() {
-    // Never destroyed: a queued tick may still reach it during exit.
-    static const auto* shared = new std::shared_ptr<OVAppStateRecorder>(create());
-    return *shared;
-}
-
 std::shared_ptr<OVAppStateRecorder> OVAppStateRecorder::create() {
     return std::shared_ptr<OVAppStateRecorder>(new OVAppStateRecorder());
 }

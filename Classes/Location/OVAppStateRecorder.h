@@ -4,6 +4,7 @@
 #include "Classes/Location/OVAppStateRecorderObserver.h"
 #include "Classes/Location/OVTimeSeries.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 
 #include <memory>
@@ -20,15 +21,20 @@
 // starts ticking (the first tick 0.5 s later) and the removal of the last
 // one stops it and drops the series: each monitoring period starts with an
 // empty one. Main thread only.
-class OVAppStateRecorder : public foundation::Object {
+//
+// One recorder is installed for the process (made by create() until a host
+// installs another); a test installs a fresh one with OVAppStateRecorder::Scope.
+class OVAppStateRecorder : public foundation::Object, public foundation::Installable<OVAppStateRecorder> {
 public:
     static constexpr double TickInterval = 0.5;
     static constexpr double TickLeeway = 0.1;
 
-    // The process-wide recorder, created on first use and never destroyed.
-    static std::shared_ptr<OVAppStateRecorder> sharedRecorder();
+    // The installed recorder.
+    static std::shared_ptr<OVAppStateRecorder> sharedRecorder() { return shared(); }
     // A recorder of its own, not monitoring.
     static std::shared_ptr<OVAppStateRecorder> create();
+    // What Installable makes: create().
+    static std::shared_ptr<OVAppStateRecorder> makeInstalledDefault() { return create(); }
     ~OVAppStateRecorder() override;
     OVAppStateRecorder(const OVAppStateRecorder&) = delete;
     OVAppStateRecorder& operator=(const OVAppStateRecorder&) = delete;

@@ -4,12 +4,6 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Location/BeaconRegion.h"
 
-std::shared_ptr<OVBeaconEventRecorder> OVBeaconEventRecorder::sharedRecorder() {
-    // Never destroyed: a queued region callback may still reach it during exit.
-    static const auto* shared = new std::shared_ptr<OVBeaconEventRecorder>(create());
-    return *shared;
-}
-
 std::shared_ptr<OVBeaconEventRecorder> OVBeaconEventRecorder::create() {
     std::shared_ptr<OVBeaconEventRecorder> recorder(new OVBeaconEventRecorder());
     recorder->locationManager_->setDelegate(recorder->weakSelf<OVBeaconEventRecorder>());

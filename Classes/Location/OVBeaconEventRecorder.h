@@ -3,6 +3,7 @@
 #include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
 #include "Classes/Location/OVBeaconEventRecorderObserver.h"
 #include "Classes/Location/OVTimeSeries.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Location/LocationManagerDelegate.h"
@@ -19,12 +20,19 @@
 // monitoring itself and records from creation on, with or without
 // observers. Crossings of other (circular) regions, monitoring failures and
 // authorization changes are ignored. Main thread only.
-class OVBeaconEventRecorder : public foundation::Object, public location::LocationManagerDelegate {
+//
+// One recorder is installed for the process (made by create() until a host
+// installs another); a test installs a fresh one with OVBeaconEventRecorder::Scope.
+class OVBeaconEventRecorder : public foundation::Object,
+                              public location::LocationManagerDelegate,
+                              public foundation::Installable<OVBeaconEventRecorder> {
 public:
-    // The process-wide recorder, created on first use and never destroyed.
-    static std::shared_ptr<OVBeaconEventRecorder> sharedRecorder();
+    // The installed recorder.
+    static std::shared_ptr<OVBeaconEventRecorder> sharedRecorder() { return shared(); }
     // A recorder of its own, recording from now on.
     static std::shared_ptr<OVBeaconEventRecorder> create();
+    // What Installable makes: create().
+    static std::shared_ptr<OVBeaconEventRecorder> makeInstalledDefault() { return create(); }
     ~OVBeaconEventRecorder() override;
     OVBeaconEventRecorder(const OVBeaconEventRecorder&) = delete;
     OVBeaconEventRecorder& operator=(const OVBeaconEventRecorder&) = delete;

@@ -26,11 +26,14 @@ std::int64_t wholeDecibels(double offset) {
 
 std::shared_ptr<OVBeaconRecorder> OVBeaconRecorder::sharedRecorderWithRegion(const location::BeaconRegionPtr& region) {
     if (!region) return nullptr;
-    // Never destroyed, nor are its recorders.
-    static auto* mutex = new std::mutex();
-    static auto* recorders = new std::map<std::string, std::shared_ptr<OVBeaconRecorder>>();
-    std::lock_guard lock(*mutex);
-    auto& recorder = (*recorders)[region->identifier()];
+    return Registry::shared()->recorderWithRegion(region);
+}
+
+std::shared_ptr<OVBeaconRecorder>
+OVBeaconRecorder::Registry::recorderWithRegion(const location::BeaconRegionPtr& region) {
+    if (!region) return nullptr;
+    std::lock_guard lock(mutex_);
+    auto& recorder = recorders_[region->identifier()];
     if (!recorder) recorder = create(region);
     return recorder;
 }

@@ -5,11 +5,14 @@
 #include "Classes/Location/OVBeaconRecorderObserver.h"
 #include "Classes/Location/OVTimeSeries.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Location/LocationManagerDelegate.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // Turns the platform's beacon ranging of one region into a rolling 60 s
@@ -32,8 +35,23 @@
 // Main thread only.
 class OVBeaconRecorder : public foundation::Object, public location::LocationManagerDelegate {
 public:
-    // The recorder of the region's identifier, created on first request and
-    // never destroyed: regions with equal identifiers share one recorder.
+    // The shared recorders by region identifier: one registry installed for
+    // the process, which keeps its recorders for good; a test starts from an
+    // empty one with Registry::Scope. Any thread.
+    class Registry : public foundation::Installable<Registry> {
+    public:
+        // The recorder of the region's identifier, created on first request.
+        // nullptr for a null region.
+        std::shared_ptr<OVBeaconRecorder> recorderWithRegion(const location::BeaconRegionPtr& region);
+
+    private:
+        // Guards: recorders_.
+        std::mutex mutex_;
+        std::map<std::string, std::shared_ptr<OVBeaconRecorder>> recorders_;
+    };
+
+    // The installed registry's recorder of the region's identifier, created
+    // on first request: regions with equal identifiers share one recorder.
     // nullptr for a null region.
     static std::shared_ptr<OVBeaconRecorder> sharedRecorderWithRegion(const location::BeaconRegionPtr& region);
     // A recorder of its own for `region`: empty series, no observers, idle.

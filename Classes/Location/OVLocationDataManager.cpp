@@ -19,8 +19,8 @@ const char* const kNilAppKeyReason = "You must call -[OVLocationManager initWith
 } // namespace
 
 OVEditorKeyMap<OVClientLocationDataPtr>& OVLocationDataManager::cachedClientLocationData() {
-    static auto* cache = new OVEditorKeyMap<OVClientLocationDataPtr>();
-    return *cache;
+    // The slot keeps the installed cache; main thread only, like every use.
+    return *ClientLocationDataCache::shared();
 }
 
 void OVLocationDataManager::clearCachedClientLocationData() { cachedClientLocationData().clear(); }

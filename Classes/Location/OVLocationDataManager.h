@@ -3,6 +3,7 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Location/OVClientLocationData.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 
 #include <memory>
@@ -32,7 +33,11 @@ public:
 // and retries call back through weak references to it.
 class OVLocationDataManager : public foundation::Object {
 public:
-    // The process-wide application key → data cache.
+    // The process-wide application key → data cache: one installed for the
+    // process; a test starts from an empty one with ClientLocationDataCache::Scope.
+    struct ClientLocationDataCache : OVEditorKeyMap<OVClientLocationDataPtr>,
+                                     foundation::Installable<ClientLocationDataCache> {};
+    // The installed cache.
     static OVEditorKeyMap<OVClientLocationDataPtr>& cachedClientLocationData();
     static void clearCachedClientLocationData();
 

@@ -52,8 +52,8 @@ std::shared_ptr<OVLocationManagerRegistry> OVLocationManager::sharedManagers() {
 }
 
 OVEditorKeyMap<OVLocationPtr>& OVLocationManager::cachedLastLocations() {
-    static auto* cache = new OVEditorKeyMap<OVLocationPtr>();
-    return *cache;
+    // The slot keeps the installed cache; main thread only, like every use.
+    return *LastLocations::shared();
 }
 
 bool OVLocationManager::headingAvailable() { return OVCompassProvider::headingAvailable(); }

@@ -10,6 +10,7 @@
 #include "Classes/Location/OVLocationManagerRegistry.h"
 #include "Classes/Location/OVLocationProvider.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Location/Heading.h"
 
 #include <memory>
@@ -61,8 +62,11 @@ public:
     // The live managers, in creation order, held weakly; the same list on
     // every call.
     static std::shared_ptr<OVLocationManagerRegistry> sharedManagers();
-    // The last location accepted by any manager, per application key. Never
-    // cleared, not even by reset().
+    // The last location accepted by any manager, per application key: one
+    // cache installed for the process, never cleared, not even by reset().
+    // A test starts from an empty one with LastLocations::Scope.
+    struct LastLocations : OVEditorKeyMap<OVLocationPtr>, foundation::Installable<LastLocations> {};
+    // The installed cache.
     static OVEditorKeyMap<OVLocationPtr>& cachedLastLocations();
     static bool headingAvailable();
 

@@ -1,12 +1,5 @@
 #include "Classes/Location/OVLocationManagerRegistry.h"
 
-std::shared_ptr<OVLocationManagerRegistry> OVLocationManagerRegistry::shared() {
-    // Never destroyed: managers may register or go away during exit.
-    static auto* registry =
-        new std::shared_ptr<OVLocationManagerRegistry>(std::make_shared<OVLocationManagerRegistry>());
-    return *registry;
-}
-
 OVLocationManagerRegistry::OVLocationManagerRegistry() = default;
 
 OVLocationManagerRegistry::~OVLocationManagerRegistry() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 
 #include <cstddef>
@@ -17,11 +18,14 @@
 // Entries are held as foundation::Object so that the list does not depend
 // on the location manager class; readers cast with pointerAtIndex<T>().
 // Registration and reading happen on the main thread; the shared list is
-// created once, safely from any thread.
-class OVLocationManagerRegistry : public foundation::Object {
+// read safely from any thread.
+//
+// The shared list is installed for the process (an empty one until another
+// is installed): the same object on every call until then. A test starts
+// from an empty list with OVLocationManagerRegistry::Scope.
+class OVLocationManagerRegistry : public foundation::Object, public foundation::Installable<OVLocationManagerRegistry> {
 public:
-    // The shared list, the same object on every call, never destroyed.
-    static std::shared_ptr<OVLocationManagerRegistry> shared();
+    // shared(): the installed list (from Installable).
 
     // An empty list (the shared one is made with it; tests may make their own).
     OVLocationManagerRegistry();
@@ -52,6 +56,7 @@ public:
 private:
     std::shared_ptr<foundation::Object> objectAtIndex(std::size_t index) const;
 
+    // Guards: entries_.
     mutable std::mutex mutex_;
     std::vector<std::weak_ptr<foundation::Object>> entries_;
 };

@@ -29,12 +29,6 @@ const OVMonitoringManager*& roleHolder(std::int64_t kind) {
     return holders[effectiveKind(kind)];
 }
 
-std::vector<std::shared_ptr<OVMonitoringManager>>& sharedManagerList() {
-    // Never destroyed, nor are its managers.
-    static auto* managers = new std::vector<std::shared_ptr<OVMonitoringManager>>();
-    return *managers;
-}
-
 bool belongsToKind(const location::Region& region, std::int64_t kind) {
     if (isProximityKind(kind)) return OVIsProximityMonitoring(region) || OVIsProximityGlobalMonitoring(region);
     return OVIsLocationMonitoring(region) || OVIsLocationGlobalMonitoring(region);
@@ -60,18 +54,30 @@ location::BeaconRegionPtr monitoredRegion(location::BeaconRegionPtr region) {
 std::shared_ptr<OVMonitoringManager>
 OVMonitoringManager::sharedManagerWithClientLocationData(const OVClientLocationDataPtr& clientLocationData,
                                                          std::int64_t kind) {
-    if (!clientLocationData) return nullptr;
-    auto& managers = sharedManagerList();
-    for (const auto& manager : managers) {
-        if (manager->kind() == kind &&
-            foundation::objectsEqual(manager->clientLocationData()->appKey().get(), clientLocationData->appKey().get()))
-            return manager;
-    }
-    managers.push_back(create(clientLocationData, kind));
-    return managers.back();
+    return Registry::shared()->managerWithClientLocationData(clientLocationData, kind);
 }
 
-std::vector<std::shared_ptr<OVMonitoringManager>> OVMonitoringManager::sharedManagers() { return sharedManagerList(); }
+std::vector<std::shared_ptr<OVMonitoringManager>> OVMonitoringManager::sharedManagers() {
+    return Registry::shared()->managers();
+}
+
+std::shared_ptr<OVMonitoringManager>
+OVMonitoringManager::Registry::managerWithClientLocationData(const OVClientLocationDataPtr& data, std::int64_t kind) {
+    if (!data) return nullptr;
+    std::lock_guard lock(mutex_);
+    for (const auto& manager : managers_) {
+        if (manager->kind() == kind &&
+            foundation::objectsEqual(manager->clientLocationData()->appKey().get(), data->appKey().get()))
+            return manager;
+    }
+    managers_.push_back(create(data, kind));
+    return managers_.back();
+}
+
+std::vector<std::shared_ptr<OVMonitoringManager>> OVMonitoringManager::Registry::managers() const {
+    std::lock_guard lock(mutex_);
+    return managers_;
+}
 
 std::shared_ptr<OVMonitoringManager> OVMonitoringManager::create(OVClientLocationDataPtr clientLocationData,
                                                                  std::int64_t kind) {

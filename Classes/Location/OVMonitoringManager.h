@@ -13,6 +13,7 @@
 #include "Classes/Location/OVMonitoringManagerObserver.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Location/BeaconRegion.h"
 #include "Platform/Location/LocationManager.h"
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Keeps the platform's region monitoring pointed at the beacons that matter
@@ -54,12 +56,31 @@ public:
     static constexpr double BackgroundTaskDuration = 160.0;
     static constexpr const char* BackgroundTaskName = "OVMonitoringManager";
 
-    // The manager of the data's application key and this kind, created on
-    // first request and never destroyed. An existing manager keeps the data
-    // it was made with.
+    // The shared managers by application key and kind: one registry
+    // installed for the process, which keeps its managers for good; a test
+    // starts from an empty one with Registry::Scope (the managers it made go
+    // with it, switching off).
+    class Registry : public foundation::Installable<Registry> {
+    public:
+        // The manager of the data's application key and this kind, created
+        // on first request. An existing manager keeps the data it was made
+        // with. nullptr for null data.
+        std::shared_ptr<OVMonitoringManager> managerWithClientLocationData(const OVClientLocationDataPtr& data,
+                                                                           std::int64_t kind);
+        // Every manager made, in the order made.
+        std::vector<std::shared_ptr<OVMonitoringManager>> managers() const;
+
+    private:
+        // Guards: managers_.
+        mutable std::mutex mutex_;
+        std::vector<std::shared_ptr<OVMonitoringManager>> managers_;
+    };
+
+    // The installed registry's manager of the data's application key and
+    // this kind, created on first request.
     static std::shared_ptr<OVMonitoringManager>
     sharedManagerWithClientLocationData(const OVClientLocationDataPtr& clientLocationData, std::int64_t kind);
-    // Every manager the function above made, in the order made.
+    // Every manager the installed registry made, in the order made.
     static std::vector<std::shared_ptr<OVMonitoringManager>> sharedManagers();
 
     // A manager of its own, not monitoring.

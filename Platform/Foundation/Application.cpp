@@ -11,11 +11,6 @@ const char* const ApplicationDidBecomeActiveNotification = "UIApplicationDidBeco
 const char* const ApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 const char* const ApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 
-std::shared_ptr<Application> Application::shared() {
-    static const auto application = std::make_shared<Application>();
-    return application;
-}
-
 void Application::resignActive() {
     if (terminated_ || state_ != ApplicationState::Active) return;
     post(ApplicationWillResignActiveNotification);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 
 #include <atomic>
@@ -42,10 +43,12 @@ extern const char* const
 // synchronously on that thread. A "will" notification is posted before the
 // state changes, a "did" notification after. A call that does not apply in
 // the current state, or any after terminate(), does nothing.
-class Application : public Object {
+//
+// One application is installed for the process (shared(): a fresh, active
+// one until a host installs another); a test installs its own with
+// Application::Scope.
+class Application : public Object, public Installable<Application> {
 public:
-    static std::shared_ptr<Application> shared();
-
     // Starts active. Create with std::make_shared: it posts itself as sender.
     Application() = default;
 

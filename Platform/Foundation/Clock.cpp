@@ -52,30 +52,13 @@ private:
     Clock::AlarmId lastId_ = 0;
 };
 
-std::mutex& installedClockMutex() {
-    static std::mutex* mutex = new std::mutex();
-    return *mutex;
-}
-
-std::shared_ptr<Clock>& installedClock() {
-    // Never destroyed: alarm threads and workers may read it during exit.
-    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
-    return *clock;
-}
-
 } // namespace
 
 Clock::~Clock() = default;
 
-std::shared_ptr<Clock> Clock::current() {
-    std::lock_guard lock(installedClockMutex());
-    return installedClock();
-}
-
-void Clock::install(std::shared_ptr<Clock> clock) {
-    std::lock_guard lock(installedClockMutex());
-    installedClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
-}
+// The installed slot is never destroyed: alarm threads and workers may read
+// it during exit.
+std::shared_ptr<Clock> Clock::makeInstalledDefault() { return std::make_shared<SystemClock>(); }
 
 // MARK: - SystemClock
 
@@ -219,10 +202,8 @@ void ManualClock::advance(double seconds) {
 }
 
 ManualClock::Scope::Scope(double uptime, Date now)
-    : clock_(std::make_shared<ManualClock>(uptime, now)), previous_(Clock::current()) {
-    Clock::install(clock_);
-}
+    : clock_(std::make_shared<ManualClock>(uptime, now)), installed_(clock_) {}
 
-ManualClock::Scope::~Scope() { Clock::install(previous_); }
+ManualClock::Scope::~Scope() = default;
 
 } // namespace foundation

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Installable.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,8 +14,9 @@ namespace foundation {
 // date. Every timer of the runtime (run-loop timers, delayed dispatch,
 // dispatch timer sources, semaphore time-outs) is an alarm on the installed
 // clock, so a test that installs a ManualClock moves all of them with
-// advance().
-class Clock {
+// advance(). The installed clock is an Installable (install(nullptr): a
+// fresh SystemClock).
+class Clock : public Installable<Clock> {
 public:
     using AlarmId = std::uint64_t;
 
@@ -31,8 +33,9 @@ public:
     virtual void cancelAlarm(AlarmId id) = 0;
 
     // The installed clock (a SystemClock unless a test installed another).
-    static std::shared_ptr<Clock> current();
-    static void install(std::shared_ptr<Clock> clock);
+    static std::shared_ptr<Clock> current() { return shared(); }
+    // What Installable makes: a SystemClock.
+    static std::shared_ptr<Clock> makeInstalledDefault();
 };
 
 // Real time: CLOCK_MONOTONIC and CLOCK_REALTIME, alarms fired by one thread.
@@ -81,7 +84,7 @@ public:
 
     private:
         std::shared_ptr<ManualClock> clock_;
-        std::shared_ptr<Clock> previous_;
+        Clock::Scope installed_;
     };
 
 private:

@@ -8,7 +8,9 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVLocationDataManager.h"
+#include "Classes/Location/OVLocationManagerRegistry.h"
 #include "Classes/Location/OVRegionIdentifiers.h"
 #include "Classes/Location/OVTimeSeriesLogs.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
@@ -46,13 +48,11 @@ protected:
         auto config = std::make_shared<OVConfig>();
         config->setDisableOrvaneAnalytics(true);
         Orvane::configure(config);
-        OVLocationDataManager::clearCachedClientLocationData();
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
         LKRandomSeed(7);
     }
     ~CampaignVisitTest() override {
-        OVLocationDataManager::clearCachedClientLocationData();
         Orvane::resetForTesting();
         foundation::Container::setRootPath("");
     }
@@ -84,6 +84,16 @@ protected:
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
     usernotifications::NotificationCenter::Scope notifications;
+    // Fresh process-wide instances, the ones before put back at the end.
+    OVCampaignManager::ActiveSlot::Scope activeManager;
+    OVEditorRequestManager::Scope client;
+    OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
+    OVAccelerationRecorder::Scope accelerationRecorder;
+    OVBeaconEventRecorder::Scope beaconEvents;
+    OVAppStateRecorder::Scope appStates;
+    OVBeaconRecorder::Registry::Scope beaconRecorders;
+    OVMonitoringManager::Registry::Scope monitoringManagers;
+    OVLocationManagerRegistry::Scope locationManagers;
     testsupport::TemporaryDirectory container;
     const SampleFloor floor = SampleFloor::standard();
     const SimulatedWalk walk = WalkSimulator(floor).simulate(floor.route());

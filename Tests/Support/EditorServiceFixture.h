@@ -30,9 +30,10 @@ protected:
         foundation::Container::setRootPath(container.file("container"));
         useEditorService();
     }
+    // The request manager installed before the fixture comes back with
+    // clientScope_, after the body.
     ~EditorServiceFixture() {
         if (kitConfigured_) Orvane::resetForTesting();
-        OVEditorRequestManager::setManager(nullptr);
         foundation::Container::setRootPath("");
     }
     EditorServiceFixture(const EditorServiceFixture&) = delete;
@@ -60,6 +61,11 @@ protected:
     // The shared request manager the fixture installed last.
     const OVEditorRequestManagerPtr& requestManager() const { return requestManager_; }
 
+private:
+    // First, so that it is made before and undone after everything else.
+    OVEditorRequestManager::Scope clientScope_;
+
+protected:
     TemporaryDirectory container;
     TestHTTPServer server;
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Context.h"
@@ -17,19 +16,18 @@
 namespace testsupport {
 
 // The kit's resource bundle replaced by an empty one in a temporary
-// directory, with the resource caches emptied before and after; the main
-// screen goes back to scale 2 afterwards.
+// directory; the main screen goes back to scale 2 afterwards. A fixture
+// derived from it installs a fresh resource library (Library::Scope), so
+// that no cached image or icon outlives its test.
 class ScratchResourceBundleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(bundlePath());
         foundation::Bundle::setKitResourcesPath(bundlePath());
-        foundation::Application::shared()->receiveMemoryWarning();
     }
     void TearDown() override {
         graphics::Screen::main().setScale(2);
         useKitResources();
-        foundation::Application::shared()->receiveMemoryWarning();
     }
 
     std::string bundlePath() const { return directory.file("OrvaneResources.bundle"); }

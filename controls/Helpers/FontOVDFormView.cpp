@@ -20,7 +20,7 @@ struct FontResource {
     const char* file;
     const char* name;
 };
-constexpr std::array<FontResource, 6> kFonts{{
+constexpr std::array<FontResource, OVDFormFonts::Count> kFonts{{
     {"Open Sans regular", "OpenSans-Regular"},
     {"Open Sans semibold", "OpenSans-SemiBold"},
     {"Open Sans bold", "OpenSans-Bold"},
@@ -29,11 +29,6 @@ constexpr std::array<FontResource, 6> kFonts{{
     {"Inconsolata regular", "Inconsolata-Regular"},
 }};
 enum FontIndex { Regular, SemiBold, Bold, Italic, BoldItalic, Inconsolata };
-
-std::array<std::optional<graphics::Font>, kFonts.size()>& fonts() {
-    static auto* created = new std::array<std::optional<graphics::Font>, kFonts.size()>();
-    return *created;
-}
 
 // Registers the six font files of the bundle, noting in `paths` those that
 // registered; false when any of them is missing or no font.
@@ -52,19 +47,19 @@ bool registerFontFiles(std::array<std::optional<std::string>, kFonts.size()>& pa
 }
 
 std::optional<graphics::Font> storedFont(FontIndex index) {
-    initializeFonts();
-    return fonts()[index];
+    auto fonts = OVDFormFonts::shared();
+    fonts->load();
+    return fonts->font(index);
 }
 
 } // namespace
 
-void initializeFonts() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+void OVDFormFonts::load() {
+    std::call_once(loaded_, [this] {
         std::array<std::optional<std::string>, kFonts.size()> paths;
         if (!registerFontFiles(paths)) std::cerr << "[ERROR] Failed to load fonts" << std::endl;
         for (std::size_t i = 0; i < kFonts.size(); ++i) {
-            auto& font = fonts()[i];
+            auto& font = fonts_[i];
             font = graphics::Font::fontWithName(kFonts[i].name, kFontSize);
             // The bundle's Inconsolata keeps its upstream PostScript name
             // ("Inconsolata"), so a registered file also answers for its name.
@@ -72,6 +67,12 @@ void initializeFonts() {
         }
     });
 }
+
+std::optional<graphics::Font> OVDFormFonts::font(std::size_t index) {
+    return index < fonts_.size() ? fonts_[index] : std::nullopt;
+}
+
+void initializeFonts() { OVDFormFonts::shared()->load(); }
 
 std::optional<graphics::Font> ovd_openSans() { return storedFont(Regular); }
 std::optional<graphics::Font> ovd_openSansSemiBold() { return storedFont(SemiBold); }

@@ -30,29 +30,29 @@ std::map<std::string, char32_t> glyphs() {
     return table;
 }
 
-OVResourceLibrary& library() {
-    static auto* shared = new OVResourceLibrary({
-        .bundle = [] { return foundation::Bundle::kitResources(); },
-        .imageScales = imageScales,
-        .maximumTextureSide = kMaximumTextureSide,
-        .maximumIconSide = kMaximumIconSide,
-        .glyphs = glyphs(),
-        .roundsGlyphBoxOutward = false,
-    });
-    return *shared;
-}
+std::shared_ptr<OVDResources::Library> library() { return OVDResources::Library::shared(); }
 
 } // namespace
 
-std::shared_ptr<foundation::Bundle> OVDResources::bundle() { return library().bundle(); }
+OVDResources::Library::Library()
+    : OVResourceLibrary({
+          .bundle = [] { return foundation::Bundle::kitResources(); },
+          .imageScales = imageScales,
+          .maximumTextureSide = kMaximumTextureSide,
+          .maximumIconSide = kMaximumIconSide,
+          .glyphs = glyphs(),
+          .roundsGlyphBoxOutward = false,
+      }) {}
 
-graphics::ImagePtr OVDResources::imageNamed(const std::string& name) { return library().imageNamed(name); }
+std::shared_ptr<foundation::Bundle> OVDResources::bundle() { return library()->bundle(); }
+
+graphics::ImagePtr OVDResources::imageNamed(const std::string& name) { return library()->imageNamed(name); }
 
 graphics::ImagePtr OVDResources::imageNamed(const std::string& name, int scale) {
-    return library().imageNamedForScale(name, scale);
+    return library()->imageNamedForScale(name, scale);
 }
 
-graphics::ImagePtr OVDResources::mapTextureNamed(const std::string& name) { return library().mapTextureNamed(name); }
+graphics::ImagePtr OVDResources::mapTextureNamed(const std::string& name) { return library()->mapTextureNamed(name); }
 
 graphics::ImagePtr OVDResources::mapIconNamed(const std::string& type) { return mapIconNamed(type, {18, 16}); }
 
@@ -62,15 +62,15 @@ graphics::ImagePtr OVDResources::mapIconNamed(const std::string& type, graphics:
 
 graphics::ImagePtr OVDResources::mapIconNamed(const std::string& type, graphics::Size size,
                                               const std::optional<graphics::Color>& color) {
-    return library().mapIconNamed(type, size, color);
+    return library()->mapIconNamed(type, size, color);
 }
 
 std::string OVDResources::iconFontName() { return OVResourceLibrary::iconFontName(); }
 
 std::string OVDResources::iconStringForPlacemarkType(const std::string& type) {
-    return library().iconStringForPlacemarkType(type);
+    return library()->iconStringForPlacemarkType(type);
 }
 
 graphics::Color OVDResources::brannoxColor() { return OVResourceLibrary::brannoxColor(); }
 
-void OVDResources::didReceiveMemoryWarning() { library().emptyImageCache(); }
+void OVDResources::didReceiveMemoryWarning() { library()->emptyImageCache(); }

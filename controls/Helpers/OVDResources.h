@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Classes/Core/Resources/OVResourceLibrary.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Size.h"
@@ -14,6 +16,14 @@
 // icons drawn from the "map-icons" font. Lookups may come from any thread.
 class OVDResources {
 public:
+    // The library behind these calls, with its caches (images, data and
+    // drawn icons): one installed for the process, made with the controls library's
+    // settings; a test starts from empty caches with OVDResources::Library::Scope.
+    class Library : public OVResourceLibrary, public foundation::Installable<Library> {
+    public:
+        Library();
+    };
+
     // nullptr when the bundle is missing.
     static std::shared_ptr<foundation::Bundle> bundle();
 

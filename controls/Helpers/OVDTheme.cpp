@@ -10,11 +10,6 @@ OVDTheme::OVDTheme()
     : primaryColor_(graphics::Color::rgba(single(0.18f), single(0.48f), single(0.74f), 1.0)),
       secondaryColor_(graphics::Color::black()), backgroundColor_(graphics::Color::white()) {}
 
-OVDThemePtr OVDTheme::sharedTheme() {
-    static const OVDThemePtr* theme = new OVDThemePtr(std::make_shared<OVDTheme>());
-    return *theme;
-}
-
 void OVDTheme::applyTheme(const OVDThemeSource& source) {
     setPrimaryColor(source.primaryColor());
     setSecondaryColor(source.secondaryColor());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Color.h"
 #include "controls/Helpers/OVDThemeSource.h"
@@ -13,14 +14,17 @@ using OVDThemePtr = std::shared_ptr<OVDTheme>;
 // The kit's colour set. Views read it when they are built, so a change
 // reaches only views built afterwards; nothing is told of it. Main thread
 // only, apart from sharedTheme().
-class OVDTheme : public foundation::Object, public OVDThemeSource {
+//
+// One theme is installed for the process (a default one until a host
+// installs another); a test installs a fresh one with OVDTheme::Scope.
+class OVDTheme : public foundation::Object, public OVDThemeSource, public foundation::Installable<OVDTheme> {
 public:
     // The default colours: primary red 0.18, green 0.48, blue 0.74 (taken
     // from single-precision values), secondary black, background white.
     OVDTheme();
 
-    // The process-wide theme, made on first use (from any thread).
-    static OVDThemePtr sharedTheme();
+    // The installed theme, made on first use (from any thread).
+    static OVDThemePtr sharedTheme() { return shared(); }
 
     std::optional<graphics::Color> primaryColor() const override { return primaryColor_; }
     void setPrimaryColor(std::optional<graphics::Color> color) { primaryColor_ = color; }

@@ -3,8 +3,6 @@
 #include "Classes/Core/Config/OVDomainConfigObserver.h"
 #include "Platform/Foundation/Format.h"
 
-#include <mutex>
-
 const char* const kDomainName = "orvane.example";
 const char* const kEditorSubDomain = "edit";
 const char* const kEditorSubDomainEU = "edit-eu";
@@ -17,28 +15,8 @@ const char* const kStagingTagsSubDomainEU = "staging-tags-eu";
 const char* const khttps = "https";
 const char* const khttp = "http";
 
-namespace {
-
-std::mutex& domainMutex() {
-    static std::mutex* mutex = new std::mutex();
-    return *mutex;
-}
-
-std::string& configuredDomain() {
-    static auto* domain = new std::string(kDomainName);
-    return *domain;
-}
-
-} // namespace
-
-std::string OVDomainConfig::domainName() {
-    std::lock_guard lock(domainMutex());
-    return configuredDomain();
-}
-
 void OVDomainConfig::setDomainName(std::string domain) {
-    std::lock_guard lock(domainMutex());
-    configuredDomain() = domain.empty() ? std::string(kDomainName) : std::move(domain);
+    DomainName::install(domain.empty() ? nullptr : std::make_shared<DomainName>(std::move(domain)));
 }
 
 std::shared_ptr<OVDomainConfig> OVDomainConfig::copy() const { return std::make_shared<OVDomainConfig>(*this); }

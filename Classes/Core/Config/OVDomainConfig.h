@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 
 #include <cstdint>
@@ -35,9 +36,16 @@ public:
     OVDomainConfig() = default;
     std::shared_ptr<OVDomainConfig> copy() const;
 
-    // The service's registrable domain: kDomainName unless the host sets
-    // another (an empty text restores the built-in one).
-    static std::string domainName();
+    // The service's registrable domain, installed for the process:
+    // kDomainName unless the host sets another. A test sets its own with
+    // DomainName::Scope (std::make_shared<DomainName>("...")).
+    struct DomainName : foundation::Installable<DomainName> {
+        DomainName() = default;
+        explicit DomainName(std::string name) : name(std::move(name)) {}
+        const std::string name = kDomainName;
+    };
+    static std::string domainName() { return DomainName::shared()->name; }
+    // An empty text restores the built-in one.
     static void setDomainName(std::string domain);
 
     bool ssl() const { return ssl_; }

@@ -1,6 +1,3 @@
 #include "Classes/Core/Helpers/OperationQueueOrvane.h"
 
-foundation::OperationQueuePtr OVBackgroundQueue() {
-    static auto* queue = new foundation::OperationQueuePtr(foundation::OperationQueue::create("OVBackgroundQueue"));
-    return *queue;
-}
+foundation::OperationQueuePtr OVBackgroundQueue() { return OVBackgroundQueueHolder::shared()->queue; }

@@ -19,8 +19,9 @@ std::optional<std::string> NSStringFromOVLogLevel(OVLogLevel level) {
 }
 
 // The shared state. The installed list is touched only on the log queue;
-// the levels are read from any thread.
-class OVLog::Facility {
+// the levels are read from any thread. Queued deliveries hold the facility,
+// so one replaced by a test lives until they ran.
+class OVLog::Facility : public foundation::Installable<OVLog::Facility> {
 public:
     Facility() : queue(foundation::DispatchQueue::create("OVLog")) {
         installed.push_back(std::make_shared<OVTTYLogger>());
@@ -30,15 +31,26 @@ public:
     foundation::DispatchQueuePtr queue;
     std::vector<OVLoggerPtr> installed;
     std::atomic<OVLogLevel> globalLevel{OVLogLevelOff};
+    // Guards: domainLevels.
     mutable std::mutex domainLevelsMutex;
     std::map<std::string, OVLogLevel> domainLevels;
 };
 
-OVLog::Facility& OVLog::sharedLog() {
-    // Lives for the whole process: records may still be delivered while
-    // static objects are destroyed at exit.
-    static Facility* facility = new Facility();
-    return *facility;
+std::shared_ptr<OVLog::Facility> OVLog::sharedLog() {
+    // The installed default lives for the whole process: records may still
+    // be delivered while static objects are destroyed at exit.
+    return Facility::shared();
+}
+
+OVLog::Scope::Scope() : scope_(std::make_unique<foundation::Installable<Facility>::Scope>()) {}
+
+OVLog::Scope::~Scope() {
+    const auto facility = scope_->instance();
+    scope_.reset(); // the facility before is back
+    // The deliveries already queued run now, so that the facility (and its
+    // loggers) goes away here rather than on the log queue's thread, where
+    // the last delivery might run while the process exits.
+    facility->queue->sync([] {});
 }
 
 void OVLog::logText(OVLogLevel level, std::optional<foundation::Date> timestamp, std::optional<std::string> domain,
@@ -50,21 +62,23 @@ void OVLog::logText(OVLogLevel level, std::optional<foundation::Date> timestamp,
 }
 
 void OVLog::logMessage(const OVLogMessagePtr& message) {
-    Facility& log = sharedLog();
-    log.queue->async([&log, message] {
-        for (const auto& logger : log.installed) logger->logMessage(message);
+    auto log = sharedLog();
+    log->queue->async([log, message] {
+        for (const auto& logger : log->installed) logger->logMessage(message);
     });
 }
 
 std::vector<OVLoggerPtr> OVLog::loggers() {
-    Facility& log = sharedLog();
+    const auto facility = sharedLog();
+    Facility& log = *facility;
     std::vector<OVLoggerPtr> snapshot;
     log.queue->sync([&] { snapshot = log.installed; });
     return snapshot;
 }
 
 void OVLog::setLoggers(std::vector<OVLoggerPtr> loggers) {
-    Facility& log = sharedLog();
+    const auto facility = sharedLog();
+    Facility& log = *facility;
     OVLogLevel level = log.globalLevel;
     for (const auto& logger : loggers) logger->setLogLevel(level);
     log.queue->sync([&] { log.installed = std::move(loggers); });
@@ -84,16 +98,18 @@ void OVLog::removeLogger(const OVLoggerPtr& logger) {
     setLoggers(std::move(list));
 }
 
-OVLogLevel OVLog::logLevel() { return sharedLog().globalLevel; }
+OVLogLevel OVLog::logLevel() { return sharedLog()->globalLevel; }
 
 void OVLog::setLogLevel(OVLogLevel level) {
-    Facility& log = sharedLog();
+    const auto facility = sharedLog();
+    Facility& log = *facility;
     log.globalLevel = level;
     for (const auto& logger : loggers()) logger->setLogLevel(level);
 }
 
 OVLogLevel OVLog::logLevelForDomain(const std::optional<std::string>& domain) {
-    Facility& log = sharedLog();
+    const auto facility = sharedLog();
+    Facility& log = *facility;
     if (domain) {
         std::lock_guard lock(log.domainLevelsMutex);
         auto found = log.domainLevels.find(*domain);
@@ -102,10 +118,11 @@ OVLogLevel OVLog::logLevelForDomain(const std::optional<std::string>& domain) {
     return log.globalLevel;
 }
 
-foundation::DispatchQueuePtr OVLog::dispatchQueue() { return sharedLog().queue; }
+foundation::DispatchQueuePtr OVLog::dispatchQueue() { return sharedLog()->queue; }
 
 void OVLog::setLogLevel(OVLogLevel level, const std::string& domain) {
-    Facility& log = sharedLog();
+    const auto facility = sharedLog();
+    Facility& log = *facility;
     log.queue->sync([&] {
         std::lock_guard lock(log.domainLevelsMutex);
         log.domainLevels[domain] = level;

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/Installable.h"
 
 #include <memory>
 #include <optional>
@@ -79,9 +80,26 @@ public:
     // The serial queue on which records are delivered.
     static foundation::DispatchQueuePtr dispatchQueue();
 
-private:
+    // The logging state behind the calls above (the installed loggers, the
+    // levels, the log queue): one installed for the process, made with the
+    // console and campaign loggers and every level off.
     class Facility;
-    static Facility& sharedLog();
+    // Installs a fresh facility for a test and puts the one before back when
+    // it ends, after the records already queued have reached the loggers
+    // they were queued for.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        std::unique_ptr<foundation::Installable<Facility>::Scope> scope_;
+    };
+
+private:
+    static std::shared_ptr<Facility> sharedLog();
 };
 
 #define OVLOG_WITH(level, domain, userInfo, format, ...)                                                               \

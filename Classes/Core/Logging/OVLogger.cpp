@@ -3,11 +3,6 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Logging/OVTTYLogFormatter.h"
 
-std::shared_ptr<OVLogger> OVLogger::shared() {
-    static auto* logger = new std::shared_ptr<OVLogger>(std::make_shared<OVLogger>());
-    return *logger;
-}
-
 OVLogger::OVLogger()
     : formatter_(std::make_shared<OVTTYLogFormatter>()), queue_(foundation::DispatchQueue::create("OVLogger")) {}
 

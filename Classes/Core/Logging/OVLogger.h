@@ -3,6 +3,7 @@
 #include "Classes/Core/Logging/OVLogFormatter.h"
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 
 #include <atomic>
@@ -15,10 +16,12 @@ inline constexpr std::uint64_t kMaxLogNumber = 2000;
 // The in-memory logger: keeps the most recent records, whatever their level,
 // for the log viewer, and filters them by their domains' levels when read.
 // The kit does not install it; a host that wants the viewer to show records
-// adds OVLogger::shared() to OVLog.
-class OVLogger : public foundation::Object, public OVLoggerProtocol {
+// adds OVLogger::shared() to OVLog. One logger is installed for the process
+// (a fresh one until a host installs another); a test installs its own with
+// OVLogger::Scope.
+class OVLogger : public foundation::Object, public OVLoggerProtocol, public foundation::Installable<OVLogger> {
 public:
-    static std::shared_ptr<OVLogger> shared();
+    // shared(): the installed logger (from Installable).
     OVLogger();
 
     void logMessage(const OVLogMessagePtr& message) override;

@@ -18,16 +18,6 @@ constexpr std::size_t kCacheMemoryCapacity = 52'428'800;
 constexpr std::size_t kCacheDiskCapacity = 209'715'200;
 constexpr const char* kCacheDiskPath = "shared_cache";
 
-std::mutex& sharedManagerMutex() {
-    static std::mutex* mutex = new std::mutex();
-    return *mutex;
-}
-
-OVEditorRequestManagerPtr& sharedManagerSlot() {
-    static auto* slot = new OVEditorRequestManagerPtr();
-    return *slot;
-}
-
 bool sameRequest(const net::URLRequest& a, const net::URLRequest& b) {
     return a.httpMethod() == b.httpMethod() && a.url() == b.url() &&
            a.allHTTPHeaderFields() == b.allHTTPHeaderFields() && a.cachePolicy() == b.cachePolicy();
@@ -69,11 +59,6 @@ private:
     std::weak_ptr<OVEditorRequestManager> manager_;
 };
 
-OVEditorRequestManagerPtr OVEditorRequestManager::manager() {
-    std::lock_guard lock(sharedManagerMutex());
-    return sharedManagerSlot();
-}
-
 OVEditorRequestManagerPtr
 OVEditorRequestManager::managerForFetch(const char* call, bool keysPresent,
                                         const std::function<void(const foundation::ErrorPtr&)>& failure) {
@@ -87,11 +72,6 @@ OVEditorRequestManager::managerForFetch(const char* call, bool keysPresent,
     if (!shared && failure)
         foundation::DispatchQueue::main()->async([failure] { failure(ErrorHelpers::_networkIncompleteDataFound()); });
     return shared;
-}
-
-void OVEditorRequestManager::setManager(OVEditorRequestManagerPtr manager) {
-    std::lock_guard lock(sharedManagerMutex());
-    sharedManagerSlot() = std::move(manager);
 }
 
 OVEditorRequestManager::OVEditorRequestManager()

@@ -5,6 +5,7 @@
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Network/Progress.h"
@@ -57,11 +58,17 @@ using OVPagedLoadCompletion =
 // completions run on the main queue. The default chain: JSON, error parser,
 // success filter, content-type filter, empty-data filter; middlewares added
 // later run after these.
-class OVEditorRequestManager : public OVRequestSender, public std::enable_shared_from_this<OVEditorRequestManager> {
+//
+// The shared client is an installable slot, empty until start-up installs
+// one; a test installs its own (or none) with OVEditorRequestManager::Scope.
+class OVEditorRequestManager : public OVRequestSender,
+                               public std::enable_shared_from_this<OVEditorRequestManager>,
+                               public foundation::InstallableSlot<OVEditorRequestManager> {
 public:
     // The shared client (none until start-up sets it).
-    static std::shared_ptr<OVEditorRequestManager> manager();
-    static void setManager(std::shared_ptr<OVEditorRequestManager> manager);
+    static std::shared_ptr<OVEditorRequestManager> manager() { return shared(); }
+    // Installs the shared client; nullptr: none.
+    static void setManager(std::shared_ptr<OVEditorRequestManager> manager) { install(std::move(manager)); }
     // The shared client for a model fetch named `call`, or nullptr when the
     // kit is not configured or a key its request path needs is missing
     // (`keysPresent` false): the reason is logged and `failure` hears 5001

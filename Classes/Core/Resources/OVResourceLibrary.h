@@ -21,8 +21,8 @@
 // the caches behind them: images by name (misses remembered) and
 // registered images and data share one cache that a memory warning
 // empties; drawn icons are kept for good. The kit's resources
-// (OVResources) and the controls library's (OVDResources) each keep one
-// for the life of the process; they differ in the screen scales a name
+// (OVResources) and the controls library's (OVDResources) each have one
+// installed for the process (their Library); they differ in the screen scales a name
 // falls back over, their size limits and their glyph tables.
 //
 // Image lookups, registrations and the memory-warning flush may come from

@@ -12,54 +12,54 @@ std::vector<int> imageScales(double screenScale) {
     return {2};
 }
 
-OVResourceLibrary& library() {
-    static auto* shared = new OVResourceLibrary({
-        .bundle = [] { return foundation::Bundle::kitResources(); },
-        .imageScales = imageScales,
-        .maximumTextureSide = 150,
-        .maximumIconSide = 150,
-        .glyphs = OVResourceLibrary::placemarkGlyphs(),
-        .roundsGlyphBoxOutward = true,
-    });
-    return *shared;
-}
+std::shared_ptr<OVResources::Library> library() { return OVResources::Library::shared(); }
 
 } // namespace
 
-std::shared_ptr<foundation::Bundle> OVResources::bundle() { return library().bundle(); }
+OVResources::Library::Library()
+    : OVResourceLibrary({
+          .bundle = [] { return foundation::Bundle::kitResources(); },
+          .imageScales = imageScales,
+          .maximumTextureSide = 150,
+          .maximumIconSide = 150,
+          .glyphs = OVResourceLibrary::placemarkGlyphs(),
+          .roundsGlyphBoxOutward = true,
+      }) {}
 
-graphics::ImagePtr OVResources::imageNamed(const std::string& name) { return library().imageNamed(name); }
+std::shared_ptr<foundation::Bundle> OVResources::bundle() { return library()->bundle(); }
+
+graphics::ImagePtr OVResources::imageNamed(const std::string& name) { return library()->imageNamed(name); }
 
 bool OVResources::hasImageForKey(const std::string& key) { return imageForKey(key) != nullptr; }
 
 void OVResources::registerImage(const graphics::ImagePtr& image, const std::string& key) {
-    library().registerImage(image, key);
+    library()->registerImage(image, key);
 }
 
-graphics::ImagePtr OVResources::imageForKey(const std::string& key) { return library().imageForKey(key); }
+graphics::ImagePtr OVResources::imageForKey(const std::string& key) { return library()->imageForKey(key); }
 
 bool OVResources::hasDataForKey(const std::string& key) { return dataForKey(key).has_value(); }
 
 void OVResources::registerData(const std::optional<foundation::Data>& data, const std::string& key) {
-    library().registerData(data, key);
+    library()->registerData(data, key);
 }
 
-std::optional<foundation::Data> OVResources::dataForKey(const std::string& key) { return library().dataForKey(key); }
+std::optional<foundation::Data> OVResources::dataForKey(const std::string& key) { return library()->dataForKey(key); }
 
-graphics::ImagePtr OVResources::mapTextureNamed(const std::string& name) { return library().mapTextureNamed(name); }
+graphics::ImagePtr OVResources::mapTextureNamed(const std::string& name) { return library()->mapTextureNamed(name); }
 
 graphics::ImagePtr OVResources::mapTextureNamed(const std::string& name, std::nothrow_t) {
-    return library().mapTextureNamed(name, std::nothrow);
+    return library()->mapTextureNamed(name, std::nothrow);
 }
 
 graphics::ImagePtr OVResources::mapIconNamed(const std::string& type, graphics::Size size,
                                              const std::optional<graphics::Color>& color) {
-    return library().mapIconNamed(type, size, color);
+    return library()->mapIconNamed(type, size, color);
 }
 
 graphics::ImagePtr OVResources::mapIconNamed(const std::string& type, graphics::Size size,
                                              const std::optional<graphics::Color>& color, std::nothrow_t) {
-    return library().mapIconNamed(type, size, color, std::nothrow);
+    return library()->mapIconNamed(type, size, color, std::nothrow);
 }
 
 graphics::ImagePtr OVResources::mapIconNamed(const std::string& type, graphics::Size size) {
@@ -72,9 +72,9 @@ graphics::ImagePtr OVResources::mapIconNamed(const std::string& type) {
 }
 
 std::string OVResources::iconStringForPlacemarkType(const std::string& type) {
-    return library().iconStringForPlacemarkType(type);
+    return library()->iconStringForPlacemarkType(type);
 }
 
 graphics::Color OVResources::brannoxColor() { return OVResourceLibrary::brannoxColor(); }
 
-void OVResources::didReceiveMemoryWarning() { library().emptyImageCache(); }
+void OVResources::didReceiveMemoryWarning() { library()->emptyImageCache(); }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Classes/Core/Resources/OVResourceLibrary.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Size.h"
@@ -17,6 +19,14 @@
 // components may register into. A memory warning empties the cache.
 class OVResources {
 public:
+    // The library behind these calls, with its caches (images, data and
+    // drawn icons): one installed for the process, made with the kit's
+    // settings; a test starts from empty caches with OVResources::Library::Scope.
+    class Library : public OVResourceLibrary, public foundation::Installable<Library> {
+    public:
+        Library();
+    };
+
     // The resource bundle, or nullptr when it is missing.
     static std::shared_ptr<foundation::Bundle> bundle();
 

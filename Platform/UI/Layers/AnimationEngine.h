@@ -13,7 +13,8 @@ class View;
 
 // The seam between the layer tree and the animation machinery. One engine
 // is installed process-wide: DefaultAnimationEngine unless another is set
-// with Layer::setAnimationEngine; with none (nullptr), nothing animates:
+// with Layer::setAnimationEngine (a test installs its own with
+// Layer::EngineScope); with none (nullptr), nothing animates:
 // actions are none and a presentation layer equals its model.
 // The layer tree keeps the attached animations (Layer::addAnimation …) and
 // tells the engine; the engine decides timing, values and completion.

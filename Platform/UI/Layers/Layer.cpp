@@ -17,11 +17,6 @@ namespace ui {
 
 namespace {
 
-std::shared_ptr<AnimationEngine>& engineSlot() {
-    static auto* engine = new std::shared_ptr<AnimationEngine>(std::make_shared<DefaultAnimationEngine>());
-    return *engine;
-}
-
 graphics::Rect boundingBox(const std::array<graphics::Point, 4>& corners) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
@@ -490,9 +485,7 @@ LayerPtr Layer::modelLayer() const {
     return std::const_pointer_cast<Layer>(std::static_pointer_cast<const Layer>(shared_from_this()));
 }
 
-std::shared_ptr<AnimationEngine> Layer::animationEngine() { return engineSlot(); }
-
-void Layer::setAnimationEngine(std::shared_ptr<AnimationEngine> engine) { engineSlot() = std::move(engine); }
+Layer::InstalledEngine::InstalledEngine() : engine(std::make_shared<DefaultAnimationEngine>()) {}
 
 std::string Layer::description() const {
     std::ostringstream text;

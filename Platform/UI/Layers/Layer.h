@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
@@ -287,10 +288,29 @@ public:
     LayerPtr modelLayer() const;
     bool isPresentationCopy() const { return presentationCopy_; }
 
-    // A DefaultAnimationEngine unless another was set.
-    static std::shared_ptr<AnimationEngine> animationEngine();
+    // The engine choice installed for the process: a DefaultAnimationEngine
+    // until another is set, none (nullptr) a choice too.
+    struct InstalledEngine : foundation::Installable<InstalledEngine> {
+        // A fresh DefaultAnimationEngine.
+        InstalledEngine();
+        explicit InstalledEngine(std::shared_ptr<AnimationEngine> engine) : engine(std::move(engine)) {}
+        const std::shared_ptr<AnimationEngine> engine;
+    };
+    // Installs an engine choice for a test and puts the one before back when
+    // it ends: a fresh DefaultAnimationEngine, or `engine` (nullptr: none).
+    class EngineScope : public InstalledEngine::Scope {
+    public:
+        EngineScope() = default;
+        explicit EngineScope(std::shared_ptr<AnimationEngine> engine)
+            : InstalledEngine::Scope(std::make_shared<InstalledEngine>(std::move(engine))) {}
+    };
+
+    // The installed engine: a DefaultAnimationEngine unless another was set.
+    static std::shared_ptr<AnimationEngine> animationEngine() { return InstalledEngine::shared()->engine; }
     // nullptr: none (nothing animates).
-    static void setAnimationEngine(std::shared_ptr<AnimationEngine> engine);
+    static void setAnimationEngine(std::shared_ptr<AnimationEngine> engine) {
+        InstalledEngine::install(std::make_shared<InstalledEngine>(std::move(engine)));
+    }
 
     std::string description() const override;
 

@@ -90,7 +90,7 @@ TEST_F(AnalyticsManager, TracksTheSameEventIntoEveryServiceInRegistrationOrder) 
 }
 
 TEST_F(AnalyticsManager, NullEventIsLoggedAndReachesNoService) {
-    const auto saved = OVLog::loggers();
+    OVLog::Scope logFacility;
     auto capture = std::make_shared<CaptureLogger>();
     OVLog::setLoggers({capture});
 
@@ -99,7 +99,6 @@ TEST_F(AnalyticsManager, NullEventIsLoggedAndReachesNoService) {
     calls.clear();
     manager->track(nullptr);
     auto records = capture->messages();
-    OVLog::setLoggers(saved);
 
     EXPECT_TRUE(calls.empty());
     ASSERT_EQ(records.size(), 1u);
@@ -197,7 +196,7 @@ TEST_F(AnalyticsManager, RemoveDropsTheFirstServiceWithTheSameIdentifier) {
     EXPECT_EQ(manager->services(), (std::vector<OVDAnalyticsServicePtr>{other, second}));
 }
 
-// Drives the shared application and puts it back to active at the end.
+// Drives an application of its own, installed for the test.
 class AnalyticsManagerLifecycle : public AnalyticsManager {
 protected:
     void SetUp() override {
@@ -208,14 +207,10 @@ protected:
         manager->add(service("B"));
         calls.clear();
     }
-    void TearDown() override {
-        application->enterForeground();
-        application->becomeActive();
-        foundation::Container::setRootPath("");
-    }
+    void TearDown() override { foundation::Container::setRootPath(""); }
 
     testsupport::TemporaryDirectory container;
-    std::shared_ptr<foundation::Application> application = foundation::Application::shared();
+    foundation::Application::Scope application;
 };
 
 TEST_F(AnalyticsManagerLifecycle, BackgroundAndForegroundTrackBackgroundedThenOpened) {

@@ -286,7 +286,6 @@ protected:
     std::string appID = "app-" + foundation::UUID::create().uuidString().substr(0, 8);
     std::shared_ptr<OVCampaignLogger> campaignLog = OVCampaignLogger::create();
     std::shared_ptr<LogRecorder> records = std::make_shared<LogRecorder>();
-    std::vector<OVLoggerPtr> savedLoggers;
     std::shared_ptr<AnalyticsRecorder> analytics = std::make_shared<AnalyticsRecorder>();
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
     std::vector<foundation::ObserverToken> tokens;

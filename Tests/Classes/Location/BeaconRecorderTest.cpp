@@ -102,6 +102,7 @@ protected:
 
     ManualClock::Scope time;
     location::Environment::Scope device;
+    OVBeaconRecorder::Registry::Scope sharedRecorders;
     const foundation::UUID venue = foundation::UUID::create();
     std::vector<std::pair<OVBeaconRecorderPtr, std::shared_ptr<Listener>>> observing;
 };
@@ -197,6 +198,7 @@ TEST_F(BeaconRecorderTest, EachCallbackBecomesReadingsInASixtySecondSeriesAndOne
 }
 
 TEST_F(BeaconRecorderTest, OffsetsComeFromTheRangedApplicationAndCountOnlyWhenEnabled) {
+    OVLog::Scope logFacility; // configuring sets the log level
     struct Case {
         const char* name;
         bool provided;                // the application's offsets are set on the recorder
@@ -236,7 +238,6 @@ TEST_F(BeaconRecorderTest, OffsetsComeFromTheRangedApplicationAndCountOnlyWhenEn
         EXPECT_EQ(recorded[0]->rssi(), c.expectedRSSI);
     }
     Orvane::resetForTesting();
-    OVLog::setLogLevel(OVLogLevelOff);
 }
 
 TEST_F(BeaconRecorderTest, TwoApplicationsRangingTwoUUIDsEachGetTheirOwnOffsets) {

@@ -74,10 +74,9 @@ TEST(OVBeaconReading, ReaderFallsBackToDefaults) {
 
 class RSSIOffset : public ::testing::Test {
 protected:
-    void TearDown() override {
-        Orvane::resetForTesting();
-        OVLog::setLogLevel(OVLogLevelOff);
-    }
+    void TearDown() override { Orvane::resetForTesting(); }
+
+    OVLog::Scope logFacility; // configuring sets the log level
 };
 
 TEST_F(RSSIOffset, AppliesOnlyWhenTheSharedConfigurationEnablesIt) {

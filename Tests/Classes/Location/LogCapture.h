@@ -10,11 +10,11 @@
 
 namespace locationtests {
 
-// Installs itself as the only logger for its lifetime and keeps every record.
+// Installs a fresh log facility with itself as the only logger for its
+// lifetime (the facility before comes back after) and keeps every record.
 class LogCapture {
 public:
-    LogCapture() : saved_(OVLog::loggers()) { OVLog::setLoggers({logger_}); }
-    ~LogCapture() { OVLog::setLoggers(saved_); }
+    LogCapture() { OVLog::setLoggers({logger_}); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -40,7 +40,7 @@ private:
         std::vector<OVLogMessagePtr> received;
     };
 
-    std::vector<OVLoggerPtr> saved_;
+    OVLog::Scope log_;
     std::shared_ptr<Logger> logger_ = std::make_shared<Logger>();
 };
 

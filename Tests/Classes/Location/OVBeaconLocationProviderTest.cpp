@@ -78,9 +78,6 @@ protected:
         server.reply("GET", "/api/locations/app-1/maps/m1/routing", testsupport::Reply{.body = routing().dump()});
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
         motionDevice->setDeviceMotion(motion::DeviceMotion{});
-        // The shared motion recorder outlives tests; every test restarts the
-        // manual clock, so samples of an earlier test would fall in its windows.
-        OVAccelerationRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
         // The particle filter draws from the engine's process-wide generator.
         LKRandomSeed(20261212);
         pump();
@@ -89,7 +86,6 @@ protected:
         if (provider) provider->shutdown();
         provider.reset();
         pump();
-        OVAccelerationRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
         OVBeaconLocationProviderShouldPostNotification = 0;
     }
     static void pump() { RunLoop::main().runPendingTasks(); }

@@ -3,6 +3,8 @@
 // motion reach the platform stand-ins, and the beacon location provider
 // turns them into fixes in map units on the manual clock.
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Location/OVAccelerationRecorder.h"
+#include "Classes/Location/OVBeaconRecorder.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
@@ -25,6 +27,8 @@ TEST(BeaconLocationProviderWalk, FollowsASimulatedWalkWithinAFewMetres) {
     foundation::ManualClock::Scope time;
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
+    OVAccelerationRecorder::Scope accelerationRecorder;
+    OVBeaconRecorder::Registry::Scope beaconRecorders;
     testsupport::TemporaryDirectory container;
     foundation::Container::setRootPath(container.file("container"));
     device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
@@ -34,7 +38,7 @@ TEST(BeaconLocationProviderWalk, FollowsASimulatedWalkWithinAFewMetres) {
     const samples::WalkSimulator simulator(floor);
     const samples::SimulatedWalk walk = simulator.simulate(floor.route());
     samples::SampleEditorService service(floor);
-    OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
+    OVEditorRequestManager::Scope client(OVEditorRequestManager::create(service.baseURL()));
 
     const samples::ProviderWalk providerWalk(walk, service.beaconUUID(), samples::SampleEditorService::BeaconMajor);
     const samples::ProviderWalkResult result = providerWalk.run(service.appIdentifier(), time.clock());
@@ -57,7 +61,6 @@ TEST(BeaconLocationProviderWalk, FollowsASimulatedWalkWithinAFewMetres) {
     EXPECT_LT(p90, 7.0) << "metres";
     EXPECT_EQ(result.graphsLoaded, 1u) << "the floor's route graph was loaded";
 
-    OVEditorRequestManager::setManager(nullptr);
     foundation::Container::setRootPath("");
 }
 

@@ -236,7 +236,7 @@ TEST_F(ClientLocationData, OffersTheRangedApplicationsOwnRSSIOffsets) {
 }
 
 TEST_F(ClientLocationData, LiveDataSetsTheSharedSwitchAndDimensionsButDetachedDataDoesNot) {
-    auto analytics = OVDAnalyticsManager::sharedManager();
+    OVDAnalyticsManager::Scope analytics;
     auto live = std::make_shared<OVClientLocationData>(document(), appKey());
     EXPECT_TRUE(Orvane::sharedConfig()->isRSSIOffsetEnabled());
     EXPECT_EQ(analytics->globals().at(OVDAnalyticsGlobalLocationID), "app-1");

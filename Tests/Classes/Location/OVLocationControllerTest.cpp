@@ -1,6 +1,7 @@
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Location/OVLocationDataManager.h"
+#include "Classes/Location/OVLocationManager.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"

@@ -122,7 +122,7 @@ TEST_F(LocationManagerTest, ChoosesProvidersFromTheConfigurationAndTheClientData
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         locationtests::LogCapture log;
-        OVLocationDataManager::clearCachedClientLocationData();
+        OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
         Orvane::sharedConfig()->setUseSimulatedLocation(c.simulated);
         serveClientData(document(c.beacons, c.outdoorAreas, c.appleLocation));
         delegate->errors.clear();
@@ -369,7 +369,7 @@ TEST_F(LocationManagerTest, ResetFetchesTheClientDataAgainAndRestartsWhatRan) {
     serveClientData(document(false, true));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OVLocationDataManager::clearCachedClientLocationData();
+        OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
         auto manager = makeManager();
         manager->startUpdatingLocation();
         manager->startUpdatingHeading();

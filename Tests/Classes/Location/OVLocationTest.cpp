@@ -231,8 +231,8 @@ struct AnalyticsSink : OVDAnalyticsService {
 class LocationProviderTest : public ::testing::Test {
 protected:
     LocationProviderTest() { OVDAnalyticsManager::sharedManager()->add(sink); }
-    ~LocationProviderTest() override { OVDAnalyticsManager::sharedManager()->remove(sink); }
 
+    OVDAnalyticsManager::Scope analytics; // installed for the test, with the sink
     std::shared_ptr<AnalyticsSink> sink = std::make_shared<AnalyticsSink>();
     std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
     std::shared_ptr<TestProvider> provider = std::make_shared<TestProvider>(nullptr, delegate);

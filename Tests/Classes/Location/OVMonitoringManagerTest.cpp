@@ -77,21 +77,18 @@ std::vector<std::uint32_t> numbers(const std::vector<OVPlacemarkPtr>& beacons) {
     return result;
 }
 
-// Each test uses beacon UUIDs and application keys of its own, so that the
-// process-wide recorders and shared managers of other tests never meet it.
-// The region-event recorder is shared by all: its series is emptied, since
-// every test restarts the manual clock.
+// Each test uses beacon UUIDs and application keys of its own, and fresh
+// process-wide recorders and shared managers (every test restarts the
+// manual clock, so events of an earlier test would fall in its windows).
 class MonitoringManagerTest : public ::testing::Test {
 protected:
     MonitoringManagerTest() {
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
-        OVBeaconEventRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
         pump();
     }
     ~MonitoringManagerTest() override {
         for (const auto& [manager, observer] : switchedOn) manager->removeObserver(observer.get());
         pump();
-        OVBeaconEventRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
     }
     static void pump() { RunLoop::main().runPendingTasks(); }
 
@@ -154,6 +151,10 @@ protected:
 
     ManualClock::Scope time{Start};
     location::Environment::Scope device;
+    OVBeaconEventRecorder::Scope beaconEvents;
+    OVAppStateRecorder::Scope appStates;
+    OVBeaconRecorder::Registry::Scope beaconRecorders;
+    OVMonitoringManager::Registry::Scope sharedManagers;
     foundation::UUID proximityUUID = foundation::UUID::create();
     foundation::UUID locationUUID = foundation::UUID::create();
     std::vector<std::pair<OVMonitoringManagerPtr, std::shared_ptr<Observer>>> switchedOn;
@@ -507,7 +508,7 @@ TEST_F(MonitoringManagerTest, FailuresOfMonitoringAndRangingReachTheObservers) {
 }
 
 TEST_F(MonitoringManagerTest, InTheBackgroundCrossingsAskForAtMost160Seconds) {
-    auto application = foundation::Application::shared();
+    foundation::Application::Scope application;
     const auto tasks = [&] {
         std::vector<std::string> names;
         for (const auto& task : application->backgroundTasks()) names.push_back(task.name);
@@ -548,8 +549,6 @@ TEST_F(MonitoringManagerTest, InTheBackgroundCrossingsAskForAtMost160Seconds) {
     application->enterBackground();
     pump();
     EXPECT_TRUE(tasks().empty()) << "switched off: nothing is asked";
-    application->enterForeground();
-    application->becomeActive();
 }
 
 } // namespace

@@ -196,7 +196,7 @@ TEST_F(RecorderTest, AppStateTicksEveryHalfSecondWhileObservedAndStartsEachPerio
 
     // The host going to the background does not suspend this process: its
     // main queue runs on, and so do the ticks.
-    auto application = foundation::Application::shared();
+    foundation::Application::Scope application;
     application->enterBackground();
     time->advance(2.0);
     application->enterForeground();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace uitests {
@@ -26,10 +27,10 @@ class AnimationTestFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         foundation::RunLoop::main().runPendingTasks();
-        ui::Layer::setAnimationEngine(engine);
+        installed.emplace(engine);
     }
     void TearDown() override {
-        ui::Layer::setAnimationEngine(previous);
+        installed.reset();
         foundation::RunLoop::main().runPendingTasks();
     }
 
@@ -39,7 +40,7 @@ protected:
 
     foundation::ManualClock::Scope clock;
     std::shared_ptr<ui::DefaultAnimationEngine> engine = std::make_shared<ui::DefaultAnimationEngine>();
-    std::shared_ptr<ui::AnimationEngine> previous = ui::Layer::animationEngine();
+    std::optional<ui::Layer::EngineScope> installed;
     const double start = foundation::Clock::current()->uptime();
 };
 

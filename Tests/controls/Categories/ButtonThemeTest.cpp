@@ -30,7 +30,6 @@ protected:
         foundation::Bundle::setMainBundlePath(host.path());
     }
     ~ButtonThemeTest() override {
-        theme->setSecondaryColor(savedSecondary);
         useKitResources("");
         foundation::Bundle::setMainBundlePath("");
     }
@@ -54,8 +53,9 @@ protected:
         EXPECT_EQ(button.layer()->cornerRadius(), 10);
     }
 
+    OVDTheme::Scope themeScope; // a fresh shared theme; the one before comes back after
     OVDThemePtr theme = OVDTheme::sharedTheme();
-    std::optional<Color> savedSecondary = theme->secondaryColor();
+    OVResources::Library::Scope resources;
     testsupport::TemporaryDirectory host;
     ui::ButtonPtr button = ui::Button::buttonWithType(ui::ButtonType::System);
 };

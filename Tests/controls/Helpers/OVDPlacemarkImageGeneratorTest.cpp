@@ -43,11 +43,10 @@ int pixelsNear(const Image& image, const Color& color) {
 
 class PlacemarkImageGenerator : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testsupport::useKitResources();
-        OVResources::didReceiveMemoryWarning();
-    }
-    void TearDown() override { OVResources::didReceiveMemoryWarning(); }
+    void SetUp() override { testsupport::useKitResources(); }
+
+    // Fresh image caches; the ones before come back after.
+    OVResources::Library::Scope resources_;
 };
 
 TEST_F(PlacemarkImageGenerator, ABadgeIsADiscOfTheBackgroundWithTheGlyphOnIt) {

@@ -1,5 +1,6 @@
 #include "controls/Helpers/OVDResources.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/Graphics/Screen.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/ScratchResourceBundle.h"
@@ -14,7 +15,12 @@ namespace {
 using testsupport::hasOpaquePixel;
 using testsupport::thrownReason;
 
-using ControlsResources = testsupport::ScratchResourceBundleTest;
+// A fresh library for each test (empty caches, icons included); the one
+// before comes back after.
+class ControlsResources : public testsupport::ScratchResourceBundleTest {
+protected:
+    OVDResources::Library::Scope library_;
+};
 
 TEST_F(ControlsResources, ImagesFallBackOverTheScreenScales) {
     struct Case {

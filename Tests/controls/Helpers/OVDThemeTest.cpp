@@ -24,13 +24,10 @@ private:
     std::optional<Color> primary_, secondary_, background_;
 };
 
-// Every test leaves the shared theme as it found it.
+// Every test has a fresh shared theme; the one before comes back after.
 class ThemeColours : public ::testing::Test {
 protected:
-    void SetUp() override { saved_.applyTheme(*OVDTheme::sharedTheme()); }
-    void TearDown() override { OVDTheme::sharedTheme()->applyTheme(saved_); }
-
-    OVDTheme saved_;
+    OVDTheme::Scope theme_;
 };
 
 void expectComponents(const std::optional<Color>& color, std::array<double, 4> expected) {

@@ -34,7 +34,7 @@ protected:
         window->makeKeyAndVisible();
         useResources(testsupport::kitResourcesPath());
     }
-    ~OVAdvisoryNoticeTest() override { useResources(""); }
+    ~OVAdvisoryNoticeTest() override { foundation::Bundle::setKitResourcesPath(""); }
 
     static void useResources(const std::string& path) {
         foundation::Bundle::setKitResourcesPath(path);
@@ -67,6 +67,7 @@ protected:
     }
 
     ui::Application::Scope application;
+    OVResources::Library::Scope resources; // fresh image caches; the ones before come back after
     testsupport::TemporaryDirectory directory;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(Rect{0, 0, 375, 667});
     ui::TouchSynthesis touches{window};

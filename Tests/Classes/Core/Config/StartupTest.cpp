@@ -50,7 +50,6 @@ protected:
     void TearDown() override {
         OVAnalyticsSetup::install(nullptr);
         Orvane::resetForTesting();
-        OVLog::setLogLevel(OVLogLevelOff);
         foundation::Container::setRootPath("");
         foundation::Bundle::setMainBundlePath("");
     }
@@ -61,6 +60,8 @@ protected:
         return config;
     }
 
+    OVLog::Scope logFacility;              // configuring sets the log level
+    OVResources::Library::Scope resources; // a missed image stays with its test
     testsupport::TemporaryDirectory directory;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
 };

@@ -66,7 +66,8 @@ TEST(MajorMinor, PacksMajorHighAndMinorLow) {
 
 class InMemoryLogger : public ::testing::Test {
 protected:
-    void TearDown() override { OVLog::setLogLevel(OVLogLevelOff); }
+    OVLog::Scope logFacility; // a fresh facility for each test
+    OVLogger::Scope sharedLogger;
     std::shared_ptr<OVLogger> logger = std::make_shared<OVLogger>();
 };
 

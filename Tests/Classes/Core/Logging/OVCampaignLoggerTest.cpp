@@ -104,6 +104,7 @@ protected:
 };
 
 TEST_F(CampaignLog, KeepsAndAnnouncesOnlyCampaignRecordsWhateverTheirLevel) {
+    OVLog::Scope logFacility;
     OVLog::setLogLevel(OVLogLevelError);
     std::vector<OVLogMessagePtr> announced;
     auto token = foundation::NotificationCenter::defaultCenter()->addObserver(
@@ -116,7 +117,6 @@ TEST_F(CampaignLog, KeepsAndAnnouncesOnlyCampaignRecordsWhateverTheirLevel) {
     EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return !announced.empty(); }));
     EXPECT_EQ(texts(announced), std::vector<std::string>{"verbose"});
     foundation::NotificationCenter::defaultCenter()->removeObserver(token);
-    OVLog::setLogLevel(OVLogLevelOff);
 }
 
 TEST_F(CampaignLog, QueryByBeaconKeepsGeneralRecordsAndStoredOrder) {
@@ -240,11 +240,12 @@ TEST_F(CampaignLog, TimerArchivesEveryMinuteEvenWhenEmpty) {
 TEST_F(CampaignLog, ResigningActiveArchivesAndAReleasedLoggerStops) {
     logger->logMessage(campaignRecord("before resign", kNow));
     kept();
-    foundation::Application::shared()->resignActive();
+    foundation::Application::Scope application;
+    application->resignActive();
     auto reader = OVCampaignLogger::create();
     ASSERT_TRUE(reader->loadLogsFromDisk());
     EXPECT_EQ(texts(reader->messagesForMajorMinors({})), std::vector<std::string>{"before resign"});
-    foundation::Application::shared()->becomeActive();
+    application->becomeActive();
 
     // Neither the timer nor the observers keep a logger alive (the pending
     // announcement does, until the main queue runs it).

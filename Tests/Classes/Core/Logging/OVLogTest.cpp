@@ -42,7 +42,6 @@ public:
 class OVLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = OVLog::loggers();
         console = std::make_shared<OVTTYLogger>();
         console->setOutput([this](std::string_view entry) {
             std::lock_guard lock(printedMutex);
@@ -50,17 +49,13 @@ protected:
         });
         OVLog::setLoggers({console, capture});
     }
-    void TearDown() override {
-        OVLog::setLogLevel(OVLogLevelOff);
-        OVLog::setLoggers(saved);
-    }
     std::vector<std::string> printedLines() {
         OVLog::loggers();
         std::lock_guard lock(printedMutex);
         return printed;
     }
 
-    std::vector<OVLoggerPtr> saved;
+    OVLog::Scope logFacility; // a fresh facility for each test
     std::shared_ptr<OVTTYLogger> console;
     std::shared_ptr<CaptureLogger> capture = std::make_shared<CaptureLogger>();
     std::mutex printedMutex;

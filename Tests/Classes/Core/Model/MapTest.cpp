@@ -66,13 +66,9 @@ private:
 
 class MapReading : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = OVLog::loggers();
-        OVLog::setLoggers({capture});
-    }
-    void TearDown() override { OVLog::setLoggers(saved); }
+    void SetUp() override { OVLog::setLoggers({capture}); }
 
-    std::vector<OVLoggerPtr> saved;
+    OVLog::Scope logFacility; // a fresh facility for each test
     std::shared_ptr<CaptureLogger> capture = std::make_shared<CaptureLogger>();
 };
 

@@ -286,7 +286,7 @@ TEST(PlacemarkIdentity, EqualByKeyOnly) {
 
 TEST(PlacemarkSearchDisplay, Texts) {
     auto warnings = std::make_shared<WarningCounter>();
-    auto saved = OVLog::loggers();
+    OVLog::Scope logFacility;
     OVLog::setLoggers({warnings});
 
     struct Case {
@@ -304,7 +304,6 @@ TEST(PlacemarkSearchDisplay, Texts) {
         EXPECT_EQ(placemark->searchSubText(), c.subText);
     }
     EXPECT_EQ(warnings->warnings(), 1) << "only the case with neither name warns";
-    OVLog::setLoggers(saved);
 
     EXPECT_EQ(placemark->mapKeyIdentifier(), "12");
     EXPECT_EQ(placemark->searchIconFillColor(), Color::rgba(1, 128 / 255.0, 0));

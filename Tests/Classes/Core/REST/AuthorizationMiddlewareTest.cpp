@@ -38,11 +38,10 @@ optional<string> authorizationAfter(const OVRequestManagerMiddlewarePtr& middlew
 }
 
 // Token and bearer middlewares take the service domain when they are made.
-class ServiceDomain {
-public:
-    explicit ServiceDomain(const string& domain) { OVDomainConfig::setDomainName(domain); }
-    ~ServiceDomain() { OVDomainConfig::setDomainName(kDomainName); }
-};
+using ServiceDomain = OVDomainConfig::DomainName::Scope;
+std::shared_ptr<OVDomainConfig::DomainName> domainName(const string& name) {
+    return std::make_shared<OVDomainConfig::DomainName>(name);
+}
 
 TEST(AuthorizationMiddleware, MatchesHostsByDomainAndPathsByWholeSegments) {
     struct Case {
@@ -105,7 +104,7 @@ TEST(AuthorizationMiddleware, BasicAndBearerStayOnTheirHostAndOffPlainHTTP) {
         {Kind::Basic, "localhost", "ftp://localhost/api", false},
     };
     for (const auto& c : cases) {
-        const ServiceDomain domain(c.host);
+        const ServiceDomain domain(domainName(c.host));
         OVRequestManagerMiddlewarePtr middleware;
         switch (c.kind) {
         case Kind::Token: middleware = OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken("t", "api"); break;
@@ -118,9 +117,12 @@ TEST(AuthorizationMiddleware, BasicAndBearerStayOnTheirHostAndOffPlainHTTP) {
 }
 
 TEST(AuthorizationMiddleware, BasicTakesTheSharedManagersHostOrElseTheServiceDomain) {
-    OVEditorRequestManager::setManager(OVEditorRequestManager::create("https://Maps.Orvane.Example:8443/v2/"));
-    const auto bound = OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername("u", "p", "api");
-    OVEditorRequestManager::setManager(nullptr);
+    std::shared_ptr<OVBasicAuthMiddleware> bound;
+    {
+        OVEditorRequestManager::Scope client(OVEditorRequestManager::create("https://Maps.Orvane.Example:8443/v2/"));
+        bound = OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername("u", "p", "api");
+    }
+    OVEditorRequestManager::Scope noClient;
     const auto unbound = OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername("u", "p", "api");
 
     EXPECT_EQ(bound->host(), "maps.orvane.example");

@@ -377,12 +377,14 @@ TEST_F(RequestManager, TheTokenGoesOnlyToTheServiceHostUnderApi) {
         return headers.contains("Authorization") ? headers.at("Authorization") : std::string("none");
     };
     // A token middleware serves the service domain as it is when it is made.
-    OVDomainConfig::setDomainName("127.0.0.1");
-    manager->addMiddleware(OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(std::string("t0k"), std::string("api")));
-    EXPECT_EQ(fetch("api/x"), "Token t0k");
-    EXPECT_EQ(fetch("public/x"), "none");
-    manager->removeMiddlewareWithIdentifier(OVTokenAuthMiddleware::kIdentifier);
-    OVDomainConfig::setDomainName("");
+    {
+        OVDomainConfig::DomainName::Scope domain(std::make_shared<OVDomainConfig::DomainName>("127.0.0.1"));
+        manager->addMiddleware(
+            OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(std::string("t0k"), std::string("api")));
+        EXPECT_EQ(fetch("api/x"), "Token t0k");
+        EXPECT_EQ(fetch("public/x"), "none");
+        manager->removeMiddlewareWithIdentifier(OVTokenAuthMiddleware::kIdentifier);
+    }
     manager->addMiddleware(OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(std::string("t0k"), std::string("api")));
     EXPECT_EQ(fetch("api/x"), "none") << "127.0.0.1 is not a host of the service domain";
 }

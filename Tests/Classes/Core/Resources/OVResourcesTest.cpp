@@ -12,7 +12,12 @@ namespace {
 using testsupport::hasOpaquePixel;
 using testsupport::thrownReason;
 
-using Resources = testsupport::ScratchResourceBundleTest;
+// A fresh library for each test (empty caches, icons included); the one
+// before comes back after.
+class Resources : public testsupport::ScratchResourceBundleTest {
+protected:
+    OVResources::Library::Scope library_;
+};
 
 TEST_F(Resources, ImageLookupByScreenScale) {
     writeImage(file("Only2x@2x.png"), 10, 10, 2);

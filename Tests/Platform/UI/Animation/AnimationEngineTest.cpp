@@ -90,7 +90,9 @@ private:
 } // namespace
 
 TEST_F(AnimationEngineTest, TheDefaultEngineRunsWithoutBeingInstalled) {
-    EXPECT_NE(std::dynamic_pointer_cast<ui::DefaultAnimationEngine>(previous), nullptr);
+    // What the process has until something is set: a fresh installed choice.
+    const ui::Layer::InstalledEngine fresh;
+    EXPECT_NE(std::dynamic_pointer_cast<ui::DefaultAnimationEngine>(fresh.engine), nullptr);
 }
 
 TEST_F(AnimationEngineTest, AnimationsStopAtTheRightTimesWithTheRightFlags) {

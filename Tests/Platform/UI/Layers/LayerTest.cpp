@@ -70,10 +70,7 @@ struct RecordingEngine : ui::AnimationEngine {
 
 class LayerTest : public ::testing::Test {
 protected:
-    void TearDown() override { Layer::setAnimationEngine(engine_); }
-
-private:
-    std::shared_ptr<ui::AnimationEngine> engine_ = Layer::animationEngine();
+    Layer::EngineScope engine_; // a fresh default engine; the one before comes back after
 };
 
 // Fills its bounds red.

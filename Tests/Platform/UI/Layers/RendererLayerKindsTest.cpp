@@ -25,9 +25,6 @@ const Pixel red{255, 0, 0, 255};
 
 class RendererLayerKindsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ui::Layer::setAnimationEngine(nullptr); }
-    void TearDown() override { ui::Layer::setAnimationEngine(previousEngine_); }
-
     template <class T>
     static std::shared_ptr<T> make(const Rect& frame) {
         auto layer = std::make_shared<T>();
@@ -38,7 +35,7 @@ protected:
     static graphics::ImagePtr render(ui::Layer& layer) { return ui::Renderer(1).renderLayer(layer); }
 
 private:
-    std::shared_ptr<ui::AnimationEngine> previousEngine_ = ui::Layer::animationEngine();
+    ui::Layer::EngineScope noEngine_{nullptr}; // none for the test; the one before comes back after
 };
 
 // The leftmost and rightmost columns with ink, and the lowest row with ink.

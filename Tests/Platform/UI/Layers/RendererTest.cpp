@@ -35,9 +35,6 @@ const Pixel blue{0, 0, 255, 255};
 // these tests draw model values, so none is installed while they run.
 class RendererTest : public ::testing::Test {
 protected:
-    void SetUp() override { ui::Layer::setAnimationEngine(nullptr); }
-    void TearDown() override { ui::Layer::setAnimationEngine(previousEngine_); }
-
     static LayerPtr makeLayer(const Rect& frame, std::optional<Color> background = std::nullopt) {
         auto layer = std::make_shared<Layer>();
         layer->setFrame(frame);
@@ -53,7 +50,7 @@ protected:
     }
 
 private:
-    std::shared_ptr<ui::AnimationEngine> previousEngine_ = ui::Layer::animationEngine();
+    ui::Layer::EngineScope noEngine_{nullptr}; // none for the test; the one before comes back after
 };
 
 struct Probe {

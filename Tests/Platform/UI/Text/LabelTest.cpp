@@ -59,19 +59,13 @@ std::shared_ptr<Label> makeLabel(const std::string& text, int lines = 1) {
 // Views draw their model values here: no animation engine, the main screen at scale 2.
 class LabelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ui::Layer::setAnimationEngine(nullptr);
-        graphics::Screen::main().setScale(2);
-    }
-    void TearDown() override {
-        ui::Layer::setAnimationEngine(previousEngine_);
-        graphics::Screen::main().setScale(previousScale_);
-    }
+    void SetUp() override { graphics::Screen::main().setScale(2); }
+    void TearDown() override { graphics::Screen::main().setScale(previousScale_); }
 
     ui::Application::Scope application;
 
 private:
-    std::shared_ptr<ui::AnimationEngine> previousEngine_ = ui::Layer::animationEngine();
+    ui::Layer::EngineScope noEngine_{nullptr}; // none for the test; the one before comes back after
     double previousScale_ = graphics::Screen::main().scale();
 };
 

@@ -80,10 +80,7 @@ std::string failure(const std::function<void()>& call) {
 class OVDVerticalSegmentedControlTest : public uitests::ControlsTestFixture {
 protected:
     OVDVerticalSegmentedControlTest() { useResources(testsupport::kitResourcesPath()); }
-    ~OVDVerticalSegmentedControlTest() override {
-        OVDTheme::sharedTheme()->setSecondaryColor(savedSecondary);
-        useResources(testsupport::kitResourcesPath());
-    }
+    ~OVDVerticalSegmentedControlTest() override { useResources(testsupport::kitResourcesPath()); }
 
     // The controls library's images are cached by name, misses included.
     static void useResources(const std::string& bundlePath) {
@@ -113,7 +110,9 @@ protected:
     }
 
     ui::AccessibilitySettings::Scope accessibility;
-    std::optional<Color> savedSecondary = OVDTheme::sharedTheme()->secondaryColor();
+    // A fresh shared theme and image caches; the ones before come back after.
+    OVDTheme::Scope theme;
+    OVDResources::Library::Scope resources;
     graphics::ImagePtr arrow = arrowIcon();
     graphics::ImagePtr floors = floorsIcon();
 };
