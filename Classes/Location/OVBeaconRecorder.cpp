@@ -26,7 +26,7 @@ std::int64_t wholeDecibels(double offset) {
 
 std::shared_ptr<OVBeaconRecorder> OVBeaconRecorder::sharedRecorderWithRegion(const location::BeaconRegionPtr& region) {
     if (!region) return nullptr;
-    // Never destroyed, nor are its recorders.
+    // Never destroyed, nor are its recorders. Guards: recorders.
     static auto* mutex = new std::mutex();
     static auto* recorders = new std::map<std::string, std::shared_ptr<OVBeaconRecorder>>();
     std::lock_guard lock(*mutex);

@@ -52,6 +52,7 @@ public:
 private:
     std::shared_ptr<foundation::Object> objectAtIndex(std::size_t index) const;
 
+    // Guards: entries_.
     mutable std::mutex mutex_;
     std::vector<std::weak_ptr<foundation::Object>> entries_;
 };

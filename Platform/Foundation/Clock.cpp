@@ -52,6 +52,7 @@ private:
     Clock::AlarmId lastId_ = 0;
 };
 
+// Guards: installedClock().
 std::mutex& installedClockMutex() {
     static std::mutex* mutex = new std::mutex();
     return *mutex;
@@ -80,6 +81,7 @@ void Clock::install(std::shared_ptr<Clock> clock) {
 // MARK: - SystemClock
 
 struct SystemClock::State {
+    // Guards: alarms, stopping.
     std::mutex mutex;
     std::condition_variable changed;
     AlarmTable alarms;
@@ -152,6 +154,7 @@ void SystemClock::cancelAlarm(AlarmId id) {
 // MARK: - ManualClock
 
 struct ManualClock::State {
+    // Guards: uptime, wallMinusUptime, alarms.
     mutable std::mutex mutex;
     double uptime;
     double wallMinusUptime;

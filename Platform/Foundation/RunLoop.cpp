@@ -11,6 +11,7 @@
 namespace foundation {
 
 struct RunLoop::State {
+    // Guards: tasks, turnObservers, inTurnObservers.
     mutable std::mutex mutex;
     std::condition_variable posted;
     std::deque<std::function<void()>> tasks;

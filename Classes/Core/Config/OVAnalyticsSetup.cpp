@@ -6,6 +6,7 @@ const char* const kOVDAnalyticsAppTypeSDK = "SDK";
 
 namespace {
 
+// Guards: setupSlot().
 std::mutex& setupMutex() {
     static std::mutex* mutex = new std::mutex();
     return *mutex;

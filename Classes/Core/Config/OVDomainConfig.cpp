@@ -19,6 +19,7 @@ const char* const khttp = "http";
 
 namespace {
 
+// Guards: configuredDomain().
 std::mutex& domainMutex() {
     static std::mutex* mutex = new std::mutex();
     return *mutex;

@@ -15,6 +15,7 @@
 
 namespace {
 
+// Guards: sharedConfigSlot(), settingsSlot().
 std::mutex& stateMutex() {
     static std::mutex* mutex = new std::mutex();
     return *mutex;

@@ -30,6 +30,7 @@ public:
     foundation::DispatchQueuePtr queue;
     std::vector<OVLoggerPtr> installed;
     std::atomic<OVLogLevel> globalLevel{OVLogLevelOff};
+    // Guards: domainLevels.
     mutable std::mutex domainLevelsMutex;
     std::map<std::string, OVLogLevel> domainLevels;
 };

@@ -4,6 +4,7 @@
 
 namespace {
 
+// Guards: providerSlot().
 std::mutex& providerMutex() {
     static std::mutex* mutex = new std::mutex();
     return *mutex;

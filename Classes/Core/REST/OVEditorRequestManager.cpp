@@ -17,6 +17,7 @@ constexpr std::size_t kCacheMemoryCapacity = 52'428'800;
 constexpr std::size_t kCacheDiskCapacity = 209'715'200;
 constexpr const char* kCacheDiskPath = "shared_cache";
 
+// Guards: sharedManagerSlot().
 std::mutex& sharedManagerMutex() {
     static std::mutex* mutex = new std::mutex();
     return *mutex;

@@ -228,9 +228,12 @@ private:
     std::atomic<OVRequestParameterEncoding> parameterEncoding_{OVRequestParameterEncodingJSON};
     std::atomic<OVResponseEncoding> responseEncoding_{OVResponseEncodingJSON};
     foundation::OperationQueuePtr operationQ_;
+    // Guards: mMiddleware_.
     mutable std::mutex middlewareMutex_;
     std::vector<OVRequestManagerMiddlewarePtr> mMiddleware_;
     foundation::DispatchQueuePtr taskCompletionQueue_;
+    // Guards: session_ (recursive: session() makes one through
+    // createNewURLSession, which locks it too).
     mutable std::recursive_mutex sessionMutex_;
     net::URLSessionPtr session_;
 };

@@ -55,6 +55,7 @@ protected:
     virtual Postflight defaultPostflight() const { return nullptr; }
 
 private:
+    // Guards: preflight_, postflight_.
     mutable std::mutex mutex_;
     mutable Preflight preflight_;
     mutable Postflight postflight_;

@@ -71,6 +71,7 @@ private:
     void scheduleResend(const net::URLRequest& request, double delay);
 
     std::atomic<std::int64_t> maxRetryCount_;
+    // Guards: manager_.
     mutable std::mutex managerMutex_;
     std::weak_ptr<OVEditorRequestManager> manager_;
     std::map<std::string, std::any> userInfo_;
