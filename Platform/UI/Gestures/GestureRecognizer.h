@@ -2,10 +2,10 @@
 
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Point.h"
-#include "Platform/UI/Controls/Selector.h"
 #include "Platform/UI/Gestures/GestureRecognizerDelegate.h"
 #include "Platform/UI/Gestures/Touch.h"
 #include "Platform/UI/Views/Responder.h"
+#include "Platform/UI/Views/Selector.h"
 
 #include <cstddef>
 #include <functional>

@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Context.h"
-#include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/KeyPath.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
@@ -16,11 +15,6 @@
 namespace ui {
 
 namespace {
-
-std::shared_ptr<AnimationEngine>& engineSlot() {
-    static auto* engine = new std::shared_ptr<AnimationEngine>(std::make_shared<DefaultAnimationEngine>());
-    return *engine;
-}
 
 graphics::Rect boundingBox(const std::array<graphics::Point, 4>& corners) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
@@ -490,9 +484,11 @@ LayerPtr Layer::modelLayer() const {
     return std::const_pointer_cast<Layer>(std::static_pointer_cast<const Layer>(shared_from_this()));
 }
 
-std::shared_ptr<AnimationEngine> Layer::animationEngine() { return engineSlot(); }
+std::shared_ptr<AnimationEngine> Layer::animationEngine() { return AnimationEngine::Slot::shared(); }
 
-void Layer::setAnimationEngine(std::shared_ptr<AnimationEngine> engine) { engineSlot() = std::move(engine); }
+void Layer::setAnimationEngine(std::shared_ptr<AnimationEngine> engine) {
+    AnimationEngine::Slot::install(engine ? std::move(engine) : std::make_shared<AnimationEngine>());
+}
 
 std::string Layer::description() const {
     std::ostringstream text;

@@ -287,9 +287,11 @@ public:
     LayerPtr modelLayer() const;
     bool isPresentationCopy() const { return presentationCopy_; }
 
-    // A DefaultAnimationEngine unless another was set.
+    // The engine in AnimationEngine::Slot; nullptr until one is installed
+    // (see AnimationEngine for who installs the default).
     static std::shared_ptr<AnimationEngine> animationEngine();
-    // nullptr: none (nothing animates).
+    // Installs `engine`; nullptr installs none (an engine that animates
+    // nothing), which the default engine does not replace.
     static void setAnimationEngine(std::shared_ptr<AnimationEngine> engine);
 
     std::string description() const override;

@@ -4,11 +4,11 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layout/LayoutEngine.h"
 #include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
 #include <sstream>
@@ -83,6 +83,7 @@ View::View(const graphics::Rect& frame) : View(frame, std::make_shared<Layer>())
 
 View::View(const graphics::Rect& frame, LayerPtr layer)
     : layer_(std::move(layer)), layerDelegateToken_(std::make_shared<int>(0)), effectiveTintColor_(defaultTintColor) {
+    DefaultAnimationEngine::installIfNoneChosen();
     // An aliasing pointer: it points at this view and expires with the token.
     layer_->setDelegate(std::shared_ptr<LayerDelegate>(layerDelegateToken_, static_cast<LayerDelegate*>(this)));
     layer_->setContentsScale(graphics::Screen::main().scale());
@@ -171,11 +172,10 @@ void View::setHidden(bool hidden) {
     layer_->setHidden(hidden);
     if (const auto superview = superview_.lock(); superview && hidden != wasHidden)
         superview->subviewHiddenDidChange(*this);
-    auto* window = dynamic_cast<Window*>(this);
-    if (!window) return;
-    if (!hidden) window->registerWithApplication();
-    if (hidden != wasHidden) window->visibilityDidChange();
+    didSetHidden(wasHidden);
 }
+
+void View::didSetHidden(bool wasHidden) { (void)wasHidden; }
 
 void View::subviewHiddenDidChange(View& subview) { (void)subview; }
 
@@ -263,16 +263,22 @@ void View::resizeSubviewsWithOldSize(graphics::Size oldSize) {
 // ---- Hierarchy
 
 std::shared_ptr<Window> View::window() const {
-    Window* window = windowPointer();
-    return window ? window->sharedSelf<Window>() : nullptr;
+    View* root = rootView();
+    Window* window = root->asWindow();
+    // The root is the window: its ownership, typed as the window.
+    return window ? std::shared_ptr<Window>(root->sharedSelf<View>(), window) : nullptr;
 }
 
-Window* View::windowPointer() const {
+View* View::rootView() const {
     const View* view = this;
     for (auto superview = superview_.lock(); superview; superview = superview->superview_.lock())
         view = superview.get();
-    return dynamic_cast<Window*>(const_cast<View*>(view));
+    return const_cast<View*>(view);
 }
+
+Window* View::windowPointer() const { return rootView()->asWindow(); }
+
+Window* View::asWindow() const { return nullptr; }
 
 void View::addSubview(const ViewPtr& view) { insertSubview(view, subviews_.size()); }
 
@@ -415,10 +421,11 @@ void View::didAddSubview(const ViewPtr& subview) { (void)subview; }
 void View::willRemoveSubview(const ViewPtr& subview) { (void)subview; }
 
 void View::notifyWillMoveToWindow(const std::shared_ptr<Window>& newWindow) {
-    if (Window* oldWindow = windowPointer(); oldWindow && oldWindow != newWindow.get())
-        resignFirstResponderInSubtree(*oldWindow);
+    if (View* root = rootView(); root->asWindow() && root->asWindow() != newWindow.get()) root->subtreeWillLeave(*this);
     notifyWillMoveToWindowTopDown(newWindow);
 }
+
+void View::subtreeWillLeave(View& subtree) { (void)subtree; }
 
 void View::notifyWillMoveToWindowTopDown(const std::shared_ptr<Window>& newWindow) {
     willMoveToWindow(newWindow);
@@ -432,15 +439,6 @@ void View::notifyDidMoveToWindow() {
     if (const auto delegate = viewDelegate_.lock()) delegate->viewDidMoveToWindow();
     const auto subviews = subviews_;
     for (const auto& subview : subviews) subview->notifyDidMoveToWindow();
-}
-
-void View::resignFirstResponderInSubtree(Window& window) {
-    const auto responder = window.firstResponder();
-    const auto* view = dynamic_cast<const View*>(responder.get());
-    if (!view || !view->isDescendantOfView(*this)) return;
-    responder->resignFirstResponder();
-    // A responder leaving the window loses the status even when it refuses.
-    if (window.firstResponder() == responder) window.setFirstResponder({});
 }
 
 // ---- Layout
@@ -755,7 +753,7 @@ bool View::pointInside(graphics::Point point, const Event* event) const {
 
 ViewPtr View::hitTest(graphics::Point point, const Event* event) {
     if (isHidden() || alpha() < 0.01 || !userInteractionEnabled_ || !pointInside(point, event)) return nullptr;
-    if (const auto engine = Layer::animationEngine(); engine && engine->ignoresInteraction(*this)) return nullptr;
+    if (const auto engine = Layer::animationEngine(); engine && engine->ignoresInteraction(*layer_)) return nullptr;
     // Front to back: higher z first, then later subviews first.
     std::vector<ViewPtr> order(subviews_.rbegin(), subviews_.rend());
     std::stable_sort(order.begin(), order.end(), [](const ViewPtr& a, const ViewPtr& b) {
@@ -804,10 +802,12 @@ graphics::Rect View::convertRectFromView(const graphics::Rect& rect, const View*
 
 graphics::EdgeInsets View::safeAreaInsets() const { return safeAreaInsets_; }
 
+std::optional<graphics::EdgeInsets> View::rootSafeAreaInsets() const { return std::nullopt; }
+
 void View::safeAreaInsetsDidChange() {}
 
 graphics::EdgeInsets View::computeSafeAreaInsets() const {
-    if (const auto* window = dynamic_cast<const Window*>(this)) return window->deviceSafeAreaInsets();
+    if (const auto insets = rootSafeAreaInsets()) return *insets;
     const auto superview = superview_.lock();
     if (!superview || !windowPointer()) return {};
     const graphics::EdgeInsets outer = superview->safeAreaInsets_;
@@ -874,11 +874,13 @@ void View::layoutMarginsDidChange() {}
 
 TraitCollection View::traitCollection() const { return traitCollection_; }
 
+std::optional<TraitCollection> View::rootTraitCollection() const { return std::nullopt; }
+
 void View::traitCollectionDidChange(const TraitCollection& previous) { (void)previous; }
 
 void View::updateTraitCollection() {
     TraitCollection next;
-    if (const auto* window = dynamic_cast<const Window*>(this)) next = window->windowTraitCollection();
+    if (const auto traits = rootTraitCollection()) next = *traits;
     else if (const auto superview = superview_.lock()) next = superview->traitCollection_;
     if (next == traitCollection_) return;
     const TraitCollection previous = traitCollection_;
@@ -933,6 +935,14 @@ std::optional<ActionPtr> View::actionForLayer(Layer& layer, const std::string& k
     const auto engine = Layer::animationEngine();
     return engine ? engine->actionForView(*this, layer, key) : ActionPtr();
 }
+
+void View::layerWillRender(Layer& layer) {
+    if (&layer != layer_.get()) return;
+    rootView()->rootWillRender();
+    layoutIfNeeded();
+}
+
+void View::rootWillRender() {}
 
 std::string View::description() const {
     std::ostringstream text;

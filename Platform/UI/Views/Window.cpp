@@ -90,6 +90,33 @@ void Window::layoutVisibleWindows() {
 
 void Window::registerWithApplication() { Application::shared()->windowDidBecomeVisible(sharedSelf<Window>()); }
 
+Window* Window::asWindow() const { return const_cast<Window*>(this); }
+
+std::optional<graphics::EdgeInsets> Window::rootSafeAreaInsets() const { return deviceSafeAreaInsets_; }
+
+std::optional<TraitCollection> Window::rootTraitCollection() const { return windowTraitCollection_; }
+
+void Window::didSetHidden(bool wasHidden) {
+    if (!isHidden()) registerWithApplication();
+    if (isHidden() != wasHidden) visibilityDidChange();
+}
+
+void Window::subtreeWillLeave(View& subtree) {
+    const auto responder = firstResponder();
+    const auto* view = dynamic_cast<const View*>(responder.get());
+    if (!view || !view->isDescendantOfView(subtree)) return;
+    responder->resignFirstResponder();
+    // A responder leaving the window loses the status even when it refuses.
+    if (firstResponder() == responder) setFirstResponder({});
+}
+
+void Window::rootWillRender() {
+    // The run loop lays out every window before the screen is drawn.
+    layoutVisibleWindows();
+}
+
+bool Window::isScreenRootLayer(const Layer& layer) const { return &layer == this->layer().get(); }
+
 std::string Window::description() const {
     std::ostringstream text;
     text << "<Window: " << static_cast<const void*>(this) << "; frame = " << frame().description()
