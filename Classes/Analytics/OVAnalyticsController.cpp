@@ -1,11 +1,14 @@
 #include "Classes/Analytics/OVAnalyticsController.h"
 
+#include "Platform/Foundation/MainThread.h"
+
 std::shared_ptr<OVAnalyticsController> OVAnalyticsController::sharedController() {
     static auto* controller = new std::shared_ptr<OVAnalyticsController>(std::make_shared<OVAnalyticsController>());
     return *controller;
 }
 
 void OVAnalyticsController::send(const std::shared_ptr<OVAnalyticsMessage>& message) {
+    foundation::assertMainThread();
     if (!message) return;
     const auto& hit = message->dictionary();
     auto category = hit.find("ec");
@@ -18,6 +21,7 @@ void OVAnalyticsController::send(const std::shared_ptr<OVAnalyticsMessage>& mess
 }
 
 void OVAnalyticsController::addParameters(const std::map<std::string, std::string>& parameters) {
+    foundation::assertMainThread();
     for (const auto& tracker : trackers_)
         for (const auto& [name, value] : parameters) tracker->set(name, value);
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/Location/OVAppState.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MainThread.h"
 
 std::shared_ptr<OVAppStateRecorder> OVAppStateRecorder::sharedRecorder() {
     // Never destroyed: a queued tick may still reach it during exit.
@@ -10,6 +11,7 @@ std::shared_ptr<OVAppStateRecorder> OVAppStateRecorder::sharedRecorder() {
 }
 
 std::shared_ptr<OVAppStateRecorder> OVAppStateRecorder::create() {
+    foundation::assertMainThread();
     return std::shared_ptr<OVAppStateRecorder>(new OVAppStateRecorder());
 }
 
@@ -18,6 +20,7 @@ OVAppStateRecorder::~OVAppStateRecorder() {
 }
 
 void OVAppStateRecorder::setMonitoring(bool monitoring) {
+    foundation::assertMainThread();
     if (monitoring == monitoring_) return;
     monitoring_ = monitoring;
     if (monitoring) {
@@ -36,11 +39,13 @@ void OVAppStateRecorder::setMonitoring(bool monitoring) {
 }
 
 void OVAppStateRecorder::addObserver(const std::shared_ptr<OVAppStateRecorderObserver>& observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByAddingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
 }
 
 void OVAppStateRecorder::removeObserver(const OVAppStateRecorderObserver* observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByRemovingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
 }

@@ -7,6 +7,7 @@
 #include "EmbeddedLibs/DuzadoveZev/LKMap.h"
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/MainThread.h"
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -33,6 +34,7 @@ double singlePrecisionNumber(const foundation::JSON& json, const char* key) {
 } // namespace
 
 OVLocation::OVLocation() : timestamp_(foundation::Date::now()) {
+    foundation::assertMainThread();
     expiration_ = timestamp_->dateByAddingTimeInterval(DefaultLifetime);
 }
 
@@ -44,6 +46,7 @@ OVLocation::OVLocation(const OVLocation& other)
 OVLocation::~OVLocation() { setContext(nullptr); }
 
 void OVLocation::setContext(LKContext* context) {
+    foundation::assertMainThread();
     if (context_ == context) return;
     if (context_) {
         LKContextDeinit(context_);
@@ -55,6 +58,7 @@ void OVLocation::setContext(LKContext* context) {
 OVLocationPtr OVLocation::locationWithLKLocation(const LKLocation& result,
                                                  const std::shared_ptr<const OVEditorKey>& appKey,
                                                  const LKContext* context, bool debug) {
+    foundation::assertMainThread();
     auto location = std::make_shared<OVLocation>();
     if (result.status != LKLocationStatusFix) return nullptr;
     double unitsPerMeter = DefaultUnitsPerMeter;
@@ -83,6 +87,7 @@ OVLocationPtr OVLocation::locationWithLKLocation(const LKLocation& result,
 }
 
 OVLocationPtr OVLocation::locationWithJSON(const foundation::JSON& json) {
+    foundation::assertMainThread();
     auto location = std::make_shared<OVLocation>();
     location->timestamp_.reset();
     if (const auto text = nonEmptyString(json, "timestamp")) {

@@ -35,7 +35,8 @@ using OVLocationPtr = std::shared_ptr<OVLocation>;
 // "debug" (the debug value, "" without; read back as it is, a value that is
 // not a string as its JSON text).
 //
-// Main thread only.
+// Made and changed on the main thread only; a location handed to another
+// thread (OVGetLocation) may be read and copied there.
 class OVLocation : public foundation::Object {
 public:
     // No map, point zero, timestamp now, expiring 10 s later, provider type 0.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Controllers/TransitionCoordinator.h"
@@ -61,7 +62,7 @@ public:
     // The length of an animated presentation or dismissal.
     static constexpr double TransitionDuration = 0.3;
 
-    ViewController() = default;
+    ViewController() { foundation::assertMainThread(); }
     ~ViewController() override;
 
     // ---- The view

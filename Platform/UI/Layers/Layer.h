@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
@@ -78,7 +79,9 @@ enum EdgeAntialiasingMask : unsigned {
 // valueForKeyPath / setValueForKeyPath, which is how animations read and
 // write them. Subclasses add their own keys by overriding both.
 //
-// Create with std::make_shared. Main thread only, except drawing into a
+// Create with std::make_shared. Main thread only (changes of the tree, of
+// the animatable properties, layout, animations and presentation copies
+// check it), except drawing a layer's content (drawInContext) into a
 // context that the caller owns.
 class Layer : public foundation::Object {
 public:
@@ -194,7 +197,10 @@ public:
     bool isDescendantOf(const Layer& ancestor) const;
 
     std::weak_ptr<LayerDelegate> delegate() const { return delegate_; }
-    void setDelegate(std::weak_ptr<LayerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<LayerDelegate> delegate) {
+        foundation::assertMainThread();
+        delegate_ = std::move(delegate);
+    }
 
     // ---- Drawing
     // Marks the layer for display before the next rendering.

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
@@ -83,6 +84,7 @@ View::View(const graphics::Rect& frame) : View(frame, std::make_shared<Layer>())
 
 View::View(const graphics::Rect& frame, LayerPtr layer)
     : layer_(std::move(layer)), layerDelegateToken_(std::make_shared<int>(0)), effectiveTintColor_(defaultTintColor) {
+    foundation::assertMainThread();
     DefaultAnimationEngine::installIfNoneChosen();
     // An aliasing pointer: it points at this view and expires with the token.
     layer_->setDelegate(std::shared_ptr<LayerDelegate>(layerDelegateToken_, static_cast<LayerDelegate*>(this)));
@@ -114,6 +116,7 @@ ViewPtr View::viewForLayer(const Layer& layer) {
 graphics::Rect View::frame() const { return layer_->frame(); }
 
 void View::setFrame(const graphics::Rect& frame) {
+    foundation::assertMainThread();
     const graphics::Rect oldBounds = bounds();
     layer_->setFrame(frame);
     boundsDidChange(oldBounds);
@@ -123,6 +126,7 @@ void View::setFrame(const graphics::Rect& frame) {
 graphics::Rect View::bounds() const { return layer_->bounds(); }
 
 void View::setBounds(const graphics::Rect& bounds) {
+    foundation::assertMainThread();
     const graphics::Rect oldBounds = this->bounds();
     layer_->setBounds(bounds);
     boundsDidChange(oldBounds);
@@ -132,6 +136,7 @@ void View::setBounds(const graphics::Rect& bounds) {
 graphics::Point View::center() const { return layer_->position(); }
 
 void View::setCenter(graphics::Point center) {
+    foundation::assertMainThread();
     layer_->setPosition(center);
     geometryDidChange();
 }
@@ -139,6 +144,7 @@ void View::setCenter(graphics::Point center) {
 graphics::AffineTransform View::transform() const { return layer_->affineTransform(); }
 
 void View::setTransform(const graphics::AffineTransform& transform) {
+    foundation::assertMainThread();
     layer_->setAffineTransform(transform);
     geometryDidChange();
 }
@@ -164,10 +170,14 @@ void View::geometryDidChange() {
 // ---- Appearance
 
 double View::alpha() const { return layer_->opacity(); }
-void View::setAlpha(double alpha) { layer_->setOpacity(alpha); }
+void View::setAlpha(double alpha) {
+    foundation::assertMainThread();
+    layer_->setOpacity(alpha);
+}
 bool View::isHidden() const { return layer_->isHidden(); }
 
 void View::setHidden(bool hidden) {
+    foundation::assertMainThread();
     const bool wasHidden = layer_->isHidden();
     layer_->setHidden(hidden);
     if (const auto superview = superview_.lock(); superview && hidden != wasHidden)
@@ -180,13 +190,20 @@ void View::didSetHidden(bool wasHidden) { (void)wasHidden; }
 void View::subviewHiddenDidChange(View& subview) { (void)subview; }
 
 bool View::clipsToBounds() const { return layer_->masksToBounds(); }
-void View::setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
+void View::setClipsToBounds(bool clips) {
+    foundation::assertMainThread();
+    layer_->setMasksToBounds(clips);
+}
 std::optional<graphics::Color> View::backgroundColor() const { return layer_->backgroundColor(); }
-void View::setBackgroundColor(std::optional<graphics::Color> color) { layer_->setBackgroundColor(color); }
+void View::setBackgroundColor(std::optional<graphics::Color> color) {
+    foundation::assertMainThread();
+    layer_->setBackgroundColor(color);
+}
 
 graphics::Color View::tintColor() const { return effectiveTintColor_; }
 
 void View::setTintColor(std::optional<graphics::Color> color) {
+    foundation::assertMainThread();
     tintColor_ = color;
     updateTintColor();
 }
@@ -204,6 +221,7 @@ void View::updateTintColor() {
 }
 
 void View::setContentMode(ContentMode mode) {
+    foundation::assertMainThread();
     contentMode_ = mode;
     layer_->setNeedsDisplayOnBoundsChange(mode == ContentMode::Redraw);
     layer_->setContentsGravity(gravityFor(mode));
@@ -229,6 +247,7 @@ View::userInterfaceLayoutDirectionForSemanticContentAttribute(SemanticContentAtt
 }
 
 void View::setSemanticContentAttribute(SemanticContentAttribute attribute) {
+    foundation::assertMainThread();
     if (attribute == semanticContentAttribute_) return;
     semanticContentAttribute_ = attribute;
     layoutEngineInputDidChange();
@@ -280,11 +299,18 @@ Window* View::windowPointer() const { return rootView()->asWindow(); }
 
 Window* View::asWindow() const { return nullptr; }
 
-void View::addSubview(const ViewPtr& view) { insertSubview(view, subviews_.size()); }
+void View::addSubview(const ViewPtr& view) {
+    foundation::assertMainThread();
+    insertSubview(view, subviews_.size());
+}
 
-void View::insertSubviewAt(const ViewPtr& view, std::size_t index) { insertSubview(view, index); }
+void View::insertSubviewAt(const ViewPtr& view, std::size_t index) {
+    foundation::assertMainThread();
+    insertSubview(view, index);
+}
 
 void View::insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling) {
+    foundation::assertMainThread();
     const auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return insertSubview(view, subviews_.size());
     // Counted without `view`, which insertSubview takes out first.
@@ -295,6 +321,7 @@ void View::insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling) {
 }
 
 void View::insertSubviewBelow(const ViewPtr& view, const ViewPtr& sibling) {
+    foundation::assertMainThread();
     const auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return insertSubview(view, 0);
     auto index = std::size_t(it - subviews_.begin());
@@ -339,6 +366,7 @@ void View::insertSubview(const ViewPtr& view, std::size_t index) {
 }
 
 void View::removeFromSuperview() {
+    foundation::assertMainThread();
     const auto superview = superview_.lock();
     if (!superview) return;
     const auto self = sharedSelf<View>();
@@ -372,6 +400,7 @@ void View::placeLayerOf(const View& view, std::size_t index) {
 }
 
 void View::bringSubviewToFront(const ViewPtr& view) {
+    foundation::assertMainThread();
     const auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     subviews_.erase(it);
@@ -380,6 +409,7 @@ void View::bringSubviewToFront(const ViewPtr& view) {
 }
 
 void View::sendSubviewToBack(const ViewPtr& view) {
+    foundation::assertMainThread();
     const auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     subviews_.erase(it);
@@ -388,6 +418,7 @@ void View::sendSubviewToBack(const ViewPtr& view) {
 }
 
 void View::exchangeSubviewAt(std::size_t index1, std::size_t index2) {
+    foundation::assertMainThread();
     if (index1 >= subviews_.size() || index2 >= subviews_.size() || index1 == index2) return;
     std::swap(subviews_[index1], subviews_[index2]);
     // Swap the two layers' places among the sublayers (which may hold other layers too).
@@ -443,10 +474,14 @@ void View::notifyDidMoveToWindow() {
 
 // ---- Layout
 
-void View::setNeedsLayout() { layer_->setNeedsLayout(); }
+void View::setNeedsLayout() {
+    foundation::assertMainThread();
+    layer_->setNeedsLayout();
+}
 bool View::needsLayout() const { return layer_->needsLayout(); }
 
 void View::layoutIfNeeded() {
+    foundation::assertMainThread();
     // Layout can change what layout reads (a label given new text in a
     // layoutSubviews, a stack view rebuilding its constraints): the views
     // already passed are marked again, and the pass repeats until nothing
@@ -465,6 +500,7 @@ graphics::Size View::sizeThatFits(graphics::Size size) const {
 }
 
 void View::sizeToFit() {
+    foundation::assertMainThread();
     graphics::Rect f = frame();
     f.size = sizeThatFits(bounds().size);
     setFrame(f);
@@ -473,6 +509,7 @@ void View::sizeToFit() {
 graphics::Size View::intrinsicContentSize() const { return {NoIntrinsicMetric, NoIntrinsicMetric}; }
 
 void View::invalidateIntrinsicContentSize() {
+    foundation::assertMainThread();
     layoutEngineInputDidChange();
     if (const auto superview = superview_.lock()) superview->subviewIntrinsicContentSizeDidChange(*this);
 }
@@ -482,6 +519,7 @@ void View::subviewIntrinsicContentSizeDidChange(View& subview) { (void)subview; 
 // ---- Constraints
 
 void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+    foundation::assertMainThread();
     if (translates == translatesAutoresizingMaskIntoConstraints_) return;
     translatesAutoresizingMaskIntoConstraints_ = translates;
     // A view that leaves frame-based layout needs an engine even without constraints (its intrinsic size).
@@ -490,6 +528,7 @@ void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
 }
 
 void View::addConstraint(const LayoutConstraintPtr& constraint) {
+    foundation::assertMainThread();
     if (!constraint || constraint->container_ == this) return;
     for (const auto& item : {constraint->firstItem(), constraint->secondItem()}) {
         View* view = item ? item->layoutItemView() : nullptr;
@@ -511,6 +550,7 @@ void View::addConstraints(const std::vector<LayoutConstraintPtr>& constraints) {
 }
 
 void View::removeConstraint(const LayoutConstraintPtr& constraint) {
+    foundation::assertMainThread();
     if (constraint && constraint->container_ == this) uninstallConstraint(*constraint);
 }
 
@@ -588,6 +628,7 @@ LayoutPriority View::contentHuggingPriorityForAxis(LayoutConstraintAxis axis) co
 }
 
 void View::setContentHuggingPriority(LayoutPriority priority, LayoutConstraintAxis axis) {
+    foundation::assertMainThread();
     auto& held = huggingPriority_[static_cast<int>(axis)];
     if (held == priority) return;
     held = priority;
@@ -599,6 +640,7 @@ LayoutPriority View::contentCompressionResistancePriorityForAxis(LayoutConstrain
 }
 
 void View::setContentCompressionResistancePriority(LayoutPriority priority, LayoutConstraintAxis axis) {
+    foundation::assertMainThread();
     auto& held = compressionResistancePriority_[static_cast<int>(axis)];
     if (held == priority) return;
     held = priority;
@@ -625,6 +667,7 @@ const LayoutGuidePtr& View::readableContentGuide() {
 }
 
 void View::addLayoutGuide(const LayoutGuidePtr& guide) {
+    foundation::assertMainThread();
     if (!guide || guide->owningView_ == this) return;
     if (View* previous = guide->owningView_) previous->removeLayoutGuide(guide);
     layoutGuides_.push_back(guide);
@@ -632,6 +675,7 @@ void View::addLayoutGuide(const LayoutGuidePtr& guide) {
 }
 
 void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
+    foundation::assertMainThread();
     const auto entry = std::ranges::find(layoutGuides_, guide);
     if (entry == layoutGuides_.end()) return;
     const LayoutItem* item = guide.get();
@@ -645,6 +689,7 @@ void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
 }
 
 void View::setNeedsUpdateConstraints() {
+    foundation::assertMainThread();
     needsUpdateConstraints_ = true;
     markAncestorsForConstraintUpdate();
 }
@@ -655,6 +700,7 @@ void View::markAncestorsForConstraintUpdate() {
 }
 
 void View::updateConstraintsIfNeeded() {
+    foundation::assertMainThread();
     if (needsUpdateConstraints_ || subtreeNeedsUpdateConstraints_) updateConstraintsInSubtree();
 }
 
@@ -671,11 +717,13 @@ void View::updateConstraintsInSubtree() {
 void View::updateConstraints() {}
 
 graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize) {
+    foundation::assertMainThread();
     return systemLayoutSizeFittingSize(targetSize, LayoutPriorityFittingSizeLevel, LayoutPriorityFittingSizeLevel);
 }
 
 graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize, LayoutPriority horizontalFittingPriority,
                                                  LayoutPriority verticalFittingPriority) {
+    foundation::assertMainThread();
     return LayoutEngine::fittingSize(*this, targetSize, horizontalFittingPriority, verticalFittingPriority);
 }
 
@@ -735,9 +783,13 @@ std::string View::layoutItemDescription() const {
 
 // ---- Drawing
 
-void View::setNeedsDisplay() { layer_->setNeedsDisplay(); }
+void View::setNeedsDisplay() {
+    foundation::assertMainThread();
+    layer_->setNeedsDisplay();
+}
 
 void View::setNeedsDisplayInRect(const graphics::Rect& rect) {
+    foundation::assertMainThread();
     (void)rect;
     layer_->setNeedsDisplay();
 }
@@ -767,6 +819,7 @@ ViewPtr View::hitTest(graphics::Point point, const Event* event) {
 // ---- Gesture recognizers
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    foundation::assertMainThread();
     if (!recognizer || recognizer->view_ == this) return;
     if (View* previous = recognizer->view_) previous->removeGestureRecognizer(recognizer);
     gestureRecognizers_.push_back(recognizer);
@@ -774,6 +827,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 }
 
 void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    foundation::assertMainThread();
     const auto entry = std::ranges::find(gestureRecognizers_, recognizer);
     if (entry == gestureRecognizers_.end()) return;
     gestureRecognizers_.erase(entry);
@@ -845,6 +899,7 @@ void View::updateSafeAreaInsets() {
 }
 
 void View::setLayoutMargins(const graphics::EdgeInsets& margins) {
+    foundation::assertMainThread();
     if (margins == layoutMargins_) return;
     layoutMargins_ = margins;
     setNeedsLayout();
@@ -853,6 +908,7 @@ void View::setLayoutMargins(const graphics::EdgeInsets& margins) {
 }
 
 void View::setInsetsLayoutMarginsFromSafeArea(bool insets) {
+    foundation::assertMainThread();
     if (insets == insetsLayoutMarginsFromSafeArea_) return;
     insetsLayoutMarginsFromSafeArea_ = insets;
     if (safeAreaInsets_ == graphics::EdgeInsets{}) return;

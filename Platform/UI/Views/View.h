@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/EdgeInsets.h"
@@ -434,7 +435,10 @@ public:
     // else the superview.
     std::shared_ptr<Responder> nextResponder() const override;
     std::weak_ptr<ViewDelegate> viewDelegate() const { return viewDelegate_; }
-    void setViewDelegate(std::weak_ptr<ViewDelegate> delegate) { viewDelegate_ = std::move(delegate); }
+    void setViewDelegate(std::weak_ptr<ViewDelegate> delegate) {
+        foundation::assertMainThread();
+        viewDelegate_ = std::move(delegate);
+    }
 
     // ---- Layer delegate: the view draws, lays out and animates its layer
     // (never implicitly: the action is none outside animation blocks).
