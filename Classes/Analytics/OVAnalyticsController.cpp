@@ -1,6 +1,9 @@
 #include "Classes/Analytics/OVAnalyticsController.h"
 
+#include "Platform/Foundation/MainThread.h"
+
 void OVAnalyticsController::send(const std::shared_ptr<OVAnalyticsMessage>& message) {
+    foundation::assertMainThread();
     if (!message) return;
     const auto& hit = message->dictionary();
     auto category = hit.find("ec");
@@ -13,6 +16,7 @@ void OVAnalyticsController::send(const std::shared_ptr<OVAnalyticsMessage>& mess
 }
 
 void OVAnalyticsController::addParameters(const std::map<std::string, std::string>& parameters) {
+    foundation::assertMainThread();
     for (const auto& tracker : trackers_)
         for (const auto& [name, value] : parameters) tracker->set(name, value);
 }

@@ -3,6 +3,7 @@
 #include "Classes/Analytics/OVDAnalyticsLifecycleEvent.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@ std::optional<std::string> stringMember(const foundation::JSON& json, const char
 } // namespace
 
 std::shared_ptr<OVDAnalyticsManager> OVDAnalyticsManager::create() {
+    foundation::assertMainThread();
     std::shared_ptr<OVDAnalyticsManager> manager(new OVDAnalyticsManager());
     manager->observeApplication();
     return manager;
@@ -44,6 +46,7 @@ void OVDAnalyticsManager::observeApplication() {
 OVDAnalyticsManager::~OVDAnalyticsManager() { foundation::NotificationCenter::defaultCenter()->removeObserver(this); }
 
 void OVDAnalyticsManager::track(const OVDAnalyticsEventPtr& event) {
+    foundation::assertMainThread();
     if (!event) {
         OVLogError("Attempt to track a nil analytic event");
         return;
@@ -54,6 +57,7 @@ void OVDAnalyticsManager::track(const OVDAnalyticsEventPtr& event) {
 }
 
 void OVDAnalyticsManager::setGlobal(OVDAnalyticsGlobal index, const std::optional<std::string>& value) {
+    foundation::assertMainThread();
     if (value) globals_[index] = *value;
     else globals_.erase(index);
     const auto services = services_;
@@ -61,6 +65,7 @@ void OVDAnalyticsManager::setGlobal(OVDAnalyticsGlobal index, const std::optiona
 }
 
 void OVDAnalyticsManager::setDomain(OVDAnalyticsDomain domain) {
+    foundation::assertMainThread();
     if (domain == domain_) return;
     domain_ = domain;
     const auto services = services_;
@@ -69,6 +74,7 @@ void OVDAnalyticsManager::setDomain(OVDAnalyticsDomain domain) {
 
 void OVDAnalyticsManager::addCustomDimensionsForLocationID(const std::string& locationID,
                                                            const foundation::JSON& json) {
+    foundation::assertMainThread();
     setGlobal(OVDAnalyticsGlobalOrgID, stringMember(json, "org_id"));
     setGlobal(OVDAnalyticsGlobalVertical, stringMember(json, "vertical").value_or("None"));
     setGlobal(OVDAnalyticsGlobalOrgName, stringMember(json, "org_name"));
@@ -77,6 +83,7 @@ void OVDAnalyticsManager::addCustomDimensionsForLocationID(const std::string& lo
 }
 
 void OVDAnalyticsManager::add(const OVDAnalyticsServicePtr& service) {
+    foundation::assertMainThread();
     if (!service) return;
     const auto globals = globals_;
     for (const auto& [index, value] : globals) service->setGlobal(index, value);
@@ -85,6 +92,7 @@ void OVDAnalyticsManager::add(const OVDAnalyticsServicePtr& service) {
 }
 
 void OVDAnalyticsManager::remove(const OVDAnalyticsServicePtr& service) {
+    foundation::assertMainThread();
     if (!service) return;
     const auto identifier = service->identifier();
     auto found = std::find_if(services_.begin(), services_.end(), [&](const OVDAnalyticsServicePtr& registered) {
@@ -93,16 +101,22 @@ void OVDAnalyticsManager::remove(const OVDAnalyticsServicePtr& service) {
     if (found != services_.end()) services_.erase(found);
 }
 
-void OVDAnalyticsManager::resetServices() { services_.clear(); }
+void OVDAnalyticsManager::resetServices() {
+    foundation::assertMainThread();
+    services_.clear();
+}
 
 void OVDAnalyticsManager::applicationWillEnterForeground(const foundation::Notification&) {
+    foundation::assertMainThread();
     track(OVDAnalyticsLifecycleEvent::openedEvent());
 }
 
 void OVDAnalyticsManager::appWillResignActive(const foundation::Notification&) {
+    foundation::assertMainThread();
     track(OVDAnalyticsLifecycleEvent::backgroundedEvent());
 }
 
 void OVDAnalyticsManager::appWillTerminate(const foundation::Notification&) {
+    foundation::assertMainThread();
     track(OVDAnalyticsLifecycleEvent::forceClosedEvent());
 }

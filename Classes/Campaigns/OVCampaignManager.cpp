@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UserNotifications/NotificationCenter.h"
 #include "Platform/UserNotifications/NotificationContent.h"
@@ -117,7 +118,9 @@ void postLocalNotification(const std::string& campaignID, const std::string& bod
 // MARK: - Lifetime
 
 OVCampaignManager::OVCampaignManager(const std::shared_ptr<const OVEditorKey>& appKey)
-    : appKey_(appKey ? appKey->copy() : nullptr) {}
+    : appKey_(appKey ? appKey->copy() : nullptr) {
+    foundation::assertMainThread();
+}
 
 OVCampaignManager::~OVCampaignManager() {
     if (locationDataManager_) {
@@ -130,6 +133,7 @@ OVCampaignManager::~OVCampaignManager() {
 }
 
 void OVCampaignManager::setMonitoring(bool monitoring) {
+    foundation::assertMainThread();
     if (monitoring == monitoring_) return;
     if (monitoring) start();
     else stop();
@@ -272,6 +276,7 @@ std::int64_t OVCampaignManager::triggerLevel(const std::string& campaignID, std:
 // MARK: - Client location data and monitoring
 
 bool OVCampaignManager::locationDataManagerDidFetchData(OVLocationDataManager& manager) {
+    foundation::assertMainThread();
     if (!monitoring_ || &manager != locationDataManager_.get()) return true;
     if (!monitoringManager_) {
         monitoringManager_ = OVMonitoringManager::sharedManagerWithClientLocationData(manager.clientLocationData(),
@@ -283,6 +288,7 @@ bool OVCampaignManager::locationDataManagerDidFetchData(OVLocationDataManager& m
 }
 
 void OVCampaignManager::monitoringManager(OVMonitoringManager& manager, const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
     (void)manager;
     if (auto delegate = this->delegate()) delegate->campaignManager(*this, error);
 }
@@ -432,6 +438,7 @@ std::string OVCampaignManager::deviceIdentifier() const {
 
 void OVCampaignManager::triggerCampaignWithIdentifier(const std::string& campaignID, std::uint32_t majorMinor,
                                                       bool enter) {
+    foundation::assertMainThread();
     const auto data = clientLocationData();
     if (!monitoring_ || !data) return;
     OVCampaignLog(majorMinor, "Triggering campaign %@", campaignID);
@@ -541,10 +548,12 @@ void OVCampaignManager::broadcast(const std::string& campaignID, std::uint32_t m
 // MARK: - Reset
 
 void OVCampaignManager::resetCampaign(const std::string& campaignID, ResetCompletion completion) {
+    foundation::assertMainThread();
     resetCampaignInternal(campaignID, std::move(completion));
 }
 
 void OVCampaignManager::resetAllCampaigns(ResetCompletion completion) {
+    foundation::assertMainThread();
     resetCampaignInternal(std::nullopt, std::move(completion));
 }
 

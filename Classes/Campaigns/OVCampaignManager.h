@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Network/URLResponse.h"
@@ -87,7 +88,10 @@ public:
     void stopMonitoring() { setMonitoring(false); }
 
     std::shared_ptr<OVCampaignManagerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<OVCampaignManagerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<OVCampaignManagerDelegate> delegate) {
+        foundation::assertMainThread();
+        delegate_ = std::move(delegate);
+    }
 
     const OVEditorKeyPtr& appKey() const { return appKey_; }
     // Exists only while monitoring.

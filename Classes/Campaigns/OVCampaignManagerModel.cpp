@@ -5,6 +5,7 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
@@ -109,9 +110,12 @@ std::optional<OVCampaignManagerModel::LastTriggerDictionary> lastTriggerDates(co
 } // namespace
 
 OVCampaignManagerModel::OVCampaignManagerModel(const std::shared_ptr<const OVEditorKey>& appKey)
-    : appKey_(appKey ? appKey->copy() : nullptr) {}
+    : appKey_(appKey ? appKey->copy() : nullptr) {
+    foundation::assertMainThread();
+}
 
 OVCampaignManagerModelPtr OVCampaignManagerModel::savedModel() {
+    foundation::assertMainThread();
     auto data = foundation::UserDefaults::standardUserDefaults()->dataForKey(OVCampaignManagerModelKey);
     if (!data) return nullptr;
     foundation::ErrorPtr error;
@@ -121,6 +125,7 @@ OVCampaignManagerModelPtr OVCampaignManagerModel::savedModel() {
 }
 
 void OVCampaignManagerModel::saveModel(const std::shared_ptr<const OVCampaignManagerModel>& model) {
+    foundation::assertMainThread();
     auto defaults = foundation::UserDefaults::standardUserDefaults();
     if (!model) {
         defaults->removeObjectForKey(OVCampaignManagerModelKey);
@@ -142,6 +147,7 @@ std::int64_t OVCampaignManagerModel::stateForMajorMinor(std::uint32_t majorMinor
 }
 
 void OVCampaignManagerModel::setState(std::int64_t state, std::uint32_t majorMinor) {
+    foundation::assertMainThread();
     auto& item = majorMinorDict_[majorMinor];
     if (!item) item = std::make_shared<OVCampaignManagerItem>();
     if (item->state() != state) item->setLastModifiedDate(foundation::Date::now());
@@ -161,6 +167,7 @@ OVCampaignManagerModel::lastTriggerDateForCampaignID(const std::string& campaign
 }
 
 void OVCampaignManagerModel::setLastTriggerDate(foundation::Date date, const std::string& campaignID) {
+    foundation::assertMainThread();
     lastTriggerDict_.insert_or_assign(campaignID, date);
 }
 

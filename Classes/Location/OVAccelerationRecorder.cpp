@@ -1,10 +1,12 @@
 #include "Classes/Location/OVAccelerationRecorder.h"
 
 #include "Classes/Location/OVDeviceMotion.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Motion/AttitudeReferenceFrame.h"
 
 std::shared_ptr<OVAccelerationRecorder> OVAccelerationRecorder::create() {
+    foundation::assertMainThread();
     return std::shared_ptr<OVAccelerationRecorder>(new OVAccelerationRecorder());
 }
 
@@ -22,6 +24,7 @@ OVAccelerationRecorder::~OVAccelerationRecorder() {
 }
 
 void OVAccelerationRecorder::setMonitoring(bool monitoring) {
+    foundation::assertMainThread();
     if (monitoring == monitoring_) return;
     monitoring_ = monitoring;
     if (monitoring) {
@@ -40,11 +43,13 @@ void OVAccelerationRecorder::setMonitoring(bool monitoring) {
 }
 
 void OVAccelerationRecorder::addObserver(const std::shared_ptr<OVAccelerationRecorderObserver>& observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByAddingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
 }
 
 void OVAccelerationRecorder::removeObserver(const OVAccelerationRecorderObserver* observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByRemovingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
 }

@@ -2,8 +2,10 @@
 
 #include "Classes/Location/OVAppState.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MainThread.h"
 
 std::shared_ptr<OVAppStateRecorder> OVAppStateRecorder::create() {
+    foundation::assertMainThread();
     return std::shared_ptr<OVAppStateRecorder>(new OVAppStateRecorder());
 }
 
@@ -12,6 +14,7 @@ OVAppStateRecorder::~OVAppStateRecorder() {
 }
 
 void OVAppStateRecorder::setMonitoring(bool monitoring) {
+    foundation::assertMainThread();
     if (monitoring == monitoring_) return;
     monitoring_ = monitoring;
     if (monitoring) {
@@ -30,11 +33,13 @@ void OVAppStateRecorder::setMonitoring(bool monitoring) {
 }
 
 void OVAppStateRecorder::addObserver(const std::shared_ptr<OVAppStateRecorderObserver>& observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByAddingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
 }
 
 void OVAppStateRecorder::removeObserver(const OVAppStateRecorderObserver* observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByRemovingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
 }

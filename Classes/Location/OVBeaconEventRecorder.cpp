@@ -2,9 +2,11 @@
 
 #include "Classes/Location/OVBeaconRegionEvent.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Location/BeaconRegion.h"
 
 std::shared_ptr<OVBeaconEventRecorder> OVBeaconEventRecorder::create() {
+    foundation::assertMainThread();
     std::shared_ptr<OVBeaconEventRecorder> recorder(new OVBeaconEventRecorder());
     recorder->locationManager_->setDelegate(recorder->weakSelf<OVBeaconEventRecorder>());
     return recorder;
@@ -16,20 +18,24 @@ OVBeaconEventRecorder::OVBeaconEventRecorder()
 OVBeaconEventRecorder::~OVBeaconEventRecorder() { locationManager_->setDelegate({}); }
 
 void OVBeaconEventRecorder::addObserver(const std::shared_ptr<OVBeaconEventRecorderObserver>& observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByAddingPointer(observers_, observer);
 }
 
 void OVBeaconEventRecorder::removeObserver(const OVBeaconEventRecorderObserver* observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByRemovingPointer(observers_, observer);
 }
 
 void OVBeaconEventRecorder::locationManagerDidEnterRegion(location::LocationManager& /*manager*/,
                                                           const location::RegionPtr& region) {
+    foundation::assertMainThread();
     record(region, true);
 }
 
 void OVBeaconEventRecorder::locationManagerDidExitRegion(location::LocationManager& /*manager*/,
                                                          const location::RegionPtr& region) {
+    foundation::assertMainThread();
     record(region, false);
 }
 

@@ -13,6 +13,7 @@
 #include "EmbeddedLibs/DuzadoveZev/LKMap.h"
 #include "EmbeddedLibs/DuzadoveZev/LKMemory.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Location/BeaconRegion.h"
 
@@ -56,6 +57,7 @@ OVBeaconLocationProvider::OVBeaconLocationProvider(std::shared_ptr<OVClientLocat
 std::shared_ptr<OVBeaconLocationProvider>
 OVBeaconLocationProvider::create(std::shared_ptr<OVClientLocationData> data,
                                  std::weak_ptr<OVLocationProviderDelegate> delegate) {
+    foundation::assertMainThread();
     auto provider = std::make_shared<OVBeaconLocationProvider>(std::move(data), std::move(delegate));
     provider->start();
     return provider;
@@ -98,6 +100,7 @@ foundation::ErrorPtr OVBeaconLocationProvider::locationError() const {
 }
 
 void OVBeaconLocationProvider::shutdown() {
+    foundation::assertMainThread();
     if (hasShutdown_) return;
     hasShutdown_ = true;
     if (timer_) timer_->invalidate();
@@ -108,6 +111,7 @@ void OVBeaconLocationProvider::shutdown() {
 void OVBeaconLocationProvider::timerFired(foundation::Timer&) { updateLocation(); }
 
 void OVBeaconLocationProvider::updateLocation() {
+    foundation::assertMainThread();
     if (hasShutdown_) return;
     if (std::fabs(lastUpdateTime_ - uptimeNow()) < MinimumCycleInterval) return;
     lastUpdateTime_ = uptimeNow();
@@ -142,12 +146,14 @@ void OVBeaconLocationProvider::updateLocation() {
 }
 
 void OVBeaconLocationProvider::beaconRecorder(OVBeaconRecorder&, const OVTimeSeriesPtr& timeSeries) {
+    foundation::assertMainThread();
     if (hasShutdown_) return;
     updateLocation();
     if (OVBeaconLocationProviderShouldPostNotification > 0) postBeaconsNotification(timeSeries);
 }
 
 void OVBeaconLocationProvider::beaconRecorder(OVBeaconRecorder&, const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
     updateWithError(error);
 }
 
@@ -176,6 +182,7 @@ void OVBeaconLocationProvider::postBeaconsNotification(const OVTimeSeriesPtr& ti
 }
 
 void OVBeaconLocationProvider::loadGraphForMapIfNeeded(const std::shared_ptr<const OVEditorKey>& mapKey) {
+    foundation::assertMainThread();
     if (!mapKey) return;
     auto key = mapKey->copy();
     if (graphs_.count(key) || graphOperation_) return;
@@ -199,6 +206,7 @@ void OVBeaconLocationProvider::loadGraphForMapIfNeeded(const std::shared_ptr<con
 
 void OVBeaconLocationProvider::operation(const OVSessionOperationPtr& operation, const OVRouteGraphPtr& graph,
                                          const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
     if (operation != graphOperation_) return;
     graphOperation_ = nullptr;
     if (!graph) {

@@ -4,6 +4,7 @@
 #include "Classes/Location/OVAuthorization.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MainThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,7 @@ OVBeaconRecorder::Registry::recorderWithRegion(const location::BeaconRegionPtr& 
 }
 
 std::shared_ptr<OVBeaconRecorder> OVBeaconRecorder::create(location::BeaconRegionPtr region) {
+    foundation::assertMainThread();
     if (!region) return nullptr;
     return std::shared_ptr<OVBeaconRecorder>(new OVBeaconRecorder(std::move(region)));
 }
@@ -54,21 +56,25 @@ OVBeaconRecorder::~OVBeaconRecorder() {
 }
 
 void OVBeaconRecorder::setRSSIOffsetProvider(std::weak_ptr<OVBeaconRSSIOffsetProvider> provider) {
+    foundation::assertMainThread();
     rssiOffsetProvider_ = std::move(provider);
 }
 
 void OVBeaconRecorder::addObserver(const std::shared_ptr<OVBeaconRecorderObserver>& observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByAddingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
     if (const auto standing = error(); standing && observer) observer->beaconRecorder(*this, standing);
 }
 
 void OVBeaconRecorder::removeObserver(const OVBeaconRecorderObserver* observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByRemovingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
 }
 
 void OVBeaconRecorder::setMonitoring(bool monitoring) {
+    foundation::assertMainThread();
     if (monitoring == monitoring_) return;
     monitoring_ = monitoring;
     if (monitoring) {
@@ -85,6 +91,7 @@ void OVBeaconRecorder::setMonitoring(bool monitoring) {
 void OVBeaconRecorder::locationManagerDidRangeBeacons(location::LocationManager& /*manager*/,
                                                       const std::vector<location::BeaconPtr>& beacons,
                                                       const location::BeaconRegionPtr& region) {
+    foundation::assertMainThread();
     if (!monitoring_ || !region || region->identifier() != region_->identifier()) return;
     const auto offsets = rssiOffsetProvider_.lock();
     const double now = foundation::Clock::current()->uptime();
@@ -107,6 +114,7 @@ void OVBeaconRecorder::locationManagerDidRangeBeacons(location::LocationManager&
 
 void OVBeaconRecorder::locationManagerDidChangeAuthorizationStatus(location::LocationManager& manager,
                                                                    location::AuthorizationStatus status) {
+    foundation::assertMainThread();
     if (!monitoring_ || &manager != locationManager_.get()) return;
     // Throws out of the callback when the host declares no usage description.
     OVHandleAuthorizationStatus(locationManager_, status, &authorizationError_);

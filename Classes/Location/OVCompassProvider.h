@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Location/Heading.h"
 #include "Platform/Location/LocationManager.h"
@@ -35,7 +36,10 @@ public:
     location::HeadingPtr heading() const { return manager_->heading(); }
 
     std::shared_ptr<OVCompassProviderDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<OVCompassProviderDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<OVCompassProviderDelegate> delegate) {
+        foundation::assertMainThread();
+        delegate_ = std::move(delegate);
+    }
 
     // Platform callback: hands the heading to the delegate.
     void locationManagerDidUpdateHeading(location::LocationManager& manager,

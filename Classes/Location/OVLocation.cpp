@@ -7,6 +7,7 @@
 #include "EmbeddedLibs/DuzadoveZev/LKMap.h"
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/MainThread.h"
 
 #include <nlohmann/json.hpp>
 #include <utarray.h>
@@ -32,6 +33,7 @@ double singlePrecisionNumber(const foundation::JSON& json, const char* key) {
 } // namespace
 
 OVLocation::OVLocation() : timestamp_(foundation::Date::now()) {
+    foundation::assertMainThread();
     expiration_ = timestamp_->dateByAddingTimeInterval(DefaultLifetime);
 }
 
@@ -45,6 +47,7 @@ OVLocation::~OVLocation() = default;
 OVLocationPtr OVLocation::locationWithLKLocation(const LKLocation& result,
                                                  const std::shared_ptr<const OVEditorKey>& appKey,
                                                  const LKContext* context, bool debug) {
+    foundation::assertMainThread();
     auto location = std::make_shared<OVLocation>();
     if (result.status != LKLocationStatusFix) return nullptr;
     double unitsPerMeter = DefaultUnitsPerMeter;
@@ -68,6 +71,7 @@ OVLocationPtr OVLocation::locationWithLKLocation(const LKLocation& result,
 }
 
 OVLocationPtr OVLocation::locationWithJSON(const foundation::JSON& json) {
+    foundation::assertMainThread();
     auto location = std::make_shared<OVLocation>();
     location->timestamp_.reset();
     if (const auto text = nonEmptyString(json, "timestamp")) {

@@ -4,6 +4,7 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Point.h"
 
@@ -35,7 +36,8 @@ using OVLocationPtr = std::shared_ptr<OVLocation>;
 // "debug" (the debug value, "" without; read back as it is, a value that is
 // not a string as its JSON text).
 //
-// Main thread only.
+// Made and changed on the main thread only; a location handed to another
+// thread (OVGetLocation) may be read and copied there.
 class OVLocation : public foundation::Object {
 public:
     // No map, point zero, timestamp now, expiring 10 s later, provider type 0.
@@ -95,7 +97,10 @@ public:
     // The engine state at the fix, owned: setting releases the context held
     // until then.
     LKContext* context() const { return context_.get(); }
-    void setContext(OVLKContextPtr context) { context_ = std::move(context); }
+    void setContext(OVLKContextPtr context) {
+        foundation::assertMainThread();
+        context_ = std::move(context);
+    }
 
     // Seconds from creation to expiration.
     static constexpr double DefaultLifetime = 10.0;

@@ -1,6 +1,7 @@
 #include "Classes/Location/OVLocationController.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <numbers>
@@ -39,6 +40,7 @@ void OVLocationController::notifyObservers(Notify&& notify) {
 }
 
 std::shared_ptr<OVLocationController> OVLocationController::create() {
+    foundation::assertMainThread();
     auto controller = std::shared_ptr<OVLocationController>(new OVLocationController());
     const std::weak_ptr<OVLocationController> weak = controller;
     const auto center = foundation::NotificationCenter::defaultCenter();
@@ -60,6 +62,7 @@ OVLocationController::~OVLocationController() {
 }
 
 void OVLocationController::setUpdating(bool updating) {
+    foundation::assertMainThread();
     if (updating == updating_) return;
     updating_ = updating;
     if (updating) {
@@ -72,6 +75,7 @@ void OVLocationController::setUpdating(bool updating) {
 }
 
 void OVLocationController::setAppKey(const std::shared_ptr<const OVEditorKey>& appKey) {
+    foundation::assertMainThread();
     if (OVEditorKeyEqual()(appKey, appKey_)) return;
     appKey_ = appKey ? appKey->copy() : nullptr;
     stopUpdatingLocation();
@@ -82,10 +86,12 @@ void OVLocationController::setAppKey(const std::shared_ptr<const OVEditorKey>& a
 }
 
 void OVLocationController::addObserver(const std::shared_ptr<OVLocationControllerObserver>& observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByAddingPointer(observers_, observer);
 }
 
 void OVLocationController::removeObserver(const OVLocationControllerObserver* observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByRemovingPointer(observers_, observer);
 }
 
@@ -108,18 +114,24 @@ double OVLocationController::adjustedHeading() const {
 }
 
 foundation::Observation OVLocationController::observePoint(PointObserver observer) {
+    foundation::assertMainThread();
     return point_.observe(std::move(observer));
 }
 
-void OVLocationController::applicationDidEnterBackground() { stopUpdatingLocation(); }
+void OVLocationController::applicationDidEnterBackground() {
+    foundation::assertMainThread();
+    stopUpdatingLocation();
+}
 
 void OVLocationController::applicationWillEnterForeground() {
+    foundation::assertMainThread();
     // The application still counts as in the background while it is told
     // that it comes back.
     if (updating_) startUpdatingLocation();
 }
 
 bool OVLocationController::locationManager(OVLocationManager&, const OVLocationPtr& location) {
+    foundation::assertMainThread();
     if (!location) return true;
     // The map first: an observer of the point reads both.
     mapKey_ = location->mapKey();
@@ -130,12 +142,14 @@ bool OVLocationController::locationManager(OVLocationManager&, const OVLocationP
 }
 
 bool OVLocationController::locationManager(OVLocationManager&, const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
     notifyObservers(
         [&](OVLocationControllerObserver& observer) { observer.locationControllerDidFailWithError(*this, error); });
     return true;
 }
 
 bool OVLocationController::locationManager(OVLocationManager&, const location::HeadingPtr& heading) {
+    foundation::assertMainThread();
     notifyObservers(
         [&](OVLocationControllerObserver& observer) { observer.locationControllerDidUpdateHeading(*this, heading); });
     return true;

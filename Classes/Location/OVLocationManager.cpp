@@ -9,6 +9,7 @@
 #include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/MainThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@ OVLocationManager::OVLocationManager(const std::shared_ptr<const OVEditorKey>& a
 }
 
 std::shared_ptr<OVLocationManager> OVLocationManager::create(const std::shared_ptr<const OVEditorKey>& appKey) {
+    foundation::assertMainThread();
     std::shared_ptr<OVLocationManager> manager(new OVLocationManager(appKey));
     manager->locationDataManager_->setDelegate(manager->weakSelf<OVLocationManager>());
     cachedLastLocations();
@@ -65,6 +67,7 @@ std::shared_ptr<OVLocationDataManager> OVLocationManager::makeDataManager() {
 }
 
 void OVLocationManager::setActiveLocationProviders(std::vector<OVLocationProviderPtr> providers) {
+    foundation::assertMainThread();
     for (const auto& provider : activeLocationProviders_) {
         if (std::find(providers.begin(), providers.end(), provider) == providers.end()) provider->shutdown();
     }
@@ -97,6 +100,7 @@ std::string OVLocationManager::providerWarningStateDescription() const {
 }
 
 void OVLocationManager::startUpdatingLocation() {
+    foundation::assertMainThread();
     if (updatingLocation_) return;
     updatingLocation_ = true;
     if (clientLocationData()) {
@@ -107,6 +111,7 @@ void OVLocationManager::startUpdatingLocation() {
 }
 
 void OVLocationManager::stopUpdatingLocation() {
+    foundation::assertMainThread();
     if (!updatingLocation_) return;
     updatingLocation_ = false;
     locationDataManager_->stopFetchingClientLocationData();
@@ -114,6 +119,7 @@ void OVLocationManager::stopUpdatingLocation() {
 }
 
 void OVLocationManager::startUpdatingHeading() {
+    foundation::assertMainThread();
     if (updatingHeading_) return;
     updatingHeading_ = true;
     compassProvider_ = OVCompassProvider::create();
@@ -121,6 +127,7 @@ void OVLocationManager::startUpdatingHeading() {
 }
 
 void OVLocationManager::stopUpdatingHeading() {
+    foundation::assertMainThread();
     if (!updatingHeading_) return;
     updatingHeading_ = false;
     compassProvider_->setDelegate({});
@@ -128,6 +135,7 @@ void OVLocationManager::stopUpdatingHeading() {
 }
 
 void OVLocationManager::reset() {
+    foundation::assertMainThread();
     const bool wasUpdatingLocation = updatingLocation_;
     const bool wasUpdatingHeading = updatingHeading_;
     stopUpdatingLocation();
@@ -206,11 +214,13 @@ OVLocationPtr OVLocationManager::bestProviderLocation() const {
 }
 
 bool OVLocationManager::locationDataManagerDidFetchData(OVLocationDataManager& /*manager*/) {
+    foundation::assertMainThread();
     startProviders();
     return true;
 }
 
 void OVLocationManager::locationProvider(OVLocationProvider& /*provider*/, const OVLocationPtr& /*location*/) {
+    foundation::assertMainThread();
     const auto best = bestProviderLocation();
     if (!best || best == location_) return;
     location_ = best;
@@ -219,11 +229,13 @@ void OVLocationManager::locationProvider(OVLocationProvider& /*provider*/, const
 }
 
 void OVLocationManager::locationProvider(OVLocationProvider& provider, const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
     OVLOG_WITH(OVLogLevelInfo, std::nullopt, nullptr, "%@ error: %@", foundation::bareClassName(typeid(provider)),
                error ? error->stringForKey(foundation::LocalizedDescriptionKey).value_or("") : std::string());
     if (auto delegate = this->delegate()) delegate->locationManager(*this, error);
 }
 
 void OVLocationManager::compassProvider(OVCompassProvider& /*provider*/, const location::HeadingPtr& heading) {
+    foundation::assertMainThread();
     if (auto delegate = this->delegate()) delegate->locationManager(*this, heading);
 }

@@ -11,6 +11,7 @@
 #include "Classes/Location/OVLocationProvider.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Location/Heading.h"
 
 #include <memory>
@@ -72,7 +73,10 @@ public:
 
     const OVEditorKeyPtr& appKey() const { return appKey_; }
     std::shared_ptr<OVLocationManagerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<OVLocationManagerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<OVLocationManagerDelegate> delegate) {
+        foundation::assertMainThread();
+        delegate_ = std::move(delegate);
+    }
     // The current best location; kept across stops and restarts.
     const OVLocationPtr& location() const { return location_; }
     const std::shared_ptr<OVLocationDataManager>& locationDataManager() const { return locationDataManager_; }

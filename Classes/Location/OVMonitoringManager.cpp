@@ -7,6 +7,7 @@
 #include "Classes/Location/OVTimeSeriesLogs.h"
 #include "Classes/Location/RegionOrvane.h"
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <algorithm>
@@ -81,6 +82,7 @@ std::vector<std::shared_ptr<OVMonitoringManager>> OVMonitoringManager::Registry:
 
 std::shared_ptr<OVMonitoringManager> OVMonitoringManager::create(OVClientLocationDataPtr clientLocationData,
                                                                  std::int64_t kind) {
+    foundation::assertMainThread();
     if (!clientLocationData) return nullptr;
     return std::shared_ptr<OVMonitoringManager>(new OVMonitoringManager(std::move(clientLocationData), kind));
 }
@@ -97,6 +99,7 @@ OVMonitoringManager::~OVMonitoringManager() {
 // MARK: - Observers and switching
 
 void OVMonitoringManager::addObserver(const std::shared_ptr<OVMonitoringManagerObserver>& observer) {
+    foundation::assertMainThread();
     const bool wasMonitoring = monitoring_;
     observers_ = ov_arrayByAddingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
@@ -105,11 +108,13 @@ void OVMonitoringManager::addObserver(const std::shared_ptr<OVMonitoringManagerO
 }
 
 void OVMonitoringManager::removeObserver(const OVMonitoringManagerObserver* observer) {
+    foundation::assertMainThread();
     observers_ = ov_arrayByRemovingPointer(observers_, observer);
     setMonitoring(!observers_.empty());
 }
 
 void OVMonitoringManager::setMonitoring(bool monitoring) {
+    foundation::assertMainThread();
     if (monitoring == monitoring_) return;
     monitoring_ = monitoring;
     if (monitoring) switchOn();
@@ -297,12 +302,14 @@ void OVMonitoringManager::extendBackgroundRunningTime() {
 void OVMonitoringManager::locationManagerMonitoringDidFailForRegion(location::LocationManager& /*manager*/,
                                                                     const location::RegionPtr& /*region*/,
                                                                     const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
     if (monitoring_) notifyError(error);
 }
 
 void OVMonitoringManager::beaconRecorder(OVBeaconRecorder& /*recorder*/, const OVTimeSeriesPtr& /*timeSeries*/) {}
 
 void OVMonitoringManager::beaconRecorder(OVBeaconRecorder& /*recorder*/, const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
     notifyError(error);
 }
 
@@ -310,6 +317,7 @@ void OVMonitoringManager::appStateRecorder(OVAppStateRecorder& /*recorder*/, con
 
 void OVMonitoringManager::beaconEventRecorder(OVBeaconEventRecorder& /*recorder*/,
                                               const OVTimeSeriesPtr& /*timeSeries*/) {
+    foundation::assertMainThread();
     extendBackgroundRunningTime();
 }
 

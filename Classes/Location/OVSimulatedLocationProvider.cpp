@@ -5,6 +5,7 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/DelayedPerform.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Network/URLResponse.h"
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@ int httpStatus(const net::URLResponsePtr& response) {
 std::shared_ptr<OVSimulatedLocationProvider>
 OVSimulatedLocationProvider::create(std::shared_ptr<OVClientLocationData> data,
                                     std::weak_ptr<OVLocationProviderDelegate> delegate) {
+    foundation::assertMainThread();
     auto provider = std::make_shared<OVSimulatedLocationProvider>(std::move(data), std::move(delegate));
     provider->updateLocation();
     return provider;
@@ -36,6 +38,7 @@ OVSimulatedLocationProvider::OVSimulatedLocationProvider(std::shared_ptr<OVClien
 OVSimulatedLocationProvider::~OVSimulatedLocationProvider() { OVSimulatedLocationProvider::shutdown(); }
 
 void OVSimulatedLocationProvider::shutdown() {
+    foundation::assertMainThread();
     foundation::DelayedPerform::cancelPreviousPerformRequests(this);
     if (operation_) operation_->cancel();
     operation_ = nullptr;
@@ -43,6 +46,7 @@ void OVSimulatedLocationProvider::shutdown() {
 }
 
 void OVSimulatedLocationProvider::updateLocation() {
+    foundation::assertMainThread();
     if (isShutdown_) return;
     const auto manager = OVEditorRequestManager::manager();
     if (!manager) return;

@@ -1,16 +1,21 @@
 #include "Classes/Location/OVTimeSeries.h"
 
+#include "Platform/Foundation/MainThread.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 
-OVTimeSeries::OVTimeSeries() = default;
+OVTimeSeries::OVTimeSeries() { foundation::assertMainThread(); }
 
-OVTimeSeries::OVTimeSeries(std::vector<OVDataPointPtr> sortedDataPoints) : dataPoints_(std::move(sortedDataPoints)) {}
+OVTimeSeries::OVTimeSeries(std::vector<OVDataPointPtr> sortedDataPoints) : dataPoints_(std::move(sortedDataPoints)) {
+    foundation::assertMainThread();
+}
 
 OVTimeSeries::~OVTimeSeries() = default;
 
 void OVTimeSeries::setMaxDuration(double seconds) {
+    foundation::assertMainThread();
     maxDuration_ = seconds;
     trim();
 }
@@ -28,9 +33,13 @@ foundation::JSON OVTimeSeries::JSON() const {
     return array;
 }
 
-void OVTimeSeries::addDataPoint(const OVDataPointPtr& dataPoint) { addDataPoints({dataPoint}); }
+void OVTimeSeries::addDataPoint(const OVDataPointPtr& dataPoint) {
+    foundation::assertMainThread();
+    addDataPoints({dataPoint});
+}
 
 void OVTimeSeries::addDataPoints(const std::vector<OVDataPointPtr>& dataPoints) {
+    foundation::assertMainThread();
     for (const auto& point : dataPoints) {
         if (!point) continue;
         const auto at = upperBound(point->timestamp());

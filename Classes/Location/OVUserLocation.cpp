@@ -1,12 +1,16 @@
 #include "Classes/Location/OVUserLocation.h"
 
 #include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Platform/Foundation/MainThread.h"
 
-OVUserLocation::OVUserLocation() : title_(ErrorHelpers::localizedString("Current Location")) {}
+OVUserLocation::OVUserLocation() : title_(ErrorHelpers::localizedString("Current Location")) {
+    foundation::assertMainThread();
+}
 
 OVUserLocation::~OVUserLocation() = default;
 
 foundation::Observation OVUserLocation::observePoint(PointObserver observer) {
+    foundation::assertMainThread();
     return point_.observe(std::move(observer));
 }
 
@@ -25,6 +29,7 @@ auto* OVUserLocation::slotForType(Self& self, OVLocationProviderType type) {
 }
 
 void OVUserLocation::setCustomColor(std::optional<graphics::Color> color, OVLocationProviderType type) {
+    foundation::assertMainThread();
     if (auto* slot = slotForType(*this, type)) *slot = color;
 }
 

@@ -59,6 +59,7 @@ public:
 
 private:
     net::URLSessionDataTaskPtr task_;
+    // Guards: tag_, completions_, backingResponseData_.
     mutable std::mutex mutex_;
     std::optional<std::string> tag_;
     std::vector<OVRequestCompletion> completions_;

@@ -44,6 +44,7 @@ private:
     // Takes the state on the manager's queue and tells the delegate.
     void updateState(ManagerState state);
 
+    // Guards: delegate_.
     mutable std::mutex mutex_;
     std::weak_ptr<CentralManagerDelegate> delegate_;
     foundation::DispatchQueuePtr queue_;

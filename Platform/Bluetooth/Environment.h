@@ -34,6 +34,7 @@ private:
     // A manager was created with `showPowerAlert`.
     void managerCreated(bool showPowerAlert);
 
+    // Guards: state_, powerAlertCount_.
     mutable std::mutex mutex_;
     ManagerState state_ = ManagerState::PoweredOn;
     std::size_t powerAlertCount_ = 0;

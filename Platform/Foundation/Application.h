@@ -99,6 +99,7 @@ private:
     std::atomic<ApplicationState> state_{ApplicationState::Active};
     std::atomic<InterfaceOrientation> statusBarOrientation_{InterfaceOrientation::Portrait};
     bool terminated_ = false;
+    // Guards: lastTaskIdentifier_, tasks_.
     mutable std::mutex tasksMutex_;
     BackgroundTaskIdentifier lastTaskIdentifier_ = BackgroundTaskInvalid;
     std::map<BackgroundTaskIdentifier, OpenTask> tasks_;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kitResourcesName = "OrvaneResources.bundle";
 
+// Guards: mainBundlePathSetting, kitResourcesPathSetting, mainBundle, kitBundle.
 std::mutex settingsMutex;
 std::string mainBundlePathSetting;
 std::string kitResourcesPathSetting;

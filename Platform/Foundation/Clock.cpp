@@ -63,6 +63,7 @@ std::shared_ptr<Clock> Clock::makeInstalledDefault() { return std::make_shared<S
 // MARK: - SystemClock
 
 struct SystemClock::State {
+    // Guards: alarms, stopping.
     std::mutex mutex;
     std::condition_variable changed;
     AlarmTable alarms;
@@ -135,6 +136,7 @@ void SystemClock::cancelAlarm(AlarmId id) {
 // MARK: - ManualClock
 
 struct ManualClock::State {
+    // Guards: uptime, wallMinusUptime, alarms.
     mutable std::mutex mutex;
     double uptime;
     double wallMinusUptime;

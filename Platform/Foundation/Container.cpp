@@ -12,6 +12,7 @@ namespace foundation {
 
 namespace {
 
+// Guards: explicitRoot().
 std::mutex& rootMutex() {
     static std::mutex* mutex = new std::mutex();
     return *mutex;

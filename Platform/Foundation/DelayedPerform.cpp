@@ -20,6 +20,7 @@ struct Request {
 };
 
 struct Registry {
+    // Guards: requests, lastId.
     std::mutex mutex;
     std::map<std::uint64_t, Request> requests;
     std::uint64_t lastId = 0;

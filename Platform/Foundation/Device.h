@@ -45,6 +45,7 @@ private:
     std::string systemVersion_;
     std::string name_;
 
+    // Guards: storePath_, identifier_, stored_.
     std::mutex mutex_;
     std::string storePath_;
     std::optional<UUID> identifier_;

@@ -22,6 +22,7 @@ struct DispatchQueue::State {
         bool barrier;
     };
 
+    // Guards: items, running, exclusive.
     std::mutex mutex;
     std::deque<Item> items;
     int running = 0;
@@ -192,6 +193,7 @@ void DispatchQueue::asyncAfter(double seconds, Block block) {
 // MARK: - DispatchGroup
 
 struct DispatchGroup::State {
+    // Guards: count, notifications.
     std::mutex mutex;
     std::condition_variable emptied;
     long count = 0;
@@ -272,6 +274,7 @@ bool DispatchGroup::wait(double timeoutSeconds) {
 // MARK: - DispatchSemaphore
 
 struct DispatchSemaphore::State {
+    // Guards: value, waiters.
     std::mutex mutex;
     std::condition_variable signalled;
     long value;
@@ -309,6 +312,8 @@ void DispatchOnce::operator()(const std::function<void()>& block) { std::call_on
 // MARK: - DispatchTimerSource
 
 struct DispatchTimerSource::State {
+    // Guards: handler, cancelHandler, nextDeadline, interval, leeway,
+    // suspendCount, cancelled, generation, alarm, alarmClock.
     std::mutex mutex;
     DispatchQueuePtr queue;
     std::function<void()> handler;

@@ -8,6 +8,7 @@ namespace foundation {
 
 namespace {
 
+// Guards: overrideLanguages.
 std::mutex overrideMutex;
 std::vector<std::string> overrideLanguages;
 

@@ -72,6 +72,7 @@ private:
     void removeIf(const std::function<bool(const Registration&)>& matches);
     void dropDeadObservers();
 
+    // Guards: registrations_.
     mutable std::mutex mutex_;
     std::vector<RegistrationPtr> registrations_;
 };

@@ -117,6 +117,7 @@ private:
             observers = std::move(remaining);
         }
 
+        // Guards: value, observers.
         std::mutex mutex;
         T value;
         // Replaced, never changed in place, so a notification iterates its

@@ -14,6 +14,8 @@ namespace foundation {
 // MARK: - Operation
 
 struct Operation::Sync {
+    // Guards: completionBlock, the operation's onFinished_; finished_ turns
+    // true under it, for those waiting on `finished`.
     std::mutex mutex;
     std::condition_variable finished;
     std::function<void()> completionBlock;
@@ -76,6 +78,7 @@ void BlockOperation::main() {
 // MARK: - OperationQueue
 
 struct OperationQueue::State {
+    // Guards: waiting, unfinished, started, maxConcurrent, running, suspended.
     mutable std::mutex mutex;
     std::condition_variable drained;
     std::deque<OperationPtr> waiting;     // added, not started

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/RunLoop.h"
 
+#include "Platform/Foundation/MainThread.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,6 +13,7 @@
 namespace foundation {
 
 struct RunLoop::State {
+    // Guards: tasks, turnObservers, inTurnObservers.
     mutable std::mutex mutex;
     std::condition_variable posted;
     std::deque<std::function<void()>> tasks;
@@ -37,6 +40,7 @@ void RunLoop::post(std::function<void()> task) {
 }
 
 std::size_t RunLoop::runPendingTasks() {
+    foundation::assertMainThread();
     std::size_t count = 0;
     for (;;) {
         std::function<void()> task;
@@ -59,6 +63,7 @@ std::size_t RunLoop::runPendingTasks() {
 }
 
 void RunLoop::addTurnObserver(std::function<void()> observer) {
+    foundation::assertMainThread();
     std::lock_guard lock(state_->mutex);
     state_->turnObservers.push_back(std::move(observer));
 }
@@ -83,6 +88,7 @@ bool RunLoop::runTurnObservers() {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout) {
+    foundation::assertMainThread();
     const auto deadline = std::chrono::steady_clock::now() + realTimeout;
     for (;;) {
         runPendingTasks();
@@ -97,6 +103,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
 }
 
 void RunLoop::runFor(double seconds) {
+    foundation::assertMainThread();
     const auto deadline =
         std::chrono::steady_clock::now() +
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));

@@ -31,8 +31,10 @@ public:
     // Pumps the loop until `done` answers true (asked whenever the queue is
     // empty, and at least every millisecond) or
     // `realTimeout` of real time passes; returns the last answer of `done`.
+    // Main thread only.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
-    // Pumps the loop for `seconds` of real time (hosts, the demo).
+    // Pumps the loop for `seconds` of real time (hosts, the demo). Main
+    // thread only.
     void runFor(double seconds);
     // Number of tasks waiting.
     std::size_t pendingTaskCount() const;

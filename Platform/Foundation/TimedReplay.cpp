@@ -10,6 +10,7 @@ namespace foundation {
 // The alarms of one run; shared with them, so an action that fires after
 // the replay stopped or went away finds the run cancelled.
 struct TimedReplay::Run {
+    // Guards: alarms, remaining, cancelled.
     std::mutex mutex;
     std::shared_ptr<Clock> clock;
     std::vector<Clock::AlarmId> alarms;

@@ -9,6 +9,7 @@
 namespace foundation {
 
 struct Timer::State {
+    // Guards: valid, nextFire, generation, alarm, clock.
     mutable std::mutex mutex;
     bool valid = true;
     double nextFire = 0; // clock uptime

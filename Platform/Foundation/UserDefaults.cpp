@@ -97,13 +97,15 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     std::string path;
     DispatchQueuePtr queue;
 
-    std::mutex mutex; // guards the members below
+    // Guards: loaded, values, dirty, saveScheduled.
+    std::mutex mutex;
     bool loaded = false;
     JSON values = JSON::object();
     bool dirty = false;
     bool saveScheduled = false;
 
-    // Orders whole writes, so an older snapshot never lands after a newer one.
+    // Serialises whole writes of the file, so an older snapshot never lands
+    // after a newer one.
     std::mutex writeMutex;
 
     void loadIfNeeded() {
@@ -189,6 +191,7 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name) {
     std::string path = Container::libraryPath() + "/Preferences/" + name + ".json";
 
     // Keyed by path so that a test that moves the container gets fresh stores.
+    // Guards: stores.
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<UserDefaults>> stores;
     std::lock_guard lock(mutex);

@@ -119,6 +119,7 @@ private:
         return live;
     }
 
+    // Guards: entries_ (the pointer; the list it points to never changes).
     mutable std::mutex mutex_;
     // Replaced, never changed in place, so forEach runs on its own copy
     // without holding the lock.

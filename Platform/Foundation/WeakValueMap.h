@@ -95,6 +95,7 @@ private:
         std::erase_if(entries_, [](const auto& entry) { return entry.second.expired(); });
     }
 
+    // Guards: entries_, compactionThreshold_.
     mutable std::mutex mutex_;
     // Reads drop dead entries too, hence mutable.
     mutable std::map<K, std::weak_ptr<V>> entries_;

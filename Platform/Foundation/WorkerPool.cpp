@@ -14,6 +14,7 @@ constexpr auto kIdleLifetime = std::chrono::seconds(10);
 } // namespace
 
 struct WorkerPool::State {
+    // Guards: jobs, threads, idle.
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;

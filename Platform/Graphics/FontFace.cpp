@@ -14,6 +14,7 @@ namespace graphics {
 
 namespace {
 
+// Serialises FT_New_Face and FT_Done_Face, which change the shared library().
 std::mutex libraryMutex;
 
 FT_Library library() {
@@ -29,6 +30,7 @@ FT_Library library() {
 
 std::shared_ptr<const FontFace> FontFace::load(const std::string& path, int index, std::string familyName,
                                                std::string postScriptName, int weight, bool italic) {
+    // Guards: cache.
     static std::mutex cacheMutex;
     static std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>> cache;
     std::lock_guard guard(cacheMutex);

@@ -74,6 +74,7 @@ private:
     // Cairo opens the file on its own; this face serves the queries above.
     FT_FaceRec_* face_ = nullptr;
     _cairo_font_face* cairoFace_ = nullptr;
+    // Guards: face_ (loading a glyph changes the face's glyph slot).
     mutable std::mutex mutex_;
 };
 

@@ -31,6 +31,8 @@ constexpr long fileReadNoSuchFileError = 260;
 constexpr long fileReadCorruptFileError = 259;
 
 struct Registry {
+    // Guards: the contents of config and fontMap, generation. Held through
+    // FontRegistry::lock() around every use of fontconfig and Pango.
     std::recursive_mutex mutex;
     FcConfig* config = nullptr;
     PangoFontMap* fontMap = nullptr;

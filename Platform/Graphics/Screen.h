@@ -26,6 +26,7 @@ public:
 private:
     Screen() = default;
 
+    // Guards: scale_, bounds_.
     mutable std::mutex mutex_;
     double scale_ = 2;
     Rect bounds_{0, 0, 375, 667};

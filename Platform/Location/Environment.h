@@ -119,6 +119,8 @@ private:
     // Runs fn on the main queue, keeping the environment alive.
     void onMain(std::function<void(Environment&)> fn);
 
+    // Guards: authorizationStatus_, promptAnswer_, headingAvailable_,
+    // monitoredRegions_, regionStates_, requests_.
     mutable std::mutex mutex_;
     AuthorizationStatus authorizationStatus_ = AuthorizationStatus::NotDetermined;
     PromptAnswer promptAnswer_ = PromptAnswer::None;

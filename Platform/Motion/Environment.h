@@ -56,6 +56,7 @@ private:
 
     void record(Request request);
 
+    // Guards: available_, reading_, requests_.
     mutable std::mutex mutex_;
     bool available_ = true;
     std::optional<DeviceMotion> reading_;

@@ -19,6 +19,8 @@ struct MotionManager::State : std::enable_shared_from_this<State> {
         return *list;
     }
 
+    // Guards: interval, active, generation, queue, handler, clock, alarm,
+    // start, tick.
     mutable std::mutex mutex;
     double interval = MinimumUpdateInterval;
     bool active = false;

@@ -274,6 +274,8 @@ struct URLCache::Store {
         std::size_t cost;
     };
 
+    // Guards: recent, byKey, memoryUsage; and serialises this cache's reads
+    // and writes of the disk directory.
     std::mutex mutex;
     std::list<MemoryEntry> recent; // most recently used first
     std::unordered_map<std::string, std::list<MemoryEntry>::iterator> byKey;

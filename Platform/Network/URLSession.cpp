@@ -132,10 +132,13 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     const foundation::OperationQueuePtr delegateQueue;
     std::weak_ptr<URLSession> session;
     CURLM* const multi;
-    std::mutex threadMutex; // invalidation and destruction may both stop the thread
+    // Guards: thread (invalidation and destruction may both stop it).
+    std::mutex threadMutex;
     std::thread thread;
 
-    std::mutex mutex; // guards the members below, up to the engine-thread part
+    // Guards: commands, stopping, delegate, invalidation, unfinished,
+    // lastIdentifier, tasks, channels.
+    std::mutex mutex;
     std::vector<std::function<void()>> commands;
     bool stopping = false;
     std::shared_ptr<URLSessionDelegate> delegate;

@@ -62,6 +62,7 @@ private:
     const URLRequest original_;
     std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
 
+    // Guards: current_, response_, error_, state_.
     mutable std::mutex mutex_;
     URLRequest current_;
     URLResponsePtr response_;

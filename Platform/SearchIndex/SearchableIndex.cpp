@@ -12,13 +12,14 @@ namespace searchindex {
 struct SearchableIndex::State {
     explicit State(const std::string& path) : store(path) {}
 
-    // Guards the store: index calls on the queue and searches on any thread.
+    // Guards: store (index calls on the queue and searches on any thread).
     std::mutex mutex;
     IndexStore store;
     foundation::DispatchQueuePtr queue = foundation::DispatchQueue::create("searchindex.SearchableIndex");
 };
 
 std::shared_ptr<SearchableIndex> SearchableIndex::defaultSearchableIndex() {
+    // Guards: shared.
     static auto* mutex = new std::mutex();
     static auto* shared = new std::shared_ptr<SearchableIndex>();
     std::string path = foundation::Container::libraryPath() + "/SearchIndex/index.sqlite";

@@ -83,6 +83,8 @@ private:
     void answer(std::function<void()> fn);
 
     foundation::DispatchQueuePtr queue_;
+    // Guards: authorizationStatus_, promptAnswer_, pending_, delivered_,
+    // added_, authorizationRequests_.
     mutable std::mutex mutex_;
     AuthorizationStatus authorizationStatus_ = AuthorizationStatus::NotDetermined;
     PromptAnswer promptAnswer_ = PromptAnswer::None;

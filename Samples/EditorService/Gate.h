@@ -14,6 +14,7 @@ public:
     void waitUntilOpen();
 
 private:
+    // Guards: open_.
     mutable std::mutex mutex_;
     std::condition_variable opened_;
     bool open_ = false;

@@ -282,6 +282,7 @@ void LoopbackHTTPServer::reply(const std::string& method, const std::string& pat
 void LoopbackHTTPServer::replySequence(const std::string& method, const std::string& path, std::vector<Reply> replies) {
     if (replies.empty()) throw std::invalid_argument("replySequence needs at least one reply");
     struct Sequence {
+        // Guards: next.
         std::mutex mutex;
         std::vector<Reply> replies;
         std::size_t next = 0;

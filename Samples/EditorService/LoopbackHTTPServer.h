@@ -88,6 +88,8 @@ private:
     int port_ = 0;
     std::thread acceptThread_;
 
+    // Guards: stopping_, handlers_, requests_, connectionThreads_, openFds_,
+    // heldGates_.
     mutable std::mutex mutex_;
     std::condition_variable requestArrived_;
     bool stopping_ = false;

@@ -1,5 +1,6 @@
 #include "controls/Controls/OVDButton.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Layers/Layer.h"
@@ -27,9 +28,13 @@ bool isClearSentinel(const std::optional<graphics::Color>& color) {
 
 } // namespace
 
-std::shared_ptr<OVDButton> OVDButton::buttonWithType(ui::ButtonType type) { return std::make_shared<OVDButton>(type); }
+std::shared_ptr<OVDButton> OVDButton::buttonWithType(ui::ButtonType type) {
+    foundation::assertMainThread();
+    return std::make_shared<OVDButton>(type);
+}
 
 void OVDButton::addDefaultFeedback() {
+    foundation::assertMainThread();
     const auto self = sharedSelf<OVDButton>();
     addTarget(self, &OVDButton::buttonPressed, ui::ControlEventTouchDown);
     addTarget(self, &OVDButton::buttonReleased, ui::ControlEventTouchUpOutside);
@@ -39,12 +44,14 @@ void OVDButton::addDefaultFeedback() {
 }
 
 void OVDButton::removeDefaultFeedback() {
+    foundation::assertMainThread();
     const auto self = sharedSelf<OVDButton>();
     removeTarget(self, ui::Selector(&OVDButton::buttonPressed), ui::ControlEventTouchDown);
     removeTarget(self, ui::Selector(&OVDButton::buttonReleased), kReleaseEvents);
 }
 
 void OVDButton::setInitialBackgroundColor(std::optional<graphics::Color> color) {
+    foundation::assertMainThread();
     initialBackgroundColor_ = color ? *color : graphics::Color::clear();
 }
 

@@ -1,6 +1,7 @@
 #include "controls/Views/OVAdvisoryNotice.h"
 
 #include "Classes/Core/Resources/OVResources.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Text/Label.h"
@@ -24,6 +25,7 @@ constexpr double kLabelMinimumScaleFactor = 0.01;
 } // namespace
 
 std::shared_ptr<OVAdvisoryNotice> OVAdvisoryNotice::create(const graphics::Rect& frame) {
+    foundation::assertMainThread();
     std::shared_ptr<OVAdvisoryNotice> notice(new OVAdvisoryNotice(frame));
     notice->buildSubviews();
     return notice;
@@ -57,9 +59,13 @@ void OVAdvisoryNotice::buildSubviews() {
 
 std::optional<std::string> OVAdvisoryNotice::text() const { return label_->text(); }
 
-void OVAdvisoryNotice::setText(std::optional<std::string> text) { label_->setText(std::move(text)); }
+void OVAdvisoryNotice::setText(std::optional<std::string> text) {
+    foundation::assertMainThread();
+    label_->setText(std::move(text));
+}
 
 void OVAdvisoryNotice::dismiss() {
+    foundation::assertMainThread();
     const std::weak_ptr<OVAdvisoryNotice> weak = weakSelf<OVAdvisoryNotice>();
     ui::ViewAnimation::animateWithDuration(
         kFadeOutDuration, [this] { setAlpha(0); },

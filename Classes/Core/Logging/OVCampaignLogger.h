@@ -67,6 +67,7 @@ private:
     std::optional<std::string> writeFormattedLogsToTempFileOnQueue();
 
     std::atomic<OVLogLevel> level_{0};
+    // Guards: formatter_.
     mutable std::mutex formatterMutex_;
     std::shared_ptr<OVLogFormatter> formatter_;
     std::vector<OVLogMessagePtr> messages_; // oldest first; log queue only

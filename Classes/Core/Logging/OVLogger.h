@@ -41,6 +41,7 @@ public:
 private:
     std::atomic<OVLogLevel> level_{0};
     std::atomic<std::uint64_t> maxLogMessages_{kMaxLogNumber};
+    // Guards: formatter_.
     mutable std::mutex formatterMutex_;
     std::shared_ptr<OVLogFormatter> formatter_;
     foundation::DispatchQueuePtr queue_;

@@ -29,6 +29,7 @@ public:
 
 private:
     std::atomic<OVLogLevel> level_{3};
+    // Guards: formatter_, output_.
     mutable std::mutex mutex_;
     std::shared_ptr<OVLogFormatter> formatter_;
     Output output_;

@@ -70,6 +70,7 @@ private:
     const Binding binding_;
     std::atomic<bool> overrideExisting_{false};
 
+    // Guards: preflight_.
     mutable std::mutex preflightMutex_;
     mutable Preflight preflight_;
 };

@@ -109,8 +109,10 @@ private:
     std::string tooLargeReason(const char* what, const std::string& name, double side) const;
 
     const Settings settings_;
+    // Guards: cache_.
     mutable std::mutex cacheMutex_;
     std::map<std::string, CacheEntry> cache_;
+    // Guards: icons_.
     std::mutex iconMutex_;
     std::map<std::string, graphics::ImagePtr> icons_;
     foundation::ObserverToken memoryWarningObserver_;

@@ -1,6 +1,7 @@
 #include "Platform/UI/Animation/Animation.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Layers/KeyPath.h"
 #include "Platform/UI/Layers/Layer.h"
 
@@ -10,6 +11,8 @@
 namespace ui {
 
 double currentMediaTime() { return foundation::Clock::current()->uptime(); }
+
+Animation::Animation() { DefaultAnimationEngine::installIfNoneChosen(); }
 
 Animation::~Animation() = default;
 

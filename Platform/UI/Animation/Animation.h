@@ -110,7 +110,9 @@ public:
                                                 const AnimatableValue& modelValue);
 
 protected:
-    Animation() = default;
+    // Installs the default animation engine when none was chosen (see
+    // AnimationEngine).
+    Animation();
     Animation(const Animation& other) = default;
 
     // The timing function applied to `progress` (0…1); linear when none.

@@ -1,6 +1,7 @@
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animation/AnimationCompletionGroup.h"
 #include "Platform/UI/Animation/AnimationDelegate.h"
@@ -8,7 +9,7 @@
 #include "Platform/UI/Animation/Transaction.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Layers/Layer.h"
-#include "Platform/UI/Views/Window.h"
+#include "Platform/UI/Layers/LayerDelegate.h"
 
 #include <algorithm>
 #include <limits>
@@ -39,11 +40,13 @@ bool isImplicitlyAnimatableKey(const std::string& key) {
     return keys.count(key) > 0;
 }
 
-bool isInWindow(const Layer& layer) {
+// Whether the layer is in a tree a screen shows (a window's).
+bool isOnScreen(const Layer& layer) {
     LayerPtr root;
     for (auto superlayer = layer.superlayer(); superlayer; superlayer = superlayer->superlayer()) root = superlayer;
-    const auto view = View::viewForLayer(root ? *root : layer);
-    return dynamic_cast<const Window*>(view.get()) != nullptr;
+    const Layer& top = root ? *root : layer;
+    const auto delegate = top.delegate().lock();
+    return delegate && delegate->isScreenRootLayer(top);
 }
 
 } // namespace
@@ -54,10 +57,15 @@ DefaultAnimationEngine::~DefaultAnimationEngine() {
     if (wakePending_ && wakeClock_) wakeClock_->cancelAlarm(wakeAlarm_);
 }
 
+void DefaultAnimationEngine::installIfNoneChosen() {
+    foundation::assertMainThread();
+    if (!Slot::shared()) Slot::install(std::make_shared<DefaultAnimationEngine>());
+}
+
 // ---- Actions
 
 ActionPtr DefaultAnimationEngine::defaultActionForKey(Layer& layer, const std::string& key) {
-    if (Transaction::disableActions() || !isImplicitlyAnimatableKey(key) || !isInWindow(layer)) return nullptr;
+    if (Transaction::disableActions() || !isImplicitlyAnimatableKey(key) || !isOnScreen(layer)) return nullptr;
     auto animation = BasicAnimation::animationWithKeyPath(key);
     animation->setDuration(Transaction::animationDuration());
     animation->setTimingFunction(
@@ -70,10 +78,9 @@ ActionPtr DefaultAnimationEngine::actionForView(View& view, Layer& layer, const 
     return ViewAnimation::actionForView(view, layer, key);
 }
 
-bool DefaultAnimationEngine::ignoresInteraction(const View& view) {
+bool DefaultAnimationEngine::ignoresInteraction(const Layer& viewLayer) {
     return std::any_of(records_.begin(), records_.end(), [&](const Record& record) {
-        return !record.stopped && record.address == view.layer().get() &&
-               ViewAnimation::blocksInteraction(*record.animation);
+        return !record.stopped && record.address == &viewLayer && ViewAnimation::blocksInteraction(*record.animation);
     });
 }
 

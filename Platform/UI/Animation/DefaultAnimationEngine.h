@@ -15,7 +15,8 @@ namespace ui {
 
 class AnimationCompletionGroup;
 
-// The animation engine the layer tree uses unless another is installed.
+// The animation engine the layer tree uses unless a host or a test installs
+// another (see AnimationEngine).
 //
 // Time is the clock's uptime (foundation::Clock, so a test's ManualClock
 // moves every animation). While any animation waits for its begin time or
@@ -43,13 +44,20 @@ public:
     DefaultAnimationEngine();
     ~DefaultAnimationEngine() override;
 
+    // Installs a fresh DefaultAnimationEngine in AnimationEngine::Slot when
+    // the slot is empty, that is when no engine, nor none, was installed:
+    // the first View and the first Animation made call it, so that a host
+    // animates without installing anything and keeps what it installed.
+    // Main thread only.
+    static void installIfNoneChosen();
+
     ActionPtr defaultActionForKey(Layer& layer, const std::string& key) override;
     ActionPtr actionForView(View& view, Layer& layer, const std::string& key) override;
     void animationAdded(Layer& layer, const std::string& key, const std::shared_ptr<Animation>& animation,
                         const std::shared_ptr<Animation>& replaced) override;
     void animationRemoved(Layer& layer, const std::string& key, const std::shared_ptr<Animation>& animation) override;
     void applyAnimations(const Layer& model, Layer& presentation) override;
-    bool ignoresInteraction(const View& view) override;
+    bool ignoresInteraction(const Layer& viewLayer) override;
 
     // Animations waiting for their begin time or running.
     std::size_t runningAnimationCount() const;

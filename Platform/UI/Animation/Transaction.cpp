@@ -1,5 +1,6 @@
 #include "Platform/UI/Animation/Transaction.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animation/AnimationCompletionGroup.h"
 
@@ -71,9 +72,13 @@ std::optional<T> lookUp(std::optional<T> Frame::*field) {
 
 } // namespace
 
-void Transaction::begin() { pushFrame(false); }
+void Transaction::begin() {
+    foundation::assertMainThread();
+    pushFrame(false);
+}
 
 void Transaction::commit() {
+    foundation::assertMainThread();
     // The implicit transaction, when there is one, lies below every explicit one.
     if (frames().empty() || frames().back().implicit) return;
     popFrame();
@@ -81,22 +86,32 @@ void Transaction::commit() {
 
 double Transaction::animationDuration() { return lookUp(&Frame::duration).value_or(defaultDuration); }
 
-void Transaction::setAnimationDuration(double duration) { frameToChange().duration = duration; }
+void Transaction::setAnimationDuration(double duration) {
+    foundation::assertMainThread();
+    frameToChange().duration = duration;
+}
 
 std::optional<TimingFunction> Transaction::animationTimingFunction() {
     return lookUp(&Frame::timingFunction).value_or(std::nullopt);
 }
 
 void Transaction::setAnimationTimingFunction(std::optional<TimingFunction> function) {
+    foundation::assertMainThread();
     frameToChange().timingFunction = std::move(function);
 }
 
 bool Transaction::disableActions() { return lookUp(&Frame::disableActions).value_or(false); }
 
-void Transaction::setDisableActions(bool disable) { frameToChange().disableActions = disable; }
+void Transaction::setDisableActions(bool disable) {
+    foundation::assertMainThread();
+    frameToChange().disableActions = disable;
+}
 
 std::function<void()> Transaction::completionBlock() { return frames().empty() ? nullptr : frames().back().completion; }
 
-void Transaction::setCompletionBlock(std::function<void()> block) { frameToChange().completion = std::move(block); }
+void Transaction::setCompletionBlock(std::function<void()> block) {
+    foundation::assertMainThread();
+    frameToChange().completion = std::move(block);
+}
 
 } // namespace ui

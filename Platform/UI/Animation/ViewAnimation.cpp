@@ -1,5 +1,6 @@
 #include "Platform/UI/Animation/ViewAnimation.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UI/Animation/AnimationCompletionGroup.h"
 #include "Platform/UI/Animation/BasicAnimation.h"
 #include "Platform/UI/Animation/KeyframeAnimation.h"
@@ -223,11 +224,13 @@ void runBlock(Block block, const ViewAnimation::Animations& animations, ViewAnim
 } // namespace
 
 void ViewAnimation::animateWithDuration(double duration, Animations animations, Completion completion) {
+    foundation::assertMainThread();
     animateWithDuration(duration, 0, 0, std::move(animations), std::move(completion));
 }
 
 void ViewAnimation::animateWithDuration(double duration, double delay, unsigned options, Animations animations,
                                         Completion completion) {
+    foundation::assertMainThread();
     Block block;
     block.duration = duration;
     block.delay = delay;
@@ -238,6 +241,7 @@ void ViewAnimation::animateWithDuration(double duration, double delay, unsigned 
 
 void ViewAnimation::animateWithDuration(double duration, double delay, double dampingRatio, double velocity,
                                         unsigned options, Animations animations, Completion completion) {
+    foundation::assertMainThread();
     Block block;
     block.duration = duration;
     block.delay = delay;
@@ -249,6 +253,7 @@ void ViewAnimation::animateWithDuration(double duration, double delay, double da
 
 void ViewAnimation::animateKeyframesWithDuration(double duration, double delay, unsigned options, Animations animations,
                                                  Completion completion) {
+    foundation::assertMainThread();
     Block block;
     block.duration = duration;
     block.delay = delay;
@@ -258,6 +263,7 @@ void ViewAnimation::animateKeyframesWithDuration(double duration, double delay, 
 }
 
 void ViewAnimation::addKeyframeWithRelativeStartTime(double startTime, double relativeDuration, Animations animations) {
+    foundation::assertMainThread();
     if (!animations) return;
     const auto recorder = blocks().empty() ? nullptr : blocks().back().keyframes;
     if (!recorder) {
@@ -279,6 +285,7 @@ void ViewAnimation::addKeyframeWithRelativeStartTime(double startTime, double re
 }
 
 void ViewAnimation::performWithoutAnimation(Animations actions) {
+    foundation::assertMainThread();
     if (!actions) return;
     BlockScope scope(Block{});
     actions();

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/DelayedPerform.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Views/Window.h"
 
@@ -40,6 +41,7 @@ ViewController::~ViewController() = default;
 // ---- The view
 
 const ViewPtr& ViewController::view() {
+    foundation::assertMainThread();
     if (!view_) {
         loadView();
         if (!view_)
@@ -50,9 +52,13 @@ const ViewPtr& ViewController::view() {
     return view_;
 }
 
-void ViewController::loadViewIfNeeded() { (void)view(); }
+void ViewController::loadViewIfNeeded() {
+    foundation::assertMainThread();
+    (void)view();
+}
 
 void ViewController::setView(ViewPtr view) {
+    foundation::assertMainThread();
     if (view == view_) return;
     if (view_ && view_->viewDelegate().lock().get() == static_cast<ViewDelegate*>(this)) view_->setViewDelegate({});
     view_ = std::move(view);
@@ -72,6 +78,7 @@ bool ViewController::isOnScreenSide() const {
 }
 
 void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
+    foundation::assertMainThread();
     if (isAppearing == isOnScreenSide()) return;
     loadViewIfNeeded();
     const auto self = sharedSelf<ViewController>();
@@ -83,6 +90,7 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
 }
 
 void ViewController::endAppearanceTransition() {
+    foundation::assertMainThread();
     const auto self = sharedSelf<ViewController>();
     if (appearance_ == AppearanceState::Appearing) {
         appearance_ = AppearanceState::Appeared;
@@ -126,6 +134,7 @@ void ViewController::viewDidMoveToWindow() {
 // ---- Containment
 
 void ViewController::addChildViewController(const ViewControllerPtr& child) {
+    foundation::assertMainThread();
     if (!child) return;
     for (auto ancestor = sharedSelf<ViewController>(); ancestor; ancestor = ancestor->parent_.lock())
         if (ancestor == child)
@@ -141,6 +150,7 @@ void ViewController::addChildViewController(const ViewControllerPtr& child) {
 }
 
 void ViewController::removeFromParentViewController() {
+    foundation::assertMainThread();
     const auto parent = parent_.lock();
     if (!parent) return;
     const auto self = sharedSelf<ViewController>();
@@ -229,6 +239,7 @@ void ViewController::finishTransition(bool animated, std::function<void()> finis
 }
 
 void ViewController::presentViewController(const ViewControllerPtr& controller, bool animated, Completion completion) {
+    foundation::assertMainThread();
     if (!controller)
         throw foundation::Exception(foundation::InvalidArgumentException,
                                     "Application tried to present a nil modal view controller on target " +
@@ -293,6 +304,7 @@ void ViewController::presentViewController(const ViewControllerPtr& controller, 
 }
 
 void ViewController::dismissViewControllerAnimated(bool animated, Completion completion) {
+    foundation::assertMainThread();
     ViewController* presenter = dismissingController();
     if (!presenter) return;
     ViewController* base = presenter->topOfParentChain();
@@ -373,7 +385,10 @@ void ViewController::viewTraitCollectionDidChange(const TraitCollection& previou
 
 // ---- Status bar
 
-void ViewController::setNeedsStatusBarAppearanceUpdate() { updateStatusBarAppearance(); }
+void ViewController::setNeedsStatusBarAppearanceUpdate() {
+    foundation::assertMainThread();
+    updateStatusBarAppearance();
+}
 
 void ViewController::updateStatusBarAppearance() {
     const auto application = Application::shared();
@@ -393,6 +408,7 @@ void ViewController::updateStatusBarAppearance() {
 // ---- Safe area
 
 void ViewController::setAdditionalSafeAreaInsets(const graphics::EdgeInsets& insets) {
+    foundation::assertMainThread();
     if (insets == additionalSafeAreaInsets_) return;
     additionalSafeAreaInsets_ = insets;
     if (view_) view_->updateSafeAreaInsets();
@@ -422,6 +438,7 @@ std::string ViewController::description() const {
 // ---- The window's side
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    foundation::assertMainThread();
     if (controller == rootViewController_) return;
     const auto self = sharedSelf<Window>();
     const auto old = rootViewController_;
@@ -461,6 +478,7 @@ void Window::visibilityDidChange() {
 }
 
 void Window::transitionToSize(graphics::Size size, std::optional<TraitCollection> traits, bool animated) {
+    foundation::assertMainThread();
     const auto self = sharedSelf<Window>();
     const auto coordinator =
         std::make_shared<TransitionCoordinator>(animated, animated ? ViewController::TransitionDuration : 0.0);

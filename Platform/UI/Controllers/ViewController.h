@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Controllers/TransitionCoordinator.h"
 #include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Views/RectEdge.h"
 #include "Platform/UI/Views/Responder.h"
 #include "Platform/UI/Views/TraitCollection.h"
 #include "Platform/UI/Views/View.h"
@@ -27,17 +29,6 @@ enum class ModalPresentationStyle {
     // Covers the view of the controller that gives the presentation context;
     // the views beneath stay.
     OverCurrentContext = 6,
-};
-
-// The edges under which a controller's view extends beneath bars, in the
-// platform's bit values.
-enum RectEdge : unsigned {
-    RectEdgeNone = 0,
-    RectEdgeTop = 1,
-    RectEdgeLeft = 2,
-    RectEdgeBottom = 4,
-    RectEdgeRight = 8,
-    RectEdgeAll = 15,
 };
 
 // Manages one view and its place on the screen, with the platform's
@@ -71,7 +62,7 @@ public:
     // The length of an animated presentation or dismissal.
     static constexpr double TransitionDuration = 0.3;
 
-    ViewController() = default;
+    ViewController() { foundation::assertMainThread(); }
     ~ViewController() override;
 
     // ---- The view

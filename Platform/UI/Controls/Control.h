@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UI/Controls/Selector.h"
 #include "Platform/UI/Gestures/Touch.h"
+#include "Platform/UI/Views/Selector.h"
 #include "Platform/UI/Views/View.h"
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "Platform/UI/Gestures/GestureRecognizer.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Gestures/GestureEnvironment.h"
 #include "Platform/UI/Views/View.h"
@@ -11,15 +12,17 @@ namespace ui {
 
 using State = GestureRecognizerState;
 
-GestureRecognizer::GestureRecognizer() = default;
+GestureRecognizer::GestureRecognizer() { foundation::assertMainThread(); }
 
 GestureRecognizer::GestureRecognizer(const foundation::ObjectPtr& target, const Selector& action) {
+    foundation::assertMainThread();
     addTarget(target, action);
 }
 
 GestureRecognizer::~GestureRecognizer() = default;
 
 void GestureRecognizer::setEnabled(bool enabled) {
+    foundation::assertMainThread();
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (enabled) return;
@@ -39,12 +42,14 @@ std::shared_ptr<View> GestureRecognizer::view() const {
 }
 
 void GestureRecognizer::addTarget(const foundation::ObjectPtr& target, const Selector& action) {
+    foundation::assertMainThread();
     for (const auto& entry : targets_)
         if (entry.hasTarget == (target != nullptr) && entry.target.lock() == target && entry.action == action) return;
     targets_.push_back({target, target != nullptr, action});
 }
 
 void GestureRecognizer::addAction(std::function<void(GestureRecognizer&)> action) {
+    foundation::assertMainThread();
     addTarget(nullptr, Selector::block([action = std::move(action)](const foundation::ObjectPtr& sender,
                                                                     const std::shared_ptr<Event>&) {
                   if (const auto recognizer = std::dynamic_pointer_cast<GestureRecognizer>(sender)) action(*recognizer);
@@ -52,12 +57,14 @@ void GestureRecognizer::addAction(std::function<void(GestureRecognizer&)> action
 }
 
 void GestureRecognizer::removeTarget(const foundation::ObjectPtr& target, const std::optional<Selector>& action) {
+    foundation::assertMainThread();
     std::erase_if(targets_, [&](const TargetAction& entry) {
         return (!target || entry.target.lock() == target) && (!action || entry.action == *action);
     });
 }
 
 void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other) {
+    foundation::assertMainThread();
     if (other && other.get() != this) failureRequirements_.push_back(other);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Point.h"
-#include "Platform/UI/Controls/Selector.h"
 #include "Platform/UI/Gestures/GestureRecognizerDelegate.h"
 #include "Platform/UI/Gestures/Touch.h"
 #include "Platform/UI/Views/Responder.h"
+#include "Platform/UI/Views/Selector.h"
 
 #include <cstddef>
 #include <functional>
@@ -64,7 +65,10 @@ public:
     void setEnabled(bool enabled);
 
     std::weak_ptr<GestureRecognizerDelegate> delegate() const { return delegate_; }
-    void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) {
+        foundation::assertMainThread();
+        delegate_ = std::move(delegate);
+    }
 
     // The view the recognizer is attached to; nullptr when none.
     std::shared_ptr<View> view() const;

@@ -1,6 +1,5 @@
 #include "Platform/UI/Gestures/ScreenEdgePanGestureRecognizer.h"
 
-#include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
+#include "Platform/UI/Views/RectEdge.h"
 
 namespace ui {
 
@@ -13,7 +14,7 @@ public:
 
     using PanGestureRecognizer::PanGestureRecognizer;
 
-    // A RectEdge combination (ViewController.h); none by default.
+    // A RectEdge combination; none by default.
     unsigned edges() const { return edges_; }
     void setEdges(unsigned edges) { edges_ = edges; }
 

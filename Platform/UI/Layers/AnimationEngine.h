@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/UI/Layers/Action.h"
 
 #include <memory>
@@ -11,15 +12,22 @@ class Animation;
 class Layer;
 class View;
 
-// The seam between the layer tree and the animation machinery. One engine
-// is installed process-wide: DefaultAnimationEngine unless another is set
-// with Layer::setAnimationEngine (a test installs its own with
-// Layer::EngineScope); with none (nullptr), nothing animates:
-// actions are none and a presentation layer equals its model.
+// The seam between the layer tree and the animation machinery. The layer
+// tree reads one engine, process-wide, from AnimationEngine::Slot; while
+// the slot is empty nothing animates: actions are none and a presentation
+// layer equals its model. The layer tree never makes an engine itself: the
+// animation side installs its default (DefaultAnimationEngine::
+// installIfNoneChosen, which the first View and the first Animation made
+// call), a host or a test installs another, or none, with
+// Layer::setAnimationEngine. None is this base class, whose members animate
+// nothing; the default never replaces it.
 // The layer tree keeps the attached animations (Layer::addAnimation …) and
 // tells the engine; the engine decides timing, values and completion.
 class AnimationEngine {
 public:
+    // The engine the layer tree uses; empty until one is installed.
+    using Slot = foundation::InstallableSlot<AnimationEngine>;
+
     virtual ~AnimationEngine() = default;
 
     // The implicit action of a layer whose delegate gave no answer for `key`
@@ -53,10 +61,11 @@ public:
         (void)key;
         (void)animation;
     }
-    // Whether `view` passes touches by now (hit testing skips it): a view
-    // animation that does not allow user interaction is running on it.
-    virtual bool ignoresInteraction(const View& view) {
-        (void)view;
+    // Whether the view whose layer is `viewLayer` passes touches by now
+    // (hit testing skips it): a view animation that does not allow user
+    // interaction is running on it.
+    virtual bool ignoresInteraction(const Layer& viewLayer) {
+        (void)viewLayer;
         return false;
     }
     // Writes the values of `model`'s running animations, at the clock's

@@ -1,8 +1,8 @@
 #include "Platform/UI/Layers/Layer.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Context.h"
-#include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/KeyPath.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
@@ -116,6 +116,7 @@ void Layer::setContents(graphics::ImagePtr contents) {
 }
 
 void Layer::setMask(LayerPtr mask) {
+    foundation::assertMainThread();
     if (mask) mask->removeFromSuperlayer();
     properties_.mask = std::move(mask);
 }
@@ -123,34 +124,40 @@ void Layer::setMask(LayerPtr mask) {
 // ---- Tree
 
 void Layer::setSublayers(std::vector<LayerPtr> sublayers) {
+    foundation::assertMainThread();
     for (const auto& layer : sublayers_) layer->superlayer_.reset();
     sublayers_.clear();
     for (const auto& layer : sublayers) addSublayer(layer);
 }
 
 void Layer::addSublayer(const LayerPtr& layer) {
+    foundation::assertMainThread();
     prepareToInsert(layer);
     attachSublayer(layer, sublayers_.size());
 }
 
 void Layer::insertSublayerAt(const LayerPtr& layer, std::size_t index) {
+    foundation::assertMainThread();
     prepareToInsert(layer);
     attachSublayer(layer, std::min(index, sublayers_.size()));
 }
 
 void Layer::insertSublayerAbove(const LayerPtr& layer, const LayerPtr& sibling) {
+    foundation::assertMainThread();
     prepareToInsert(layer);
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
     attachSublayer(layer, it == sublayers_.end() ? sublayers_.size() : std::size_t(it - sublayers_.begin()) + 1);
 }
 
 void Layer::insertSublayerBelow(const LayerPtr& layer, const LayerPtr& sibling) {
+    foundation::assertMainThread();
     prepareToInsert(layer);
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
     attachSublayer(layer, it == sublayers_.end() ? 0 : std::size_t(it - sublayers_.begin()));
 }
 
 void Layer::replaceSublayer(const LayerPtr& oldLayer, const LayerPtr& newLayer) {
+    foundation::assertMainThread();
     if (!oldLayer || oldLayer == newLayer || oldLayer->superlayer_.lock().get() != this) return;
     prepareToInsert(newLayer);
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), oldLayer);
@@ -160,6 +167,7 @@ void Layer::replaceSublayer(const LayerPtr& oldLayer, const LayerPtr& newLayer) 
 }
 
 void Layer::removeFromSuperlayer() {
+    foundation::assertMainThread();
     if (const auto superlayer = superlayer_.lock()) superlayer->detachSublayer(*this);
 }
 
@@ -232,6 +240,7 @@ bool Layer::needsDisplayForKey(const std::string& key) const {
 // ---- Layout
 
 void Layer::setNeedsLayout() {
+    foundation::assertMainThread();
     needsLayout_ = true;
     markAncestorsForLayout();
 }
@@ -242,6 +251,7 @@ void Layer::markAncestorsForLayout() {
 }
 
 void Layer::layoutIfNeeded() {
+    foundation::assertMainThread();
     if (!needsLayout_ && !descendantNeedsLayout_) return;
     const auto self = shared_from_this();
     if (needsLayout_) {
@@ -418,6 +428,8 @@ void Layer::didChangeValueForKey(const std::string& key, const AnimatableValue& 
 
 ActionPtr Layer::actionForKey(const std::string& key) {
     if (presentationCopy_) return nullptr;
+    // Every change of a model layer's animatable property comes here.
+    foundation::assertMainThread();
     if (const auto delegate = delegate_.lock())
         if (auto answer = delegate->actionForLayer(*this, key)) return *answer;
     const auto engine = animationEngine();
@@ -427,6 +439,7 @@ ActionPtr Layer::actionForKey(const std::string& key) {
 // ---- Animations
 
 void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string& key) {
+    foundation::assertMainThread();
     if (!animation) return;
     static unsigned long unnamed = 0;
     const std::string name = key.empty() ? "__animation." + std::to_string(++unnamed) : key;
@@ -442,12 +455,14 @@ std::shared_ptr<Animation> Layer::animationForKey(const std::string& key) const 
 }
 
 void Layer::removeAnimationForKey(const std::string& key) {
+    foundation::assertMainThread();
     const auto removed = detachAnimation(key);
     if (!removed) return;
     if (const auto engine = animationEngine()) engine->animationRemoved(*this, key, removed);
 }
 
 void Layer::removeAllAnimations() {
+    foundation::assertMainThread();
     const auto removed = std::move(animations_);
     animations_.clear();
     const auto engine = animationEngine();
@@ -471,6 +486,7 @@ std::shared_ptr<Animation> Layer::detachAnimation(const std::string& key) {
 }
 
 LayerPtr Layer::presentationLayer() const {
+    foundation::assertMainThread();
     if (presentationCopy_)
         return std::const_pointer_cast<Layer>(std::static_pointer_cast<const Layer>(shared_from_this()));
     LayerPtr copy = copyLayer();
@@ -485,7 +501,12 @@ LayerPtr Layer::modelLayer() const {
     return std::const_pointer_cast<Layer>(std::static_pointer_cast<const Layer>(shared_from_this()));
 }
 
-Layer::InstalledEngine::InstalledEngine() : engine(std::make_shared<DefaultAnimationEngine>()) {}
+std::shared_ptr<AnimationEngine> Layer::animationEngine() { return AnimationEngine::Slot::shared(); }
+
+void Layer::setAnimationEngine(std::shared_ptr<AnimationEngine> engine) {
+    foundation::assertMainThread();
+    AnimationEngine::Slot::install(engine ? std::move(engine) : std::make_shared<AnimationEngine>());
+}
 
 std::string Layer::description() const {
     std::ostringstream text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
@@ -8,6 +9,7 @@
 #include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Layers/Action.h"
 #include "Platform/UI/Layers/AnimatableValue.h"
+#include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/Transform3D.h"
 
 #include <cstdint>
@@ -79,7 +81,9 @@ enum EdgeAntialiasingMask : unsigned {
 // valueForKeyPath / setValueForKeyPath, which is how animations read and
 // write them. Subclasses add their own keys by overriding both.
 //
-// Create with std::make_shared. Main thread only, except drawing into a
+// Create with std::make_shared. Main thread only (changes of the tree, of
+// the animatable properties, layout, animations and presentation copies
+// check it), except drawing a layer's content (drawInContext) into a
 // context that the caller owns.
 class Layer : public foundation::Object {
 public:
@@ -195,7 +199,10 @@ public:
     bool isDescendantOf(const Layer& ancestor) const;
 
     std::weak_ptr<LayerDelegate> delegate() const { return delegate_; }
-    void setDelegate(std::weak_ptr<LayerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<LayerDelegate> delegate) {
+        foundation::assertMainThread();
+        delegate_ = std::move(delegate);
+    }
 
     // ---- Drawing
     // Marks the layer for display before the next rendering.
@@ -288,29 +295,19 @@ public:
     LayerPtr modelLayer() const;
     bool isPresentationCopy() const { return presentationCopy_; }
 
-    // The engine choice installed for the process: a DefaultAnimationEngine
-    // until another is set, none (nullptr) a choice too.
-    struct InstalledEngine : foundation::Installable<InstalledEngine> {
-        // A fresh DefaultAnimationEngine.
-        InstalledEngine();
-        explicit InstalledEngine(std::shared_ptr<AnimationEngine> engine) : engine(std::move(engine)) {}
-        const std::shared_ptr<AnimationEngine> engine;
-    };
-    // Installs an engine choice for a test and puts the one before back when
-    // it ends: a fresh DefaultAnimationEngine, or `engine` (nullptr: none).
-    class EngineScope : public InstalledEngine::Scope {
+    // The engine in AnimationEngine::Slot; nullptr until one is installed
+    // (see AnimationEngine for who installs the default).
+    static std::shared_ptr<AnimationEngine> animationEngine();
+    // Installs `engine`; nullptr installs none (an engine that animates
+    // nothing), which the default engine does not replace.
+    static void setAnimationEngine(std::shared_ptr<AnimationEngine> engine);
+    // Installs `engine` for a test and puts the one before back when it
+    // ends; nullptr installs none (an engine that animates nothing).
+    class EngineScope : public AnimationEngine::Slot::Scope {
     public:
-        EngineScope() = default;
         explicit EngineScope(std::shared_ptr<AnimationEngine> engine)
-            : InstalledEngine::Scope(std::make_shared<InstalledEngine>(std::move(engine))) {}
+            : AnimationEngine::Slot::Scope(engine ? std::move(engine) : std::make_shared<AnimationEngine>()) {}
     };
-
-    // The installed engine: a DefaultAnimationEngine unless another was set.
-    static std::shared_ptr<AnimationEngine> animationEngine() { return InstalledEngine::shared()->engine; }
-    // nullptr: none (nothing animates).
-    static void setAnimationEngine(std::shared_ptr<AnimationEngine> engine) {
-        InstalledEngine::install(std::make_shared<InstalledEngine>(std::move(engine)));
-    }
 
     std::string description() const override;
 

@@ -41,6 +41,16 @@ public:
         (void)key;
         return std::nullopt;
     }
+    // Whether `layer`, the root of its tree, is the root of what a screen
+    // shows (a window's layer); false by default.
+    virtual bool isScreenRootLayer(const Layer& layer) const {
+        (void)layer;
+        return false;
+    }
+    // Runs before a renderer draws the tree whose root is `layer`: the
+    // delegate brings what it lays out up to date, as it would be before
+    // the screen is drawn.
+    virtual void layerWillRender(Layer& layer) { (void)layer; }
 };
 
 } // namespace ui

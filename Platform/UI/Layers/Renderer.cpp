@@ -4,10 +4,9 @@
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Layers/GradientLayer.h"
 #include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/LayerDelegate.h"
 #include "Platform/UI/Layers/ShapeLayer.h"
 #include "Platform/UI/Layers/TextLayer.h"
-#include "Platform/UI/Views/View.h"
-#include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,6 +345,7 @@ Renderer::Renderer() : Renderer(0) {}
 Renderer::Renderer(double scale) : scale_(scale > 0 ? scale : graphics::Screen::main().scale()) {}
 
 graphics::ImagePtr Renderer::renderLayer(Layer& layer) const {
+    if (const auto delegate = layer.delegate().lock()) delegate->layerWillRender(layer);
     layer.layoutIfNeeded();
     displayTree(layer);
     const Presented root{&layer, layer.presentationLayer()};
@@ -358,13 +358,6 @@ graphics::ImagePtr Renderer::renderLayer(Layer& layer) const {
     context.translateCTM(-bounds.origin.x, -bounds.origin.y);
     drawLayer(root, context, canvas, superlayerTransform);
     return context.makeImage();
-}
-
-graphics::ImagePtr Renderer::renderView(View& view) const {
-    // The run loop lays out every window before the screen is drawn.
-    if (view.window()) Window::layoutVisibleWindows();
-    view.layoutIfNeeded();
-    return renderLayer(*view.layer());
 }
 
 } // namespace ui

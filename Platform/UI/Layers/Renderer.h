@@ -5,13 +5,13 @@
 namespace ui {
 
 class Layer;
-class View;
 
 // Composites a layer tree into a bitmap, as the screen would show it.
 //
-// Before drawing, the tree is laid out (for a view in a window, every
-// visible window's pass runs) and every layer marked for display redraws
-// its content. Each layer is then drawn as its presentation layer shows it
+// Before drawing, the root's delegate brings its layout up to date
+// (LayerDelegate::layerWillRender: for a view, its layout pass, and in a
+// window every visible window's), the tree is laid out and every layer
+// marked for display redraws its content. Each layer is then drawn as its presentation layer shows it
 // (so running animations appear at the clock's current time), in z-position
 // then insertion order: placed by position, anchor point and transform;
 // with its shadow, background and contents image, its drawn content, its
@@ -33,8 +33,12 @@ public:
 
     // nullptr when the layer's bounds are empty.
     graphics::ImagePtr renderLayer(Layer& layer) const;
-    // The view's layer tree (a window's included); nullptr when its bounds are empty.
-    graphics::ImagePtr renderView(View& view) const;
+    // The layer tree of a view (a window's included), or of anything else
+    // with a layer(); nullptr when its bounds are empty.
+    template <class LayerOwner>
+    graphics::ImagePtr renderView(LayerOwner& view) const {
+        return renderLayer(*view.layer());
+    }
 
 private:
     double scale_;

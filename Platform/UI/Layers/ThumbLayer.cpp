@@ -1,13 +1,9 @@
 #include "Platform/UI/Layers/ThumbLayer.h"
 
-#include "Platform/UI/Animation/Transaction.h"
-
 namespace ui {
 
 ThumbLayer::ThumbLayer(double diameter) {
-    // A layer of no view would animate these settings implicitly.
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    settingUp_ = true;
     setName("thumb");
     setBounds({0, 0, diameter, diameter});
     setCornerRadius(diameter / 2);
@@ -15,7 +11,12 @@ ThumbLayer::ThumbLayer(double diameter) {
     setShadowOpacity(0.25);
     setShadowOffset({0, 3});
     setShadowRadius(3);
-    Transaction::commit();
+    settingUp_ = false;
+}
+
+void ThumbLayer::didChangeValueForKey(const std::string& key, const AnimatableValue& previousValue) {
+    if (settingUp_) return;
+    Layer::didChangeValueForKey(key, previousValue);
 }
 
 } // namespace ui

@@ -10,6 +10,14 @@ namespace ui {
 class ThumbLayer : public Layer {
 public:
     explicit ThumbLayer(double diameter);
+
+protected:
+    // The settings the constructor makes run no actions: a layer that has
+    // shown nothing has nothing to animate from.
+    void didChangeValueForKey(const std::string& key, const AnimatableValue& previousValue) override;
+
+private:
+    bool settingUp_ = false;
 };
 
 } // namespace ui

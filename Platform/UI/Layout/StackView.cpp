@@ -1,6 +1,7 @@
 #include "Platform/UI/Layout/StackView.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Layout/VisualFormat.h"
 
@@ -94,6 +95,7 @@ const std::vector<ViewPtr>& StackView::arrangedSubviews() const {
 }
 
 void StackView::addArrangedSubview(const ViewPtr& view) {
+    foundation::assertMainThread();
     attachArrangedSubviewsIfNeeded();
     const bool arranged =
         std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view) != arrangedSubviews_.end();
@@ -101,6 +103,7 @@ void StackView::addArrangedSubview(const ViewPtr& view) {
 }
 
 void StackView::insertArrangedSubviewAt(const ViewPtr& view, std::size_t index) {
+    foundation::assertMainThread();
     if (!view) return;
     attachArrangedSubviewsIfNeeded();
     auto current = std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view);
@@ -118,6 +121,7 @@ void StackView::insertArrangedSubviewAt(const ViewPtr& view, std::size_t index) 
 }
 
 void StackView::removeArrangedSubview(const ViewPtr& view) {
+    foundation::assertMainThread();
     attachArrangedSubviewsIfNeeded();
     const auto entry = std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view);
     if (entry == arrangedSubviews_.end()) return;
@@ -127,30 +131,35 @@ void StackView::removeArrangedSubview(const ViewPtr& view) {
 }
 
 void StackView::setAxis(LayoutConstraintAxis axis) {
+    foundation::assertMainThread();
     if (axis == axis_) return;
     axis_ = axis;
     arrangementDidChange();
 }
 
 void StackView::setDistribution(StackViewDistribution distribution) {
+    foundation::assertMainThread();
     if (distribution == distribution_) return;
     distribution_ = distribution;
     arrangementDidChange();
 }
 
 void StackView::setAlignment(StackViewAlignment alignment) {
+    foundation::assertMainThread();
     if (alignment == alignment_) return;
     alignment_ = alignment;
     arrangementDidChange();
 }
 
 void StackView::setSpacing(double spacing) {
+    foundation::assertMainThread();
     if (spacing == spacing_) return;
     spacing_ = spacing;
     arrangementDidChange();
 }
 
 void StackView::setCustomSpacing(double spacing, const ViewPtr& afterView) {
+    foundation::assertMainThread();
     attachArrangedSubviewsIfNeeded();
     if (std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), afterView) == arrangedSubviews_.end()) return;
     std::erase_if(customSpacings_, [&](const CustomSpacing& custom) { return custom.view == afterView.get(); });
@@ -165,6 +174,7 @@ double StackView::customSpacingAfterView(const ViewPtr& view) const {
 }
 
 void StackView::setLayoutMarginsRelativeArrangement(bool relative) {
+    foundation::assertMainThread();
     if (relative == layoutMarginsRelativeArrangement_) return;
     layoutMarginsRelativeArrangement_ = relative;
     arrangementDidChange();

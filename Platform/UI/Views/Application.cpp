@@ -3,7 +3,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Screen.h"
-#include "Platform/UI/Controls/Selector.h"
+#include "Platform/UI/Views/Selector.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <algorithm>

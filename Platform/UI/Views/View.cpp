@@ -2,13 +2,14 @@
 
 #include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layout/LayoutEngine.h"
 #include "Platform/UI/Views/Application.h"
-#include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
 #include <sstream>
@@ -83,6 +84,8 @@ View::View(const graphics::Rect& frame) : View(frame, std::make_shared<Layer>())
 
 View::View(const graphics::Rect& frame, LayerPtr layer)
     : layer_(std::move(layer)), layerDelegateToken_(std::make_shared<int>(0)), effectiveTintColor_(defaultTintColor) {
+    foundation::assertMainThread();
+    DefaultAnimationEngine::installIfNoneChosen();
     // An aliasing pointer: it points at this view and expires with the token.
     layer_->setDelegate(std::shared_ptr<LayerDelegate>(layerDelegateToken_, static_cast<LayerDelegate*>(this)));
     layer_->setContentsScale(graphics::Screen::main().scale());
@@ -113,6 +116,7 @@ ViewPtr View::viewForLayer(const Layer& layer) {
 graphics::Rect View::frame() const { return layer_->frame(); }
 
 void View::setFrame(const graphics::Rect& frame) {
+    foundation::assertMainThread();
     const graphics::Rect oldBounds = bounds();
     layer_->setFrame(frame);
     boundsDidChange(oldBounds);
@@ -122,6 +126,7 @@ void View::setFrame(const graphics::Rect& frame) {
 graphics::Rect View::bounds() const { return layer_->bounds(); }
 
 void View::setBounds(const graphics::Rect& bounds) {
+    foundation::assertMainThread();
     const graphics::Rect oldBounds = this->bounds();
     layer_->setBounds(bounds);
     boundsDidChange(oldBounds);
@@ -131,6 +136,7 @@ void View::setBounds(const graphics::Rect& bounds) {
 graphics::Point View::center() const { return layer_->position(); }
 
 void View::setCenter(graphics::Point center) {
+    foundation::assertMainThread();
     layer_->setPosition(center);
     geometryDidChange();
 }
@@ -138,6 +144,7 @@ void View::setCenter(graphics::Point center) {
 graphics::AffineTransform View::transform() const { return layer_->affineTransform(); }
 
 void View::setTransform(const graphics::AffineTransform& transform) {
+    foundation::assertMainThread();
     layer_->setAffineTransform(transform);
     geometryDidChange();
 }
@@ -163,30 +170,40 @@ void View::geometryDidChange() {
 // ---- Appearance
 
 double View::alpha() const { return layer_->opacity(); }
-void View::setAlpha(double alpha) { layer_->setOpacity(alpha); }
+void View::setAlpha(double alpha) {
+    foundation::assertMainThread();
+    layer_->setOpacity(alpha);
+}
 bool View::isHidden() const { return layer_->isHidden(); }
 
 void View::setHidden(bool hidden) {
+    foundation::assertMainThread();
     const bool wasHidden = layer_->isHidden();
     layer_->setHidden(hidden);
     if (const auto superview = superview_.lock(); superview && hidden != wasHidden)
         superview->subviewHiddenDidChange(*this);
-    auto* window = dynamic_cast<Window*>(this);
-    if (!window) return;
-    if (!hidden) window->registerWithApplication();
-    if (hidden != wasHidden) window->visibilityDidChange();
+    didSetHidden(wasHidden);
 }
+
+void View::didSetHidden(bool wasHidden) { (void)wasHidden; }
 
 void View::subviewHiddenDidChange(View& subview) { (void)subview; }
 
 bool View::clipsToBounds() const { return layer_->masksToBounds(); }
-void View::setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
+void View::setClipsToBounds(bool clips) {
+    foundation::assertMainThread();
+    layer_->setMasksToBounds(clips);
+}
 std::optional<graphics::Color> View::backgroundColor() const { return layer_->backgroundColor(); }
-void View::setBackgroundColor(std::optional<graphics::Color> color) { layer_->setBackgroundColor(color); }
+void View::setBackgroundColor(std::optional<graphics::Color> color) {
+    foundation::assertMainThread();
+    layer_->setBackgroundColor(color);
+}
 
 graphics::Color View::tintColor() const { return effectiveTintColor_; }
 
 void View::setTintColor(std::optional<graphics::Color> color) {
+    foundation::assertMainThread();
     tintColor_ = color;
     updateTintColor();
 }
@@ -204,6 +221,7 @@ void View::updateTintColor() {
 }
 
 void View::setContentMode(ContentMode mode) {
+    foundation::assertMainThread();
     contentMode_ = mode;
     layer_->setNeedsDisplayOnBoundsChange(mode == ContentMode::Redraw);
     layer_->setContentsGravity(gravityFor(mode));
@@ -229,6 +247,7 @@ View::userInterfaceLayoutDirectionForSemanticContentAttribute(SemanticContentAtt
 }
 
 void View::setSemanticContentAttribute(SemanticContentAttribute attribute) {
+    foundation::assertMainThread();
     if (attribute == semanticContentAttribute_) return;
     semanticContentAttribute_ = attribute;
     layoutEngineInputDidChange();
@@ -263,22 +282,35 @@ void View::resizeSubviewsWithOldSize(graphics::Size oldSize) {
 // ---- Hierarchy
 
 std::shared_ptr<Window> View::window() const {
-    Window* window = windowPointer();
-    return window ? window->sharedSelf<Window>() : nullptr;
+    View* root = rootView();
+    Window* window = root->asWindow();
+    // The root is the window: its ownership, typed as the window.
+    return window ? std::shared_ptr<Window>(root->sharedSelf<View>(), window) : nullptr;
 }
 
-Window* View::windowPointer() const {
+View* View::rootView() const {
     const View* view = this;
     for (auto superview = superview_.lock(); superview; superview = superview->superview_.lock())
         view = superview.get();
-    return dynamic_cast<Window*>(const_cast<View*>(view));
+    return const_cast<View*>(view);
 }
 
-void View::addSubview(const ViewPtr& view) { insertSubview(view, subviews_.size()); }
+Window* View::windowPointer() const { return rootView()->asWindow(); }
 
-void View::insertSubviewAt(const ViewPtr& view, std::size_t index) { insertSubview(view, index); }
+Window* View::asWindow() const { return nullptr; }
+
+void View::addSubview(const ViewPtr& view) {
+    foundation::assertMainThread();
+    insertSubview(view, subviews_.size());
+}
+
+void View::insertSubviewAt(const ViewPtr& view, std::size_t index) {
+    foundation::assertMainThread();
+    insertSubview(view, index);
+}
 
 void View::insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling) {
+    foundation::assertMainThread();
     const auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return insertSubview(view, subviews_.size());
     // Counted without `view`, which insertSubview takes out first.
@@ -289,6 +321,7 @@ void View::insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling) {
 }
 
 void View::insertSubviewBelow(const ViewPtr& view, const ViewPtr& sibling) {
+    foundation::assertMainThread();
     const auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return insertSubview(view, 0);
     auto index = std::size_t(it - subviews_.begin());
@@ -333,6 +366,7 @@ void View::insertSubview(const ViewPtr& view, std::size_t index) {
 }
 
 void View::removeFromSuperview() {
+    foundation::assertMainThread();
     const auto superview = superview_.lock();
     if (!superview) return;
     const auto self = sharedSelf<View>();
@@ -366,6 +400,7 @@ void View::placeLayerOf(const View& view, std::size_t index) {
 }
 
 void View::bringSubviewToFront(const ViewPtr& view) {
+    foundation::assertMainThread();
     const auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     subviews_.erase(it);
@@ -374,6 +409,7 @@ void View::bringSubviewToFront(const ViewPtr& view) {
 }
 
 void View::sendSubviewToBack(const ViewPtr& view) {
+    foundation::assertMainThread();
     const auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     subviews_.erase(it);
@@ -382,6 +418,7 @@ void View::sendSubviewToBack(const ViewPtr& view) {
 }
 
 void View::exchangeSubviewAt(std::size_t index1, std::size_t index2) {
+    foundation::assertMainThread();
     if (index1 >= subviews_.size() || index2 >= subviews_.size() || index1 == index2) return;
     std::swap(subviews_[index1], subviews_[index2]);
     // Swap the two layers' places among the sublayers (which may hold other layers too).
@@ -415,10 +452,11 @@ void View::didAddSubview(const ViewPtr& subview) { (void)subview; }
 void View::willRemoveSubview(const ViewPtr& subview) { (void)subview; }
 
 void View::notifyWillMoveToWindow(const std::shared_ptr<Window>& newWindow) {
-    if (Window* oldWindow = windowPointer(); oldWindow && oldWindow != newWindow.get())
-        resignFirstResponderInSubtree(*oldWindow);
+    if (View* root = rootView(); root->asWindow() && root->asWindow() != newWindow.get()) root->subtreeWillLeave(*this);
     notifyWillMoveToWindowTopDown(newWindow);
 }
+
+void View::subtreeWillLeave(View& subtree) { (void)subtree; }
 
 void View::notifyWillMoveToWindowTopDown(const std::shared_ptr<Window>& newWindow) {
     willMoveToWindow(newWindow);
@@ -434,21 +472,16 @@ void View::notifyDidMoveToWindow() {
     for (const auto& subview : subviews) subview->notifyDidMoveToWindow();
 }
 
-void View::resignFirstResponderInSubtree(Window& window) {
-    const auto responder = window.firstResponder();
-    const auto* view = dynamic_cast<const View*>(responder.get());
-    if (!view || !view->isDescendantOfView(*this)) return;
-    responder->resignFirstResponder();
-    // A responder leaving the window loses the status even when it refuses.
-    if (window.firstResponder() == responder) window.setFirstResponder({});
-}
-
 // ---- Layout
 
-void View::setNeedsLayout() { layer_->setNeedsLayout(); }
+void View::setNeedsLayout() {
+    foundation::assertMainThread();
+    layer_->setNeedsLayout();
+}
 bool View::needsLayout() const { return layer_->needsLayout(); }
 
 void View::layoutIfNeeded() {
+    foundation::assertMainThread();
     // Layout can change what layout reads (a label given new text in a
     // layoutSubviews, a stack view rebuilding its constraints): the views
     // already passed are marked again, and the pass repeats until nothing
@@ -467,6 +500,7 @@ graphics::Size View::sizeThatFits(graphics::Size size) const {
 }
 
 void View::sizeToFit() {
+    foundation::assertMainThread();
     graphics::Rect f = frame();
     f.size = sizeThatFits(bounds().size);
     setFrame(f);
@@ -475,6 +509,7 @@ void View::sizeToFit() {
 graphics::Size View::intrinsicContentSize() const { return {NoIntrinsicMetric, NoIntrinsicMetric}; }
 
 void View::invalidateIntrinsicContentSize() {
+    foundation::assertMainThread();
     layoutEngineInputDidChange();
     if (const auto superview = superview_.lock()) superview->subviewIntrinsicContentSizeDidChange(*this);
 }
@@ -484,6 +519,7 @@ void View::subviewIntrinsicContentSizeDidChange(View& subview) { (void)subview; 
 // ---- Constraints
 
 void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+    foundation::assertMainThread();
     if (translates == translatesAutoresizingMaskIntoConstraints_) return;
     translatesAutoresizingMaskIntoConstraints_ = translates;
     // A view that leaves frame-based layout needs an engine even without constraints (its intrinsic size).
@@ -492,6 +528,7 @@ void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
 }
 
 void View::addConstraint(const LayoutConstraintPtr& constraint) {
+    foundation::assertMainThread();
     if (!constraint || constraint->container_ == this) return;
     for (const auto& item : {constraint->firstItem(), constraint->secondItem()}) {
         View* view = item ? item->layoutItemView() : nullptr;
@@ -513,6 +550,7 @@ void View::addConstraints(const std::vector<LayoutConstraintPtr>& constraints) {
 }
 
 void View::removeConstraint(const LayoutConstraintPtr& constraint) {
+    foundation::assertMainThread();
     if (constraint && constraint->container_ == this) uninstallConstraint(*constraint);
 }
 
@@ -590,6 +628,7 @@ LayoutPriority View::contentHuggingPriorityForAxis(LayoutConstraintAxis axis) co
 }
 
 void View::setContentHuggingPriority(LayoutPriority priority, LayoutConstraintAxis axis) {
+    foundation::assertMainThread();
     auto& held = huggingPriority_[static_cast<int>(axis)];
     if (held == priority) return;
     held = priority;
@@ -601,6 +640,7 @@ LayoutPriority View::contentCompressionResistancePriorityForAxis(LayoutConstrain
 }
 
 void View::setContentCompressionResistancePriority(LayoutPriority priority, LayoutConstraintAxis axis) {
+    foundation::assertMainThread();
     auto& held = compressionResistancePriority_[static_cast<int>(axis)];
     if (held == priority) return;
     held = priority;
@@ -627,6 +667,7 @@ const LayoutGuidePtr& View::readableContentGuide() {
 }
 
 void View::addLayoutGuide(const LayoutGuidePtr& guide) {
+    foundation::assertMainThread();
     if (!guide || guide->owningView_ == this) return;
     if (View* previous = guide->owningView_) previous->removeLayoutGuide(guide);
     layoutGuides_.push_back(guide);
@@ -634,6 +675,7 @@ void View::addLayoutGuide(const LayoutGuidePtr& guide) {
 }
 
 void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
+    foundation::assertMainThread();
     const auto entry = std::ranges::find(layoutGuides_, guide);
     if (entry == layoutGuides_.end()) return;
     const LayoutItem* item = guide.get();
@@ -647,6 +689,7 @@ void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
 }
 
 void View::setNeedsUpdateConstraints() {
+    foundation::assertMainThread();
     needsUpdateConstraints_ = true;
     markAncestorsForConstraintUpdate();
 }
@@ -657,6 +700,7 @@ void View::markAncestorsForConstraintUpdate() {
 }
 
 void View::updateConstraintsIfNeeded() {
+    foundation::assertMainThread();
     if (needsUpdateConstraints_ || subtreeNeedsUpdateConstraints_) updateConstraintsInSubtree();
 }
 
@@ -673,11 +717,13 @@ void View::updateConstraintsInSubtree() {
 void View::updateConstraints() {}
 
 graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize) {
+    foundation::assertMainThread();
     return systemLayoutSizeFittingSize(targetSize, LayoutPriorityFittingSizeLevel, LayoutPriorityFittingSizeLevel);
 }
 
 graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize, LayoutPriority horizontalFittingPriority,
                                                  LayoutPriority verticalFittingPriority) {
+    foundation::assertMainThread();
     return LayoutEngine::fittingSize(*this, targetSize, horizontalFittingPriority, verticalFittingPriority);
 }
 
@@ -737,9 +783,13 @@ std::string View::layoutItemDescription() const {
 
 // ---- Drawing
 
-void View::setNeedsDisplay() { layer_->setNeedsDisplay(); }
+void View::setNeedsDisplay() {
+    foundation::assertMainThread();
+    layer_->setNeedsDisplay();
+}
 
 void View::setNeedsDisplayInRect(const graphics::Rect& rect) {
+    foundation::assertMainThread();
     (void)rect;
     layer_->setNeedsDisplay();
 }
@@ -755,7 +805,7 @@ bool View::pointInside(graphics::Point point, const Event* event) const {
 
 ViewPtr View::hitTest(graphics::Point point, const Event* event) {
     if (isHidden() || alpha() < 0.01 || !userInteractionEnabled_ || !pointInside(point, event)) return nullptr;
-    if (const auto engine = Layer::animationEngine(); engine && engine->ignoresInteraction(*this)) return nullptr;
+    if (const auto engine = Layer::animationEngine(); engine && engine->ignoresInteraction(*layer_)) return nullptr;
     // Front to back: higher z first, then later subviews first.
     std::vector<ViewPtr> order(subviews_.rbegin(), subviews_.rend());
     std::stable_sort(order.begin(), order.end(), [](const ViewPtr& a, const ViewPtr& b) {
@@ -769,6 +819,7 @@ ViewPtr View::hitTest(graphics::Point point, const Event* event) {
 // ---- Gesture recognizers
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    foundation::assertMainThread();
     if (!recognizer || recognizer->view_ == this) return;
     if (View* previous = recognizer->view_) previous->removeGestureRecognizer(recognizer);
     gestureRecognizers_.push_back(recognizer);
@@ -776,6 +827,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 }
 
 void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    foundation::assertMainThread();
     const auto entry = std::ranges::find(gestureRecognizers_, recognizer);
     if (entry == gestureRecognizers_.end()) return;
     gestureRecognizers_.erase(entry);
@@ -804,10 +856,12 @@ graphics::Rect View::convertRectFromView(const graphics::Rect& rect, const View*
 
 graphics::EdgeInsets View::safeAreaInsets() const { return safeAreaInsets_; }
 
+std::optional<graphics::EdgeInsets> View::rootSafeAreaInsets() const { return std::nullopt; }
+
 void View::safeAreaInsetsDidChange() {}
 
 graphics::EdgeInsets View::computeSafeAreaInsets() const {
-    if (const auto* window = dynamic_cast<const Window*>(this)) return window->deviceSafeAreaInsets();
+    if (const auto insets = rootSafeAreaInsets()) return *insets;
     const auto superview = superview_.lock();
     if (!superview || !windowPointer()) return {};
     const graphics::EdgeInsets outer = superview->safeAreaInsets_;
@@ -845,6 +899,7 @@ void View::updateSafeAreaInsets() {
 }
 
 void View::setLayoutMargins(const graphics::EdgeInsets& margins) {
+    foundation::assertMainThread();
     if (margins == layoutMargins_) return;
     layoutMargins_ = margins;
     setNeedsLayout();
@@ -853,6 +908,7 @@ void View::setLayoutMargins(const graphics::EdgeInsets& margins) {
 }
 
 void View::setInsetsLayoutMarginsFromSafeArea(bool insets) {
+    foundation::assertMainThread();
     if (insets == insetsLayoutMarginsFromSafeArea_) return;
     insetsLayoutMarginsFromSafeArea_ = insets;
     if (safeAreaInsets_ == graphics::EdgeInsets{}) return;
@@ -874,11 +930,13 @@ void View::layoutMarginsDidChange() {}
 
 TraitCollection View::traitCollection() const { return traitCollection_; }
 
+std::optional<TraitCollection> View::rootTraitCollection() const { return std::nullopt; }
+
 void View::traitCollectionDidChange(const TraitCollection& previous) { (void)previous; }
 
 void View::updateTraitCollection() {
     TraitCollection next;
-    if (const auto* window = dynamic_cast<const Window*>(this)) next = window->windowTraitCollection();
+    if (const auto traits = rootTraitCollection()) next = *traits;
     else if (const auto superview = superview_.lock()) next = superview->traitCollection_;
     if (next == traitCollection_) return;
     const TraitCollection previous = traitCollection_;
@@ -933,6 +991,14 @@ std::optional<ActionPtr> View::actionForLayer(Layer& layer, const std::string& k
     const auto engine = Layer::animationEngine();
     return engine ? engine->actionForView(*this, layer, key) : ActionPtr();
 }
+
+void View::layerWillRender(Layer& layer) {
+    if (&layer != layer_.get()) return;
+    rootView()->rootWillRender();
+    layoutIfNeeded();
+}
+
+void View::rootWillRender() {}
 
 std::string View::description() const {
     std::ostringstream text;

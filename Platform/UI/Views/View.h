@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/EdgeInsets.h"
@@ -434,13 +435,19 @@ public:
     // else the superview.
     std::shared_ptr<Responder> nextResponder() const override;
     std::weak_ptr<ViewDelegate> viewDelegate() const { return viewDelegate_; }
-    void setViewDelegate(std::weak_ptr<ViewDelegate> delegate) { viewDelegate_ = std::move(delegate); }
+    void setViewDelegate(std::weak_ptr<ViewDelegate> delegate) {
+        foundation::assertMainThread();
+        viewDelegate_ = std::move(delegate);
+    }
 
     // ---- Layer delegate: the view draws, lays out and animates its layer
     // (never implicitly: the action is none outside animation blocks).
     void drawLayer(Layer& layer, graphics::Context& context) override;
     void layoutSublayersOfLayer(Layer& layer) override;
     std::optional<ActionPtr> actionForLayer(Layer& layer, const std::string& key) override;
+    // The root's rootWillRender (a window lays out every visible window),
+    // then this view's layout pass.
+    void layerWillRender(Layer& layer) override;
 
     std::string description() const override;
 
@@ -462,6 +469,21 @@ protected:
     // (a stack view re-proportions its views); the base does nothing.
     virtual void subviewIntrinsicContentSizeDidChange(View& subview);
 
+    // ---- Hooks of the root of a view tree (a window overrides them)
+    // The window this view is; nullptr for other views.
+    virtual Window* asWindow() const;
+    // What the root gives its tree instead of inheriting: the safe-area
+    // insets and the trait collection; nullopt (the base) inherits.
+    virtual std::optional<graphics::EdgeInsets> rootSafeAreaInsets() const;
+    virtual std::optional<TraitCollection> rootTraitCollection() const;
+    // Runs after setHidden stored its value (`wasHidden` the one before).
+    virtual void didSetHidden(bool wasHidden);
+    // Runs on the root before `subtree` (a descendant, or the root itself)
+    // leaves it for another tree.
+    virtual void subtreeWillLeave(View& subtree);
+    // Runs on the root before a renderer draws any part of its tree.
+    virtual void rootWillRender();
+
 private:
     friend class Window;
     friend class ViewController;
@@ -472,11 +494,12 @@ private:
     // Takes `view` out of the subviews and its layer out of the sublayers.
     void removeSubviewEntry(View& view);
     void placeLayerOf(const View& view, std::size_t index);
+    // The top of this view's tree (the view itself when it has no superview).
+    View* rootView() const;
     Window* windowPointer() const;
     void notifyWillMoveToWindow(const std::shared_ptr<Window>& newWindow);
     void notifyWillMoveToWindowTopDown(const std::shared_ptr<Window>& newWindow);
     void notifyDidMoveToWindow();
-    void resignFirstResponderInSubtree(Window& window);
     void boundsDidChange(const graphics::Rect& oldBounds);
     void geometryDidChange();
     void updateTintColor();

@@ -100,9 +100,23 @@ public:
 
     std::string description() const override;
 
+    // The layer tree a window roots is what the screen shows.
+    bool isScreenRootLayer(const Layer& layer) const override;
+
+protected:
+    // A window is the root of its tree: it gives the tree the device's
+    // safe-area insets and its traits, registers with the application when
+    // shown, takes first-responder status from a subtree that leaves it,
+    // and lays out every visible window before it is rendered.
+    Window* asWindow() const override;
+    std::optional<graphics::EdgeInsets> rootSafeAreaInsets() const override;
+    std::optional<TraitCollection> rootTraitCollection() const override;
+    void didSetHidden(bool wasHidden) override;
+    void subtreeWillLeave(View& subtree) override;
+    void rootWillRender() override;
+
 private:
     friend class Responder;
-    friend class View;
 
     // Also shows or hides the keyboard.
     void setFirstResponder(std::weak_ptr<Responder> responder);

@@ -185,7 +185,6 @@ protected:
         OVLocationDataManager::clearCachedClientLocationData();
         // Crossings of earlier tests would fall in this test's windows.
         OVBeaconEventRecorder::sharedRecorder()->timeSeries()->setMDataPoints({});
-        savedLoggers = OVLog::loggers();
         OVLog::setLoggers({campaignLog, records});
         OVDAnalyticsManager::sharedManager()->add(analytics);
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
@@ -202,7 +201,6 @@ protected:
         settle();
         for (const auto& token : tokens) foundation::NotificationCenter::defaultCenter()->removeObserver(token);
         OVDAnalyticsManager::sharedManager()->remove(analytics);
-        OVLog::setLoggers(savedLoggers);
         OVLocationDataManager::clearCachedClientLocationData();
         foundation::UserDefaults::standardUserDefaults()->synchronize();
         foundation::Bundle::setMainBundlePath("");

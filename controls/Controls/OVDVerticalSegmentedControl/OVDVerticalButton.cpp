@@ -1,5 +1,7 @@
 #include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalButton.h"
 
+#include "Platform/Foundation/MainThread.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -8,12 +10,14 @@ OVDVerticalButton::OVDVerticalButton(const graphics::Rect& frame)
       spinnerView_(std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Gray)) {}
 
 std::shared_ptr<OVDVerticalButton> OVDVerticalButton::create(const graphics::Rect& frame) {
+    foundation::assertMainThread();
     std::shared_ptr<OVDVerticalButton> button(new OVDVerticalButton(frame));
     button->addSubview(button->spinnerView_);
     return button;
 }
 
 void OVDVerticalButton::startAnimation() {
+    foundation::assertMainThread();
     const graphics::Size size = bounds().size, spinnerSize = spinnerView_->bounds().size;
     spinnerView_->setFrame({(size.width - spinnerSize.width) / 2, (size.height - spinnerSize.height) / 2,
                             spinnerSize.width, spinnerSize.height});
@@ -28,6 +32,7 @@ void OVDVerticalButton::startAnimation() {
 }
 
 void OVDVerticalButton::stopAnimation() {
+    foundation::assertMainThread();
     if (isSpinning()) {
         setTitleColor(titleColorReference_, ui::ControlStateNormal);
         setImage(imageReference_, ui::ControlStateNormal);

@@ -1,6 +1,7 @@
 #include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalSegmentedControl.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/FontTextStyle.h"
 #include "Platform/UI/Text/FontMetrics.h"
 #include "Platform/UI/Text/Label.h"
@@ -56,6 +57,7 @@ std::string localizedControlsString(const std::string& key) {
 
 std::shared_ptr<OVDVerticalSegmentedControl>
 OVDVerticalSegmentedControl::create(const std::vector<OVDVerticalSegment>& segments) {
+    foundation::assertMainThread();
     std::shared_ptr<OVDVerticalSegmentedControl> control(new OVDVerticalSegmentedControl());
     control->selectedSegmentIndex_ = -1;
     control->buildBackground();
@@ -187,11 +189,13 @@ long OVDVerticalSegmentedControl::numberOfSegments() const {
 }
 
 void OVDVerticalSegmentedControl::updateSegments(const std::vector<OVDVerticalSegment>& segments) {
+    foundation::assertMainThread();
     while (numberOfSegments() > 0) removeSegmentAtIndex(0);
     addSegments(segments);
 }
 
 void OVDVerticalSegmentedControl::removeSegmentAtIndex(std::size_t index) {
+    foundation::assertMainThread();
     if (index >= segmentCount()) fail("Out of bounds segment request");
     const auto button = segmentButtons_[index];
     const auto& arranged = stackView_->arrangedSubviews();
@@ -208,6 +212,7 @@ void OVDVerticalSegmentedControl::removeSegmentAtIndex(std::size_t index) {
 }
 
 void OVDVerticalSegmentedControl::animateLoading(bool loading, long index) {
+    foundation::assertMainThread();
     if (index < 0 || std::size_t(index) >= segmentCount()) return;
     const auto& button = segmentButtons_[std::size_t(index)];
     if (loading) button->startAnimation();
@@ -215,6 +220,7 @@ void OVDVerticalSegmentedControl::animateLoading(bool loading, long index) {
 }
 
 void OVDVerticalSegmentedControl::addAction(Action action, const std::shared_ptr<OVDVerticalButton>& button) {
+    foundation::assertMainThread();
     if (button) actions_[button.get()] = std::move(action);
 }
 
@@ -225,6 +231,7 @@ OVDVerticalSegmentedControl::actionForButton(const OVDVerticalButton& button) co
 }
 
 void OVDVerticalSegmentedControl::setBlurEnabled(bool enabled) {
+    foundation::assertMainThread();
     blurEnabled_ = enabled && !ui::AccessibilitySettings::isReduceTransparencyEnabled();
 }
 

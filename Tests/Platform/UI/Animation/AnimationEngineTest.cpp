@@ -1,3 +1,4 @@
+#include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animation/AnimationDelegate.h"
@@ -89,10 +90,37 @@ private:
 
 } // namespace
 
-TEST_F(AnimationEngineTest, TheDefaultEngineRunsWithoutBeingInstalled) {
-    // What the process has until something is set: a fresh installed choice.
-    const ui::Layer::InstalledEngine fresh;
-    EXPECT_NE(std::dynamic_pointer_cast<ui::DefaultAnimationEngine>(fresh.engine), nullptr);
+// A host animates without installing an engine: the first view or animation
+// it makes installs the default one; what a host installed, none included,
+// stays.
+TEST(AnimationEngineInstallTest, TheFirstViewOrAnimationMadeInstallsTheDefaultEngine) {
+    const std::vector<std::function<void()>> firstUses{
+        [] { (void)std::make_shared<ui::View>(); },
+        [] { (void)BasicAnimation::animationWithKeyPath("opacity"); },
+    };
+    for (const auto& use : firstUses) {
+        const ui::AnimationEngine::Slot::Scope nothingChosen;
+        EXPECT_EQ(Layer::animationEngine(), nullptr);
+        use();
+        const auto installed = Layer::animationEngine();
+        EXPECT_NE(std::dynamic_pointer_cast<ui::DefaultAnimationEngine>(installed), nullptr);
+        use();
+        EXPECT_EQ(Layer::animationEngine(), installed);
+    }
+
+    const ui::AnimationEngine::Slot::Scope nothingChosen;
+    Layer::setAnimationEngine(nullptr);
+    const auto none = Layer::animationEngine();
+    for (const auto& use : firstUses) use();
+    EXPECT_EQ(Layer::animationEngine(), none);
+    EXPECT_EQ(std::dynamic_pointer_cast<ui::DefaultAnimationEngine>(none), nullptr);
+    // None animates nothing: a change in a window's tree takes effect at once.
+    const auto window = std::make_shared<ui::Window>();
+    const auto layer = std::make_shared<Layer>();
+    window->layer()->addSublayer(layer);
+    layer->setOpacity(0.5);
+    EXPECT_TRUE(layer->animationKeys().empty());
+    EXPECT_EQ(layer->presentationLayer()->opacity(), 0.5);
 }
 
 TEST_F(AnimationEngineTest, AnimationsStopAtTheRightTimesWithTheRightFlags) {

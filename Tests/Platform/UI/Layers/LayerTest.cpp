@@ -1,3 +1,4 @@
+#include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Context.h"
@@ -70,7 +71,7 @@ struct RecordingEngine : ui::AnimationEngine {
 
 class LayerTest : public ::testing::Test {
 protected:
-    Layer::EngineScope engine_; // a fresh default engine; the one before comes back after
+    Layer::EngineScope engine_{std::make_shared<ui::DefaultAnimationEngine>()}; // the one before comes back after
 };
 
 // Fills its bounds red.

@@ -1,4 +1,4 @@
-#include "Platform/UI/Controls/Selector.h"
+#include "Platform/UI/Views/Selector.h"
 
 namespace ui {
 
