@@ -94,8 +94,10 @@ foundation::ErrorPtr OVLocationManager::locationError() const {
 
 std::string OVLocationManager::providerWarningStateDescription() const {
     std::string text = "--------------------\nLocation Manager Warning States:\n";
-    for (const auto& provider : activeLocationProviders_)
-        text += "\n" + foundation::bareClassName(typeid(*provider)) + ":\n" + provider->warningStateDescription();
+    for (const auto& provider : activeLocationProviders_) {
+        const OVLocationProvider& current = *provider;
+        text += "\n" + foundation::bareClassName(typeid(current)) + ":\n" + current.warningStateDescription();
+    }
     return text + "--------------------";
 }
 

@@ -129,7 +129,7 @@ TEST(ContextTest, FillRulesDecideWhetherNestedSubpathsLeaveAHole) {
     Path nested = Path::withRect({2, 2, 16, 16});
     nested.addRect({6, 6, 8, 8});
     for (auto [rule, centre] : {std::pair{FillRule::Winding, red}, std::pair{FillRule::EvenOdd, transparent}}) {
-        auto image = draw([&](Context& c) {
+        auto image = draw([&, rule = rule](Context& c) {
             c.setFillColor(Color::red());
             c.fill(nested, rule);
         });
