@@ -149,8 +149,10 @@ struct Outcome {
 
 class PlacemarkRequests : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    static std::string page(JSON results, JSON next = nullptr) {
-        return JSON{{"results", std::move(results)}, {"next", std::move(next)}}.dump();
+    // The rows as a list: a JSON built from a braced list of one row is that
+    // row itself with some compilers, not a list of it.
+    static std::string page(std::vector<JSON> rows, JSON next = nullptr) {
+        return JSON{{"results", JSON(std::move(rows))}, {"next", std::move(next)}}.dump();
     }
 };
 
