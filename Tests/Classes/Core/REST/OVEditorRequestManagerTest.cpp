@@ -141,6 +141,8 @@ TEST_F(RequestManager, PreflightsRunInOrderAndOneCanCancelTheSend) {
     auto seen = server.requests().back();
     EXPECT_EQ(seen.headers.at("X-Probe-A"), "A");
     EXPECT_EQ(seen.headers.at("X-Probe-B"), "B");
+    // The first send's operation leaves the queue just after its completion.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }));
 
     calls.clear();
     first->cancelSend = true;
