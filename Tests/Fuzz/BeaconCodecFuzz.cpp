@@ -3,23 +3,19 @@
 // encoders give the input back, a recognised device has a full record).
 // Any out-of-bounds access, undefined behaviour or broken promise aborts.
 //
-// Build (clang only; not part of ./run test or CI):
-//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Test \
-//         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVANE_FUZZ=ON
-//   cmake --build build/fuzz --target BeaconCodecFuzz
-// Run one decoder for a minute (standard output closed: the base85 decoder
-// reports bad characters there):
-//   mkdir -p build/fuzz/corpus/base85
+// ./run fuzz runs it with the other targets. Alone, from a fuzz build
+// (see ./run), with standard output closed (the base85 decoder reports bad
+// characters there):
 //   BEACONCODEC_FUZZ=base85 build/fuzz/Tests/Fuzz/BeaconCodecFuzz \
-//       -max_total_time=60 -close_fd_mask=1 build/fuzz/corpus/base85
+//       -max_total_time=60 -close_fd_mask=1 build/fuzz/corpus/BeaconCodec
 // BEACONCODEC_FUZZ picks the decoder: base85, base64, mixed, record
 // (OVBTDevice::fillBrannoxInfo), manufacturer (manufacturer data), name
 // (local name) or encodedname (records encoded as names, then recognised).
-// Unset, the first input byte picks one. A crash leaves crash-<hash> in the
-// working directory; run the target with that file as its argument to replay.
+// Unset, the first input byte picks one.
 
 #include "EmbeddedLibs/beaconcodec/BeaconCodec.h"
 #include "EmbeddedLibs/beaconcodec/OVBTDevice.h"
+#include "Tests/Fuzz/FuzzTarget.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -191,7 +187,7 @@ const Decoder* chosenDecoder() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ORVANE_FUZZ_TARGET(BeaconCodec) {
     if (const Decoder* decoder = chosenDecoder()) {
         decoder->fuzz(data, size);
         return 0;
