@@ -6,8 +6,8 @@
 // ./run fuzz runs it with the other targets. Alone, from a fuzz build
 // (see ./run), with standard output closed (the base85 decoder reports bad
 // characters there):
-//   BEACONCODEC_FUZZ=base85 build/fuzz/Tests/Fuzz/BeaconCodecFuzz \
-//       -max_total_time=60 -close_fd_mask=1 build/fuzz/corpus/BeaconCodec
+//   BEACONCODEC_FUZZ=base85 build/fuzz/Tests/Fuzz/BeaconCodecFuzz -max_total_time=60 -close_fd_mask=1
+//       build/fuzz/corpus/BeaconCodec
 // BEACONCODEC_FUZZ picks the decoder: base85, base64, mixed, record
 // (OVBTDevice::fillBrannoxInfo), manufacturer (manufacturer data), name
 // (local name) or encodedname (records encoded as names, then recognised).
