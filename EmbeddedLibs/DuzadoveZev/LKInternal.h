@@ -12,6 +12,11 @@
 
 namespace lk {
 
+// Smoothers process their time in slices; a slice shorter than this (an
+// edited configuration's 1e-9 s, say) would make billions of them, so it
+// counts as no slice at all.
+constexpr double kMinimumSliceDuration = 0.001;
+
 // Every allocation goes through LKAllocate: see LKMemory.h for what running
 // out of memory does.
 template <class T>

@@ -64,8 +64,9 @@ LKLocation LKParticleSmoother(const LKMap* map, const LKLog* signalLog, const LK
     if (!map || !signalLog || !motionLog || !context || !context->config) return withStatus(LKLocationStatusNoInput);
     const LKConfig* config = context->config;
     const double slice = config->particleSliceDuration;
-    // An edited configuration may hold a slice of no length; it defines no slices.
-    if (!(slice > 0)) return withStatus(LKLocationStatusNoInput);
+    // An edited configuration may hold a slice of (almost) no length; it
+    // defines no slices.
+    if (!(slice >= lk::kMinimumSliceDuration)) return withStatus(LKLocationStatusNoInput);
 
     LKMapParticlePair* pair = pairFor(context, map->integerKey);
     double start = signalLog->start > pair->time ? signalLog->start : pair->time;

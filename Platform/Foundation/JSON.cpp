@@ -84,17 +84,37 @@ void appendIndent(std::string& out, int level) { out.append(static_cast<std::siz
 
 // A container's text starts with its own indentation, so a nested container
 // sits one level further right than the key or line that introduces it.
-void describe(std::string& out, const JSON& value, int level, bool nested) {
+//
+// With `bounds`, the text stops growing soon after it passes the maximum
+// length, and containers deeper than the maximum depth show as an ellipsis.
+struct DescriptionBounds {
+    std::size_t maximumLength;
+    int maximumDepth;
+};
+
+const char* const ellipsis = "\u2026";
+
+bool pastBounds(const std::string& out, const DescriptionBounds* bounds) {
+    return bounds && out.size() > bounds->maximumLength;
+}
+
+void describe(std::string& out, const JSON& value, int level, bool nested, const DescriptionBounds* bounds) {
+    if (pastBounds(out, bounds)) return;
+    if (bounds && value.is_structured() && level >= bounds->maximumDepth) {
+        out += ellipsis;
+        return;
+    }
     switch (value.type()) {
     case JSON::value_t::object:
         appendIndent(out, level);
         out += "{\n";
         for (const auto& [key, element] : value.items()) {
+            if (pastBounds(out, bounds)) break;
             appendIndent(out, level + 1);
             if (consistsOf(key, false)) out += key;
             else appendQuoted(out, key);
             out += " = ";
-            describe(out, element, level + 1, true);
+            describe(out, element, level + 1, true, bounds);
             out += ";\n";
         }
         appendIndent(out, level);
@@ -103,16 +123,18 @@ void describe(std::string& out, const JSON& value, int level, bool nested) {
     case JSON::value_t::array:
         appendIndent(out, level);
         out += "(\n";
-        for (std::size_t i = 0; i < value.size(); ++i) {
+        for (std::size_t i = 0; i < value.size() && !pastBounds(out, bounds); ++i) {
             appendIndent(out, level + 1);
-            describe(out, value[i], level + 1, true);
+            describe(out, value[i], level + 1, true, bounds);
             out += i + 1 < value.size() ? ",\n" : "\n";
         }
         appendIndent(out, level);
         out += ')';
         break;
     case JSON::value_t::string: {
-        const auto& text = value.get_ref<const std::string&>();
+        const auto& whole = value.get_ref<const std::string&>();
+        // Only as much of a long text as can still show.
+        const std::string text = bounds ? whole.substr(0, bounds->maximumLength + 1) : whole;
         if (!nested || consistsOf(text, true)) out += text;
         else appendQuoted(out, text);
         break;
@@ -161,8 +183,25 @@ std::string serializeJSONPretty(const JSON& value) { return value.dump(2, ' ', f
 
 std::string describeJSON(const JSON& value) {
     std::string out;
-    describe(out, value, 0, false);
+    describe(out, value, 0, false, nullptr);
     return out;
+}
+
+std::string describeJSON(const JSON& value, std::size_t maximumLength, int maximumDepth) {
+    const DescriptionBounds bounds{maximumLength, maximumDepth};
+    std::string out;
+    describe(out, value, 0, false, &bounds);
+    return truncatedText(std::move(out), maximumLength);
+}
+
+std::string truncatedText(std::string text, std::size_t maximumLength) {
+    if (text.size() <= maximumLength) return text;
+    const std::size_t marker = std::string_view(ellipsis).size();
+    std::size_t cut = maximumLength > marker ? maximumLength - marker : 0;
+    // Not inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text + ellipsis;
 }
 
 } // namespace foundation

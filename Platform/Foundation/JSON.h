@@ -34,5 +34,12 @@ std::string serializeJSONPretty(const JSON& value);
 // The platform-style description of a property-list value, as logged for
 // dictionaries: {\n    key = value;\n} with nested indentation.
 std::string describeJSON(const JSON& value);
+// The same for values from outside: no longer than `maximumLength` bytes
+// (a longer description is cut at a character boundary and ends in "…"),
+// and containers nested deeper than `maximumDepth` show as "…". It never
+// builds the whole description of a large value first.
+std::string describeJSON(const JSON& value, std::size_t maximumLength, int maximumDepth);
+// `text` cut to at most `maximumLength` bytes as above.
+std::string truncatedText(std::string text, std::size_t maximumLength);
 
 } // namespace foundation

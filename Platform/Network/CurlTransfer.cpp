@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <strings.h>
@@ -95,62 +96,86 @@ CurlTransfer::~CurlTransfer() {
     curl_slist_free_all(static_cast<curl_slist*>(headerList_));
 }
 
+// Returning fewer bytes than given makes libcurl stop the transfer.
 std::size_t CurlTransfer::headerCallback(char* text, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     std::size_t length = size * count;
-    if (transfer->callbacks_.activity) transfer->callbacks_.activity();
-    transfer->headerLine(std::string_view(text, length));
+    if (transfer->callbacks_.activity) transfer->callbacks_.activity(length);
+    transfer->headerBytes_ += length;
+    if (transfer->headerBytes_ > MaximumHeaderBytes) transfer->malformed_ = true;
+    if (transfer->malformed_ || !transfer->headerLine(std::string_view(text, length))) return 0;
     return length;
 }
 
 std::size_t CurlTransfer::writeCallback(char* bytes, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     std::size_t length = size * count;
-    if (transfer->callbacks_.activity) transfer->callbacks_.activity();
-    if (length > 0 && transfer->callbacks_.data)
-        transfer->callbacks_.data(reinterpret_cast<const std::uint8_t*>(bytes), length);
+    if (length == 0) return 0;
+    if (transfer->callbacks_.activity) transfer->callbacks_.activity(length);
+    if (transfer->callbacks_.data && !transfer->callbacks_.data(reinterpret_cast<const std::uint8_t*>(bytes), length))
+        return 0;
     return length;
 }
 
-void CurlTransfer::headerLine(std::string_view line) {
+namespace {
+
+// The status code of a status line "HTTP/<version> <code> [reason]":
+// three digits, 100 to 999; 0 for anything else.
+int statusCodeOf(std::string_view line) {
+    auto space = line.find(' ');
+    if (space == std::string_view::npos) return 0;
+    auto rest = trimmed(line.substr(space + 1));
+    int status = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + std::min<std::size_t>(rest.size(), 3), status);
+    if (ec != std::errc() || end != rest.data() + 3 || status < 100) return 0;
+    if (rest.size() > 3 && rest[3] != ' ') return 0;
+    return status;
+}
+
+} // namespace
+
+bool CurlTransfer::headerLine(std::string_view line) {
     if (line.starts_with("HTTP/")) {
         // A new response: an informational one before the final one, or the
-        // first. Its status is the number after the version.
-        status_ = 0;
+        // first.
         headers_.clear();
         lastHeader_.clear();
         responseComplete_ = false;
-        auto space = line.find(' ');
-        if (space != std::string_view::npos) {
-            auto rest = trimmed(line.substr(space + 1));
-            std::from_chars(rest.data(), rest.data() + rest.size(), status_);
-        }
-        return;
+        status_ = statusCodeOf(line);
+        malformed_ = status_ == 0;
+        return !malformed_;
     }
-    if (responseComplete_) return; // trailers
+    if (responseComplete_) return true; // trailers
     if (trimmed(line).empty()) {
-        if (status_ >= 200) {
-            responseComplete_ = true;
-            if (callbacks_.response) callbacks_.response(status_, headers_);
-        }
-        return;
+        if (status_ < 200) return true;
+        responseComplete_ = true;
+        return !callbacks_.response || callbacks_.response(status_, headers_);
     }
     if ((line.front() == ' ' || line.front() == '\t') && !lastHeader_.empty()) {
         headers_[lastHeader_] += " " + std::string(trimmed(line));
-        return;
+        return true;
     }
     auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return;
+    if (colon == std::string_view::npos || colon == 0) return true;
     std::string name = HTTPURLResponse::canonicalHeaderName(trimmed(line.substr(0, colon)));
     std::string value(trimmed(line.substr(colon + 1)));
     auto [it, inserted] = headers_.emplace(name, value);
     if (!inserted) it->second += ", " + value;
     lastHeader_ = name;
+    return true;
 }
 
 long CurlTransfer::urlErrorCode(int curlCode) const {
     switch (static_cast<CURLcode>(curlCode)) {
     case CURLE_OK: return 0;
+    case CURLE_WRITE_ERROR: return malformed_ ? URLErrorBadServerResponse : URLErrorUnknown;
+    // The scheme was checked before the transfer: an unsupported protocol
+    // now is a reply libcurl could not read as HTTP/1 or later.
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3: return URLErrorBadServerResponse;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY: return URLErrorCannotFindHost;
     case CURLE_COULDNT_CONNECT: {
@@ -168,7 +193,6 @@ long CurlTransfer::urlErrorCode(int curlCode) const {
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE: return URLErrorNetworkConnectionLost;
-    case CURLE_UNSUPPORTED_PROTOCOL: return URLErrorUnsupportedURL;
     case CURLE_URL_MALFORMAT: return URLErrorBadURL;
     case CURLE_TOO_MANY_REDIRECTS: return URLErrorHTTPTooManyRedirects;
     case CURLE_BAD_CONTENT_ENCODING: return URLErrorCannotDecodeContentData;

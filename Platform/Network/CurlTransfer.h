@@ -17,14 +17,19 @@ namespace net {
 // the transfer. All calls happen on the engine thread.
 class CurlTransfer {
 public:
+    // `response` and `data` answer whether to go on; false stops the
+    // transfer, which then ends with CURLE_WRITE_ERROR.
     struct Callbacks {
-        // Any bytes from the server (header lines or body).
-        std::function<void()> activity;
+        // Bytes from the server (a header line, or inflated body bytes).
+        std::function<void(std::size_t length)> activity;
         // The headers of the final (non-1xx) response, names canonical.
-        std::function<void(int status, std::map<std::string, std::string> headers)> response;
+        std::function<bool(int status, std::map<std::string, std::string> headers)> response;
         // Body bytes, already inflated.
-        std::function<void(const std::uint8_t* bytes, std::size_t length)> data;
+        std::function<bool(const std::uint8_t* bytes, std::size_t length)> data;
     };
+
+    // The most header bytes a transfer takes, over all its responses.
+    static constexpr std::size_t MaximumHeaderBytes = 256 * 1024;
 
     // `extraHeaders` are added unless the request has a field of the same
     // name (compared case-insensitively).
@@ -38,13 +43,16 @@ public:
     void* handle() const { return easy_; }
     std::uint64_t tag() const { return tag_; }
 
-    // The URLErrorCode for a failed transfer's CURLcode.
+    // The URLErrorCode for a failed transfer's CURLcode. A transfer stopped
+    // for an unreadable status line or too many header bytes is a bad
+    // server response.
     long urlErrorCode(int curlCode) const;
 
 private:
     static std::size_t headerCallback(char* text, std::size_t size, std::size_t count, void* self);
     static std::size_t writeCallback(char* bytes, std::size_t size, std::size_t count, void* self);
-    void headerLine(std::string_view line);
+    // False stops the transfer.
+    bool headerLine(std::string_view line);
 
     std::uint64_t tag_;
     void* easy_ = nullptr;
@@ -55,6 +63,8 @@ private:
     std::map<std::string, std::string> headers_;
     std::string lastHeader_;
     bool responseComplete_ = false;
+    std::size_t headerBytes_ = 0;
+    bool malformed_ = false;
 };
 
 } // namespace net

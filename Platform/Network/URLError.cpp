@@ -22,6 +22,7 @@ std::string localizedDescriptionForURLError(long code) {
     case URLErrorBadServerResponse: return "bad server response";
     case URLErrorCannotDecodeContentData: return "cannot decode raw data";
     case URLErrorCannotParseResponse: return "cannot parse response";
+    case URLErrorDataLengthExceedsMaximum: return "resource exceeds maximum size";
     case URLErrorSecureConnectionFailed:
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case URLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";

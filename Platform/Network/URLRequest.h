@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Network/URL.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ public:
     std::optional<double> timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(std::optional<double> seconds) { timeout_ = seconds; }
 
+    // The most body bytes (counted after inflation) the response may have;
+    // nullopt: the session's own value.
+    std::optional<std::int64_t> maximumResponseBodyLength() const { return maximumBodyLength_; }
+    void setMaximumResponseBodyLength(std::optional<std::int64_t> bytes) { maximumBodyLength_ = bytes; }
+
     // Values attached to the request by the code that handles it; they are
     // never sent.
     std::optional<std::string> propertyForKey(const std::string& key) const {
@@ -70,6 +76,7 @@ private:
     std::optional<foundation::Data> body_;
     URLRequestCachePolicy cachePolicy_ = URLRequestCachePolicy::UseProtocolCachePolicy;
     std::optional<double> timeout_;
+    std::optional<std::int64_t> maximumBodyLength_;
     std::map<std::string, std::string> properties_;
 };
 

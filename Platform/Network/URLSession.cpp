@@ -19,6 +19,8 @@ namespace {
 
 constexpr int MaximumRedirects = 16;
 constexpr double ConnectivityRetryDelay = 2.0;
+// A transfer slower than this for a whole request time-out has stalled.
+constexpr double MinimumBytesPerSecond = 1.0;
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -37,15 +39,35 @@ void removeHeaderFields(URLRequest& request, std::initializer_list<const char*> 
     for (const auto& field : doomed) request.setValue(std::nullopt, field);
 }
 
+// The Content-Length of a response: -1 when there is none, nullopt when it
+// is not a number of bytes (or several that differ).
+std::optional<std::int64_t> contentLength(const HTTPURLResponse& response) {
+    auto text = response.valueForHTTPHeaderField("Content-Length");
+    if (!text) return -1;
+    std::optional<std::int64_t> length;
+    std::string_view rest = *text;
+    // Repeated fields arrive joined with ", ".
+    while (!rest.empty()) {
+        auto comma = rest.find(',');
+        std::string_view item = rest.substr(0, comma);
+        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+        std::int64_t value = 0;
+        auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
+        if (item.empty() || item.front() == '-' || ec != std::errc() || end != item.data() + item.size())
+            return std::nullopt;
+        if (length && *length != value) return std::nullopt;
+        length = value;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return length;
+}
+
 // Expected body length for progress: Content-Length, unless the body is
 // encoded (the delegate sees the inflated bytes, which that does not count).
 std::int64_t expectedLength(const HTTPURLResponse& response) {
     auto encoding = response.valueForHTTPHeaderField("Content-Encoding");
     if (encoding && strcasecmp(encoding->c_str(), "identity") != 0) return -1;
-    auto text = response.valueForHTTPHeaderField("Content-Length");
-    std::int64_t length = -1;
-    if (!text || std::from_chars(text->data(), text->data() + text->size(), length).ec != std::errc()) return -1;
-    return length;
+    return contentLength(response).value_or(-1);
 }
 
 } // namespace
@@ -96,7 +118,9 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     using AlarmId = foundation::Clock::AlarmId;
 
     enum class Phase { Idle, AwaitingChallenge, Transferring, AwaitingRedirect, WaitingForConnectivity };
-    enum class BodyUse { Deliver, HoldForRedirect, Discard };
+    // What becomes of a response's body: delivered to the delegate, or not
+    // needed (a redirect, or a 304 answered from the cache).
+    enum class BodyUse { Deliver, Skip };
     enum class Invalidation { None, Pending, Done };
 
     // A running task, on the engine thread.
@@ -106,6 +130,11 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         URLRequest request; // what the task loads now (follows redirects)
         URLRequest sent;    // the same, with cache validators when revalidating
         double resumedAt = 0, lastActivity = 0, requestTimeout = 0, resourceTimeout = 0;
+        // Body bytes received since windowStart, for the low-speed limit.
+        double windowStart = 0;
+        std::int64_t windowBytes = 0;
+        std::int64_t maximumBodyLength = 0;
+        std::int64_t bodyLength = 0; // of the current response
         AlarmId requestAlarm = 0, resourceAlarm = 0, retryAlarm = 0;
         std::unique_ptr<CurlTransfer> transfer;
         Phase phase = Phase::Idle;
@@ -117,6 +146,9 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         BodyUse bodyUse = BodyUse::Deliver;
         bool keepBody = false; // for the cache
         foundation::Data body;
+        // Why the engine stopped the current transfer: the error code to end
+        // the task with, or 0 when the rest of the response was not needed.
+        std::optional<long> stoppedWith;
 
         Record(URLSessionDataTaskPtr t, const URLRequest& r) : task(std::move(t)), request(r), sent(r) {}
         std::uint64_t id() const { return task->taskIdentifier(); }
@@ -234,6 +266,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record->requestTimeout =
             task->originalRequest().timeoutInterval().value_or(configuration.timeoutIntervalForRequest);
         record->resourceTimeout = configuration.timeoutIntervalForResource;
+        record->maximumBodyLength =
+            task->originalRequest().maximumResponseBodyLength().value_or(configuration.maximumResponseBodyLength);
         // Alarms and the command are set up under the lock so that an alarm
         // firing at once still finds the record on the engine thread.
         std::unique_lock lock(mutex);
@@ -436,13 +470,27 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         // Only a transfer can time out for lack of progress; waiting for
         // the delegate or for connectivity does not count.
         const bool transferring = record->phase == Phase::Transferring;
-        if (transferring && now >= record->lastActivity + record->requestTimeout) {
+        if (transferring && hasStalled(*record, now)) {
             finish(record, urlError(*record, URLErrorTimedOut));
             return;
         }
         record->clock->cancelAlarm(record->requestAlarm);
-        record->requestAlarm =
-            scheduleTimeoutCheck(*record, (transferring ? record->lastActivity : now) + record->requestTimeout);
+        const double next = transferring ? std::min(record->lastActivity, record->windowStart) + record->requestTimeout
+                                         : now + record->requestTimeout;
+        record->requestAlarm = scheduleTimeoutCheck(*record, next);
+    }
+
+    // Whether a transfer received nothing for its request time-out, or too
+    // little in the window that just ended (a server that trickles a byte
+    // now and then). Starts the next window otherwise.
+    static bool hasStalled(Record& record, double now) {
+        const double interval = record.requestTimeout;
+        if (now >= record.lastActivity + interval) return true;
+        if (now < record.windowStart + interval) return false;
+        if (static_cast<double>(record.windowBytes) < interval * MinimumBytesPerSecond) return true;
+        record.windowStart = now;
+        record.windowBytes = 0;
+        return false;
     }
 
     // Sends the record's request (after a redirect or a connectivity retry
@@ -565,67 +613,92 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record->body = {};
         record->bodyUse = BodyUse::Deliver;
         record->keepBody = false;
+        record->stoppedWith.reset();
         Record* raw = record.get();
         CurlTransfer::Callbacks callbacks;
-        callbacks.activity = [raw] { raw->lastActivity = raw->clock->uptime(); };
+        callbacks.activity = [raw](std::size_t) { raw->lastActivity = raw->clock->uptime(); };
         callbacks.response = [this, raw](int status, std::map<std::string, std::string> headers) {
-            responseArrived(*raw, status, std::move(headers));
+            return responseArrived(*raw, status, std::move(headers));
         };
         callbacks.data = [this, raw](const std::uint8_t* bytes, std::size_t length) {
-            dataArrived(*raw, bytes, length);
+            return dataArrived(*raw, bytes, length);
         };
         record->transfer = std::make_unique<CurlTransfer>(record->id(), record->sent,
                                                           configuration.httpAdditionalHeaders, std::move(callbacks));
         curl_multi_add_handle(multi, record->transfer->handle());
         record->phase = Phase::Transferring;
-        record->lastActivity = record->clock->uptime();
+        record->lastActivity = record->windowStart = record->clock->uptime();
+        record->windowBytes = 0;
     }
 
-    void responseArrived(Record& record, int status, std::map<std::string, std::string> headers) {
+    // Answers whether the transfer goes on; otherwise `stoppedWith` says why.
+    bool responseArrived(Record& record, int status, std::map<std::string, std::string> headers) {
         const bool hasLocation = headers.contains("Location");
         auto response = std::make_shared<HTTPURLResponse>(record.request.url(), status, std::move(headers));
         record.response = response;
         record.body = {};
+        record.bodyLength = 0;
+        const auto length = contentLength(*response);
+        if (!length) return stop(record, URLErrorBadServerResponse);
         if (isRedirectStatus(status) && hasLocation) {
-            record.bodyUse = BodyUse::HoldForRedirect;
+            record.bodyUse = BodyUse::Skip;
         } else if (status == 304 && record.revalidating) {
-            record.bodyUse = BodyUse::Discard;
+            record.bodyUse = BodyUse::Skip;
         } else {
+            if (*length > record.maximumBodyLength && record.request.httpMethod() != "HEAD")
+                return stop(record, URLErrorDataLengthExceedsMaximum);
             record.bodyUse = BodyUse::Deliver;
             record.keepBody = configuration.urlCache && record.request.httpMethod() == "GET";
             publishResponse(record, response, expectedLength(*response));
         }
+        return true;
     }
 
-    void dataArrived(Record& record, const std::uint8_t* bytes, std::size_t length) {
-        switch (record.bodyUse) {
-        case BodyUse::HoldForRedirect: record.body.append(bytes, length); break;
-        case BodyUse::Discard: break;
-        case BodyUse::Deliver: {
-            auto& progress = *record.task->progress();
-            progress.setCompletedUnitCount(progress.completedUnitCount() + static_cast<std::int64_t>(length));
-            if (record.keepBody) {
-                // A body the cache would refuse (over 5% of its disk) is not kept.
-                if (record.body.length() + length <= configuration.urlCache->diskCapacity() / 20) {
-                    record.body.append(bytes, length);
-                } else {
-                    record.keepBody = false;
-                    record.body = {};
-                }
+    static bool stop(Record& record, long code) {
+        record.stoppedWith = code;
+        return false;
+    }
+
+    bool dataArrived(Record& record, const std::uint8_t* bytes, std::size_t length) {
+        record.task->bytesReceived_ += static_cast<std::int64_t>(length);
+        record.windowBytes += static_cast<std::int64_t>(length);
+        // A skipped body is not read further: it may never end.
+        if (record.bodyUse == BodyUse::Skip) return stop(record, 0);
+        record.bodyLength += static_cast<std::int64_t>(length);
+        if (record.bodyLength > record.maximumBodyLength) return stop(record, URLErrorDataLengthExceedsMaximum);
+        deliver(record, bytes, length);
+        return true;
+    }
+
+    void deliver(Record& record, const std::uint8_t* bytes, std::size_t length) {
+        auto& progress = *record.task->progress();
+        progress.setCompletedUnitCount(progress.completedUnitCount() + static_cast<std::int64_t>(length));
+        if (record.keepBody) {
+            // A body the cache would refuse (over 5% of its disk) is not kept.
+            if (record.body.length() + length <= configuration.urlCache->diskCapacity() / 20) {
+                record.body.append(bytes, length);
+            } else {
+                record.keepBody = false;
+                record.body = {};
             }
-            enqueue(record.task,
-                    [task = record.task, data = foundation::Data(bytes, length)](
-                        URLSession& owner, URLSessionDelegate& target) { target.didReceiveData(owner, *task, data); });
-            break;
         }
-        }
+        enqueue(record.task,
+                [task = record.task, data = foundation::Data(bytes, length)](
+                    URLSession& owner, URLSessionDelegate& target) { target.didReceiveData(owner, *task, data); });
+    }
+
+    // The URL error a finished transfer ends its task with; 0 for none.
+    static long transferErrorCode(const Record& record, CURLcode result) {
+        if (result == CURLE_OK) return 0;
+        if (result == CURLE_WRITE_ERROR && record.stoppedWith) return *record.stoppedWith;
+        return record.transfer->urlErrorCode(result);
     }
 
     void transferDone(std::uint64_t id, CURLcode result) {
         auto record = find(id);
         if (!record || !record->transfer) return;
         curl_multi_remove_handle(multi, record->transfer->handle());
-        const long code = result == CURLE_OK ? 0 : record->transfer->urlErrorCode(result);
+        const long code = transferErrorCode(*record, result);
         record->transfer.reset();
         record->phase = Phase::Idle;
         if (code != 0) {
@@ -638,8 +711,10 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             return;
         }
         switch (record->bodyUse) {
-        case BodyUse::HoldForRedirect: redirect(record); return;
-        case BodyUse::Discard: answerNotModified(record); return;
+        case BodyUse::Skip:
+            if (record->revalidating && record->response->statusCode() == 304) answerNotModified(record);
+            else redirect(record);
+            return;
         case BodyUse::Deliver:
             if (record->keepBody &&
                 configuration.urlCache->isStorable(record->request, *record->response, record->body.length()))
@@ -671,7 +746,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         auto response = record->response;
         auto target = URL::fromString(*response->valueForHTTPHeaderField("Location"), record->request.url());
         if (!target || !target->isAbsolute()) {
-            answer(record, response, std::move(record->body));
+            answer(record, response, {});
             return;
         }
         URLRequest next = proposedRedirectRequest(record->request, *target, response->statusCode());
@@ -694,7 +769,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         auto record = find(id);
         if (!record || record->phase != Phase::AwaitingRedirect || record->step != step) return;
         if (!chosen) {
-            answer(record, record->response, std::move(record->body));
+            answer(record, record->response, {});
             return;
         }
         ++record->redirects;

@@ -9,6 +9,8 @@
 #include "Platform/Network/URLRequest.h"
 #include "Platform/Network/URLResponse.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,9 @@ struct URLSessionConfiguration {
     bool waitsForConnectivity = false;
     double timeoutIntervalForRequest = 60;      // seconds without progress
     double timeoutIntervalForResource = 604800; // seconds for the whole transfer
+    // The most body bytes (after inflation) a response may have, unless its
+    // request sets its own: room for the largest floor plans.
+    std::int64_t maximumResponseBodyLength = 32 * 1024 * 1024;
     std::map<std::string, std::string> httpAdditionalHeaders;
 
     static URLSessionConfiguration defaultSessionConfiguration() { return {}; }
@@ -45,6 +50,10 @@ public:
     foundation::ErrorPtr error() const;
     URLSessionTaskState state() const;
     const std::shared_ptr<Progress>& progress() const { return progress_; }
+    // Body bytes (after inflation) the task has taken in from the network
+    // so far, over all its responses, including the part of a redirect's
+    // body it read before dropping it.
+    std::int64_t countOfBytesReceived() const { return bytesReceived_.load(); }
 
     void resume();
     // Stops the task; it completes with URLErrorCancelled unless it had
@@ -61,6 +70,7 @@ private:
     const std::uint64_t identifier_;
     const URLRequest original_;
     std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
+    std::atomic<std::int64_t> bytesReceived_{0};
 
     // Guards: current_, response_, error_, state_.
     mutable std::mutex mutex_;
@@ -111,14 +121,21 @@ public:
 
 // HTTP over libcurl's multi interface, on a thread of the session's own.
 //
-// - Time-outs: a task fails with URLErrorTimedOut when it makes no progress
-//   for its request time-out, or runs longer than the resource time-out;
-//   both are measured on the foundation Clock.
+// - Time-outs: a task fails with URLErrorTimedOut when a transfer receives
+//   nothing, or less than a byte a second, for its request time-out, or
+//   when it runs longer than the resource time-out; all are measured on the
+//   foundation Clock.
 // - The session keeps its delegate until it is invalidated.
-// - Bodies are inflated (gzip, deflate) before the delegate sees them.
+// - Bodies are inflated (gzip, deflate) before the delegate sees them. A
+//   body longer than the request's maximum (counted after inflation) ends
+//   the task with URLErrorDataLengthExceedsMaximum; header sections past
+//   256 KiB, an unreadable status line and a malformed Content-Length end
+//   it with URLErrorBadServerResponse.
 // - Redirects are offered to the delegate; a redirect to another host or
 //   port, or from https to http, drops the Authorization, Cookie and
-//   Proxy-Authorization headers of the new request.
+//   Proxy-Authorization headers of the new request. A redirect's body is
+//   never read: a delegate that stops at the redirect gets its response
+//   without a body.
 // - With waitsForConnectivity, a task that cannot reach the network is
 //   reported as waiting and tried again until its resource time-out.
 // - With a URL cache, requests follow their cache policy (see URLCache).

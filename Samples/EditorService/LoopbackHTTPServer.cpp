@@ -35,7 +35,7 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
-bool sendAll(int fd, const std::string& data) {
+bool sendAll(int fd, std::string_view data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
         ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
@@ -357,6 +357,10 @@ void LoopbackHTTPServer::serve(int fd) {
 
         Reply reply = answer(request);
         if (!holdReply(reply) || reply.dropConnection) break;
+        if (reply.raw) {
+            reply.raw([fd](std::string_view bytes) { return sendAll(fd, bytes); });
+            break;
+        }
         if (!sendAll(fd, render(request, reply, keepAlive)) || !keepAlive) break;
     }
     closeConnection(fd);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct Reply {
     bool dropConnection = false;                  // close the connection without answering
     std::string redirectTo;                       // sets Location; the status becomes 302 unless it is 3xx
     std::shared_ptr<Gate> holdUntil;              // answer only once the gate opens
+    // For a server that misbehaves: writes the whole answer itself (status
+    // line, headers and body, any bytes at all) in place of the fields
+    // above; the connection closes when it returns. `send` answers false
+    // once the client has gone or the server is stopping.
+    std::function<void(const std::function<bool(std::string_view bytes)>& send)> raw;
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 with an ephemeral port, one thread

@@ -7,44 +7,63 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using foundation::JSON;
 
 namespace {
 
-std::string describeValue(const JSON& value) {
-    if (value.is_string()) return value.get<std::string>();
-    return foundation::describeJSON(value);
-}
+// An error body comes from the server: its description stays short however
+// large or deep the body is.
+constexpr std::size_t kMaximumMessageLength = 1024;
+constexpr int kMaximumMessageDepth = 4;
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (!text.empty()) text += ", ";
-        text += part;
+// The message parts joined by ", ", no longer than the maximum.
+class Message {
+public:
+    bool isFull() const { return text_.size() > kMaximumMessageLength; }
+
+    void add(const JSON& value) {
+        if (isFull()) return;
+        if (!text_.empty()) text_ += ", ";
+        if (value.is_string()) text_ += value.get_ref<const std::string&>().substr(0, kMaximumMessageLength + 1);
+        else text_ += foundation::describeJSON(value, kMaximumMessageLength + 1, kMaximumMessageDepth);
     }
-    return text;
+    void add(const foundation::Data& bytes) {
+        const std::size_t length = std::min(bytes.length(), kMaximumMessageLength + 1);
+        text_.assign(reinterpret_cast<const char*>(bytes.bytes()), length);
+    }
+    std::string text() const { return foundation::truncatedText(text_, kMaximumMessageLength); }
+
+private:
+    std::string text_;
+};
+
+void addElements(Message& message, const JSON& list) {
+    for (const auto& element : list) {
+        if (message.isFull()) return;
+        message.add(element);
+    }
 }
 
 std::string messageOf(const OVResponseObject& object) {
-    std::vector<std::string> parts;
+    Message message;
     if (const auto* json = object.json()) {
         if (json->is_array()) {
-            for (const auto& element : *json) parts.push_back(describeValue(element));
+            addElements(message, *json);
         } else if (json->is_object()) {
             for (const auto& [key, value] : json->items()) {
-                if (value.is_array()) {
-                    for (const auto& element : value) parts.push_back(describeValue(element));
-                } else {
-                    parts.push_back(describeValue(value));
-                }
+                if (message.isFull()) break;
+                if (value.is_array()) addElements(message, value);
+                else message.add(value);
             }
         } else {
-            parts.push_back(describeValue(*json));
+            message.add(*json);
         }
     } else if (const auto* bytes = object.data()) {
-        if (!bytes->empty()) parts.push_back(bytes->toString());
+        if (!bytes->empty()) message.add(*bytes);
     }
-    return joined(parts);
+    return message.text();
 }
 
 bool errorParserPostflight(const net::URLRequest&, OVResponseObject& object, net::URLResponsePtr& response,

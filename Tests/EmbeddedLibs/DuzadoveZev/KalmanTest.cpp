@@ -327,6 +327,16 @@ TEST_F(KalmanSmootherFixture, FirstCallReplaysWholeSlicesOfTheRecentPast) {
     }
 }
 
+TEST_F(KalmanSmootherFixture, SlicesTooShortToCountDefineNone) {
+    // (They once made the smoother loop for ever.)
+    for (double slice : {0.0, 1e-9, 0.0009}) {
+        lktest::Context context;
+        addCorridor(context);
+        context.config().kalmanSliceDuration = slice;
+        EXPECT_EQ(call(context, 30, signals).status, LKLocationStatusNoInput) << slice;
+    }
+}
+
 TEST_F(KalmanSmootherFixture, LaterCalls) {
     Log untilThirtyOne(LKLogKindSignal, 0, 60), unusedMotion(LKLogKindMotion);
     fillWalk(untilThirtyOne, unusedMotion, 31);

@@ -131,9 +131,13 @@ TEST(ParticleSmoother, MissingInputs) {
     StraightWalk w;
     EXPECT_EQ(LKParticleSmoother(w.context.map(0), w.signals.get(), nullptr, w.context.get(), 110).status,
               LKLocationStatusNoInput);
-    w.context.config().particleSliceDuration = 0;
-    EXPECT_EQ(LKParticleSmoother(w.context.map(0), w.signals.get(), w.motion.get(), w.context.get(), 110).status,
-              LKLocationStatusNoInput);
+    // Slices too short to count (they once made the smoother loop for ever).
+    for (double slice : {0.0, 1e-9, 0.0009}) {
+        w.context.config().particleSliceDuration = slice;
+        EXPECT_EQ(LKParticleSmoother(w.context.map(0), w.signals.get(), w.motion.get(), w.context.get(), 110).status,
+                  LKLocationStatusNoInput)
+            << slice;
+    }
     EXPECT_EQ(w.context.context.particlePairs, nullptr);
 }
 

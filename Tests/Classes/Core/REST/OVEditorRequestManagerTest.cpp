@@ -119,6 +119,18 @@ TEST_F(RequestManager, JSONAnswerReachesTheCompletionOnTheMainThread) {
     waitUntilIdle();
 }
 
+TEST_F(RequestManager, ADeepErrorBodyGivesAShortDescription) {
+    const std::string deep = std::string(500, '[') + "1" + std::string(500, ']');
+    server.reply("GET", "/api/deep", Reply{.status = 400, .body = "{\"detail\": " + deep + "}"});
+    Received received;
+    manager->sendRequest(get("api/deep"), received.completion());
+    waitFor(received);
+    ASSERT_NE(received.error, nullptr);
+    EXPECT_EQ(received.error->code(), 400);
+    EXPECT_LE(received.error->localizedDescription().size(), 1024u);
+    waitUntilIdle();
+}
+
 TEST_F(RequestManager, NoRequestFailsAtOnceWith5001) {
     Received received;
     EXPECT_EQ(manager->sendRequest(std::nullopt, received.completion()), nullptr);

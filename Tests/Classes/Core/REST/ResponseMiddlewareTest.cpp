@@ -90,6 +90,44 @@ TEST(ResponseFilters, ErrorBodiesBecomeDescriptions) {
     }
 }
 
+std::string nested(int depth, const std::string& inner) {
+    return std::string(static_cast<std::size_t>(depth), '[') + inner +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(ResponseFilters, ErrorDescriptionsStayShortWhateverTheBody) {
+    std::string wide = "[";
+    for (int i = 0; i < 100'000; ++i) wide += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    wide += "]";
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* contentType;
+        std::string start;
+        bool cut; // ends in an ellipsis
+    };
+    const Case cases[] = {
+        {"deep", nested(500, "\"bottom\""), "application/json", "(", false},
+        {"wide", wide, "application/json", "0, 1, 2, 3", true},
+        {"a long message", "{\"detail\": \"" + std::string(1'000'000, 'w') + "\"}", "application/json", "www", true},
+        {"a long page", "<html>" + std::string(1'000'000, 'p'), "text/html", "<html>ppp", true},
+        {"a cut through a character", "[\"" + std::string(1020, 'a') + "\u00e9\u00e9\u00e9\"]", "application/json",
+         std::string(1020, 'a') + "\u2026", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = runFilters(httpResponse(500, c.contentType), c.body, nullptr, c.contentType);
+        ASSERT_NE(result.error, nullptr);
+        EXPECT_EQ(result.error->code(), 500);
+        const std::string description = result.error->localizedDescription();
+        EXPECT_LE(description.size(), 1024u);
+        EXPECT_EQ(description.substr(0, c.start.size()), c.start);
+        EXPECT_EQ(description.ends_with("\u2026"), c.cut) << description.substr(description.size() - 10);
+        EXPECT_NE(description.find("\u2026"), std::string::npos);
+        EXPECT_NO_THROW(JSON(description).dump()) << "the cut keeps whole characters";
+    }
+}
+
 TEST(ResponseFilters, ContentTypeMismatchAndMissingResponse) {
     auto html = runFilters(httpResponse(200, "text/html"), "<html></html>");
     ASSERT_NE(html.error, nullptr);
