@@ -5,13 +5,19 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
+#include "Tests/Support/KilledWriter.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -254,6 +260,52 @@ TEST(DataTest, FileFailuresReportCocoaCodesAndThePath) {
     EXPECT_FALSE(Data::fromString("x").writeToFile(directory.file("taken"), true, &error));
     EXPECT_EQ(error->code(), 512);
     EXPECT_EQ(directoryEntries(directory.path()), std::vector<std::string>{"taken"});
+}
+
+TEST(DataTest, AWriterKilledBeforeTheRenameLeavesTheOldFileAndATemporaryTheCleanUpRemoves) {
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("settings.plist");
+    ASSERT_TRUE(Data::fromString("old").writeToFile(path, true));
+    Data replacement = Data::fromString(std::string(100, 'n'));
+    ASSERT_EQ(testsupport::killWhileWriting([&] { replacement.writeToFile(path, true); }), SIGKILL);
+
+    auto left = testsupport::hiddenFilesIn(directory.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].substr(0, 16), ".settings.plist.");
+    EXPECT_EQ(left[0].size(), 22u);
+    Data::removeStaleTemporaries(path);
+    EXPECT_EQ(directoryEntries(directory.path()), std::vector<std::string>{"settings.plist"});
+    EXPECT_EQ(Data::contentsOfFile(path)->toString(), "old");
+}
+
+TEST(DataTest, CleanUpRemovesOnlyTheUnlockedTemporariesOfItsTargets) {
+    testsupport::TemporaryDirectory directory;
+    const std::vector<std::string> stale = {".a.json.a1B2c3", ".a.json.ZZZZZZ", ".b.json.000000"};
+    const std::vector<std::string> others = {
+        "a.json",  "a.json.a1B2c3",  ".a.json.a1B2c",   ".a.json.a1B2c3d", ".a.json.a1-2c3",
+        ".a.json", ".a.jsonXa1B2c3", "..a.json.a1B2c3", ".c.json.a1B2c3",  ".a.json.",
+    };
+    for (const auto& name : stale) ASSERT_TRUE(Data::fromString("partial").writeToFile(directory.file(name), false));
+    for (const auto& name : others) ASSERT_TRUE(Data::fromString("other").writeToFile(directory.file(name), false));
+    std::filesystem::create_directory(directory.file(".a.json.dir123"));
+    std::filesystem::create_symlink("a.json", directory.file(".a.json.lnk123"));
+    // A writer at work holds the lock of its temporary.
+    const std::string live = ".b.json.live01";
+    int liveFd = ::open(directory.file(live).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+
+    auto isTarget = [](std::string_view name) { return name == "a.json" || name == "b.json"; };
+    Data::removeStaleTemporaries(directory.path(), isTarget);
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {".a.json.dir123", ".a.json.lnk123", live});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(directory.path()), expected);
+
+    ::close(liveFd);
+    Data::removeStaleTemporaries(directory.file("b.json"));
+    expected.erase(std::find(expected.begin(), expected.end(), live));
+    EXPECT_EQ(directoryEntries(directory.path()), expected) << "once its writer is gone";
 }
 
 TEST(DataTest, ReadsBinaryContentExactly) {
