@@ -20,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 using namespace foundation;
 
@@ -350,6 +351,59 @@ TEST(JSONTest, RejectsExcessiveNestingButAcceptsBracketsInStrings) {
     EXPECT_EQ(parseJSON(deepString), JSON(std::string(1000, '[')));
     std::string nested = std::string(100, '[') + std::string(100, ']');
     EXPECT_NE(parseJSON(nested), std::nullopt);
+}
+
+namespace {
+
+// Arrays around `inner`, `levels` deep.
+JSON nestedArrays(int levels, JSON inner = 1) {
+    for (int i = 0; i < levels; ++i) {
+        JSON wrapped = JSON::array();
+        wrapped.push_back(std::move(inner));
+        inner = std::move(wrapped);
+    }
+    return inner;
+}
+
+} // namespace
+
+TEST(JSONTest, RoundTripProblemIsFoundExactlyForValuesThatDoNotReadBackEqual) {
+    struct Case {
+        const char* name;
+        JSON value;
+        bool readsBack;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"scalars", {{"n", 1}, {"u", 18446744073709551615ull}, {"d", -0.125}, {"max", 1.7976931348623157e308}}, true},
+        {"flags and null", JSON::array({true, false, nullptr}), true},
+        {"multi-byte text", {{"caf\xc3\xa9 \xe2\x82\xac", "\xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf"}}, true},
+        {"text with a NUL", JSON(std::string("a\0b", 3)), true},
+        {"deepest nesting", nestedArrays(maximumJSONDepth), true},
+        {"one level deeper", nestedArrays(maximumJSONDepth + 1), false},
+        {"NaN", nan, false},
+        {"infinity in a list", JSON::array({1, infinity}), false},
+        {"minus infinity in a dictionary", {{"a", {{"b", -infinity}}}}, false},
+        {"a lone byte above 0x7f", "ok\xff", false},
+        {"a stray continuation byte", JSON::array({"\x80"}), false},
+        {"an overlong form", "\xc0\x80", false},
+        {"an overlong three-byte form", "\xe0\x80\x80", false},
+        {"a surrogate", "\xed\xa0\x80", false},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"a cut-off sequence", "\xe2\x82", false},
+        {"a bad key deep inside", {{"a", JSON::array({JSON{{"ok", 1}, {"b\xfe", 2}}})}}, false},
+        {"binary", JSON::binary({1, 2}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto problem = jsonRoundTripProblem(c.value);
+        EXPECT_EQ(!problem, c.readsBack) << problem.value_or("");
+        EXPECT_EQ(parseJSON(serializeJSON(c.value)) == c.value, c.readsBack);
+    }
+    // Levels around the value count too.
+    EXPECT_EQ(jsonRoundTripProblem(nestedArrays(maximumJSONDepth - 1), 1), std::nullopt);
+    EXPECT_NE(jsonRoundTripProblem(nestedArrays(maximumJSONDepth), 1), std::nullopt);
+    EXPECT_EQ(jsonRoundTripProblem(7, maximumJSONDepth), std::nullopt);
 }
 
 TEST(JSONTest, SerializesCompactPrettyAndWithInvalidUTF8) {
