@@ -4,10 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,6 +69,60 @@ void syncDirectory(const std::string& directory) {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
+    ::close(fd);
+}
+
+// What mkostemp puts in place of "XXXXXX" in the temporary file names.
+constexpr std::size_t uniqueSuffixLength = 6;
+constexpr int temporaryAttempts = 8;
+
+bool isUniqueSuffixCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The target of a temporary file named ".<target>.XXXXXX", or nullopt when
+// `name` is not of that form.
+std::optional<std::string_view> temporaryTarget(std::string_view name) {
+    if (name.size() < 3 + uniqueSuffixLength || name.front() != '.') return std::nullopt;
+    std::string_view suffix = name.substr(name.size() - uniqueSuffixLength);
+    if (name[name.size() - uniqueSuffixLength - 1] != '.' ||
+        !std::all_of(suffix.begin(), suffix.end(), isUniqueSuffixCharacter))
+        return std::nullopt;
+    return name.substr(1, name.size() - uniqueSuffixLength - 2);
+}
+
+// Creates the temporary file of an atomic write from `pattern` (ending in
+// XXXXXX, replaced by the file's name) and locks it for as long as it is open,
+// so that removeStaleTemporaries leaves it alone. -1 with errno on failure.
+int createLockedTemporary(std::string& pattern) {
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        std::string name = pattern;
+        int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // Between its creation and the lock the file may have been taken for
+        // a stale one and removed: then it has no name left, and another is made.
+        struct stat info {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink > 0) {
+            pattern = std::move(name);
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Removes the temporary file `name` in the open directory unless a writer
+// still holds its lock.
+void removeIfStale(int directoryFd, const char* name) {
+    int fd = ::openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(directoryFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        ::unlinkat(directoryFd, name, 0);
     ::close(fd);
 }
 
@@ -198,28 +255,42 @@ bool Data::writeToFile(const std::string& path, bool atomically, ErrorPtr* error
 
     std::string directory = directoryOf(path);
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string pattern = directory + "/." + name + ".XXXXXX";
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary = directory + "/." + name + ".XXXXXX";
+    int fd = createLockedTemporary(temporary);
     if (fd < 0) return fail(errno);
 
     bool ok = writeAll(fd, bytes_.data(), bytes_.size()) && ::fsync(fd) == 0;
     int code = errno;
-    if (::close(fd) != 0 && ok) {
+    // Renamed and removed while still open: closing drops the lock, and an
+    // unlocked temporary counts as stale.
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
         ok = false;
         code = errno;
     }
-    if (ok && ::rename(temporary.data(), path.c_str()) != 0) {
-        ok = false;
-        code = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.data());
-        return fail(code);
-    }
+    if (!ok) ::unlink(temporary.c_str());
+    // The bytes are synced by now, so a failing close loses none of them.
+    ::close(fd);
+    if (!ok) return fail(code);
     syncDirectory(directory);
     return true;
+}
+
+void Data::removeStaleTemporaries(const std::string& path) {
+    auto slash = path.rfind('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty()) return;
+    removeStaleTemporaries(directoryOf(path), [&name](std::string_view target) { return target == name; });
+}
+
+void Data::removeStaleTemporaries(const std::string& directory,
+                                  const std::function<bool(std::string_view name)>& isTarget) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        auto target = temporaryTarget(entry->d_name);
+        if (target && isTarget(*target)) removeIfStale(::dirfd(dir), entry->d_name);
+    }
+    ::closedir(dir);
 }
 
 } // namespace foundation

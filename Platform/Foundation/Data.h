@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,18 @@ public:
 
     // Reads a whole file; nullopt (and an error in CocoaErrorDomain) on failure.
     static std::optional<Data> contentsOfFile(const std::string& path, ErrorPtr* error = nullptr);
-    // Writes the bytes to a file. Atomically: to a unique temporary file in
-    // the same directory, then renamed over the target.
+    // Writes the bytes to a file. Atomically: to a unique temporary file
+    // .<name>.XXXXXX in the same directory, locked while it is written, then
+    // renamed over the target.
     bool writeToFile(const std::string& path, bool atomically, ErrorPtr* error = nullptr) const;
+    // Removes the temporary files that atomic writes of `path` left behind
+    // when their process died before the rename. Temporaries of writers
+    // still at work are locked and stay. Stores call this when they open
+    // their file.
+    static void removeStaleTemporaries(const std::string& path);
+    // The same for every file in `directory` whose name `isTarget` accepts.
+    static void removeStaleTemporaries(const std::string& directory,
+                                       const std::function<bool(std::string_view name)>& isTarget);
 
     bool operator==(const Data& other) const = default;
 

@@ -29,6 +29,7 @@ Device::Device() {
 UUID Device::identifierForVendor() {
     std::lock_guard lock(mutex_);
     if (!stored_ && !storePath_.empty()) {
+        Data::removeStaleTemporaries(storePath_);
         std::optional<UUID> saved;
         if (auto contents = Data::contentsOfFile(storePath_)) saved = UUID::fromString(contents->toString());
         if (saved) {

@@ -33,7 +33,8 @@ public:
     // store path it lives only as long as the process; with one it is read
     // from that file, or created and written there (atomically, mode 0600)
     // when the file is missing or holds no identifier. A write that fails is
-    // tried again on the next call.
+    // tried again on the next call. Reading the file first removes the
+    // temporary files of writes that were killed before they finished.
     UUID identifierForVendor();
     // The file that keeps the identifier; the host decides where. An
     // identifier already handed out is kept unless the file holds one.

@@ -21,6 +21,10 @@ class Data;
 class Error;
 using ErrorPtr = std::shared_ptr<const Error>;
 
+// The deepest nesting of arrays and objects parseJSON reads; deeper text is
+// refused.
+inline constexpr int maximumJSONDepth = 512;
+
 // Parses JSON text. On malformed input returns nullopt and sets `error` to an
 // error in CocoaErrorDomain with code 3840 that names the position.
 std::optional<JSON> parseJSON(const Data& data, ErrorPtr* error = nullptr);
@@ -30,6 +34,12 @@ std::optional<JSON> parseJSON(std::string_view text, ErrorPtr* error = nullptr);
 std::string serializeJSON(const JSON& value);
 // Indented JSON text, keys sorted, for logs and files people read.
 std::string serializeJSONPretty(const JSON& value);
+
+// Why `value`, written by serializeJSON inside `enclosingLevels` arrays or
+// objects, would not read back through parseJSON as an equal value: nested
+// too deeply, a NaN or infinite number (written as null), text or a key that
+// is not UTF-8 (written altered), binary data. nullopt when it reads back.
+std::optional<std::string> jsonRoundTripProblem(const JSON& value, int enclosingLevels = 0);
 
 // The platform-style description of a property-list value, as logged for
 // dictionaries: {\n    key = value;\n} with nested indentation.

@@ -1,18 +1,26 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Exception.h"
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
 #include <map>
 #include <mutex>
 
@@ -84,6 +92,50 @@ bool boolFromString(const std::string& text) {
     return doubleFromString(text) != 0;
 }
 
+// Like the platform, the store reports its troubles on the console.
+void logError(const std::string& message) { std::cerr << "UserDefaults error: " << message << "\n"; }
+
+std::string inQuotes(const std::string& text) { return serializeJSON(JSON(text)); }
+
+// "20250615T150640Z" for the installed clock's now.
+std::string utcTimestamp() {
+    auto seconds = static_cast<std::time_t>(std::floor(Date::now().timeIntervalSince1970()));
+    std::tm parts{};
+    char text[32] = "";
+    if (gmtime_r(&seconds, &parts)) std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+// Renames without replacing an existing file; where the file system cannot
+// rename that way, links the new name and drops the old one.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Moves `path` (".../<stem><extension>") to ".../<stem>.unreadable-<UTC
+// time><extension>" beside it, adding "-2", "-3", ... to the time when that
+// name is taken. The new path, or nullopt with errno set.
+std::optional<std::string> moveAside(const std::string& path) {
+    constexpr int mostAttempts = 1000;
+    auto slash = path.rfind('/');
+    auto dot = path.rfind('.');
+    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+    std::string stem = path.substr(0, dot), extension = path.substr(dot);
+    std::string stamp = utcTimestamp();
+    for (int attempt = 1; attempt <= mostAttempts; ++attempt) {
+        std::string aside =
+            stem + ".unreadable-" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") + extension;
+        if (renameWithoutReplacing(path, aside)) return aside;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 long integerFromDouble(double value) {
     if (std::isnan(value)) return 0;
     if (value >= static_cast<double>(LONG_MAX)) return LONG_MAX;
@@ -94,15 +146,19 @@ long integerFromDouble(double value) {
 } // namespace
 
 struct UserDefaults::State : std::enable_shared_from_this<State> {
+    std::string suiteName;
     std::string path;
     DispatchQueuePtr queue;
 
-    // Guards: loaded, values, dirty, saveScheduled.
+    // Guards: loaded, values, dirty, saveScheduled, unreadableFileInPlace.
     std::mutex mutex;
     bool loaded = false;
     JSON values = JSON::object();
     bool dirty = false;
     bool saveScheduled = false;
+    // A file that failed to load could not be moved aside: saving would
+    // replace it.
+    bool unreadableFileInPlace = false;
 
     // Serialises whole writes of the file, so an older snapshot never lands
     // after a newer one.
@@ -111,10 +167,56 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     void loadIfNeeded() {
         if (loaded) return;
         loaded = true;
-        auto contents = Data::contentsOfFile(path);
-        if (!contents) return;
-        auto parsed = parseJSON(*contents);
-        if (parsed && parsed->is_object()) values = std::move(*parsed);
+        Data::removeStaleTemporaries(path);
+        // Only a file can be loaded or lost; anything else stays out of the way.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+        ErrorPtr error;
+        auto contents = Data::contentsOfFile(path, &error);
+        if (contents && contents->empty()) return;
+        std::optional<JSON> parsed;
+        if (contents) parsed = parseJSON(*contents, &error);
+        if (parsed && parsed->is_object()) {
+            values = std::move(*parsed);
+            return;
+        }
+        std::string problem = parsed ? "it holds no dictionary" : reason(error);
+        auto aside = moveAside(path);
+        int code = errno;
+        if (aside) {
+            logError("could not load " + path + " (" + problem + "); moved it to " + *aside + ", and suite " +
+                     inQuotes(suiteName) + " starts empty");
+        } else {
+            unreadableFileInPlace = true;
+            logError("could not load " + path + " (" + problem + ") nor move it aside (" + std::strerror(code) +
+                     "); changes to suite " + inQuotes(suiteName) + " are not saved while it is there");
+        }
+    }
+
+    static std::string reason(const ErrorPtr& error) {
+        if (!error) return "it cannot be read";
+        return error->stringForKey("NSDebugDescription").value_or(error->localizedDescription());
+    }
+
+    // Whether the file that failed to load is out of the way of a save now.
+    bool unreadableFileMoved() {
+        auto aside = moveAside(path);
+        if (!aside) return false;
+        unreadableFileInPlace = false;
+        logError("moved the file " + path + " that could not be loaded to " + *aside);
+        return true;
+    }
+
+    // Values that would not read back as they are (the file would no
+    // longer load at all, or would give them back altered) are not stored.
+    bool canStore(const std::string& key, const JSON& value) const {
+        std::optional<std::string> problem;
+        if (jsonRoundTripProblem(JSON(key))) problem = "the key is not UTF-8";
+        else problem = jsonRoundTripProblem(value, 1); // inside the file's dictionary
+        if (!problem) return true;
+        logError("not storing the value for key " + inQuotes(key) + " in suite " + inQuotes(suiteName) + ": " +
+                 *problem + ", so it would not read back");
+        return false;
     }
 
     std::optional<JSON> value(const std::string& key) {
@@ -126,6 +228,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     }
 
     void set(const std::string& key, JSON value) {
+        if (!canStore(key, value)) return;
         std::lock_guard lock(mutex);
         loadIfNeeded();
         values[key] = std::move(value);
@@ -160,6 +263,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         {
             std::lock_guard lock(mutex);
             if (!dirty) return true;
+            if (unreadableFileInPlace && !unreadableFileMoved()) return false;
             text = serializeJSONPretty(values);
             dirty = false;
         }
@@ -173,6 +277,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
 
 UserDefaults::UserDefaults(std::string suiteName, std::string filePath)
     : suiteName_(std::move(suiteName)), filePath_(std::move(filePath)), state_(std::make_shared<State>()) {
+    state_->suiteName = suiteName_;
     state_->path = filePath_;
     state_->queue = DispatchQueue::create("UserDefaults." + suiteName_);
 }

@@ -15,11 +15,18 @@ namespace foundation {
 // Reads and writes work on memory (the file is read on first use); changes
 // reach the file on synchronize(), about a second after the first unsaved
 // change, and when the store goes away. A file that cannot be read as a
-// dictionary counts as empty and is left alone until the next change.
+// dictionary is never written over: it is moved aside to
+// <stem>.unreadable-<UTC time, e.g. 20250615T150640Z>[-<n>]<extension>
+// beside it (an error is logged) and the store starts empty; while it cannot
+// be moved, nothing is saved. Opening the store removes the temporary files
+// of writes that were killed before they finished.
 // All members may be called from any thread.
 //
 // Values are stored as JSON; data is stored as {"$data": "<base64>"} so that
-// it reads back as data and never as a string.
+// it reads back as data and never as a string. A value that would not read
+// back as it was set (nested deeper than the JSON reader goes, a NaN or
+// infinite number, text or a key that is not UTF-8) is refused with a logged
+// error, and the key keeps what it had.
 class UserDefaults {
 public:
     // The host application's own defaults (suite "standard").

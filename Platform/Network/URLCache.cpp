@@ -312,7 +312,10 @@ URLCache::URLCache(std::size_t memoryCapacity, std::size_t diskCapacity, std::st
     if (diskPath.empty()) diskPath = "URLCache";
     directory_ = diskPath.front() == '/' ? std::move(diskPath) : foundation::Container::cachesPath() + "/" + diskPath;
     while (directory_.size() > 1 && directory_.back() == '/') directory_.pop_back();
-    if (diskCapacity_ > 0) foundation::Container::createDirectories(directory_);
+    if (diskCapacity_ > 0) {
+        foundation::Container::createDirectories(directory_);
+        Data::removeStaleTemporaries(directory_, isEntryFileName);
+    }
 }
 
 URLCache::~URLCache() = default;

@@ -24,7 +24,9 @@ struct CachedURLResponse {
 // capacity (least recently used entries go first). The disk part lives in a
 // directory of the container's Caches folder (a relative `diskPath`; empty
 // means "URLCache") or at an absolute path; several cache objects on one path
-// share the files. A capacity of 0 turns that store off.
+// share the files. A capacity of 0 turns that store off. Creating a cache
+// with a disk store removes the temporary files of entry writes that were
+// killed before they finished.
 //
 // The cache stores and finds; the session decides with the helpers below
 // whether a request may be answered from it (freshness from

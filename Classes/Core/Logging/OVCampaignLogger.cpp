@@ -119,6 +119,8 @@ std::optional<std::string> OVCampaignLogger::writeFormattedLogsToTempFile() {
 std::string OVCampaignLogger::archiveURL() const { return OVCampaignLogsArchivePath(); }
 
 bool OVCampaignLogger::loadLogsFromDiskOnQueue() {
+    foundation::Data::removeStaleTemporaries(OVCampaignLogsArchivePath());
+    foundation::Data::removeStaleTemporaries(OVCampaignLogsTempPath());
     auto data = foundation::Data::contentsOfFile(OVCampaignLogsArchivePath());
     if (!data) return false;
     auto decoded =

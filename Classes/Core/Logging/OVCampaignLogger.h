@@ -51,6 +51,8 @@ public:
     std::vector<OVLogMessagePtr> messagesForMajorMinors(const std::set<std::uint32_t>& majorMinors) const;
     // Reads the archive: records of the last 24 hours (the last 750 when
     // more than 1,000), merged with kept records newer than the newest read.
+    // First removes the temporary files of archive and share-text writes
+    // that were killed before they finished.
     bool loadLogsFromDisk();
     bool archiveLogsToDisk();
     // Writes the share text; its path, or nullopt when it could not be written.

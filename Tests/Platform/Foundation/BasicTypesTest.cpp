@@ -5,15 +5,22 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
+#include "Tests/Support/KilledWriter.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 using namespace foundation;
 
@@ -256,6 +263,52 @@ TEST(DataTest, FileFailuresReportCocoaCodesAndThePath) {
     EXPECT_EQ(directoryEntries(directory.path()), std::vector<std::string>{"taken"});
 }
 
+TEST(DataTest, AWriterKilledBeforeTheRenameLeavesTheOldFileAndATemporaryTheCleanUpRemoves) {
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("settings.plist");
+    ASSERT_TRUE(Data::fromString("old").writeToFile(path, true));
+    Data replacement = Data::fromString(std::string(100, 'n'));
+    ASSERT_EQ(testsupport::killWhileWriting([&] { replacement.writeToFile(path, true); }), SIGKILL);
+
+    auto left = testsupport::hiddenFilesIn(directory.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].substr(0, 16), ".settings.plist.");
+    EXPECT_EQ(left[0].size(), 22u);
+    Data::removeStaleTemporaries(path);
+    EXPECT_EQ(directoryEntries(directory.path()), std::vector<std::string>{"settings.plist"});
+    EXPECT_EQ(Data::contentsOfFile(path)->toString(), "old");
+}
+
+TEST(DataTest, CleanUpRemovesOnlyTheUnlockedTemporariesOfItsTargets) {
+    testsupport::TemporaryDirectory directory;
+    const std::vector<std::string> stale = {".a.json.a1B2c3", ".a.json.ZZZZZZ", ".b.json.000000"};
+    const std::vector<std::string> others = {
+        "a.json",  "a.json.a1B2c3",  ".a.json.a1B2c",   ".a.json.a1B2c3d", ".a.json.a1-2c3",
+        ".a.json", ".a.jsonXa1B2c3", "..a.json.a1B2c3", ".c.json.a1B2c3",  ".a.json.",
+    };
+    for (const auto& name : stale) ASSERT_TRUE(Data::fromString("partial").writeToFile(directory.file(name), false));
+    for (const auto& name : others) ASSERT_TRUE(Data::fromString("other").writeToFile(directory.file(name), false));
+    std::filesystem::create_directory(directory.file(".a.json.dir123"));
+    std::filesystem::create_symlink("a.json", directory.file(".a.json.lnk123"));
+    // A writer at work holds the lock of its temporary.
+    const std::string live = ".b.json.live01";
+    int liveFd = ::open(directory.file(live).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+
+    auto isTarget = [](std::string_view name) { return name == "a.json" || name == "b.json"; };
+    Data::removeStaleTemporaries(directory.path(), isTarget);
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {".a.json.dir123", ".a.json.lnk123", live});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directoryEntries(directory.path()), expected);
+
+    ::close(liveFd);
+    Data::removeStaleTemporaries(directory.file("b.json"));
+    expected.erase(std::find(expected.begin(), expected.end(), live));
+    EXPECT_EQ(directoryEntries(directory.path()), expected) << "once its writer is gone";
+}
+
 TEST(DataTest, ReadsBinaryContentExactly) {
     testsupport::TemporaryDirectory directory;
     std::vector<std::uint8_t> bytes(200000);
@@ -298,6 +351,59 @@ TEST(JSONTest, RejectsExcessiveNestingButAcceptsBracketsInStrings) {
     EXPECT_EQ(parseJSON(deepString), JSON(std::string(1000, '[')));
     std::string nested = std::string(100, '[') + std::string(100, ']');
     EXPECT_NE(parseJSON(nested), std::nullopt);
+}
+
+namespace {
+
+// Arrays around `inner`, `levels` deep.
+JSON nestedArrays(int levels, JSON inner = 1) {
+    for (int i = 0; i < levels; ++i) {
+        JSON wrapped = JSON::array();
+        wrapped.push_back(std::move(inner));
+        inner = std::move(wrapped);
+    }
+    return inner;
+}
+
+} // namespace
+
+TEST(JSONTest, RoundTripProblemIsFoundExactlyForValuesThatDoNotReadBackEqual) {
+    struct Case {
+        const char* name;
+        JSON value;
+        bool readsBack;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"scalars", {{"n", 1}, {"u", 18446744073709551615ull}, {"d", -0.125}, {"max", 1.7976931348623157e308}}, true},
+        {"flags and null", JSON::array({true, false, nullptr}), true},
+        {"multi-byte text", {{"caf\xc3\xa9 \xe2\x82\xac", "\xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf"}}, true},
+        {"text with a NUL", JSON(std::string("a\0b", 3)), true},
+        {"deepest nesting", nestedArrays(maximumJSONDepth), true},
+        {"one level deeper", nestedArrays(maximumJSONDepth + 1), false},
+        {"NaN", nan, false},
+        {"infinity in a list", JSON::array({1, infinity}), false},
+        {"minus infinity in a dictionary", {{"a", {{"b", -infinity}}}}, false},
+        {"a lone byte above 0x7f", "ok\xff", false},
+        {"a stray continuation byte", JSON::array({"\x80"}), false},
+        {"an overlong form", "\xc0\x80", false},
+        {"an overlong three-byte form", "\xe0\x80\x80", false},
+        {"a surrogate", "\xed\xa0\x80", false},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"a cut-off sequence", "\xe2\x82", false},
+        {"a bad key deep inside", {{"a", JSON::array({JSON{{"ok", 1}, {"b\xfe", 2}}})}}, false},
+        {"binary", JSON::binary({1, 2}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto problem = jsonRoundTripProblem(c.value);
+        EXPECT_EQ(!problem, c.readsBack) << problem.value_or("");
+        EXPECT_EQ(parseJSON(serializeJSON(c.value)) == c.value, c.readsBack);
+    }
+    // Levels around the value count too.
+    EXPECT_EQ(jsonRoundTripProblem(nestedArrays(maximumJSONDepth - 1), 1), std::nullopt);
+    EXPECT_NE(jsonRoundTripProblem(nestedArrays(maximumJSONDepth), 1), std::nullopt);
+    EXPECT_EQ(jsonRoundTripProblem(7, maximumJSONDepth), std::nullopt);
 }
 
 TEST(JSONTest, SerializesCompactPrettyAndWithInvalidUTF8) {

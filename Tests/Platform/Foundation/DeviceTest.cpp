@@ -4,6 +4,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UUID.h"
 
+#include "Tests/Support/KilledWriter.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#include <csignal>
 #include <map>
 #include <set>
 #include <string>
@@ -163,6 +165,35 @@ TEST(DeviceTest, FailedStoreWriteIsRetried) {
     ASSERT_EQ(::mkdir(directory.file("Library").c_str(), 0700), 0);
     EXPECT_EQ(device.identifierForVendor(), identifier);
     EXPECT_EQ(storedIdentifier(path), identifier);
+}
+
+TEST(DeviceTest, WritersKilledBeforeTheRenameLeaveNoTemporaryAfterTheNextRead) {
+    testsupport::TemporaryDirectory directory;
+    const std::string path = directory.file("vendor-identifier");
+    const std::vector<std::string> none;
+
+    // The first write of a new installation is killed.
+    ASSERT_EQ(testsupport::killWhileWriting([&] {
+                  Device device;
+                  device.setIdentifierStorePath(path);
+                  device.identifierForVendor();
+              }),
+              SIGKILL);
+    ASSERT_EQ(testsupport::hiddenFilesIn(directory.path()).size(), 1u);
+    Device device;
+    device.setIdentifierStorePath(path);
+    const UUID identifier = device.identifierForVendor();
+    EXPECT_EQ(storedIdentifier(path), identifier);
+    EXPECT_EQ(testsupport::hiddenFilesIn(directory.path()), none);
+
+    // A later write over the stored identifier is killed: the identifier stays.
+    const Data other = Data::fromString(UUID::create().uuidString());
+    ASSERT_EQ(testsupport::killWhileWriting([&] { other.writeToFile(path, true); }), SIGKILL);
+    ASSERT_EQ(testsupport::hiddenFilesIn(directory.path()).size(), 1u);
+    Device again;
+    again.setIdentifierStorePath(path);
+    EXPECT_EQ(again.identifierForVendor(), identifier);
+    EXPECT_EQ(testsupport::hiddenFilesIn(directory.path()), none);
 }
 
 namespace {

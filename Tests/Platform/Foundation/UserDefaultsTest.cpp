@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Tests/Support/KilledWriter.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,10 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <thread>
 
 using namespace foundation;
@@ -23,6 +27,11 @@ unsigned permissions(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 0777;
+}
+
+std::string contentsOf(const std::string& path) {
+    auto data = Data::contentsOfFile(path);
+    return data ? data->toString() : "(no file)";
 }
 
 struct ConversionCase {
@@ -148,21 +157,146 @@ TEST(UserDefaultsTest, SuitesLiveInTheContainersPreferencesAsPrivateFiles) {
     Container::setRootPath("");
 }
 
-TEST(UserDefaultsTest, UnreadableFileCountsAsEmptyAndIsKeptUntilTheNextChange) {
+TEST(UserDefaultsTest, AFileThatDoesNotLoadIsMovedAsideAndTheSuiteStartsEmpty) {
+    ManualClock::Scope clock(1000, Date(1'750'000'000)); // 2025-06-15 15:06:40 UTC
     testsupport::TemporaryDirectory directory;
     std::string path = directory.file("prefs.json");
-    for (const char* contents : {"{\"a\": 1", "[1, 2]", "", "\"text\"", "\xff\xfe"}) {
-        SCOPED_TRACE(contents);
+    const std::string tooDeep = std::string(600, '[') + std::string(600, ']');
+    const char* damaged[] = {"{\"a\": 1", "[1, 2]", "\"text\"", "\xff\xfe", "{\"a\": NaN}", tooDeep.c_str()};
+    int moved = 0;
+    for (const char* contents : damaged) {
+        SCOPED_TRACE(std::string(contents).substr(0, 20));
         ASSERT_TRUE(Data::fromString(contents).writeToFile(path, true));
+        // Files set aside in the same second get numbered names.
+        std::string aside = directory.file("prefs.unreadable-20250615T150640Z" +
+                                           (++moved > 1 ? "-" + std::to_string(moved) : std::string()) + ".json");
+
+        testing::internal::CaptureStderr();
         UserDefaults store("test", path);
-        EXPECT_EQ(store.integerForKey("a"), 0);
-        EXPECT_TRUE(store.synchronize());
-        EXPECT_EQ(Data::contentsOfFile(path)->toString(), contents);
+        EXPECT_EQ(store.objectForKey("a"), std::nullopt);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("UserDefaults error: could not load " + path), std::string::npos) << log;
+        EXPECT_NE(log.find("moved it to " + aside), std::string::npos) << log;
+        EXPECT_EQ(contentsOf(aside), contents);
+        EXPECT_FALSE(std::filesystem::exists(path));
 
         store.setInteger(2, "b");
         EXPECT_TRUE(store.synchronize());
-        EXPECT_EQ(parseJSON(*Data::contentsOfFile(path)), (JSON{{"b", 2}}));
+        EXPECT_EQ(parseJSON(contentsOf(path)), (JSON{{"b", 2}}));
+        EXPECT_EQ(contentsOf(aside), contents);
     }
+
+    // An empty file holds nothing to keep.
+    ASSERT_TRUE(Data::fromString("").writeToFile(path, true));
+    testing::internal::CaptureStderr();
+    UserDefaults store("test", path);
+    store.setInteger(3, "c");
+    EXPECT_TRUE(store.synchronize());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(parseJSON(contentsOf(path)), (JSON{{"c", 3}}));
+}
+
+TEST(UserDefaultsTest, AnUnloadableFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+    testsupport::TemporaryDirectory directory;
+    // Too long a name to take the aside name's additions.
+    std::string path = directory.file(std::string(240, 'p') + ".json");
+    ASSERT_TRUE(Data::fromString("{\"a\": ").writeToFile(path, true));
+    testing::internal::CaptureStderr();
+    {
+        UserDefaults store("test", path);
+        store.setInteger(1, "a");
+        EXPECT_FALSE(store.synchronize());
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("nor move it aside (File name too long)"), std::string::npos) << log;
+    EXPECT_EQ(contentsOf(path), "{\"a\": ");
+}
+
+TEST(UserDefaultsTest, ValuesThatWouldNotReadBackAreRefusedAndEveryKeyKeepsItsValue) {
+    struct Case {
+        const char* name;
+        std::function<void(UserDefaults&)> set;
+        std::string key = "k";
+    };
+    // The file's dictionary is one level, so a value may nest one level less
+    // than the reader reads.
+    auto nested = [](int levels) {
+        JSON value = "bottom";
+        for (int i = 0; i < levels; ++i) value = JSON{{"next", std::move(value)}};
+        return value;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"too deep", [&](UserDefaults& s) { s.setObject(nested(maximumJSONDepth), "k"); }},
+        {"NaN", [&](UserDefaults& s) { s.setDouble(nan, "k"); }},
+        {"infinity", [&](UserDefaults& s) { s.setDouble(infinity, "k"); }},
+        {"minus infinity in a list",
+         [&](UserDefaults& s) {
+             s.setObject(JSON::array({1, -infinity}), "k");
+         }},
+        {"text that is not UTF-8", [](UserDefaults& s) { s.setString("caf\xe9", "k"); }},
+        {"bad text deep inside",
+         [](UserDefaults& s) {
+             s.setObject({{"a", {{"b", JSON::array({"\xc0\x80"})}}}}, "k");
+         }},
+        {"a bad key inside",
+         [](UserDefaults& s) {
+             s.setObject({{"ok", {{"\xed\xa0\x80", 1}}}}, "k");
+         }},
+        {"a bad key of the store", [](UserDefaults& s) { s.setInteger(1, "k\xff"); }, "k\xff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TemporaryDirectory directory;
+        std::string path = directory.file("prefs.json");
+        {
+            UserDefaults store("test", path);
+            store.setString("before", "k");
+            store.setInteger(1, "other");
+            testing::internal::CaptureStderr();
+            c.set(store);
+            std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_NE(log.find("UserDefaults error: not storing the value for key"), std::string::npos) << log;
+            EXPECT_EQ(store.stringForKey("k"), "before");
+            EXPECT_TRUE(store.synchronize());
+        }
+        UserDefaults reopened("test", path);
+        EXPECT_EQ(reopened.stringForKey("k"), "before");
+        EXPECT_EQ(reopened.integerForKey("other"), 1);
+        if (c.key != "k") {
+            EXPECT_EQ(reopened.objectForKey(c.key), std::nullopt);
+        }
+    }
+
+    // The deepest value the file can hold comes back whole.
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("prefs.json");
+    UserDefaults("test", path).setObject(nested(maximumJSONDepth - 1), "deep");
+    EXPECT_EQ(UserDefaults("test", path).objectForKey("deep"), nested(maximumJSONDepth - 1));
+}
+
+TEST(UserDefaultsTest, AWriterKilledBeforeTheRenameLeavesNoTemporaryAfterTheNextOpen) {
+    ManualClock::Scope clock;
+    testsupport::TemporaryDirectory directory;
+    std::string path = directory.file("prefs.json");
+    {
+        UserDefaults store("test", path);
+        store.setInteger(1, "a");
+        store.setString("two", "b");
+    }
+    int signal = testsupport::killWhileWriting([&] {
+        UserDefaults store("test", path);
+        store.setString(std::string(100, 'c'), "c");
+        store.synchronize();
+    });
+    ASSERT_EQ(signal, SIGKILL);
+    ASSERT_EQ(testsupport::hiddenFilesIn(directory.path()).size(), 1u);
+
+    UserDefaults reopened("test", path);
+    EXPECT_EQ(reopened.integerForKey("a"), 1);
+    EXPECT_EQ(reopened.stringForKey("b"), "two");
+    EXPECT_EQ(reopened.objectForKey("c"), std::nullopt);
+    EXPECT_EQ(testsupport::hiddenFilesIn(directory.path()), std::vector<std::string>{});
 }
 
 TEST(UserDefaultsTest, FailedWriteReportsFalseAndKeepsChangesPending) {

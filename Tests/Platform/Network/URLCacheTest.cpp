@@ -1,6 +1,7 @@
 #include "Platform/Network/URLCache.h"
 
 #include "Platform/Foundation/Container.h"
+#include "Tests/Support/KilledWriter.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -218,6 +220,23 @@ TEST(URLCacheTest, FilesThatAreNoEntryOfTheKeyAreIgnoredAndCorruptOnesRemoved) {
         EXPECT_EQ(std::filesystem::exists(files[0]), c.found);
         if (found) expectSameEntry(found, entry(kA, "body"));
     }
+}
+
+TEST(URLCacheTest, AWriterKilledBeforeTheRenameLeavesNoTemporaryOnceACacheOpensTheDirectory) {
+    testsupport::TemporaryDirectory directory;
+    URLCache cache(0, 100'000, directory.path());
+    cache.storeCachedResponse(entry(kA, "a"), request(kA));
+    // Not a temporary of an entry: the cache leaves it alone.
+    const std::string foreign = ".notes.txt.a1B2c3";
+    writeFile(directory.file(foreign), "someone else's");
+
+    ASSERT_EQ(testsupport::killWhileWriting([&] { cache.storeCachedResponse(entry(kB, "b"), request(kB)); }), SIGKILL);
+    ASSERT_EQ(testsupport::hiddenFilesIn(directory.path()).size(), 2u);
+
+    URLCache reopened(0, 100'000, directory.path());
+    EXPECT_EQ(testsupport::hiddenFilesIn(directory.path()), std::vector<std::string>{foreign});
+    expectSameEntry(reopened.cachedResponseForRequest(request(kA)), entry(kA, "a"));
+    EXPECT_FALSE(reopened.cachedResponseForRequest(request(kB)));
 }
 
 TEST(URLCacheTest, AnEntryFileOfAnotherKeyIsNotAnswerForThisOne) {

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Tests/Support/KilledWriter.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,25 @@ TEST_F(CampaignLog, FailedLoadsLeaveTheKeptRecords) {
     ASSERT_TRUE(foundation::Data::fromString("not an archive").writeToFile(OVCampaignLogsArchivePath(), true));
     EXPECT_FALSE(logger->loadLogsFromDisk()) << "damaged archive";
     EXPECT_EQ(texts(kept()), std::vector<std::string>{"kept"});
+}
+
+// The logger's own writes, killed between writing and renaming.
+TEST_F(CampaignLog, WritersKilledBeforeTheRenameLeaveNoTemporaryAfterTheNextLoad) {
+    writeArchive({campaignRecord("archived", kNow - 10)});
+    const std::vector<OVLogMessagePtr> newer = {campaignRecord("never archived", kNow - 5)};
+    const auto shareText = foundation::Data::fromString(std::string(100, 's'));
+    ASSERT_EQ(testsupport::killWhileWriting(
+                  [&] { foundation::KeyedArchiver::archiveRootObject(newer, OVCampaignLogsArchivePath()); }),
+              SIGKILL);
+    ASSERT_EQ(testsupport::killWhileWriting([&] { shareText.writeToFile(OVCampaignLogsTempPath(), true); }), SIGKILL);
+    const std::string library = foundation::Container::libraryPath(), tmp = foundation::Container::temporaryPath();
+    ASSERT_EQ(testsupport::hiddenFilesIn(library).size(), 1u);
+    ASSERT_EQ(testsupport::hiddenFilesIn(tmp).size(), 1u);
+
+    ASSERT_TRUE(logger->loadLogsFromDisk());
+    EXPECT_EQ(texts(kept()), std::vector<std::string>{"archived"});
+    EXPECT_EQ(testsupport::hiddenFilesIn(library), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::hiddenFilesIn(tmp), std::vector<std::string>{});
 }
 
 TEST_F(CampaignLog, LoadMergesRecordsNewerThanTheArchive) {
