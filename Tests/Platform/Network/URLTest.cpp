@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace net;
 
 namespace {
@@ -152,6 +154,23 @@ TEST(URL, ResolvesReferencesAgainstABase) {
     }
     EXPECT_EQ(URL::fromString("api/maps", url("http://h"))->absoluteString(), "http://h/api/maps");
     EXPECT_FALSE(URL::fromString("a b", base));
+}
+
+// Without an authority, a resolved path that starts with "//" must not be
+// read back as a host.
+TEST(URL, ResolvedPathsNeverBecomeAnAuthority) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"tt.:pp", "x/..//evil.example/p", "tt.:/.//evil.example/p"},
+        {"http:/a/b", "/.//evil.example/p", "http:/.//evil.example/p"},
+        {"file:/dir/", "..//evil.example", "file:/.//evil.example"},
+    };
+    for (const auto& [base, reference, expected] : cases) {
+        auto resolved = URL::fromString(reference, url(base));
+        ASSERT_TRUE(resolved) << reference;
+        EXPECT_EQ(resolved->absoluteString(), expected) << reference;
+        EXPECT_EQ(resolved->host(), "") << reference;
+        EXPECT_EQ(URL::fromString(resolved->absoluteString(), url(base)), resolved) << reference;
+    }
 }
 
 TEST(URL, PercentEncodingKeepsOnlyUnreservedCharacters) {
