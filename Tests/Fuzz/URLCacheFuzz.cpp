@@ -1,16 +1,21 @@
 // libFuzzer target for the URL cache's disk entries: the input is written
 // as the file of a cached response (a damaged or forged cache file), then
-// looked up. A lookup either finds nothing, and finds nothing again, or
-// finds a whole response that the freshness and revalidation helpers take,
-// and that stored again and looked up gives the same response.
+// looked up. A lookup either finds nothing, removes the file unless it is an
+// entry of another key, and finds nothing again; or it finds a whole
+// response that the freshness and revalidation helpers take, and that stored
+// again and looked up gives the same response.
 
 #include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Network/URLCache.h"
 #include "Tests/Fuzz/FuzzTarget.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -53,6 +58,17 @@ Scratch& scratch() {
     return instance;
 }
 
+// The one file a lookup keeps without using it: an entry whose header line
+// names another key (one with the same hash).
+bool isEntryOfAnotherKey(const std::string& path, const net::URLRequest& request) {
+    auto file = Data::contentsOfFile(path);
+    if (!file) return false;
+    std::string text = file->toString();
+    auto header = foundation::parseJSON(std::string_view(text).substr(0, text.find('\n')));
+    if (!header || !header->is_object() || !header->contains("key") || !(*header)["key"].is_string()) return false;
+    return (*header)["key"].get<std::string>() != request.url().absoluteString();
+}
+
 void checkSame(const CachedURLResponse& a, const CachedURLResponse& b) {
     check(a.response->url() == b.response->url() && a.response->statusCode() == b.response->statusCode() &&
               a.response->allHeaderFields() == b.response->allHeaderFields(),
@@ -69,6 +85,8 @@ ORVANE_FUZZ_TARGET(URLCache) {
     URLCache cache(0, kDiskCapacity, files.directory);
     auto found = cache.cachedResponseForRequest(files.request);
     if (!found) {
+        check(!std::filesystem::exists(files.entryPath) || isEntryOfAnotherKey(files.entryPath, files.request),
+              "a damaged entry file is removed");
         check(!cache.cachedResponseForRequest(files.request), "nothing found stays nothing");
         return 0;
     }
