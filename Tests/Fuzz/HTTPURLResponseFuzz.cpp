@@ -1,13 +1,14 @@
 // libFuzzer target for the header fields of an HTTP response, as a server
 // sends them: two bytes of status code, then "name: value" lines. Names are
 // found whatever their case, stored canonical, and the content type and
-// length read from them are well-formed.
+// length read from them are well-formed and agree with the stored fields.
 
 #include "Platform/Network/URLResponse.h"
 #include "Tests/Fuzz/FuzzTarget.h"
 
 #include <cctype>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,14 @@ std::string upperCased(std::string text) {
     return text;
 }
 
+// The digits of a Content-Length field, -1 for anything else.
+long long lengthIn(const std::optional<std::string>& field) {
+    if (!field || field->empty() || field->size() > 18) return -1;
+    for (char c : *field)
+        if (c < '0' || c > '9') return -1;
+    return std::stoll(*field);
+}
+
 void checkMimeType(const std::optional<std::string>& type) {
     if (!type) return;
     check(!type->empty() && type->find(';') == std::string::npos, "a MIME type without parameters");
@@ -54,7 +63,8 @@ ORVANE_FUZZ_TARGET(HTTPURLResponse) {
 
     check(response.statusCode() == status, "status kept");
     check(!HTTPURLResponse::localizedStringForStatusCode(status).empty(), "a status text");
-    check(response.expectedContentLength() >= -1, "content length is -1 or a length");
+    check(response.expectedContentLength() == lengthIn(response.valueForHTTPHeaderField("Content-Length")),
+          "the content length is the one the Content-Length field holds");
     checkMimeType(response.mimeType());
     for (const auto& [name, value] : response.allHeaderFields())
         check(HTTPURLResponse::canonicalHeaderName(name) == name, "stored names are canonical");

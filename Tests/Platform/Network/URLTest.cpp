@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
 #include <tuple>
 
 using namespace net;
@@ -258,6 +261,28 @@ TEST(HTTPURLResponse, NormalisesHeadersAndReadsContentFields) {
     EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(404), "not found");
     EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(500), "internal server error");
     EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(599), "server error");
+}
+
+// The content type and length come from the fields as the response keeps
+// them: fields of one name in several cases are joined, and a name is
+// compared whole.
+TEST(HTTPURLResponse, ContentFieldsAgreeWithTheKeptFields) {
+    struct Case {
+        std::map<std::string, std::string> fields;
+        long long length;
+        std::optional<std::string> mimeType;
+    };
+    const Case cases[] = {
+        {{{"content-length", "5"}, {"Content-Length", "7"}}, -1, std::nullopt},
+        {{{std::string("Content-Length\0x", 16), "12"}}, -1, std::nullopt},
+        {{{std::string("Content-Type\0", 13), "text/html"}, {"Content-Length", "3"}}, 3, std::nullopt},
+        {{{"content-type", "text/html"}, {"Content-Type", "text/plain"}}, -1, "text/plain, text/html"},
+    };
+    for (const auto& c : cases) {
+        HTTPURLResponse response(url("http://h/"), 200, c.fields);
+        EXPECT_EQ(response.expectedContentLength(), c.length);
+        EXPECT_EQ(response.mimeType(), c.mimeType);
+    }
 }
 
 TEST(URLRequest, HeaderFieldsIgnoreTheCaseOfNames) {
