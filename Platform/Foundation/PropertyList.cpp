@@ -99,9 +99,14 @@ std::string textOf(const xmlNode* element) {
     return text;
 }
 
+// from_chars takes a "-" but no "+"; a sign after the "+" stays and fails.
+std::string_view withoutPlus(std::string_view text) {
+    if (text.starts_with('+') && !text.substr(1).starts_with('-')) text.remove_prefix(1);
+    return text;
+}
+
 JSON integerFrom(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    std::string_view digits = withoutPlus(text);
     const char* end = digits.data() + digits.size();
     std::int64_t value = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), end, value);
@@ -113,8 +118,7 @@ JSON integerFrom(std::string_view text) {
 }
 
 JSON realFrom(std::string_view text) {
-    std::string_view number = text;
-    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+    std::string_view number = withoutPlus(text);
     const char* end = number.data() + number.size();
     double value = 0;
     auto [ptr, ec] = std::from_chars(number.data(), end, value);

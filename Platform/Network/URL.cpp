@@ -120,6 +120,9 @@ std::string recompose(std::string_view scheme, std::optional<std::string_view> a
     std::string text;
     if (!scheme.empty()) text.append(scheme).append(":");
     if (authority) text.append("//").append(*authority);
+    // Without an authority a path starting with "//" would read as one: "/."
+    // in front keeps the path and the host (RFC 3986 section 3.3).
+    else if (path.starts_with("//")) text.append("/.");
     text.append(path);
     if (query) text.append("?").append(*query);
     if (fragment) text.append("#").append(*fragment);

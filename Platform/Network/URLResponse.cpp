@@ -1,18 +1,23 @@
 #include "Platform/Network/URLResponse.h"
 
-#include <strings.h>
-
 #include <cctype>
 
 namespace net {
 
 namespace {
 
+// A field as the response keeps it (see canonicalized): the values of every
+// field of that name, whatever its case, joined with ", ". Names are compared
+// whole, also past a NUL byte.
 std::optional<std::string> findField(const std::map<std::string, std::string>& headers, std::string_view field) {
-    std::string name(field);
-    for (const auto& [key, value] : headers)
-        if (::strcasecmp(key.c_str(), name.c_str()) == 0) return value;
-    return std::nullopt;
+    const std::string name = HTTPURLResponse::canonicalHeaderName(field);
+    std::optional<std::string> found;
+    for (const auto& [key, value] : headers) {
+        if (HTTPURLResponse::canonicalHeaderName(key) != name) continue;
+        if (found) *found += ", " + value;
+        else found = value;
+    }
+    return found;
 }
 
 // "text/html; charset=utf-8" → "text/html".

@@ -29,12 +29,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
+using fuzzing::check;
 
 std::string base85Encode(const Bytes& bytes) {
     std::string text(5 * ((bytes.size() + 3) / 4), '\0');

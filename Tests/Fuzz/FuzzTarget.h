@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -26,13 +28,21 @@ struct Registration {
     Registration(const char* name, Entry entry) { registeredTargets().emplace(name, entry); }
 };
 
+// A broken promise of a decoder is a fault like a crash: it aborts, so that
+// libFuzzer keeps the input and the corpus replay fails on it.
+inline void check(bool condition, const char* promise) {
+    if (condition) return;
+    std::fprintf(stderr, "broken promise: %s\n", promise);
+    std::abort();
+}
+
 } // namespace fuzzing
 
 #ifdef ORVANE_LIBFUZZER
 #define ORVANE_FUZZ_TARGET(name) extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 #else
 #define ORVANE_FUZZ_TARGET(name)                                                                                       \
-    static int name##FuzzEntry(const std::uint8_t* data, std::size_t size);                                           \
-    static const fuzzing::Registration name##FuzzRegistration(#name, &name##FuzzEntry);                               \
+    static int name##FuzzEntry(const std::uint8_t* data, std::size_t size);                                            \
+    static const fuzzing::Registration name##FuzzRegistration(#name, &name##FuzzEntry);                                \
     static int name##FuzzEntry(const std::uint8_t* data, std::size_t size)
 #endif

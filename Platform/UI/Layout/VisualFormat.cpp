@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace ui {
@@ -202,7 +203,8 @@ private:
         double value = 0;
         const bool signed_ = peek() == '-';
         const auto result = std::from_chars(begin, end, value);
-        if ((signed_ && !signAllowed) || result.ec != std::errc() || result.ptr == begin)
+        // from_chars also reads "inf" and "nan", which no layout can satisfy.
+        if ((signed_ && !signAllowed) || result.ec != std::errc() || result.ptr == begin || !std::isfinite(value))
             fail("Expected a number or a metric here", format_, position_);
         position_ += std::size_t(result.ptr - begin);
         return value;

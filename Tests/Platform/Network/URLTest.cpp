@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+
 using namespace net;
 
 namespace {
@@ -154,6 +159,23 @@ TEST(URL, ResolvesReferencesAgainstABase) {
     EXPECT_FALSE(URL::fromString("a b", base));
 }
 
+// Without an authority, a resolved path that starts with "//" must not be
+// read back as a host.
+TEST(URL, ResolvedPathsNeverBecomeAnAuthority) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"tt.:pp", "x/..//evil.example/p", "tt.:/.//evil.example/p"},
+        {"http:/a/b", "/.//evil.example/p", "http:/.//evil.example/p"},
+        {"file:/dir/", "..//evil.example", "file:/.//evil.example"},
+    };
+    for (const auto& [base, reference, expected] : cases) {
+        auto resolved = URL::fromString(reference, url(base));
+        ASSERT_TRUE(resolved) << reference;
+        EXPECT_EQ(resolved->absoluteString(), expected) << reference;
+        EXPECT_EQ(resolved->host(), "") << reference;
+        EXPECT_EQ(URL::fromString(resolved->absoluteString(), url(base)), resolved) << reference;
+    }
+}
+
 TEST(URL, PercentEncodingKeepsOnlyUnreservedCharacters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"&=+?/ \xC3\xA9", "%26%3D%2B%3F%2F%20%C3%A9"},
@@ -239,6 +261,28 @@ TEST(HTTPURLResponse, NormalisesHeadersAndReadsContentFields) {
     EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(404), "not found");
     EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(500), "internal server error");
     EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(599), "server error");
+}
+
+// The content type and length come from the fields as the response keeps
+// them: fields of one name in several cases are joined, and a name is
+// compared whole.
+TEST(HTTPURLResponse, ContentFieldsAgreeWithTheKeptFields) {
+    struct Case {
+        std::map<std::string, std::string> fields;
+        long long length;
+        std::optional<std::string> mimeType;
+    };
+    const Case cases[] = {
+        {{{"content-length", "5"}, {"Content-Length", "7"}}, -1, std::nullopt},
+        {{{std::string("Content-Length\0x", 16), "12"}}, -1, std::nullopt},
+        {{{std::string("Content-Type\0", 13), "text/html"}, {"Content-Length", "3"}}, 3, std::nullopt},
+        {{{"content-type", "text/html"}, {"Content-Type", "text/plain"}}, -1, "text/plain, text/html"},
+    };
+    for (const auto& c : cases) {
+        HTTPURLResponse response(url("http://h/"), 200, c.fields);
+        EXPECT_EQ(response.expectedContentLength(), c.length);
+        EXPECT_EQ(response.mimeType(), c.mimeType);
+    }
 }
 
 TEST(URLRequest, HeaderFieldsIgnoreTheCaseOfNames) {

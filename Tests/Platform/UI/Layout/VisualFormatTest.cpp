@@ -198,6 +198,10 @@ TEST(VisualFormatTest, BadFormatsThrowNamingTheProblem) {
         {"H:[a(>=50@1001)]", 0, "A priority must be greater than 0 and at most 1000."},
         {"H:[a(==)]", 0, "Expected a number or a metric here"},
         {"H:[a]--5-[b]", 0, "Expected a number or a metric here"},
+        // Numbers a layout cannot satisfy.
+        {"H:[a(-inf)]", 0, "Expected a number or a metric here"},
+        {"H:[a(>=-infinity)]", 0, "Expected a number or a metric here"},
+        {"H:[a]-(-nan)-[b]", 0, "Expected a number or a metric here"},
         {"X:[a]", 0, "Expected a '[' here"},
         {"H:|[orphan]", 0, "Unable to interpret '|' character, because the related view doesn't have a superview"},
         {"H:[a][b]", ui::LayoutFormatAlignAllLeading,
