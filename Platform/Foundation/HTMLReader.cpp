@@ -1,5 +1,7 @@
 #include "Platform/Foundation/HTMLReader.h"
 
+#include "Platform/Foundation/UTF8.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
@@ -42,35 +44,6 @@ Role roleOf(std::string_view name) {
     return Role::Inline;
 }
 
-// Length of the well-formed UTF-8 sequence at `index`, 0 if there is none.
-std::size_t sequenceLength(std::string_view text, std::size_t index) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(index);
-    if (lead < 0x80) return lead == 0 ? 0 : 1;
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (index + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(index + i) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(index + i) & 0x3F);
-    }
-    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return 0;
-    if (length == 4 && (code < 0x10000 || code > 0x10FFFF)) return 0;
-    return length;
-}
-
 // libxml2 ends the document at the first byte that is not UTF-8 (or a NUL),
 // so those are replaced with U+FFFD, as browsers show them.
 std::string wellFormedUTF8(std::string_view text) {
@@ -78,7 +51,8 @@ std::string wellFormedUTF8(std::string_view text) {
     result.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t length = sequenceLength(text, i);
+        // (A NUL would end the document too.)
+        std::size_t length = text[i] == '\0' ? 0 : foundation::utf8SequenceLength(text, i);
         if (length == 0) {
             result += replacementCharacter;
             ++i;

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/UTF8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -163,37 +164,6 @@ void describe(std::string& out, const JSON& value, int level, bool nested, const
     }
 }
 
-// Well-formed UTF-8 as the parser reads it: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-bool isUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-        unsigned char lead = byte(i);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xbf; // the range of the second byte
-        if (lead >= 0xc2 && lead <= 0xdf) length = 2;
-        else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3;
-            if (lead == 0xe0) low = 0xa0;
-            if (lead == 0xed) high = 0x9f;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4;
-            if (lead == 0xf0) low = 0x90;
-            if (lead == 0xf4) high = 0x8f;
-        } else return false;
-        if (text.size() - i < length || byte(i + 1) < low || byte(i + 1) > high) return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return false;
-        i += length;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<std::string> jsonRoundTripProblem(const JSON& value, int enclosingLevels) {
@@ -203,12 +173,12 @@ std::optional<std::string> jsonRoundTripProblem(const JSON& value, int enclosing
         if (enclosingLevels >= maximumDepth)
             return "it is nested deeper than " + std::to_string(maximumDepth) + " levels";
         for (auto element = value.begin(); element != value.end(); ++element) {
-            if (value.is_object() && !isUTF8(element.key())) return "it holds a key that is not UTF-8";
+            if (value.is_object() && !isValidUTF8(element.key())) return "it holds a key that is not UTF-8";
             if (auto problem = jsonRoundTripProblem(*element, enclosingLevels + 1)) return problem;
         }
         return std::nullopt;
     case JSON::value_t::string:
-        if (isUTF8(value.get_ref<const std::string&>())) return std::nullopt;
+        if (isValidUTF8(value.get_ref<const std::string&>())) return std::nullopt;
         return "it holds text that is not UTF-8";
     case JSON::value_t::number_float:
         if (std::isfinite(value.get<double>())) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/StringsFile.h"
+#include "Platform/Foundation/UTF8.h"
 #include "Tests/Fuzz/FuzzTarget.h"
 
 #include <optional>
@@ -35,21 +36,9 @@ std::string written(const foundation::StringsTable& table) {
 std::optional<std::u32string> codePoints(std::string_view text) {
     std::u32string points;
     for (std::size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80                    ? 1
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-        if (length == 0 || i + length > text.size()) return std::nullopt;
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t j = 1; j < length; ++j) {
-            auto next = static_cast<unsigned char>(text[i + j]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            point = point << 6 | (next & 0x3F);
-        }
-        bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-        if (overlong || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) return std::nullopt;
+        char32_t point = 0;
+        const std::size_t length = foundation::utf8SequenceLength(text, i, &point);
+        if (length == 0) return std::nullopt;
         points += point;
         i += length;
     }
