@@ -79,6 +79,11 @@ void query(const LKGraph& graph, const LKContext& context, const std::vector<LKP
     }
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
         (void)LKGraphContainsLine(&graph, &cache, &context, LKLine{points[i], points[i + 1]});
+    // Moves across the graph, from its first nodes to its last.
+    const unsigned nodes = utarray_len(graph.nodes);
+    for (unsigned i = 0; i < 4 && i < nodes; ++i)
+        (void)LKGraphContainsLine(&graph, &cache, &context,
+                                  LKLine{nodeAt(graph, i).point, nodeAt(graph, nodes - 1 - i).point});
     LKSegmentCacheClear(&cache);
     check(cache == nullptr, "a cleared cache is empty");
 }
