@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 using foundation::JSON;
 using fuzzing::check;
 
@@ -40,6 +42,25 @@ void checkRoundTrip(const JSON& json, Read read, const char* what) {
     check(sameJSON(once, twice), what);
 }
 
+JSON withoutTimestamp(JSON json) {
+    json.erase("timestamp");
+    return json;
+}
+
+// The timestamp text has a tenth of a millisecond; after 2106 a date's double
+// no longer holds every microsecond, and the last digit written may differ
+// by one from the one read (the platform's date formatter truncates the
+// rounded microseconds), so a time reads back to the millisecond.
+void checkTimestampRoundTrip(const JSON& json) {
+    const auto first = OVLocation::locationWithJSON(json);
+    const auto second = OVLocation::locationWithJSON(stored(first->JSON()));
+    check(first->timestamp().has_value() == second->timestamp().has_value(), "a location's time reads back");
+    if (first->timestamp())
+        check(std::fabs(first->timestamp()->timeIntervalSince1970() - second->timestamp()->timeIntervalSince1970()) <
+                  1e-3,
+              "a location's time reads back to the millisecond");
+}
+
 } // namespace
 
 ORVANE_FUZZ_TARGET(DataPoints) {
@@ -47,8 +68,9 @@ ORVANE_FUZZ_TARGET(DataPoints) {
     if (!json) return 0;
     const auto check = [&](const JSON& value) {
         checkRoundTrip(
-            value, [](const JSON& j) { return OVLocation::locationWithJSON(j)->JSON(); },
+            value, [](const JSON& j) { return withoutTimestamp(OVLocation::locationWithJSON(j)->JSON()); },
             "a location reads back from its JSON");
+        checkTimestampRoundTrip(value);
         checkRoundTrip(
             value, [](const JSON& j) { return OVBeaconReading(j).JSON(); },
             "a beacon reading reads back from its JSON");
