@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Format.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <utarray.h>
@@ -57,6 +58,8 @@ std::vector<OVMapPtr> mapsForKey(const foundation::JSON& json, const char* key, 
 }
 
 // Map identifier → number, read in single precision, keyed by map key.
+// Values beyond single precision are left out, and so are those `convert`
+// refuses.
 template <class Convert>
 OVEditorKeyMap<double> perMapNumbers(const foundation::JSON& json, const char* key, const OVEditorKeyPtr& appKey,
                                      Convert convert) {
@@ -65,8 +68,11 @@ OVEditorKeyMap<double> perMapNumbers(const foundation::JSON& json, const char* k
     if (!table || !appKey) return numbers;
     for (const auto& [identifier, value] : table->items()) {
         if (!value.is_number()) continue;
+        const double number = value.template get<double>();
+        if (std::fabs(number) > std::numeric_limits<float>::max()) continue;
+        const std::optional<double> converted = convert(static_cast<float>(number));
         auto mapKey = OVEditorKey::keyForMap(identifier, appKey->identifier());
-        if (mapKey) numbers[mapKey] = convert(static_cast<float>(value.template get<double>()));
+        if (mapKey && converted) numbers[mapKey] = *converted;
     }
     return numbers;
 }
@@ -132,9 +138,15 @@ void OVClientLocationData::read() {
     if (!appKey_) return; // placemarks and maps need their application
     locationBeacons_ = beaconsForKey(json, "beacons", appKey_);
     proximityBeacons_ = beaconsForKey(json, "proximity_beacons", appKey_);
-    unitsPerMeter_ = perMapNumbers(json, "units_per_meter", appKey_, [](float value) { return double(value); });
-    north_ = perMapNumbers(json, "north", appKey_,
-                           [](float degrees) { return double(degrees / 180.0f) * std::numbers::pi; });
+    // Beacon and area positions are divided by the scale: a map whose scale
+    // is not positive takes the default one, as a map without a scale does.
+    unitsPerMeter_ = perMapNumbers(json, "units_per_meter", appKey_, [](float value) -> std::optional<double> {
+        if (!(value > 0)) return std::nullopt;
+        return double(value);
+    });
+    north_ = perMapNumbers(json, "north", appKey_, [](float degrees) -> std::optional<double> {
+        return double(degrees / 180.0f) * std::numbers::pi;
+    });
     outdoorAreas_ = placemarksForKey(json, "outdoor_areas", appKey_);
     for (auto& map : mapsForKey(json, "outdoor_maps", appKey_))
         if (map->key()) outdoorAreaMaps_[map->key()] = map;

@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 #include <utarray.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 std::optional<std::string> nonEmptyString(const foundation::JSON& json, const char* key) {
@@ -27,7 +30,10 @@ double singlePrecisionNumber(const foundation::JSON& json, const char* key) {
     if (!json.is_object()) return 0;
     const auto it = json.find(key);
     if (it == json.end() || !it->is_number()) return 0;
-    return static_cast<double>(it->get<float>());
+    // A value beyond single precision would be an infinite position.
+    const double value = it->get<double>();
+    if (std::fabs(value) > std::numeric_limits<float>::max()) return 0;
+    return static_cast<double>(static_cast<float>(value));
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <queue>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -158,25 +161,48 @@ void LKSegmentCacheClear(LKSegmentCacheEntry** cache) {
     }
 }
 
+// A search for the way that leaves the most budget at each node (the
+// shortest way, with the budget spent segment by segment as a walk spends
+// it). Trying every way instead takes time exponential in the graph, which a
+// cluster of short segments makes endless, and recursing along a way
+// overflows the stack on a long corridor.
 bool LKDistanceBetweenNodes(const LKGraph* graph, int start, int goal, UT_array* path, double budget) {
     if (!path || !graph || budget < 0) return false;
     if (start == goal) return true;
-    unsigned depth = lk::length(path);
-    for (unsigned i = 0; i < depth; ++i)
-        if (*lk::at<int>(path, i) == start) return false;
-    const LKNode* node = nodeAt(graph, start);
-    if (!node) return false;
-    utarray_push_back(path, &start);
-    bool reached = false;
-    unsigned n = lk::length(node->segments);
-    for (unsigned i = 0; i < n && !reached; ++i) {
-        const LKSegment* segment = segmentAt(graph, *lk::at<int>(node->segments, i));
-        if (!segment) continue;
-        int next = segment->nodeA == start ? segment->nodeB : segment->nodeA;
-        reached = LKDistanceBetweenNodes(graph, next, goal, path, budget - segment->length);
+    if (!nodeAt(graph, start)) return false;
+    const int count = static_cast<int>(lk::length(graph->nodes));
+    std::vector<bool> barred(static_cast<std::size_t>(count), false);
+    for (unsigned i = 0; i < lk::length(path); ++i) {
+        const int node = *lk::at<int>(path, i);
+        if (node == start) return false;
+        if (node >= 0 && node < count) barred[static_cast<std::size_t>(node)] = true;
     }
-    utarray_pop_back(path);
-    return reached;
+    // No budget to compare against: every way fits.
+    if (std::isnan(budget)) budget = INFINITY;
+
+    std::vector<double> left(static_cast<std::size_t>(count), -INFINITY);
+    left[static_cast<std::size_t>(start)] = budget;
+    std::priority_queue<std::pair<double, int>> queue; // most budget left first
+    queue.emplace(budget, start);
+    while (!queue.empty()) {
+        const auto [remaining, index] = queue.top();
+        queue.pop();
+        if (remaining < left[static_cast<std::size_t>(index)]) continue; // reached with more since
+        const LKNode* node = nodeAt(graph, index);
+        for (unsigned i = 0; i < lk::length(node->segments); ++i) {
+            const LKSegment* segment = segmentAt(graph, *lk::at<int>(node->segments, i));
+            if (!segment) continue;
+            const int next = segment->nodeA == index ? segment->nodeB : segment->nodeA;
+            const double after = remaining - segment->length;
+            if (!(after >= 0)) continue;
+            if (next == goal) return true;
+            if (next < 0 || next >= count || barred[static_cast<std::size_t>(next)]) continue;
+            if (!(after > left[static_cast<std::size_t>(next)])) continue;
+            left[static_cast<std::size_t>(next)] = after;
+            queue.emplace(after, next);
+        }
+    }
+    return false;
 }
 
 bool LKGraphContainsLine(const LKGraph* graph, LKSegmentCacheEntry** cache, const LKContext* context, LKLine line) {

@@ -77,7 +77,8 @@ LKSegment LKGraphNearestSegment(const LKGraph* graph, double x, double y, LKPoin
 void LKSegmentCacheClear(LKSegmentCacheEntry** cache);
 /* Whether goal can be reached from start along segments whose lengths add
    up to at most budget, without passing a node listed in path (an array of
-   int). The path is used as the search's stack and is left as it was. */
+   int, left as it is); the goal itself may be listed. Time grows with the
+   graph's size times the logarithm of it, whatever its shape. */
 bool LKDistanceBetweenNodes(const LKGraph* graph, int start, int goal, UT_array* path, double budget);
 /* Whether the move along line can be walked on the graph: both ends lie
    within particleGraphMaxDistance of a segment and a way along the graph

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -56,15 +57,20 @@ std::string OVConfig::description() const {
 
 namespace {
 
-// A plist number or boolean, or a text that reads as a number.
+// A plist number or boolean, or a text that reads as a finite number (NaN
+// and the infinities would slip past every clamp and limit).
 std::optional<double> numberValue(const JSON& value) {
     if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-    if (value.is_number()) return value.get<double>();
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    }
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         double number = 0;
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (error == std::errc() && end == text.data() + text.size()) return number;
+        if (error == std::errc() && end == text.data() + text.size())
+            return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
         if (text == "YES" || text == "true") return 1.0;
         if (text == "NO" || text == "false") return 0.0;
     }

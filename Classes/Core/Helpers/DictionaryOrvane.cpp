@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 const foundation::JSON* ovd_valueForKey(const foundation::JSON& dictionary, const std::string& key) {
     if (!dictionary.is_object()) return nullptr;
@@ -27,6 +29,9 @@ std::optional<std::string> ovd_fullStringForKey(const foundation::JSON& dictiona
 std::optional<double> ovd_floatForKey(const foundation::JSON& dictionary, const std::string& key) {
     auto number = ovd_numberForKey(dictionary, key);
     if (!number) return std::nullopt;
+    // Beyond single precision a value would turn infinite: it is no number the
+    // service sends, and an infinite size or position spoils every use.
+    if (std::fabs(*number) > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<double>(static_cast<float>(*number));
 }
 

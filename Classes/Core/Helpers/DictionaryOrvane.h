@@ -18,7 +18,8 @@ std::optional<double> ovd_numberForKey(const foundation::JSON& dictionary, const
 const foundation::JSON* ovd_valueForKey(const foundation::JSON& dictionary, const std::string& key);
 // A string with at least one character.
 std::optional<std::string> ovd_fullStringForKey(const foundation::JSON& dictionary, const std::string& key);
-// A number read as the service sends it, in single precision.
+// A number read as the service sends it, in single precision; none for a
+// value beyond single precision's range.
 std::optional<double> ovd_floatForKey(const foundation::JSON& dictionary, const std::string& key);
 // A number or boolean that is not zero.
 bool ovd_boolForKey(const foundation::JSON& dictionary, const std::string& key);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -67,13 +68,19 @@ bool OVEditorKey::isEqual(const foundation::Object& other) const {
 }
 
 std::size_t OVEditorKey::hash() const {
-    std::uint64_t h = std::hash<std::string>{}(identifier_);
-    unsigned k = 1;
-    for (const OVEditorKey* ancestor = parent_.get(); ancestor; ancestor = ancestor->parent_.get()) {
-        ++k;
-        h += static_cast<std::uint64_t>(ancestor->hash()) << (k % 64);
+    // Each ancestor's own hash is worked out once, from the root down:
+    // asking every ancestor for its hash in turn repeats the work of its own
+    // ancestors, which doubles with every level of a chain (a stored key may
+    // have hundreds).
+    std::vector<const OVEditorKey*> chain; // this key first, the root last
+    for (const OVEditorKey* key = this; key; key = key->parent_.get()) chain.push_back(key);
+    std::vector<std::uint64_t> hashes(chain.size());
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        std::uint64_t h = std::hash<std::string>{}(chain[i]->identifier_);
+        for (std::size_t j = i + 1; j < chain.size(); ++j) h += hashes[j] << ((j - i + 1) % 64);
+        hashes[i] = h;
     }
-    return static_cast<std::size_t>(h);
+    return static_cast<std::size_t>(hashes.front());
 }
 
 std::string OVEditorKey::path() const {

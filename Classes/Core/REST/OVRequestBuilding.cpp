@@ -9,6 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+
 using foundation::JSON;
 
 namespace {
@@ -16,6 +20,17 @@ namespace {
 constexpr const char* kKitVersion = "5.8.0";
 constexpr const char* kMultipartBoundary = "0xKhTmLbOuNdArY";
 constexpr std::size_t kMostLanguages = 6;
+
+// A URL of its own: a scheme and "://" before any path, query or fragment.
+// A relative path may carry "://" further on (a link in its query).
+bool isAbsoluteURLText(const std::string& text) {
+    const auto separator = text.find("://");
+    if (separator == std::string::npos || separator == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(separator), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
 
 std::string userAgent() {
     auto bundle = foundation::Bundle::main();
@@ -91,7 +106,7 @@ std::optional<net::URLRequest> OVEditorRequestManager::buildRequest(const std::s
                                                                     const std::optional<OVMultipartPart>& part,
                                                                     OVRequestParameterEncoding parameterEncoding,
                                                                     OVResponseEncoding responseEncoding) const {
-    std::string text = relativeURL.find("://") != std::string::npos ? relativeURL : baseURL_.value_or("") + relativeURL;
+    std::string text = isAbsoluteURLText(relativeURL) ? relativeURL : baseURL_.value_or("") + relativeURL;
     const bool queryMethod = method == "GET" || method == "DELETE";
     if (queryMethod && parameters) text += "?" + URLQueryEncodedParameters(*parameters);
     auto url = net::URL::fromString(text);

@@ -158,6 +158,24 @@ TEST_F(ClientLocationData, BuildsTheEngineContextOfLocationBeacons) {
     EXPECT_DOUBLE_EQ(static_cast<const LKPoint*>(utarray_eltptr(polygon->points, 2))->x, 2);
 }
 
+// The engine divides every position by the map's scale: a scale that is not
+// positive, or lies beyond single precision, is no scale, and the map takes
+// the default one.
+TEST_F(ClientLocationData, ScalesThatAreNoScaleGiveTheDefault) {
+    for (const JSON& scale : {JSON(0), JSON(-16), JSON(-0.0), JSON(1e300), JSON(-1e39)}) {
+        JSON json = document();
+        json["units_per_meter"] = {{"m1", scale}, {"m2", 8}};
+        auto data = OVClientLocationData::detachedDataWithJSON(json, appKey());
+        EXPECT_EQ(data->unitsPerMeter().size(), 1u) << scale;
+        ContextPtr context(data->createLKContextWithBeaconKind(0));
+        ASSERT_EQ(utarray_len(context->maps), 2u);
+        EXPECT_EQ(mapAt(*context, 0).unitsPerMeter, 16) << scale;
+        EXPECT_EQ(mapAt(*context, 1).unitsPerMeter, 8) << scale;
+        const auto* beacon = static_cast<const LKBeacon*>(utarray_eltptr(mapAt(*context, 0).beacons, 0));
+        EXPECT_EQ(beacon->point.x, -80.0 / 16) << scale;
+    }
+}
+
 TEST_F(ClientLocationData, EveryOtherKindBuildsFromTheProximityBeacons) {
     auto data = std::make_shared<OVClientLocationData>(document(), appKey());
     for (long long kind : {1LL, 7LL, -1LL}) {

@@ -179,6 +179,7 @@ TEST(Location, JSONReaderToleratesMissingAndMistypedValues) {
         {"mistyped", {{"timestamp", 5}, {"map_id", 7}, {"x", "1"}, {"y", nullptr}}},
         {"empty texts", {{"timestamp", ""}, {"map_id", ""}, {"app_id", ""}}},
         {"unreadable timestamp", {{"timestamp", "yesterday"}}},
+        {"beyond single precision", {{"x", 1e300}, {"y", -1e39}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

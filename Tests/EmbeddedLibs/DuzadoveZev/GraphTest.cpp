@@ -108,6 +108,35 @@ TEST(Graph, NodeSearchWithinABudget) {
     EXPECT_FALSE(LKDistanceBetweenNodes(g.get(), 0, 0, nullptr, 1));
 }
 
+// A cluster of corridors that all meet at one point offers more ways through
+// it than any search can try one by one; a long corridor is deeper than any
+// stack. Both answer at once.
+TEST(Graph, NodeSearchOnDenseAndLongGraphs) {
+    constexpr int kCluster = 16;
+    Graph dense;
+    for (int i = 0; i < kCluster; ++i) dense.node(0, 0);
+    for (int a = 0; a < kCluster; ++a)
+        for (int b = a + 1; b < kCluster; ++b) dense.segment(a, b);
+    dense.node(100, 0).node(101, 0).segment(kCluster, kCluster + 1);
+    UT_array* list;
+    utarray_new(list, &ut_int_icd);
+    lktest::Array path(list);
+    const int barred = 1;
+    utarray_push_back(path.array, &barred);
+    EXPECT_FALSE(LKDistanceBetweenNodes(dense.get(), 0, kCluster, path.array, 1000)) << "out of the cluster";
+    EXPECT_TRUE(LKDistanceBetweenNodes(dense.get(), 0, kCluster - 1, path.array, 0)) << "through the cluster";
+    EXPECT_TRUE(LKDistanceBetweenNodes(dense.get(), 0, barred, path.array, 0)) << "the goal may be listed";
+    EXPECT_EQ(path.size(), 1u);
+
+    constexpr int kLength = 300000;
+    Graph corridor;
+    for (int i = 0; i < kLength; ++i) corridor.node(i, 0);
+    for (int i = 1; i < kLength; ++i) corridor.segment(i - 1, i);
+    utarray_clear(path.array);
+    EXPECT_TRUE(LKDistanceBetweenNodes(corridor.get(), 0, kLength - 1, path.array, kLength - 1));
+    EXPECT_FALSE(LKDistanceBetweenNodes(corridor.get(), 0, kLength - 1, path.array, kLength - 2));
+}
+
 TEST(Graph, WalkableMoves) {
     // A U of corridors: (0,0) - (10,0) - (10,3) - (0,3).
     Graph g;

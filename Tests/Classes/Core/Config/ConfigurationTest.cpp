@@ -131,4 +131,20 @@ TEST(Config, FromInfoPlistKeys) {
     EXPECT_EQ(pascalCase("isRSSIOffsetEnabled"), "IsRSSIOffsetEnabled");
 }
 
+// Texts that read as NaN or infinity would pass every clamp and limit: they
+// are skipped like any other value that does not fit.
+TEST(Config, InfoPlistNumbersAreFinite) {
+    for (const char* text : {"nan", "NaN", "-nan", "inf", "-inf", "infinity"}) {
+        auto config = OVConfig::configurationFromPlist(JSON{{"OrvaneOrientationWarningDelay", text},
+                                                            {"OrvaneRerouteDistance", text},
+                                                            {"OrvaneOutdoorLocationAccuracyThreshold", text}});
+        ASSERT_NE(config, nullptr) << text;
+        EXPECT_EQ(config->orientationWarningDelay(), 5.0) << text;
+        EXPECT_EQ(config->rerouteDistance(), 10.0) << text;
+        EXPECT_EQ(config->outdoorLocationAccuracyThreshold(), 10.0) << text;
+    }
+    auto readable = OVConfig::configurationFromPlist(JSON{{"OrvaneOrientationWarningDelay", "1e1"}});
+    EXPECT_EQ(readable->orientationWarningDelay(), 10.0);
+}
+
 } // namespace

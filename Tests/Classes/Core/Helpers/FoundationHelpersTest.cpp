@@ -13,6 +13,8 @@
 #include "Platform/Graphics/Screen.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include <thread>
@@ -154,6 +156,21 @@ TEST(TypedValues, CastsGettersAndTextTests) {
         EXPECT_EQ(ov_isStringWithAnyText(c.value), c.anyText) << c.value.dump();
     EXPECT_FALSE(ov_isArrayWithAnyItems(JSON::array()));
     EXPECT_TRUE(ov_isArrayWithAnyItems(object["list"]));
+}
+
+// Single precision rounds what it can hold; what lies beyond its range would
+// turn infinite and reads as no number.
+TEST(TypedValues, FloatsBeyondSinglePrecisionReadAsNone) {
+    const JSON object = {{"pi", 3.14159265358979},
+                         {"largest", 3.4028234e38},
+                         {"huge", 1e300},
+                         {"negativeHuge", -1e39},
+                         {"tiny", 1e-300}};
+    EXPECT_EQ(ovd_floatForKey(object, "pi"), static_cast<double>(3.14159265358979f));
+    EXPECT_EQ(ovd_floatForKey(object, "largest"), static_cast<double>(std::numeric_limits<float>::max()));
+    EXPECT_EQ(ovd_floatForKey(object, "huge"), std::nullopt);
+    EXPECT_EQ(ovd_floatForKey(object, "negativeHuge"), std::nullopt);
+    EXPECT_EQ(ovd_floatForKey(object, "tiny"), 0.0);
 }
 
 TEST(ObjectsAndPointers, EqualityAndWeakLists) {

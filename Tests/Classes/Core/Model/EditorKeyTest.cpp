@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 
@@ -86,6 +87,23 @@ TEST(EditorKey, SeparatelyBuiltKeysAreOneDictionaryKey) {
     EXPECT_EQ(counts.size(), 3u);
     EXPECT_EQ(counts[placemark("12", "34", "56")], 2);
     EXPECT_EQ(std::hash<OVEditorKey>{}(*placemark("12", "34", "56")), placemark("12", "34", "56")->hash());
+}
+
+// The identifier's hash plus each ancestor's own hash shifted left by 2, 3,
+// ... bits, in wrapping arithmetic; worked out once per ancestor, so a chain
+// as deep as a stored archive allows hashes at once.
+TEST(EditorKey, HashAddsEachAncestorsOwnHashShifted) {
+    const auto text = [](const char* identifier) -> std::uint64_t { return std::hash<std::string>{}(identifier); };
+    const std::uint64_t app = text("12");
+    const std::uint64_t map = text("34") + (app << 2);
+    const std::uint64_t place = text("56") + (map << 2) + (app << 3);
+    EXPECT_EQ(OVEditorKey::keyWithIdentifier("12")->hash(), app);
+    EXPECT_EQ(OVEditorKey::keyForMap("34", "12")->hash(), map);
+    EXPECT_EQ(placemark("12", "34", "56")->hash(), place);
+
+    std::shared_ptr<const OVEditorKey> deep = OVEditorKey::keyWithIdentifier("root");
+    for (int level = 0; level < 300; ++level) deep = std::make_shared<OVEditorKey>(std::to_string(level), deep);
+    EXPECT_EQ(deep->hash(), deep->copy()->hash());
 }
 
 TEST(EditorKey, CopiesShareNoChain) {

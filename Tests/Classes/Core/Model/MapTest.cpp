@@ -170,6 +170,13 @@ TEST_F(MapReading, SizesAndScaleAreReconciled) {
          1,
          true},
         {"{}", {0, 0}, 1, true},
+        // A scale beyond single precision is no scale: it would put every
+        // position at 0 metres.
+        {R"({"width": 1000, "height": 500, "units_per_meter": 1e300})", {1000, 500}, 1, true},
+        {R"({"width": 1000, "height": 500, "width_meters": 50, "height_meters": 25, "units_per_meter": 1e300})",
+         {50, 25},
+         20,
+         false},
     };
     for (const auto& c : cases) {
         const auto warningsBefore = capture->warnings();

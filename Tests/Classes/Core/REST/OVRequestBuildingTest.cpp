@@ -152,6 +152,21 @@ TEST_F(Paging, FollowsNextLinksToTheLastPage) {
     EXPECT_EQ(server.requests()[2].query, "page=3");
 }
 
+// A next link of the editor's own may carry a URL in its query or path: it
+// is still a path under the base URL, not a URL of its own.
+TEST_F(Paging, FollowsNextLinksThatCarryAURL) {
+    const std::string second = "api/list2?return=" + server.baseURL() + "api/list";
+    server.reply("GET", "/api/list", Reply{.body = JSON{{"results", {1}}, {"next", server.baseURL() + second}}.dump()});
+    server.reply("GET", "/api/list2", Reply{.body = JSON{{"results", {2}}, {"next", nullptr}}.dump()});
+    auto result = load("api/list");
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[1].error, nullptr);
+    EXPECT_TRUE(result[1].last);
+    EXPECT_EQ(result[1].results, JSON({2}));
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].query, "return=" + server.baseURL() + "api/list");
+}
+
 TEST_F(Paging, ANextLinkAwayFromTheEditorEndsWithAnError) {
     for (const std::string next : {"https://attacker.example/api/steal", "ftp://127.0.0.1/api/x", "/notapi/x"}) {
         server.reply("GET", "/api/list", Reply{.body = JSON{{"results", {1}}, {"next", next}}.dump()});
