@@ -20,14 +20,10 @@
 #include <cmath>
 
 using foundation::JSON;
+using fuzzing::appKey;
 using fuzzing::check;
 
 namespace {
-
-const std::shared_ptr<const OVEditorKey>& appKey() {
-    static const std::shared_ptr<const OVEditorKey> key = OVEditorKey::keyWithIdentifier("app-1");
-    return key;
-}
 
 bool underApp(const OVEditorKeyPtr& key) { return key && key->parent() && key->parent()->isEqualToKey(appKey()); }
 

@@ -29,17 +29,13 @@
 #include <set>
 
 using foundation::JSON;
+using fuzzing::appKey;
 using fuzzing::check;
 
 namespace {
 
 constexpr double kWalkSeconds = 12;
 constexpr double kReadingInterval = 1;
-
-const std::shared_ptr<const OVEditorKey>& appKey() {
-    static const std::shared_ptr<const OVEditorKey> key = OVEditorKey::keyWithIdentifier("app-1");
-    return key;
-}
 
 std::vector<const LKMap*> mapsOf(const LKContext& context) {
     std::vector<const LKMap*> maps;

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the kit's fuzz targets share beside FuzzTarget.h: the reading of an
-// input as a JSON document.
+// input as a JSON document, and the application key models are read under.
 
+#include "Classes/Core/Model/OVEditorKey.h"
 #include "Platform/Foundation/JSON.h"
 #include "Tests/Fuzz/FuzzTarget.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +25,12 @@ inline std::string_view textOf(const std::uint8_t* data, std::size_t size) {
 // not JSON.
 inline std::optional<foundation::JSON> jsonOf(const std::uint8_t* data, std::size_t size) {
     return foundation::parseJSON(textOf(data, size));
+}
+
+// The key of the application whose models the targets read.
+inline const std::shared_ptr<const OVEditorKey>& appKey() {
+    static const std::shared_ptr<const OVEditorKey> key = OVEditorKey::keyWithIdentifier("app-1");
+    return key;
 }
 
 } // namespace fuzzing

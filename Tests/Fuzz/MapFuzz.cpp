@@ -17,14 +17,10 @@
 #include <string>
 
 using foundation::JSON;
+using fuzzing::appKey;
 using fuzzing::check;
 
 namespace {
-
-const std::shared_ptr<const OVEditorKey>& appKey() {
-    static const std::shared_ptr<const OVEditorKey> key = OVEditorKey::keyWithIdentifier("app-1");
-    return key;
-}
 
 void checkMap(const OVMap& map, const JSON& json) {
     const auto identifier = ov_identifierText(ovd_valueForKey(json, "id"));

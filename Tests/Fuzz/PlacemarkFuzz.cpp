@@ -25,14 +25,10 @@
 #include <cmath>
 
 using foundation::JSON;
+using fuzzing::appKey;
 using fuzzing::check;
 
 namespace {
-
-const std::shared_ptr<const OVEditorKey>& appKey() {
-    static const std::shared_ptr<const OVEditorKey> key = OVEditorKey::keyWithIdentifier("app-1");
-    return key;
-}
 
 void checkColor(const std::optional<graphics::Color>& color) {
     if (!color) return;
