@@ -640,9 +640,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record.bodyLength = 0;
         const auto length = contentLength(*response);
         if (!length) return stop(record, URLErrorBadServerResponse);
-        if (isRedirectStatus(status) && hasLocation) {
-            record.bodyUse = BodyUse::Skip;
-        } else if (status == 304 && record.revalidating) {
+        if ((isRedirectStatus(status) && hasLocation) || (status == 304 && record.revalidating)) {
             record.bodyUse = BodyUse::Skip;
         } else {
             if (*length > record.maximumBodyLength && record.request.httpMethod() != "HEAD")
