@@ -622,28 +622,63 @@ struct SimplexSolver::State {
         return best;
     }
 
-    // Moves the edit constraint of a variable to a new value: the change of
-    // its constant shifts the rows holding its error symbols.
-    void suggest(EditInfo& edit, double value) {
-        const double delta = value - edit.value;
-        edit.value = value;
+    // The coefficient a constraint's marker takes in its row (before any
+    // change of sign): how a change of the constant reaches the marker.
+    static double markerCoefficient(const SolverConstraint& constraint) {
+        switch (constraint.relation()) {
+        case SolverRelation::LessThanOrEqual: return 1.0;
+        case SolverRelation::GreaterThanOrEqual: return -1.0;
+        case SolverRelation::Equal: break;
+        }
+        return constraint.isRequired() ? 1.0 : -1.0;
+    }
+
+    // Adds `delta` to the constant of a non-required constraint. With c + s*m
+    // in its row, the new tableau is the old one with the marker m read as
+    // m' + delta/s: the marker's row or the rows holding it shift, and the
+    // dual simplex pivots out what went negative.
+    void shiftConstant(const SolverConstraint& constraint, const Tag& tag, double delta) {
         if (delta == 0) return;
-        const Tag tag = constraints.at(edit.constraint.get()).tag;
-        if (auto plus = rows.find(tag.marker); plus != rows.end()) {
-            plus->second.addConstant(-delta);
-            if (plus->second.constant() < 0) infeasibleRows.push_back(tag.marker);
-        } else if (auto minus = rows.find(tag.other); minus != rows.end()) {
-            minus->second.addConstant(delta);
-            if (minus->second.constant() < 0) infeasibleRows.push_back(tag.other);
+        const double shift = delta / markerCoefficient(constraint);
+        if (auto marker = rows.find(tag.marker); marker != rows.end()) {
+            marker->second.addConstant(-shift);
+            if (marker->second.constant() < 0) infeasibleRows.push_back(tag.marker);
         } else {
             for (auto& [basic, row] : rows) {
                 const double coefficient = row.coefficientFor(tag.marker);
                 if (coefficient == 0) continue;
-                row.addConstant(delta * coefficient);
+                row.addConstant(coefficient * shift);
                 if (basic.isRestricted() && row.constant() < 0) infeasibleRows.push_back(basic);
             }
         }
         dualOptimize();
+    }
+
+    // An edit holds `variable - value == 0`: a new value is a new constant.
+    void suggest(EditInfo& edit, double value) {
+        const double delta = value - edit.value;
+        edit.value = value;
+        const ConstraintInfo& info = constraints.at(edit.constraint.get());
+        shiftConstant(*info.constraint, info.tag, -delta);
+    }
+
+    bool setConstant(const SolverConstraintPtr& constraint, double constant) {
+        const double previous = constraint->expression_.constant();
+        if (constant == previous) return true;
+        const ConstraintInfo& info = constraints.at(constraint.get());
+        if (!constraint->isRequired()) {
+            constraint->expression_.addConstant(constant - previous);
+            shiftConstant(*constraint, info.tag, constant - previous);
+            return true;
+        }
+        // A required constraint may not hold with its new constant: add it
+        // anew, which refuses it cleanly, and put the old one back if so.
+        remove(constraint.get());
+        constraint->expression_.addConstant(constant - previous);
+        if (add(constraint)) return true;
+        constraint->expression_.addConstant(previous - constant);
+        add(constraint);
+        return false;
     }
 };
 
@@ -676,6 +711,13 @@ bool SimplexSolver::addConstraint(const SolverConstraintPtr& constraint) {
 }
 
 void SimplexSolver::removeConstraint(const SolverConstraintPtr& constraint) { state_->remove(constraint.get()); }
+
+bool SimplexSolver::setConstant(const SolverConstraintPtr& constraint, double constant) {
+    if (!hasConstraint(constraint))
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "SimplexSolver::setConstant: constraint not in the solver");
+    return state_->setConstant(constraint, constant);
+}
 
 bool SimplexSolver::hasConstraint(const SolverConstraintPtr& constraint) const {
     return state_->constraints.count(constraint.get()) > 0;

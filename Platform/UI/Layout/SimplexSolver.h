@@ -37,6 +37,14 @@ public:
     // A constraint the solver does not have: nothing happens.
     void removeConstraint(const SolverConstraintPtr& constraint);
     bool hasConstraint(const SolverConstraintPtr& constraint) const;
+    // Gives a constraint the solver holds a new constant, with the result of
+    // removing it and adding it again, but at the cost of an edit: the rows
+    // holding the constraint's marker shift and the dual simplex restores
+    // feasibility. False, and the solver left as it was, when a required
+    // constraint cannot hold with the new constant. Throws
+    // foundation::Exception (InvalidArgumentException) for a constraint the
+    // solver does not hold.
+    bool setConstant(const SolverConstraintPtr& constraint, double constant);
 
     // Makes `variable` editable: it is held at the last suggested value (0
     // until the first suggestion) with `priority`, which must be 1...999.

@@ -8,8 +8,11 @@ namespace ui {
 
 enum class SolverRelation { LessThanOrEqual = -1, Equal = 0, GreaterThanOrEqual = 1 };
 
+class SimplexSolver;
+
 // `expression relation 0` with a priority from 1 to 1000 (1000: required).
-// Immutable; the solver knows a constraint by its identity.
+// The solver knows a constraint by its identity. Only the solver holding it
+// changes it, and only its constant (SimplexSolver::setConstant).
 class SolverConstraint {
 public:
     SolverConstraint(LinearExpression expression, SolverRelation relation, double priority = 1000);
@@ -20,6 +23,8 @@ public:
     bool isRequired() const;
 
 private:
+    friend class SimplexSolver;
+
     LinearExpression expression_;
     SolverRelation relation_;
     double priority_;

@@ -54,6 +54,8 @@ protected:
         EXPECT_NEAR(y->value(), yValue, 1e-9);
         EXPECT_NEAR(z->value(), zValue, 1e-9);
     }
+
+    void checkRandomSystemsAgainstBruteForce(unsigned seed, bool changeConstants);
 };
 
 } // namespace
@@ -284,6 +286,7 @@ TEST_F(SimplexSolverTest, MisuseThrows) {
     expectInvalidArgument([&] { solver.addEditVariable(y, Required); });
     expectInvalidArgument([&] { solver.addEditVariable(nullptr, 500); });
     expectInvalidArgument([&] { solver.suggestValue(y, 3); });
+    expectInvalidArgument([&] { solver.setConstant(equal(z, 1), 2); });
     solver.addEditVariable(y, 500);
     expectInvalidArgument([&] { solver.addEditVariable(y, 400); });
 
@@ -384,8 +387,11 @@ std::optional<ErrorsByPriority> bruteForceOptimum(const std::vector<PlaneConstra
 
 } // namespace
 
-TEST_F(SimplexSolverTest, MatchesABruteForceOptimumOnRandomSmallSystems) {
-    std::mt19937 random(20240611);
+// Random systems of constraints added, removed and edited (and, with
+// `changeConstants`, given new constants) checked against the brute-force
+// optimum after every step.
+void SimplexSolverTest::checkRandomSystemsAgainstBruteForce(unsigned seed, bool changeConstants) {
+    std::mt19937 random(seed);
     const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const double optionalPriorities[] = {1, 250, 251, 750, 999};
     const SolverRelation relations[] = {SolverRelation::LessThanOrEqual, SolverRelation::Equal,
@@ -423,6 +429,17 @@ TEST_F(SimplexSolverTest, MatchesABruteForceOptimumOnRandomSmallSystems) {
                 if (active[index].constraint) solver.removeConstraint(active[index].constraint);
                 else solver.removeEditVariable(x);
                 active.erase(active.begin() + index);
+            } else if (changeConstants && action >= 8 && active.size() > boxSize) {
+                const size_t index = boxSize + uniform(0, int(active.size() - boxSize) - 1);
+                PlaneConstraint& plane = active[index];
+                if (!plane.constraint) continue;
+                std::vector<PlaneConstraint> candidate = active;
+                candidate[index].c += uniform(-30, 30);
+                const bool canHold = bruteForceOptimum(candidate).has_value();
+                const double previous = plane.c;
+                ASSERT_EQ(solver.setConstant(plane.constraint, candidate[index].c), canHold);
+                if (canHold) plane.c = candidate[index].c;
+                ASSERT_EQ(plane.constraint->expression().constant(), canHold ? plane.c : previous);
             } else if (edit == active.end()) {
                 const double priority = optionalPriorities[uniform(0, 4)];
                 solver.addEditVariable(x, priority);
@@ -441,4 +458,12 @@ TEST_F(SimplexSolverTest, MatchesABruteForceOptimumOnRandomSmallSystems) {
                 << "step " << step << " at " << x->value() << ", " << y->value();
         }
     }
+}
+
+TEST_F(SimplexSolverTest, MatchesABruteForceOptimumOnRandomSmallSystems) {
+    checkRandomSystemsAgainstBruteForce(20240611, false);
+}
+
+TEST_F(SimplexSolverTest, NewConstantsMatchABruteForceOptimumOnRandomSmallSystems) {
+    checkRandomSystemsAgainstBruteForce(20261213, true);
 }
