@@ -23,22 +23,80 @@ bool nearZero(double value) { return std::abs(value) < Epsilon; }
 // or one the solver introduces, always >= 0: the slack of an inequality,
 // the error of a non-required constraint, or the Dummy marking a required
 // equality (which stays 0).
-enum class SymbolType { External, Slack, Error, Dummy };
+enum class SymbolType : std::uint8_t { External, Slack, Error, Dummy };
 
-struct Symbol {
-    std::uint64_t id = 0;
-    SymbolType type = SymbolType::External;
+// A symbol's id (from 1, in creation order; 0: none) and type packed in one
+// word, so that a row's cells stay small: merging rows is most of the work.
+class Symbol {
+public:
+    Symbol() = default;
+    Symbol(std::uint64_t id, SymbolType type) : bits_(id << 2 | std::uint64_t(type)) {}
 
-    bool isValid() const { return id != 0; }
-    bool isRestricted() const { return type != SymbolType::External; }
-    bool isPivotable() const { return type == SymbolType::Slack || type == SymbolType::Error; }
+    std::uint64_t id() const { return bits_ >> 2; }
+    SymbolType type() const { return SymbolType(bits_ & 3); }
+    bool isValid() const { return bits_ != 0; }
+    bool isRestricted() const { return type() != SymbolType::External; }
+    bool isPivotable() const { return type() == SymbolType::Slack || type() == SymbolType::Error; }
+
+    // Ids are unique, so this orders by id.
+    friend bool operator<(Symbol lhs, Symbol rhs) { return lhs.bits_ < rhs.bits_; }
+    friend bool operator==(Symbol lhs, Symbol rhs) { return lhs.bits_ == rhs.bits_; }
+
+private:
+    std::uint64_t bits_ = 0;
 };
-
-bool operator<(Symbol lhs, Symbol rhs) { return lhs.id < rhs.id; }
 
 struct Cell {
     Symbol symbol;
     double coefficient;
+};
+
+// Values by symbol in a vector sorted by symbol: iterated in the order a
+// std::map would give (pivot choices, and so solutions, follow it), but
+// over contiguous memory, as every pivot walks the whole tableau.
+template <typename Value>
+class SymbolMap {
+public:
+    using Entry = std::pair<Symbol, Value>;
+    using iterator = typename std::vector<Entry>::iterator;
+    using const_iterator = typename std::vector<Entry>::const_iterator;
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+
+    iterator find(Symbol symbol) {
+        auto entry = lowerBound(symbol);
+        return entry != entries_.end() && entry->first == symbol ? entry : entries_.end();
+    }
+
+    const_iterator find(Symbol symbol) const { return const_cast<SymbolMap*>(this)->find(symbol); }
+    bool contains(Symbol symbol) const { return find(symbol) != end(); }
+
+    // The value of `symbol`, made (value-initialised) when missing.
+    Value& operator[](Symbol symbol) {
+        auto entry = lowerBound(symbol);
+        if (entry == entries_.end() || !(entry->first == symbol)) entry = entries_.emplace(entry, symbol, Value());
+        return entry->second;
+    }
+
+    // `symbol` must not be there yet.
+    void emplace(Symbol symbol, Value value) { entries_.emplace(lowerBound(symbol), symbol, std::move(value)); }
+    void erase(iterator entry) { entries_.erase(entry); }
+    void erase(Symbol symbol) {
+        if (auto entry = find(symbol); entry != end()) erase(entry);
+    }
+
+private:
+    iterator lowerBound(Symbol symbol) {
+        return std::lower_bound(entries_.begin(), entries_.end(), symbol,
+                                [](const Entry& entry, Symbol s) { return entry.first < s; });
+    }
+
+    std::vector<Entry> entries_;
 };
 
 // constant + sum of coefficient * symbol. As a row of the tableau it gives
@@ -47,6 +105,8 @@ struct Cell {
 // The cells are kept sorted by symbol, so rows combine by merging.
 class Row {
 public:
+    static constexpr std::size_t SparseInsertRatio = 8;
+
     explicit Row(double constant = 0) : constant_(constant) {}
 
     double constant() const { return constant_; }
@@ -54,14 +114,14 @@ public:
 
     double coefficientFor(Symbol symbol) const {
         auto cell = find(symbol);
-        return cell == cells_.end() || cell->symbol.id != symbol.id ? 0 : cell->coefficient;
+        return cell == cells_.end() || cell->symbol != symbol ? 0 : cell->coefficient;
     }
 
     void addConstant(double value) { constant_ += value; }
 
     void insert(Symbol symbol, double coefficient) {
         auto cell = find(symbol);
-        if (cell == cells_.end() || cell->symbol.id != symbol.id) {
+        if (cell == cells_.end() || cell->symbol != symbol) {
             if (!nearZero(coefficient)) cells_.insert(cell, {symbol, coefficient});
             return;
         }
@@ -71,26 +131,42 @@ public:
 
     void insert(const Row& row, double multiplier) {
         constant_ += row.constant_ * multiplier;
-        std::vector<Cell> merged;
-        merged.reserve(cells_.size() + row.cells_.size());
-        auto mine = cells_.begin();
-        auto theirs = row.cells_.begin();
-        while (mine != cells_.end() || theirs != row.cells_.end()) {
-            if (theirs == row.cells_.end() || (mine != cells_.end() && mine->symbol < theirs->symbol)) {
-                merged.push_back(*mine++);
+        // A few cells into a long row: found by binary search, most of them
+        // already there, rather than a pass over the whole row.
+        if (row.cells_.size() * SparseInsertRatio < cells_.size()) {
+            for (const Cell& cell : row.cells_) insert(cell.symbol, cell.coefficient * multiplier);
+            return;
+        }
+        // Merged in place from the back, into room made at the end: rows
+        // this size would otherwise cost an allocation (and, as the heap's
+        // top shrinks and grows again, system calls) per substitution.
+        const std::ptrdiff_t mineCount = std::ptrdiff_t(cells_.size());
+        cells_.resize(cells_.size() + row.cells_.size());
+        std::ptrdiff_t mine = mineCount - 1;
+        std::ptrdiff_t theirs = std::ptrdiff_t(row.cells_.size()) - 1;
+        std::ptrdiff_t out = std::ptrdiff_t(cells_.size()) - 1;
+        while (theirs >= 0) {
+            const Cell& their = row.cells_[theirs];
+            if (mine >= 0 && their.symbol < cells_[mine].symbol) {
+                cells_[out--] = cells_[mine--];
                 continue;
             }
-            double coefficient = theirs->coefficient * multiplier;
-            if (mine != cells_.end() && mine->symbol.id == theirs->symbol.id) coefficient += (mine++)->coefficient;
-            if (!nearZero(coefficient)) merged.push_back({theirs->symbol, coefficient});
-            ++theirs;
+            double coefficient = their.coefficient * multiplier;
+            if (mine >= 0 && cells_[mine].symbol == their.symbol) coefficient += cells_[mine--].coefficient;
+            cells_[out--] = {their.symbol, coefficient};
+            --theirs;
         }
-        cells_ = std::move(merged);
+        // Cells [0, mine] stayed where they were; the merged ones start
+        // after a gap where symbols met. Close it, dropping cancelled cells.
+        auto kept = cells_.begin() + (mine + 1);
+        for (auto cell = cells_.begin() + (out + 1); cell != cells_.end(); ++cell)
+            if (!nearZero(cell->coefficient)) *kept++ = *cell;
+        cells_.erase(kept, cells_.end());
     }
 
     void remove(Symbol symbol) {
         auto cell = find(symbol);
-        if (cell != cells_.end() && cell->symbol.id == symbol.id) cells_.erase(cell);
+        if (cell != cells_.end() && cell->symbol == symbol) cells_.erase(cell);
     }
 
     void reverseSign() {
@@ -117,13 +193,18 @@ public:
     // Replaces `symbol` by the terms of its row.
     void substitute(Symbol symbol, const Row& row) {
         auto cell = find(symbol);
-        if (cell == cells_.end() || cell->symbol.id != symbol.id) return;
+        if (cell == cells_.end() || cell->symbol != symbol) return;
         const double coefficient = cell->coefficient;
         cells_.erase(cell);
         insert(row, coefficient);
     }
 
 private:
+    static void pushScaled(std::vector<Cell>& cells, const Cell& cell, double multiplier) {
+        const double coefficient = cell.coefficient * multiplier;
+        if (!nearZero(coefficient)) cells.push_back({cell.symbol, coefficient});
+    }
+
     std::vector<Cell>::iterator find(Symbol symbol) {
         return std::lower_bound(cells_.begin(), cells_.end(), symbol,
                                 [](const Cell& cell, Symbol s) { return cell.symbol < s; });
@@ -200,7 +281,7 @@ private:
 // parametric symbols (its constant does not matter and is not kept).
 class Objective {
 public:
-    const std::map<Symbol, Weight>& cells() const { return cells_; }
+    const SymbolMap<Weight>& cells() const { return cells_; }
 
     Weight coefficientFor(Symbol symbol) const {
         auto cell = cells_.find(symbol);
@@ -228,7 +309,7 @@ public:
     }
 
 private:
-    std::map<Symbol, Weight> cells_;
+    SymbolMap<Weight> cells_;
 };
 
 // The symbol to bring into the basis to lower an objective: the one with
@@ -239,7 +320,7 @@ std::optional<Symbol> enteringSymbol(const Objective& objective, bool firstNegat
     std::optional<Symbol> best;
     const Weight* bestWeight = nullptr;
     for (const auto& [symbol, weight] : objective.cells()) {
-        if (symbol.type == SymbolType::Dummy || weight.sign() >= 0) continue;
+        if (symbol.type() == SymbolType::Dummy || weight.sign() >= 0) continue;
         if (firstNegative) return symbol;
         if (!best || weight.ratioLess(1.0, *bestWeight, 1.0)) {
             best = symbol;
@@ -253,7 +334,7 @@ std::optional<Symbol> enteringSymbol(const Row& objective, bool firstNegative) {
     std::optional<Symbol> best;
     double bestCoefficient = 0;
     for (const auto& cell : objective.cells()) {
-        if (cell.symbol.type == SymbolType::Dummy || cell.coefficient >= 0) continue;
+        if (cell.symbol.type() == SymbolType::Dummy || cell.coefficient >= 0) continue;
         if (firstNegative) return cell.symbol;
         if (cell.coefficient < bestCoefficient) {
             best = cell.symbol;
@@ -265,7 +346,7 @@ std::optional<Symbol> enteringSymbol(const Row& objective, bool firstNegative) {
 
 bool hasOnlyDummies(const Row& row) {
     for (const auto& cell : row.cells()) {
-        if (cell.symbol.type != SymbolType::Dummy) return false;
+        if (cell.symbol.type() != SymbolType::Dummy) return false;
     }
     return true;
 }
@@ -306,13 +387,24 @@ struct SimplexSolver::State {
     std::map<const SolverConstraint*, ConstraintInfo> constraints;
     std::map<const SolverVariable*, VariableInfo> variables;
     std::map<const SolverVariable*, EditInfo> edits;
-    std::map<Symbol, Row> rows; // basic symbol -> its row
+    SymbolMap<Row> rows; // basic symbol -> its row
     Objective objective;
     std::optional<Row> artificial; // objective of the phase finding a feasible row
     std::vector<Symbol> infeasibleRows;
     std::uint64_t lastSymbolId = 0;
 
     Symbol newSymbol(SymbolType type) { return {++lastSymbolId, type}; }
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    // Rows go oldest first. The newest lie at the top of the heap: freed
+    // first, each would hand memory back to the system on its own (glibc
+    // trims whenever a free reaches the top), a cost that can outweigh
+    // building the tableau.
+    ~State() {
+        for (auto& entry : rows) entry.second = Row();
+    }
 
     Symbol symbolFor(const SolverVariablePtr& variable) {
         auto found = variables.find(variable.get());
@@ -346,7 +438,7 @@ struct SimplexSolver::State {
     // case it is still basic, it stays, unused.)
     void forgetVariable(std::map<const SolverVariable*, VariableInfo>::iterator variable) {
         const Symbol symbol = variable->second.symbol;
-        if (rows.count(symbol)) return;
+        if (rows.contains(symbol)) return;
         for (auto& entry : rows) entry.second.remove(symbol);
         objective.remove(symbol);
         variables.erase(variable);
@@ -404,8 +496,8 @@ struct SimplexSolver::State {
     static Symbol chooseSubject(const Row& row, const Tag& tag, std::uint64_t firstNewId) {
         Symbol external;
         for (const auto& cell : row.cells()) {
-            if (cell.symbol.type != SymbolType::External) continue;
-            if (cell.symbol.id >= firstNewId) return cell.symbol;
+            if (cell.symbol.type() != SymbolType::External) continue;
+            if (cell.symbol.id() >= firstNewId) return cell.symbol;
             if (!external.isValid()) external = cell.symbol;
         }
         if (external.isValid()) return external;
@@ -504,7 +596,7 @@ struct SimplexSolver::State {
     void removeErrorsFromObjective(const SolverConstraint& constraint, const Tag& tag) {
         const Weight weight = Weight::of(constraint.priority(), 1.0);
         for (const Symbol symbol : {tag.marker, tag.other}) {
-            if (symbol.type != SymbolType::Error) continue;
+            if (symbol.type() != SymbolType::Error) continue;
             auto row = rows.find(symbol);
             if (row != rows.end()) objective.insert(row->second, weight, -1.0);
             else objective.insert(symbol, weight, -1.0);
@@ -572,7 +664,7 @@ struct SimplexSolver::State {
         while (auto entering = enteringSymbol(target, degeneratePivots >= DegeneratePivotsBeforeBland)) {
             auto leaving = primalLeavingRow(*entering);
             if (!leaving) return; // unbounded; cannot happen with errors >= 0
-            if (nearZero(rows.at(*leaving).constant())) ++degeneratePivots;
+            if (nearZero(rows.find(*leaving)->second.constant())) ++degeneratePivots;
             else degeneratePivots = 0;
             pivot(*leaving, *entering);
         }
@@ -611,7 +703,7 @@ struct SimplexSolver::State {
         Weight bestWeight;
         double bestCoefficient = 1;
         for (const auto& cell : row.cells()) {
-            if (cell.coefficient <= 0 || cell.symbol.type == SymbolType::Dummy) continue;
+            if (cell.coefficient <= 0 || cell.symbol.type() == SymbolType::Dummy) continue;
             const Weight weight = objective.coefficientFor(cell.symbol);
             if (!best || weight.ratioLess(cell.coefficient, bestWeight, bestCoefficient)) {
                 best = cell.symbol;
