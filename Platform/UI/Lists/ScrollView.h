@@ -114,8 +114,8 @@ public:
     graphics::Size contentSize() const { return contentSize_; }
     void setContentSize(graphics::Size size);
     graphics::Point contentOffset() const { return bounds().origin; }
+    // Also stops a deceleration or animation under way, where it is.
     void setContentOffset(graphics::Point offset);
-    // Not animated, it also stops a deceleration or animation under way.
     // Animated: moves to `offset` over 0.3 s (ease in and out) on the clock,
     // then tells the delegate scrollViewDidEndScrollingAnimation; nothing
     // happens (and nothing is told) when the content is there already.
@@ -181,7 +181,8 @@ public:
     // ---- Zooming
     double zoomScale() const { return zoomScale_; }
     // Clamped to the limits; zooms about the middle of the bounds. Nothing
-    // happens without a view for zooming.
+    // happens without a view for zooming, nor for a scale that is not a
+    // positive number once clamped.
     void setZoomScale(double scale);
     void setZoomScale(double scale, bool animated);
     double minimumZoomScale() const { return minimumZoomScale_; }
@@ -202,7 +203,7 @@ public:
     std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const;
 
     void safeAreaInsetsDidChange() override;
-    // Places the indicators; subclasses that tile content call it.
+    // Places the indicators; subclasses that override it call it.
     void layoutSubviews() override;
     void didAddSubview(const ViewPtr& subview) override;
 

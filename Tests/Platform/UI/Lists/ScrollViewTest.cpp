@@ -462,6 +462,15 @@ TEST_F(ScrollViewTest, AnAnimatedOffsetEasesThereInAFractionOfASecond) {
     EXPECT_TRUE(delegate->calls.empty());
 }
 
+TEST_F(ScrollViewTest, ScrollingARectIntoViewAnimatedEndsLikeAnAnimatedOffset) {
+    scrollView->scrollRectToVisible({0, 1000, 320, 100}, true);
+    EXPECT_EQ(scrollView->contentOffset().y, 0);
+    settle();
+    // The least movement: the rect's bottom at the bounds' bottom.
+    EXPECT_EQ(scrollView->contentOffset().y, 620);
+    EXPECT_EQ(delegate->calls, (Calls{"did scroll", "did end scrolling animation"}));
+}
+
 TEST_F(ScrollViewTest, SettingTheOffsetStopsADeceleration) {
     touches.drag({160, 400}, {160, 200}, 1200);
     advance(0.2);
@@ -554,6 +563,35 @@ TEST_F(ScrollViewTest, APinchKeepsTheContentUnderItsCentre) {
     EXPECT_NEAR(after.x, under.x, 1e-6);
     EXPECT_NEAR(after.y, under.y, 1e-6);
     EXPECT_GT(scrollView->zoomScale(), 1.5);
+}
+
+TEST_F(ScrollViewTest, TwoFingersThatMoveTogetherCarryTheContentWhileZooming) {
+    makeZoomable();
+    delegate->notesScrolls = true;
+    // The pinch begins at once (20 points wider); then the fingers spread
+    // and go up 10 points a step, which also starts the pan.
+    window->sendTouches({{1, ui::TouchPhase::Began, {110, 240}}, {2, ui::TouchPhase::Began, {210, 240}}});
+    advance(1.0 / 60);
+    window->sendTouches({{1, ui::TouchPhase::Moved, {100, 240}}, {2, ui::TouchPhase::Moved, {220, 240}}});
+    const Point under = content->convertPointFromView({160, 240}, nullptr);
+    Point centre{160, 240};
+    for (int step = 1; step <= 5; ++step) {
+        advance(1.0 / 60);
+        centre.y -= 10;
+        window->sendTouches({{1, ui::TouchPhase::Moved, {100.0 - 10 * step, centre.y}},
+                             {2, ui::TouchPhase::Moved, {220.0 + 10 * step, centre.y}}});
+    }
+    ASSERT_TRUE(scrollView->isDragging());
+    const Point after = content->convertPointFromView(centre, nullptr);
+    EXPECT_NEAR(after.x, under.x, 1e-6);
+    EXPECT_NEAR(after.y, under.y, 1e-6);
+    EXPECT_NEAR(scrollView->zoomScale(), 220.0 / 120, 1e-9);
+    // Lifting at speed: the zoom, not the pan, decides where the content rests.
+    window->sendTouches({{1, ui::TouchPhase::Ended, {50, centre.y}}, {2, ui::TouchPhase::Ended, {270, centre.y}}});
+    settle();
+    EXPECT_EQ(std::ranges::count(delegate->calls, "will begin decelerating"), 0);
+    EXPECT_EQ(delegate->calls.back(), "did end zooming");
+    EXPECT_FALSE(scrollView->isDragging() || scrollView->isZooming());
 }
 
 TEST_F(ScrollViewTest, APinchBeyondTheLimitResistsAsOffsetsDo) {
