@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/UI/Layout/LayoutItem.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,6 +119,8 @@ private:
     LayoutPriority priority_ = LayoutPriorityRequired;
     std::string identifier_;
     View* container_ = nullptr;
+    // Where the container lists it (View::constraints_).
+    std::size_t containerIndex_ = 0;
 };
 
 } // namespace ui

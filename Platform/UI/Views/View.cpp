@@ -97,7 +97,8 @@ View::View(const graphics::Rect& frame, LayerPtr layer)
 
 View::~View() {
     layerDelegateToken_.reset();
-    for (const auto& constraint : constraints_) constraint->container_ = nullptr;
+    for (const auto& constraint : constraints_)
+        if (constraint) constraint->container_ = nullptr;
     for (auto* guide : {safeAreaLayoutGuide_.get(), layoutMarginsGuide_.get(), readableContentGuide_.get()})
         if (guide) guide->owningView_ = nullptr;
     for (const auto& guide : layoutGuides_) guide->owningView_ = nullptr;
@@ -162,7 +163,7 @@ void View::geometryDidChange() {
     // The engine takes the frames of these views as given.
     if (!translatesAutoresizingMaskIntoConstraints_ && superview_.lock()) return;
     if (auto* engine = layoutEngine(false); engine && engine->containsItem(*this)) {
-        engine->setNeedsSync();
+        engine->viewDidChange(*this);
         setNeedsLayout();
     }
 }
@@ -250,7 +251,8 @@ void View::setSemanticContentAttribute(SemanticContentAttribute attribute) {
     foundation::assertMainThread();
     if (attribute == semanticContentAttribute_) return;
     semanticContentAttribute_ = attribute;
-    layoutEngineInputDidChange();
+    // Leading and trailing turn round in the whole subtree.
+    layoutEngineTreeDidChange();
 }
 
 UserInterfaceLayoutDirection View::effectiveUserInterfaceLayoutDirection() const {
@@ -558,23 +560,35 @@ void View::removeConstraints(const std::vector<LayoutConstraintPtr>& constraints
     for (const auto& constraint : constraints) removeConstraint(constraint);
 }
 
+const std::vector<LayoutConstraintPtr>& View::constraints() const {
+    compactConstraints();
+    return constraints_;
+}
+
 void View::installConstraint(LayoutConstraint& constraint, const LayoutConstraintPtr& shared) {
+    constraint.containerIndex_ = constraints_.size();
     constraints_.push_back(shared);
     constraint.container_ = this;
-    layoutEngine(true)->setNeedsSync();
+    layoutEngine(true)->constraintActivationDidChange(shared);
     setNeedsLayout();
 }
 
 void View::uninstallConstraint(LayoutConstraint& constraint) {
-    const auto entry =
-        std::ranges::find_if(constraints_, [&](const LayoutConstraintPtr& held) { return held.get() == &constraint; });
-    if (entry == constraints_.end()) return;
+    if (constraint.container_ != this) return;
     // The list may hold the last reference.
-    const LayoutConstraintPtr kept = *entry;
-    constraints_.erase(entry);
+    const LayoutConstraintPtr kept = std::move(constraints_[constraint.containerIndex_]);
+    ++constraintGaps_;
     constraint.container_ = nullptr;
-    if (auto* engine = layoutEngine(false)) engine->setNeedsSync();
+    if (constraintGaps_ * 2 > constraints_.size()) compactConstraints();
+    if (auto* engine = layoutEngine(false)) engine->constraintActivationDidChange(kept);
     setNeedsLayout();
+}
+
+void View::compactConstraints() const {
+    if (constraintGaps_ == 0) return;
+    std::erase(constraints_, nullptr);
+    constraintGaps_ = 0;
+    for (std::size_t index = 0; index < constraints_.size(); ++index) constraints_[index]->containerIndex_ = index;
 }
 
 View* View::layoutRoot() {
@@ -591,6 +605,13 @@ LayoutEngine* View::layoutEngine(bool create) {
 
 void View::layoutEngineInputDidChange() {
     if (auto* engine = layoutEngine(false)) {
+        engine->viewDidChange(*this);
+        setNeedsLayout();
+    }
+}
+
+void View::layoutEngineTreeDidChange() {
+    if (auto* engine = layoutEngine(false)) {
         engine->setNeedsSync();
         setNeedsLayout();
     }
@@ -606,7 +627,7 @@ void View::constraintsWillLeaveTree() {
         return view && view->isDescendantOfView(*this);
     };
     for (auto ancestor = superview_.lock(); ancestor; ancestor = ancestor->superview_.lock()) {
-        const auto held = ancestor->constraints_;
+        const auto held = ancestor->constraints();
         for (const auto& constraint : held)
             if (inSubtree(constraint->firstItem()) || inSubtree(constraint->secondItem())) constraint->setActive(false);
     }
@@ -672,6 +693,7 @@ void View::addLayoutGuide(const LayoutGuidePtr& guide) {
     if (View* previous = guide->owningView_) previous->removeLayoutGuide(guide);
     layoutGuides_.push_back(guide);
     guide->owningView_ = this;
+    layoutEngineTreeDidChange();
 }
 
 void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
@@ -680,12 +702,13 @@ void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
     if (entry == layoutGuides_.end()) return;
     const LayoutItem* item = guide.get();
     for (View* view = this; view; view = view->superview_.lock().get()) {
-        const auto held = view->constraints_;
+        const auto held = view->constraints();
         for (const auto& constraint : held)
             if (constraint->firstItemKey_ == item || constraint->secondItemKey_ == item) constraint->setActive(false);
     }
     layoutGuides_.erase(entry);
     guide->owningView_ = nullptr;
+    layoutEngineTreeDidChange();
 }
 
 void View::setNeedsUpdateConstraints() {
@@ -724,6 +747,8 @@ graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize) {
 graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize, LayoutPriority horizontalFittingPriority,
                                                  LayoutPriority verticalFittingPriority) {
     foundation::assertMainThread();
+    // Views that make their constraints in updateConstraints (a stack view) make them first.
+    updateConstraintsIfNeeded();
     return LayoutEngine::fittingSize(*this, targetSize, horizontalFittingPriority, verticalFittingPriority);
 }
 
