@@ -269,7 +269,7 @@ void StackView::rebuildArrangement() {
     needsRebuild_ = false;
     LayoutConstraint::deactivateConstraints(arrangement_);
     arrangement_.clear();
-    for (const auto& guide : guides_) removeLayoutGuide(guide);
+    for (auto guide = guides_.rbegin(); guide != guides_.rend(); ++guide) removeLayoutGuide(*guide);
     guides_.clear();
     weights_.clear();
 

@@ -97,8 +97,11 @@ View::View(const graphics::Rect& frame, LayerPtr layer)
 
 View::~View() {
     layerDelegateToken_.reset();
-    for (const auto& constraint : constraints_)
-        if (constraint) constraint->container_ = nullptr;
+    for (const auto& constraint : constraints_) {
+        if (!constraint) continue;
+        constraint->unregisterFromItems();
+        constraint->container_ = nullptr;
+    }
     for (auto* guide : {safeAreaLayoutGuide_.get(), layoutMarginsGuide_.get(), readableContentGuide_.get()})
         if (guide) guide->owningView_ = nullptr;
     for (const auto& guide : layoutGuides_) guide->owningView_ = nullptr;
@@ -569,6 +572,7 @@ void View::installConstraint(LayoutConstraint& constraint, const LayoutConstrain
     constraint.containerIndex_ = constraints_.size();
     constraints_.push_back(shared);
     constraint.container_ = this;
+    constraint.registerWithItems();
     layoutEngine(true)->constraintActivationDidChange(shared);
     setNeedsLayout();
 }
@@ -579,6 +583,7 @@ void View::uninstallConstraint(LayoutConstraint& constraint) {
     const LayoutConstraintPtr kept = std::move(constraints_[constraint.containerIndex_]);
     ++constraintGaps_;
     constraint.container_ = nullptr;
+    constraint.unregisterFromItems();
     if (constraintGaps_ * 2 > constraints_.size()) compactConstraints();
     if (auto* engine = layoutEngine(false)) engine->constraintActivationDidChange(kept);
     setNeedsLayout();
@@ -621,16 +626,27 @@ void View::constraintsWillLeaveTree() {
     auto* engine = layoutEngine(false);
     if (!engine) return;
     engine->setNeedsSync();
-    // The platform drops the constraints that would reach across the cut.
-    auto inSubtree = [&](const LayoutItemPtr& item) {
-        View* view = item ? item->layoutItemView() : nullptr;
-        return view && view->isDescendantOfView(*this);
+    if (!superview_.lock()) return;
+    // The platform drops the constraints that would reach across the cut:
+    // those held above this view that name an item of its subtree, found
+    // through the items rather than by searching every holder above.
+    std::vector<LayoutConstraintPtr> crossing;
+    collectConstraintsHeldAbove(*this, crossing);
+    LayoutConstraint::deactivateConstraints(crossing);
+}
+
+void View::collectConstraintsHeldAbove(const View& top, std::vector<LayoutConstraintPtr>& crossing) const {
+    auto collect = [&](const LayoutItem* item) {
+        if (!item) return;
+        for (LayoutConstraint* constraint : item->activeConstraints_)
+            if (constraint->container_ && !constraint->container_->isDescendantOfView(top))
+                crossing.push_back(constraint->sharedSelf<LayoutConstraint>());
     };
-    for (auto ancestor = superview_.lock(); ancestor; ancestor = ancestor->superview_.lock()) {
-        const auto held = ancestor->constraints();
-        for (const auto& constraint : held)
-            if (inSubtree(constraint->firstItem()) || inSubtree(constraint->secondItem())) constraint->setActive(false);
-    }
+    collect(this);
+    for (const auto* guide : {safeAreaLayoutGuide_.get(), layoutMarginsGuide_.get(), readableContentGuide_.get()})
+        collect(guide);
+    for (const auto& guide : layoutGuides_) collect(guide.get());
+    for (const auto& subview : subviews_) subview->collectConstraintsHeldAbove(top, crossing);
 }
 
 void View::constraintsDidEnterTree(bool hadEngine) {
@@ -698,15 +714,14 @@ void View::addLayoutGuide(const LayoutGuidePtr& guide) {
 
 void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
     foundation::assertMainThread();
-    const auto entry = std::ranges::find(layoutGuides_, guide);
-    if (entry == layoutGuides_.end()) return;
-    const LayoutItem* item = guide.get();
-    for (View* view = this; view; view = view->superview_.lock().get()) {
-        const auto held = view->constraints();
-        for (const auto& constraint : held)
-            if (constraint->firstItemKey_ == item || constraint->secondItemKey_ == item) constraint->setActive(false);
-    }
-    layoutGuides_.erase(entry);
+    // From the back: the guides added last (a stack view's) go first.
+    const auto entry = std::find(layoutGuides_.rbegin(), layoutGuides_.rend(), guide);
+    if (entry == layoutGuides_.rend()) return;
+    std::vector<LayoutConstraintPtr> involving;
+    for (LayoutConstraint* constraint : guide->activeConstraints_)
+        involving.push_back(constraint->sharedSelf<LayoutConstraint>());
+    LayoutConstraint::deactivateConstraints(involving);
+    layoutGuides_.erase(std::next(entry).base());
     guide->owningView_ = nullptr;
     layoutEngineTreeDidChange();
 }

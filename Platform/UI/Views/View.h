@@ -524,6 +524,9 @@ private:
     // Before `this` leaves its tree: the constraints held above it that
     // involve its subtree are deactivated; the engines follow the move.
     void constraintsWillLeaveTree();
+    // The active constraints naming an item of this subtree that a view
+    // outside `top`'s subtree holds.
+    void collectConstraintsHeldAbove(const View& top, std::vector<LayoutConstraintPtr>& crossing) const;
     void constraintsDidEnterTree(bool hadEngine);
     void updateConstraintsInSubtree();
     void markAncestorsForConstraintUpdate();
