@@ -192,8 +192,7 @@ void LayoutEngine::constraintDidChange(const LayoutConstraint& constraint) {
     }
     // A new priority, or a constant that cannot hold: out and in again,
     // which logs a refusal.
-    uninstallConstraint(record);
-    installConstraint(record, true);
+    reinstallConstraint(record);
 }
 
 void LayoutEngine::solve() {
@@ -276,6 +275,7 @@ void LayoutEngine::clearPendingChanges() {
     pendingViewSet_.clear();
     queuedDefinitions_.clear();
     queuedRefreshes_.clear();
+    reactivated_.clear();
 }
 
 // Reads every view and constraint of the tree, counts the records' uses afresh
@@ -359,6 +359,13 @@ void LayoutEngine::incrementalSync() {
         const auto entry = constraints_.find(constraint.get());
         if (entry != constraints_.end() && !entry->second->solverConstraint) installConstraint(*entry->second, true);
     }
+    const std::vector<ConstraintRecord*> reactivated = std::move(reactivated_);
+    reactivated_.clear();
+    for (ConstraintRecord* record : reactivated) {
+        if (!record->broken) queuedRefreshes_.push_back(record);
+        else if (!sameConstraint(*makeSolverConstraint(*record->constraint), *record->solverConstraint))
+            reinstallConstraint(*record);
+    }
     std::vector<ConstraintRecord*> refreshes = std::move(queuedRefreshes_);
     queuedRefreshes_.clear();
     std::unordered_set<ConstraintRecord*> refreshed;
@@ -371,7 +378,7 @@ void LayoutEngine::incrementalSync() {
 void LayoutEngine::syncPendingConstraints() {
     // Records for the new ones first, so that the items they share with the
     // ones going keep their records (and variables).
-    std::vector<const LayoutConstraint*> going, moved;
+    std::vector<LayoutConstraint*> going, moved;
     for (const auto& constraint : pendingConstraints_) {
         const bool active = constraint->container() && isUsable(*constraint);
         const auto entry = constraints_.find(constraint.get());
@@ -382,12 +389,16 @@ void LayoutEngine::syncPendingConstraints() {
         } else if (entry->second->holder != constraint->container()) {
             // A constraint in the holder's coordinates changes with the holder.
             moved.push_back(constraint.get());
+        } else {
+            // Out and in again since the last sync: its constant or priority
+            // may have changed meanwhile, unseen.
+            reactivated_.push_back(entry->second.get());
         }
     }
-    for (const LayoutConstraint* constraint : going) removeConstraintRecord(*constraint);
-    for (const LayoutConstraint* constraint : moved) {
+    for (LayoutConstraint* constraint : going) removeConstraintRecord(*constraint);
+    for (LayoutConstraint* constraint : moved) {
         removeConstraintRecord(*constraint);
-        useItemsOf(addConstraintRecord(const_cast<LayoutConstraint&>(*constraint)));
+        useItemsOf(addConstraintRecord(*constraint));
     }
 }
 
@@ -801,6 +812,10 @@ void LayoutEngine::refreshConstraint(ConstraintRecord& record) {
         needsSolve_ = true;
         return;
     }
+    reinstallConstraint(record);
+}
+
+void LayoutEngine::reinstallConstraint(ConstraintRecord& record) {
     uninstallConstraint(record);
     installConstraint(record, true);
 }

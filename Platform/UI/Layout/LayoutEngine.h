@@ -126,6 +126,7 @@ private:
     void installConstraint(ConstraintRecord& record, bool logFailure);
     void uninstallConstraint(ConstraintRecord& record);
     void refreshConstraint(ConstraintRecord& record);
+    void reinstallConstraint(ConstraintRecord& record);
     void retryBrokenConstraints();
     bool addToSolver(const SolverConstraintPtr& constraint);
     void noteRemoval();
@@ -154,6 +155,7 @@ private:
     std::unordered_set<const View*> pendingViewSet_;
     std::vector<const LayoutItem*> queuedDefinitions_;
     std::vector<ConstraintRecord*> queuedRefreshes_;
+    std::vector<ConstraintRecord*> reactivated_;
     // What solved values feed back into (baselines, readable widths): read
     // again after each solve.
     std::unordered_set<ConstraintRecord*> baselineConstraints_;

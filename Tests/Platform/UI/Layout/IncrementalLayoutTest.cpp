@@ -224,6 +224,14 @@ const ChangeCase changeCases[] = {
     {"ConstraintDeactivatedAndActivatedAgain",
      {[](Scene& s) { s.constraints.at("boxWidth")->setActive(false); },
       [](Scene& s) { s.constraints.at("boxWidth")->setActive(true); }}},
+    {"ConstraintChangedWhileInactive", {[](Scene& s) {
+         const auto width = s.constraints.at("boxWidth");
+         const auto height = s.constraints.at("boxHeight");
+         LayoutConstraint::deactivateConstraints({width, height});
+         width->setConstant(150);
+         height->setPriority(400);
+         LayoutConstraint::activateConstraints({width, height});
+     }}},
     {"ViewMovedToAnotherSuperview", {[](Scene& s) {
          s.container->addSubview(s.mover);
          LayoutConstraint::activateConstraints(
