@@ -184,12 +184,9 @@ void LayoutEngine::constraintDidChange(const LayoutConstraint& constraint) {
     ConstraintRecord& record = *entry->second;
     if (!record.solverConstraint) return;
     const SolverConstraintPtr rebuilt = makeSolverConstraint(constraint);
-    if (!record.broken && sameShape(*rebuilt, *record.solverConstraint)) {
-        if (solver_.setConstant(record.solverConstraint, rebuilt->expression().constant())) {
-            needsSolve_ = true;
-            return;
-        }
-    }
+    if (!record.broken && sameShape(*rebuilt, *record.solverConstraint) &&
+        moveConstant(record.solverConstraint, rebuilt->expression().constant()))
+        return;
     // A new priority, or a constant that cannot hold: out and in again,
     // which logs a refusal.
     reinstallConstraint(record);
@@ -770,8 +767,7 @@ bool LayoutEngine::changeConstants(Definition& definition, const std::vector<Sol
     for (std::size_t i = 0; i < constraints.size(); ++i) {
         const double constant = constraints[i]->expression().constant();
         if (definition.constraints[i]->expression().constant() == constant) continue;
-        if (!solver_.setConstant(definition.constraints[i], constant)) return false;
-        needsSolve_ = true;
+        if (!moveConstant(definition.constraints[i], constant)) return false;
     }
     return true;
 }
@@ -808,10 +804,8 @@ void LayoutEngine::refreshConstraint(ConstraintRecord& record) {
     const SolverConstraintPtr rebuilt = makeSolverConstraint(*record.constraint);
     if (sameConstraint(*rebuilt, *record.solverConstraint)) return;
     if (sameShape(*rebuilt, *record.solverConstraint) &&
-        solver_.setConstant(record.solverConstraint, rebuilt->expression().constant())) {
-        needsSolve_ = true;
+        moveConstant(record.solverConstraint, rebuilt->expression().constant()))
         return;
-    }
     reinstallConstraint(record);
 }
 
@@ -828,6 +822,15 @@ void LayoutEngine::retryBrokenConstraints() {
         brokenConstraints_.erase(record);
         installConstraint(*record, false);
     }
+}
+
+bool LayoutEngine::moveConstant(const SolverConstraintPtr& constraint, double constant) {
+    if (!solver_.setConstant(constraint, constant)) return false;
+    needsSolve_ = true;
+    // A required value that moved may leave room for a refused constraint,
+    // as its removal would.
+    if (constraint->isRequired()) removedSinceRetry_ = true;
+    return true;
 }
 
 bool LayoutEngine::addToSolver(const SolverConstraintPtr& constraint) {

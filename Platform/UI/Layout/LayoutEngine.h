@@ -37,10 +37,13 @@ class LayoutGuide;
 // the layout direction) makes it walk the whole tree instead (setNeedsSync).
 // A value that only changes its number (an intrinsic length, a given frame,
 // a constraint's constant) changes the constant of what the solver holds.
-// It then solves and gives the views that do not translate masks their
-// frames (centre and bounds size, only when they changed). A required
-// constraint that cannot hold is logged and left out of the solver (it stays
-// active) and tried again after later removals.
+// Records of items live while something uses them (the root, an intrinsic
+// size, a constraint, a record below them). The engine then solves and gives
+// the views that do not translate masks their frames (centre and bounds size,
+// only when they changed); what follows the sizes solved (baselines, the
+// readable width) is read again and solved again, a few rounds at most. A
+// required constraint that cannot hold is logged and left out of the solver
+// (it stays active) and tried again after later removals.
 class LayoutEngine {
 public:
     explicit LayoutEngine(View& root);
@@ -129,6 +132,9 @@ private:
     void reinstallConstraint(ConstraintRecord& record);
     void retryBrokenConstraints();
     bool addToSolver(const SolverConstraintPtr& constraint);
+    // Gives a constraint the solver holds a new constant; false when a
+    // required one cannot hold with it (the solver keeps the old one).
+    bool moveConstant(const SolverConstraintPtr& constraint, double constant);
     void noteRemoval();
     SolverConstraintPtr makeSolverConstraint(const LayoutConstraint& constraint);
     bool isRightToLeft(const LayoutItem& item) const;

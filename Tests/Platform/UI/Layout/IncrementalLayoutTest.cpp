@@ -337,4 +337,33 @@ TEST(IncrementalLayoutAfterRemovalsTest, ARequiredConstantThatCannotHoldBreaksTh
     EXPECT_EQ(s.box->frame().size.width, 180);
 }
 
+// A given frame that changes in place (the solver moves its constants)
+// may leave room for a constraint refused before: it is tried again.
+TEST(IncrementalLayoutAfterRemovalsTest, ARefusedConstraintIsTriedAgainWhenAGivenFrameMakesRoom) {
+    ui::Application::Scope application;
+    const auto window = std::make_shared<ui::Window>(Rect{0, 0, 320, 480});
+    const ViewPtr parent = std::make_shared<View>(Rect{0, 0, 300, 100});
+    const ViewPtr view = constrainedView();
+    window->addSubview(parent);
+    parent->addSubview(view);
+    const auto wide = view->widthAnchor()->constraintEqualToConstant(350);
+    LayoutConstraint::activateConstraints({
+        view->leadingAnchor()->constraintEqualToAnchor(parent->leadingAnchor()),
+        view->topAnchor()->constraintEqualToAnchor(parent->topAnchor()),
+        view->heightAnchor()->constraintEqualToConstant(10),
+        view->widthAnchor()->constraintLessThanOrEqualToAnchor(parent->widthAnchor()),
+        withPriority(view->widthAnchor()->constraintEqualToConstant(100), 500),
+    });
+    window->layoutIfNeeded();
+    testing::internal::CaptureStderr();
+    wide->setActive(true);
+    window->layoutIfNeeded();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(wide->description()), std::string::npos);
+    EXPECT_EQ(view->frame().size.width, 100);
+
+    parent->setFrame({0, 0, 400, 100});
+    window->layoutIfNeeded();
+    EXPECT_EQ(view->frame().size.width, 350);
+}
+
 } // namespace
