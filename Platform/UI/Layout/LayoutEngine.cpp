@@ -18,6 +18,10 @@ namespace {
 constexpr double ReadableContentWidth = 672;
 // An axis without an intrinsic length.
 constexpr double NoIntrinsicSize = -1;
+// Constraints activated or deactivated since the last layout, beyond those
+// the engine holds, that it keeps track of before it reads the whole tree
+// instead.
+constexpr std::size_t MaximumPendingConstraints = 1024;
 // How often one layout re-solves for baselines and readable widths that
 // depend on the sizes just solved.
 constexpr int MaximumLayoutRounds = 4;
@@ -171,6 +175,12 @@ void LayoutEngine::constraintActivationDidChange(const LayoutConstraintPtr& cons
     if (needsFullSync_ || !pendingConstraintSet_.insert(constraint.get()).second) return;
     pendingConstraints_.push_back(constraint);
     needsSync_ = true;
+    // Constraints made and dropped again and again without a layout: the
+    // list would keep them all; reading the tree whole costs no more.
+    if (pendingConstraints_.size() > 2 * constraints_.size() + MaximumPendingConstraints) {
+        clearPendingChanges();
+        setNeedsSync();
+    }
 }
 
 void LayoutEngine::constraintDidChange(const LayoutConstraint& constraint) {

@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, IncrementalLayoutTest, ::testing::ValuesIn(cha
 
 // A view whose constraints all go keeps its frame within its superview,
 // however its superview moves later.
-TEST(IncrementalLayoutAfterRemovalsTest, AViewLeftWithoutConstraintsStaysWhereItWas) {
+TEST(IncrementalLayoutEdgesTest, AViewLeftWithoutConstraintsStaysWhereItWas) {
     Scene s;
     const ViewPtr lonely = constrainedView();
     s.middle->addSubview(lonely);
@@ -315,7 +315,7 @@ TEST(IncrementalLayoutAfterRemovalsTest, AViewLeftWithoutConstraintsStaysWhereIt
 
 // A required constant that cannot hold any more: the constraint is logged
 // and given up, and holds again once its constant can.
-TEST(IncrementalLayoutAfterRemovalsTest, ARequiredConstantThatCannotHoldBreaksTheConstraintUntilItCan) {
+TEST(IncrementalLayoutEdgesTest, ARequiredConstantThatCannotHoldBreaksTheConstraintUntilItCan) {
     Scene s;
     const auto atMost = s.box->widthAnchor()->constraintLessThanOrEqualToConstant(250);
     atMost->setActive(true);
@@ -339,7 +339,7 @@ TEST(IncrementalLayoutAfterRemovalsTest, ARequiredConstantThatCannotHoldBreaksTh
 
 // A given frame that changes in place (the solver moves its constants)
 // may leave room for a constraint refused before: it is tried again.
-TEST(IncrementalLayoutAfterRemovalsTest, ARefusedConstraintIsTriedAgainWhenAGivenFrameMakesRoom) {
+TEST(IncrementalLayoutEdgesTest, ARefusedConstraintIsTriedAgainWhenAGivenFrameMakesRoom) {
     ui::Application::Scope application;
     const auto window = std::make_shared<ui::Window>(Rect{0, 0, 320, 480});
     const ViewPtr parent = std::make_shared<View>(Rect{0, 0, 300, 100});
@@ -364,6 +364,26 @@ TEST(IncrementalLayoutAfterRemovalsTest, ARefusedConstraintIsTriedAgainWhenAGive
     parent->setFrame({0, 0, 400, 100});
     window->layoutIfNeeded();
     EXPECT_EQ(view->frame().size.width, 350);
+}
+
+// Constraints made, activated and dropped again and again between two
+// layouts are not kept alive until the next layout, which still follows
+// what is left.
+TEST(IncrementalLayoutEdgesTest, ConstraintsDroppedBetweenLayoutsAreNotKept) {
+    Scene s;
+    s.layout();
+    std::weak_ptr<LayoutConstraint> first;
+    for (int i = 0; i < 10000; ++i) {
+        const auto passing = s.box->widthAnchor()->constraintEqualToConstant(i);
+        passing->setPriority(10);
+        if (i == 0) first = passing;
+        passing->setActive(true);
+        passing->setActive(false);
+    }
+    EXPECT_TRUE(first.expired());
+    s.constraints.at("boxWidth")->setConstant(170);
+    s.layout();
+    EXPECT_EQ(s.box->frame().size.width, 170);
 }
 
 } // namespace
