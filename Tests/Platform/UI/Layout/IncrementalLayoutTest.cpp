@@ -275,6 +275,12 @@ const ChangeCase changeCases[] = {
      }}},
     {"DirectionTurned",
      {[](Scene& s) { s.container->setSemanticContentAttribute(ui::SemanticContentAttribute::ForceRightToLeft); }}},
+    // Nothing tells the engine of the application's direction; the next
+    // layout something else asks for reads it.
+    {"ApplicationDirectionTurned", {[](Scene& s) {
+         ui::Application::shared()->setUserInterfaceLayoutDirection(ui::UserInterfaceLayoutDirection::RightToLeft);
+         s.constraints.at("boxWidth")->setConstant(150);
+     }}},
     {"SeveralChangesBetweenTwoLayouts",
      {[](Scene& s) {
           s.inner->setSize({33, 11});
