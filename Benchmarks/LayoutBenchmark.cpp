@@ -1,6 +1,8 @@
 // What constraint layout costs: a vertical stack of labels pinned to a
-// phone-sized window, laid out from scratch and again after one label's
-// text changed, and the solver alone on a chain of equal-width items.
+// phone-sized window, built, laid out from scratch and again after one
+// label's text changed, and the solver alone on a chain of equal-width items.
+// The sizes double so that the slope shows: linear work doubles its time,
+// quadratic work quadruples it.
 
 #include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Layout/SimplexSolver.h"
@@ -18,21 +20,29 @@
 
 namespace {
 
+std::vector<std::shared_ptr<ui::Label>> makeLabels(int rows) {
+    std::vector<std::shared_ptr<ui::Label>> labels;
+    for (int row = 0; row < rows; ++row) {
+        auto label = std::make_shared<ui::Label>();
+        label->setText("Room " + std::to_string(row) + ", level 2");
+        labels.push_back(label);
+    }
+    return labels;
+}
+
 struct LabelStack {
     ui::Application::Scope application;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 320, 10000});
     std::shared_ptr<ui::StackView> stack = std::make_shared<ui::StackView>();
     std::vector<std::shared_ptr<ui::Label>> labels;
 
-    explicit LabelStack(int rows) {
+    explicit LabelStack(int rows) : LabelStack(makeLabels(rows)) {}
+
+    // The stack, its arranged labels and its constraints, not yet laid out.
+    explicit LabelStack(std::vector<std::shared_ptr<ui::Label>> rows) : labels(std::move(rows)) {
         stack->setAxis(ui::LayoutConstraintAxis::Vertical);
         stack->setSpacing(4);
-        for (int row = 0; row < rows; ++row) {
-            auto label = std::make_shared<ui::Label>();
-            label->setText("Room " + std::to_string(row) + ", level 2");
-            labels.push_back(label);
-            stack->addArrangedSubview(label);
-        }
+        for (const auto& label : labels) stack->addArrangedSubview(label);
         stack->setTranslatesAutoresizingMaskIntoConstraints(false);
         window->addSubview(stack);
         ui::LayoutConstraint::activateConstraints({
@@ -40,8 +50,24 @@ struct LabelStack {
             stack->leadingAnchor()->constraintEqualToAnchor(window->leadingAnchor()),
             stack->trailingAnchor()->constraintEqualToAnchor(window->trailingAnchor()),
         });
+        window->updateConstraintsIfNeeded();
     }
 };
+
+// Building alone: arranging the labels (made beforehand) and making the
+// stack's constraints, without solving them.
+void BM_BuildLabelStack(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto labels = makeLabels(int(state.range(0)));
+        state.ResumeTiming();
+        auto stack = std::make_unique<LabelStack>(std::move(labels));
+        state.PauseTiming();
+        stack.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildLabelStack)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 void BM_FirstLayoutOfLabelStack(benchmark::State& state) {
     for (auto _ : state) {
@@ -54,7 +80,7 @@ void BM_FirstLayoutOfLabelStack(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstLayoutOfLabelStack)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLayoutOfLabelStack)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
 
 void BM_RelayoutAfterOneTextChange(benchmark::State& state) {
     LabelStack stack(int(state.range(0)));
@@ -65,7 +91,7 @@ void BM_RelayoutAfterOneTextChange(benchmark::State& state) {
         stack.window->layoutIfNeeded();
     }
 }
-BENCHMARK(BM_RelayoutAfterOneTextChange)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelayoutAfterOneTextChange)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 
 // Items of equal width side by side filling 1000 points, each at least 1 wide.
 void BM_SolveEqualWidthChain(benchmark::State& state) {

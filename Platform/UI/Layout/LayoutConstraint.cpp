@@ -129,6 +129,29 @@ void LayoutConstraint::setActive(bool active) {
     holder->installConstraint(*this, sharedSelf<LayoutConstraint>());
 }
 
+void LayoutConstraint::registerWithItems() {
+    const LayoutItemPtr items[] = {firstItem(), secondItem()};
+    for (int i = 0; i < 2; ++i) {
+        if (!items[i] || (i == 1 && items[1] == items[0])) continue;
+        itemIndex_[i] = items[i]->activeConstraints_.size();
+        items[i]->activeConstraints_.push_back(this);
+    }
+}
+
+void LayoutConstraint::unregisterFromItems() {
+    const LayoutItemPtr items[] = {firstItem(), secondItem()};
+    for (int i = 0; i < 2; ++i) {
+        // A gone item took its list with it.
+        if (!items[i] || (i == 1 && items[1] == items[0])) continue;
+        auto& list = items[i]->activeConstraints_;
+        LayoutConstraint* moved = list.back();
+        const std::size_t index = itemIndex_[i];
+        list[index] = moved;
+        list.pop_back();
+        if (moved != this) moved->itemIndex_[moved->firstItemKey_ == items[i].get() ? 0 : 1] = index;
+    }
+}
+
 View* LayoutConstraint::commonAncestor() const {
     const auto first = firstItem_.lock();
     const auto second = secondItem_.lock();

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/UI/Layout/LayoutItem.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,6 +119,15 @@ private:
     LayoutPriority priority_ = LayoutPriorityRequired;
     std::string identifier_;
     View* container_ = nullptr;
+    // Where the container lists it (View::constraints_).
+    std::size_t containerIndex_ = 0;
+    // Where each item lists it while active (LayoutItem::activeConstraints_);
+    // an item named twice lists it once.
+    std::size_t itemIndex_[2] = {0, 0};
+
+    // Entered in (taken out of) its items' lists as it is installed (uninstalled).
+    void registerWithItems();
+    void unregisterFromItems();
 };
 
 } // namespace ui

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 
+class LayoutConstraint;
 class View;
 
 // How strongly a constraint (or a view's wish for its intrinsic size) holds:
@@ -80,8 +82,17 @@ public:
 
 protected:
     LayoutItem() = default;
-    LayoutItem(const LayoutItem&) = default;
-    LayoutItem& operator=(const LayoutItem&) = default;
+    // A copy takes part in no constraint.
+    LayoutItem(const LayoutItem&) {}
+    LayoutItem& operator=(const LayoutItem&) { return *this; }
+
+private:
+    friend class LayoutConstraint;
+    friend class View;
+
+    // The active constraints naming this item, so that the views find them
+    // without searching their holders (see LayoutConstraint::itemIndex_).
+    std::vector<LayoutConstraint*> activeConstraints_;
 };
 
 using LayoutItemPtr = std::shared_ptr<LayoutItem>;

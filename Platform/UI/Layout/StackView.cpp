@@ -82,8 +82,7 @@ public:
 
 StackView::StackView(std::vector<ViewPtr> views) {
     for (const auto& view : views) {
-        if (!view || std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view) != arrangedSubviews_.end())
-            continue;
+        if (!view || !arranged_.insert(view.get()).second) continue;
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         arrangedSubviews_.push_back(view);
     }
@@ -97,24 +96,24 @@ const std::vector<ViewPtr>& StackView::arrangedSubviews() const {
 void StackView::addArrangedSubview(const ViewPtr& view) {
     foundation::assertMainThread();
     attachArrangedSubviewsIfNeeded();
-    const bool arranged =
-        std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view) != arrangedSubviews_.end();
-    insertArrangedSubviewAt(view, arrangedSubviews_.size() - (arranged ? 1 : 0));
+    insertArrangedSubviewAt(view, arrangedSubviews_.size() - (view && isArranged(*view) ? 1 : 0));
 }
 
 void StackView::insertArrangedSubviewAt(const ViewPtr& view, std::size_t index) {
     foundation::assertMainThread();
     if (!view) return;
     attachArrangedSubviewsIfNeeded();
-    auto current = std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view);
-    const std::size_t count = arrangedSubviews_.size() - (current != arrangedSubviews_.end() ? 1 : 0);
+    const bool arranged = isArranged(*view);
+    const std::size_t count = arrangedSubviews_.size() - (arranged ? 1 : 0);
     if (index > count)
         throw foundation::Exception(foundation::InvalidArgumentException,
                                     "Index " + std::to_string(index) +
                                         " is beyond the bounds of the arranged subviews (count " +
                                         std::to_string(count) + ")");
-    if (current != arrangedSubviews_.end()) arrangedSubviews_.erase(current);
+    // Only a view already arranged is looked for (it moves).
+    if (arranged) arrangedSubviews_.erase(std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view));
     arrangedSubviews_.insert(arrangedSubviews_.begin() + std::ptrdiff_t(index), view);
+    arranged_.insert(view.get());
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     if (view->superview().get() != this) addSubview(view);
     arrangementDidChange();
@@ -123,10 +122,10 @@ void StackView::insertArrangedSubviewAt(const ViewPtr& view, std::size_t index) 
 void StackView::removeArrangedSubview(const ViewPtr& view) {
     foundation::assertMainThread();
     attachArrangedSubviewsIfNeeded();
-    const auto entry = std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view);
-    if (entry == arrangedSubviews_.end()) return;
-    arrangedSubviews_.erase(entry);
-    std::erase_if(customSpacings_, [&](const CustomSpacing& custom) { return custom.view == view.get(); });
+    if (!view || !isArranged(*view)) return;
+    arrangedSubviews_.erase(std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), view));
+    arranged_.erase(view.get());
+    customSpacings_.erase(view.get());
     arrangementDidChange();
 }
 
@@ -161,16 +160,15 @@ void StackView::setSpacing(double spacing) {
 void StackView::setCustomSpacing(double spacing, const ViewPtr& afterView) {
     foundation::assertMainThread();
     attachArrangedSubviewsIfNeeded();
-    if (std::find(arrangedSubviews_.begin(), arrangedSubviews_.end(), afterView) == arrangedSubviews_.end()) return;
-    std::erase_if(customSpacings_, [&](const CustomSpacing& custom) { return custom.view == afterView.get(); });
-    if (spacing != StackViewSpacingUseDefault) customSpacings_.push_back({afterView.get(), spacing});
+    if (!afterView || !isArranged(*afterView)) return;
+    if (spacing != StackViewSpacingUseDefault) customSpacings_[afterView.get()] = spacing;
+    else customSpacings_.erase(afterView.get());
     arrangementDidChange();
 }
 
 double StackView::customSpacingAfterView(const ViewPtr& view) const {
-    for (const auto& custom : customSpacings_)
-        if (custom.view == view.get()) return custom.spacing;
-    return StackViewSpacingUseDefault;
+    const auto custom = customSpacings_.find(view.get());
+    return custom != customSpacings_.end() ? custom->second : StackViewSpacingUseDefault;
 }
 
 void StackView::setLayoutMarginsRelativeArrangement(bool relative) {
@@ -181,9 +179,8 @@ void StackView::setLayoutMarginsRelativeArrangement(bool relative) {
 }
 
 double StackView::spacingAfter(const View& view) const {
-    for (const auto& custom : customSpacings_)
-        if (custom.view == &view) return resolvedSpacing(custom.spacing);
-    return resolvedSpacing(spacing_);
+    const auto custom = customSpacings_.find(&view);
+    return resolvedSpacing(custom != customSpacings_.end() ? custom->second : spacing_);
 }
 
 // ---- Keeping the arrangement
@@ -198,18 +195,16 @@ void StackView::attachArrangedSubviewsIfNeeded() const {
 }
 
 void StackView::arrangementDidChange() {
+    // Made once in the next constraints pass, however many views came: a
+    // stack built view by view stays linear.
+    needsRebuild_ = true;
     setNeedsLayout();
-    // Constraints go in at once (their items are all in this view); before
-    // the view is shared, at the first chance after.
-    if (!attached_) {
-        setNeedsUpdateConstraints();
-        return;
-    }
-    rebuildArrangement();
+    setNeedsUpdateConstraints();
 }
 
 void StackView::updateConstraints() {
     attachArrangedSubviewsIfNeeded();
+    if (needsRebuild_ && attached_) rebuildArrangement();
     View::updateConstraints();
 }
 
@@ -242,9 +237,7 @@ void StackView::subviewIntrinsicContentSizeDidChange(View& subview) {
     if (distribution_ == StackViewDistribution::FillProportionally && isArranged(subview)) setNeedsLayout();
 }
 
-bool StackView::isArranged(const View& view) const {
-    return std::ranges::any_of(arrangedSubviews_, [&](const ViewPtr& arranged) { return arranged.get() == &view; });
-}
+bool StackView::isArranged(const View& view) const { return arranged_.count(&view) != 0; }
 
 void StackView::subviewHiddenDidChange(View& subview) {
     View::subviewHiddenDidChange(subview);
@@ -273,9 +266,10 @@ std::vector<double> StackView::proportionalWeights() const {
 }
 
 void StackView::rebuildArrangement() {
+    needsRebuild_ = false;
     LayoutConstraint::deactivateConstraints(arrangement_);
     arrangement_.clear();
-    for (const auto& guide : guides_) removeLayoutGuide(guide);
+    for (auto guide = guides_.rbegin(); guide != guides_.rend(); ++guide) removeLayoutGuide(*guide);
     guides_.clear();
     weights_.clear();
 

@@ -6,6 +6,8 @@
 
 #include <cfloat>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ui {
@@ -59,7 +61,9 @@ inline constexpr double StackViewSpacingUseSystem = FLT_MIN;
 // views through the constraints, unless others constrain it.
 //
 // The views given to the constructor become subviews as soon as the stack
-// view is shared: at its first use or when it joins a superview.
+// view is shared: at its first use or when it joins a superview. The
+// constraints follow changes in the next constraints pass (the start of a
+// layout pass, updateConstraintsIfNeeded, systemLayoutSizeFittingSize).
 //
 // Create with std::make_shared. Main thread only.
 class StackView : public View {
@@ -110,11 +114,6 @@ protected:
     void subviewIntrinsicContentSizeDidChange(View& subview) override;
 
 private:
-    struct CustomSpacing {
-        const View* view;
-        double spacing;
-    };
-
     // The arranged views given to the constructor become subviews here, once
     // the stack view is owned by a shared pointer.
     void attachArrangedSubviewsIfNeeded() const;
@@ -125,12 +124,16 @@ private:
     double spacingAfter(const View& view) const;
 
     std::vector<ViewPtr> arrangedSubviews_;
+    std::unordered_set<const View*> arranged_;
     bool attached_ = false;
+    // The constraints follow the arrangement in the next constraints pass
+    // (updateConstraints), once however many changes came.
+    bool needsRebuild_ = false;
     LayoutConstraintAxis axis_ = LayoutConstraintAxis::Horizontal;
     StackViewDistribution distribution_ = StackViewDistribution::Fill;
     StackViewAlignment alignment_ = StackViewAlignment::Fill;
     double spacing_ = 0;
-    std::vector<CustomSpacing> customSpacings_;
+    std::unordered_map<const View*, double> customSpacings_;
     bool layoutMarginsRelativeArrangement_ = false;
 
     std::vector<LayoutConstraintPtr> arrangement_;

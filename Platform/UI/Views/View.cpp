@@ -97,7 +97,11 @@ View::View(const graphics::Rect& frame, LayerPtr layer)
 
 View::~View() {
     layerDelegateToken_.reset();
-    for (const auto& constraint : constraints_) constraint->container_ = nullptr;
+    for (const auto& constraint : constraints_) {
+        if (!constraint) continue;
+        constraint->unregisterFromItems();
+        constraint->container_ = nullptr;
+    }
     for (auto* guide : {safeAreaLayoutGuide_.get(), layoutMarginsGuide_.get(), readableContentGuide_.get()})
         if (guide) guide->owningView_ = nullptr;
     for (const auto& guide : layoutGuides_) guide->owningView_ = nullptr;
@@ -162,7 +166,7 @@ void View::geometryDidChange() {
     // The engine takes the frames of these views as given.
     if (!translatesAutoresizingMaskIntoConstraints_ && superview_.lock()) return;
     if (auto* engine = layoutEngine(false); engine && engine->containsItem(*this)) {
-        engine->setNeedsSync();
+        engine->viewDidChange(*this);
         setNeedsLayout();
     }
 }
@@ -250,7 +254,8 @@ void View::setSemanticContentAttribute(SemanticContentAttribute attribute) {
     foundation::assertMainThread();
     if (attribute == semanticContentAttribute_) return;
     semanticContentAttribute_ = attribute;
-    layoutEngineInputDidChange();
+    // Leading and trailing turn round in the whole subtree.
+    layoutEngineTreeDidChange();
 }
 
 UserInterfaceLayoutDirection View::effectiveUserInterfaceLayoutDirection() const {
@@ -558,23 +563,37 @@ void View::removeConstraints(const std::vector<LayoutConstraintPtr>& constraints
     for (const auto& constraint : constraints) removeConstraint(constraint);
 }
 
+const std::vector<LayoutConstraintPtr>& View::constraints() const {
+    compactConstraints();
+    return constraints_;
+}
+
 void View::installConstraint(LayoutConstraint& constraint, const LayoutConstraintPtr& shared) {
+    constraint.containerIndex_ = constraints_.size();
     constraints_.push_back(shared);
     constraint.container_ = this;
-    layoutEngine(true)->setNeedsSync();
+    constraint.registerWithItems();
+    layoutEngine(true)->constraintActivationDidChange(shared);
     setNeedsLayout();
 }
 
 void View::uninstallConstraint(LayoutConstraint& constraint) {
-    const auto entry =
-        std::ranges::find_if(constraints_, [&](const LayoutConstraintPtr& held) { return held.get() == &constraint; });
-    if (entry == constraints_.end()) return;
+    if (constraint.container_ != this) return;
     // The list may hold the last reference.
-    const LayoutConstraintPtr kept = *entry;
-    constraints_.erase(entry);
+    const LayoutConstraintPtr kept = std::move(constraints_[constraint.containerIndex_]);
+    ++constraintGaps_;
     constraint.container_ = nullptr;
-    if (auto* engine = layoutEngine(false)) engine->setNeedsSync();
+    constraint.unregisterFromItems();
+    if (constraintGaps_ * 2 > constraints_.size()) compactConstraints();
+    if (auto* engine = layoutEngine(false)) engine->constraintActivationDidChange(kept);
     setNeedsLayout();
+}
+
+void View::compactConstraints() const {
+    if (constraintGaps_ == 0) return;
+    std::erase(constraints_, nullptr);
+    constraintGaps_ = 0;
+    for (std::size_t index = 0; index < constraints_.size(); ++index) constraints_[index]->containerIndex_ = index;
 }
 
 View* View::layoutRoot() {
@@ -591,6 +610,13 @@ LayoutEngine* View::layoutEngine(bool create) {
 
 void View::layoutEngineInputDidChange() {
     if (auto* engine = layoutEngine(false)) {
+        engine->viewDidChange(*this);
+        setNeedsLayout();
+    }
+}
+
+void View::layoutEngineTreeDidChange() {
+    if (auto* engine = layoutEngine(false)) {
         engine->setNeedsSync();
         setNeedsLayout();
     }
@@ -600,16 +626,27 @@ void View::constraintsWillLeaveTree() {
     auto* engine = layoutEngine(false);
     if (!engine) return;
     engine->setNeedsSync();
-    // The platform drops the constraints that would reach across the cut.
-    auto inSubtree = [&](const LayoutItemPtr& item) {
-        View* view = item ? item->layoutItemView() : nullptr;
-        return view && view->isDescendantOfView(*this);
+    if (!superview_.lock()) return;
+    // The platform drops the constraints that would reach across the cut:
+    // those held above this view that name an item of its subtree, found
+    // through the items rather than by searching every holder above.
+    std::vector<LayoutConstraintPtr> crossing;
+    collectConstraintsHeldAbove(*this, crossing);
+    LayoutConstraint::deactivateConstraints(crossing);
+}
+
+void View::collectConstraintsHeldAbove(const View& top, std::vector<LayoutConstraintPtr>& crossing) const {
+    auto collect = [&](const LayoutItem* item) {
+        if (!item) return;
+        for (LayoutConstraint* constraint : item->activeConstraints_)
+            if (constraint->container_ && !constraint->container_->isDescendantOfView(top))
+                crossing.push_back(constraint->sharedSelf<LayoutConstraint>());
     };
-    for (auto ancestor = superview_.lock(); ancestor; ancestor = ancestor->superview_.lock()) {
-        const auto held = ancestor->constraints_;
-        for (const auto& constraint : held)
-            if (inSubtree(constraint->firstItem()) || inSubtree(constraint->secondItem())) constraint->setActive(false);
-    }
+    collect(this);
+    for (const auto* guide : {safeAreaLayoutGuide_.get(), layoutMarginsGuide_.get(), readableContentGuide_.get()})
+        collect(guide);
+    for (const auto& guide : layoutGuides_) collect(guide.get());
+    for (const auto& subview : subviews_) subview->collectConstraintsHeldAbove(top, crossing);
 }
 
 void View::constraintsDidEnterTree(bool hadEngine) {
@@ -672,20 +709,21 @@ void View::addLayoutGuide(const LayoutGuidePtr& guide) {
     if (View* previous = guide->owningView_) previous->removeLayoutGuide(guide);
     layoutGuides_.push_back(guide);
     guide->owningView_ = this;
+    layoutEngineTreeDidChange();
 }
 
 void View::removeLayoutGuide(const LayoutGuidePtr& guide) {
     foundation::assertMainThread();
-    const auto entry = std::ranges::find(layoutGuides_, guide);
-    if (entry == layoutGuides_.end()) return;
-    const LayoutItem* item = guide.get();
-    for (View* view = this; view; view = view->superview_.lock().get()) {
-        const auto held = view->constraints_;
-        for (const auto& constraint : held)
-            if (constraint->firstItemKey_ == item || constraint->secondItemKey_ == item) constraint->setActive(false);
-    }
-    layoutGuides_.erase(entry);
+    // From the back: the guides added last (a stack view's) go first.
+    const auto entry = std::find(layoutGuides_.rbegin(), layoutGuides_.rend(), guide);
+    if (entry == layoutGuides_.rend()) return;
+    std::vector<LayoutConstraintPtr> involving;
+    for (LayoutConstraint* constraint : guide->activeConstraints_)
+        involving.push_back(constraint->sharedSelf<LayoutConstraint>());
+    LayoutConstraint::deactivateConstraints(involving);
+    layoutGuides_.erase(std::next(entry).base());
     guide->owningView_ = nullptr;
+    layoutEngineTreeDidChange();
 }
 
 void View::setNeedsUpdateConstraints() {
@@ -724,6 +762,8 @@ graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize) {
 graphics::Size View::systemLayoutSizeFittingSize(graphics::Size targetSize, LayoutPriority horizontalFittingPriority,
                                                  LayoutPriority verticalFittingPriority) {
     foundation::assertMainThread();
+    // Views that make their constraints in updateConstraints (a stack view) make them first.
+    updateConstraintsIfNeeded();
     return LayoutEngine::fittingSize(*this, targetSize, horizontalFittingPriority, verticalFittingPriority);
 }
 

@@ -275,7 +275,7 @@ public:
     void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
     // The active constraints this view holds (those whose items' nearest
     // common ancestor it is, or that were added to it), in the order added.
-    const std::vector<LayoutConstraintPtr>& constraints() const { return constraints_; }
+    const std::vector<LayoutConstraintPtr>& constraints() const;
     // Installs the constraint in this view and activates it. Throws
     // foundation::Exception (InvalidArgumentException) when an item is not
     // this view or one of its descendants (or a guide of one).
@@ -511,14 +511,22 @@ private:
     View* layoutRoot();
     // The engine of this view's tree, made when `create`; nullptr otherwise.
     LayoutEngine* layoutEngine(bool create);
-    // Something the engine reads changed (a frame it takes as given,
-    // insets, direction, intrinsic size): it re-reads on the next layout.
+    // Something the engine reads of this view changed (a frame it takes as
+    // given, insets, intrinsic size): it re-reads the view on the next layout.
     void layoutEngineInputDidChange();
+    // Something that reaches the whole tree changed (direction, guides
+    // moved): the engine re-reads all of it on the next layout.
+    void layoutEngineTreeDidChange();
     void installConstraint(LayoutConstraint& constraint, const LayoutConstraintPtr& shared);
     void uninstallConstraint(LayoutConstraint& constraint);
+    // Closes the gaps uninstalling leaves in constraints_.
+    void compactConstraints() const;
     // Before `this` leaves its tree: the constraints held above it that
     // involve its subtree are deactivated; the engines follow the move.
     void constraintsWillLeaveTree();
+    // The active constraints naming an item of this subtree that a view
+    // outside `top`'s subtree holds.
+    void collectConstraintsHeldAbove(const View& top, std::vector<LayoutConstraintPtr>& crossing) const;
     void constraintsDidEnterTree(bool hadEngine);
     void updateConstraintsInSubtree();
     void markAncestorsForConstraintUpdate();
@@ -560,7 +568,11 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
 
     bool translatesAutoresizingMaskIntoConstraints_ = true;
-    std::vector<LayoutConstraintPtr> constraints_;
+    // In the order added; an uninstalled constraint leaves a gap (found
+    // through its index, without a search) until the list is next read or
+    // half of it is gaps.
+    mutable std::vector<LayoutConstraintPtr> constraints_;
+    mutable std::size_t constraintGaps_ = 0;
     LayoutPriority huggingPriority_[2] = {LayoutPriorityDefaultLow, LayoutPriorityDefaultLow};
     LayoutPriority compressionResistancePriority_[2] = {LayoutPriorityDefaultHigh, LayoutPriorityDefaultHigh};
     LayoutGuidePtr safeAreaLayoutGuide_;

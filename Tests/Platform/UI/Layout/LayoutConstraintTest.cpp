@@ -137,6 +137,90 @@ TEST(LayoutConstraintTest, ActivationInstallsInTheNearestCommonAncestor) {
     EXPECT_TRUE(toGuide->isActive());
 }
 
+// Removals leave the rest in the order added, whether or not the list is
+// read between them.
+TEST(LayoutConstraintTest, AHolderKeepsItsConstraintsInTheOrderAddedThroughRemovals) {
+    Views v;
+    std::vector<LayoutConstraintPtr> held;
+    for (int i = 0; i < 8; ++i) held.push_back(v.a->widthAnchor()->constraintEqualToConstant(i));
+    v.parent->addConstraints(held);
+    auto expectHeld = [&](const std::vector<int>& indices) {
+        std::vector<LayoutConstraintPtr> expected;
+        for (int i : indices) expected.push_back(held[std::size_t(i)]);
+        EXPECT_EQ(v.parent->constraints(), expected);
+    };
+    v.parent->removeConstraint(held[3]);
+    expectHeld({0, 1, 2, 4, 5, 6, 7});
+    v.parent->removeConstraints({held[0], held[7], held[5]});
+    held[3]->setActive(true); // in `a`, the nearest holder
+    v.parent->addConstraint(held[0]);
+    expectHeld({1, 2, 4, 6, 0});
+    v.parent->removeConstraints({held[1], held[2], held[4], held[6]});
+    expectHeld({0});
+    EXPECT_EQ(v.a->constraints(), std::vector<LayoutConstraintPtr>{held[3]});
+    for (int i : {1, 2, 4, 5, 6, 7}) EXPECT_FALSE(held[std::size_t(i)]->isActive()) << i;
+}
+
+// A view leaving its superview takes with it the constraints held within
+// its subtree; those held above that name one of its items (a view or a
+// guide of its subtree) are deactivated; the rest stay.
+TEST(LayoutConstraintTest, RemovingAViewDropsOnlyTheConstraintsThatReachIntoItFromAbove) {
+    struct Case {
+        const char* name;
+        std::function<LayoutConstraintPtr(Views&)> make;
+        bool activeAfterRemoval;
+    };
+    const Case cases[] = {
+        {"held above, to a view deep inside",
+         [](Views& v) { return v.a->topAnchor()->constraintEqualToAnchor(v.c->topAnchor()); }, false},
+        {"held above, to the removed view itself",
+         [](Views& v) { return v.parent->leftAnchor()->constraintEqualToAnchor(v.b->leftAnchor()); }, false},
+        {"held above, to a guide inside",
+         [](Views& v) { return v.a->topAnchor()->constraintEqualToAnchor(v.c->layoutMarginsGuide()->topAnchor()); },
+         false},
+        {"held inside", [](Views& v) { return v.c->leftAnchor()->constraintEqualToAnchor(v.b->leftAnchor()); }, true},
+        {"an item against itself inside",
+         [](Views& v) { return v.c->widthAnchor()->constraintEqualToAnchor(v.c->heightAnchor()); }, true},
+        {"held above, between views that stay",
+         [](Views& v) { return v.a->leftAnchor()->constraintEqualToAnchor(v.parent->leftAnchor()); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Views v;
+        const auto constraint = c.make(v);
+        constraint->setActive(true);
+        // Others come and go around it.
+        const auto before = v.a->widthAnchor()->constraintEqualToAnchor(v.c->widthAnchor());
+        before->setActive(true);
+        before->setActive(false);
+        v.b->removeFromSuperview();
+        EXPECT_EQ(constraint->isActive(), c.activeAfterRemoval);
+        // Once dropped, it can go in again where its items meet.
+        if (!c.activeAfterRemoval) {
+            v.parent->addSubview(v.b);
+            constraint->setActive(true);
+            EXPECT_TRUE(constraint->isActive());
+            v.b->removeFromSuperview();
+            EXPECT_FALSE(constraint->isActive());
+        }
+    }
+}
+
+TEST(LayoutConstraintTest, RemovingAGuideDeactivatesTheConstraintsNamingIt) {
+    Views v;
+    const auto guide = std::make_shared<ui::LayoutGuide>();
+    v.b->addLayoutGuide(guide);
+    const auto fromAbove = v.a->leftAnchor()->constraintEqualToAnchor(guide->leftAnchor());
+    const auto fromInside = guide->widthAnchor()->constraintEqualToAnchor(v.c->widthAnchor());
+    const auto unrelated = v.c->widthAnchor()->constraintEqualToConstant(5);
+    LayoutConstraint::activateConstraints({fromAbove, fromInside, unrelated});
+    v.b->removeLayoutGuide(guide);
+    EXPECT_FALSE(fromAbove->isActive());
+    EXPECT_FALSE(fromInside->isActive());
+    EXPECT_TRUE(unrelated->isActive());
+    EXPECT_TRUE(v.b->layoutGuides().empty());
+}
+
 TEST(LayoutConstraintTest, ItemsWithoutACommonAncestorCannotBeActivated) {
     Views v;
     const auto constraint = v.a->widthAnchor()->constraintEqualToAnchor(v.other->widthAnchor());

@@ -279,6 +279,19 @@ TEST(StackViewTest, TheStackTakesItsSizeFromItsViews) {
     }
 }
 
+// The constraints follow the arrangement in the constraints pass; measuring
+// runs that pass first.
+TEST(StackViewTest, MeasuringRightAfterAChangeCountsTheChange) {
+    StackFixture f;
+    f.pinCorner();
+    f.stack->setSpacing(10);
+    EXPECT_EQ(f.stack->systemLayoutSizeFittingSize(ui::LayoutFittingCompressedSize), (Size{170, 30}));
+    f.stack->addArrangedSubview(std::make_shared<SizedView>(Size{40, 35}, 0, 0));
+    EXPECT_EQ(f.stack->systemLayoutSizeFittingSize(ui::LayoutFittingCompressedSize), (Size{220, 35}));
+    f.views[1]->setHidden(true);
+    EXPECT_EQ(f.stack->systemLayoutSizeFittingSize(ui::LayoutFittingCompressedSize), (Size{140, 35}));
+}
+
 TEST(StackViewTest, ThreeLabelsWithOneHidden) {
     ui::Application::Scope application;
     const auto window = std::make_shared<ui::Window>(Rect{0, 0, 320, 480});
