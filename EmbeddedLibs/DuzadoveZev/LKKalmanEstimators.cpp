@@ -52,7 +52,7 @@ void LKKalmanHeadingBias(double* bias, double* variance, double b, double p, dou
 }
 
 void LKKalmanSlam(double* offsetSum, double* weight, double difference, double informationWeight) {
-    lk::slamStep(offsetSum, weight, difference, informationWeight);
+    lk::slamStep(*offsetSum, *weight, difference, informationWeight);
 }
 
 } // extern "C"

@@ -6,10 +6,12 @@ namespace {
 
 // A particle's adjustments and the number of particles that use them. The
 // particles point at entries, the first member, so to them it is a plain
-// array.
+// array. A shared table may keep unused tables in reserve for the copies its
+// sharers will make of it (see LKParticleRecycleAdjustments).
 struct AdjustmentTable {
     UT_array entries;
     unsigned references;
+    AdjustmentTable* reserve; // next in a chain of unused tables
 };
 
 AdjustmentTable* tableOf(UT_array* adjustments) { return reinterpret_cast<AdjustmentTable*>(adjustments); }
@@ -21,12 +23,31 @@ UT_array* newTable() {
     return &table->entries;
 }
 
+void freeChain(AdjustmentTable* table) {
+    while (table) {
+        AdjustmentTable* next = table->reserve;
+        utarray_done(&table->entries);
+        std::free(table);
+        table = next;
+    }
+}
+
 void releaseTable(UT_array* adjustments) {
     if (!adjustments) return;
     AdjustmentTable* table = tableOf(adjustments);
-    if (--table->references > 0) return;
-    utarray_done(&table->entries);
-    std::free(table);
+    if (--table->references == 0) freeChain(table);
+}
+
+// An empty table for a copy of shared: one of its reserve, else a new one.
+UT_array* tableForCopyOf(UT_array* shared) {
+    AdjustmentTable* source = tableOf(shared);
+    AdjustmentTable* table = source->reserve;
+    if (!table) return newTable();
+    source->reserve = table->reserve;
+    table->reserve = nullptr;
+    table->references = 1;
+    utarray_clear(&table->entries);
+    return &table->entries;
 }
 
 bool isShared(UT_array* adjustments) { return tableOf(adjustments)->references > 1; }
@@ -86,13 +107,44 @@ void LKParticleShare(LKParticle* destination, const LKParticle* source) {
 
 UT_array* LKParticleOwnAdjustments(LKParticle* particle) {
     UT_array* current = particle->adjustments;
-    if (current && !isShared(current)) return current;
-    particle->adjustments = newTable();
-    if (current) {
-        utarray_concat(particle->adjustments, current);
-        releaseTable(current);
-    }
+    if (!current) return particle->adjustments = newTable();
+    if (!isShared(current)) return current;
+    particle->adjustments = tableForCopyOf(current);
+    utarray_concat(particle->adjustments, current);
+    releaseTable(current);
     return particle->adjustments;
+}
+
+void LKParticleRecycleAdjustments(UT_array* left, UT_array* drawn) {
+    // The tables that only the left particles use, with their reserves.
+    AdjustmentTable* unused = nullptr;
+    unsigned n = lk::length(left);
+    for (unsigned i = 0; i < n; ++i) {
+        LKParticle* particle = lk::at<LKParticle>(left, i);
+        if (particle->adjustments && !isShared(particle->adjustments)) {
+            AdjustmentTable* table = tableOf(particle->adjustments);
+            AdjustmentTable* last = table;
+            while (last->reserve) last = last->reserve;
+            last->reserve = unused;
+            unused = table;
+            particle->adjustments = nullptr;
+        }
+        LKParticleDropAdjustments(particle);
+    }
+    // Every drawn particle after the first of a table will copy it.
+    n = lk::length(drawn);
+    UT_array* previous = nullptr;
+    for (unsigned j = 0; j < n && unused; ++j) {
+        UT_array* table = lk::at<LKParticle>(drawn, j)->adjustments;
+        if (table && table == previous) {
+            AdjustmentTable* spare = unused;
+            unused = spare->reserve;
+            spare->reserve = tableOf(table)->reserve;
+            tableOf(table)->reserve = spare;
+        }
+        previous = table;
+    }
+    freeChain(unused);
 }
 
 void LKParticleDropAdjustments(LKParticle* particle) {

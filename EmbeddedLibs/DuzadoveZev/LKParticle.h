@@ -63,6 +63,11 @@ void LKParticleShare(LKParticle* destination, const LKParticle* source);
 UT_array* LKParticleOwnAdjustments(LKParticle* particle);
 /* Lets go of the particle's table: adjustments becomes NULL. */
 void LKParticleDropAdjustments(LKParticle* particle);
+/* After a resample of the set left into the set drawn (arrays of
+   LKParticle): lets go of every table of left, and keeps those that no drawn
+   particle uses for the copies that the drawn particles sharing a table will
+   make of it when they learn, so those copies need no new memory. */
+void LKParticleRecycleAdjustments(UT_array* left, UT_array* drawn);
 void LKParticleDeinit(LKParticle* particle);
 
 void LKMapParticlePairInit(LKMapParticlePair* pair);

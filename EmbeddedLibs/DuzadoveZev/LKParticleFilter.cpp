@@ -2,6 +2,7 @@
 
 #include "EmbeddedLibs/DuzadoveZev/LKInternal.h"
 #include "EmbeddedLibs/DuzadoveZev/LKKalmanFilter.h"
+#include "EmbeddedLibs/DuzadoveZev/LKParticleLearning.h"
 #include "EmbeddedLibs/DuzadoveZev/LKParticleMath.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRSSIModel.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr double kWeakBeaconRSSI = -75;
 // A move longer than this tells the direction the particle walked in.
 constexpr double kHeadingEvidenceDistance = 1.0;
-constexpr double kNewAdjustmentWeight = 0.1;
 
 // Uniform in [0, 1].
 double uniform() { return LKRandom() / static_cast<double>(LKRandomMax); }
@@ -44,38 +44,16 @@ int adjustmentSlot(const LKParticle* first, uint32_t majorMinor) {
     return slot;
 }
 
-LKBeaconAdjustment* adjustmentFor(UT_array* adjustments, int slot, uint32_t majorMinor) {
-    if (slot >= 0 && static_cast<unsigned>(slot) < lk::length(adjustments))
-        return lk::at<LKBeaconAdjustment>(adjustments, static_cast<unsigned>(slot));
-    LKBeaconAdjustment fresh{};
-    fresh.majorMinor = majorMinor;
-    for (double& weight : fresh.offsetWeight) weight = kNewAdjustmentWeight;
-    utarray_push_back(adjustments, &fresh);
-    return static_cast<LKBeaconAdjustment*>(utarray_back(adjustments));
-}
-
-// What the update needs of one reading, worked out once for the whole set.
-struct Reading {
-    LKPoint beacon;
-    uint32_t majorMinor;
-    double rssi;
-    double information; // weight of one learning step: 1 / LKVarianceForRSSI(rssi)
-    double deviation;   // of the density of the uncorrected reading
-    double scale;
-    int slot; // the beacon's adjustment in the set, or -1 (learning only)
-    bool weighs;
-};
-
 // The readings that count, in order. A strength that is not a number, or is
 // infinite, tells nothing and would spoil every weight: it is passed over.
-unsigned readingsOf(lk::ScratchArray<Reading>& out, const UT_array* beacons, const UT_array* rssi, unsigned count,
-                    const LKParticle* first, const LKConfig* config) {
+unsigned readingsOf(lk::ScratchArray<lk::ParticleReading>& out, const UT_array* beacons, const UT_array* rssi,
+                    unsigned count, const LKParticle* first, const LKConfig* config) {
     unsigned n = 0;
     for (unsigned i = 0; i < count; ++i) {
         double r = *lk::at<double>(rssi, i);
         if (!std::isfinite(r)) continue;
         const LKBeacon* beacon = lk::at<LKBeacon>(beacons, i);
-        Reading& reading = out[n++];
+        lk::ParticleReading& reading = out[n++];
         reading.beacon = beacon->point;
         reading.majorMinor = beacon->majorMinor;
         reading.rssi = r;
@@ -88,43 +66,25 @@ unsigned readingsOf(lk::ScratchArray<Reading>& out, const UT_array* beacons, con
     return n;
 }
 
-// Learns the beacon's correction from one reading seen at dx, dy from the
-// particle toward the beacon and returns the corrected strength.
-double calibrate(LKBeaconAdjustment* adjustment, const Reading& reading, double dx, double dy, double distance) {
-    double z = lk::rssiForDistance(distance) - reading.rssi;
-    double share[4];
-    lk::decompose(share, dx, dy);
-    // At most two directions have a share, and only they change the strength.
-    double corrected = reading.rssi;
-    for (int k = 0; k < 4; ++k)
-        if (share[k] != 0)
-            corrected += lk::slamStep(&adjustment->offsetSum[k], &adjustment->offsetWeight[k], z,
-                                      reading.information * share[k]) *
-                         share[k];
-    return corrected;
-}
-
-void learnAndWeigh(LKParticle* particle, const Reading* readings, unsigned count) {
-    UT_array* adjustments = LKParticleOwnAdjustments(particle);
-    double w = particle->weight;
+// The particles' tables lie far apart in memory, and the beacons' entries
+// far apart in a table: asking for the next particles' entries while these
+// learn hides most of the wait for them.
+void prefetchAdjustments(const LKParticle* particle, const lk::ParticleReading* readings, unsigned count) {
+    unsigned n = lk::length(particle->adjustments);
     for (unsigned i = 0; i < count; ++i) {
-        const Reading& reading = readings[i];
-        double dx = reading.beacon.x - particle->x, dy = reading.beacon.y - particle->y;
-        double d = std::sqrt(dx * dx + dy * dy);
-        double corrected = calibrate(adjustmentFor(adjustments, reading.slot, reading.majorMinor), reading, dx, dy, d);
-        if (reading.weighs) {
-            double deviation = lk::densityDeviation(corrected);
-            w *= lk::density(lk::densityScale(deviation), deviation, d);
-        }
+        if (readings[i].slot < 0 || static_cast<unsigned>(readings[i].slot) >= n) continue;
+        const char* entry = reinterpret_cast<const char*>(
+            lk::at<LKBeaconAdjustment>(particle->adjustments, static_cast<unsigned>(readings[i].slot)));
+        __builtin_prefetch(entry);
+        __builtin_prefetch(entry + sizeof(LKBeaconAdjustment) - 1);
     }
-    particle->weight = w;
 }
 
 // readings are those that weigh in.
-void weigh(LKParticle* particle, const Reading* readings, unsigned count) {
+void weigh(LKParticle* particle, const lk::ParticleReading* readings, unsigned count) {
     double w = particle->weight;
     for (unsigned i = 0; i < count; ++i) {
-        const Reading& reading = readings[i];
+        const lk::ParticleReading& reading = readings[i];
         double dx = particle->x - reading.beacon.x, dy = particle->y - reading.beacon.y;
         w *= lk::density(reading.scale, reading.deviation, std::sqrt(dx * dx + dy * dy));
     }
@@ -160,11 +120,17 @@ void LKParticleUpdate(UT_array* particles, const UT_array* beacons, const UT_arr
     unsigned count = lk::length(rssi);
     if (count > lk::length(beacons)) count = lk::length(beacons); // a strength without its beacon is passed over
 
-    lk::ScratchArray<Reading> readings(count);
+    lk::ScratchArray<lk::ParticleReading> readings(count);
     count = readingsOf(readings, beacons, rssi, count, particleAt(particles, 0), config);
     if (count == 0) return;
     if (config->particleSlamEnabled) {
-        for (unsigned p = 0; p < n; ++p) learnAndWeigh(particleAt(particles, p), &readings[0], count);
+        unsigned p = 0;
+        for (; p + 1 < n; p += 2) {
+            for (unsigned next = p + 2; next < p + 4 && next < n; ++next)
+                prefetchAdjustments(particleAt(particles, next), &readings[0], count);
+            lk::learnAndWeighTwo(particleAt(particles, p), particleAt(particles, p + 1), &readings[0], count);
+        }
+        if (p < n) lk::learnAndWeigh(particleAt(particles, p), &readings[0], count);
         return;
     }
     // Without learning a reading's density is the same for every particle,
@@ -242,9 +208,9 @@ bool LKParticleResample(UT_array* particles, UT_array* spare, const LKContext*) 
         chosen->weight = 1.0 / n;
         LKParticleShare(particleAt(spare, j), chosen);
     }
-    // The drawn particles alone keep the tables, so the first of them to
+    // The drawn particles alone keep the tables, so the last of them to
     // learn need not copy a table that no other particle will use.
-    for (unsigned k = 0; k < n; ++k) LKParticleDropAdjustments(particleAt(particles, k));
+    LKParticleRecycleAdjustments(particles, spare);
     return true;
 }
 

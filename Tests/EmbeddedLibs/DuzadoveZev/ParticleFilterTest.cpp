@@ -169,7 +169,7 @@ TEST(ParticleFilter, UpdateIsTheModelToTheBit) {
     // below another; strengths from -40 dBm (clamped corrections) to -105 dBm,
     // long enough for every learning weight to reach 1.
     const LKPoint beacons[] = {{10, 0}, {0, 10}, {-8, -3}, {25, 25}, {3, 4}};
-    const LKPoint particles[] = {{0, 0}, {3, 4}, {-2.5, 7}, {10, -6}, {40, 40}, {12.25, 1.5}};
+    const LKPoint particles[] = {{0, 0}, {3, 4}, {-2.5, 7}, {10, -6}, {40, 40}, {12.25, 1.5}, {-20, 3}};
     for (bool slam : {false, true}) {
         lktest::Context context;
         context.config().particleSlamEnabled = slam;
