@@ -66,20 +66,6 @@ unsigned readingsOf(lk::ScratchArray<lk::ParticleReading>& out, const UT_array* 
     return n;
 }
 
-// The particles' tables lie far apart in memory, and the beacons' entries
-// far apart in a table: asking for the next particles' entries while these
-// learn hides most of the wait for them.
-void prefetchAdjustments(const LKParticle* particle, const lk::ParticleReading* readings, unsigned count) {
-    unsigned n = lk::length(particle->adjustments);
-    for (unsigned i = 0; i < count; ++i) {
-        if (readings[i].slot < 0 || static_cast<unsigned>(readings[i].slot) >= n) continue;
-        const char* entry = reinterpret_cast<const char*>(
-            lk::at<LKBeaconAdjustment>(particle->adjustments, static_cast<unsigned>(readings[i].slot)));
-        __builtin_prefetch(entry);
-        __builtin_prefetch(entry + sizeof(LKBeaconAdjustment) - 1);
-    }
-}
-
 // readings are those that weigh in.
 void weigh(LKParticle* particle, const lk::ParticleReading* readings, unsigned count) {
     double w = particle->weight;
@@ -125,11 +111,8 @@ void LKParticleUpdate(UT_array* particles, const UT_array* beacons, const UT_arr
     if (count == 0) return;
     if (config->particleSlamEnabled) {
         unsigned p = 0;
-        for (; p + 1 < n; p += 2) {
-            for (unsigned next = p + 2; next < p + 4 && next < n; ++next)
-                prefetchAdjustments(particleAt(particles, next), &readings[0], count);
+        for (; p + 1 < n; p += 2)
             lk::learnAndWeighTwo(particleAt(particles, p), particleAt(particles, p + 1), &readings[0], count);
-        }
         if (p < n) lk::learnAndWeigh(particleAt(particles, p), &readings[0], count);
         return;
     }

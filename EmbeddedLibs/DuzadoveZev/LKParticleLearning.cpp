@@ -7,9 +7,7 @@ namespace {
 
 constexpr double kNewAdjustmentWeight = 0.1;
 
-LKBeaconAdjustment* adjustmentFor(UT_array* adjustments, int slot, uint32_t majorMinor) {
-    if (slot >= 0 && static_cast<unsigned>(slot) < lk::length(adjustments))
-        return lk::at<LKBeaconAdjustment>(adjustments, static_cast<unsigned>(slot));
+LKBeaconAdjustment* appendAdjustment(UT_array* adjustments, uint32_t majorMinor) {
     LKBeaconAdjustment fresh{};
     fresh.majorMinor = majorMinor;
     for (double& weight : fresh.offsetWeight) weight = kNewAdjustmentWeight;
@@ -17,50 +15,37 @@ LKBeaconAdjustment* adjustmentFor(UT_array* adjustments, int slot, uint32_t majo
     return static_cast<LKBeaconAdjustment*>(utarray_back(adjustments));
 }
 
-// The lanes of a number or of two side by side.
-constexpr int laneCount(double) { return 1; }
-constexpr int laneCount(lk::Lanes) { return 2; }
-double lane(double v, int) { return v; }
-double lane(lk::Lanes v, int l) { return v[l]; }
-bool lane(bool v, int) { return v; }
-bool lane(lk::LaneMask v, int l) { return v[l] != 0; }
-bool andNot(bool a, bool b) { return a && !b; }
-lk::LaneMask andNot(lk::LaneMask a, lk::LaneMask b) { return a & ~b; }
-template <class T>
-T fromLanes(const double* v);
-template <>
-double fromLanes<double>(const double* v) {
-    return v[0];
-}
-template <>
-lk::Lanes fromLanes<lk::Lanes>(const double* v) {
-    return lk::Lanes{v[0], v[1]};
+inline LKBeaconAdjustment* adjustmentFor(UT_array* adjustments, int slot, uint32_t majorMinor) {
+    if (slot >= 0 && static_cast<unsigned>(slot) < lk::length(adjustments))
+        return lk::at<LKBeaconAdjustment>(adjustments, static_cast<unsigned>(slot));
+    return appendAdjustment(adjustments, majorMinor);
 }
 
-// One learning direction of each lane's entry: +y or -y, +x or -x.
+// The lanes of a number, or of two side by side.
 template <class T>
-struct Direction {
-    double* sum[2];
-    double* weight[2];
+constexpr int kLanes = 1;
+template <>
+constexpr int kLanes<lk::Lanes> = 2;
 
-    T sums() const {
-        double v[2] = {*sum[0], laneCount(T{}) > 1 ? *sum[1] : 0};
-        return fromLanes<T>(v);
-    }
-    T weights() const {
-        double v[2] = {*weight[0], laneCount(T{}) > 1 ? *weight[1] : 0};
-        return fromLanes<T>(v);
-    }
-    // A lane whose share is zero learns nothing: its entry is left as it is.
-    template <class Mask>
-    void store(Mask learned, T newSums, T newWeights) const {
-        for (int l = 0; l < laneCount(T{}); ++l)
-            if (lane(learned, l)) {
-                *sum[l] = lane(newSums, l);
-                *weight[l] = lane(newWeights, l);
-            }
-    }
-};
+inline double lane(double v, int) { return v; }
+inline double lane(lk::Lanes v, int l) { return v[l]; }
+inline bool lane(bool v, int) { return v; }
+inline bool lane(lk::LaneMask v, int l) { return v[l] != 0; }
+inline bool andNot(bool a, bool b) { return a && !b; }
+inline lk::LaneMask andNot(lk::LaneMask a, lk::LaneMask b) { return a & ~b; }
+
+// Calls f(l) for every lane l, unrolled.
+template <class T, class F>
+inline void forLanes(F f) {
+    f(0);
+    if constexpr (kLanes < T >> 1) f(1);
+}
+
+template <class T>
+inline T load(double* const* at) {
+    if constexpr (kLanes < T >> 1) return T{*at[0], *at[1]};
+    else return *at[0];
+}
 
 // One reading for every lane's particle: learns the beacon's correction in
 // the (at most two) directions from the particle toward the beacon and, when
@@ -68,30 +53,39 @@ struct Direction {
 // corrected strength. The corrections are added in the order of the
 // directions (+y, +x, -y, -x), as LKPointDecompose gives them.
 template <class T>
-void learnReading(UT_array* const* tables, const lk::ParticleReading& reading, T x, T y, T& w) {
-    constexpr int lanes = laneCount(T{});
+inline void learnReading(UT_array* const* tables, const lk::ParticleReading& reading, T x, T y, T& w) {
     T dx = reading.beacon.x - x, dy = reading.beacon.y - y;
     T d = lk::root(dx * dx + dy * dy);
     T z = lk::rssiForDistance(d) - reading.rssi;
     T alongY, alongX;
     lk::axisShares(dx, dy, alongY, alongX);
 
-    Direction<T> towardY{}, towardX{};
-    for (int l = 0; l < lanes; ++l) {
+    // Each lane's entry keeps the direction along y at ky, along x at kx.
+    double *sumY[2], *weightY[2], *sumX[2], *weightX[2];
+    forLanes<T>([&](int l) {
         LKBeaconAdjustment* entry = adjustmentFor(tables[l], reading.slot, reading.majorMinor);
         int ky = lane(dy, l) > 0 ? 0 : 2, kx = lane(dx, l) > 0 ? 1 : 3;
-        towardY.sum[l] = &entry->offsetSum[ky];
-        towardY.weight[l] = &entry->offsetWeight[ky];
-        towardX.sum[l] = &entry->offsetSum[kx];
-        towardX.weight[l] = &entry->offsetWeight[kx];
-    }
-    T sumY = towardY.sums(), weightY = towardY.weights();
-    T sumX = towardX.sums(), weightX = towardX.weights();
-    T offsetY = lk::slamStep(sumY, weightY, z, reading.information * alongY);
-    T offsetX = lk::slamStep(sumX, weightX, z, reading.information * alongX);
+        sumY[l] = &entry->offsetSum[ky];
+        weightY[l] = &entry->offsetWeight[ky];
+        sumX[l] = &entry->offsetSum[kx];
+        weightX[l] = &entry->offsetWeight[kx];
+    });
+    T newSumY = load<T>(sumY), newWeightY = load<T>(weightY);
+    T newSumX = load<T>(sumX), newWeightX = load<T>(weightX);
+    T offsetY = lk::slamStep(newSumY, newWeightY, z, reading.information * alongY);
+    T offsetX = lk::slamStep(newSumX, newWeightX, z, reading.information * alongX);
+    // A direction without a share learns nothing: its entry is left as it is.
     auto learnsY = alongY != 0.0, learnsX = alongX != 0.0;
-    towardY.store(learnsY, sumY, weightY);
-    towardX.store(learnsX, sumX, weightX);
+    forLanes<T>([&](int l) {
+        if (lane(learnsY, l)) {
+            *sumY[l] = lane(newSumY, l);
+            *weightY[l] = lane(newWeightY, l);
+        }
+        if (lane(learnsX, l)) {
+            *sumX[l] = lane(newSumX, l);
+            *weightX[l] = lane(newWeightX, l);
+        }
+    });
 
     T termY = lk::pick(learnsY, offsetY * alongY, T{}), termX = lk::pick(learnsX, offsetX * alongX, T{});
     auto xFirst = andNot(dx > 0.0, dy > 0.0); // +x before -y
