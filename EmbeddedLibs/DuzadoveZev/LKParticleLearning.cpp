@@ -47,13 +47,33 @@ inline T load(double* const* at) {
     else return *at[0];
 }
 
+// The densities of the readings that weigh in, multiplied into the weight in
+// reading order after the learning, so that the learning loop makes no calls.
+template <class T>
+struct PendingDensities {
+    static constexpr int kCapacity = 16;
+    T scale[kCapacity], exponent[kCapacity];
+    int count = 0;
+
+    void add(T s, T e, T& w) {
+        if (count == kCapacity) multiplyInto(w);
+        scale[count] = s;
+        exponent[count++] = e;
+    }
+    void multiplyInto(T& w) {
+        for (int i = 0; i < count; ++i) w *= scale[i] * lk::exponential(exponent[i]);
+        count = 0;
+    }
+};
+
 // One reading for every lane's particle: learns the beacon's correction in
 // the (at most two) directions from the particle toward the beacon and, when
 // the reading weighs in, multiplies the weight by the density of the
 // corrected strength. The corrections are added in the order of the
 // directions (+y, +x, -y, -x), as LKPointDecompose gives them.
 template <class T>
-inline void learnReading(UT_array* const* tables, const lk::ParticleReading& reading, T x, T y, T& w) {
+inline void learnReading(UT_array* const* tables, const lk::ParticleReading& reading, T x, T y, T& w,
+                         PendingDensities<T>& densities) {
     T dx = reading.beacon.x - x, dy = reading.beacon.y - y;
     T d = lk::root(dx * dx + dy * dy);
     T z = lk::rssiForDistance(d) - reading.rssi;
@@ -92,7 +112,7 @@ inline void learnReading(UT_array* const* tables, const lk::ParticleReading& rea
     T corrected = reading.rssi + lk::pick(xFirst, termX, termY) + lk::pick(xFirst, termY, termX);
     if (!reading.weighs) return;
     T deviation = lk::densityDeviation(corrected);
-    w *= lk::density(lk::densityScale(deviation), deviation, d);
+    densities.add(lk::densityScale(deviation), lk::densityExponent(deviation, d), w);
 }
 
 } // namespace
@@ -102,7 +122,9 @@ namespace lk {
 void learnAndWeigh(LKParticle* particle, const ParticleReading* readings, unsigned count) {
     UT_array* tables[1] = {LKParticleOwnAdjustments(particle)};
     double w = particle->weight;
-    for (unsigned i = 0; i < count; ++i) learnReading(tables, readings[i], particle->x, particle->y, w);
+    PendingDensities<double> densities;
+    for (unsigned i = 0; i < count; ++i) learnReading(tables, readings[i], particle->x, particle->y, w, densities);
+    densities.multiplyInto(w);
     particle->weight = w;
 }
 
@@ -110,7 +132,9 @@ void learnAndWeighTwo(LKParticle* a, LKParticle* b, const ParticleReading* readi
     // Both own their tables, so no entry is learned twice.
     UT_array* tables[2] = {LKParticleOwnAdjustments(a), LKParticleOwnAdjustments(b)};
     Lanes x = {a->x, b->x}, y = {a->y, b->y}, w = {a->weight, b->weight};
-    for (unsigned i = 0; i < count; ++i) learnReading(tables, readings[i], x, y, w);
+    PendingDensities<Lanes> densities;
+    for (unsigned i = 0; i < count; ++i) learnReading(tables, readings[i], x, y, w, densities);
+    densities.multiplyInto(w);
     a->weight = w[0];
     b->weight = w[1];
 }

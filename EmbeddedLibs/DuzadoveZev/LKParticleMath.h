@@ -67,11 +67,15 @@ T densityScale(T deviation) {
     return 100.0 * (0.3989422804014327 / deviation);
 }
 
-// See LKProbabilityDensityForRSSI.
+// See LKProbabilityDensityForRSSI: the density is scale * exp(exponent).
+template <class T>
+T densityExponent(T deviation, T distance) {
+    T z = distance / deviation;
+    return -0.5 * z * z;
+}
 template <class T>
 T density(T scale, T deviation, T distance) {
-    T z = distance / deviation;
-    return scale * exponential(-0.5 * z * z);
+    return scale * exponential(densityExponent(deviation, distance));
 }
 
 // The shares of p - q = (dx, dy) along y and along x (|dy| / s and |dx| / s
