@@ -38,12 +38,12 @@ inline lk::LaneMask andNot(lk::LaneMask a, lk::LaneMask b) { return a & ~b; }
 template <class T, class F>
 inline void forLanes(F f) {
     f(0);
-    if constexpr (kLanes < T >> 1) f(1);
+    if constexpr (kLanes<T> == 2) f(1);
 }
 
 template <class T>
 inline T load(double* const* at) {
-    if constexpr (kLanes < T >> 1) return T{*at[0], *at[1]};
+    if constexpr (kLanes<T> == 2) return T{*at[0], *at[1]};
     else return *at[0];
 }
 
@@ -68,8 +68,8 @@ struct PendingDensities {
 
 // One reading for every lane's particle: learns the beacon's correction in
 // the (at most two) directions from the particle toward the beacon and, when
-// the reading weighs in, multiplies the weight by the density of the
-// corrected strength. The corrections are added in the order of the
+// the reading weighs in, adds the density of the corrected strength to those
+// to multiply into the weight. The corrections are added in the order of the
 // directions (+y, +x, -y, -x), as LKPointDecompose gives them.
 template <class T>
 inline void learnReading(UT_array* const* tables, const lk::ParticleReading& reading, T x, T y, T& w,
