@@ -1,6 +1,7 @@
 #include "EmbeddedLibs/DuzadoveZev/LKGeometry.h"
 
 #include "EmbeddedLibs/DuzadoveZev/LKInternal.h"
+#include "EmbeddedLibs/DuzadoveZev/LKParticleMath.h"
 
 #include <cfloat>
 #include <cmath>
@@ -52,16 +53,12 @@ LKPoint LKPointAverage(const LKPoint* points, int count) {
 }
 
 void LKPointDecompose(double* plusY, double* plusX, double* minusY, double* minusX, LKPoint p, LKPoint q) {
-    double dx = p.x - q.x, dy = p.y - q.y;
-    double s = std::fabs(dx) + std::fabs(dy);
-    if (!(s > 0)) {
-        *plusY = *plusX = *minusY = *minusX = 0;
-        return;
-    }
-    *plusY = dy > 0 ? dy / s : 0;
-    *plusX = dx > 0 ? dx / s : 0;
-    *minusY = dy > 0 ? 0 : -dy / s;
-    *minusX = dx > 0 ? 0 : -dx / s;
+    double share[4];
+    lk::decompose(share, p.x - q.x, p.y - q.y);
+    *plusY = share[0];
+    *plusX = share[1];
+    *minusY = share[2];
+    *minusX = share[3];
 }
 
 double LKLineDistance(LKLine line) { return LKPointDistance(line.a, line.b); }

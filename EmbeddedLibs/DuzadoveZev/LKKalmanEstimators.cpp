@@ -4,6 +4,7 @@
 
 #include "EmbeddedLibs/DuzadoveZev/LKGeometry.h"
 #include "EmbeddedLibs/DuzadoveZev/LKKalmanModels.h"
+#include "EmbeddedLibs/DuzadoveZev/LKParticleMath.h"
 
 #include <cmath>
 
@@ -51,16 +52,7 @@ void LKKalmanHeadingBias(double* bias, double* variance, double b, double p, dou
 }
 
 void LKKalmanSlam(double* offsetSum, double* weight, double difference, double informationWeight) {
-    double sum = *offsetSum + difference * informationWeight;
-    double w = *weight + informationWeight;
-    if (w > 1) {
-        sum /= w;
-        w = 1;
-    }
-    if (sum / w > 10) sum = 10 * w;
-    if (sum / w < -10) sum = -10 * w;
-    *offsetSum = sum;
-    *weight = w;
+    lk::slamStep(*offsetSum, *weight, difference, informationWeight);
 }
 
 } // extern "C"

@@ -2,6 +2,8 @@
 
 #include "EmbeddedLibs/DuzadoveZev/LKInternal.h"
 #include "EmbeddedLibs/DuzadoveZev/LKKalmanFilter.h"
+#include "EmbeddedLibs/DuzadoveZev/LKParticleLearning.h"
+#include "EmbeddedLibs/DuzadoveZev/LKParticleMath.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRSSIModel.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 
@@ -13,7 +15,6 @@ namespace {
 constexpr double kWeakBeaconRSSI = -75;
 // A move longer than this tells the direction the particle walked in.
 constexpr double kHeadingEvidenceDistance = 1.0;
-constexpr double kNewAdjustmentWeight = 0.1;
 
 // Uniform in [0, 1].
 double uniform() { return LKRandom() / static_cast<double>(LKRandomMax); }
@@ -43,29 +44,37 @@ int adjustmentSlot(const LKParticle* first, uint32_t majorMinor) {
     return slot;
 }
 
-LKBeaconAdjustment* adjustmentFor(LKParticle* particle, int slot, uint32_t majorMinor) {
-    if (slot >= 0 && static_cast<unsigned>(slot) < lk::length(particle->adjustments))
-        return lk::at<LKBeaconAdjustment>(particle->adjustments, static_cast<unsigned>(slot));
-    LKBeaconAdjustment fresh{};
-    fresh.majorMinor = majorMinor;
-    for (double& weight : fresh.offsetWeight) weight = kNewAdjustmentWeight;
-    utarray_push_back(particle->adjustments, &fresh);
-    return static_cast<LKBeaconAdjustment*>(utarray_back(particle->adjustments));
+// The readings that count, in order. A strength that is not a number, or is
+// infinite, tells nothing and would spoil every weight: it is passed over.
+unsigned readingsOf(lk::ScratchArray<lk::ParticleReading>& out, const UT_array* beacons, const UT_array* rssi,
+                    unsigned count, const LKParticle* first, const LKConfig* config) {
+    unsigned n = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        double r = *lk::at<double>(rssi, i);
+        if (!std::isfinite(r)) continue;
+        const LKBeacon* beacon = lk::at<LKBeacon>(beacons, i);
+        lk::ParticleReading& reading = out[n++];
+        reading.beacon = beacon->point;
+        reading.majorMinor = beacon->majorMinor;
+        reading.rssi = r;
+        reading.information = 1 / LKVarianceForRSSI(r);
+        reading.deviation = lk::densityDeviation(r);
+        reading.scale = lk::densityScale(reading.deviation);
+        reading.slot = config->particleSlamEnabled ? adjustmentSlot(first, beacon->majorMinor) : -1;
+        reading.weighs = static_cast<int>(i) < config->particleBeaconsToUse || r > kWeakBeaconRSSI;
+    }
+    return n;
 }
 
-// Learns the beacon's correction from one reading of strength rssi at
-// distance d and returns the corrected strength.
-double calibrate(LKBeaconAdjustment* adjustment, const LKBeacon* beacon, LKPoint at, double distance, double rssi) {
-    double z = LKRSSIForDistance(distance) - rssi;
-    double q = 1 / LKVarianceForRSSI(rssi);
-    double share[4];
-    LKPointDecompose(&share[0], &share[1], &share[2], &share[3], beacon->point, at);
-    // At most two directions have a share; a step of weight 0 changes nothing.
-    for (int k = 0; k < 4; ++k)
-        if (share[k] != 0) LKKalmanSlam(&adjustment->offsetSum[k], &adjustment->offsetWeight[k], z, q * share[k]);
-    double corrected = rssi;
-    for (int k = 0; k < 4; ++k) corrected += adjustment->offsetSum[k] / adjustment->offsetWeight[k] * share[k];
-    return corrected;
+// readings are those that weigh in.
+void weigh(LKParticle* particle, const lk::ParticleReading* readings, unsigned count) {
+    double w = particle->weight;
+    for (unsigned i = 0; i < count; ++i) {
+        const lk::ParticleReading& reading = readings[i];
+        double dx = particle->x - reading.beacon.x, dy = particle->y - reading.beacon.y;
+        w *= lk::density(reading.scale, reading.deviation, std::sqrt(dx * dx + dy * dy));
+    }
+    particle->weight = w;
 }
 
 } // namespace
@@ -94,32 +103,25 @@ void LKParticleUpdate(UT_array* particles, const UT_array* beacons, const UT_arr
     unsigned n = lk::length(particles);
     if (n == 0 || !context || !context->config) return;
     const LKConfig* config = context->config;
-    unsigned readings = lk::length(rssi);
-    unsigned known = lk::length(beacons);
-    if (readings > known) readings = known; // a strength without its beacon is passed over
+    unsigned count = lk::length(rssi);
+    if (count > lk::length(beacons)) count = lk::length(beacons); // a strength without its beacon is passed over
 
-    lk::ScratchArray<int> slots(readings);
-    for (unsigned i = 0; i < readings; ++i) slots[i] = -1;
-    if (config->particleSlamEnabled)
-        for (unsigned i = 0; i < readings; ++i)
-            slots[i] = adjustmentSlot(particleAt(particles, 0), lk::at<LKBeacon>(beacons, i)->majorMinor);
-
-    for (unsigned p = 0; p < n; ++p) {
-        LKParticle* particle = particleAt(particles, p);
-        LKPoint at{particle->x, particle->y};
-        double w = particle->weight;
-        for (unsigned i = 0; i < readings; ++i) {
-            const LKBeacon* beacon = lk::at<LKBeacon>(beacons, i);
-            double r = *lk::at<double>(rssi, i);
-            double d = LKPointDistance(at, beacon->point);
-            double corrected = r;
-            if (config->particleSlamEnabled)
-                corrected = calibrate(adjustmentFor(particle, slots[i], beacon->majorMinor), beacon, at, d, r);
-            if (static_cast<int>(i) < config->particleBeaconsToUse || r > kWeakBeaconRSSI)
-                w *= LKProbabilityDensityForRSSI(corrected, d);
-        }
-        particle->weight = w;
+    lk::ScratchArray<lk::ParticleReading> readings(count);
+    count = readingsOf(readings, beacons, rssi, count, particleAt(particles, 0), config);
+    if (count == 0) return;
+    if (config->particleSlamEnabled) {
+        unsigned p = 0;
+        for (; p + 1 < n; p += 2)
+            lk::learnAndWeighTwo(particleAt(particles, p), particleAt(particles, p + 1), &readings[0], count);
+        if (p < n) lk::learnAndWeigh(particleAt(particles, p), &readings[0], count);
+        return;
     }
+    // Without learning a reading's density is the same for every particle,
+    // and only the readings that weigh in are looked at.
+    unsigned weighing = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if (readings[i].weighs) readings[weighing++] = readings[i];
+    for (unsigned p = 0; p < n; ++p) weigh(particleAt(particles, p), &readings[0], weighing);
 }
 
 void LKParticlePredict(UT_array* particles, const double* heading, const double* distance, const LKMap* map,
@@ -187,8 +189,11 @@ bool LKParticleResample(UT_array* particles, UT_array* spare, const LKContext*) 
         while (!(cumulative > pointer) && i + 1 < n) cumulative += particleAt(particles, ++i)->weight;
         LKParticle* chosen = particleAt(particles, i);
         chosen->weight = 1.0 / n;
-        LKParticleCopy2(particleAt(spare, j), chosen);
+        LKParticleShare(particleAt(spare, j), chosen);
     }
+    // The drawn particles alone keep the tables, so the last of them to
+    // learn need not copy a table that no other particle will use.
+    LKParticleRecycleAdjustments(particles, spare);
     return true;
 }
 

@@ -21,7 +21,8 @@ UT_array* LKParticleCreate(const LKContext* context, double x, double y);
    (rssi, of double) of the beacons (of LKBeacon, same order, strongest
    first) and, with particleSlamEnabled, learns each beacon's correction.
    Every beacon is calibrated; the first particleBeaconsToUse and those
-   stronger than -75 dBm weigh in. */
+   stronger than -75 dBm weigh in. A strength that is not a finite number is
+   passed over. */
 void LKParticleUpdate(UT_array* particles, const UT_array* beacons, const UT_array* rssi, const LKContext* context);
 /* Moves every particle for one slice and weights moves along the map's route
    graph up. heading (radians, from LKCompass) and distance (metres, from
@@ -30,7 +31,9 @@ void LKParticlePredict(UT_array* particles, const double* heading, const double*
                        const LKContext* context);
 /* Normalises the weights. When the effective count is below half the set,
    draws a stratified resample into spare (made as long as particles) and
-   answers true: the caller then exchanges the two sets. */
+   answers true: the caller then exchanges the two sets. The drawn particles
+   share the learned corrections of the particle they copy (see LKParticle.h);
+   particles keeps none. */
 bool LKParticleResample(UT_array* particles, UT_array* spare, const LKContext* context);
 /* Fix at the weighted mean position and heading bias; map 0, accuracy 0. */
 LKLocation LKParticleState(const UT_array* particles, const LKContext* context);

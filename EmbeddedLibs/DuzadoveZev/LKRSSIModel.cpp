@@ -1,29 +1,21 @@
 #include "EmbeddedLibs/DuzadoveZev/LKRSSIModel.h"
 
-#include <cmath>
+#include "EmbeddedLibs/DuzadoveZev/LKParticleMath.h"
 
 extern "C" {
 
-double LKDistanceForRSSI(double rssi) {
-    double d = 0.011 * rssi * rssi + 1.166 * rssi + 32.257;
-    return d < 1 ? 1 : d;
-}
+double LKDistanceForRSSI(double rssi) { return lk::distanceForRSSI(rssi); }
 
 double LKVarianceForRSSI(double rssi) {
     double v = 0.06099 * rssi * rssi + 8.331 * rssi + 307.2;
     return v < 1 ? 1 : v;
 }
 
-double LKRSSIForDistance(double distance) {
-    if (distance < 1.36) return -53;
-    return -53 - 0.426 * std::sqrt(500 * distance - 679);
-}
+double LKRSSIForDistance(double distance) { return lk::rssiForDistance(distance); }
 
 double LKProbabilityDensityForRSSI(double rssi, double distance) {
-    double d = LKDistanceForRSSI(rssi);
-    double sigma = std::sqrt(d * d);
-    double z = distance / sigma;
-    return 100 * (0.3989422804014327 / sigma) * std::exp(-0.5 * z * z);
+    double deviation = lk::densityDeviation(rssi);
+    return lk::density(lk::densityScale(deviation), deviation, distance);
 }
 
 } // extern "C"

@@ -224,4 +224,38 @@ TEST(Context, ParticleCopy2) {
     LKParticleDeinit(&destination);
 }
 
+// Particles drawn from one particle share its table until one of them
+// changes it.
+TEST(Context, SharedParticleTables) {
+    LKParticle a, b, c, other;
+    for (LKParticle* p : {&a, &b, &c, &other}) LKParticleInit(p);
+    LKBeaconAdjustment adjustment{9, {0, 0, 0, 0}, {0.1, 0.1, 0.1, 0.1}};
+    utarray_push_back(a.adjustments, &adjustment);
+    utarray_push_back(other.adjustments, &adjustment);
+    utarray_push_back(other.adjustments, &adjustment);
+    a.x = 4;
+    LKParticleShare(&b, &a);
+    LKParticleShare(&c, &a);
+    EXPECT_EQ(b.x, 4);
+    EXPECT_EQ(b.adjustments, a.adjustments);
+
+    UT_array* own = LKParticleOwnAdjustments(&b);
+    EXPECT_NE(own, a.adjustments);
+    ASSERT_EQ(lktest::count(own), 1u);
+    item<LKBeaconAdjustment>(own, 0).offsetSum[0] = 5;
+    EXPECT_EQ(item<LKBeaconAdjustment>(a.adjustments, 0).offsetSum[0], 0);
+
+    LKParticleCopy2(&c, &other);
+    EXPECT_EQ(lktest::count(c.adjustments), 2u);
+    EXPECT_EQ(lktest::count(a.adjustments), 1u);
+
+    // The last holder changes its table in place.
+    UT_array* last = a.adjustments;
+    EXPECT_EQ(LKParticleOwnAdjustments(&a), last);
+    LKParticleDropAdjustments(&c);
+    EXPECT_EQ(c.adjustments, nullptr);
+    EXPECT_NE(LKParticleOwnAdjustments(&c), nullptr);
+    for (LKParticle* p : {&a, &b, &c, &other}) LKParticleDeinit(p);
+}
+
 } // namespace

@@ -125,6 +125,153 @@ TEST(ParticleFilter, WhichBeaconsWeighIn) {
     }
 }
 
+// The update as the model states it, reading by reading, in the model's
+// public functions: the engine's loop must give the same numbers to the bit.
+void slamAsStated(double& sum, double& weight, double difference, double information) {
+    sum += difference * information;
+    weight += information;
+    if (weight > 1) {
+        sum /= weight;
+        weight = 1;
+    }
+    if (sum / weight > 10) sum = 10 * weight;
+    if (sum / weight < -10) sum = -10 * weight;
+}
+
+void updateAsStated(LKParticle& particle, const Readings& readings, const LKConfig& config) {
+    LKPoint at{particle.x, particle.y};
+    for (unsigned i = 0; i < lktest::count(readings.rssi); ++i) {
+        const LKBeacon& beacon = item<LKBeacon>(readings.beacons, i);
+        double r = item<double>(readings.rssi, i), d = LKPointDistance(at, beacon.point), corrected = r;
+        if (config.particleSlamEnabled) {
+            LKBeaconAdjustment* a = nullptr;
+            for (unsigned k = 0; k < lktest::count(particle.adjustments); ++k)
+                if (item<LKBeaconAdjustment>(particle.adjustments, k).majorMinor == beacon.majorMinor)
+                    a = &item<LKBeaconAdjustment>(particle.adjustments, k);
+            if (!a) {
+                LKBeaconAdjustment fresh{beacon.majorMinor, {0, 0, 0, 0}, {0.1, 0.1, 0.1, 0.1}};
+                utarray_push_back(particle.adjustments, &fresh);
+                a = static_cast<LKBeaconAdjustment*>(utarray_back(particle.adjustments));
+            }
+            double z = LKRSSIForDistance(d) - r, q = 1 / LKVarianceForRSSI(r), share[4];
+            LKPointDecompose(&share[0], &share[1], &share[2], &share[3], beacon.point, at);
+            for (int k = 0; k < 4; ++k)
+                if (share[k] != 0) slamAsStated(a->offsetSum[k], a->offsetWeight[k], z, q * share[k]);
+            for (int k = 0; k < 4; ++k) corrected += a->offsetSum[k] / a->offsetWeight[k] * share[k];
+        }
+        if (static_cast<int>(i) < config.particleBeaconsToUse || r > -75)
+            particle.weight *= LKProbabilityDensityForRSSI(corrected, d);
+    }
+}
+
+TEST(ParticleFilter, UpdateIsTheModelToTheBit) {
+    // Particles around five beacons, one of them on a beacon and one straight
+    // below another; strengths from -40 dBm (clamped corrections) to -105 dBm,
+    // long enough for every learning weight to reach 1.
+    const LKPoint beacons[] = {{10, 0}, {0, 10}, {-8, -3}, {25, 25}, {3, 4}};
+    const LKPoint particles[] = {{0, 0}, {3, 4}, {-2.5, 7}, {10, -6}, {40, 40}, {12.25, 1.5}, {-20, 3}};
+    for (bool slam : {false, true}) {
+        lktest::Context context;
+        context.config().particleSlamEnabled = slam;
+        Set engine, stated;
+        for (LKPoint p : particles) {
+            engine.add(p.x, p.y);
+            stated.add(p.x, p.y);
+        }
+        for (int step = 0; step < 200; ++step) {
+            Readings readings;
+            for (int i = 0; i < 5; ++i) {
+                int k = (step * 7 + i * 3) % 14;
+                readings.add(static_cast<uint32_t>(i + 1), beacons[(i + step) % 5], k == 13 ? -40 : -53 - 4 * k);
+            }
+            for (unsigned p = 0; p < engine.size(); ++p) engine[p].weight = stated[p].weight = 1;
+            LKParticleUpdate(engine.particles, readings.beacons, readings.rssi, context.get());
+            for (unsigned p = 0; p < stated.size(); ++p) updateAsStated(stated[p], readings, context.config());
+            for (unsigned p = 0; p < engine.size(); ++p) {
+                ASSERT_EQ(engine[p].weight, stated[p].weight)
+                    << "slam " << slam << " step " << step << " particle " << p;
+                ASSERT_EQ(lktest::count(engine[p].adjustments), lktest::count(stated[p].adjustments));
+                for (unsigned a = 0; a < lktest::count(engine[p].adjustments); ++a)
+                    for (int k = 0; k < 4; ++k) {
+                        const auto &e = item<LKBeaconAdjustment>(engine[p].adjustments, a),
+                                   &s = item<LKBeaconAdjustment>(stated[p].adjustments, a);
+                        ASSERT_EQ(e.offsetSum[k], s.offsetSum[k]) << "step " << step << " particle " << p;
+                        ASSERT_EQ(e.offsetWeight[k], s.offsetWeight[k]) << "step " << step << " particle " << p;
+                    }
+            }
+        }
+        if (!slam) continue;
+        // The walk reached both limits of the learning step.
+        int capped = 0, clamped = 0;
+        for (unsigned p = 0; p < stated.size(); ++p)
+            for (unsigned a = 0; a < lktest::count(stated[p].adjustments); ++a)
+                for (int k = 0; k < 4; ++k) {
+                    const LKBeaconAdjustment& s = item<LKBeaconAdjustment>(stated[p].adjustments, a);
+                    capped += s.offsetWeight[k] == 1;
+                    clamped += std::fabs(s.offsetSum[k] / s.offsetWeight[k]) > 9.999;
+                }
+        EXPECT_GT(capped, 0);
+        EXPECT_GT(clamped, 0);
+    }
+}
+
+TEST(ParticleFilter, ReadingsThatAreNotNumbersArePassedOver) {
+    for (double bad : {NAN, INFINITY, -INFINITY}) {
+        for (bool slam : {false, true}) {
+            lktest::Context context;
+            context.config().particleSlamEnabled = slam;
+            Set withBad, without;
+            withBad.add(1, 2);
+            without.add(1, 2);
+            Readings a, b;
+            a.add(1, {4, 6}, -60).add(2, {0, 9}, bad).add(3, {-3, 0}, -65);
+            b.add(1, {4, 6}, -60).add(3, {-3, 0}, -65);
+            LKParticleUpdate(withBad.particles, a.beacons, a.rssi, context.get());
+            LKParticleUpdate(without.particles, b.beacons, b.rssi, context.get());
+            EXPECT_EQ(withBad[0].weight, without[0].weight) << bad << " slam " << slam;
+            EXPECT_EQ(lktest::count(withBad[0].adjustments), lktest::count(without[0].adjustments)) << bad;
+        }
+    }
+}
+
+// Resampling hands the copies of a particle one table; each copy then learns
+// from its own place as a particle of its own would.
+TEST(ParticleFilter, ResampledCopiesLearnApart) {
+    lktest::Context context;
+    Set set, spare;
+    set.add(0, 0, 0).add(1, 0, 0).add(2, 0, 0).add(3, 0, 5);
+    Readings readings;
+    readings.add(7, {3, 4}, -70).add(8, {-5, 2}, -80);
+    LKParticleUpdate(set.particles, readings.beacons, readings.rssi, context.get());
+    LKRandomSeed(1);
+    ASSERT_TRUE(LKParticleResample(set.particles, spare.particles, context.get()));
+    ASSERT_EQ(spare.size(), 4u);
+    Set alone;
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(spare[i].x, 3);
+        EXPECT_EQ(spare[i].adjustments, spare[0].adjustments);
+        spare[i].x = 2.0 * i;
+        spare[i].y = -1.0 * i;
+        alone.add(0, 0);
+        LKParticleCopy2(&alone[i], &spare[i]);
+    }
+    LKParticleUpdate(spare.particles, readings.beacons, readings.rssi, context.get());
+    LKParticleUpdate(alone.particles, readings.beacons, readings.rssi, context.get());
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(spare[i].weight, alone[i].weight) << i;
+        ASSERT_EQ(lktest::count(spare[i].adjustments), 2u);
+        for (unsigned a = 0; a < 2; ++a)
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(item<LKBeaconAdjustment>(spare[i].adjustments, a).offsetSum[k],
+                          item<LKBeaconAdjustment>(alone[i].adjustments, a).offsetSum[k])
+                    << i;
+                EXPECT_EQ(item<LKBeaconAdjustment>(spare[i].adjustments, a).offsetWeight[k],
+                          item<LKBeaconAdjustment>(alone[i].adjustments, a).offsetWeight[k])
+                    << i;
+            }
+    }
+}
+
 // Without noise and with a fixed step length a particle's move is exact.
 struct PredictFixture : testing::Test {
     PredictFixture() {
