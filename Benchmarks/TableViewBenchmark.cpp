@@ -2,9 +2,10 @@
 // self-sizing cells of two labels (a title and a wrapping body of varying
 // length), loaded and laid out from scratch, and flung: one step of a
 // fling is the content offset moved by speed / 60 and a layout, as each
-// frame of a deceleration does. The fling must reuse the cells of the
-// first screen and create none; the cells made after the first screen
-// are counted (cellsMadeWhileFlinging) and fail the run when not 0.
+// frame of a deceleration does. The fling must reuse the cells: the cells
+// made after the first screen are counted (cellsMadeWhileFlinging) and
+// fail the run when there are more of them than the rows in view at once
+// (mostInView) exceed those of the first screen.
 
 #include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Lists/TableView.h"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +111,7 @@ void BM_TableFlingStep(benchmark::State& state) {
     TableOnScreen screen(int(state.range(0)));
     screen.window->layoutIfNeeded();
     const int firstScreen = cellsMade;
+    int mostInView = firstScreen;
     cellsMade = 0;
     for (auto _ : state) {
         const double y = screen.table->contentOffset().y + speed / 60;
@@ -122,10 +125,13 @@ void BM_TableFlingStep(benchmark::State& state) {
         }
         screen.table->setContentOffset({0, y});
         screen.window->layoutIfNeeded();
+        mostInView = std::max(mostInView, int(screen.table->visibleCells().size()));
     }
+    state.counters["mostInView"] = mostInView;
     state.counters["cellsMadeForFirstScreen"] = firstScreen;
     state.counters["cellsMadeWhileFlinging"] = cellsMade;
-    if (cellsMade != 0) state.SkipWithError("the fling made cells instead of reusing them");
+    // A cell is made only when more rows are in view at once than on the first screen.
+    if (cellsMade > mostInView - firstScreen) state.SkipWithError("the fling made cells instead of reusing them");
 }
 BENCHMARK(BM_TableFlingStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -414,6 +414,8 @@ void TableView::tile() {
         measuredWidth_ = width;
     }
     updateTableHeaderAndFooterHeights();
+    // Rows that scrolled away give their cells back before new rows are measured with cells.
+    enqueueCellsOutside(visibleItemRange());
     resolveVisibleHeights();
     updateContentSize();
     const auto [first, end] = visibleItemRange();
@@ -470,6 +472,20 @@ std::pair<std::size_t, std::size_t> TableView::visibleItemRange() const {
     return {first, end};
 }
 
+void TableView::enqueueCellsOutside(std::pair<std::size_t, std::size_t> range) {
+    for (auto entry = visibleCells_.begin(); entry != visibleCells_.end();) {
+        const IndexPath indexPath = entry->first;
+        const std::size_t index = geometry_.rowIndex(indexPath);
+        if (index >= range.first && index < range.second && geometry_.height(index) > 0) {
+            ++entry;
+            continue;
+        }
+        const TableViewCellPtr cell = entry->second;
+        entry = visibleCells_.erase(entry);
+        enqueueCell(cell, indexPath);
+    }
+}
+
 void TableView::tileCells(std::size_t first, std::size_t end) {
     std::vector<std::pair<IndexPath, graphics::Rect>> rows;
     const double width = bounds().width();
@@ -479,16 +495,7 @@ void TableView::tileCells(std::size_t first, std::size_t end) {
         rows.push_back({{item.section, item.row}, {0, geometry_.offset(index), width, geometry_.height(index)}});
     }
     // Cells that left go to the pool first, so that those coming in can reuse them.
-    for (auto entry = visibleCells_.begin(); entry != visibleCells_.end();) {
-        const IndexPath indexPath = entry->first;
-        if (std::ranges::any_of(rows, [&](const auto& row) { return row.first == indexPath; })) {
-            ++entry;
-            continue;
-        }
-        const TableViewCellPtr cell = entry->second;
-        entry = visibleCells_.erase(entry);
-        enqueueCell(cell, indexPath);
-    }
+    enqueueCellsOutside({first, end});
     for (const auto& [indexPath, frame] : rows) {
         const auto entry = visibleCells_.find(indexPath);
         const bool isNew = entry == visibleCells_.end();

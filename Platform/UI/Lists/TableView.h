@@ -311,8 +311,10 @@ private:
     void resolveVisibleHeights();
     // The range of items that meet [top, bottom).
     std::pair<std::size_t, std::size_t> visibleItemRange() const;
-    void tileCells(std::size_t first, std::size_t last);
-    void tileSupplementaryViews(std::size_t first, std::size_t last);
+    // Sends the cells of rows outside [range.first, range.second) to the pools.
+    void enqueueCellsOutside(std::pair<std::size_t, std::size_t> range);
+    void tileCells(std::size_t first, std::size_t end);
+    void tileSupplementaryViews(std::size_t first, std::size_t end);
     void placeSupplementary(bool footer, int section, std::map<int, SupplementaryView>& shown,
                             std::map<int, SupplementaryView>& previous);
     graphics::Rect supplementaryFrame(bool footer, int section) const;
