@@ -2,10 +2,11 @@
 // self-sizing cells of two labels (a title and a wrapping body of varying
 // length), loaded and laid out from scratch, and flung: one step of a
 // fling is the content offset moved by speed / 60 and a layout, as each
-// frame of a deceleration does. The fling must reuse the cells: the cells
-// made after the first screen are counted (cellsMadeWhileFlinging) and
-// fail the run when there are more of them than the rows in view at once
-// (mostInView) exceed those of the first screen.
+// frame of a deceleration does, over rows not measured yet and over rows
+// measured before. The fling must reuse the cells: the cells made while
+// flinging are counted (cellsMadeWhileFlinging) and fail the run when
+// there are more of them than the most rows in view at once (mostInView)
+// exceed the cells there were (in view and pooled) before (cellsBeforeFling).
 
 #include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Lists/TableView.h"
@@ -23,12 +24,14 @@
 namespace {
 
 int cellsMade = 0;
+int cellsAlive = 0;
 
 class TwoLabelCell : public ui::TableViewCell {
 public:
     TwoLabelCell(ui::TableViewCellStyle style, std::optional<std::string> identifier)
         : ui::TableViewCell(style, std::move(identifier)) {
         ++cellsMade;
+        ++cellsAlive;
         const auto& content = contentView();
         body->setNumberOfLines(0);
         body->setFont(graphics::Font::systemFont(13));
@@ -47,6 +50,8 @@ public:
             body->bottomAnchor()->constraintEqualToAnchor(margins->bottomAnchor()),
         });
     }
+
+    ~TwoLabelCell() override { --cellsAlive; }
 
     std::shared_ptr<ui::Label> title = std::make_shared<ui::Label>();
     std::shared_ptr<ui::Label> body = std::make_shared<ui::Label>();
@@ -103,22 +108,33 @@ void BM_TableReloadAndFirstLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_TableReloadAndFirstLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A fling at 5000 points per second, through rows never measured before
-// (the table forgets its measurements when it starts over from the top).
-void BM_TableFlingStep(benchmark::State& state) {
+// A fling at 5000 points per second down the table, one step per
+// iteration. With `fresh` the rows are never measured before (the table
+// forgets its measurements when it starts over from the top); otherwise
+// the fling goes over rows already measured (the second time down).
+void flingSteps(benchmark::State& state, bool fresh) {
     constexpr double speed = 5000;
     cellsMade = 0;
     TableOnScreen screen(int(state.range(0)));
     screen.window->layoutIfNeeded();
-    const int firstScreen = cellsMade;
-    int mostInView = firstScreen;
+    if (!fresh) {
+        // Once down the whole table, untimed, to measure every row.
+        for (double y = 0; y < screen.table->contentSize().height; y += 844) {
+            screen.table->setContentOffset({0, y});
+            screen.window->layoutIfNeeded();
+        }
+        screen.table->setContentOffset({0, 0});
+        screen.window->layoutIfNeeded();
+    }
+    const int cellsBefore = cellsAlive;
+    int mostInView = cellsBefore;
     cellsMade = 0;
     for (auto _ : state) {
         const double y = screen.table->contentOffset().y + speed / 60;
         if (y > screen.table->contentSize().height - 2 * 844) {
             state.PauseTiming();
             screen.table->setContentOffset({0, 0});
-            screen.table->reloadData();
+            if (fresh) screen.table->reloadData();
             screen.window->layoutIfNeeded();
             state.ResumeTiming();
             continue;
@@ -128,11 +144,17 @@ void BM_TableFlingStep(benchmark::State& state) {
         mostInView = std::max(mostInView, int(screen.table->visibleCells().size()));
     }
     state.counters["mostInView"] = mostInView;
-    state.counters["cellsMadeForFirstScreen"] = firstScreen;
+    state.counters["cellsBeforeFling"] = cellsBefore;
     state.counters["cellsMadeWhileFlinging"] = cellsMade;
-    // A cell is made only when more rows are in view at once than on the first screen.
-    if (cellsMade > mostInView - firstScreen) state.SkipWithError("the fling made cells instead of reusing them");
+    // A cell is made only when more rows are in view at once than there were cells.
+    if (cellsMade > std::max(0, mostInView - cellsBefore))
+        state.SkipWithError("the fling made cells instead of reusing them");
 }
+
+void BM_TableFlingStep(benchmark::State& state) { flingSteps(state, true); }
 BENCHMARK(BM_TableFlingStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_TableFlingStepOverMeasuredRows(benchmark::State& state) { flingSteps(state, false); }
+BENCHMARK(BM_TableFlingStepOverMeasuredRows)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

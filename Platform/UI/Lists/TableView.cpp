@@ -500,7 +500,10 @@ void TableView::tileCells(std::size_t first, std::size_t end) {
         const auto entry = visibleCells_.find(indexPath);
         const bool isNew = entry == visibleCells_.end();
         const TableViewCellPtr cell = isNew ? obtainCell(indexPath) : entry->second;
-        if (cell->frame() != frame) cell->setFrame(frame);
+        if (cell->frame() != frame) {
+            cell->setFrame(frame);
+            cell->placeContentView();
+        }
         if (!isNew) continue;
         visibleCells_[indexPath] = cell;
         showCell(cell, indexPath);

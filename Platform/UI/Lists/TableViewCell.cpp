@@ -345,13 +345,18 @@ void TableViewCell::layoutSubviews() {
     attachSubviewsIfNeeded();
     const graphics::Rect bounds = this->bounds();
     const ViewPtr accessory = shownAccessoryView();
-    const graphics::Rect contentFrame = contentFrameInBounds(bounds, accessory);
-    contentView_->setFrame(contentFrame);
+    const graphics::Rect contentFrame = placeContentView();
     layoutAccessory(accessory, contentFrame);
     if (backgroundView_) backgroundView_->setFrame(bounds);
     if (selectedBackgroundView_) selectedBackgroundView_->setFrame(bounds);
     layoutSeparator();
     layoutStandardViews();
+}
+
+graphics::Rect TableViewCell::placeContentView() {
+    const graphics::Rect frame = contentFrameInBounds(bounds(), shownAccessoryView());
+    if (contentView_->frame() != frame) contentView_->setFrame(frame);
+    return frame;
 }
 
 graphics::Rect TableViewCell::contentFrameInBounds(const graphics::Rect& bounds, const ViewPtr& accessory) const {

@@ -150,6 +150,10 @@ private:
     ViewPtr shownAccessoryView() const;
     void updateBuiltInAccessory();
     graphics::Rect contentFrameInBounds(const graphics::Rect& bounds, const ViewPtr& accessory) const;
+    // Gives the content view its frame in the current bounds; the table
+    // calls it as it moves a cell, so that one layout of the engine takes
+    // both frames.
+    graphics::Rect placeContentView();
     void layoutAccessory(const ViewPtr& accessory, const graphics::Rect& contentFrame);
     void layoutSeparator();
     void layoutStandardViews();
