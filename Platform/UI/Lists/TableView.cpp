@@ -271,52 +271,51 @@ void TableView::estimateAllHeights() {
 // tell without its cell or view, an estimate otherwise.
 void TableView::estimateItem(const TableViewGeometry& geometry, std::size_t index, std::vector<double>& heights,
                              std::vector<char>& resolved) {
-    const auto delegate = lockedTableDelegate();
     const TableViewGeometry::Item item = geometry.item(index);
-    double height = 0;
-    bool exact = true;
+    Estimate estimate;
     switch (item.kind) {
-    case Kind::TableHeader: height = tableHeaderView_ ? tableHeaderView_->bounds().height() : 0; break;
-    case Kind::TableFooter: height = tableFooterView_ ? tableFooterView_->bounds().height() : 0; break;
-    case Kind::Row: {
-        const IndexPath indexPath{item.section, item.row};
-        if (!delegate && !isAutomatic(rowHeight_)) {
-            height = askHeight(rowHeight_);
-        } else if (estimatedRowHeight_ == 0) {
-            height = askHeight(delegate ? delegate->heightForRowAtIndexPath(*this, indexPath) : rowHeight_);
-            exact = !isAutomatic(height);
-            if (!exact) height = defaultRowEstimate();
-        } else {
-            const double estimate = askHeight(delegate ? delegate->estimatedHeightForRowAtIndexPath(*this, indexPath)
-                                                       : estimatedRowHeight_);
-            height = isAutomatic(estimate) ? defaultRowEstimate() : estimate;
-            exact = false;
-        }
-        break;
+    case Kind::TableHeader: estimate.height = tableHeaderView_ ? tableHeaderView_->bounds().height() : 0; break;
+    case Kind::TableFooter: estimate.height = tableFooterView_ ? tableFooterView_->bounds().height() : 0; break;
+    case Kind::Row: estimate = estimateRow({item.section, item.row}); break;
+    case Kind::SectionHeader: estimate = estimateSupplementary(false, item.section); break;
+    case Kind::SectionFooter: estimate = estimateSupplementary(true, item.section); break;
     }
-    case Kind::SectionHeader:
-    case Kind::SectionFooter: {
-        const bool footer = item.kind == Kind::SectionFooter;
-        double asked =
-            footer ? (delegate ? delegate->heightForFooterInSection(*this, item.section) : sectionFooterHeight_)
-                   : (delegate ? delegate->heightForHeaderInSection(*this, item.section) : sectionHeaderHeight_);
-        asked = askHeight(asked);
-        // A grouped table takes 0 for "the standard height".
-        if (style_ == TableViewStyle::Grouped && asked == 0) asked = TableViewAutomaticDimension;
-        if (!isAutomatic(asked)) {
-            height = asked;
-        } else if (titleFor(footer, item.section)) {
-            height = supplementaryTitleHeight(footer, true);
-        } else {
-            const double estimate = footer ? estimatedSectionFooterHeight_ : estimatedSectionHeaderHeight_;
-            height = isAutomatic(estimate) ? supplementaryTitleHeight(footer, false) : askHeight(estimate);
-            exact = false;
-        }
-        break;
+    heights[index] = estimate.height;
+    resolved[index] = estimate.exact;
+}
+
+// Without estimates (estimatedRowHeight 0) every row's height is asked at
+// once; with them the delegate's (or the table's) estimate stands in until
+// the row comes into view. Without a delegate a fixed rowHeight is exact.
+TableView::Estimate TableView::estimateRow(const IndexPath& indexPath) {
+    const auto delegate = lockedTableDelegate();
+    if (!delegate && !isAutomatic(rowHeight_)) return {askHeight(rowHeight_), true};
+    if (estimatedRowHeight_ == 0) {
+        const double height = askHeight(delegate ? delegate->heightForRowAtIndexPath(*this, indexPath) : rowHeight_);
+        return isAutomatic(height) ? Estimate{defaultRowEstimate(), false} : Estimate{height, true};
     }
-    }
-    heights[index] = height;
-    resolved[index] = exact;
+    const double estimate =
+        askHeight(delegate ? delegate->estimatedHeightForRowAtIndexPath(*this, indexPath) : estimatedRowHeight_);
+    return {isAutomatic(estimate) ? defaultRowEstimate() : estimate, false};
+}
+
+// A header's or footer's height is exact when asked for, or when a title
+// gives the standard one; a view's height waits for the view.
+TableView::Estimate TableView::estimateSupplementary(bool footer, int section) {
+    const auto delegate = lockedTableDelegate();
+    double height = footer ? (delegate ? delegate->heightForFooterInSection(*this, section) : sectionFooterHeight_)
+                           : (delegate ? delegate->heightForHeaderInSection(*this, section) : sectionHeaderHeight_);
+    height = askHeight(height);
+    // A grouped table takes 0 for "the standard height".
+    if (style_ == TableViewStyle::Grouped && height == 0) height = TableViewAutomaticDimension;
+    if (!isAutomatic(height)) return {height, true};
+    if (titleFor(footer, section)) return {supplementaryTitleHeight(footer, true), true};
+    double estimate = footer ? estimatedSectionFooterHeight_ : estimatedSectionHeaderHeight_;
+    if (delegate)
+        estimate = footer ? delegate->estimatedHeightForFooterInSection(*this, section)
+                          : delegate->estimatedHeightForHeaderInSection(*this, section);
+    estimate = askHeight(estimate);
+    return {isAutomatic(estimate) ? supplementaryTitleHeight(footer, false) : estimate, false};
 }
 
 double TableView::supplementaryTitleHeight(bool footer, bool hasTitle) const {
@@ -1236,23 +1235,8 @@ SwipeActionsConfigurationPtr TableView::trailingSwipeActionsForRowAtIndexPath(co
         if (auto configuration = delegate->trailingSwipeActionsConfigurationForRowAtIndexPath(*this, indexPath))
             return configuration;
         std::vector<ContextualActionPtr> actions;
-        const std::weak_ptr<TableView> weak = sharedSelf<TableView>();
-        for (const TableViewRowActionPtr& rowAction : delegate->editActionsForRowAtIndexPath(*this, indexPath)) {
-            if (!rowAction) continue;
-            const auto style = rowAction->style() == TableViewRowActionStyle::Normal
-                                   ? ContextualActionStyle::Normal
-                                   : ContextualActionStyle::Destructive;
-            auto action = ContextualAction::contextualActionWithStyle(
-                style, rowAction->title(),
-                [weak, rowAction](ContextualAction&, View&, ContextualAction::Completion done) {
-                    const auto table = weak.lock();
-                    const auto row = table ? table->swipedRow() : std::nullopt;
-                    if (row && rowAction->handler()) rowAction->handler()(*rowAction, *row);
-                    done(true);
-                });
-            if (rowAction->backgroundColor()) action->setBackgroundColor(rowAction->backgroundColor());
-            actions.push_back(action);
-        }
+        for (const TableViewRowActionPtr& rowAction : delegate->editActionsForRowAtIndexPath(*this, indexPath))
+            if (rowAction) actions.push_back(swipeActionForRowAction(rowAction));
         if (!actions.empty()) return SwipeActionsConfiguration::configurationWithActions(std::move(actions));
     }
     const TableViewCellEditingStyle style =
@@ -1260,8 +1244,29 @@ SwipeActionsConfigurationPtr TableView::trailingSwipeActionsForRowAtIndexPath(co
     if (style != TableViewCellEditingStyle::Delete) return nullptr;
     const std::optional<std::string> title =
         delegate ? delegate->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, indexPath) : "Delete";
+    return SwipeActionsConfiguration::configurationWithActions({standardDeleteAction(title)});
+}
+
+// A row action as a swipe action: its handler gets the swiped row.
+ContextualActionPtr TableView::swipeActionForRowAction(const TableViewRowActionPtr& rowAction) {
+    const auto style = rowAction->style() == TableViewRowActionStyle::Normal ? ContextualActionStyle::Normal
+                                                                             : ContextualActionStyle::Destructive;
     const std::weak_ptr<TableView> weak = sharedSelf<TableView>();
-    auto remove = ContextualAction::contextualActionWithStyle(
+    auto action = ContextualAction::contextualActionWithStyle(
+        style, rowAction->title(), [weak, rowAction](ContextualAction&, View&, ContextualAction::Completion done) {
+            const auto table = weak.lock();
+            const auto row = table ? table->swipedRow() : std::nullopt;
+            if (row && rowAction->handler()) rowAction->handler()(*rowAction, *row);
+            done(true);
+        });
+    if (rowAction->backgroundColor()) action->setBackgroundColor(rowAction->backgroundColor());
+    return action;
+}
+
+// The Delete button of the Delete editing style: the data source commits the deletion.
+ContextualActionPtr TableView::standardDeleteAction(const std::optional<std::string>& title) {
+    const std::weak_ptr<TableView> weak = sharedSelf<TableView>();
+    return ContextualAction::contextualActionWithStyle(
         ContextualActionStyle::Destructive, title, [weak](ContextualAction&, View&, ContextualAction::Completion done) {
             const auto table = weak.lock();
             const auto row = table ? table->swipedRow() : std::nullopt;
@@ -1269,7 +1274,6 @@ SwipeActionsConfigurationPtr TableView::trailingSwipeActionsForRowAtIndexPath(co
             if (row && source) source->commitEditingStyle(*table, TableViewCellEditingStyle::Delete, *row);
             done(true);
         });
-    return SwipeActionsConfiguration::configurationWithActions({remove});
 }
 
 bool TableView::swipeRowAtIndexPath(const IndexPath& indexPath) {

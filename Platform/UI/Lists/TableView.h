@@ -279,6 +279,10 @@ private:
         ViewPtr view;
         bool standard = false;
     };
+    struct Estimate {
+        double height = 0;
+        bool exact = true;
+    };
     struct PendingUpdate {
         TableViewUpdate update;
         std::vector<Completion> completions;
@@ -297,6 +301,8 @@ private:
     void estimateAllHeights();
     void estimateItem(const TableViewGeometry& geometry, std::size_t index, std::vector<double>& heights,
                       std::vector<char>& resolved);
+    Estimate estimateRow(const IndexPath& indexPath);
+    Estimate estimateSupplementary(bool footer, int section);
     double supplementaryTitleHeight(bool footer, bool hasTitle) const;
     std::optional<std::string> titleFor(bool footer, int section);
     void resolveItem(std::size_t index);
@@ -344,6 +350,8 @@ private:
     void unhighlightTouchedRow();
     void scrollToRect(const graphics::Rect& rect, TableViewScrollPosition position, bool animated);
     void endSwipeWith(std::optional<IndexPath> indexPath);
+    ContextualActionPtr swipeActionForRowAction(const TableViewRowActionPtr& rowAction);
+    ContextualActionPtr standardDeleteAction(const std::optional<std::string>& title);
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -415,6 +416,16 @@ TEST_F(TableViewTest, ScrollingToARowPutsItWhereAsked) {
     }
 }
 
+TEST_F(TableViewTest, AnimatedScrollingToARowEndsThereOnTheClock) {
+    layout();
+    table->scrollToRowAtIndexPath({0, 60}, ui::TableViewScrollPosition::Middle, true);
+    advance(1);
+    layout();
+    EXPECT_EQ(table->contentOffset().y, 60 * 44 + 22 - 240);
+    EXPECT_EQ(shownTexts(), expectedTexts());
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 60}));
+}
+
 TEST_F(TableViewTest, ScrollingToATopRowOfAPlainSectionLeavesItBelowItsHeader) {
     dataSource->rows = {numbered("A", 20), numbered("B", 20)};
     dataSource->headerTitles = {"A", "B"};
@@ -451,4 +462,38 @@ TEST_F(TableViewTest, WithoutDataOrCellsTheTableSaysSo) {
     table->setDataSource(dataSource);
     layout();
     EXPECT_EQ(shownTexts(), expectedTexts());
+}
+
+TEST_F(TableViewTest, NonsenseCountsAndHeightsCountAsNothing) {
+    class Nonsense : public ui::TableViewDataSource {
+    public:
+        int sections = -3;
+        int numberOfSectionsInTableView(TableView&) override { return sections; }
+        int numberOfRowsInSection(TableView&, int) override { return -7; }
+        ui::TableViewCellPtr cellForRowAtIndexPath(TableView&, const IndexPath&) override { return nullptr; }
+    };
+    auto nonsense = std::make_shared<Nonsense>();
+    table->setDataSource(nonsense);
+    layout();
+    EXPECT_EQ(table->numberOfSections(), 0);
+    nonsense->sections = 2;
+    table->reloadData();
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(table->numberOfRowsInSection(5), 0);
+    layout();
+    EXPECT_TRUE(table->visibleCells().empty());
+
+    // Heights that are no lengths are empty rows.
+    table->setDataSource(dataSource);
+    delegate->rowHeight = [](const IndexPath& indexPath) {
+        return indexPath.row == 1 ? std::nan("") : indexPath.row == 2 ? -50.0 : 44.0;
+    };
+    table->setEstimatedRowHeight(0);
+    layout();
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), 0);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}).height(), 0);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 3}), (Rect{0, 44, 320, 44}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), nullptr);
+    EXPECT_EQ(table->indexPathForRowAtPoint({5, 50}), (IndexPath{0, 3}));
 }
