@@ -6,6 +6,7 @@ namespace foundation {
 
 const char* const InvalidArgumentException = "NSInvalidArgumentException";
 const char* const InternalInconsistencyException = "NSInternalInconsistencyException";
+const char* const RangeException = "NSRangeException";
 
 Exception::Exception(std::string name, std::string reason)
     : name_(std::move(name)), reason_(std::move(reason)), what_(name_ + ": " + reason_) {}

@@ -32,5 +32,6 @@ private:
 // Names of the exceptions the runtime itself raises.
 extern const char* const InvalidArgumentException;       // "NSInvalidArgumentException"
 extern const char* const InternalInconsistencyException; // "NSInternalInconsistencyException"
+extern const char* const RangeException;                 // "NSRangeException"
 
 } // namespace foundation
