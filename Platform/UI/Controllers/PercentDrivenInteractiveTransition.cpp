@@ -79,6 +79,7 @@ void PercentDrivenInteractiveTransition::showPercent() {
 void PercentDrivenInteractiveTransition::release(double speed) {
     const auto animations = std::exchange(animations_, {});
     context_.reset();
+    percentComplete_ = 0;
     for (const auto& captured : animations) {
         const auto layer = captured.layer.lock();
         if (!layer || layer->animationForKey(captured.key) != captured.animation) continue;

@@ -509,9 +509,16 @@ void ViewController::dismissCustom(ViewController& presenter, std::vector<ViewCo
         window->layoutIfNeeded();
     }
 
-    auto finish = [presenterRef, dismissed, leaving, coming, inserted, window, animated, completion](bool didComplete) {
+    auto finish = [presenterRef, dismissed, leaving, coming, after, inserted, window, animated,
+                   completion](bool didComplete) {
         presenterRef->transitioning_ = false;
         if (didComplete) {
+            // An animation controller may have put the views that stay into
+            // the container, which leaves: they go back beneath it.
+            const ViewPtr container = dismissed.front()->transitionContainer_;
+            for (const auto& stays : after)
+                if (container && window && stays->view_->superview() == container)
+                    window->insertSubviewBelow(stays->view_, container);
             detachDismissed(dismissed, window);
         } else {
             for (const auto& view : inserted) view->removeFromSuperview();
