@@ -158,6 +158,7 @@ void NavigationController::transition(const ViewControllerPtr& leaving, const Vi
     const auto self = sharedSelf<NavigationController>();
     updateBarItems();
     const ViewPtr& view = viewIfLoaded();
+    if (view && coming) coming->loadViewIfNeeded();
     const bool onScreen = view && view->window() && isOnScreenSide();
     const bool animates = animated && onScreen && leaving && coming;
     if (onScreen) {

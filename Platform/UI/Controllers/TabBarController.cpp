@@ -100,6 +100,7 @@ void TabBarController::select(std::size_t index, const ViewControllerPtr& leavin
     if (tabBar_) tabBar_->setSelectedItem(coming->tabBarItem());
     const ViewPtr& view = viewIfLoaded();
     if (!view) return;
+    coming->loadViewIfNeeded();
     const bool onScreen = view->window() && isOnScreenSide();
     if (onScreen) {
         if (leaving) leaving->beginAppearanceTransition(false, false);

@@ -15,9 +15,7 @@ protected:
         presented->setTransitioningDelegate(delegate);
     }
 
-    double shownTranslationY(const ui::View& view) {
-        return view.layer()->presentationLayer()->transform().m42;
-    }
+    double shownTranslationY(const ui::View& view) { return view.layer()->presentationLayer()->transform().m42; }
 
     std::shared_ptr<OVDSpringyTransitionManager> manager = std::make_shared<OVDSpringyTransitionManager>();
     std::shared_ptr<transitiontests::FixedTransitioningDelegate> delegate =
@@ -29,9 +27,9 @@ TEST_F(SpringyTransition, InsetRectangles) {
         graphics::Size size;
         Rect expected;
     };
-    for (const Case c : {Case{{375, 667}, {37, 133, 301, 401}}, Case{{667, 375}, {66, 37, 535, 301}},
-                         Case{{400, 400}, {40, 40, 320, 320}}, Case{{0, 0}, {37, 133, 301, 401}},
-                         Case{{101, 0}, {10, 0, 81, 0}}}) {
+    for (const Case c :
+         {Case{{375, 667}, {37, 133, 301, 401}}, Case{{667, 375}, {66, 37, 535, 301}},
+          Case{{400, 400}, {40, 40, 320, 320}}, Case{{0, 0}, {37, 133, 301, 401}}, Case{{101, 0}, {10, 0, 81, 0}}}) {
         SCOPED_TRACE(testing::Message() << c.size.width << " x " << c.size.height);
         EXPECT_EQ(manager->insetRectForSize(c.size), c.expected);
     }
