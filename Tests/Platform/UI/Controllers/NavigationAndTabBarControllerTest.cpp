@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -13,6 +14,41 @@ using ui::ViewController;
 using ui::ViewControllerPtr;
 
 namespace {
+
+// Treats the navigation bar as the diagnostics' page controllers do: a
+// page that hides the bar hides it as it appears and shows it again when
+// it leaves the top, and every page puts the bar right, on the main queue,
+// once it has appeared; alongside a size change it lays its view out anew.
+class BarHidingPage : public ViewController {
+public:
+    explicit BarHidingPage(bool hidesBar) : hidesBar_(hidesBar) {}
+
+    int alongsideLayouts = 0;
+
+    void viewWillAppear(bool animated) override {
+        if (hidesBar_) navigationController()->setNavigationBarHidden(true, animated);
+    }
+    void viewDidAppear(bool) override {
+        foundation::DispatchQueue::main()->async([weak = weakSelf<BarHidingPage>()] {
+            if (const auto page = weak.lock(); page && page->navigationController())
+                page->navigationController()->setNavigationBarHidden(page->hidesBar_, false);
+        });
+    }
+    void viewWillDisappear(bool animated) override {
+        const auto navigation = navigationController();
+        if (hidesBar_ && navigation->topViewController().get() != this)
+            navigation->setNavigationBarHidden(false, animated);
+    }
+    void viewWillTransitionToSize(graphics::Size size,
+                                  const std::shared_ptr<ui::TransitionCoordinator>& coordinator) override {
+        ViewController::viewWillTransitionToSize(size, coordinator);
+        coordinator->animateAlongsideTransition([this](const ui::TransitionCoordinator&) { ++alongsideLayouts; },
+                                                nullptr);
+    }
+
+private:
+    bool hidesBar_;
+};
 
 class ContainerControllers : public ::testing::Test {
 protected:
@@ -95,6 +131,28 @@ TEST_F(ContainerControllers, ChildrenExtendUnderTheBarUnlessTheyAskNotTo) {
     EXPECT_TRUE(navigation->isNavigationBarHidden());
     EXPECT_TRUE(navigation->navigationBar()->isHidden());
     EXPECT_EQ(second->view()->frame(), (Rect{0, 0, 390, 844}));
+}
+
+TEST_F(ContainerControllers, PagesHideAndShowTheBarAsTheyComeAndGo) {
+    const auto showing = std::make_shared<BarHidingPage>(false);
+    const auto hiding = std::make_shared<BarHidingPage>(true);
+    const auto navigation = ui::NavigationController::create(showing);
+    show(navigation);
+    const auto barHidden = [&] { return navigation->isNavigationBarHidden(); };
+
+    navigation->pushViewController(hiding, true);
+    EXPECT_TRUE(barHidden());
+    clock->advance(0.3);
+    EXPECT_TRUE(barHidden());
+
+    navigation->popViewControllerAnimated(true);
+    EXPECT_FALSE(barHidden()) << "shown again as the hiding page leaves the top";
+    clock->advance(0.3);
+    EXPECT_FALSE(barHidden());
+
+    window->transitionToSize({844, 390}, std::nullopt, true);
+    EXPECT_EQ(showing->alongsideLayouts, 1);
+    EXPECT_EQ(hiding->alongsideLayouts, 0) << "no longer a child";
 }
 
 TEST_F(ContainerControllers, TheStackRefusesWhatItCannotDo) {
