@@ -37,7 +37,10 @@ double currentMediaTime();
 //   means the moment it is added;
 // - duration of one simple run: 0 means the current transaction's animation
 //   duration when it is added (0.25 s by default);
-// - speed: local time runs that many times faster than media time;
+// - speed: local time runs that many times faster than media time (0
+//   holds it, a negative speed runs it backwards);
+// - time offset: added to the local time (a held animation shows the
+//   moment its offset names);
 // - repeat count (fractions allowed, RepeatForever) or repeat duration; with
 //   autoreverses each repetition runs forwards and then backwards;
 // - fill mode, and whether it is removed from the layer when its active
@@ -70,6 +73,8 @@ public:
     void setDuration(double duration) { duration_ = duration; }
     double speed() const { return speed_; }
     void setSpeed(double speed) { speed_ = speed; }
+    double timeOffset() const { return timeOffset_; }
+    void setTimeOffset(double offset) { timeOffset_ = offset; }
     double repeatCount() const { return repeatCount_; }
     void setRepeatCount(double count) { repeatCount_ = count; }
     double repeatDuration() const { return repeatDuration_; }
@@ -126,6 +131,7 @@ private:
     double beginTime_ = 0;
     double duration_ = 0;
     double speed_ = 1;
+    double timeOffset_ = 0;
     double repeatCount_ = 0;
     double repeatDuration_ = 0;
     bool autoreverses_ = false;

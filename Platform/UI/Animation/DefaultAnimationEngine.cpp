@@ -102,11 +102,8 @@ void DefaultAnimationEngine::animationAdded(Layer& layer, const std::string& key
     record.address = &layer;
     record.key = key;
     record.animation = animation;
-    record.begin = animation->beginTime() > 0 ? animation->beginTime() : now;
     record.duration = animation->duration() > 0 ? animation->duration() : Transaction::animationDuration();
-    const double active = animation->activeDuration(record.duration);
-    record.end =
-        animation->speed() > 0 ? record.begin + active / animation->speed() : std::numeric_limits<double>::infinity();
+    resolveTiming(record, now);
     record.groups = AnimationCompletionGroup::openGroups();
     for (const auto& group : record.groups) group->animationAdded();
     records_.push_back(std::move(record));
@@ -124,13 +121,34 @@ void DefaultAnimationEngine::animationRemoved(Layer& layer, const std::string& k
     postNotes(std::move(notes));
 }
 
+void DefaultAnimationEngine::animationTimingChanged(Layer& layer, const std::string& key,
+                                                    const std::shared_ptr<Animation>& animation) {
+    Record* record = find(layer, key, animation.get());
+    if (!record || record->stopped) return;
+    const double now = currentMediaTime();
+    resolveTiming(*record, now);
+    scheduleNextWake(now);
+}
+
+// Forwards the animation ends when its local time reaches the end of its
+// active duration, backwards when it gets back to 0; held, never.
+void DefaultAnimationEngine::resolveTiming(Record& record, double now) {
+    const Animation& animation = *record.animation;
+    record.begin = animation.beginTime() > 0 ? animation.beginTime() : now;
+    const double active = animation.activeDuration(record.duration);
+    const double speed = animation.speed();
+    if (speed > 0) record.end = record.begin + std::max(active - animation.timeOffset(), 0.0) / speed;
+    else if (speed < 0) record.end = record.begin + std::max(animation.timeOffset(), 0.0) / -speed;
+    else record.end = std::numeric_limits<double>::infinity();
+}
+
 void DefaultAnimationEngine::applyAnimations(const Layer& model, Layer& presentation) {
     const double now = currentMediaTime();
     for (const auto& name : model.animationKeys()) {
         const auto animation = model.animationForKey(name);
         const Record* record = find(model, name, animation.get());
         if (!record) continue;
-        const double local = (now - record->begin) * animation->speed();
+        const double local = (now - record->begin) * animation->speed() + animation->timeOffset();
         if (const auto time = animation->simpleTime(local, record->duration))
             animation->applyAt(presentation, *time, record->duration);
     }

@@ -56,6 +56,8 @@ public:
     void animationAdded(Layer& layer, const std::string& key, const std::shared_ptr<Animation>& animation,
                         const std::shared_ptr<Animation>& replaced) override;
     void animationRemoved(Layer& layer, const std::string& key, const std::shared_ptr<Animation>& animation) override;
+    void animationTimingChanged(Layer& layer, const std::string& key,
+                                const std::shared_ptr<Animation>& animation) override;
     void applyAnimations(const Layer& model, Layer& presentation) override;
     bool ignoresInteraction(const Layer& viewLayer) override;
 
@@ -81,6 +83,8 @@ private:
     Record* find(const Layer& layer, const std::string& key, const Animation* animation);
     const Record* find(const Layer& layer, const std::string& key, const Animation* animation) const;
     static void stop(Record& record, bool finished, Notes& notes);
+    // Begin and end from the animation's timing, `now` standing for a begin time of 0.
+    static void resolveTiming(Record& record, double now);
     // Runs the notes on the next turn of the main run loop.
     static void postNotes(Notes notes);
 

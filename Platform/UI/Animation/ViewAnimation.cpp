@@ -99,11 +99,22 @@ void configureSpring(SpringAnimation& animation, const Spring& spring, double du
     animation.setInitialVelocity(spring.velocity);
 }
 
-void attach(const Block& block, Layer& layer, const std::string& key, const AnimationPtr& animation) {
+ViewAnimation::Capture*& openCapture() {
+    static ViewAnimation::Capture* capture = nullptr;
+    return capture;
+}
+
+void attach(const Block& block, Layer& layer, const std::string& key, const AnimationPtr& animation,
+            const AnimatableValue& from) {
     animation->setDuration(block.duration);
     if (block.delay > 0) {
         animation->setBeginTime(currentMediaTime() + block.delay);
         animation->setFillMode(FillMode::Backwards);
+    }
+    if (ViewAnimation::Capture* capture = openCapture()) {
+        animation->setSpeed(0);
+        animation->setTimeOffset(-block.delay);
+        ViewAnimation::captured(*capture, {layer.weakSelf<Layer>(), key, animation, from, block.delay});
     }
     if (!(block.options & ViewAnimationOptionAllowUserInteraction)) {
         auto& blockers = interactionBlockers();
@@ -139,7 +150,7 @@ public:
         }
         animation->setFromValue(from);
         animation->setToValue(*now);
-        attach(block_, layer, key, animation);
+        attach(block_, layer, key, animation, from);
     }
 
 private:
@@ -175,7 +186,7 @@ void addKeyframeAnimations(const Block& block) {
         auto animation = KeyframeAnimation::animationWithKeyPath(track.key);
         animation->setValues(std::move(values));
         animation->setKeyTimes(std::move(times));
-        attach(block, *layer, track.key, animation);
+        attach(block, *layer, track.key, animation, track.initialValue);
     }
 }
 
@@ -289,6 +300,14 @@ void ViewAnimation::performWithoutAnimation(Animations actions) {
     if (!actions) return;
     BlockScope scope(Block{});
     actions();
+}
+
+ViewAnimation::Capture::Capture() : outer_(openCapture()) { openCapture() = this; }
+
+ViewAnimation::Capture::~Capture() { openCapture() = outer_; }
+
+void ViewAnimation::captured(Capture& capture, CapturedAnimation animation) {
+    capture.animations_.push_back(std::move(animation));
 }
 
 ActionPtr ViewAnimation::actionForView(View& view, Layer& layer, const std::string& key) {

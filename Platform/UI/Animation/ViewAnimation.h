@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Platform/UI/Layers/Action.h"
+#include "Platform/UI/Layers/AnimatableValue.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -80,12 +83,43 @@ public:
     // Runs `actions` with no view animation, even inside a block.
     static void performWithoutAnimation(Animations actions);
 
+    // One animation a block added while a Capture was open.
+    struct CapturedAnimation {
+        std::weak_ptr<Layer> layer;
+        std::string key;
+        std::shared_ptr<Animation> animation;
+        // What the layer showed for the key before the block changed it.
+        AnimatableValue fromValue;
+        // The block's delay.
+        double delay = 0;
+    };
+    // While one lives, the animations that blocks add are held at their
+    // start (speed 0, time offset minus their delay) and listed here, for a
+    // driver that moves them by hand (an interactive transition). Captures
+    // do not nest: an inner one takes the animations until it ends.
+    class Capture {
+    public:
+        Capture();
+        ~Capture();
+        Capture(const Capture&) = delete;
+        Capture& operator=(const Capture&) = delete;
+
+        const std::vector<CapturedAnimation>& animations() const { return animations_; }
+
+    private:
+        friend class ViewAnimation;
+        Capture* outer_;
+        std::vector<CapturedAnimation> animations_;
+    };
+
     // ---- For the animation engine
     // The action of a change of `key` of a view's layer: an animation while
     // a block runs, none otherwise.
     static ActionPtr actionForView(View& view, Layer& layer, const std::string& key);
     // Whether `animation` was added by a block without AllowUserInteraction.
     static bool blocksInteraction(const Animation& animation);
+    // Lists `animation` in `capture` (the blocks' side of Capture).
+    static void captured(Capture& capture, CapturedAnimation animation);
 };
 
 } // namespace ui

@@ -4,6 +4,8 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
@@ -71,6 +73,42 @@ void ViewController::loadView() {
     setView(std::move(view));
 }
 
+void ViewController::setTitle(std::string title) {
+    title_ = std::move(title);
+    if (navigationItem_) navigationItem_->setTitle(title_);
+    if (tabBarItem_) tabBarItem_->setTitle(title_);
+}
+
+// ---- Bars
+
+const NavigationItemPtr& ViewController::navigationItem() {
+    if (!navigationItem_) {
+        navigationItem_ = std::make_shared<NavigationItem>();
+        if (!title_.empty()) navigationItem_->setTitle(title_);
+    }
+    return navigationItem_;
+}
+
+const TabBarItemPtr& ViewController::tabBarItem() {
+    if (!tabBarItem_) {
+        tabBarItem_ = std::make_shared<TabBarItem>();
+        if (!title_.empty()) tabBarItem_->setTitle(title_);
+    }
+    return tabBarItem_;
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+    for (auto ancestor = parent_.lock(); ancestor; ancestor = ancestor->parent_.lock())
+        if (auto navigation = std::dynamic_pointer_cast<NavigationController>(ancestor)) return navigation;
+    return nullptr;
+}
+
+std::shared_ptr<TabBarController> ViewController::tabBarController() const {
+    for (auto ancestor = parent_.lock(); ancestor; ancestor = ancestor->parent_.lock())
+        if (auto tabs = std::dynamic_pointer_cast<TabBarController>(ancestor)) return tabs;
+    return nullptr;
+}
+
 // ---- Appearance
 
 bool ViewController::isOnScreenSide() const {
@@ -117,14 +155,14 @@ std::vector<ViewControllerPtr> ViewController::childrenInView() const {
 // the parent passes its end on.
 void ViewController::viewWillMoveToWindow(const std::shared_ptr<Window>& newWindow) {
     const auto parent = parent_.lock();
-    if (!parent) return;
+    if (!parent || !parent->shouldAutomaticallyForwardAppearanceMethods()) return;
     if (!newWindow) beginAppearanceTransition(false, false);
     else if (parent->isOnScreenSide()) beginAppearanceTransition(true, false);
 }
 
 void ViewController::viewDidMoveToWindow() {
     const auto parent = parent_.lock();
-    if (!parent) return;
+    if (!parent || !parent->shouldAutomaticallyForwardAppearanceMethods()) return;
     const bool parentInTransition =
         parent->appearance_ == AppearanceState::Appearing || parent->appearance_ == AppearanceState::Disappearing;
     if (parentInTransition && parent->view_ && view_->isDescendantOfView(*parent->view_)) return;
@@ -180,7 +218,7 @@ ViewController* ViewController::topOfParentChain() {
 }
 
 ViewController* ViewController::presenterFor(ModalPresentationStyle style) {
-    if (style == ModalPresentationStyle::FullScreen) return topOfParentChain();
+    if (style != ModalPresentationStyle::OverCurrentContext) return topOfParentChain();
     ViewController* context = this;
     while (!context->definesPresentationContext_) {
         const auto parent = context->parent_.lock();
@@ -271,6 +309,11 @@ void ViewController::presentViewController(const ViewControllerPtr& controller, 
         return;
     }
 
+    if (const auto animator = controller->presentationAnimator(*presenter)) {
+        controller->presentCustom(*presenter, animator, animated, std::move(completion));
+        return;
+    }
+
     controller->loadViewIfNeeded();
     const auto presenterRef = presenter->sharedSelf<ViewController>();
     const auto before = visibleChain(base);
@@ -286,7 +329,7 @@ void ViewController::presentViewController(const ViewControllerPtr& controller, 
     }
     const ViewPtr& view = controller->view_;
     view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-    view->setFrame(controller->presentedStyle_ == ModalPresentationStyle::FullScreen
+    view->setFrame(coversWindow(controller->presentedStyle_)
                        ? window->bounds()
                        : presenter->view_->convertRectToView(presenter->view_->bounds(), window.get()));
     window->addSubview(view);
@@ -319,6 +362,10 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     std::vector<ViewControllerPtr> dismissed;
     for (ViewController* controller = presenter->presented_.get(); controller; controller = presentedInTree(controller))
         dismissed.push_back(controller->sharedSelf<ViewController>());
+    if (const auto animator = dismissed.front()->dismissalAnimator()) {
+        dismissed.front()->dismissCustom(*presenter, std::move(dismissed), animator, animated, std::move(completion));
+        return;
+    }
     const auto before = visibleChain(dismissed.back().get());
     const auto after = visibleChain(base);
     const auto leaving = without(before, after);
@@ -343,18 +390,151 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     }
 
     finishTransition(animated, [presenterRef, dismissed, leaving, coming, window, completion] {
-        for (auto it = dismissed.rbegin(); it != dismissed.rend(); ++it) {
-            const ViewPtr& view = (*it)->view_;
-            if (window && view->superview() == window) view->removeFromSuperview();
-            if (const auto presenting = (*it)->presenting_.lock()) presenting->presented_.reset();
-            (*it)->presenting_.reset();
-        }
+        detachDismissed(dismissed, window);
         presenterRef->transitioning_ = false;
         for (const auto& appearing : coming) appearing->endAppearanceTransition();
         for (const auto& disappearing : leaving) disappearing->endAppearanceTransition();
         updateStatusBarAppearance();
         if (completion) completion();
     });
+}
+
+bool ViewController::coversWindow(ModalPresentationStyle style) {
+    return style != ModalPresentationStyle::OverCurrentContext;
+}
+
+void ViewController::detachDismissed(const std::vector<ViewControllerPtr>& dismissed,
+                                     const std::shared_ptr<Window>& window) {
+    for (auto it = dismissed.rbegin(); it != dismissed.rend(); ++it) {
+        ViewController& controller = **it;
+        if (window && controller.view_->window() == window) controller.view_->removeFromSuperview();
+        if (const auto container = std::exchange(controller.transitionContainer_, nullptr))
+            container->removeFromSuperview();
+        if (const auto presenting = controller.presenting_.lock()) presenting->presented_.reset();
+        controller.presenting_.reset();
+    }
+}
+
+// ---- Custom transitions
+
+ViewControllerTransitioningDelegate::Animator ViewController::presentationAnimator(ViewController& presenter) {
+    const auto delegate = transitioningDelegate_.lock();
+    if (!delegate) return nullptr;
+    const auto presenterRef = presenter.sharedSelf<ViewController>();
+    return delegate->animationControllerForPresentedController(sharedSelf<ViewController>(), presenterRef,
+                                                               presenterRef);
+}
+
+ViewControllerTransitioningDelegate::Animator ViewController::dismissalAnimator() {
+    const auto delegate = transitioningDelegate_.lock();
+    return delegate ? delegate->animationControllerForDismissedController(sharedSelf<ViewController>()) : nullptr;
+}
+
+void ViewController::runTransition(const std::shared_ptr<TransitionContext>& context,
+                                   const ViewControllerTransitioningDelegate::Interactor& interactor) {
+    if (interactor) interactor->startInteractiveTransition(context);
+    else context->animationController()->animateTransition(context);
+}
+
+void ViewController::presentCustom(ViewController& presenter,
+                                   const ViewControllerTransitioningDelegate::Animator& animator, bool animated,
+                                   Completion completion) {
+    loadViewIfNeeded();
+    const auto self = sharedSelf<ViewController>();
+    const auto presenterRef = presenter.sharedSelf<ViewController>();
+    const auto window = presenter.view_->window();
+    const auto before = visibleChain(presenter.topOfParentChain());
+    presenter.presented_ = self;
+    presenting_ = presenterRef;
+    presentedStyle_ = modalPresentationStyle_;
+    presenter.transitioning_ = true;
+    const auto leaving = without(before, visibleChain(this));
+
+    transitionContainer_ = std::make_shared<View>(window->bounds());
+    transitionContainer_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    window->addSubview(transitionContainer_);
+    if (!window->isHidden()) {
+        for (const auto& disappearing : leaving) disappearing->beginAppearanceTransition(false, animated);
+        beginAppearanceTransition(true, animated);
+    }
+
+    auto finish = [self, presenterRef, leaving, window, animated, completion](bool didComplete) {
+        presenterRef->transitioning_ = false;
+        if (!didComplete) {
+            detachDismissed({self}, window);
+            self->beginAppearanceTransition(false, animated);
+            for (const auto& covered : leaving) covered->beginAppearanceTransition(true, animated);
+        } else {
+            for (const auto& disappearing : leaving)
+                if (disappearing->view_->superview() == window) disappearing->view_->removeFromSuperview();
+        }
+        self->endAppearanceTransition();
+        for (const auto& covered : leaving) covered->endAppearanceTransition();
+        updateStatusBarAppearance();
+        if (didComplete && completion) completion();
+    };
+    const auto context = std::make_shared<TransitionContext>(presenterRef, self, transitionContainer_, animated,
+                                                             animator, std::move(finish));
+    const auto delegate = transitioningDelegate_.lock();
+    runTransition(context, delegate ? delegate->interactionControllerForPresentation(animator) : nullptr);
+}
+
+void ViewController::dismissCustom(ViewController& presenter, std::vector<ViewControllerPtr> dismissed,
+                                   const ViewControllerTransitioningDelegate::Animator& animator, bool animated,
+                                   Completion completion) {
+    const auto self = sharedSelf<ViewController>();
+    const auto presenterRef = presenter.sharedSelf<ViewController>();
+    const auto before = visibleChain(dismissed.back().get());
+    const auto after = visibleChain(presenter.topOfParentChain());
+    const auto leaving = without(before, after);
+    const auto coming = without(after, before);
+    const auto window = view_->window();
+    presenter.transitioning_ = true;
+
+    if (window && !window->isHidden()) {
+        for (const auto& disappearing : leaving) disappearing->beginAppearanceTransition(false, animated);
+        for (const auto& appearing : coming) appearing->beginAppearanceTransition(true, animated);
+    }
+    // Those a full-screen presentation covered come back beneath the container.
+    std::vector<ViewPtr> inserted;
+    if (window) {
+        const ViewPtr anchor = transitionContainer_ ? transitionContainer_ : before.back()->view_;
+        for (auto it = coming.rbegin(); it != coming.rend(); ++it) {
+            const ViewPtr& view = (*it)->view_;
+            if (view->window() == window) continue;
+            view->setFrame(window->bounds());
+            window->insertSubviewBelow(view, anchor);
+            inserted.push_back(view);
+        }
+        window->layoutIfNeeded();
+    }
+
+    auto finish = [presenterRef, dismissed, leaving, coming, after, inserted, window, animated,
+                   completion](bool didComplete) {
+        presenterRef->transitioning_ = false;
+        if (didComplete) {
+            // An animation controller may have put the views that stay into
+            // the container, which leaves: they go back beneath it.
+            const ViewPtr container = dismissed.front()->transitionContainer_;
+            for (const auto& stays : after)
+                if (container && window && stays->view_->superview() == container)
+                    window->insertSubviewBelow(stays->view_, container);
+            detachDismissed(dismissed, window);
+        } else {
+            for (const auto& view : inserted) view->removeFromSuperview();
+            for (const auto& stays : leaving) stays->beginAppearanceTransition(true, animated);
+            for (const auto& covered : coming) covered->beginAppearanceTransition(false, animated);
+        }
+        for (const auto& appearing : coming) appearing->endAppearanceTransition();
+        for (const auto& disappearing : leaving) disappearing->endAppearanceTransition();
+        updateStatusBarAppearance();
+        if (didComplete && completion) completion();
+    };
+    const ViewPtr container = transitionContainer_ ? transitionContainer_ : ViewPtr(window);
+    const auto context =
+        std::make_shared<TransitionContext>(self, presenterRef, container, animated, animator, std::move(finish));
+    const auto delegate = transitioningDelegate_.lock();
+    runTransition(context, delegate ? delegate->interactionControllerForDismissal(animator) : nullptr);
 }
 
 // ---- Size and trait transitions

@@ -3,7 +3,11 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Rect.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Controllers/TabBarItem.h"
+#include "Platform/UI/Controllers/TransitionContext.h"
 #include "Platform/UI/Controllers/TransitionCoordinator.h"
+#include "Platform/UI/Controllers/ViewControllerTransitioningDelegate.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/RectEdge.h"
 #include "Platform/UI/Views/Responder.h"
@@ -17,6 +21,8 @@
 
 namespace ui {
 
+class NavigationController;
+class TabBarController;
 class ViewController;
 
 using ViewControllerPtr = std::shared_ptr<ViewController>;
@@ -26,6 +32,12 @@ enum class ModalPresentationStyle {
     // Covers the window; the views beneath leave the window once the
     // presentation has finished.
     FullScreen = 0,
+    // Placed and animated by the presented controller's transitioning
+    // delegate's animation controller, in a container view over the
+    // window; the views beneath stay.
+    Custom = 4,
+    // Covers the window; the views beneath stay (alerts).
+    OverFullScreen = 5,
     // Covers the view of the controller that gives the presentation context;
     // the views beneath stay.
     OverCurrentContext = 6,
@@ -83,7 +95,18 @@ public:
     virtual void viewDidLoad() {}
 
     const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
+    // Also the title of the navigation item and of the tab bar item.
+    void setTitle(std::string title);
+
+    // ---- Bars
+    // What the controller shows in a navigation bar and a tab bar; made on first use.
+    const NavigationItemPtr& navigationItem();
+    const TabBarItemPtr& tabBarItem();
+    void setTabBarItem(TabBarItemPtr item) { tabBarItem_ = std::move(item); }
+    // The nearest navigation or tab bar controller among this controller's
+    // ancestors (parents); nullptr when none.
+    std::shared_ptr<NavigationController> navigationController() const;
+    std::shared_ptr<TabBarController> tabBarController() const;
 
     // RectEdgeAll unless set.
     unsigned edgesForExtendedLayout() const { return edgesForExtendedLayout_; }
@@ -127,6 +150,24 @@ public:
     // one of its children covers this controller's view; false unless set.
     bool definesPresentationContext() const { return definesPresentationContext_; }
     void setDefinesPresentationContext(bool defines) { definesPresentationContext_ = defines; }
+
+    // The delegate (held weakly) that hands out the animation and
+    // interaction controllers of this controller's presentation and
+    // dismissal. With an animation controller the transition is custom:
+    // a container view the size of the window goes on top of the window,
+    // the animation controller puts the presented view in it and calls
+    // completeTransition; the appearance callbacks come as for any
+    // presentation, the "did" ones when the transition completes. A
+    // presentation that does not complete (a cancelled interactive one)
+    // takes the presented view and the container away again: the
+    // presented controller disappears, those it would have covered appear
+    // again, and the completion does not run. A dismissal that does not
+    // complete leaves the presentation as it was, the appearance
+    // callbacks reversed.
+    std::weak_ptr<ViewControllerTransitioningDelegate> transitioningDelegate() const { return transitioningDelegate_; }
+    void setTransitioningDelegate(std::weak_ptr<ViewControllerTransitioningDelegate> delegate) {
+        transitioningDelegate_ = std::move(delegate);
+    }
 
     // Presents `controller` (loading its view). The presenting controller is
     // the top of this controller's parent chain for a full-screen
@@ -201,6 +242,15 @@ public:
 protected:
     Window* responderWindow() const override;
 
+    // Whether the controller is appearing or on screen.
+    bool isOnScreenSide() const;
+    // Whether a child appears and disappears by itself as its view enters
+    // and leaves a window while this controller is on screen; containers
+    // that drive their children's appearance (navigation, tab bar) answer
+    // false. The controller's own appearance still passes on to the
+    // children whose views are inside its view.
+    virtual bool shouldAutomaticallyForwardAppearanceMethods() const { return true; }
+
 private:
     friend class Window;
 
@@ -212,7 +262,6 @@ private:
     void viewDidMoveToWindow() override;
     void viewTraitCollectionDidChange(const TraitCollection& previous) override;
 
-    bool isOnScreenSide() const;
     bool isInTransition() const;
     // The children whose views are inside this controller's view.
     std::vector<ViewControllerPtr> childrenInView() const;
@@ -229,6 +278,20 @@ private:
     static ViewController* topOfPresentedChain(ViewController* controller);
     // Runs `finish` after TransitionDuration on the clock, or at once.
     static void finishTransition(bool animated, std::function<void()> finish);
+    static bool coversWindow(ModalPresentationStyle style);
+    // The animation controller of a custom presentation or dismissal, if any.
+    ViewControllerTransitioningDelegate::Animator presentationAnimator(ViewController& presenter);
+    ViewControllerTransitioningDelegate::Animator dismissalAnimator();
+    void presentCustom(ViewController& presenter, const ViewControllerTransitioningDelegate::Animator& animator,
+                       bool animated, Completion completion);
+    void dismissCustom(ViewController& presenter, std::vector<ViewControllerPtr> dismissed,
+                       const ViewControllerTransitioningDelegate::Animator& animator, bool animated,
+                       Completion completion);
+    static void runTransition(const std::shared_ptr<TransitionContext>& context,
+                              const ViewControllerTransitioningDelegate::Interactor& interactor);
+    // Takes the dismissed controllers' views (and a custom container) out
+    // of the window and unlinks them from their presenters.
+    static void detachDismissed(const std::vector<ViewControllerPtr>& dismissed, const std::shared_ptr<Window>& window);
     static void updateStatusBarAppearance();
 
     ViewPtr view_;
@@ -250,6 +313,12 @@ private:
     // Set on a presenting controller while one of its presentations or
     // dismissals runs.
     bool transitioning_ = false;
+    std::weak_ptr<ViewControllerTransitioningDelegate> transitioningDelegate_;
+    // The container view of this controller's custom presentation.
+    ViewPtr transitionContainer_;
+
+    NavigationItemPtr navigationItem_;
+    TabBarItemPtr tabBarItem_;
 
     graphics::EdgeInsets additionalSafeAreaInsets_;
 };

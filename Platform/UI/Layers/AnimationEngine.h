@@ -54,6 +54,14 @@ public:
         (void)animation;
         (void)replaced;
     }
+    // The begin time, speed or time offset of `animation`, attached to
+    // `layer` under `key`, changed: its timing is resolved again from now.
+    virtual void animationTimingChanged(Layer& layer, const std::string& key,
+                                        const std::shared_ptr<Animation>& animation) {
+        (void)layer;
+        (void)key;
+        (void)animation;
+    }
     // `animation` was detached from `layer` by removeAnimationForKey or
     // removeAllAnimations (not by the engine itself).
     virtual void animationRemoved(Layer& layer, const std::string& key, const std::shared_ptr<Animation>& animation) {

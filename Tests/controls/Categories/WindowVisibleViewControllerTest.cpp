@@ -1,4 +1,6 @@
 #include "controls/Categories/WindowVisibleViewController.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Views/Application.h"
 #include "controls/Categories/WindowOVDVisibleViewController.h"
 
@@ -58,4 +60,24 @@ TEST(WindowVisibleViewController, TheWalkFollowsPresentedControllers) {
 
     alert->dismissViewControllerAnimated(false, nullptr);
     expectVisible(*scene.window, sheet);
+}
+
+TEST(WindowVisibleViewController, TheWalkGoesThroughTabsAndNavigationStacks) {
+    Scene scene;
+    auto top = std::make_shared<ViewController>();
+    auto navigation = ui::NavigationController::create(std::make_shared<ViewController>());
+    navigation->pushViewController(top, false);
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({std::make_shared<ViewController>(), navigation}, false);
+    scene.window->setRootViewController(tabs);
+    expectVisible(*scene.window, tabs->viewControllers()[0]);
+
+    tabs->setSelectedIndex(1);
+    expectVisible(*scene.window, top);
+
+    // The navigation stack's top presents: the presented one is visible.
+    auto presented = std::make_shared<ViewController>();
+    top->presentViewController(presented, false, nullptr);
+    expectVisible(*scene.window, presented);
+    EXPECT_EQ(navigation->visibleViewController(), presented);
 }

@@ -1,0 +1,17 @@
+#include "Platform/UI/Controllers/NavigationItem.h"
+
+namespace ui {
+
+void NavigationItem::changed() {
+    if (const auto bar = bar_.lock()) bar->setNeedsLayout();
+}
+
+void NavigationItem::setLeftBarButtonItem(const BarButtonItemPtr& item) {
+    setLeftBarButtonItems(item ? std::vector<BarButtonItemPtr>{item} : std::vector<BarButtonItemPtr>{});
+}
+
+void NavigationItem::setRightBarButtonItem(const BarButtonItemPtr& item) {
+    setRightBarButtonItems(item ? std::vector<BarButtonItemPtr>{item} : std::vector<BarButtonItemPtr>{});
+}
+
+} // namespace ui

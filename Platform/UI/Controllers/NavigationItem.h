@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Platform/Foundation/Object.h"
+#include "Platform/UI/Controllers/BarButtonItem.h"
+#include "Platform/UI/Views/View.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class SearchController;
+
+// What a controller shows in a navigation bar while it is on the
+// navigation stack: its title (or a title view), the buttons on either
+// side, the back button the next controller shows, and whether the back
+// button is hidden. Every controller has one (ViewController::
+// navigationItem). Main thread only.
+class NavigationItem : public foundation::Object {
+public:
+    NavigationItem() = default;
+
+    const std::optional<std::string>& title() const { return title_; }
+    void setTitle(std::optional<std::string> title) {
+        title_ = std::move(title);
+        changed();
+    }
+    const ViewPtr& titleView() const { return titleView_; }
+    void setTitleView(ViewPtr view) {
+        titleView_ = std::move(view);
+        changed();
+    }
+    const std::vector<BarButtonItemPtr>& leftBarButtonItems() const { return leftItems_; }
+    void setLeftBarButtonItems(std::vector<BarButtonItemPtr> items) {
+        leftItems_ = std::move(items);
+        changed();
+    }
+    const std::vector<BarButtonItemPtr>& rightBarButtonItems() const { return rightItems_; }
+    void setRightBarButtonItems(std::vector<BarButtonItemPtr> items) {
+        rightItems_ = std::move(items);
+        changed();
+    }
+    // The first item of each side; setting one replaces the side's items.
+    BarButtonItemPtr leftBarButtonItem() const { return leftItems_.empty() ? nullptr : leftItems_.front(); }
+    void setLeftBarButtonItem(const BarButtonItemPtr& item);
+    BarButtonItemPtr rightBarButtonItem() const { return rightItems_.empty() ? nullptr : rightItems_.front(); }
+    void setRightBarButtonItem(const BarButtonItemPtr& item);
+    // The item the bar shows as the back button of the controller above
+    // this one; none: a back button titled with this item's title.
+    const BarButtonItemPtr& backBarButtonItem() const { return backItem_; }
+    void setBackBarButtonItem(BarButtonItemPtr item) {
+        backItem_ = std::move(item);
+        changed();
+    }
+    bool hidesBackButton() const { return hidesBackButton_; }
+    void setHidesBackButton(bool hides) {
+        hidesBackButton_ = hides;
+        changed();
+    }
+    // The search controller whose bar the navigation bar shows.
+    std::shared_ptr<SearchController> searchController() const { return searchController_; }
+    void setSearchController(std::shared_ptr<SearchController> controller) {
+        searchController_ = std::move(controller);
+    }
+
+private:
+    friend class NavigationBar;
+
+    // The bar showing the item lays out again.
+    void changed();
+
+    std::weak_ptr<View> bar_;
+    std::optional<std::string> title_;
+    ViewPtr titleView_;
+    std::vector<BarButtonItemPtr> leftItems_;
+    std::vector<BarButtonItemPtr> rightItems_;
+    BarButtonItemPtr backItem_;
+    bool hidesBackButton_ = false;
+    std::shared_ptr<SearchController> searchController_;
+};
+
+using NavigationItemPtr = std::shared_ptr<NavigationItem>;
+
+} // namespace ui

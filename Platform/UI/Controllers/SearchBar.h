@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Platform/UI/Controllers/SearchBarDelegate.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Text/TextField.h"
+#include "Platform/UI/Text/TextFieldDelegate.h"
+#include "Platform/UI/Views/View.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class SearchController;
+
+// A search field with an optional cancel button beside it. Editing in
+// the field and taps on its buttons reach the delegate (held weakly) and
+// the search controller that owns the bar. Create with create. Main
+// thread only.
+class SearchBar : public View, public TextFieldDelegate {
+public:
+    static constexpr double Height = 56;
+    static std::shared_ptr<SearchBar> create();
+
+    SearchBar();
+
+    const std::string& text() const;
+    // Tells no delegate.
+    void setText(std::string text);
+    const std::optional<std::string>& placeholder() const;
+    void setPlaceholder(std::optional<std::string> placeholder);
+
+    bool showsCancelButton() const { return showsCancelButton_; }
+    void setShowsCancelButton(bool shows, bool animated);
+
+    std::weak_ptr<SearchBarDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<SearchBarDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    const std::shared_ptr<TextField>& searchTextField() const { return field_; }
+    const std::shared_ptr<Button>& cancelButton() const { return cancelButton_; }
+
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+
+    graphics::Size sizeThatFits(graphics::Size size) const override;
+    void layoutSubviews() override;
+
+    // TextFieldDelegate
+    bool textFieldShouldBeginEditing(TextField& textField) override;
+    void textFieldDidBeginEditing(TextField& textField) override;
+    void textFieldDidEndEditing(TextField& textField) override;
+    bool textFieldShouldReturn(TextField& textField) override;
+
+private:
+    friend class SearchController;
+
+    void build();
+    void textChanged();
+    void cancelTapped();
+    // The delegate, then the owning search controller.
+    std::vector<std::shared_ptr<SearchBarDelegate>> listeners() const;
+
+    std::shared_ptr<TextField> field_;
+    std::shared_ptr<Button> cancelButton_;
+    bool showsCancelButton_ = false;
+    std::weak_ptr<SearchBarDelegate> delegate_;
+    std::weak_ptr<SearchBarDelegate> controller_;
+};
+
+} // namespace ui

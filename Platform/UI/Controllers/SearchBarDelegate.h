@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+class SearchBar;
+
+// What a search bar tells about its editing and its buttons; every member
+// is optional.
+class SearchBarDelegate {
+public:
+    virtual ~SearchBarDelegate() = default;
+
+    virtual bool searchBarShouldBeginEditing(SearchBar& searchBar) {
+        (void)searchBar;
+        return true;
+    }
+    virtual void searchBarTextDidBeginEditing(SearchBar& searchBar) { (void)searchBar; }
+    virtual void searchBarTextDidEndEditing(SearchBar& searchBar) { (void)searchBar; }
+    // The user changed the text (not setText).
+    virtual void searchBarTextDidChange(SearchBar& searchBar, const std::string& searchText) {
+        (void)searchBar;
+        (void)searchText;
+    }
+    // The return key of the keyboard.
+    virtual void searchBarSearchButtonClicked(SearchBar& searchBar) { (void)searchBar; }
+    virtual void searchBarCancelButtonClicked(SearchBar& searchBar) { (void)searchBar; }
+};
+
+} // namespace ui

@@ -1,0 +1,88 @@
+#include "Platform/UI/Controllers/SearchController.h"
+
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Graphics/Screen.h"
+
+namespace ui {
+
+std::shared_ptr<SearchController> SearchController::create(ViewControllerPtr searchResultsController) {
+    auto controller = std::make_shared<SearchController>();
+    controller->resultsController_ = std::move(searchResultsController);
+    controller->searchBar_ = SearchBar::create();
+    controller->searchBar_->controller_ = std::static_pointer_cast<SearchBarDelegate>(controller);
+    controller->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
+    if (controller->resultsController_) controller->addChildViewController(controller->resultsController_);
+    return controller;
+}
+
+void SearchController::loadView() {
+    auto view = std::make_shared<View>(graphics::Screen::main().bounds());
+    view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    if (obscuresBackground_) view->setBackgroundColor(graphics::Color::rgba(0, 0, 0, 0.2));
+    if (resultsController_) {
+        const ViewPtr& results = resultsController_->view();
+        results->setFrame(view->bounds());
+        results->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        view->addSubview(results);
+    }
+    setView(std::move(view));
+    if (resultsController_) resultsController_->didMoveToParentViewController(sharedSelf<ViewController>());
+}
+
+ViewControllerPtr SearchController::barOwner() const {
+    for (auto responder = searchBar_->nextResponder(); responder; responder = responder->nextResponder())
+        if (auto controller = std::dynamic_pointer_cast<ViewController>(responder)) return controller;
+    return nullptr;
+}
+
+void SearchController::setActive(bool active) {
+    foundation::assertMainThread();
+    if (active == active_) return;
+    const auto self = sharedSelf<SearchController>();
+    active_ = active;
+    searchBar_->setShowsCancelButton(active, true);
+    const auto delegate = delegate_.lock();
+    const auto weak = weakSelf<SearchController>();
+    const auto tell = [weak](void (SearchControllerDelegate::*call)(SearchController&)) {
+        return [weak, call] {
+            const auto controller = weak.lock();
+            const auto listener = controller ? controller->delegate_.lock() : nullptr;
+            if (listener) (listener.get()->*call)(*controller);
+        };
+    };
+    if (active) {
+        if (delegate) delegate->willPresentSearchController(*this);
+        if (const auto owner = barOwner())
+            owner->presentViewController(self, true, tell(&SearchControllerDelegate::didPresentSearchController));
+        else tell (&SearchControllerDelegate::didPresentSearchController)();
+        updateResults();
+        return;
+    }
+    if (delegate) delegate->willDismissSearchController(*this);
+    if (presentingViewController())
+        dismissViewControllerAnimated(true, tell(&SearchControllerDelegate::didDismissSearchController));
+    else tell (&SearchControllerDelegate::didDismissSearchController)();
+}
+
+void SearchController::updateResults() {
+    if (const auto updater = updater_.lock()) updater->updateSearchResultsForSearchController(*this);
+}
+
+void SearchController::searchBarTextDidBeginEditing(SearchBar& searchBar) {
+    (void)searchBar;
+    setActive(true);
+}
+
+void SearchController::searchBarTextDidChange(SearchBar& searchBar, const std::string& searchText) {
+    (void)searchBar;
+    (void)searchText;
+    updateResults();
+}
+
+void SearchController::searchBarCancelButtonClicked(SearchBar& searchBar) {
+    searchBar.setText("");
+    searchBar.resignFirstResponder();
+    setActive(false);
+}
+
+} // namespace ui

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace ui {
+
+class SearchController;
+
+// Hears a search controller become active and inactive; every member is
+// optional.
+class SearchControllerDelegate {
+public:
+    virtual ~SearchControllerDelegate() = default;
+
+    virtual void willPresentSearchController(SearchController& controller) { (void)controller; }
+    virtual void didPresentSearchController(SearchController& controller) { (void)controller; }
+    virtual void willDismissSearchController(SearchController& controller) { (void)controller; }
+    virtual void didDismissSearchController(SearchController& controller) { (void)controller; }
+};
+
+// Updates the results of a search controller whenever its search changes.
+class SearchResultsUpdating {
+public:
+    virtual ~SearchResultsUpdating() = default;
+
+    virtual void updateSearchResultsForSearchController(SearchController& controller) = 0;
+};
+
+} // namespace ui
