@@ -131,14 +131,17 @@ void CollectionView::prepareLayoutIfNeeded() {
     // A data source that went away leaves nothing to show.
     if (counts_ && !counts_->empty() && dataSource_.expired()) reloadData();
     counts();
-    const graphics::Rect current = bounds();
-    if (preparedBounds_ && *preparedBounds_ != current) {
+    // An invalidation may move the offset (its adjustment), which is a
+    // bounds change again.
+    for (int round = 0; round < MaximumLayoutRounds && preparedBounds_ != bounds(); ++round) {
+        const graphics::Rect current = bounds();
+        const bool first = !preparedBounds_;
         preparedBounds_ = current;
+        if (first) break;
         const graphics::Rect layoutBounds = flipsLayout() ? mirrored(current) : current;
         if (layout_->shouldInvalidateLayoutForBoundsChange(layoutBounds))
             layout_->invalidateLayoutWithContext(*layout_->invalidationContextForBoundsChange(layoutBounds));
     }
-    preparedBounds_ = current;
     if (!layout_->needsPrepare_) return;
     layout_->needsPrepare_ = false;
     layout_->prepareLayout();
