@@ -128,6 +128,7 @@ void CollectionView::adjustedContentInsetDidChange() {
 
 void CollectionView::prepareLayoutIfNeeded() {
     linkLayout();
+    updateMirroring();
     // A data source that went away leaves nothing to show.
     if (counts_ && !counts_->empty() && dataSource_.expired()) reloadData();
     counts();
@@ -142,9 +143,11 @@ void CollectionView::prepareLayoutIfNeeded() {
         if (layout_->shouldInvalidateLayoutForBoundsChange(layoutBounds))
             layout_->invalidateLayoutWithContext(*layout_->invalidationContextForBoundsChange(layoutBounds));
     }
-    if (!layout_->needsPrepare_) return;
-    layout_->needsPrepare_ = false;
-    layout_->prepareLayout();
+    if (layout_->needsPrepare_) {
+        layout_->needsPrepare_ = false;
+        layout_->prepareLayout();
+    }
+    updateMirroring();
 }
 
 void CollectionView::updateContentSize() {
@@ -360,14 +363,13 @@ bool CollectionView::elementExists(const ElementKey& key) const {
 
 // ---- Right to left
 
-bool CollectionView::flipsLayout() const {
-    return layout_->flipsHorizontallyInOppositeLayoutDirection() &&
-           effectiveUserInterfaceLayoutDirection() != layout_->developmentLayoutDirection();
-}
-
-double CollectionView::mirrorWidth() const {
+// Worked out once per preparation rather than for every element.
+void CollectionView::updateMirroring() {
+    flipsLayout_ = layout_->flipsHorizontallyInOppositeLayoutDirection() &&
+                   effectiveUserInterfaceLayoutDirection() != layout_->developmentLayoutDirection();
+    if (!flipsLayout_) return;
     const graphics::EdgeInsets inset = adjustedContentInset();
-    return std::max(layout_->collectionViewContentSize().width, bounds().width() - inset.left - inset.right);
+    mirrorWidth_ = std::max(layout_->collectionViewContentSize().width, bounds().width() - inset.left - inset.right);
 }
 
 graphics::Rect CollectionView::mirrored(const graphics::Rect& rect) const {

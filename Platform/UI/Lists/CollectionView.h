@@ -230,9 +230,11 @@ private:
     static void applyAttributes(CollectionReusableView& view, const CollectionViewLayoutAttributes& attributes);
     bool elementExists(const ElementKey& key) const;
 
-    // ---- Right to left
-    bool flipsLayout() const;
-    double mirrorWidth() const;
+    // ---- Right to left: the layout's rectangles mirrored across the
+    // content width (or the room between the insets, when wider).
+    void updateMirroring();
+    bool flipsLayout() const { return flipsLayout_; }
+    double mirrorWidth() const { return mirrorWidth_; }
     graphics::Rect mirrored(const graphics::Rect& rect) const;
     CollectionViewLayoutAttributesPtr fromLayout(const CollectionViewLayoutAttributesPtr& attributes) const;
     graphics::Point mirroredOffset(graphics::Point offset) const;
@@ -267,6 +269,8 @@ private:
     mutable std::optional<std::vector<int>> counts_;
     bool needsReload_ = true;
     std::optional<graphics::Rect> preparedBounds_;
+    bool flipsLayout_ = false;
+    double mirrorWidth_ = 0;
     bool laying_ = false;
 
     std::set<IndexPath> selected_;

@@ -153,7 +153,6 @@ void CollectionViewFlowLayout::flowSection(Section& section) const {
     section.needsFlow = false;
     section.lines.clear();
     const int count = int(section.sizes.size());
-    section.across.assign(std::size_t(count), 0);
     const double room = std::max(acrossExtent_ - insetAcrossStart(section.inset) - insetAcrossEnd(section.inset), 0.0);
     double cursor = 0;
     for (int item = 0; item < count;) {
@@ -169,14 +168,9 @@ void CollectionViewFlowLayout::flowSection(Section& section) const {
             ++line.count;
         }
         if (line.count == 1) {
-            section.across[std::size_t(line.first)] = std::max((room - itemsWidth) / 2, 0.0);
+            line.lead = std::max((room - itemsWidth) / 2, 0.0);
         } else {
-            const double gap = (room - itemsWidth) / (line.count - 1);
-            double position = 0;
-            for (int index = line.first; index < line.first + line.count; ++index) {
-                section.across[std::size_t(index)] = position;
-                position += across(section.sizes[std::size_t(index)]) + gap;
-            }
+            line.gap = (room - itemsWidth) / (line.count - 1);
         }
         section.lines.push_back(line);
         cursor += line.thickness + section.lineSpacing;
@@ -202,16 +196,13 @@ graphics::Size CollectionViewFlowLayout::collectionViewContentSize() const {
 
 // ---- Attributes
 
-CollectionViewLayoutAttributesPtr CollectionViewFlowLayout::itemAttributes(int sectionIndex, int item) const {
+CollectionViewLayoutAttributesPtr CollectionViewFlowLayout::itemAttributes(int sectionIndex, const Line& line, int item,
+                                                                           double acrossStart) const {
     const Section& section = sections_[std::size_t(sectionIndex)];
-    const auto line = std::upper_bound(section.lines.begin(), section.lines.end(), item,
-                                       [](int value, const Line& entry) { return value < entry.first; }) -
-                      1;
     const graphics::Size size = section.sizes[std::size_t(item)];
-    const double alongStart = section.itemsStart + line->start + (line->thickness - along(size)) / 2;
-    const double acrossStart = insetAcrossStart(section.inset) + section.across[std::size_t(item)];
+    const double alongStart = section.itemsStart + line.start + (line.thickness - along(size)) / 2;
     auto attributes = CollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath({sectionIndex, item});
-    attributes->setFrame(rectFrom(alongStart, acrossStart, size));
+    attributes->setFrame(rectFrom(alongStart, insetAcrossStart(section.inset) + acrossStart, size));
     return attributes;
 }
 
@@ -262,8 +253,13 @@ void CollectionViewFlowLayout::appendSectionElements(int sectionIndex, const gra
     const double alongMax = (vertical() ? rect.maxY() : rect.maxX()) - section.itemsStart;
     auto line = std::upper_bound(section.lines.begin(), section.lines.end(), alongMin,
                                  [](double value, const Line& entry) { return value < entry.start + entry.thickness; });
-    for (; line != section.lines.end() && line->start < alongMax; ++line)
-        for (int item = line->first; item < line->first + line->count; ++item) keep(itemAttributes(sectionIndex, item));
+    for (; line != section.lines.end() && line->start < alongMax; ++line) {
+        double acrossStart = line->lead;
+        for (int item = line->first; item < line->first + line->count; ++item) {
+            keep(itemAttributes(sectionIndex, *line, item, acrossStart));
+            acrossStart += across(section.sizes[std::size_t(item)]) + line->gap;
+        }
+    }
     keep(footerAttributes(sectionIndex));
 }
 
@@ -272,7 +268,13 @@ CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(const IndexPath& in
     if (indexPath.section < 0 || std::size_t(indexPath.section) >= sections_.size()) return nullptr;
     const Section& section = sections_[std::size_t(indexPath.section)];
     if (indexPath.row < 0 || std::size_t(indexPath.row) >= section.sizes.size() || section.needsFlow) return nullptr;
-    return itemAttributes(indexPath.section, indexPath.row);
+    const auto line = std::upper_bound(section.lines.begin(), section.lines.end(), indexPath.row,
+                                       [](int item, const Line& entry) { return item < entry.first; }) -
+                      1;
+    double acrossStart = line->lead;
+    for (int item = line->first; item < indexPath.row; ++item)
+        acrossStart += across(section.sizes[std::size_t(item)]) + line->gap;
+    return itemAttributes(indexPath.section, *line, indexPath.row, acrossStart);
 }
 
 CollectionViewLayoutAttributesPtr

@@ -83,6 +83,10 @@ private:
         double thickness = 0;
         int first = 0;
         int count = 0;
+        // Across: where the first item starts (from the start of the line
+        // room), and the gap after each item.
+        double lead = 0;
+        double gap = 0;
     };
     struct Section {
         graphics::EdgeInsets inset;
@@ -91,8 +95,6 @@ private:
         graphics::Size header;
         graphics::Size footer;
         std::vector<graphics::Size> sizes;
-        // Each item's position across, from the start of the line room.
-        std::vector<double> across;
         std::vector<Line> lines;
         double itemsExtent = 0;
         bool needsFlow = true;
@@ -120,7 +122,9 @@ private:
     void flowSection(Section& section) const;
     void placeSections();
 
-    CollectionViewLayoutAttributesPtr itemAttributes(int sectionIndex, int item) const;
+    // `acrossStart` from the start of the line room.
+    CollectionViewLayoutAttributesPtr itemAttributes(int sectionIndex, const Line& line, int item,
+                                                     double acrossStart) const;
     CollectionViewLayoutAttributesPtr headerAttributes(int sectionIndex) const;
     CollectionViewLayoutAttributesPtr footerAttributes(int sectionIndex) const;
     void appendSectionElements(int sectionIndex, const graphics::Rect& rect,

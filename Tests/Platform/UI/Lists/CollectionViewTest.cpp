@@ -397,3 +397,15 @@ TEST_F(CollectionViewTest, HeadersAndFootersComeFromTheDataSource) {
     EXPECT_EQ(collectionView->visibleSupplementaryViewsOfKind(ui::CollectionElementKindSectionHeader).size(), 1u);
     EXPECT_EQ(collectionView->supplementaryViewForElementKind(ui::CollectionElementKindSectionHeader, {0, 0}), nullptr);
 }
+
+TEST_F(CollectionViewTest, ADataSourceThatGoesAwayLeavesNothingToShow) {
+    show(source->numbered({10}));
+    ASSERT_EQ(collectionView->visibleCells().size(), 10u);
+    source.reset();
+    collectionView->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_TRUE(collectionView->visibleCells().empty());
+    EXPECT_TRUE(collectionView->subviews().empty());
+    EXPECT_EQ(collectionView->numberOfSections(), 0);
+    EXPECT_EQ(collectionView->contentSize(), (Size{320, 0}));
+}
