@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace ui {
 
@@ -22,6 +23,11 @@ constexpr double UpdateAnimationDuration = 0.3;
 
 [[noreturn]] void invalidArgument(const std::string& reason) {
     throw foundation::Exception(foundation::InvalidArgumentException, reason);
+}
+
+// A layout's target offset, unless it is no number.
+graphics::Point finiteOr(graphics::Point target, graphics::Point fallback) {
+    return std::isfinite(target.x) && std::isfinite(target.y) ? target : fallback;
 }
 
 std::string unregistered(const std::string& kind, const std::string& identifier) {
@@ -84,15 +90,7 @@ void CollectionView::setCollectionViewLayout(CollectionViewLayoutPtr layout, boo
     const auto adopt = [this] {
         prepareLayoutIfNeeded();
         updateContentSize();
-        const graphics::Point proposed = contentOffset();
-        graphics::Point target =
-            flipsLayout()
-                ? mirroredOffset(layout_->targetContentOffsetForProposedContentOffset(mirroredOffset(proposed)))
-                : layout_->targetContentOffsetForProposedContentOffset(proposed);
-        const graphics::Point minimum = minimumContentOffset();
-        const graphics::Point maximum = maximumContentOffset();
-        target = {std::clamp(target.x, minimum.x, maximum.x), std::clamp(target.y, minimum.y, maximum.y)};
-        setContentOffset(target);
+        settleContentOffset();
         layoutIfNeeded();
     };
     if (animated) {
@@ -747,9 +745,11 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath, unsigne
 graphics::Point CollectionView::targetContentOffsetForProposedContentOffset(graphics::Point proposed,
                                                                             graphics::Point velocity) {
     prepareLayoutIfNeeded();
-    if (!flipsLayout()) return layout_->targetContentOffsetForProposedContentOffset(proposed, velocity);
-    return mirroredOffset(
-        layout_->targetContentOffsetForProposedContentOffset(mirroredOffset(proposed), {-velocity.x, velocity.y}));
+    if (!flipsLayout())
+        return finiteOr(layout_->targetContentOffsetForProposedContentOffset(proposed, velocity), proposed);
+    return finiteOr(mirroredOffset(layout_->targetContentOffsetForProposedContentOffset(mirroredOffset(proposed),
+                                                                                        {-velocity.x, velocity.y})),
+                    proposed);
 }
 
 // ---- Updates
@@ -839,7 +839,7 @@ void CollectionView::endUpdates() {
         UpdateAnimationDuration,
         [this] {
             layoutIfNeeded();
-            clampContentOffset();
+            settleContentOffset();
             layoutIfNeeded();
         },
         [completions = std::move(completions)](bool finished) {
@@ -879,14 +879,20 @@ void CollectionView::applyMapping(const CollectionViewUpdate::Mapping& mapping) 
     for (const auto& [key, element] : leaving) endDisplaying(key, element);
 }
 
-void CollectionView::clampContentOffset() {
+// Where the layout wants the content after a change of the layout or the
+// data, within the content; a finger on the content keeps it.
+void CollectionView::settleContentOffset() {
     if (isTracking()) return;
+    const graphics::Point offset = contentOffset();
+    const graphics::Point target = finiteOr(
+        flipsLayout() ? mirroredOffset(layout_->targetContentOffsetForProposedContentOffset(mirroredOffset(offset)))
+                      : layout_->targetContentOffsetForProposedContentOffset(offset),
+        offset);
     const graphics::Point minimum = minimumContentOffset();
     const graphics::Point maximum = maximumContentOffset();
-    const graphics::Point offset = contentOffset();
-    const graphics::Point clamped{std::clamp(offset.x, minimum.x, maximum.x),
-                                  std::clamp(offset.y, minimum.y, maximum.y)};
-    if (clamped != offset) setContentOffset(clamped);
+    const graphics::Point settled{std::clamp(target.x, minimum.x, maximum.x),
+                                  std::clamp(target.y, minimum.y, maximum.y)};
+    if (settled != offset) setContentOffset(settled);
 }
 
 } // namespace ui

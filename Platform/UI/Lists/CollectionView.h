@@ -255,7 +255,7 @@ private:
     void recordUpdate(const std::function<void(CollectionViewUpdate&)>& change);
     void endUpdates();
     void applyMapping(const CollectionViewUpdate::Mapping& mapping);
-    void clampContentOffset();
+    void settleContentOffset();
 
     CollectionViewLayoutPtr layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;

@@ -65,6 +65,11 @@ public:
     }
     // Every scroll step fades the cards again.
     bool shouldInvalidateLayoutForBoundsChange(const Rect&) const override { return true; }
+    // After a change of the data or the layout: the nearest card.
+    Point targetContentOffsetForProposedContentOffset(Point proposed) const override {
+        if (page == 0) return proposed;
+        return {std::round(proposed.x / page) * page, proposed.y};
+    }
     Point targetContentOffsetForProposedContentOffset(Point proposed, Point velocity) const override {
         double target = std::round(proposed.x / page);
         if (velocity.x > FlickSpeed) target = std::floor(offset / page) + 1;
@@ -299,4 +304,38 @@ TEST_F(CollectionViewLayoutTest, InvalidationsReachTheLayoutWithContextsThatSayW
         step.action();
         EXPECT_EQ(take(), step.log) << step.name;
     }
+}
+
+TEST_F(CollectionViewLayoutTest, AfterUpdatesTheContentRestsWhereTheLayoutSays) {
+    show(source->numbered({5}));
+    scrollTo({330, 0});
+    collectionView->performBatchUpdates({});
+    EXPECT_EQ(collectionView->contentOffset(), (Point{400, 0}));
+    // The last card goes while in view: the content rests on the new last one.
+    scrollTo({800, 0});
+    source->sections[0].pop_back();
+    collectionView->deleteItemsAtIndexPaths({{0, 4}});
+    EXPECT_EQ(collectionView->contentOffset(), (Point{600, 0}));
+    EXPECT_EQ(collectionView->indexPathsForVisibleItems(), (std::vector<IndexPath>{{0, 3}}));
+}
+
+namespace {
+
+// A layout whose targets are no numbers.
+class LostLayout : public CardLayout {
+public:
+    Point targetContentOffsetForProposedContentOffset(Point) const override { return {NAN, 0}; }
+    Point targetContentOffsetForProposedContentOffset(Point, Point) const override { return {0, INFINITY}; }
+};
+
+} // namespace
+
+TEST_F(CollectionViewLayoutTest, TargetsThatAreNoNumbersLeaveTheOffsetAlone) {
+    show(source->numbered({5}));
+    scrollTo({400, 0});
+    collectionView->setCollectionViewLayout(std::make_shared<LostLayout>());
+    EXPECT_EQ(collectionView->contentOffset(), (Point{400, 0}));
+    EXPECT_EQ(collectionView->targetContentOffsetForProposedContentOffset({500, 0}, {1, 0}), (Point{500, 0}));
+    collectionView->performBatchUpdates({});
+    EXPECT_EQ(collectionView->contentOffset(), (Point{400, 0}));
 }

@@ -409,3 +409,33 @@ TEST_F(CollectionViewTest, ADataSourceThatGoesAwayLeavesNothingToShow) {
     EXPECT_EQ(collectionView->numberOfSections(), 0);
     EXPECT_EQ(collectionView->contentSize(), (Size{320, 0}));
 }
+
+TEST_F(CollectionViewTest, ASelectedOrHighlightedCellShowsItsSelectedBackgroundAndHighlightedContent) {
+    const auto cell = std::make_shared<TextCell>(Rect{0, 0, 100, 40});
+    const auto background = std::make_shared<ui::View>();
+    const auto selectedBackground = std::make_shared<ui::View>();
+    cell->setBackgroundView(background);
+    cell->setSelectedBackgroundView(selectedBackground);
+    // Back to front: background, selected background, content; all fill the cell.
+    EXPECT_EQ(cell->subviews(), (std::vector<ui::ViewPtr>{background, selectedBackground, cell->contentView()}));
+    cell->setFrame({0, 0, 120, 50});
+    cell->layoutIfNeeded();
+    for (const auto& view : cell->subviews()) EXPECT_EQ(view->frame(), (Rect{0, 0, 120, 50}));
+    struct Case {
+        bool selected;
+        bool highlighted;
+    };
+    for (const auto& c :
+         std::vector<Case>{{false, false}, {true, false}, {false, true}, {true, true}, {false, false}}) {
+        cell->setSelected(c.selected);
+        cell->setHighlighted(c.highlighted);
+        const bool shown = c.selected || c.highlighted;
+        EXPECT_EQ(selectedBackground->isHidden(), !shown) << c.selected << c.highlighted;
+        EXPECT_EQ(cell->label->isHighlighted(), shown) << c.selected << c.highlighted;
+    }
+    cell->setSelected(true);
+    cell->prepareForReuse();
+    EXPECT_FALSE(cell->isSelected());
+    EXPECT_TRUE(selectedBackground->isHidden());
+    EXPECT_FALSE(cell->label->isHighlighted());
+}
