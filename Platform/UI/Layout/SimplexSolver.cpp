@@ -102,7 +102,10 @@ private:
 // constant + sum of coefficient * symbol. As a row of the tableau it gives
 // the value of its basic symbol in terms of the parametric ones (which are 0
 // in the current solution, so the basic symbol's value is the constant).
-// The cells are kept sorted by symbol, so rows combine by merging.
+// The cells are kept sorted by symbol, so rows combine by merging. A
+// 64-bit summary of the symbols held (bit id mod 64) answers most "does
+// this row hold the symbol?" questions of a pivot, which asks every row,
+// without a search.
 class Row {
 public:
     static constexpr std::size_t SparseInsertRatio = 8;
@@ -113,6 +116,7 @@ public:
     const std::vector<Cell>& cells() const { return cells_; }
 
     double coefficientFor(Symbol symbol) const {
+        if (!mayHold(symbol)) return 0;
         auto cell = find(symbol);
         return cell == cells_.end() || cell->symbol != symbol ? 0 : cell->coefficient;
     }
@@ -122,7 +126,9 @@ public:
     void insert(Symbol symbol, double coefficient) {
         auto cell = find(symbol);
         if (cell == cells_.end() || cell->symbol != symbol) {
-            if (!nearZero(coefficient)) cells_.insert(cell, {symbol, coefficient});
+            if (nearZero(coefficient)) return;
+            cells_.insert(cell, {symbol, coefficient});
+            summary_ |= bitOf(symbol);
             return;
         }
         cell->coefficient += coefficient;
@@ -162,9 +168,12 @@ public:
         for (auto cell = cells_.begin() + (out + 1); cell != cells_.end(); ++cell)
             if (!nearZero(cell->coefficient)) *kept++ = *cell;
         cells_.erase(kept, cells_.end());
+        summary_ = 0;
+        for (const Cell& cell : cells_) summary_ |= bitOf(cell.symbol);
     }
 
     void remove(Symbol symbol) {
+        if (!mayHold(symbol)) return;
         auto cell = find(symbol);
         if (cell != cells_.end() && cell->symbol == symbol) cells_.erase(cell);
     }
@@ -192,6 +201,7 @@ public:
 
     // Replaces `symbol` by the terms of its row.
     void substitute(Symbol symbol, const Row& row) {
+        if (!mayHold(symbol)) return;
         auto cell = find(symbol);
         if (cell == cells_.end() || cell->symbol != symbol) return;
         const double coefficient = cell->coefficient;
@@ -200,10 +210,8 @@ public:
     }
 
 private:
-    static void pushScaled(std::vector<Cell>& cells, const Cell& cell, double multiplier) {
-        const double coefficient = cell.coefficient * multiplier;
-        if (!nearZero(coefficient)) cells.push_back({cell.symbol, coefficient});
-    }
+    static std::uint64_t bitOf(Symbol symbol) { return std::uint64_t(1) << (symbol.id() & 63); }
+    bool mayHold(Symbol symbol) const { return (summary_ & bitOf(symbol)) != 0; }
 
     std::vector<Cell>::iterator find(Symbol symbol) {
         return std::lower_bound(cells_.begin(), cells_.end(), symbol,
@@ -217,6 +225,7 @@ private:
 
     double constant_;
     std::vector<Cell> cells_;
+    std::uint64_t summary_ = 0; // every symbol held has its bit set
 };
 
 // The objective's coefficient of one symbol: a real number per priority,
@@ -249,12 +258,27 @@ public:
         for (const auto& level : other.levels_) add(level.priority, level.value * factor);
     }
 
-    // Whether this / divisor < other / otherDivisor (both divisors > 0).
+    // Whether this / divisor < other / otherDivisor (both divisors > 0):
+    // the sign of the difference's highest component, components within
+    // rounding noise of zero counting as zero. Walks both level lists
+    // together rather than building the difference.
     bool ratioLess(double divisor, const Weight& other, double otherDivisor) const {
-        Weight difference;
-        difference.addScaled(*this, 1.0 / divisor);
-        difference.addScaled(other, -1.0 / otherDivisor);
-        return difference.sign() < 0;
+        auto mine = levels_.begin();
+        auto theirs = other.levels_.begin();
+        while (mine != levels_.end() || theirs != other.levels_.end()) {
+            double priority;
+            if (theirs == other.levels_.end() || (mine != levels_.end() && mine->priority > theirs->priority))
+                priority = mine->priority;
+            else priority = theirs->priority;
+            const double x =
+                mine != levels_.end() && mine->priority == priority ? (mine++)->value * (1.0 / divisor) : 0.0;
+            const double y = theirs != other.levels_.end() && theirs->priority == priority
+                                 ? (theirs++)->value * (-1.0 / otherDivisor)
+                                 : -0.0;
+            const double difference = nearZero(x) ? y : x + y;
+            if (!nearZero(difference)) return difference < 0;
+        }
+        return false;
     }
 
 private:

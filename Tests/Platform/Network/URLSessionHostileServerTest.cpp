@@ -171,19 +171,16 @@ TEST_F(URLSessionHostileServerTest, ATrickleEndsAsTimedOutWithinTheRequestTimeOu
     auto task = start(sent);
     ASSERT_TRUE(testsupport::holdUntil([&] { return task->progress()->totalUnitCount() == 1000; }));
     // A byte every 3 s: progress all the time, but under a byte a second.
-    int bytes = 0;
-    while (task->state() == URLSessionTaskState::Running && bytes < 20) {
+    // The first 10 s window ends between the fourth byte and the fifth; the
+    // check due then travels to the session's thread, so time stops there
+    // (moving on while it travels would only blur the bound).
+    for (int bytes = 1; clock->uptime() - startedAt < 12; ++bytes) {
         trickle->release();
-        ++bytes;
-        // (A time-out may already be on its way from the last advance.)
-        ASSERT_TRUE(testsupport::holdUntil(
-            [&] { return task->countOfBytesReceived() == bytes || task->state() == URLSessionTaskState::Completed; }));
+        ASSERT_TRUE(testsupport::holdUntil([&] { return task->countOfBytesReceived() == bytes; }));
         clock->advance(3);
     }
     EXPECT_EQ(code(finish(task)), URLErrorTimedOut);
-    // The first time-out, seen up to two steps late: it travels to the
-    // session's thread while the loop goes on.
-    EXPECT_LE(clock->uptime() - startedAt, 10 + 2 * 3) << "ended after " << bytes << " bytes";
+    EXPECT_EQ(clock->uptime() - startedAt, 12);
     trickle->finish();
 }
 
