@@ -152,10 +152,11 @@ public:
     void scrollToItemAtIndexPath(const IndexPath& indexPath, unsigned scrollPosition, bool animated);
     // Where a deceleration after a drag that ended at `velocity` (points
     // per millisecond) should come to rest when it would stop at
-    // `proposed`: the layout's target, mirrored with the layout. The scroll
-    // view's deceleration asks this before the delegate's
-    // scrollViewWillEndDragging.
-    graphics::Point targetContentOffsetForProposedContentOffset(graphics::Point proposed, graphics::Point velocity);
+    // `proposed`: the layout's target, mirrored with the layout (a target
+    // that is no number keeps `proposed`). For the end of a drag, before
+    // the delegate's scrollViewWillEndDragging may move the target.
+    graphics::Point targetContentOffsetForProposedContentOffset(graphics::Point proposed,
+                                                                graphics::Point velocity) override;
 
     // ---- Updates
     // Runs `updates`, in which the data source changes and the calls below

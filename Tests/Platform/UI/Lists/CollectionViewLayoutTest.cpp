@@ -339,3 +339,29 @@ TEST_F(CollectionViewLayoutTest, TargetsThatAreNoNumbersLeaveTheOffsetAlone) {
     collectionView->performBatchUpdates({});
     EXPECT_EQ(collectionView->contentOffset(), (Point{400, 0}));
 }
+
+TEST_F(CollectionViewLayoutTest, AFlickDeceleratesToTheCardTheLayoutNamesInEitherDirection) {
+    for (const auto direction :
+         {ui::SemanticContentAttribute::ForceLeftToRight, ui::SemanticContentAttribute::ForceRightToLeft}) {
+        const bool rtl = direction == ui::SemanticContentAttribute::ForceRightToLeft;
+        collectionView->setSemanticContentAttribute(direction);
+        show(source->numbered({5}));
+        const double start = rtl ? 800 : 0;
+        scrollTo({start, 0});
+        takeLog();
+        // Towards the second card at 600 points per second; the content
+        // follows the finger after its first 10 points.
+        touches.drag({rtl ? 50.0 : 150.0, 50}, {rtl ? 140.0 : 60.0, 50}, 600);
+        const double second = rtl ? 600 : 200;
+        EXPECT_EQ(takeLog(),
+                  (std::vector<std::string>{"should highlight [0, 0]", "highlight [0, 0]", "unhighlight [0, 0]",
+                                            "will end dragging at " + Point{second, 0}.description()}));
+        EXPECT_TRUE(collectionView->isDecelerating());
+        // The normal deceleration rate keeps 0.998 of the speed per millisecond.
+        advance(5);
+        EXPECT_EQ(collectionView->contentOffset(), (Point{second, 0}));
+        EXPECT_FALSE(collectionView->isDecelerating());
+        EXPECT_EQ(collectionView->cellForItemAtIndexPath({0, 1})->alpha(), 1);
+        EXPECT_TRUE(collectionView->indexPathsForSelectedItems().empty());
+    }
+}

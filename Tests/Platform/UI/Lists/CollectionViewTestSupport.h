@@ -109,6 +109,9 @@ public:
     void collectionViewDidDeselectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath& path) override {
         log.push_back("deselect " + path.description());
     }
+    void scrollViewWillEndDragging(ui::ScrollView&, graphics::Point, graphics::Point& target) override {
+        log.push_back("will end dragging at " + target.description());
+    }
     void collectionViewWillDisplayCell(ui::CollectionView&, ui::CollectionViewCell& cell,
                                        const ui::IndexPath& path) override {
         ++displayed;
