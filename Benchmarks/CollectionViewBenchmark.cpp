@@ -4,6 +4,7 @@
 // Scrolling must reuse the first screen's cells and make no more.
 
 #include "Platform/UI/Lists/CollectionView.h"
+#include "Platform/UI/Lists/CollectionViewDelegateFlowLayout.h"
 #include "Platform/UI/Lists/CollectionViewFlowLayout.h"
 #include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Views/Application.h"
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,9 +27,16 @@ public:
     std::shared_ptr<ui::Label> label = std::make_shared<ui::Label>();
 };
 
-class Numbers : public ui::CollectionViewDataSource {
+// Items of one size, or (varied) of three heights from the delegate.
+class Numbers : public ui::CollectionViewDataSource, public ui::CollectionViewDelegateFlowLayout {
 public:
-    explicit Numbers(int count) : count_(count) {}
+    Numbers(int count, bool varied) : count_(count), varied_(varied) {}
+    std::optional<graphics::Size> collectionViewLayoutSizeForItemAtIndexPath(ui::CollectionView&,
+                                                                             ui::CollectionViewLayout&,
+                                                                             const ui::IndexPath& path) override {
+        if (!varied_) return std::nullopt;
+        return graphics::Size{120, 100 + 20.0 * (path.row % 3)};
+    }
     int collectionViewNumberOfItemsInSection(ui::CollectionView&, int) override { return count_; }
     ui::CollectionViewCellPtr collectionViewCellForItemAtIndexPath(ui::CollectionView& view,
                                                                    const ui::IndexPath& path) override {
@@ -38,9 +47,10 @@ public:
 
 private:
     int count_;
+    bool varied_;
 };
 
-// 390 × 844, three items of 120 × 120 to a line.
+// 390 × 844, three items 120 wide to a line.
 struct Grid {
     ui::Application::Scope application;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 844});
@@ -49,7 +59,7 @@ struct Grid {
     std::shared_ptr<Numbers> numbers;
     int cellsMade = 0;
 
-    explicit Grid(int items) : numbers(std::make_shared<Numbers>(items)) {
+    Grid(int items, bool varied) : numbers(std::make_shared<Numbers>(items, varied)) {
         layout->setItemSize({120, 120});
         view->registerClass(ui::CollectionViewCellFactory([this](const graphics::Rect& frame) {
                                 ++cellsMade;
@@ -58,13 +68,14 @@ struct Grid {
                             "number");
         window->addSubview(view);
         view->setDataSource(numbers);
+        view->setDelegate(numbers);
     }
 };
 
 void BM_CollectionViewFirstLayout(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto grid = std::make_unique<Grid>(int(state.range(0)));
+        auto grid = std::make_unique<Grid>(int(state.range(0)), state.range(1) != 0);
         state.ResumeTiming();
         grid->window->layoutIfNeeded();
         state.PauseTiming();
@@ -72,11 +83,15 @@ void BM_CollectionViewFirstLayout(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CollectionViewFirstLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// Second argument: 0 items of one size, 1 sizes from the delegate.
+BENCHMARK(BM_CollectionViewFirstLayout)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"items", "varied"})
+    ->Unit(benchmark::kMicrosecond);
 
 // A fling of 3000 points per second, back and forth over the whole content.
 void BM_CollectionViewScrollStep(benchmark::State& state) {
-    Grid grid(int(state.range(0)));
+    Grid grid(int(state.range(0)), state.range(1) != 0);
     grid.window->layoutIfNeeded();
     const int firstScreen = grid.cellsMade;
     const double end = grid.view->contentSize().height - grid.view->bounds().height();
@@ -93,6 +108,9 @@ void BM_CollectionViewScrollStep(benchmark::State& state) {
     state.counters["cells"] = grid.cellsMade;
     if (grid.cellsMade > firstScreen + 3) state.SkipWithError("scrolling made cells beyond the first screen's line");
 }
-BENCHMARK(BM_CollectionViewScrollStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectionViewScrollStep)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"items", "varied"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -122,11 +122,11 @@ void CollectionViewFlowLayout::measureSections() {
     auto delegate = std::dynamic_pointer_cast<CollectionViewDelegateFlowLayout>(view->delegate().lock());
     sections_.assign(std::size_t(std::max(view->numberOfSections(), 0)), Section{});
     for (std::size_t index = 0; index < sections_.size(); ++index)
-        measureSection(sections_[index], int(index), *view, delegate ? *delegate : silent);
+        measureSection(sections_[index], int(index), *view, delegate ? *delegate : silent, delegate != nullptr);
 }
 
 void CollectionViewFlowLayout::measureSection(Section& section, int index, CollectionView& view,
-                                              CollectionViewDelegateFlowLayout& delegate) {
+                                              CollectionViewDelegateFlowLayout& delegate, bool asksSizes) {
     CollectionViewLayout& layout = *this;
     const auto answer = [](const auto& given, const auto& fallback) { return sane(given ? *given : fallback); };
     section.inset = answer(delegate.collectionViewLayoutInsetForSectionAtIndex(view, layout, index), sectionInset_);
@@ -139,27 +139,50 @@ void CollectionViewFlowLayout::measureSection(Section& section, int index, Colle
         answer(delegate.collectionViewLayoutReferenceSizeForHeaderInSection(view, layout, index), headerReferenceSize_);
     section.footer =
         answer(delegate.collectionViewLayoutReferenceSizeForFooterInSection(view, layout, index), footerReferenceSize_);
-    const int count = std::max(view.numberOfItemsInSection(index), 0);
-    const graphics::Size fallback = estimatesSizes() ? estimatedItemSize_ : itemSize_;
-    section.sizes.resize(std::size_t(count));
-    for (int item = 0; item < count; ++item)
-        section.sizes[std::size_t(item)] =
-            answer(delegate.collectionViewLayoutSizeForItemAtIndexPath(view, layout, {index, item}), fallback);
+    section.count = std::max(view.numberOfItemsInSection(index), 0);
+    section.uniformSize = sane(estimatesSizes() ? estimatedItemSize_ : itemSize_);
+    // Sizes that cells may change, or that the delegate gives, are kept per item.
+    section.uniform = !estimatesSizes();
+    section.sizes.clear();
+    if (!section.uniform) section.sizes.assign(std::size_t(section.count), section.uniformSize);
+    for (int item = 0; asksSizes && item < section.count; ++item) {
+        const auto size = delegate.collectionViewLayoutSizeForItemAtIndexPath(view, layout, {index, item});
+        if (!size) continue;
+        if (section.uniform) {
+            section.uniform = false;
+            section.sizes.assign(std::size_t(section.count), section.uniformSize);
+        }
+        section.sizes[std::size_t(item)] = sane(*size);
+    }
     section.needsFlow = true;
+}
+
+double CollectionViewFlowLayout::lineRoom(const Section& section) const {
+    return std::max(acrossExtent_ - insetAcrossStart(section.inset) - insetAcrossEnd(section.inset), 0.0);
+}
+
+void CollectionViewFlowLayout::spread(Line& line, double itemsWidth, double room) {
+    if (line.count == 1) {
+        line.lead = std::max((room - itemsWidth) / 2, 0.0);
+        line.gap = 0;
+    } else {
+        line.lead = 0;
+        line.gap = (room - itemsWidth) / (line.count - 1);
+    }
 }
 
 // Lines take items while they fit, then spread them over the room.
 void CollectionViewFlowLayout::flowSection(Section& section) const {
     section.needsFlow = false;
+    if (section.uniform) return flowUniformSection(section);
     section.lines.clear();
-    const int count = int(section.sizes.size());
-    const double room = std::max(acrossExtent_ - insetAcrossStart(section.inset) - insetAcrossEnd(section.inset), 0.0);
+    const double room = lineRoom(section);
     double cursor = 0;
-    for (int item = 0; item < count;) {
+    for (int item = 0; item < section.count;) {
         Line line{cursor, along(section.sizes[std::size_t(item)]), item, 1};
         double used = across(section.sizes[std::size_t(item)]);
         double itemsWidth = used;
-        for (++item; item < count; ++item) {
+        for (++item; item < section.count; ++item) {
             const double width = across(section.sizes[std::size_t(item)]);
             if (used + section.interitemSpacing + width > room + FitTolerance) break;
             used += section.interitemSpacing + width;
@@ -167,15 +190,58 @@ void CollectionViewFlowLayout::flowSection(Section& section) const {
             line.thickness = std::max(line.thickness, along(section.sizes[std::size_t(item)]));
             ++line.count;
         }
-        if (line.count == 1) {
-            line.lead = std::max((room - itemsWidth) / 2, 0.0);
-        } else {
-            line.gap = (room - itemsWidth) / (line.count - 1);
-        }
+        spread(line, itemsWidth, room);
         section.lines.push_back(line);
         cursor += line.thickness + section.lineSpacing;
     }
     section.itemsExtent = section.lines.empty() ? 0 : cursor - section.lineSpacing;
+}
+
+// As many items as fit the room with the spacing between them: after k
+// items, one more fits while (k + 1) width + k spacing <= room.
+void CollectionViewFlowLayout::flowUniformSection(Section& section) const {
+    section.lines.clear();
+    const double width = across(section.uniformSize);
+    const double step = width + section.interitemSpacing;
+    const double fitting =
+        step > 0 ? std::floor((lineRoom(section) + FitTolerance + section.interitemSpacing) / step) : section.count;
+    section.perLine = int(std::clamp(fitting, 1.0, double(std::max(section.count, 1))));
+    section.lineCount = (section.count + section.perLine - 1) / section.perLine;
+    section.itemsExtent = section.lineCount == 0 ? 0
+                                                 : section.lineCount * along(section.uniformSize) +
+                                                       (section.lineCount - 1) * section.lineSpacing;
+}
+
+CollectionViewFlowLayout::Line CollectionViewFlowLayout::lineAt(const Section& section, int index) const {
+    if (!section.uniform) return section.lines[std::size_t(index)];
+    const double thickness = along(section.uniformSize);
+    const int first = index * section.perLine;
+    Line line{index * (thickness + section.lineSpacing), thickness, first,
+              std::min(section.perLine, section.count - first)};
+    spread(line, line.count * across(section.uniformSize), lineRoom(section));
+    return line;
+}
+
+int CollectionViewFlowLayout::lineOfItem(const Section& section, int item) const {
+    if (section.uniform) return item / section.perLine;
+    const auto line = std::upper_bound(section.lines.begin(), section.lines.end(), item,
+                                       [](int value, const Line& entry) { return value < entry.first; });
+    return int(line - section.lines.begin()) - 1;
+}
+
+int CollectionViewFlowLayout::firstLineEndingAfter(const Section& section, double along) const {
+    if (!section.uniform) {
+        const auto line =
+            std::upper_bound(section.lines.begin(), section.lines.end(), along,
+                             [](double value, const Line& entry) { return value < entry.start + entry.thickness; });
+        return int(line - section.lines.begin());
+    }
+    const double thickness = this->along(section.uniformSize);
+    const double pitch = thickness + section.lineSpacing;
+    if (pitch <= 0) return thickness > along ? 0 : section.lineCount;
+    // One line early, against rounding: the rectangle test drops what does not meet.
+    const double index = std::floor((along - thickness) / pitch);
+    return int(std::clamp(index, 0.0, double(section.lineCount)));
 }
 
 void CollectionViewFlowLayout::placeSections() {
@@ -199,7 +265,7 @@ graphics::Size CollectionViewFlowLayout::collectionViewContentSize() const {
 CollectionViewLayoutAttributesPtr CollectionViewFlowLayout::itemAttributes(int sectionIndex, const Line& line, int item,
                                                                            double acrossStart) const {
     const Section& section = sections_[std::size_t(sectionIndex)];
-    const graphics::Size size = section.sizes[std::size_t(item)];
+    const graphics::Size size = sizeOf(section, item);
     const double alongStart = section.itemsStart + line.start + (line.thickness - along(size)) / 2;
     auto attributes = CollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath({sectionIndex, item});
     attributes->setFrame(rectFrom(alongStart, insetAcrossStart(section.inset) + acrossStart, size));
@@ -251,13 +317,13 @@ void CollectionViewFlowLayout::appendSectionElements(int sectionIndex, const gra
     const Section& section = sections_[std::size_t(sectionIndex)];
     const double alongMin = (vertical() ? rect.minY() : rect.minX()) - section.itemsStart;
     const double alongMax = (vertical() ? rect.maxY() : rect.maxX()) - section.itemsStart;
-    auto line = std::upper_bound(section.lines.begin(), section.lines.end(), alongMin,
-                                 [](double value, const Line& entry) { return value < entry.start + entry.thickness; });
-    for (; line != section.lines.end() && line->start < alongMax; ++line) {
-        double acrossStart = line->lead;
-        for (int item = line->first; item < line->first + line->count; ++item) {
-            keep(itemAttributes(sectionIndex, *line, item, acrossStart));
-            acrossStart += across(section.sizes[std::size_t(item)]) + line->gap;
+    for (int index = firstLineEndingAfter(section, alongMin); index < lineCount(section); ++index) {
+        const Line line = lineAt(section, index);
+        if (line.start >= alongMax) break;
+        double acrossStart = line.lead;
+        for (int item = line.first; item < line.first + line.count; ++item) {
+            keep(itemAttributes(sectionIndex, line, item, acrossStart));
+            acrossStart += across(sizeOf(section, item)) + line.gap;
         }
     }
     keep(footerAttributes(sectionIndex));
@@ -267,14 +333,11 @@ CollectionViewLayoutAttributesPtr
 CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const {
     if (indexPath.section < 0 || std::size_t(indexPath.section) >= sections_.size()) return nullptr;
     const Section& section = sections_[std::size_t(indexPath.section)];
-    if (indexPath.row < 0 || std::size_t(indexPath.row) >= section.sizes.size() || section.needsFlow) return nullptr;
-    const auto line = std::upper_bound(section.lines.begin(), section.lines.end(), indexPath.row,
-                                       [](int item, const Line& entry) { return item < entry.first; }) -
-                      1;
-    double acrossStart = line->lead;
-    for (int item = line->first; item < indexPath.row; ++item)
-        acrossStart += across(section.sizes[std::size_t(item)]) + line->gap;
-    return itemAttributes(indexPath.section, *line, indexPath.row, acrossStart);
+    if (indexPath.row < 0 || indexPath.row >= section.count || section.needsFlow) return nullptr;
+    const Line line = lineAt(section, lineOfItem(section, indexPath.row));
+    double acrossStart = line.lead;
+    for (int item = line.first; item < indexPath.row; ++item) acrossStart += across(sizeOf(section, item)) + line.gap;
+    return itemAttributes(indexPath.section, line, indexPath.row, acrossStart);
 }
 
 CollectionViewLayoutAttributesPtr
@@ -310,9 +373,11 @@ bool CollectionViewFlowLayout::shouldInvalidateLayoutForPreferredLayoutAttribute
     const IndexPath& path = original.indexPath();
     if (path.section < 0 || std::size_t(path.section) >= sections_.size()) return false;
     Section& section = sections_[std::size_t(path.section)];
-    if (path.row < 0 || std::size_t(path.row) >= section.sizes.size()) return false;
+    if (path.row < 0 || path.row >= section.count) return false;
     const graphics::Size size = sane(preferred.size());
-    if (size == section.sizes[std::size_t(path.row)]) return false;
+    if (size == sizeOf(section, path.row)) return false;
+    if (section.uniform) section.sizes.assign(std::size_t(section.count), section.uniformSize);
+    section.uniform = false;
     section.sizes[std::size_t(path.row)] = size;
     section.needsFlow = true;
     return true;

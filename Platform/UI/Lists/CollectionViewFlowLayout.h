@@ -94,6 +94,14 @@ private:
         double interitemSpacing = 0;
         graphics::Size header;
         graphics::Size footer;
+        int count = 0;
+        // Items of one size keep no size or line of their own: their lines
+        // follow from their index.
+        bool uniform = true;
+        graphics::Size uniformSize;
+        int perLine = 1;
+        int lineCount = 0;
+        // Otherwise, per item and per line.
         std::vector<graphics::Size> sizes;
         std::vector<Line> lines;
         double itemsExtent = 0;
@@ -118,9 +126,25 @@ private:
     double acrossExtentFor(graphics::Size boundsSize) const;
 
     void measureSections();
-    void measureSection(Section& section, int index, CollectionView& view, CollectionViewDelegateFlowLayout& delegate);
+    void measureSection(Section& section, int index, CollectionView& view, CollectionViewDelegateFlowLayout& delegate,
+                        bool asksSizes);
     void flowSection(Section& section) const;
+    void flowUniformSection(Section& section) const;
     void placeSections();
+    // The room across for a section's items.
+    double lineRoom(const Section& section) const;
+    // Sets where a line's items start and the gaps that spread them.
+    static void spread(Line& line, double itemsWidth, double room);
+    graphics::Size sizeOf(const Section& section, int item) const {
+        return section.uniform ? section.uniformSize : section.sizes[std::size_t(item)];
+    }
+    int lineCount(const Section& section) const {
+        return section.uniform ? section.lineCount : int(section.lines.size());
+    }
+    Line lineAt(const Section& section, int index) const;
+    int lineOfItem(const Section& section, int item) const;
+    // The first line that ends beyond `along` (from the section's first line).
+    int firstLineEndingAfter(const Section& section, double along) const;
 
     // `acrossStart` from the start of the line room.
     CollectionViewLayoutAttributesPtr itemAttributes(int sectionIndex, const Line& line, int item,

@@ -204,39 +204,66 @@ std::set<Element> elementsOf(const std::vector<ui::CollectionViewLayoutAttribute
 
 TEST_F(CollectionViewFlowLayoutTest, TheElementsInARectAreThoseAWalkOverEveryElementFinds) {
     Scatter scatter;
-    auto metrics = std::make_shared<MetricsDelegate>();
     const std::vector<int> counts = {3000, 0, 4000, 3000};
+    auto sized = std::make_shared<MetricsDelegate>();
     for (int section = 0; section < int(counts.size()); ++section)
         for (int item = 0; item < counts[std::size_t(section)]; ++item)
-            metrics->sizes[{section, item}] = {scatter.next(10, 150), scatter.next(10, 90)};
+            sized->sizes[{section, item}] = {scatter.next(10, 150), scatter.next(10, 90)};
+    struct Case {
+        std::string name;
+        std::shared_ptr<MetricsDelegate> delegate; // nullptr: none
+        Size itemSize;
+        double spacing;
+    };
+    const std::vector<Case> cases = {
+        {"sizes per item", sized, {}, 10},
+        {"one size, without a flow delegate", nullptr, {37, 23}, 10},
+        {"one size from a delegate that gives none", std::make_shared<MetricsDelegate>(), {64, 48}, 3},
+        {"one size, no spacing", nullptr, {30, 30}, 0},
+        {"items wider than the room", nullptr, {700, 500}, 10},
+    };
     layout->setHeaderReferenceSize({40, 40});
     layout->setFooterReferenceSize({25, 25});
     layout->setSectionInset({5, 7, 9, 11});
-    source = metrics;
-    for (const auto direction : {CollectionViewScrollDirection::Vertical, CollectionViewScrollDirection::Horizontal}) {
-        layout->setScrollDirection(direction);
-        show(metrics->numbered(counts));
-        std::vector<ui::CollectionViewLayoutAttributesPtr> all;
-        for (int section = 0; section < int(counts.size()); ++section) {
-            for (const char* kind : {ui::CollectionElementKindSectionHeader, ui::CollectionElementKindSectionFooter})
-                all.push_back(layout->layoutAttributesForSupplementaryViewOfKind(kind, {section, 0}));
-            for (int item = 0; item < counts[std::size_t(section)]; ++item)
-                all.push_back(layout->layoutAttributesForItemAtIndexPath({section, item}));
-        }
-        const Size content = layout->collectionViewContentSize();
-        for (int probe = 0; probe < 300; ++probe) {
-            const Rect rect{scatter.next(-50, content.width), scatter.next(-50, content.height), scatter.next(1, 400),
-                            scatter.next(1, 900)};
-            std::vector<ui::CollectionViewLayoutAttributesPtr> expected;
-            for (const auto& a : all)
-                if (a->frame().intersects(rect)) expected.push_back(a);
-            ASSERT_EQ(elementsOf(layout->layoutAttributesForElementsInRect(rect)), elementsOf(expected))
-                << rect.description();
-        }
-        // No item overlaps the next one, and all lie within the content.
-        for (std::size_t index = 0; index + 1 < all.size(); ++index) {
-            EXPECT_FALSE(all[index]->frame().intersects(all[index + 1]->frame())) << all[index]->description();
-            EXPECT_TRUE((Rect{{0, 0}, content}).containsRect(all[index]->frame())) << all[index]->description();
+    for (const auto& c : cases) {
+        layout->setItemSize(c.itemSize);
+        layout->setMinimumInteritemSpacing(c.spacing);
+        layout->setMinimumLineSpacing(c.spacing);
+        source = c.delegate ? c.delegate : std::make_shared<MetricsDelegate>();
+        for (const auto direction :
+             {CollectionViewScrollDirection::Vertical, CollectionViewScrollDirection::Horizontal}) {
+            layout->setScrollDirection(direction);
+            show(source->numbered(counts));
+            if (!c.delegate) {
+                collectionView->setDelegate({});
+                collectionView->layoutIfNeeded();
+            }
+            std::vector<ui::CollectionViewLayoutAttributesPtr> all;
+            for (int section = 0; section < int(counts.size()); ++section) {
+                for (const char* kind :
+                     {ui::CollectionElementKindSectionHeader, ui::CollectionElementKindSectionFooter})
+                    all.push_back(layout->layoutAttributesForSupplementaryViewOfKind(kind, {section, 0}));
+                for (int item = 0; item < counts[std::size_t(section)]; ++item)
+                    all.push_back(layout->layoutAttributesForItemAtIndexPath({section, item}));
+            }
+            const Size content = layout->collectionViewContentSize();
+            for (int probe = 0; probe < 300; ++probe) {
+                const Rect rect{scatter.next(-50, content.width), scatter.next(-50, content.height),
+                                scatter.next(1, 400), scatter.next(1, 900)};
+                std::vector<ui::CollectionViewLayoutAttributesPtr> expected;
+                for (const auto& a : all)
+                    if (a->frame().intersects(rect)) expected.push_back(a);
+                ASSERT_EQ(elementsOf(layout->layoutAttributesForElementsInRect(rect)), elementsOf(expected))
+                    << c.name << " " << rect.description();
+            }
+            // No item overlaps the next one, and all lie within the content
+            // (but for items wider than the room).
+            for (std::size_t index = 0; index + 1 < all.size(); ++index) {
+                EXPECT_FALSE(all[index]->frame().intersects(all[index + 1]->frame())) << c.name;
+                if (c.itemSize.width < 700) {
+                    EXPECT_TRUE((Rect{{0, 0}, content}).containsRect(all[index]->frame())) << c.name;
+                }
+            }
         }
     }
 }
