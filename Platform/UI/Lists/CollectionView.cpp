@@ -44,14 +44,16 @@ struct ScopeExit {
 template <class Leave>
 ScopeExit(Leave) -> ScopeExit<Leave>;
 
-// The offset along one axis that puts the span [start, start + length)
-// where `position` says, within a visible length of `size` less the insets.
+// The scroll positions of one axis: towards its start, centred, towards its end.
 struct AxisPositions {
     unsigned first;
     unsigned centered;
     unsigned last;
 };
 
+// The offset along one axis that puts the span [start, start + length)
+// where `position` says, within a visible length of `size` less the insets;
+// with no position on the axis, the least movement that shows the span.
 double scrolledTo(double start, double length, double current, double size, double insetStart, double insetEnd,
                   unsigned position, AxisPositions names) {
     const double visible = size - insetStart - insetEnd;
