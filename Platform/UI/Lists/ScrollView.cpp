@@ -332,9 +332,9 @@ void ScrollView::endDragging(graphics::Point velocity, bool mayMove) {
     const Point proposed = !mayMove         ? offset
                            : pagingEnabled_ ? pagedOffset(velocity)
                                             : clampedOffset(projectedOffset(velocity), range);
-    Point target = proposed;
-    if (auto delegate = lockedDelegate())
-        delegate->scrollViewWillEndDragging(*this, {velocity.x / 1000, velocity.y / 1000}, target);
+    const Point perMillisecond{velocity.x / 1000, velocity.y / 1000};
+    Point target = mayMove ? targetContentOffsetForProposedContentOffset(proposed, perMillisecond) : proposed;
+    if (auto delegate = lockedDelegate()) delegate->scrollViewWillEndDragging(*this, perMillisecond, target);
     dragging_ = false;
     target = clampedOffset(target, range);
     const bool moves = mayMove && (isOutOfRange() || std::abs(target.x - offset.x) >= ScrollAxisMotion::RestDistance ||
@@ -343,6 +343,12 @@ void ScrollView::endDragging(graphics::Point velocity, bool mayMove) {
     if (moves) return startDeceleration(velocity, target, target != proposed);
     if (!zooming_ && motion_.kind == MotionKind::None) settleIntoRange();
     fadeIndicators();
+}
+
+graphics::Point ScrollView::targetContentOffsetForProposedContentOffset(graphics::Point proposed,
+                                                                        graphics::Point velocity) {
+    (void)velocity;
+    return proposed;
 }
 
 graphics::Point ScrollView::contentVelocity() const {

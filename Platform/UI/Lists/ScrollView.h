@@ -213,6 +213,12 @@ protected:
     graphics::Point minimumContentOffset() const;
     graphics::Point maximumContentOffset() const;
     std::shared_ptr<ScrollViewDelegate> lockedDelegate() const { return delegate_.lock(); }
+    // Where a drag that ended at `velocity` (points per millisecond) comes
+    // to rest, given `proposed` (the projected or paged offset), before the
+    // delegate's scrollViewWillEndDragging may move it. The base answers
+    // `proposed`; a collection view asks its layout.
+    virtual graphics::Point targetContentOffsetForProposedContentOffset(graphics::Point proposed,
+                                                                        graphics::Point velocity);
 
 private:
     friend class ScrollViewPanGestureRecognizer;
