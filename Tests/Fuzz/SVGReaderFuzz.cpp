@@ -1,0 +1,104 @@
+// libFuzzer target for the SVG floor-plan reader: bytes → document → layer
+// tree. Any input either gives no document, throws "invalid coord" (the one
+// exception the reader raises), or gives a document whose layer tree keeps
+// the reader's promises: one layer per layered element, made once; the
+// root framed by the document's size; every shape layer with geometry
+// framed by the integral box of its path, the path inside it; every group
+// framed around its sublayers; layers found by their names.
+
+#include "EmbeddedLibs/svgreader/SVGDocument.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/UI/Layers/ShapeLayer.h"
+#include "Tests/Fuzz/FuzzTarget.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+using fuzzing::check;
+using graphics::Rect;
+
+// The reader's messages are expected here: keep them out of the output.
+class SilentLog : public SVGLog {
+protected:
+    void write(const std::string&) override {}
+};
+
+bool isFinite(const Rect& r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
+// Whole numbers, where doubles still hold every whole number exactly.
+bool isIntegral(const Rect& r) {
+    const auto whole = [](double v) { return std::fabs(v) > 1e15 || v == std::floor(v); };
+    return whole(r.origin.x) && whole(r.origin.y) && whole(r.size.width) && whole(r.size.height);
+}
+
+// `inner` lies within `outer`, up to rounding.
+bool isWithin(const Rect& inner, const Rect& outer) {
+    const double slack = 1e-6 + 1e-9 * (std::fabs(outer.minX()) + std::fabs(outer.minY()) + outer.width() +
+                                        outer.height() + std::fabs(inner.minX()) + std::fabs(inner.minY()));
+    return inner.minX() >= outer.minX() - slack && inner.minY() >= outer.minY() - slack &&
+           inner.maxX() <= outer.maxX() + slack && inner.maxY() <= outer.maxY() + slack;
+}
+
+bool hasGeometry(const ui::Layer& layer) {
+    const auto* shape = dynamic_cast<const ui::ShapeLayer*>(&layer);
+    return !shape || shape->path().has_value();
+}
+
+std::size_t checkLayer(const ui::Layer& layer) {
+    std::size_t count = 1;
+    const Rect frame = layer.frame();
+    const Rect bounds{0, 0, frame.width(), frame.height()};
+    if (const auto* shape = dynamic_cast<const ui::ShapeLayer*>(&layer); shape && shape->path()) {
+        check(isFinite(frame), "a shape's frame is finite");
+        check(isIntegral(frame), "a shape's frame is integral");
+        const Rect box = shape->path()->pathBoundingBox();
+        check(isFinite(box) && isWithin(box, bounds), "a shape's path lies in its frame");
+    }
+    const bool isGroup = !dynamic_cast<const ui::ShapeLayer*>(&layer) && !layer.sublayers().empty();
+    for (const auto& sublayer : layer.sublayers()) {
+        count += checkLayer(*sublayer);
+        if (isGroup && layer.superlayer() && hasGeometry(*sublayer) && isFinite(frame) && isFinite(sublayer->frame()))
+            check(isWithin(sublayer->frame(), bounds), "a group frames its sublayers");
+    }
+    return count;
+}
+
+} // namespace
+
+ORVANE_FUZZ_TARGET(SVGReader) {
+    static const bool quiet = [] {
+        SVGLog::install(std::make_shared<SilentLog>());
+        return true;
+    }();
+    (void)quiet;
+    std::shared_ptr<OV_SVGDocument> document;
+    try {
+        document = OV_SVGDocument::documentWithData(foundation::Data(data, size));
+    } catch (const foundation::Exception& e) {
+        check(e.reason() == "invalid coord", "only unreadable coordinates throw");
+        return 0;
+    }
+    if (!document) return 0;
+    const auto tree = document->layerTree();
+    check(tree && tree == document->layerTree(), "the layer tree is made once");
+    check(tree->frame() == Rect(0, 0, document->width(), document->height()) || !isFinite(tree->frame()),
+          "the root has the document's size");
+    std::size_t layered = 1;
+    document->applyAggregator([&](OV_SVGElement&) { ++layered; });
+    check(checkLayer(*tree) == layered, "one layer per layered element");
+    std::size_t looked = 0;
+    document->applyAggregator([&](OV_SVGElement& element) {
+        if (!element.identifier() || ++looked > 8) return;
+        const auto found = document->layerWithIdentifier(*element.identifier());
+        check(found && found->name() == *element.identifier(), "a named layer is found by its name");
+    });
+    return 0;
+}
