@@ -6,6 +6,8 @@
 
 void OV_SVGDefsElement::addChild(const OV_SVGElementPtr& child) {
     OV_SVGElement::addChild(child);
-    if (child && typeid(*child) == typeid(OV_SVGStyleElement))
+    if (!child) return;
+    const OV_SVGElement& element = *child;
+    if (typeid(element) == typeid(OV_SVGStyleElement))
         lastStyleElement_ = std::static_pointer_cast<OV_SVGStyleElement>(child);
 }

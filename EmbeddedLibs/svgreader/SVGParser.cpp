@@ -20,6 +20,7 @@
 #include "Platform/Foundation/UUID.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -104,7 +105,13 @@ void initializeLibxml() {
 }
 
 struct ContextDeleter {
-    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+    void operator()(xmlParserCtxt* context) const {
+        // Entity declarations make libxml2 keep a document of its own in
+        // the context (for SAX users), which freeing the context leaves.
+        if (context->myDoc) xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
+        xmlFreeParserCtxt(context);
+    }
 };
 
 struct FileCloser {

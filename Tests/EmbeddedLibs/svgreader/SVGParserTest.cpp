@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -92,6 +94,17 @@ TEST_F(SVGParser, EntitiesAreNeitherExpandedNorLoaded) {
     }
     laughs += "]><svg><title>&k;</title></svg>";
     EXPECT_EQ(read(laughs), nullptr);
+}
+
+// Entity declarations make libxml2 keep a document of its own for SAX
+// users; a read frees it with the parser.
+TEST_F(SVGParser, ReadsLeaveNothingBehind) {
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"" + std::string(10000, 'x') +
+                             "\">]><svg><title>t</title></svg>";
+    read(text);
+    const auto before = static_cast<long>(mallinfo2().uordblks);
+    for (int i = 0; i < 100; ++i) read(text);
+    EXPECT_LT(static_cast<long>(mallinfo2().uordblks) - before, 100000);
 }
 
 TEST_F(SVGParser, NamespacePrefixesAreDropped) {
