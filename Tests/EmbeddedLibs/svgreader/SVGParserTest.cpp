@@ -197,6 +197,7 @@ TEST_F(SVGParser, GeometryBeyondWhatTheSizeAllowsFailsTheRead) {
     const std::string text =
         svgAround("<defs><style>.big { d: " + data + "; }</style></defs><g class=\"big\">" + paths + "</g>");
     EXPECT_EQ(read(text), nullptr);
+    ASSERT_FALSE(log().messages.empty());
     EXPECT_TRUE(log().messages.front().starts_with("Parser error: The shapes build ")) << log().messages.front();
 
     // The same class on a few paths is read.
