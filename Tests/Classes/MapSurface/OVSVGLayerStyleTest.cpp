@@ -239,15 +239,15 @@ TEST_F(LayerStyleTextures, TexturesThatCannotBeLoadedAreLeftOut) {
     EXPECT_NE(tiled->fillPatternColor(), nullptr);
 
     std::shared_ptr<OVSVGLayerStyle> wide, missing;
-    EXPECT_NO_THROW(wide = OVSVGLayerStyle::fromCAShapeLayer(
+    ASSERT_NO_THROW(wide = OVSVGLayerStyle::fromCAShapeLayer(
                         layerWithTextures({{"fill-texture", "Wide"}, {"stroke-texture", "Wide"}})));
     EXPECT_EQ(wide->fillImagePath(), "Wide");
     EXPECT_EQ(wide->fillPatternColor(), nullptr);
     EXPECT_EQ(wide->strokePatternColor(), nullptr);
-    EXPECT_NO_THROW(wide->buildLimitationsForName("rooms", 10, 400, kViewport));
+    ASSERT_NO_THROW(wide->buildLimitationsForName("rooms", 10, 400, kViewport));
     EXPECT_EQ(wide->fillPatternColor(), nullptr);
 
-    EXPECT_NO_THROW(missing = OVSVGLayerStyle::fromCAShapeLayer(layerWithTextures({{"stroke-texture", "Missing"}})));
+    ASSERT_NO_THROW(missing = OVSVGLayerStyle::fromCAShapeLayer(layerWithTextures({{"stroke-texture", "Missing"}})));
     EXPECT_EQ(missing->strokeImagePath(), "Missing");
     EXPECT_EQ(missing->strokePatternColor(), nullptr);
 
