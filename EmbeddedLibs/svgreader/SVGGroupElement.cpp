@@ -3,17 +3,6 @@
 #include "EmbeddedLibs/svgreader/SVGDefsElement.h"
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 #include "EmbeddedLibs/svgreader/SVGNumbers.h"
-#include "Platform/UI/Layers/ShapeLayer.h"
-
-namespace {
-
-// A shape layer of a shape without geometry has no path and no frame.
-bool hasGeometry(const ui::Layer& layer) {
-    const auto* shape = dynamic_cast<const ui::ShapeLayer*>(&layer);
-    return !shape || shape->path().has_value();
-}
-
-} // namespace
 
 void OV_SVGGroupElement::addChild(const OV_SVGElementPtr& child) {
     OV_SVGElement::addChild(child);

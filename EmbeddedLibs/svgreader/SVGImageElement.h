@@ -24,7 +24,8 @@ public:
     const SVGLayeredElement* layered() const override { return this; }
     // A plain layer with the frame (x, y, width, height) and no content.
     ui::LayerPtr layer() const override;
-    void layoutLayer(ui::Layer&) const override {}
+    // Places what a file nests inside the element where it was drawn.
+    void layoutLayer(ui::Layer& layer) const override { moveSublayersIntoFrame(layer); }
 
 private:
     double x_ = 0;

@@ -14,7 +14,17 @@ public:
     // Arranges the element's layer once its children's layers were added.
     virtual void layoutLayer(ui::Layer& layer) const = 0;
 
+    // Whether the layer has geometry: shape layers of shapes without any
+    // have no path and take no part in arranging.
+    static bool hasGeometry(const ui::Layer& layer);
+
 protected:
+    // Makes the frames of the sublayers, given in the document's
+    // coordinates, relative to the layer's own frame. Shapes, text and
+    // images hold nothing in valid SVG; what a file puts inside them still
+    // lands where it was drawn.
+    static void moveSublayersIntoFrame(ui::Layer& layer);
+
     SVGLayeredElement() = default;
     SVGLayeredElement(const SVGLayeredElement&) = default;
     SVGLayeredElement& operator=(const SVGLayeredElement&) = default;

@@ -78,7 +78,8 @@ public:
     // A shape without geometry, or with geometry that is not finite, has no
     // path and the frame (0, 0, 0, 0).
     ui::LayerPtr layer() const override;
-    void layoutLayer(ui::Layer&) const override {}
+    // Places what a file nests inside the element where it was drawn.
+    void layoutLayer(ui::Layer& layer) const override { moveSublayersIntoFrame(layer); }
 
 private:
     void readFill(const std::string& fill);

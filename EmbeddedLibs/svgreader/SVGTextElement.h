@@ -33,7 +33,8 @@ public:
     // A text layer with the frame (x, y) and the measured size of the text,
     // left aligned, in black.
     ui::LayerPtr layer() const override;
-    void layoutLayer(ui::Layer&) const override {}
+    // Places what a file nests inside the element where it was drawn.
+    void layoutLayer(ui::Layer& layer) const override { moveSublayersIntoFrame(layer); }
 
 private:
     double x_ = 0;

@@ -1,13 +1,16 @@
 // libFuzzer target for the SVG floor-plan reader: bytes → document → layer
 // tree. Any input either gives no document, throws "invalid coord" (the one
 // exception the reader raises), or gives a document whose layer tree keeps
-// the reader's promises: one layer per layered element, made once; the
-// root framed by the document's size; every shape layer with geometry
-// framed by the integral box of its path, the path inside it; every group
-// framed around its sublayers; layers found by their names.
+// the reader's promises: one layer per layered element, in order, made
+// once; the root framed by the document's size; every shape layer with
+// geometry framed by the integral box of its path, the path inside it, and
+// drawn where the document puts the shape; every group framed around its
+// sublayers; layers found by their names.
 
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
+#include "EmbeddedLibs/svgreader/SVGGroupElement.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
+#include "EmbeddedLibs/svgreader/SVGShapeElement.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Layers/ShapeLayer.h"
@@ -47,27 +50,35 @@ bool isWithin(const Rect& inner, const Rect& outer) {
            inner.maxX() <= outer.maxX() + slack && inner.maxY() <= outer.maxY() + slack;
 }
 
-bool hasGeometry(const ui::Layer& layer) {
-    const auto* shape = dynamic_cast<const ui::ShapeLayer*>(&layer);
-    return !shape || shape->path().has_value();
-}
-
-std::size_t checkLayer(const ui::Layer& layer) {
+// Walks the layered elements and their layers side by side. `origin` is
+// where the layer's parent sits in the document.
+std::size_t checkLayer(const OV_SVGElement& element, const ui::Layer& layer, graphics::Point origin) {
     std::size_t count = 1;
     const Rect frame = layer.frame();
     const Rect bounds{0, 0, frame.width(), frame.height()};
+    const graphics::Point here{origin.x + frame.minX(), origin.y + frame.minY()};
     if (const auto* shape = dynamic_cast<const ui::ShapeLayer*>(&layer); shape && shape->path()) {
         check(isFinite(frame), "a shape's frame is finite");
         check(isIntegral(frame), "a shape's frame is integral");
         const Rect box = shape->path()->pathBoundingBox();
         check(isFinite(box) && isWithin(box, bounds), "a shape's path lies in its frame");
+        const auto* shapeElement = dynamic_cast<const OV_SVGShapeElement*>(&element);
+        check(shapeElement && shapeElement->path(), "a shape layer with a path comes from a shape with one");
+        const Rect drawn = box.offsetBy(here.x, here.y);
+        const Rect read = shapeElement->path()->pathBoundingBox();
+        check(isWithin(drawn, read) && isWithin(read, drawn), "a shape lands where the document draws it");
     }
-    const bool isGroup = !dynamic_cast<const ui::ShapeLayer*>(&layer) && !layer.sublayers().empty();
-    for (const auto& sublayer : layer.sublayers()) {
-        count += checkLayer(*sublayer);
-        if (isGroup && layer.superlayer() && hasGeometry(*sublayer) && isFinite(frame) && isFinite(sublayer->frame()))
+    const bool isGroup = dynamic_cast<const OV_SVGGroupElement*>(&element) != nullptr;
+    std::size_t index = 0;
+    for (const auto& child : element.children()) {
+        if (!child->layered()) continue;
+        check(index < layer.sublayers().size(), "every layered child has a layer");
+        const auto& sublayer = layer.sublayers()[index++];
+        count += checkLayer(*child, *sublayer, here);
+        if (isGroup && SVGLayeredElement::hasGeometry(*sublayer) && isFinite(frame) && isFinite(sublayer->frame()))
             check(isWithin(sublayer->frame(), bounds), "a group frames its sublayers");
     }
+    check(index == layer.sublayers().size(), "no layer without an element");
     return count;
 }
 
@@ -93,7 +104,7 @@ ORVANE_FUZZ_TARGET(SVGReader) {
           "the root has the document's size");
     std::size_t layered = 1;
     document->applyAggregator([&](OV_SVGElement&) { ++layered; });
-    check(checkLayer(*tree) == layered, "one layer per layered element");
+    check(checkLayer(*document, *tree, {}) == layered, "one layer per layered element");
     std::size_t looked = 0;
     document->applyAggregator([&](OV_SVGElement& element) {
         if (!element.identifier() || ++looked > 8) return;

@@ -150,4 +150,26 @@ TEST_F(SVGShapes, TextAndImageLayers) {
     EXPECT_EQ(layers[2]->frame(), graphics::Rect(1, 0, 0, 0)) << "an empty text";
 }
 
+// Shapes, text and images hold nothing in valid SVG. What a file nests in
+// them still lands where the document draws it: the frames of all
+// enclosing layers added to the inner shape's give its own place.
+TEST_F(SVGShapes, ShapesNestedInShapesLandWhereDrawn) {
+    const auto document =
+        read(svgAround("<g id=\"g\"><rect id=\"outer\" x=\"100\" y=\"50\" width=\"20\" height=\"20\">"
+                       "<rect id=\"inner\" x=\"110\" y=\"60\" width=\"5\" height=\"5\"/></rect>"
+                       "<text x=\"30\" y=\"40\"><circle id=\"dot\" cx=\"35\" cy=\"45\" r=\"1\"/></text>"
+                       "</g>"));
+    ASSERT_NE(document, nullptr);
+    const auto absolute = [&](const std::string& name) {
+        auto layer = document->layerWithIdentifier(name);
+        graphics::Point origin;
+        for (auto l = layer; l; l = l->superlayer())
+            origin = {origin.x + l->frame().minX(), origin.y + l->frame().minY()};
+        return origin;
+    };
+    EXPECT_EQ(absolute("outer"), graphics::Point(100, 50));
+    EXPECT_EQ(absolute("inner"), graphics::Point(110, 60));
+    EXPECT_EQ(absolute("dot"), graphics::Point(34, 44));
+}
+
 } // namespace
