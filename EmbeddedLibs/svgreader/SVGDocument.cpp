@@ -109,7 +109,7 @@ void OV_SVGDocument::parseAttributes(const OV_SVGAttributes& attributes) {
         const auto* text = attributes.find(name);
         if (!text) return;
         const double value = OV_SVGNumberFromString(*text);
-        if (std::isfinite(value)) field = value;
+        if (std::isfinite(value) && value >= 0) field = value;
         else SVGLog::log("SVG contains invalid data");
     };
     readSize("width", width_);
@@ -118,7 +118,7 @@ void OV_SVGDocument::parseAttributes(const OV_SVGAttributes& attributes) {
 }
 
 ui::LayerPtr OV_SVGDocument::layer() const {
-    auto layer = std::make_shared<ui::Layer>();
+    auto layer = makeLayer();
     layer->setFrame({0, 0, width_, height_});
     return layer;
 }

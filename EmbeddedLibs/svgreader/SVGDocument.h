@@ -82,7 +82,7 @@ public:
 
     void addChild(const OV_SVGElementPtr& child) override;
     // Reads "id", "width", "height" and "version". A size that is not a
-    // finite number is skipped.
+    // finite number of 0 or more is skipped (and logged).
     void parseAttributes(const OV_SVGAttributes& attributes) override;
 
     const SVGLayeredElement* layered() const override { return this; }

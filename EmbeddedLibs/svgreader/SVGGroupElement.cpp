@@ -22,7 +22,7 @@ void OV_SVGGroupElement::parseAttributes(const OV_SVGAttributes& attributes) {
 }
 
 ui::LayerPtr OV_SVGGroupElement::layer() const {
-    auto layer = std::make_shared<ui::Layer>();
+    auto layer = makeLayer();
     if (identifier()) layer->setName(*identifier());
     layer->setOpacity(static_cast<float>(opacity_));
     layer->setShouldRasterize(true);

@@ -14,7 +14,7 @@ void OV_SVGImageElement::parseAttributes(const OV_SVGAttributes& attributes) {
 }
 
 ui::LayerPtr OV_SVGImageElement::layer() const {
-    auto layer = std::make_shared<ui::Layer>();
+    auto layer = makeLayer();
     if (identifier()) layer->setName(*identifier());
     layer->setFrame({x_, y_, width_, height_});
     return layer;

@@ -111,7 +111,7 @@ void OV_SVGShapeElement::readShadow(const std::string& shadow) {
 }
 
 ui::LayerPtr OV_SVGShapeElement::layer() const {
-    auto layer = std::make_shared<ui::ShapeLayer>();
+    auto layer = makeLayer<ui::ShapeLayer>();
     if (identifier()) layer->setName(*identifier());
     layer->setOpacity(static_cast<float>(opacity_));
     if (path_ && !path_->isEmpty()) {

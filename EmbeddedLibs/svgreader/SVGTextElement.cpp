@@ -21,7 +21,7 @@ ui::LayerPtr OV_SVGTextElement::layer() const {
     attributes.font = *font;
     const graphics::Size measured = text.empty() ? graphics::Size{} : graphics::sizeWithAttributes(text, attributes);
 
-    auto layer = std::make_shared<ui::TextLayer>();
+    auto layer = makeLayer<ui::TextLayer>();
     if (identifier()) layer->setName(*identifier());
     layer->setFontName(font->familyName());
     layer->setFontSize(size);

@@ -74,7 +74,9 @@ std::size_t checkLayer(const OV_SVGElement& element, const ui::Layer& layer, gra
         if (!child->layered()) continue;
         check(index < layer.sublayers().size(), "every layered child has a layer");
         const auto& sublayer = layer.sublayers()[index++];
-        count += checkLayer(*child, *sublayer, here);
+        // Children of the root are placed in the document's coordinates.
+        const bool isRoot = &element == static_cast<const OV_SVGElement*>(element.document().get());
+        count += checkLayer(*child, *sublayer, isRoot ? graphics::Point{} : here);
         if (isGroup && SVGLayeredElement::hasGeometry(*sublayer) && isFinite(frame) && isFinite(sublayer->frame()))
             check(isWithin(sublayer->frame(), bounds), "a group frames its sublayers");
     }

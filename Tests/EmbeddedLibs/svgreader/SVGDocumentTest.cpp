@@ -30,6 +30,7 @@ TEST_F(SVGDocument, Size) {
         {"width=\"100%\" height=\"50%\"", 100, 50},
         {"width=\"12.5px\"", 12.5, 100},
         {"width=\"1e39\" height=\"-1e39\"", 100, 100},
+        {"width=\"-5\" height=\"0\"", 100, 0},
         {"width=\"wide\"", 0, 100},
     };
     for (const auto& c : cases) {
@@ -39,7 +40,7 @@ TEST_F(SVGDocument, Size) {
         EXPECT_EQ(document->height(), c.height) << c.attributes;
         EXPECT_EQ(document->layerTree()->frame(), graphics::Rect(0, 0, c.width, c.height));
     }
-    EXPECT_EQ(log().count("SVG contains invalid data"), 2u);
+    EXPECT_EQ(log().count("SVG contains invalid data"), 3u);
     const auto framed = std::make_shared<OV_SVGDocument>(graphics::Rect{5, 5, 30, 40});
     EXPECT_EQ(framed->width(), 30);
     EXPECT_EQ(framed->height(), 40);

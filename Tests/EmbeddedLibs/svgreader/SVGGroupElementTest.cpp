@@ -98,6 +98,20 @@ TEST_F(SVGGroup, FramesAreRelativeToTheGroup) {
               "  layer \"empty\" {{0, 0}, {0, 0}}\n");
 }
 
+// A frame keeps its origin exactly, however large the group: a shape far
+// away does not move its neighbours.
+TEST_F(SVGGroup, FarShapesDoNotMoveTheirNeighbours) {
+    const auto document = read(svgAround("<g id=\"g\"><circle id=\"near\" cx=\"150\" cy=\"1.5\" r=\"3\"/>"
+                                         "<circle cx=\"250\" cy=\"6666666666666666666666666666\" r=\"3\"/></g>"));
+    ASSERT_NE(document, nullptr);
+    const auto group = document->layerWithIdentifier("g");
+    const auto near = std::dynamic_pointer_cast<ui::ShapeLayer>(document->layerWithIdentifier("near"));
+    EXPECT_EQ(group->frame().origin, graphics::Point(147, -2));
+    const graphics::Rect drawn = near->path()->pathBoundingBox().offsetBy(group->frame().minX() + near->frame().minX(),
+                                                                          group->frame().minY() + near->frame().minY());
+    EXPECT_EQ(drawn, graphics::Rect(147, -1.5, 6, 6));
+}
+
 TEST_F(SVGGroup, GroupOfShapesWithoutGeometryKeepsAnEmptyFrame) {
     const auto document = read(svgAround("<g id=\"g\"><rect rx=\"1\"/><polygon/><text>t</text></g>"
                                          "<g id=\"h\"><rect rx=\"1\"/></g>"));
