@@ -35,6 +35,15 @@ bool isFinite(const graphics::Rect& rect) {
            std::isfinite(rect.size.height);
 }
 
+// Control points included: a curve bent by an infinite control point has
+// no meaningful outline.
+bool hasFinitePoints(const graphics::Path& path) {
+    for (const auto& element : path.elements())
+        for (int i = 0; i < element.pointCount(); ++i)
+            if (!std::isfinite(element.points[i].x) || !std::isfinite(element.points[i].y)) return false;
+    return true;
+}
+
 std::optional<graphics::LineCap> lineCapNamed(const std::string& name) {
     if (name == "butt") return graphics::LineCap::Butt;
     if (name == "round") return graphics::LineCap::Round;
@@ -116,7 +125,7 @@ ui::LayerPtr OV_SVGShapeElement::layer() const {
     layer->setOpacity(static_cast<float>(opacity_));
     if (path_ && !path_->isEmpty()) {
         const graphics::Rect bounds = path_->pathBoundingBox();
-        if (isFinite(bounds)) {
+        if (hasFinitePoints(*path_) && isFinite(bounds)) {
             const graphics::Rect frame = bounds.integral();
             layer->setPath(OV_CGPathCreateByOffsettingPath(*path_, frame.minX(), frame.minY()));
             layer->setFrame(frame);

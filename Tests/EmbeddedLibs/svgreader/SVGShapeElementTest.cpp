@@ -109,10 +109,11 @@ TEST_F(SVGShapes, Geometry) {
          "{19.8000011444092, 20.1999988555908}}"},
         {"<path d=\"\"/>", "shape \"\" {{0, 0}, {0, 0}} fill #000000ff no path"},
         {"<path d=\"M0,0 L1e39,0\"/>", "shape \"\" {{0, 0}, {0, 0}} fill #000000ff no path"},
+        {"<path d=\"M1,0 C0,10 1e39,-10 20,0\"/>", "shape \"\" {{0, 0}, {0, 0}} fill #000000ff no path"},
     };
     for (const auto& c : cases) EXPECT_EQ(lineOf(c.element), c.line) << c.element;
     EXPECT_EQ(log().count("Unsupported corner-radius configuration: rx differs from ry"), 1u);
-    EXPECT_EQ(log().count("SVG contains invalid data"), 1u);
+    EXPECT_EQ(log().count("SVG contains invalid data"), 2u);
 }
 
 TEST_F(SVGShapes, CircleRadius) {
