@@ -42,10 +42,12 @@ bool isIntegral(const Rect& r) {
     return whole(r.origin.x) && whole(r.origin.y) && whole(r.size.width) && whole(r.size.height);
 }
 
-// `inner` lies within `outer`, up to rounding.
-bool isWithin(const Rect& inner, const Rect& outer) {
-    const double slack = 1e-6 + 1e-9 * (std::fabs(outer.minX()) + std::fabs(outer.minY()) + outer.width() +
-                                        outer.height() + std::fabs(inner.minX()) + std::fabs(inner.minY()));
+// `inner` lies within `outer`, up to the rounding of numbers as large as
+// theirs and `place` (where in the document they are).
+bool isWithin(const Rect& inner, const Rect& outer, graphics::Point place = {}) {
+    const double slack =
+        1e-6 + 1e-9 * (std::fabs(outer.minX()) + std::fabs(outer.minY()) + outer.width() + outer.height() +
+                       std::fabs(inner.minX()) + std::fabs(inner.minY()) + std::fabs(place.x) + std::fabs(place.y));
     return inner.minX() >= outer.minX() - slack && inner.minY() >= outer.minY() - slack &&
            inner.maxX() <= outer.maxX() + slack && inner.maxY() <= outer.maxY() + slack;
 }
@@ -57,16 +59,21 @@ std::size_t checkLayer(const OV_SVGElement& element, const ui::Layer& layer, gra
     const Rect frame = layer.frame();
     const Rect bounds{0, 0, frame.width(), frame.height()};
     const graphics::Point here{origin.x + frame.minX(), origin.y + frame.minY()};
+    // How large the numbers that placed the layer were: the sums above
+    // round at their scale.
+    const graphics::Point scale{std::fabs(origin.x) + std::fabs(frame.minX()),
+                                std::fabs(origin.y) + std::fabs(frame.minY())};
     if (const auto* shape = dynamic_cast<const ui::ShapeLayer*>(&layer); shape && shape->path()) {
         check(isFinite(frame), "a shape's frame is finite");
         check(isIntegral(frame), "a shape's frame is integral");
         const Rect box = shape->path()->pathBoundingBox();
-        check(isFinite(box) && isWithin(box, bounds), "a shape's path lies in its frame");
+        check(isFinite(box) && isWithin(box, bounds, scale), "a shape's path lies in its frame");
         const auto* shapeElement = dynamic_cast<const OV_SVGShapeElement*>(&element);
         check(shapeElement && shapeElement->path(), "a shape layer with a path comes from a shape with one");
         const Rect drawn = box.offsetBy(here.x, here.y);
         const Rect read = shapeElement->path()->pathBoundingBox();
-        check(isWithin(drawn, read) && isWithin(read, drawn), "a shape lands where the document draws it");
+        check(isWithin(drawn, read, scale) && isWithin(read, drawn, scale),
+              "a shape lands where the document draws it");
     }
     const bool isGroup = dynamic_cast<const OV_SVGGroupElement*>(&element) != nullptr;
     std::size_t index = 0;
@@ -78,7 +85,7 @@ std::size_t checkLayer(const OV_SVGElement& element, const ui::Layer& layer, gra
         const bool isRoot = &element == static_cast<const OV_SVGElement*>(element.document().get());
         count += checkLayer(*child, *sublayer, isRoot ? graphics::Point{} : here);
         if (isGroup && SVGLayeredElement::hasGeometry(*sublayer) && isFinite(frame) && isFinite(sublayer->frame()))
-            check(isWithin(sublayer->frame(), bounds), "a group frames its sublayers");
+            check(isWithin(sublayer->frame(), bounds, scale), "a group frames its sublayers");
     }
     check(index == layer.sublayers().size(), "no layer without an element");
     return count;
