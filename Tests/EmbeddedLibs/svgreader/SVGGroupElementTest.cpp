@@ -106,7 +106,7 @@ TEST_F(SVGGroup, FarShapesDoNotMoveTheirNeighbours) {
     ASSERT_NE(document, nullptr);
     const auto group = document->layerWithIdentifier("g");
     const auto near = std::dynamic_pointer_cast<ui::ShapeLayer>(document->layerWithIdentifier("near"));
-    EXPECT_EQ(group->frame().origin, graphics::Point(147, -2));
+    EXPECT_EQ(group->frame().origin, (graphics::Point{147, -2}));
     const graphics::Rect drawn = near->path()->pathBoundingBox().offsetBy(group->frame().minX() + near->frame().minX(),
                                                                           group->frame().minY() + near->frame().minY());
     EXPECT_EQ(drawn, graphics::Rect(147, -1.5, 6, 6));
@@ -117,7 +117,7 @@ TEST_F(SVGGroup, GroupOfShapesWithoutGeometryKeepsAnEmptyFrame) {
                                          "<g id=\"h\"><rect rx=\"1\"/></g>"));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->layerWithIdentifier("h")->frame(), graphics::Rect(0, 0, 0, 0));
-    EXPECT_EQ(document->layerWithIdentifier("g")->frame().origin, graphics::Point(0, 0)) << "the text layer counts";
+    EXPECT_EQ(document->layerWithIdentifier("g")->frame().origin, (graphics::Point{0, 0})) << "the text layer counts";
 }
 
 } // namespace

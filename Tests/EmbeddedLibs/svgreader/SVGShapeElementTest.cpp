@@ -139,7 +139,7 @@ TEST_F(SVGShapes, TextAndImageLayers) {
     EXPECT_FALSE(text->fontName().empty());
     EXPECT_EQ(text->alignmentMode(), ui::TextAlignment::Left);
     EXPECT_EQ(text->foregroundColor(), graphics::Color::black());
-    EXPECT_EQ(text->frame().origin, graphics::Point(12, 30));
+    EXPECT_EQ(text->frame().origin, (graphics::Point{12, 30}));
     EXPECT_GT(text->frame().size.width, 40);
     EXPECT_GT(text->frame().size.height, 10);
 
@@ -168,9 +168,9 @@ TEST_F(SVGShapes, ShapesNestedInShapesLandWhereDrawn) {
             origin = {origin.x + l->frame().minX(), origin.y + l->frame().minY()};
         return origin;
     };
-    EXPECT_EQ(absolute("outer"), graphics::Point(100, 50));
-    EXPECT_EQ(absolute("inner"), graphics::Point(110, 60));
-    EXPECT_EQ(absolute("dot"), graphics::Point(34, 44));
+    EXPECT_EQ(absolute("outer"), (graphics::Point{100, 50}));
+    EXPECT_EQ(absolute("inner"), (graphics::Point{110, 60}));
+    EXPECT_EQ(absolute("dot"), (graphics::Point{34, 44}));
 }
 
 } // namespace
