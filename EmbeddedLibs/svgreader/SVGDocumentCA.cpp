@@ -1,0 +1,37 @@
+// The layer tree of a document.
+
+#include "EmbeddedLibs/svgreader/SVGDocument.h"
+
+#include "Platform/Foundation/MainThread.h"
+
+ui::LayerPtr OV_SVGDocument::layerTree() {
+    foundation::assertMainThread();
+    if (!layerTree_) layerTree_ = layerWithElement(*this);
+    return layerTree_;
+}
+
+ui::LayerPtr OV_SVGDocument::layerWithElement(const OV_SVGElement& element) const {
+    const SVGLayeredElement* layered = element.layered();
+    if (!layered) return nullptr;
+    ui::LayerPtr layer = layered->layer();
+    if (element.children().empty()) return layer;
+    for (const auto& child : element.children()) {
+        if (!child->layered()) continue;
+        if (auto sublayer = layerWithElement(*child)) layer->addSublayer(sublayer);
+    }
+    if (&element != this) layered->layoutLayer(*layer);
+    layer->setNeedsDisplay();
+    return layer;
+}
+
+ui::LayerPtr OV_SVGDocument::layerWithIdentifier(const std::string& identifier) {
+    return layerWithIdentifier(identifier, layerTree());
+}
+
+ui::LayerPtr OV_SVGDocument::layerWithIdentifier(const std::string& identifier, const ui::LayerPtr& layer) {
+    if (!layer) return nullptr;
+    if (layer->name() == identifier) return layer;
+    for (const auto& sublayer : layer->sublayers())
+        if (auto found = layerWithIdentifier(identifier, sublayer)) return found;
+    return nullptr;
+}

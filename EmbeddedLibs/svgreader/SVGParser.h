@@ -1,0 +1,98 @@
+#pragma once
+
+#include "EmbeddedLibs/svgreader/SVGAttributes.h"
+#include "EmbeddedLibs/svgreader/SVGElement.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class OV_SVGDocument;
+
+// Reads one SVG file (or bytes in memory) into one document through the
+// libxml2 push parser, fed in chunks of 10,240 bytes, with SAX2 callbacks.
+// Entities are not substituted, no DTD or other file is loaded, nothing is
+// fetched from the network, and libxml2 keeps its default limits (element
+// depth, text sizes). Element and attribute names are taken by their local
+// name (svg:rect is a rect, xlink:href is "href").
+//
+// A read fails on XML that is not well-formed, on an end tag that does not
+// match the open element, on elements nested deeper than 256, and on a
+// document whose shapes build more path
+// elements than its size allows (65,536 plus four per byte read): so no
+// input makes the reader's memory grow faster than the input itself.
+class OV_SVGParser {
+public:
+    static constexpr std::size_t chunkSize = 10240;
+    // Elements nest at most this deep (libxml2's push parser sets no limit
+    // of its own, and the trees are walked recursively).
+    static constexpr std::size_t maximumDepth = 256;
+    static constexpr std::size_t baseGeometryAllowance = 65536;
+    static constexpr std::size_t geometryAllowancePerByte = 4;
+
+    // A parser for one file, or for bytes that outlive it, and one document
+    // (held weakly).
+    OV_SVGParser(std::string path, std::weak_ptr<OV_SVGDocument> document);
+    OV_SVGParser(std::span<const std::uint8_t> bytes, std::weak_ptr<OV_SVGDocument> document);
+    ~OV_SVGParser();
+    OV_SVGParser(const OV_SVGParser&) = delete;
+    OV_SVGParser& operator=(const OV_SVGParser&) = delete;
+
+    // True when everything was read without error; otherwise `error` (when
+    // given) receives the reason. An exception an element raised while
+    // reading its attributes ("invalid coord") ends the read and leaves
+    // here, after the parser was released.
+    bool parse(std::string* error = nullptr);
+
+    // The elements the reader knows by name, built once.
+    using ElementFactory = OV_SVGElementPtr (*)(std::weak_ptr<OV_SVGDocument>, std::string);
+    static const std::map<std::string, ElementFactory, std::less<>>& elementMap();
+
+    // The properties of a style attribute ("fill:#fff; stroke:none"). Blanks
+    // are dropped wherever they stand; ':' ends a name, ';' or the end of
+    // the text ends a value (stored under an empty name when no ':' came).
+    static OV_SVGAttributes::Table attributesFromCSS(std::string_view text);
+
+    // The steps of reading, called from libxml2's callbacks.
+    void handleStartElement(std::string_view name, OV_SVGAttributes::Table attributes);
+    void handleEndElement(std::string_view name);
+    void handleFoundCharacters(const char* bytes, std::size_t length);
+    void handleError(std::string message);
+
+private:
+    struct Context;
+
+    bool feed(Context& context, const char* bytes, std::size_t length, bool final);
+    bool parseChunks(Context& context);
+    // Fails the read when the document's shapes outgrow the allowance.
+    void checkGeometry();
+    void logSkippedElement(std::string_view name);
+    void logSkippedAttributes(const OV_SVGElement& element, const OV_SVGAttributes& attributes);
+
+    std::string path_;
+    std::span<const std::uint8_t> bytes_;
+    bool readsFile_ = false;
+    bool failed_ = false;
+    bool storingChars_ = false;
+    std::string storedChars_;
+    std::vector<OV_SVGElementPtr> elementStack_;
+    std::weak_ptr<OV_SVGDocument> document_;
+
+    std::string errorMessage_;
+    // An exception an element raised inside a callback, raised again once
+    // libxml2 is left behind.
+    std::exception_ptr pendingException_;
+    std::size_t bytesRead_ = 0;
+    // The kinds of skipped elements and attributes logged in this read.
+    std::set<std::string, std::less<>> loggedElements_;
+    std::set<std::string, std::less<>> loggedAttributes_;
+    // Stops the push parser from inside a callback.
+    void* xmlContext_ = nullptr;
+};

@@ -1,0 +1,28 @@
+#include "EmbeddedLibs/svgreader/SVGRectElement.h"
+
+#include "EmbeddedLibs/svgreader/CGPathAdditions.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
+#include "EmbeddedLibs/svgreader/SVGNumbers.h"
+
+void OV_SVGRectElement::parseAttributes(const OV_SVGAttributes& attributes) {
+    OV_SVGShapeElement::parseAttributes(attributes);
+    const auto read = [&](const char* name, double& field) {
+        if (const auto* text = attributes.find(name)) field = OV_SVGNumberFromString(*text);
+    };
+    read("x", x_);
+    read("y", y_);
+    read("width", width_);
+    read("height", height_);
+    read("rx", rx_);
+    read("ry", ry_);
+    const graphics::Rect rect{x_, y_, width_, height_};
+    graphics::Path path;
+    if (rx_ == 0 && ry_ == 0) {
+        path.addRect(rect);
+    } else if (rx_ != ry_) {
+        SVGLog::log("Unsupported corner-radius configuration: rx differs from ry");
+    } else {
+        OV_CGPathAddRoundedRectPreiOS7(path, rx_, rect);
+    }
+    loadPath(std::move(path));
+}

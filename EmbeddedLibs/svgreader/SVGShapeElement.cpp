@@ -1,0 +1,159 @@
+#include "EmbeddedLibs/svgreader/SVGShapeElement.h"
+
+#include "EmbeddedLibs/svgreader/CGPathAdditions.h"
+#include "EmbeddedLibs/svgreader/SVGDocument.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
+#include "EmbeddedLibs/svgreader/SVGNumbers.h"
+#include "Platform/UI/Layers/ShapeLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// An opacity as the alpha byte of a colour: held to 0...1 first, so that
+// out-of-range values cannot wrap around the byte.
+std::uint8_t alphaFromOpacity(std::string_view text) {
+    const double opacity = std::clamp(OV_SVGNumberFromString(text), 0.0, 1.0);
+    return static_cast<std::uint8_t>(static_cast<int>(static_cast<float>(opacity) * 255.0f));
+}
+
+std::vector<std::string_view> splitAtCommas(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        parts.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) return parts;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+bool isFinite(const graphics::Rect& rect) {
+    return std::isfinite(rect.origin.x) && std::isfinite(rect.origin.y) && std::isfinite(rect.size.width) &&
+           std::isfinite(rect.size.height);
+}
+
+// Control points included: a curve bent by an infinite control point has
+// no meaningful outline.
+bool hasFinitePoints(const graphics::Path& path) {
+    for (const auto& element : path.elements())
+        for (int i = 0; i < element.pointCount(); ++i)
+            if (!std::isfinite(element.points[i].x) || !std::isfinite(element.points[i].y)) return false;
+    return true;
+}
+
+std::optional<graphics::LineCap> lineCapNamed(const std::string& name) {
+    if (name == "butt") return graphics::LineCap::Butt;
+    if (name == "round") return graphics::LineCap::Round;
+    if (name == "square") return graphics::LineCap::Square;
+    return std::nullopt;
+}
+
+std::optional<graphics::LineJoin> lineJoinNamed(const std::string& name) {
+    if (name == "miter") return graphics::LineJoin::Miter;
+    if (name == "round") return graphics::LineJoin::Round;
+    if (name == "bevel") return graphics::LineJoin::Bevel;
+    return std::nullopt;
+}
+
+} // namespace
+
+void OV_SVGShapeElement::loadPath(std::optional<graphics::Path> path) {
+    if (path)
+        if (const auto document = this->document()) document->addGeometry(path->elements().size());
+    path_ = std::move(path);
+}
+
+void OV_SVGShapeElement::parseAttributes(const OV_SVGAttributes& attributes) {
+    OV_SVGElement::parseAttributes(attributes);
+    attributes.find("class");
+    if (const auto* opacity = attributes.find("opacity")) opacity_ = OV_SVGNumberFromString(*opacity);
+    if (const auto* fill = attributes.find("fill")) readFill(*fill);
+    if (const auto* texture = attributes.find("fill-texture")) {
+        if (auto color = OV_SVGColorFromString(*texture); !color.url.empty()) fillTexture_ = std::move(color.url);
+    }
+    if (const auto* texture = attributes.find("stroke-texture")) {
+        if (auto color = OV_SVGColorFromString(*texture); !color.url.empty()) strokeTexture_ = std::move(color.url);
+    }
+    if (const auto* width = attributes.find("stroke-width")) strokeWidth_ = OV_SVGNumberFromString(*width);
+    if (const auto* stroke = attributes.find("stroke")) readStroke(*stroke);
+    if (const auto* opacity = attributes.find("stroke-opacity")) strokeColor_.a = alphaFromOpacity(*opacity);
+    if (const auto* opacity = attributes.find("fill-opacity")) fillColor_.a = alphaFromOpacity(*opacity);
+    if (const auto* shadow = attributes.find("client_shadow")) readShadow(*shadow);
+    if (const auto* cap = attributes.find("stroke-linecap")) lineCap_ = *cap;
+    if (const auto* join = attributes.find("stroke-linejoin")) lineJoin_ = *join;
+    if (const auto* limit = attributes.find("stroke-miterlimit")) miterlimit_ = OV_SVGNumberFromString(*limit);
+}
+
+void OV_SVGShapeElement::readFill(const std::string& fill) {
+    if (fill.starts_with("none")) {
+        fillType_ = 0;
+    } else if (fill.starts_with("url")) {
+        SVGLog::log("Gradients are no longer supported");
+        fillType_ = 0;
+    } else {
+        fillColor_ = OV_SVGColorFromString(fill);
+        fillType_ = 1;
+    }
+}
+
+void OV_SVGShapeElement::readStroke(const std::string& stroke) {
+    if (stroke.starts_with("none")) {
+        strokeWidth_ = 0;
+        return;
+    }
+    strokeColor_ = OV_SVGColorFromString(stroke);
+    if (strokeWidth_ == 0) strokeWidth_ = 1.0;
+}
+
+// "x,y,radius[,opacity[,colour]]"; the parts are not trimmed, and fewer
+// than three change nothing.
+void OV_SVGShapeElement::readShadow(const std::string& shadow) {
+    const auto parts = splitAtCommas(shadow);
+    if (parts.size() < 3) return;
+    shadowOffset_ = {OV_SVGNumberFromString(parts[0]), OV_SVGNumberFromString(parts[1])};
+    shadowRadius_ = OV_SVGNumberFromString(parts[2]);
+    if (parts.size() >= 4) shadowOpacity_ = OV_SVGNumberFromString(parts[3]);
+    if (parts.size() >= 5) shadowColor_ = OV_SVGColorFromString(parts[4]);
+}
+
+ui::LayerPtr OV_SVGShapeElement::layer() const {
+    auto layer = makeLayer<ui::ShapeLayer>();
+    if (identifier()) layer->setName(*identifier());
+    layer->setOpacity(static_cast<float>(opacity_));
+    if (path_ && !path_->isEmpty()) {
+        const graphics::Rect bounds = path_->pathBoundingBox();
+        if (hasFinitePoints(*path_) && isFinite(bounds)) {
+            const graphics::Rect frame = bounds.integral();
+            layer->setPath(OV_CGPathCreateByOffsettingPath(*path_, frame.minX(), frame.minY()));
+            layer->setFrame(frame);
+        } else {
+            SVGLog::log("SVG contains invalid data");
+            layer->setPath(std::nullopt);
+        }
+    }
+    if (strokeWidth_ != 0) {
+        layer->setLineWidth(strokeWidth_);
+        layer->setStrokeColor(OV_CGColorWithSVGColor(strokeColor_));
+    }
+    layer->setFillColor(fillType_ == 1 ? OV_CGColorWithSVGColor(fillColor_) : std::nullopt);
+    if (fillPattern_) layer->setFillColor(fillPattern_->CGColor());
+    layer->setShadowOffset(shadowOffset_);
+    if (shadowRadius_ != 0) layer->setShadowRadius(shadowRadius_);
+    if (shadowOpacity_ != 0) layer->setShadowOpacity(static_cast<float>(shadowOpacity_));
+    // A colour the layer cannot take (a url colour) casts no shadow.
+    layer->setShadowColor(OV_CGColorWithSVGColor(shadowColor_).value_or(graphics::Color::clear()));
+    std::map<std::string, std::string> style;
+    if (fillTexture_) style["fill-texture"] = *fillTexture_;
+    if (strokeTexture_) style["stroke-texture"] = *strokeTexture_;
+    if (!style.empty()) layer->setStyle(std::move(style));
+    if (lineCap_)
+        if (const auto cap = lineCapNamed(*lineCap_)) layer->setLineCap(*cap);
+    if (lineJoin_)
+        if (const auto join = lineJoinNamed(*lineJoin_)) layer->setLineJoin(*join);
+    if (miterlimit_ != 0) layer->setMiterLimit(miterlimit_);
+    layer->setShouldRasterize(true);
+    return layer;
+}

@@ -1,0 +1,154 @@
+#include "EmbeddedLibs/svgreader/SVGDefsElement.h"
+#include "EmbeddedLibs/svgreader/SVGGroupElement.h"
+#include "EmbeddedLibs/svgreader/SVGRectElement.h"
+#include "EmbeddedLibs/svgreader/SVGTextElement.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Tests/EmbeddedLibs/svgreader/SVGReaderTesting.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+namespace {
+
+using svgtesting::read;
+using svgtesting::svgAround;
+
+class SVGDocument : public svgtesting::SVGReaderTest {};
+
+TEST_F(SVGDocument, Size) {
+    struct Case {
+        const char* attributes;
+        double width, height;
+    };
+    const Case cases[] = {
+        {"", 100, 100},
+        {"width=\"210mm\" height=\"297mm\"", 210, 297},
+        {"width=\"100%\" height=\"50%\"", 100, 50},
+        {"width=\"12.5px\"", 12.5, 100},
+        {"width=\"1e39\" height=\"-1e39\"", 100, 100},
+        {"width=\"-5\" height=\"0\"", 100, 0},
+        {"width=\"wide\"", 0, 100},
+    };
+    for (const auto& c : cases) {
+        const auto document = read(std::string("<svg ") + c.attributes + "/>");
+        ASSERT_NE(document, nullptr) << c.attributes;
+        EXPECT_EQ(document->width(), c.width) << c.attributes;
+        EXPECT_EQ(document->height(), c.height) << c.attributes;
+        EXPECT_EQ(document->layerTree()->frame(), graphics::Rect(0, 0, c.width, c.height));
+    }
+    EXPECT_EQ(log().count("SVG contains invalid data"), 3u);
+    const auto framed = std::make_shared<OV_SVGDocument>(graphics::Rect{5, 5, 30, 40});
+    EXPECT_EQ(framed->width(), 30);
+    EXPECT_EQ(framed->height(), 40);
+}
+
+TEST_F(SVGDocument, TitleDescriptionAndDefinitions) {
+    const auto document = read("<svg version=\"1.1\"><title>Level 2</title><desc>not read</desc>"
+                               "<g><title>inner</title></g><description>West wing</description>"
+                               "<defs id=\"first\"/><defs id=\"second\"/><title>second title</title>"
+                               "<text>outer<tspan>inner</tspan></text></svg>");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->version(), "1.1");
+    EXPECT_EQ(document->title(), "Level 2");
+    EXPECT_EQ(document->desc(), "West wing");
+    ASSERT_NE(document->defs(), nullptr);
+    EXPECT_EQ(document->defs()->identifier(), "first");
+    const auto text = document->findFirstElementOfClass<OV_SVGTextElement>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->stringValue(), std::nullopt) << "a text element with a child element keeps no content";
+
+    const auto bare = read("<svg/>");
+    EXPECT_EQ(bare->title(), std::nullopt);
+    EXPECT_EQ(bare->desc(), std::nullopt);
+    EXPECT_EQ(bare->defs(), nullptr);
+}
+
+TEST_F(SVGDocument, GroupsWithoutIdentifierGetUniqueOnes) {
+    const auto document = read(svgAround("<g/><g/><g id=\"\"/><g id=\"named\"/>"));
+    ASSERT_NE(document, nullptr);
+    const auto& groups = document->layerTree()->sublayers();
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_FALSE(groups[0]->name().empty());
+    EXPECT_NE(groups[0]->name(), groups[1]->name());
+    EXPECT_NE(groups[0]->name(), read(svgAround("<g/>"))->layerTree()->sublayers()[0]->name());
+    EXPECT_EQ(groups[2]->name(), "") << "an empty identifier is an identifier";
+    EXPECT_EQ(groups[3]->name(), "named");
+}
+
+TEST_F(SVGDocument, LayerTreeIsMadeOnceAndFoundByName) {
+    const auto document = read(svgAround("<g id=\"rooms\"><rect id=\"a\" width=\"1\" height=\"1\"/>"
+                                         "<g id=\"inner\"><rect id=\"b\" width=\"1\" height=\"1\"/></g></g>"
+                                         "<rect id=\"b\" x=\"5\" width=\"1\" height=\"1\"/>"));
+    ASSERT_NE(document, nullptr);
+    const auto tree = document->layerTree();
+    EXPECT_EQ(document->layerTree(), tree);
+    EXPECT_NE(document->layerWithElement(*document), tree);
+    EXPECT_EQ(document->layerWithIdentifier("rooms"), tree->sublayers()[0]);
+    EXPECT_EQ(document->layerWithIdentifier("b"), tree->sublayers()[0]->sublayers()[1]->sublayers()[0])
+        << "depth first, each layer before its sublayers";
+    EXPECT_EQ(document->layerWithIdentifier("none"), nullptr);
+    EXPECT_TRUE(tree->sublayers()[0]->needsDisplay());
+}
+
+TEST_F(SVGDocument, AggregatorVisitsLayeredElementsDepthFirst) {
+    const auto document = read(svgAround("<g id=\"1\"><rect id=\"2\"/><defs><rect id=\"x\"/></defs>"
+                                         "<g id=\"3\"><circle id=\"4\"/></g></g><title>t</title><path id=\"5\"/>"
+                                         "<unknown><rect id=\"y\"/></unknown>"));
+    ASSERT_NE(document, nullptr);
+    std::string visited;
+    document->applyAggregator([&](OV_SVGElement& element) { visited += element.identifier().value_or("?"); });
+    EXPECT_EQ(visited, "12345");
+    visited.clear();
+    document->applyAggregator([&](OV_SVGElement& element) { visited += element.identifier().value_or("?"); },
+                              *document->children()[0]);
+    EXPECT_EQ(visited, "234");
+}
+
+TEST_F(SVGDocument, OnlyTheOutermostSvgIsTheDocument) {
+    const auto document = read("<svg width=\"400\" height=\"300\"><g id=\"rooms\"><rect width=\"1\" height=\"1\"/>"
+                               "<svg width=\"24\" height=\"24\"><rect width=\"2\" height=\"2\"/></svg>"
+                               "<rect x=\"5\" width=\"1\" height=\"1\"/></g></svg>");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->width(), 400);
+    EXPECT_EQ(document->height(), 300);
+    ASSERT_EQ(document->children().size(), 1u);
+    const auto& rooms = document->children()[0];
+    ASSERT_EQ(rooms->children().size(), 3u) << "the group around the inner svg is kept";
+    EXPECT_EQ(document->layerTree()->sublayers()[0]->sublayers().size(), 2u);
+    EXPECT_EQ(log().count("Skipped element svg: the floor-plan reader does not draw it."), 1u);
+}
+
+TEST_F(SVGDocument, ElementsOutsideTheSvgElementAreDropped) {
+    const auto document = read("<plan><rect width=\"1\"/><g/></plan>");
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->children().empty());
+}
+
+TEST_F(SVGDocument, NamedResourceOfTheMainBundle) {
+    testsupport::TemporaryDirectory directory;
+    std::ofstream(directory.file("level2.svg")) << svgAround("<title>two</title>");
+    foundation::Bundle::setMainBundlePath(directory.path());
+    EXPECT_EQ(OV_SVGDocument::documentNamed("level2")->title(), "two");
+    EXPECT_EQ(OV_SVGDocument::documentNamed("level2.svg")->title(), "two");
+    EXPECT_EQ(OV_SVGDocument::documentNamed("level3.svgz"), nullptr);
+    foundation::Bundle::setMainBundlePath("");
+    EXPECT_EQ(log().messages.back(),
+              "[OV_SVGDocument] MISSING FILE, COULD NOT CREATE DOCUMENT: filename = level3, extension = svgz");
+}
+
+TEST_F(SVGDocument, ElementDescription) {
+    const auto document = read(svgAround("<rect id=\"wall\"/><title>Plan</title>"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(std::regex_match(document->children()[0]->description(),
+                                 std::regex("<OV_SVGRectElement 0x[0-9a-f]+ \\| id=wall \\| localName=rect \\| "
+                                            "stringValue=\\(null\\) \\| children=0>")))
+        << document->children()[0]->description();
+    EXPECT_TRUE(document->children()[1]->description().ends_with(
+        "| id=(null) | localName=title | stringValue=Plan | children=0>"));
+}
+
+} // namespace

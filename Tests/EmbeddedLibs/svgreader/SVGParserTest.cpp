@@ -1,0 +1,209 @@
+#include "EmbeddedLibs/svgreader/SVGParser.h"
+#include "EmbeddedLibs/svgreader/SVGGroupElement.h"
+#include "EmbeddedLibs/svgreader/SVGRectElement.h"
+#include "EmbeddedLibs/svgreader/SVGTextElement.h"
+#include "Platform/Foundation/Exception.h"
+#include "Tests/EmbeddedLibs/svgreader/SVGReaderTesting.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using svgtesting::read;
+using svgtesting::svgAround;
+
+class SVGParser : public svgtesting::SVGReaderTest {};
+
+TEST_F(SVGParser, StyleAttributeText) {
+    using Table = OV_SVGAttributes::Table;
+    struct Case {
+        std::string text;
+        Table table;
+    };
+    const std::string longName(300, 'n'), longValue(5000, 'v');
+    const Case cases[] = {
+        {"fill: #fff; stroke-width: 2;", {{"fill", "#fff"}, {"stroke-width", "2"}, {"", ""}}},
+        {"fill:#fff", {{"fill", "#fff"}}},
+        {"font-family: Open Sans", {{"font-family", "OpenSans"}}},
+        {"fill:\r#fff", {{"fill", "\r#fff"}}},
+        {"fill:url(a:b)", {{"url(a", "b)"}}},
+        {"#fff", {{"", "#fff"}}},
+        {"", {{"", ""}}},
+        {longName + ":" + longValue, {{longName, longValue}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OV_SVGParser::attributesFromCSS(c.text), c.table) << c.text;
+}
+
+TEST_F(SVGParser, ElementMapHoldsTheReadersElements) {
+    std::string names;
+    for (const auto& [name, factory] : OV_SVGParser::elementMap()) names += name + " ";
+    EXPECT_EQ(names, "circle defs description ellipse g image line path polygon polyline rect style text title ");
+}
+
+TEST_F(SVGParser, FilesThatCannotBeReadGiveNoDocument) {
+    std::vector<std::string> cases = {
+        "",
+        "not xml",
+        "<svg><g></svg>",
+        "<svg><rect></svg>",
+        "<svg width=\"1\" width=\"2\"/>",
+        "<svg><svg:rect/></svg>",
+        "<svg>&undeclared;</svg>",
+        "<svg/><svg/>",
+        "\xff\xfe\xfd",
+        std::string(300, '<'),
+    };
+    // Deeper than the reader walks its trees.
+    const auto nested = [](int depth) {
+        std::string text = "<svg>";
+        for (int i = 0; i < depth; ++i) text += "<g>";
+        for (int i = 0; i < depth; ++i) text += "</g>";
+        return text + "</svg>";
+    };
+    cases.push_back(nested(100000));
+    EXPECT_NE(read(nested(255)), nullptr);
+    for (const auto& text : cases) {
+        log().messages.clear();
+        EXPECT_EQ(read(text), nullptr) << text.substr(0, 60);
+        ASSERT_EQ(log().messages.size(), 2u) << text.substr(0, 60);
+        EXPECT_TRUE(log().messages[0].starts_with("Parser error: ")) << log().messages[0];
+        EXPECT_EQ(log().messages[1], "[OV_SVGDocument] MISSING FILE, COULD NOT CREATE DOCUMENT: path = (null)");
+    }
+}
+
+TEST_F(SVGParser, EntitiesAreNeitherExpandedNorLoaded) {
+    testsupport::TemporaryDirectory directory;
+    const std::string secret = directory.file("secret.txt");
+    std::ofstream(secret) << "SECRET";
+    const std::string external = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY x SYSTEM \"file://" + secret +
+                                 "\">]><svg><title>&x;</title></svg>";
+    const auto document = read(external);
+    EXPECT_TRUE(document == nullptr || document->title().value_or("").find("SECRET") == std::string::npos);
+
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"lol\">";
+    for (char c = 'b'; c <= 'k'; ++c) {
+        laughs += std::string("<!ENTITY ") + c + " \"";
+        for (int i = 0; i < 10; ++i) laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><svg><title>&k;</title></svg>";
+    EXPECT_EQ(read(laughs), nullptr);
+}
+
+// Entity declarations make libxml2 keep a document of its own for SAX
+// users; a read frees it with the parser.
+TEST_F(SVGParser, ReadsLeaveNothingBehind) {
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"" + std::string(10000, 'x') +
+                             "\">]><svg><title>t</title></svg>";
+    read(text);
+    const auto before = static_cast<long>(mallinfo2().uordblks);
+    for (int i = 0; i < 100; ++i) read(text);
+    EXPECT_LT(static_cast<long>(mallinfo2().uordblks) - before, 100000);
+}
+
+TEST_F(SVGParser, NamespacePrefixesAreDropped) {
+    const auto document = read("<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" "
+                               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"50\">"
+                               "<svg:rect id=\"r\" width=\"5\" height=\"5\"/>"
+                               "<svg:image xlink:href=\"plan.png\"/></svg:svg>");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->width(), 50);
+    ASSERT_EQ(document->children().size(), 2u);
+    EXPECT_NE(std::dynamic_pointer_cast<OV_SVGRectElement>(document->children()[0]), nullptr);
+    EXPECT_EQ(document->children()[1]->localName(), "image");
+}
+
+TEST_F(SVGParser, AmpersandsInAttributeValuesArriveAsWritten) {
+    const auto document = read(svgAround("<rect id=\"R&amp;D &#38; &lt;lab&gt; &amp;#38;\"/>"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->children()[0]->identifier(), "R&D & <lab> &#38;");
+}
+
+TEST_F(SVGParser, PlansLargerThanAChunk) {
+    std::string body;
+    for (int i = 0; i < 2000; ++i)
+        body +=
+            "<rect id=\"room-" + std::to_string(i) + "\" x=\"" + std::to_string(i) + "\" width=\"1\" height=\"1\"/>";
+    const std::string text = svgAround("<g id=\"rooms\">" + body + "</g>");
+    ASSERT_GT(text.size(), 4 * OV_SVGParser::chunkSize);
+    const auto document = read(text);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->children()[0]->children().size(), 2000u);
+    EXPECT_EQ(document->children()[0]->children()[1234]->identifier(), "room-1234");
+}
+
+TEST_F(SVGParser, ReadsFilesInChunks) {
+    testsupport::TemporaryDirectory directory;
+    const std::string path = directory.file("plan.svg");
+    std::string body;
+    for (int i = 0; i < 1000; ++i)
+        body += "<text x=\"" + std::to_string(i) + "\">label " + std::to_string(i) + "</text>";
+    std::ofstream(path) << svgAround(body);
+    const auto document = OV_SVGDocument::documentWithContentsOfFile(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->children().size(), 1000u);
+    EXPECT_EQ(document->children()[999]->stringValue(), "label 999");
+
+    EXPECT_EQ(OV_SVGDocument::documentWithContentsOfFile(directory.file("missing.svg")), nullptr);
+    EXPECT_EQ(log().messages.back(),
+              "[OV_SVGDocument] MISSING FILE, COULD NOT CREATE DOCUMENT: path = " + directory.file("missing.svg"));
+}
+
+TEST_F(SVGParser, AnUnreadableCoordinateEndsTheRead) {
+    const std::string text = svgAround("<path d=\"M0,0 L10,10\"/><path d=\"M10\"/><rect/>");
+    try {
+        read(text);
+        ADD_FAILURE() << "no exception";
+    } catch (const foundation::Exception& e) {
+        EXPECT_EQ(e.reason(), "invalid coord");
+    }
+    // The parser was left cleanly: the next read works.
+    EXPECT_NE(read(svgAround("<path d=\"M0,0 L10,10\"/>")), nullptr);
+}
+
+TEST_F(SVGParser, SkippedElementsAndAttributesAreLoggedOncePerKind) {
+    const auto document = read(svgAround("<metadata><rdf/></metadata><desc>about</desc>"
+                                         "<rect transform=\"rotate(5)\" class=\"x\" width=\"1\"/>"
+                                         "<metadata/><g transform=\"scale(2)\" filter=\"blur\"/>"
+                                         "<linearGradient id=\"g\" x1=\"0\"/>"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(log().messages, (std::vector<std::string>{
+                                  "Skipped element metadata: the floor-plan reader does not draw it.",
+                                  "Skipped element rdf: the floor-plan reader does not draw it.",
+                                  "Skipped element desc: the floor-plan reader does not draw it.",
+                                  "Skipped attribute transform of rect: the floor-plan reader does not use it.",
+                                  "Skipped attribute filter of g: the floor-plan reader does not use it.",
+                                  "Skipped element linearGradient: the floor-plan reader does not draw it.",
+                              }));
+    // Unknown elements are kept, outside the layer tree.
+    EXPECT_EQ(document->children().size(), 6u);
+    EXPECT_EQ(document->layerTree()->sublayers().size(), 2u);
+}
+
+// A class that hands path data to every child makes each child carry the
+// whole class: the read fails before memory grows with the square of the
+// input.
+TEST_F(SVGParser, GeometryBeyondWhatTheSizeAllowsFailsTheRead) {
+    std::string data = "M0,0";
+    for (int i = 0; i < 2000; ++i) data += " L" + std::to_string(i) + ",1";
+    std::string paths;
+    for (int i = 0; i < 2000; ++i) paths += "<path/>";
+    const std::string text =
+        svgAround("<defs><style>.big { d: " + data + "; }</style></defs><g class=\"big\">" + paths + "</g>");
+    EXPECT_EQ(read(text), nullptr);
+    ASSERT_FALSE(log().messages.empty());
+    EXPECT_TRUE(log().messages.front().starts_with("Parser error: The shapes build ")) << log().messages.front();
+
+    // The same class on a few paths is read.
+    EXPECT_NE(read(svgAround("<defs><style>.big { d: " + data + "; }</style></defs><g class=\"big\">" +
+                             "<path/><path/><path/></g>")),
+              nullptr);
+}
+
+} // namespace
