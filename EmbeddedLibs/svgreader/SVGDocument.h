@@ -104,6 +104,11 @@ public:
     ui::LayerPtr layerWithIdentifier(const std::string& identifier);
     static ui::LayerPtr layerWithIdentifier(const std::string& identifier, const ui::LayerPtr& layer);
 
+    // Whether reading met the svg element that opens a document (bytes of
+    // any other XML vocabulary read into an empty document without one).
+    bool hasSVGElement() const { return hasSVGElement_; }
+    void setHasSVGElement() { hasSVGElement_ = true; }
+
     // ---- Reading limits
     // The path elements the shapes of the document built so far. A read
     // fails when they grow beyond what its size allows (see OV_SVGParser).
@@ -117,4 +122,5 @@ private:
     std::shared_ptr<OV_SVGDefsElement> defs_;
     ui::LayerPtr layerTree_;
     std::size_t geometry_ = 0;
+    bool hasSVGElement_ = false;
 };

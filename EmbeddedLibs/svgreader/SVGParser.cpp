@@ -261,6 +261,7 @@ void OV_SVGParser::handleStartElement(std::string_view name, OV_SVGAttributes::T
         // neither resizes the document nor closes it early.
         if (name == "svg" && std::find(elementStack_.begin(), elementStack_.end(), document) == elementStack_.end()) {
             elementStack_.push_back(document);
+            document->setHasSVGElement();
             const OV_SVGAttributes read(attributes);
             document->parseAttributes(read);
             logSkippedAttributes(*document, read);

@@ -36,6 +36,7 @@ struct State {
     Color fillColor = Color::black();
     Color strokeColor = Color::black();
     ImagePtr fillPattern;
+    ImagePtr strokePattern;
     double lineWidth = 1;
     LineCap lineCap = LineCap::Butt;
     LineJoin lineJoin = LineJoin::Miter;
@@ -367,13 +368,18 @@ void Context::setFillColor(const Color& color) {
     impl_->state().fillPattern = nullptr;
 }
 
-void Context::setStrokeColor(const Color& color) { impl_->state().strokeColor = color; }
+void Context::setStrokeColor(const Color& color) {
+    impl_->state().strokeColor = color;
+    impl_->state().strokePattern = nullptr;
+}
 
 Color Context::fillColor() const { return impl_->state().fillColor; }
 
 Color Context::strokeColor() const { return impl_->state().strokeColor; }
 
 void Context::setFillPattern(ImagePtr image) { impl_->state().fillPattern = std::move(image); }
+
+void Context::setStrokePattern(ImagePtr image) { impl_->state().strokePattern = std::move(image); }
 
 void Context::setLineWidth(double width) {
     if (width >= 0) impl_->state().lineWidth = width;
@@ -512,17 +518,18 @@ Rect Context::pathBoundingBox() const {
 void Context::applySource(bool stroke) {
     State& s = impl_->state();
     cairo_t* cr = impl_->cr;
-    if (stroke || !s.fillPattern || s.fillPattern->pixels().empty()) {
+    const ImagePtr& image = stroke ? s.strokePattern : s.fillPattern;
+    if (!image || image->pixels().empty()) {
         setColor(cr, stroke ? s.strokeColor : s.fillColor);
         return;
     }
-    cairo_surface_t* surface = surfaceFor(*s.fillPattern);
+    cairo_surface_t* surface = surfaceFor(*image);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     cairo_surface_destroy(surface);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pattern, cairoFilter(s.interpolation));
     cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, s.fillPattern->scale(), s.fillPattern->scale());
+    cairo_matrix_init_scale(&m, image->scale(), image->scale());
     cairo_pattern_set_matrix(pattern, &m);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);

@@ -111,6 +111,8 @@ public:
     // Fills paint the image tiled from the origin of user space, at the
     // image's own scale; setFillColor goes back to a colour.
     void setFillPattern(ImagePtr image);
+    // The same for strokes; setStrokeColor goes back to a colour.
+    void setStrokePattern(ImagePtr image);
 
     void setLineWidth(double width);
     double lineWidth() const;

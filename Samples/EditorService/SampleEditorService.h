@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/UUID.h"
+#include "Samples/EditorService/FloorPlanEndpoint.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 
@@ -23,7 +24,8 @@ namespace samples {
 // -75 dBm), "Desks in the open space" (on entering the open space beacon's
 // region) and "Thanks for meeting with us" (on leaving the meeting room
 // beacon's region). Every trigger is answered with a broadcast of the
-// campaign's message.
+// campaign's message. The map record and SVG floor plan of the floor are
+// served too (FloorPlanEndpoint).
 class SampleEditorService {
 public:
     static constexpr double UnitsPerMeter = 10;
@@ -45,6 +47,8 @@ public:
     const foundation::UUID& proximityUUID() const { return proximityUUID_; }
     // The numbers of the wall beacons that are proximity beacons too, ascending.
     std::vector<int> proximityBeaconNumbers() const;
+    // The floor's map record and its SVG floor plan.
+    const FloorPlanEndpoint& floorPlan() const { return floorPlan_; }
     // The campaign trigger requests received so far.
     std::size_t triggerRequestCount() const;
 
@@ -67,6 +71,7 @@ private:
     foundation::UUID beaconUUID_;
     foundation::UUID proximityUUID_;
     LoopbackHTTPServer server_;
+    FloorPlanEndpoint floorPlan_;
 };
 
 } // namespace samples

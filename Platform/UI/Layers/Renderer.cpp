@@ -7,6 +7,7 @@
 #include "Platform/UI/Layers/LayerDelegate.h"
 #include "Platform/UI/Layers/ShapeLayer.h"
 #include "Platform/UI/Layers/TextLayer.h"
+#include "Platform/UI/Layers/TiledLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,10 @@ bool drawsItself(const Layer& layer) {
 }
 
 void drawOwnContent(Layer& layer, Context& context) {
+    if (auto* tiled = dynamic_cast<TiledLayer*>(&layer)) {
+        tiled->drawTiles(context);
+        return;
+    }
     if (drawsItself(layer)) {
         context.saveGState();
         layer.drawInContext(context);

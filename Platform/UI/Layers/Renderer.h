@@ -11,7 +11,8 @@ class Layer;
 // Before drawing, the root's delegate brings its layout up to date
 // (LayerDelegate::layerWillRender: for a view, its layout pass, and in a
 // window every visible window's), the tree is laid out and every layer
-// marked for display redraws its content. Each layer is then drawn as its presentation layer shows it
+// marked for display redraws its content (a tiled layer draws the tiles it
+// has and queues the missing ones). Each layer is then drawn as its presentation layer shows it
 // (so running animations appear at the clock's current time), in z-position
 // then insertion order: placed by position, anchor point and transform;
 // with its shadow, background and contents image, its drawn content, its

@@ -8,6 +8,7 @@
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
+#include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Layout/LayoutEngine.h"
 #include "Platform/UI/Views/Application.h"
 
@@ -1007,7 +1008,9 @@ Window* View::responderWindow() const { return windowPointer(); }
 void View::drawLayer(Layer& layer, graphics::Context& context) {
     if (&layer != layer_.get()) return;
     CurrentContextScope scope(context);
-    drawRect(bounds());
+    // A tiled layer draws one tile at a time: the tile is the context's clip.
+    drawRect(dynamic_cast<const TiledLayer*>(&layer) ? context.clipBoundingBox().intersection(layer.bounds())
+                                                     : bounds());
 }
 
 void View::layoutSublayersOfLayer(Layer& layer) {

@@ -1,0 +1,246 @@
+#include "Classes/MapSurface/OVSVGMap.h"
+
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/MapSurface/OVHillCurve.h"
+#include "EmbeddedLibs/svgreader/SVGDocument.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Graphics/Context.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Layers/Layer.h"
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <utility>
+
+using foundation::ErrorPtr;
+using foundation::JSON;
+
+double OV_hill2d(double x) {
+    const double n = OVHillCurveExponent;
+    const double xn = std::pow(x, n);
+    return OVHillCurveMaximum * xn / (std::pow(OVHillCurveHalfScale, n) + xn);
+}
+
+namespace {
+
+// Parses never overlap: the reader and the layer tree it builds are not
+// made for concurrent use.
+std::mutex& parseLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+ErrorPtr parseError(const std::string& reason) {
+    return foundation::Error::withDescription(foundation::CocoaErrorDomain, 3840,
+                                              "The floor plan could not be read as SVG: " + reason);
+}
+
+} // namespace
+
+OVSVGMap::OVSVGMap(const graphics::Rect& rect) : size_(rect.size) {}
+
+// ---- Fetching and parsing
+
+std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::string& url, Completion completion) {
+    const auto manager = OVEditorRequestManager::manager();
+    if (!manager) {
+        if (completion) completion(nullptr, ErrorHelpers::_networkIncompleteDataFound());
+        return nullptr;
+    }
+    const auto request = manager->GET(url, nullptr, OVResponseEncodingImage);
+    return manager->sendRequest(request, true,
+                                [completion = std::move(completion)](
+                                    const OVResponseObject& object, const net::URLResponsePtr&, const ErrorPtr& error) {
+                                    if (!completion) return;
+                                    if (error) return completion(nullptr, error);
+                                    const foundation::Data* data = object.data();
+                                    if (!data) return completion(nullptr, parseError("the answer holds no SVG bytes"));
+                                    ErrorPtr parseFailure;
+                                    auto map = mapWithSVGData(*data, &parseFailure);
+                                    if (parseFailure) return completion(nullptr, parseFailure);
+                                    completion(map, nullptr);
+                                });
+}
+
+OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* error) {
+    auto map = std::make_shared<OVSVGMap>();
+    std::lock_guard lock(parseLock());
+    std::shared_ptr<OV_SVGDocument> document;
+    try {
+        document = OV_SVGDocument::documentWithData(data);
+        if (document && !document->hasSVGElement()) document = nullptr;
+        if (!document && error) *error = parseError("the bytes are not a well-formed SVG document");
+    } catch (const std::exception& exception) {
+        OVLogInfo("SVG parsing exception:%@", std::string(exception.what()));
+        if (error) *error = parseError(exception.what());
+    }
+    if (!document) return map;
+    const auto root = document->layerTree();
+    map->buildGroupsFromLayerTree(root);
+    if (root) map->size_ = root->bounds().size;
+    return map;
+}
+
+void OVSVGMap::buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root) {
+    {
+        std::lock_guard lock(groupLock_);
+        groups_.clear();
+    }
+    if (!root) return;
+    for (const auto& layer : root->sublayers()) {
+        if (layer->name().empty()) continue;
+        auto group = OVSVGPathGroup::fromCALayer(layer);
+        std::lock_guard lock(groupLock_);
+        group->setTransform(transform_);
+        groups_.push_back(std::move(group));
+    }
+}
+
+// ---- Settings handed to the groups
+
+void OVSVGMap::forEachGroup(const std::function<void(OVSVGPathGroup&)>& change) {
+    std::lock_guard lock(groupLock_);
+    const auto groups = groups_;
+    for (const auto& group : groups) change(*group);
+}
+
+void OVSVGMap::setMapScale(double mapScale) {
+    {
+        std::lock_guard lock(groupLock_);
+        mapScale_ = mapScale;
+    }
+    const double diagonal = std::hypot(size_.width, size_.height);
+    forEachGroup([&](OVSVGPathGroup& group) {
+        group.setMapSize(diagonal);
+        group.setMapScale(mapScale);
+        group.buildLimitations();
+    });
+}
+
+void OVSVGMap::setViewport(graphics::Size viewport) {
+    {
+        std::lock_guard lock(groupLock_);
+        viewport_ = viewport;
+    }
+    forEachGroup([&](OVSVGPathGroup& group) {
+        group.setViewport(viewport);
+        group.buildLimitations();
+    });
+}
+
+void OVSVGMap::setTransform(const graphics::AffineTransform& transform) {
+    {
+        std::lock_guard lock(groupLock_);
+        transform_ = transform;
+    }
+    forEachGroup([&](OVSVGPathGroup& group) { group.setTransform(transform); });
+}
+
+double OVSVGMap::mapScale() const {
+    std::lock_guard lock(groupLock_);
+    return mapScale_;
+}
+
+graphics::Size OVSVGMap::viewport() const {
+    std::lock_guard lock(groupLock_);
+    return viewport_;
+}
+
+graphics::AffineTransform OVSVGMap::transform() const {
+    std::lock_guard lock(groupLock_);
+    return transform_;
+}
+
+double OVSVGMap::zoomScalar() const {
+    std::lock_guard lock(groupLock_);
+    return zoomScalar_;
+}
+
+void OVSVGMap::setZoomScalar(double zoomScalar) {
+    std::lock_guard lock(groupLock_);
+    zoomScalar_ = zoomScalar;
+}
+
+std::vector<OVSVGPathGroupPtr> OVSVGMap::groups() const {
+    std::lock_guard lock(groupLock_);
+    return groups_;
+}
+
+// ---- Drawing
+
+std::int32_t OVSVGMap::zoomLevelForContextScale(double a) const {
+    const double screenScale = graphics::Screen::main().scale();
+    std::lock_guard lock(groupLock_);
+    if (mapScale_ == 0) return 0;
+    // The side of a 256-point tile in map units; the diagonal of a square
+    // two tiles wide, in metres, picks the level.
+    const double base = 256 * screenScale / a;
+    const double level = std::floor(OV_hill2d(std::sqrt(8 * base * base) / (mapScale_ * screenScale * zoomScalar_)));
+    if (!std::isfinite(level)) return 0;
+    return static_cast<std::int32_t>(std::clamp(level, double(std::numeric_limits<std::int32_t>::min()),
+                                                double(std::numeric_limits<std::int32_t>::max())));
+}
+
+void OVSVGMap::drawToContext(graphics::Context& context) { drawToContext(context, context.clipBoundingBox()); }
+
+void OVSVGMap::drawToContext(graphics::Context& context, const graphics::Rect& rect) {
+    const std::int32_t level = zoomLevelForContextScale(context.currentTransform().a);
+    std::lock_guard lock(groupLock_);
+    const auto groups = groups_;
+    for (const auto& group : groups) {
+        if (!OVSVGPathGroup::meets(group->frame(), rect)) continue;
+        try {
+            group->drawGroupInContext(context, rect, level);
+        } catch (const std::exception& exception) {
+            OVLogError("Floor-plan group %@ could not be drawn: %@", group->name(), std::string(exception.what()));
+        }
+    }
+}
+
+// ---- Archiving
+
+const foundation::CodingClass& OVSVGMap::codingClass() {
+    static const foundation::CodingClass coding{"OVSVGMap", &OVSVGMap::initWithCoder};
+    return coding;
+}
+
+void OVSVGMap::encodeWithCoder(foundation::KeyedArchiver& coder) const {
+    std::lock_guard lock(groupLock_);
+    coder.encodeDouble(mapScale_, "mapScale");
+    coder.encodeDouble(zoomScalar_, "zoomScalar");
+    coder.encodePropertyList(JSON::array({size_.width, size_.height}), "size");
+    coder.encodeArrayOfObjects(groups_, "groups");
+}
+
+std::shared_ptr<foundation::Object> OVSVGMap::initWithCoder(foundation::KeyedUnarchiver& coder) {
+    auto map = std::make_shared<OVSVGMap>();
+    if (const auto size = coder.decodePropertyList("size");
+        size && size->is_array() && size->size() == 2 && (*size)[0].is_number() && (*size)[1].is_number())
+        map->size_ = {(*size)[0].get<double>(), (*size)[1].get<double>()};
+    if (auto groups = coder.decodeArrayOfObjectsOfClass<OVSVGPathGroup>("groups")) {
+        for (auto& group : *groups)
+            if (group) map->groups_.push_back(std::move(group));
+    }
+    map->zoomScalar_ = coder.decodeDouble("zoomScalar");
+    map->setMapScale(coder.decodeDouble("mapScale"));
+    return map;
+}
+
+std::optional<foundation::Data> OVSVGMap::cacheData() const {
+    return foundation::KeyedArchiver::archivedDataWithRootObject(*this);
+}
+
+// Only a map may come out of the blob; its own reads accept only groups,
+// and theirs only styles (whose reads accept only colours).
+OVSVGMapPtr OVSVGMap::mapWithCacheData(const std::optional<foundation::Data>& data) {
+    if (!data) return nullptr;
+    return foundation::KeyedUnarchiver::unarchivedObjectOfClass<OVSVGMap>(*data);
+}

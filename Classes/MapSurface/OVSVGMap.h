@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Classes/MapSurface/OVSVGPathGroup.h"
+#include "Platform/Foundation/Coding.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Object.h"
+#include "Platform/Graphics/AffineTransform.h"
+#include "Platform/Graphics/Rect.h"
+#include "Platform/Graphics/Size.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace graphics {
+class Context;
+}
+namespace ui {
+class Layer;
+}
+class OVSessionOperation;
+class OVSVGMap;
+using OVSVGMapPtr = std::shared_ptr<OVSVGMap>;
+
+// The drawing zoom level (0 zoomed in … about 16.8 zoomed out) of a tile
+// whose drawing scale is `x`: the Hill curve of OVHillCurve.h.
+double OV_hill2d(double x);
+
+// The drawable floor plan of one map: one OVSVGPathGroup per named
+// top-level layer of the SVG's layer tree, in drawing order. Any rectangle
+// of it is drawn at the drawing zoom level its scale calls for.
+//
+// Map coordinates are the SVG's units. Tiles are drawn from worker threads
+// (several at once); every group is drawn and changed under the map's group
+// lock, which a tile holds from its first group to its last, so tiles of one
+// map are drawn one at a time. Fetching, parsing and the setters run on the
+// main thread.
+class OVSVGMap : public foundation::Object, public foundation::Coding {
+public:
+    using Completion = std::function<void(const OVSVGMapPtr& map, const foundation::ErrorPtr& error)>;
+
+    OVSVGMap() = default;
+    explicit OVSVGMap(const graphics::Rect& rect);
+
+    // Fetches the SVG at `url` through the shared REST client (as an image
+    // request, cache allowed) and parses it. The completion (main queue)
+    // gets the map, or no map and the request's error, or no map and a
+    // parse error (CocoaErrorDomain 3840) when the answer is not a floor
+    // plan that can be read. nullptr, with the completion called with the
+    // client's error, when there is no client.
+    static std::shared_ptr<OVSessionOperation> requestForMapWithURL(const std::string& url, Completion completion);
+
+    // A map from SVG bytes; empty (no groups, zero size) when they cannot
+    // be read, which the error (when asked for) then says. Parses are
+    // serialised process-wide.
+    static OVSVGMapPtr mapWithSVGData(const foundation::Data& data, foundation::ErrorPtr* error = nullptr);
+
+    // Replaces the groups with one per named top-level layer under `root`.
+    void buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root);
+
+    // Stored, then handed to every group (scale and viewport rebuild their
+    // zoom-level records).
+    void setMapScale(double mapScale);
+    void setViewport(graphics::Size viewport);
+    void setTransform(const graphics::AffineTransform& transform);
+    double mapScale() const;
+    graphics::Size viewport() const;
+    graphics::AffineTransform transform() const;
+    // A per-map divisor of the drawing scale.
+    double zoomScalar() const;
+    void setZoomScalar(double zoomScalar);
+    graphics::Size size() const { return size_; }
+    // A copy of the groups, in drawing order.
+    std::vector<OVSVGPathGroupPtr> groups() const;
+
+    // Draws the part of the map inside `rect` (map coordinates) into
+    // `context` (the thread's current one), every group at the drawing zoom
+    // level of the context's scale. Never throws: a group that fails to
+    // draw is logged and skipped.
+    void drawToContext(graphics::Context& context, const graphics::Rect& rect);
+    // With the context's clip as the rectangle.
+    void drawToContext(graphics::Context& context);
+    // The drawing zoom level a context of horizontal scale `a` (device
+    // pixels per map unit) gets.
+    std::int32_t zoomLevelForContextScale(double a) const;
+
+    // A keyed archive of the map, and the map read back from one (groups,
+    // styles and colours only; anything else in the data fails the read).
+    std::optional<foundation::Data> cacheData() const;
+    static OVSVGMapPtr mapWithCacheData(const std::optional<foundation::Data>& data);
+
+    static const foundation::CodingClass& codingClass();
+    std::string_view codingClassName() const override { return codingClass().name; }
+    void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
+
+private:
+    static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
+    void forEachGroup(const std::function<void(OVSVGPathGroup&)>& change);
+
+    mutable std::mutex groupLock_;
+    std::vector<OVSVGPathGroupPtr> groups_;
+    double mapScale_ = 10.0;
+    double zoomScalar_ = 1.0;
+    graphics::Size viewport_;
+    graphics::Size size_;
+    graphics::AffineTransform transform_ = graphics::AffineTransform::identity();
+};

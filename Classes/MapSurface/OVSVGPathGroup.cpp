@@ -1,0 +1,275 @@
+#include "Classes/MapSurface/OVSVGPathGroup.h"
+
+#include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Graphics/Context.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Layers/ShapeLayer.h"
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <utility>
+
+using foundation::JSON;
+using graphics::Context;
+using graphics::Path;
+using graphics::Rect;
+
+namespace {
+
+graphics::LineCap lineCapOf(std::int32_t cap) {
+    switch (cap) {
+    case 1: return graphics::LineCap::Round;
+    case 2: return graphics::LineCap::Square;
+    default: return graphics::LineCap::Butt;
+    }
+}
+
+graphics::LineJoin lineJoinOf(std::int32_t join) {
+    switch (join) {
+    case 1: return graphics::LineJoin::Round;
+    case 2: return graphics::LineJoin::Bevel;
+    default: return graphics::LineJoin::Miter;
+    }
+}
+
+// A texture whose cells cover its pixel size times the screen's scale in
+// the device pixels of a context with horizontal scale `a`, anchored at the
+// map origin: the pattern tiles in user space at the image's own scale.
+graphics::ImagePtr patternAtDeviceScale(const graphics::ImagePtr& texture, double a) {
+    const double screenScale = graphics::Screen::main().scale();
+    if (!texture || !(a > 0) || !std::isfinite(a)) return nullptr;
+    return std::make_shared<graphics::Image>(texture->pixelWidth(), texture->pixelHeight(), texture->pixels(),
+                                             a / screenScale);
+}
+
+// ---- Archiving of paths and rectangles as property lists
+
+JSON pathsToPropertyList(const std::vector<Path>& paths) {
+    JSON list = JSON::array();
+    for (const Path& path : paths) {
+        JSON elements = JSON::array();
+        path.apply([&](const graphics::PathElement& element) {
+            JSON item = JSON::array({static_cast<int>(element.type)});
+            for (int i = 0; i < element.pointCount(); ++i) {
+                item.push_back(element.points[i].x);
+                item.push_back(element.points[i].y);
+            }
+            elements.push_back(std::move(item));
+        });
+        list.push_back(std::move(elements));
+    }
+    return list;
+}
+
+// nullopt when the list is not a list of well-formed paths.
+std::optional<std::vector<Path>> pathsFromPropertyList(const JSON& list) {
+    static constexpr int pointCounts[] = {1, 1, 2, 3, 0};
+    if (!list.is_array()) return std::nullopt;
+    std::vector<Path> paths;
+    for (const JSON& elements : list) {
+        if (!elements.is_array()) return std::nullopt;
+        Path path;
+        for (const JSON& item : elements) {
+            if (!item.is_array() || item.empty() || !item[0].is_number_integer()) return std::nullopt;
+            const int type = item[0].get<int>();
+            if (type < 0 || type > 4 || item.size() != 1 + 2 * std::size_t(pointCounts[type])) return std::nullopt;
+            std::vector<graphics::Point> points;
+            for (std::size_t i = 1; i < item.size(); i += 2) {
+                if (!item[i].is_number() || !item[i + 1].is_number()) return std::nullopt;
+                const graphics::Point point{item[i].get<double>(), item[i + 1].get<double>()};
+                if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;
+                points.push_back(point);
+            }
+            switch (static_cast<graphics::ElementType>(type)) {
+            case graphics::ElementType::MoveTo: path.moveTo(points[0]); break;
+            case graphics::ElementType::LineTo:
+                if (!path.hasCurrentPoint()) return std::nullopt;
+                path.lineTo(points[0]);
+                break;
+            case graphics::ElementType::QuadCurveTo:
+                if (!path.hasCurrentPoint()) return std::nullopt;
+                path.quadCurveTo(points[0], points[1]);
+                break;
+            case graphics::ElementType::CurveTo:
+                if (!path.hasCurrentPoint()) return std::nullopt;
+                path.curveTo(points[0], points[1], points[2]);
+                break;
+            case graphics::ElementType::CloseSubpath: path.closeSubpath(); break;
+            }
+        }
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+} // namespace
+
+// ---- Making
+
+OVSVGPathGroupPtr OVSVGPathGroup::group() {
+    auto group = std::make_shared<OVSVGPathGroup>();
+    group->style_ = OVSVGLayerStyle::style();
+    return group;
+}
+
+OVSVGPathGroupPtr OVSVGPathGroup::fromCALayer(const std::shared_ptr<ui::Layer>& layer) {
+    if (!layer) return nullptr;
+    auto group = std::make_shared<OVSVGPathGroup>();
+    group->name_ = layer->name();
+    std::shared_ptr<OVSVGLayerStyle> style;
+    if (!layer->sublayers().empty())
+        if (auto first = std::dynamic_pointer_cast<const ui::ShapeLayer>(layer->sublayers().front()))
+            style = OVSVGLayerStyle::fromCAShapeLayer(first);
+
+    std::deque<std::shared_ptr<ui::Layer>> queue{layer};
+    while (!queue.empty()) {
+        const auto current = queue.front();
+        queue.pop_front();
+        if (group->name_.empty() && !current->name().empty()) group->name_ = current->name();
+        const auto shape = std::dynamic_pointer_cast<const ui::ShapeLayer>(current);
+        if (!style && shape) style = OVSVGLayerStyle::fromCAShapeLayer(shape);
+        const graphics::Point origin = current->frame().origin;
+        if (shape && shape->path()) {
+            const Rect box = shape->path()->boundingBox();
+            if (!box.isNull() && std::max(box.size.width, box.size.height) > 0)
+                group->addPath(
+                    shape->path()->transformed(graphics::AffineTransform::makeTranslation(origin.x, origin.y)));
+        }
+        for (const auto& sublayer : current->sublayers()) {
+            Rect frame = sublayer->frame();
+            frame.origin.x += origin.x;
+            frame.origin.y += origin.y;
+            sublayer->setFrame(frame);
+            queue.push_back(sublayer);
+        }
+    }
+    group->style_ = std::move(style);
+    return group;
+}
+
+void OVSVGPathGroup::addPath(const Path& path) {
+    paths_.push_back(path);
+    const Rect box = path.boundingBox();
+    if (!box.isNull()) frame_ = frame_.unionWith(box);
+}
+
+void OVSVGPathGroup::removePathAtIndex(std::int32_t index) {
+    if (index < 0 || std::size_t(index) >= paths_.size()) return;
+    paths_.erase(paths_.begin() + index);
+}
+
+void OVSVGPathGroup::buildLimitations() {
+    if (style_) style_->buildLimitationsForName(name_, mapScale_, mapSize_, viewport_);
+}
+
+// ---- Drawing
+
+bool OVSVGPathGroup::meets(const Rect& a, const Rect& b) {
+    if (a.isNull() || b.isNull()) return false;
+    return std::max(a.minX(), b.minX()) <= std::min(a.maxX(), b.maxX()) &&
+           std::max(a.minY(), b.minY()) <= std::min(a.maxY(), b.maxY());
+}
+
+void OVSVGPathGroup::drawGroupInContext(Context& context, std::int32_t zoomLevel) {
+    drawGroupInContext(context, context.clipBoundingBox(), zoomLevel);
+}
+
+void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std::int32_t zoomLevel) {
+    if (!style_) return;
+    style_->setZoomLevel(zoomLevel);
+    context.saveGState();
+    const double a = context.currentTransform().a;
+    style_->setLineWidthScale((1 / a) * graphics::Screen::main().scale());
+    if (style_->layerIsDisabled()) {
+        context.restoreGState();
+        return;
+    }
+    applyStyle(context);
+
+    Path combined;
+    for (const Path& path : paths_)
+        if (meets(path.boundingBox(), rect)) combined.addPath(path);
+    if (!combined.isEmpty()) {
+        if (!style_->fillIsDisabled() && style_->fillColor()) {
+            context.fill(combined);
+        } else if (!style_->strokeIsDisabled() && style_->strokeColor()) {
+            context.setLineCap(lineCapOf(style_->lineCap()));
+            context.setLineJoin(lineJoinOf(style_->lineJoin()));
+            context.stroke(combined);
+        }
+    }
+    context.restoreGState();
+}
+
+void OVSVGPathGroup::applyStyle(Context& context) {
+    const OVSVGLayerStyle& style = *style_;
+    const double a = context.currentTransform().a;
+    context.setLineWidth(style.lineWidth());
+    if (!style.opacityIsDisabled()) context.setAlpha(style.opacity());
+
+    const auto clear = graphics::Color::clear();
+    if (style.fillIsDisabled()) {
+        context.setFillColor(clear);
+    } else if (!style.textureIsDisabled() && style.fillPatternColor()) {
+        context.setFillColor(style.fillColor().value_or(clear));
+        context.setFillPattern(patternAtDeviceScale(style.fillPatternColor(), a));
+    } else {
+        context.setFillColor(style.fillColor().value_or(clear));
+    }
+
+    if (style.strokeIsDisabled()) {
+        context.setStrokeColor(clear);
+    } else if (!style.textureIsDisabled() && style.strokePatternColor()) {
+        context.setStrokeColor(style.strokeColor().value_or(clear));
+        context.setStrokePattern(patternAtDeviceScale(style.strokePatternColor(), a));
+    } else {
+        context.setStrokeColor(style.strokeColor().value_or(clear));
+    }
+
+    if (!style.shadowIsDisabled() && style.shadowOpacity() > 0 && style.opacity() > 0.999)
+        context.setShadow(style.shadowOffset(), style.shadowRadius(), style.shadowColor());
+}
+
+// ---- Archiving
+
+const foundation::CodingClass& OVSVGPathGroup::codingClass() {
+    static const foundation::CodingClass coding{"OVSVGPathGroup", &OVSVGPathGroup::initWithCoder};
+    return coding;
+}
+
+void OVSVGPathGroup::encodeWithCoder(foundation::KeyedArchiver& coder) const {
+    coder.encodeDouble(mapSize_, "mapSize");
+    coder.encodeDouble(mapScale_, "mapScale");
+    coder.encodeString(name_, "name");
+    if (style_) coder.encodeObject(style_, "style");
+    coder.encodePropertyList(JSON::array({frame_.origin.x, frame_.origin.y, frame_.size.width, frame_.size.height}),
+                             "frame");
+    coder.encodePropertyList(pathsToPropertyList(paths_), "paths");
+}
+
+std::shared_ptr<foundation::Object> OVSVGPathGroup::initWithCoder(foundation::KeyedUnarchiver& coder) {
+    auto group = std::make_shared<OVSVGPathGroup>();
+    group->mapSize_ = coder.decodeDouble("mapSize");
+    group->mapScale_ = coder.decodeDouble("mapScale");
+    group->name_ = coder.decodeString("name").value_or("");
+    group->style_ = coder.decodeObjectOfClass<OVSVGLayerStyle>("style");
+    if (const auto frame = coder.decodePropertyList("frame"); frame && frame->is_array() && frame->size() == 4) {
+        double values[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!(*frame)[i].is_number()) return nullptr;
+            values[i] = (*frame)[i].get<double>();
+        }
+        group->frame_ = {values[0], values[1], values[2], values[3]};
+    }
+    if (const auto list = coder.decodePropertyList("paths")) {
+        auto paths = pathsFromPropertyList(*list);
+        if (!paths) return nullptr;
+        group->paths_ = std::move(*paths);
+    }
+    return group;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Classes/MapSurface/OVSVGLayerStyle.h"
+#include "Platform/Foundation/Coding.h"
+#include "Platform/Foundation/Object.h"
+#include "Platform/Graphics/AffineTransform.h"
+#include "Platform/Graphics/Path.h"
+#include "Platform/Graphics/Rect.h"
+#include "Platform/Graphics/Size.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace graphics {
+class Context;
+}
+namespace ui {
+class Layer;
+}
+
+class OVSVGPathGroup;
+using OVSVGPathGroupPtr = std::shared_ptr<OVSVGPathGroup>;
+
+// One named layer of a floor plan, ready to draw: every shape path below
+// the layer in map coordinates, and one style (taken from the first shape
+// layer found) that says, per drawing zoom level, how the group is filled
+// or stroked.
+//
+// The frame is the union of the paths' bounding boxes (control points
+// included), grown from the zero rectangle at the origin: it always holds
+// the origin, and removing a path does not shrink it.
+//
+// No lock of its own: the owning map (OVSVGMap) draws and changes its
+// groups under its group lock.
+class OVSVGPathGroup : public foundation::Object, public foundation::Coding {
+public:
+    OVSVGPathGroup() = default;
+
+    // An empty group with the default style.
+    static OVSVGPathGroupPtr group();
+    // A group from the subtree under `layer`, walked breadth first; nullptr
+    // for no layer. The walk makes the subtree's frames absolute (it moves
+    // each sublayer by its parent's origin): the tree serves this one walk.
+    static OVSVGPathGroupPtr fromCALayer(const std::shared_ptr<ui::Layer>& layer);
+
+    // Adds a copy of the path and grows the frame by its bounding box.
+    void addPath(const graphics::Path& path);
+    // Nothing for an index outside the paths.
+    void removePathAtIndex(std::int32_t index);
+    // Rebuilds the style's zoom-level records for this group's name, map
+    // scale, map size and viewport; nothing without a style.
+    void buildLimitations();
+
+    // Draws the paths whose bounding box meets `rect` (map coordinates) as
+    // one combined path, filled or else stroked as the style's record for
+    // `zoomLevel` says; the context's graphics state is restored after.
+    // The context must be the thread's current one.
+    void drawGroupInContext(graphics::Context& context, const graphics::Rect& rect, std::int32_t zoomLevel);
+    // The same with the context's clip as the rectangle.
+    void drawGroupInContext(graphics::Context& context, std::int32_t zoomLevel);
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    double mapScale() const { return mapScale_; }
+    void setMapScale(double scale) { mapScale_ = scale; }
+    double mapSize() const { return mapSize_; }
+    void setMapSize(double size) { mapSize_ = size; }
+    graphics::Size viewport() const { return viewport_; }
+    void setViewport(graphics::Size viewport) { viewport_ = viewport; }
+    const std::vector<graphics::Path>& paths() const { return paths_; }
+    const std::shared_ptr<OVSVGLayerStyle>& style() const { return style_; }
+    void setStyle(std::shared_ptr<OVSVGLayerStyle> style) { style_ = std::move(style); }
+    graphics::Rect frame() const { return frame_; }
+    const graphics::AffineTransform& transform() const { return transform_; }
+    void setTransform(const graphics::AffineTransform& transform) { transform_ = transform; }
+
+    // Whether two rectangles share a point; unlike Rect::intersects, a
+    // line's zero-height box meets what it crosses.
+    static bool meets(const graphics::Rect& a, const graphics::Rect& b);
+
+    static const foundation::CodingClass& codingClass();
+    std::string_view codingClassName() const override { return codingClass().name; }
+    void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
+
+private:
+    static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
+    void applyStyle(graphics::Context& context);
+
+    std::string name_;
+    double mapScale_ = 10.0;
+    double mapSize_ = 0;
+    graphics::Size viewport_;
+    std::vector<graphics::Path> paths_;
+    std::shared_ptr<OVSVGLayerStyle> style_;
+    graphics::Rect frame_{0, 0, 0, 0};
+    graphics::AffineTransform transform_ = graphics::AffineTransform::identity();
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Classes/MapSurface/OVURLImageViewDelegate.h"
+#include "Platform/Network/URL.h"
+#include "Platform/UI/Views/ImageView.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class OVSessionOperation;
+
+// An image view that shows the image found at a URL, fetched through the
+// shared REST client (its session, cache and middlewares). Setting another
+// URL cancels the running fetch, clears the image and starts the new one;
+// only the fetch of the current URL is ever reported. Unless
+// disableAutoSizeAdjustment, a loaded image sets the view's size to its own.
+// Main thread only.
+class OVURLImageView : public ui::ImageView {
+public:
+    OVURLImageView() = default;
+    // A view with no image that starts loading `url`.
+    static std::shared_ptr<OVURLImageView> create(std::optional<net::URL> url);
+
+    const std::optional<net::URL>& imageURL() const { return imageURL_; }
+    // Nothing when `url` equals the current one.
+    void setImageURL(std::optional<net::URL> url);
+
+    std::weak_ptr<OVURLImageViewDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<OVURLImageViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    bool disableAutoSizeAdjustment() const { return disableAutoSizeAdjustment_; }
+    void setDisableAutoSizeAdjustment(bool disable) { disableAutoSizeAdjustment_ = disable; }
+    // The running fetch; nullptr when idle.
+    const std::shared_ptr<OVSessionOperation>& request() const { return request_; }
+    void setRequest(std::shared_ptr<OVSessionOperation> request) { request_ = std::move(request); }
+
+private:
+    void imageArrived(const foundation::Data& data);
+    void imageFailed(const foundation::ErrorPtr& error);
+
+    std::optional<net::URL> imageURL_;
+    bool hasSetURL_ = false;
+    std::weak_ptr<OVURLImageViewDelegate> delegate_;
+    bool disableAutoSizeAdjustment_ = false;
+    std::shared_ptr<OVSessionOperation> request_;
+    // Tells the completion of the current fetch from those of earlier ones.
+    std::uint64_t fetchNumber_ = 0;
+};
+
+using OVURLImageViewPtr = std::shared_ptr<OVURLImageView>;

@@ -1,0 +1,327 @@
+#include "Platform/UI/Layers/TiledLayer.h"
+
+#include "Platform/Foundation/WorkerPool.h"
+#include "Platform/Graphics/Context.h"
+#include "Platform/UI/Layers/LayerDelegate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace ui {
+
+using graphics::Context;
+using graphics::ImagePtr;
+using graphics::Rect;
+using graphics::Size;
+
+namespace {
+
+// Cached tile pixels per layer before the least recently shown tiles go.
+constexpr std::size_t kCacheBytes = 128u << 20;
+
+// The process-wide tile workers: a queue of drawing jobs served by at most
+// as many worker threads as the machine has cores.
+class TileQueue {
+public:
+    static TileQueue& shared() {
+        static TileQueue* queue = new TileQueue; // lives as long as the workers
+        return *queue;
+    }
+
+    void submit(std::function<void()> job) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        ++unfinished_;
+        if (workers_ < maxWorkers_) {
+            ++workers_;
+            foundation::WorkerPool::shared().submit([this] { work(); });
+        }
+    }
+
+    void drain() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return unfinished_ == 0; });
+    }
+
+private:
+    TileQueue() : maxWorkers_(std::max(2u, std::thread::hardware_concurrency())) {}
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (!jobs_.empty()) {
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+            if (--unfinished_ == 0) idle_.notify_all();
+        }
+        --workers_;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> jobs_;
+    std::size_t unfinished_ = 0;
+    unsigned workers_ = 0;
+    const unsigned maxWorkers_;
+};
+
+double pixelsPerPointOf(const graphics::AffineTransform& transform) {
+    return std::sqrt(std::abs(transform.a * transform.d - transform.b * transform.c));
+}
+
+long floorDiv(double value, double side) { return static_cast<long>(std::floor(value / side)); }
+
+} // namespace
+
+struct TiledLayer::TileKey {
+    std::size_t level;
+    long column;
+    long row;
+    auto operator<=>(const TileKey&) const = default;
+};
+
+struct TiledLayer::Tiles {
+    struct Entry {
+        ImagePtr image;
+        std::uint64_t lastShown = 0;
+    };
+
+    std::mutex mutex;
+    std::map<TileKey, Entry> cache;
+    std::set<TileKey> pending;
+    std::uint64_t generation = 0;
+    std::uint64_t frame = 0;
+    std::size_t bytes = 0;
+
+    // Under the mutex.
+    void clear() {
+        cache.clear();
+        pending.clear();
+        bytes = 0;
+        ++generation;
+    }
+    void evictBeyondBudget() {
+        while (bytes > kCacheBytes) {
+            auto oldest = cache.end();
+            for (auto it = cache.begin(); it != cache.end(); ++it)
+                if (it->second.lastShown < frame &&
+                    (oldest == cache.end() || it->second.lastShown < oldest->second.lastShown))
+                    oldest = it;
+            if (oldest == cache.end()) return; // everything is on screen
+            bytes -= imageBytes(oldest->second.image);
+            cache.erase(oldest);
+        }
+    }
+    static std::size_t imageBytes(const ImagePtr& image) {
+        return image ? std::size_t(image->pixelWidth()) * image->pixelHeight() * 4 : 0;
+    }
+};
+
+TiledLayer::TiledLayer() : tiles_(std::make_shared<Tiles>()) {}
+
+TiledLayer::~TiledLayer() = default;
+
+LayerPtr TiledLayer::copyLayer() const { return LayerPtr(new TiledLayer(*this)); }
+
+// ---- Settings
+
+void TiledLayer::setTileSize(Size size) {
+    foundation::assertMainThread();
+    if (!(size.width >= 1 && size.height >= 1) || size == tileSize_) return;
+    tileSize_ = size;
+    invalidateTiles();
+}
+
+void TiledLayer::setLevelsOfDetail(std::size_t levels) {
+    foundation::assertMainThread();
+    levels = std::max<std::size_t>(1, levels);
+    if (levels == levelsOfDetail_) return;
+    levelsOfDetail_ = levels;
+    levelsOfDetailBias_ = std::min(levelsOfDetailBias_, levelsOfDetail_ - 1);
+    invalidateTiles();
+}
+
+void TiledLayer::setLevelsOfDetailBias(std::size_t bias) {
+    foundation::assertMainThread();
+    bias = std::min(bias, levelsOfDetail_ - 1);
+    if (bias == levelsOfDetailBias_) return;
+    levelsOfDetailBias_ = bias;
+    invalidateTiles();
+}
+
+void TiledLayer::invalidateTiles() {
+    std::lock_guard lock(tiles_->mutex);
+    tiles_->clear();
+}
+
+void TiledLayer::display() { invalidateTiles(); }
+
+// ---- Levels and tiles
+
+double TiledLayer::scaleOfLevel(std::size_t level) const {
+    return std::ldexp(1.0, static_cast<int>(levelsOfDetailBias_) - static_cast<int>(level));
+}
+
+std::size_t TiledLayer::levelForScale(double pixelsPerPoint) const {
+    const double contentsScale = this->contentsScale() > 0 ? this->contentsScale() : 1;
+    std::size_t level = 0;
+    // A little slack, so a scale that is a level's own picks that level.
+    while (level + 1 < levelsOfDetail_ && scaleOfLevel(level + 1) * contentsScale >= pixelsPerPoint * (1 - 1e-9))
+        ++level;
+    return level;
+}
+
+Rect TiledLayer::tileRect(std::size_t level, long column, long row) const {
+    const double pixelsPerPoint = scaleOfLevel(level) * (contentsScale() > 0 ? contentsScale() : 1);
+    const double width = tileSize_.width / pixelsPerPoint, height = tileSize_.height / pixelsPerPoint;
+    const Rect bounds = this->bounds().standardized();
+    const Rect tile{bounds.origin.x + column * width, bounds.origin.y + row * height, width, height};
+    return tile.intersection(bounds);
+}
+
+std::size_t TiledLayer::cachedTileCount() const {
+    std::lock_guard lock(tiles_->mutex);
+    return tiles_->cache.size();
+}
+
+std::size_t TiledLayer::pendingTileCount() const {
+    std::lock_guard lock(tiles_->mutex);
+    return tiles_->pending.size();
+}
+
+void TiledLayer::drainTileQueue() { TileQueue::shared().drain(); }
+
+// ---- Drawing
+
+void TiledLayer::drawTiles(Context& context) {
+    const Rect bounds = this->bounds().standardized();
+    const Rect visible = context.clipBoundingBox().intersection(bounds);
+    const double screenPixelsPerPoint = pixelsPerPointOf(context.currentTransform());
+    if (visible.isNull() || visible.isEmpty() || !(screenPixelsPerPoint > 0)) return;
+
+    const std::size_t level = levelForScale(screenPixelsPerPoint);
+    const double pixelsPerPoint = scaleOfLevel(level) * (contentsScale() > 0 ? contentsScale() : 1);
+    const double width = tileSize_.width / pixelsPerPoint, height = tileSize_.height / pixelsPerPoint;
+    const long firstColumn = floorDiv(visible.minX() - bounds.minX(), width);
+    const long lastColumn = floorDiv(std::nextafter(visible.maxX(), visible.minX()) - bounds.minX(), width);
+    const long firstRow = floorDiv(visible.minY() - bounds.minY(), height);
+    const long lastRow = floorDiv(std::nextafter(visible.maxY(), visible.minY()) - bounds.minY(), height);
+
+    {
+        std::lock_guard lock(tiles_->mutex);
+        ++tiles_->frame;
+    }
+    for (long row = firstRow; row <= lastRow; ++row) {
+        for (long column = firstColumn; column <= lastColumn; ++column) {
+            const TileKey key{level, column, row};
+            const Rect rect = tileRect(level, column, row);
+            if (rect.isNull() || rect.isEmpty()) continue;
+            ImagePtr image;
+            {
+                std::lock_guard lock(tiles_->mutex);
+                if (auto it = tiles_->cache.find(key); it != tiles_->cache.end()) {
+                    it->second.lastShown = tiles_->frame;
+                    image = it->second.image;
+                }
+            }
+            if (image) {
+                context.drawImage(*image, rect);
+                continue;
+            }
+            drawFallback(context, key, rect);
+            requestTile(key, rect, pixelsPerPoint);
+        }
+    }
+}
+
+// A coarser level's cached tile covering `rect` stands in for a missing
+// one: the grids of two levels nest, a tile lying inside one tile of every
+// coarser level.
+void TiledLayer::drawFallback(Context& context, const TileKey& key, const Rect& rect) {
+    const Rect bounds = this->bounds().standardized();
+    for (std::size_t level = key.level + 1; level < levelsOfDetail_; ++level) {
+        const double pixelsPerPoint = scaleOfLevel(level) * (contentsScale() > 0 ? contentsScale() : 1);
+        const TileKey coarse{level, floorDiv(rect.midX() - bounds.minX(), tileSize_.width / pixelsPerPoint),
+                             floorDiv(rect.midY() - bounds.minY(), tileSize_.height / pixelsPerPoint)};
+        ImagePtr image;
+        {
+            std::lock_guard lock(tiles_->mutex);
+            if (auto it = tiles_->cache.find(coarse); it != tiles_->cache.end()) image = it->second.image;
+        }
+        if (!image) continue;
+        context.saveGState();
+        context.clipToRect(rect);
+        context.drawImage(*image, tileRect(level, coarse.column, coarse.row));
+        context.restoreGState();
+        return;
+    }
+}
+
+namespace {
+
+// Draws one tile through the layer's delegate into a bitmap of its own.
+ImagePtr drawTile(Layer& layer, LayerDelegate& delegate, const Rect& rect, double pixelsPerPoint) {
+    const Size pixels{std::ceil(rect.size.width * pixelsPerPoint - 1e-6),
+                      std::ceil(rect.size.height * pixelsPerPoint - 1e-6)};
+    if (pixels.width < 1 || pixels.height < 1) return nullptr;
+    auto context = std::make_shared<Context>(pixels, 1.0);
+    context->scaleCTM(pixelsPerPoint, pixelsPerPoint);
+    context->translateCTM(-rect.origin.x, -rect.origin.y);
+    context->clipToRect(rect);
+    Context::pushContext(context);
+    try {
+        delegate.drawLayer(layer, *context);
+    } catch (const std::exception&) {
+        // A tile that cannot be drawn stays as far as it got; the worker lives on.
+    }
+    Context::popContext();
+    return context->makeImage();
+}
+
+} // namespace
+
+void TiledLayer::requestTile(const TileKey& key, const Rect& rect, double pixelsPerPoint) {
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(tiles_->mutex);
+        if (!tiles_->pending.insert(key).second) return;
+        generation = tiles_->generation;
+    }
+    const LayerPtr model = modelLayer();
+    std::weak_ptr<Layer> weakLayer = model;
+    std::weak_ptr<LayerDelegate> weakDelegate = model ? model->delegate() : std::weak_ptr<LayerDelegate>();
+    std::weak_ptr<Tiles> weakTiles = tiles_;
+    TileQueue::shared().submit([=] {
+        const auto tiles = weakTiles.lock();
+        if (!tiles) return;
+        {
+            std::lock_guard lock(tiles->mutex);
+            if (tiles->generation != generation) return; // dropped while it waited
+        }
+        const auto layer = weakLayer.lock();
+        const auto delegate = weakDelegate.lock();
+        ImagePtr image = layer && delegate ? drawTile(*layer, *delegate, rect, pixelsPerPoint) : nullptr;
+        std::lock_guard lock(tiles->mutex);
+        if (tiles->generation != generation) return;
+        tiles->pending.erase(key);
+        if (!image) return;
+        tiles->bytes += Tiles::imageBytes(image);
+        tiles->cache[key] = {std::move(image), tiles->frame};
+        tiles->evictBeyondBudget();
+    });
+}
+
+} // namespace ui

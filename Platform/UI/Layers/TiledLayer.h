@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Platform/Graphics/Rect.h"
+#include "Platform/Graphics/Size.h"
+#include "Platform/UI/Layers/Layer.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace ui {
+
+// A layer whose content is drawn in tiles, on worker threads, at the level
+// of detail the on-screen scale calls for, so that a very large drawing
+// (a floor plan) shows sharp at any zoom without ever being drawn whole.
+//
+// Levels of detail: level k (0 ≤ k < levelsOfDetail) draws at 2^(bias − k)
+// times the contents scale, so `levelsOfDetailBias` levels magnify and the
+// rest minify. A rendering picks the coarsest level at least as sharp as
+// the screen shows the layer (the sharpest one when none is).
+//
+// Each tile is `tileSize` pixels of its level. The delegate's drawLayer is
+// called once per tile, on a worker thread, with a context of its own whose
+// clip is the tile's rectangle (in bounds coordinates) and whose transform
+// maps bounds coordinates to the tile's pixels; that context is the
+// thread's current one while the delegate draws. Drawn tiles are cached per
+// level; a rendering draws the cached tiles it needs, queues the missing
+// ones and shows a coarser cached tile where one is missing. Marking the
+// layer for display (or a bounds change, with needsDisplayOnBoundsChange)
+// drops the cache and every tile still being drawn for it.
+//
+// The tile queue is one process-wide set of worker threads (as many as the
+// machine has cores, at least two). drainTileQueue() waits until every
+// queued tile has been drawn: a test or a snapshot calls it between two
+// renderings to see the finished picture.
+class TiledLayer : public Layer {
+public:
+    TiledLayer();
+    ~TiledLayer() override;
+    LayerPtr copyLayer() const override;
+
+    // Pixels; 256 by 256 by default. Sides under one pixel are refused.
+    graphics::Size tileSize() const { return tileSize_; }
+    void setTileSize(graphics::Size size);
+    // 1 by default; at least 1.
+    std::size_t levelsOfDetail() const { return levelsOfDetail_; }
+    void setLevelsOfDetail(std::size_t levels);
+    // 0 by default; at most levelsOfDetail − 1.
+    std::size_t levelsOfDetailBias() const { return levelsOfDetailBias_; }
+    void setLevelsOfDetailBias(std::size_t bias);
+
+    // Drops the cached tiles (display() of a tiled layer draws nothing itself).
+    void display() override;
+    // Draws the cached tiles that cover what `context` shows of the layer
+    // (its clip, in bounds coordinates) and queues the missing ones. The
+    // renderer calls it in place of drawing a contents bitmap.
+    void drawTiles(graphics::Context& context);
+
+    // The level a rendering at `pixelsPerPoint` (the screen's pixels per
+    // point of the layer) uses, and that level's scale relative to the
+    // contents scale.
+    std::size_t levelForScale(double pixelsPerPoint) const;
+    double scaleOfLevel(std::size_t level) const;
+    // The rectangle, in bounds coordinates, of tile (column, row) of a level.
+    graphics::Rect tileRect(std::size_t level, long column, long row) const;
+
+    // Tiles cached now, and tiles queued or being drawn, for this layer.
+    std::size_t cachedTileCount() const;
+    std::size_t pendingTileCount() const;
+    // Waits until no tile of any tiled layer is queued or being drawn.
+    static void drainTileQueue();
+
+protected:
+    TiledLayer(const TiledLayer& other) = default;
+
+private:
+    struct Tiles;
+    struct TileKey;
+    void invalidateTiles();
+    void requestTile(const TileKey& key, const graphics::Rect& rect, double pixelsPerPoint);
+    void drawFallback(graphics::Context& context, const TileKey& key, const graphics::Rect& rect);
+
+    graphics::Size tileSize_{256, 256};
+    std::size_t levelsOfDetail_ = 1;
+    std::size_t levelsOfDetailBias_ = 0;
+    // Shared with the presentation copies, which draw from the same cache.
+    std::shared_ptr<Tiles> tiles_;
+};
+
+using TiledLayerPtr = std::shared_ptr<TiledLayer>;
+
+} // namespace ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Platform/Foundation/JSON.h"
+#include "Samples/EditorService/LoopbackHTTPServer.h"
+#include "Samples/WalkSimulator/SampleFloor.h"
+
+#include <string>
+
+namespace samples {
+
+// The editor service's map record of the sample floor and its SVG floor
+// plan, on a loopback server:
+//   GET api/locations/<app>/maps/<map>  the map record (JSON)
+//   GET floorplans/<map>.svg            the floor plan (image/svg+xml)
+// The record's "svg_url" leads to the floor plan on the same server.
+class FloorPlanEndpoint {
+public:
+    FloorPlanEndpoint(LoopbackHTTPServer& server, const SampleFloor& floor, double unitsPerMeter,
+                      const std::string& appIdentifier, const std::string& mapIdentifier);
+
+    // The map record as the service sends it.
+    const foundation::JSON& mapRecord() const { return *mapRecord_; }
+    // "floorplans/<map>.svg", relative to the server's base URL.
+    const std::string& floorPlanPath() const { return floorPlanPath_; }
+
+private:
+    std::shared_ptr<const foundation::JSON> mapRecord_;
+    std::string floorPlanPath_;
+};
+
+} // namespace samples

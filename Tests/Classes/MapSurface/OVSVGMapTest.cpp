@@ -1,0 +1,222 @@
+#include "Classes/MapSurface/OVSVGMap.h"
+
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/MapSurface/OVHillCurve.h"
+#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/CodableColor.h"
+#include "Platform/Graphics/ImageContext.h"
+#include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/FloorPlans/SampleFloorPlan.h"
+#include "Tests/Support/EditorServiceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using foundation::Data;
+using graphics::Rect;
+using Pixel = graphics::Image::Pixel;
+
+namespace {
+
+// Two named groups, a shape outside any group and shapes that show the path rules:
+// a single point (no path), a horizontal line (kept) and a rectangle with
+// both a fill and a stroke (filled only).
+const char* const kPlan = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">
+  <g id="rooms">
+    <rect x="110" y="20" width="50" height="40" fill="#ff0000" stroke="#0000ff" stroke-width="4"/>
+    <polyline points="30,30"/>
+  </g>
+  <g id="walls">
+    <line x1="10" y1="80" x2="90" y2="80" fill="none" stroke="#00ff00" stroke-width="2"/>
+  </g>
+  <rect x="0" y="0" width="10" height="10" fill="#000000"/>
+</svg>)";
+
+Data bytes(const std::string& text) { return Data::fromString(text); }
+
+OVSVGMapPtr parsedPlan() {
+    foundation::ErrorPtr error;
+    auto map = OVSVGMap::mapWithSVGData(bytes(kPlan), &error);
+    EXPECT_FALSE(error);
+    return map;
+}
+
+// The plan drawn whole at one pixel per map unit.
+graphics::ImagePtr drawn(OVSVGMap& map, const Rect& rect = {0, 0, 200, 100}) {
+    graphics::ImageContext canvas({200, 100}, false, 1);
+    map.drawToContext(canvas.context(), rect);
+    return canvas.image();
+}
+
+} // namespace
+
+TEST(OVSVGMap, HillCurveAndTheZoomLevelOfATile) {
+    EXPECT_NEAR(OV_hill2d(OVHillCurveHalfScale), OVHillCurveMaximum / 2, 1e-12);
+    EXPECT_EQ(OV_hill2d(0), 0);
+    for (double x : {10.0, 81.06, 335.0, 1003.0}) EXPECT_NEAR(OV_rhill2d(OV_hill2d(x)), x, 1e-6 * x);
+
+    struct Case {
+        double mapScale, zoomScalar, a;
+        std::int32_t level;
+    };
+    for (const Case& c : std::vector<Case>{{10, 1, 1, 0},      // 72.4: level 0
+                                           {10, 1, 0.25, 7},   // 289.6
+                                           {0, 1, 0.25, 0},    // no scale: level 0
+                                           {10, 2, 0.25, 2},   // 144.8
+                                           {10, 1, 0.01, 16}}) // far out, towards the maximum
+    {
+        OVSVGMap map;
+        map.setMapScale(c.mapScale);
+        map.setZoomScalar(c.zoomScalar);
+        EXPECT_EQ(map.zoomLevelForContextScale(c.a), c.level) << c.mapScale << " " << c.zoomScalar << " " << c.a;
+    }
+}
+
+TEST(OVSVGMap, NamedTopLevelLayersBecomeGroupsWithPathsInMapCoordinates) {
+    const auto map = parsedPlan();
+    EXPECT_EQ(map->size(), (graphics::Size{200, 100}));
+    const auto groups = map->groups();
+    ASSERT_EQ(groups.size(), 2u) << "a shape outside the groups has no name and is not drawn";
+    EXPECT_EQ(groups[0]->name(), "rooms");
+    EXPECT_EQ(groups[1]->name(), "walls");
+
+    ASSERT_EQ(groups[0]->paths().size(), 1u) << "a single point adds no path";
+    EXPECT_EQ(groups[0]->paths()[0].boundingBox(), (Rect{110, 20, 50, 40}));
+    // The frame grows from the origin.
+    EXPECT_EQ(groups[0]->frame(), (Rect{0, 0, 160, 60}));
+    ASSERT_EQ(groups[1]->paths().size(), 1u) << "a horizontal line is kept";
+    EXPECT_EQ(groups[1]->paths()[0].boundingBox(), (Rect{10, 80, 80, 0}));
+}
+
+TEST(OVSVGMap, DrawsEachGroupFilledOrElseStrokedOnceItHasAViewport) {
+    const auto map = parsedPlan();
+    map->setMapScale(10);
+    // Without a viewport every record disables its layer.
+    EXPECT_EQ(drawn(*map)->pixelAt(130, 40).alpha, 0);
+
+    map->setViewport({400, 300});
+    const auto image = drawn(*map);
+    EXPECT_EQ(image->pixelAt(130, 40), (Pixel{255, 0, 0, 255})) << "filled";
+    EXPECT_EQ(image->pixelAt(110, 40), (Pixel{255, 0, 0, 255})) << "its edge is not stroked blue";
+    EXPECT_EQ(image->pixelAt(50, 80).green, 255) << "a stroked line";
+    EXPECT_EQ(image->pixelAt(5, 5).alpha, 0) << "the shape outside the groups";
+
+    // A tile whose rectangle misses a path does not draw it, even where the
+    // group's frame (which holds the origin) meets the tile.
+    const auto corner = drawn(*map, {0, 0, 100, 60});
+    EXPECT_EQ(corner->pixelAt(130, 40).alpha, 0);
+}
+
+TEST(OVSVGMap, ADisabledGroupLeavesTheGraphicsStateAsItFoundIt) {
+    const auto map = parsedPlan();
+    graphics::ImageContext canvas({200, 100}, false, 1);
+    canvas.context().setAlpha(0.5);
+    canvas.context().setFillColor(graphics::Color::blue());
+    map->drawToContext(canvas.context()); // no viewport: every layer disabled
+    map->setMapScale(10);
+    map->setViewport({400, 300});
+    map->drawToContext(canvas.context());
+    EXPECT_EQ(canvas.context().alpha(), 0.5);
+    EXPECT_EQ(canvas.context().fillColor(), graphics::Color::blue());
+}
+
+TEST(OVSVGMap, DataThatIsNoReadableFloorPlanGivesAnEmptyMapAndAParseError) {
+    const std::string plan = kPlan;
+    for (const std::string& text :
+         {std::string("<html><body>Not found</body></html>"), plan.substr(0, plan.size() / 2), std::string(),
+          std::string("<svg width=\"10\" height=\"10\"><g id=\"a\"><path d=\"M 1 1 L x 3\"/></g></svg>"),
+          std::string("\x89PNG\r\n\x1a\n", 8)}) {
+        foundation::ErrorPtr error;
+        const auto map = OVSVGMap::mapWithSVGData(bytes(text), &error);
+        ASSERT_TRUE(map);
+        EXPECT_TRUE(map->groups().empty()) << text;
+        EXPECT_EQ(map->size(), (graphics::Size{0, 0}));
+        ASSERT_TRUE(error) << text;
+        EXPECT_EQ(error->domain(), foundation::CocoaErrorDomain);
+        EXPECT_EQ(error->code(), 3840);
+    }
+}
+
+TEST(OVSVGMap, CacheDataRoundTripsAndAcceptsOnlyFloorPlans) {
+    const auto map = parsedPlan();
+    map->setMapScale(12.5);
+    const auto decoded = OVSVGMap::mapWithCacheData(map->cacheData());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), map->size());
+    EXPECT_EQ(decoded->mapScale(), 12.5);
+    ASSERT_EQ(decoded->groups().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto &a = *map->groups()[i], &b = *decoded->groups()[i];
+        EXPECT_EQ(a.name(), b.name());
+        EXPECT_EQ(a.frame(), b.frame());
+        ASSERT_EQ(a.paths().size(), b.paths().size());
+        EXPECT_EQ(a.paths()[0].description(), b.paths()[0].description());
+        ASSERT_TRUE(b.style());
+        EXPECT_EQ(a.style()->fillColor(), b.style()->fillColor());
+    }
+
+    // Anything but a floor plan is refused.
+    const graphics::CodableColor colour(graphics::Color::red());
+    EXPECT_FALSE(OVSVGMap::mapWithCacheData(foundation::KeyedArchiver::archivedDataWithRootObject(colour)));
+    EXPECT_FALSE(OVSVGMap::mapWithCacheData(bytes("not an archive")));
+    EXPECT_FALSE(OVSVGMap::mapWithCacheData(std::nullopt));
+}
+
+// ---- Fetching
+
+class OVSVGMapFetching : public ::testing::Test, protected testsupport::EditorServiceFixture {
+protected:
+    void fetch(const std::string& url) {
+        bool done = false;
+        OVSVGMap::requestForMapWithURL(url, [&](const OVSVGMapPtr& m, const foundation::ErrorPtr& e) {
+            EXPECT_TRUE(foundation::RunLoop::isMainThread());
+            map = m;
+            error = e;
+            done = true;
+        });
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return done; }));
+    }
+
+    OVSVGMapPtr map;
+    foundation::ErrorPtr error;
+};
+
+TEST_F(OVSVGMapFetching, TheSampleFloorPlanArrivesFromTheEditorService) {
+    const auto floor = samples::SampleFloor::standard();
+    samples::SampleEditorService service(floor);
+    fetch(service.baseURL() + service.floorPlan().floorPlanPath());
+    ASSERT_TRUE(map) << (error ? error->description() : "");
+    EXPECT_EQ(map->size(), (graphics::Size{400, 200}));
+    EXPECT_GE(map->groups().size(), 5u);
+}
+
+TEST_F(OVSVGMapFetching, FailuresReachTheCompletionWithoutAMap) {
+    struct Case {
+        const char* name;
+        testsupport::Reply reply;
+        long code; // 0: any error
+    };
+    const std::string plan = kPlan;
+    const std::vector<Case> cases{
+        {"HTTP error", {.status = 404, .body = "oops", .contentType = "image/svg+xml"}, 404},
+        {"not SVG", {.body = "<html>hello</html>", .contentType = "image/svg+xml"}, 3840},
+        {"truncated SVG", {.body = plan.substr(0, 200), .contentType = "image/svg+xml"}, 3840},
+        {"not an image type", {.body = plan, .contentType = "text/html"}, 0},
+        {"dropped connection", {.dropConnection = true}, 0},
+    };
+    for (const Case& c : cases) {
+        server.reply("GET", "/plan.svg", c.reply);
+        fetch(server.baseURL() + "plan.svg");
+        EXPECT_FALSE(map) << c.name;
+        ASSERT_TRUE(error) << c.name;
+        if (c.code) {
+            EXPECT_EQ(error->code(), c.code) << c.name;
+        }
+    }
+}

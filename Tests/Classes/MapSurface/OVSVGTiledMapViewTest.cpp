@@ -1,0 +1,176 @@
+#include "Classes/MapSurface/OVSVGTiledMapView.h"
+
+#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Views/Window.h"
+#include "Samples/EditorService/SampleEditorService.h"
+#include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/SnapshotAssertion.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using graphics::Size;
+using testsupport::Reply;
+
+namespace {
+
+// Reports a view port and records what the view tells it.
+class RecordingDelegate : public OVSVGTiledMapViewDelegate {
+public:
+    Size viewportSizeForSVGTiledMapView(OVSVGTiledMapView&) override { return viewport; }
+    void SVGTiledMapViewDidLoad(OVSVGTiledMapView&) override { events.push_back("loaded"); }
+    void SVGTiledMapView(OVSVGTiledMapView&, const foundation::ErrorPtr& e) override {
+        events.push_back("failed");
+        error = e;
+    }
+
+    Size viewport{400, 300};
+    std::vector<std::string> events;
+    foundation::ErrorPtr error;
+};
+
+const char* const kSmallPlan = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+  <g id="rooms"><rect x="10" y="10" width="80" height="80" fill="#3366cc"/></g>
+</svg>)";
+
+class OVSVGTiledMapViewTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
+protected:
+    void SetUp() override {
+        server.reply("GET", "/plan.svg", Reply{.body = kSmallPlan, .contentType = "image/svg+xml"});
+    }
+    void TearDown() override { ui::TiledLayer::drainTileQueue(); }
+
+    static OVMapPtr mapRecord(Size size, Size meterSize, const std::string& url) {
+        auto map = std::make_shared<OVMap>();
+        map->setSize(size);
+        map->setMeterSize(meterSize);
+        map->setSvgURL(net::URL::fromString(url));
+        return map;
+    }
+
+    // A view for the record, loaded (or failed) with the delegate's answers.
+    OVSVGTiledMapViewPtr load(const OVMapPtr& map) {
+        auto view = OVSVGTiledMapView::create(map);
+        view->setDelegate(delegate);
+        EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return !delegate->events.empty(); }));
+        return view;
+    }
+
+    foundation::ManualClock::Scope clock;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+} // namespace
+
+TEST_F(OVSVGTiledMapViewTest, SetUpFollowsTheMapAndTheViewPort) {
+    struct Case {
+        Size mapSize, viewport;
+        std::size_t levels;
+    };
+    // t halvings bring the map into the view port; three magnified levels and the 1:1 one follow.
+    for (const Case& c : std::vector<Case>{{{4000, 3000}, {400, 300}, 8},
+                                           {{100, 100}, {400, 300}, 4},
+                                           {{4000, 300}, {400, 300}, 8},
+                                           {{401, 300}, {400, 300}, 5}}) {
+        delegate->events.clear();
+        delegate->viewport = c.viewport;
+        const auto view =
+            load(mapRecord(c.mapSize, {c.mapSize.width / 10, c.mapSize.height / 10}, server.baseURL() + "plan.svg"));
+        ASSERT_EQ(delegate->events, std::vector<std::string>{"loaded"});
+        EXPECT_EQ(view->frame(), (graphics::Rect{{0, 0}, c.mapSize}));
+        // Not in a window yet: set up on demand, as layout does.
+        view->setupTiledLayer();
+        EXPECT_EQ(view->tiledLayer().levelsOfDetail(), c.levels) << c.mapSize.width;
+        EXPECT_EQ(view->tiledLayer().levelsOfDetailBias(), 3u);
+        EXPECT_EQ(view->tiledLayer().tileSize(), (Size{512, 512})) << "256 points of a scale-2 screen";
+        EXPECT_EQ(view->svgMap()->viewport(), c.viewport);
+        EXPECT_DOUBLE_EQ(view->svgMap()->mapScale(), 10);
+    }
+}
+
+TEST_F(OVSVGTiledMapViewTest, AViewPortUnderAThousandthChangesNothingAndTheScreenScaleSizesTiles) {
+    const auto view = load(mapRecord({1000, 800}, {100, 80}, server.baseURL() + "plan.svg"));
+    view->setupTiledLayer();
+    delegate->viewport = {0.0005, 500};
+    view->setupTiledLayer();
+    EXPECT_EQ(view->svgMap()->viewport(), (Size{400, 300}));
+
+    auto& screen = graphics::Screen::main();
+    const double scale = screen.scale();
+    screen.setScale(3);
+    delegate->viewport = {400, 300};
+    view->setupTiledLayer();
+    EXPECT_EQ(view->tiledLayer().tileSize(), (Size{768, 768}));
+    screen.setScale(scale);
+}
+
+TEST_F(OVSVGTiledMapViewTest, FailuresReachTheDelegateAsFailures) {
+    const std::string plan = kSmallPlan;
+    struct Case {
+        const char* name;
+        Reply reply;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"HTTP error", {.status = 404, .body = "{}"}},
+             {"not SVG", {.body = "plain words", .contentType = "image/svg+xml"}},
+             {"truncated SVG", {.body = plan.substr(0, plan.size() - 20), .contentType = "image/svg+xml"}},
+             {"not an image", {.body = plan, .contentType = "text/plain"}},
+         }) {
+        server.reply("GET", "/bad.svg", c.reply);
+        delegate->events.clear();
+        const auto view = load(mapRecord({100, 100}, {10, 10}, server.baseURL() + "bad.svg"));
+        EXPECT_EQ(delegate->events, std::vector<std::string>{"failed"}) << c.name;
+        EXPECT_TRUE(delegate->error) << c.name;
+        EXPECT_FALSE(view->svgMap()) << c.name;
+    }
+}
+
+TEST_F(OVSVGTiledMapViewTest, ACancelledLoadReportsNothing) {
+    auto gate = std::make_shared<samples::Gate>();
+    server.reply("GET", "/slow.svg", Reply{.body = kSmallPlan, .contentType = "image/svg+xml", .holdUntil = gate});
+    auto view = OVSVGTiledMapView::create(mapRecord({100, 100}, {10, 10}, server.baseURL() + "slow.svg"));
+    view->setDelegate(delegate);
+    server.waitForRequests(1);
+    // Completions run in order: once this one ran, the view's has too.
+    bool settled = false;
+    view->svgMapRequest()->addCompletion(
+        [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { settled = true; });
+    view->cancelLoad();
+    gate->open();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return settled; }));
+    EXPECT_TRUE(delegate->events.empty());
+}
+
+// The sample floor from the editor service, in a window, drawn by the tile
+// workers: the whole floor at one point per map unit, and its middle three
+// times closer.
+TEST_F(OVSVGTiledMapViewTest, TheSampleFloorLoadsIntoAWindowAndRendersInTiles) {
+    const auto floor = samples::SampleFloor::standard();
+    samples::SampleEditorService service(floor);
+    auto map = OVMap::mapWithJSON(service.floorPlan().mapRecord(), OVEditorKey::keyWithIdentifier(std::string("venue-1")));
+    ASSERT_TRUE(map);
+    const auto view = load(map);
+    ASSERT_EQ(delegate->events, std::vector<std::string>{"loaded"})
+        << (delegate->error ? delegate->error->description() : "");
+
+    const auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 400, 200});
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    const ui::Renderer renderer(2);
+    const auto before = renderer.renderView(*window);
+    EXPECT_GT(view->tiledLayer().pendingTileCount(), 0u) << "the first rendering queues the tiles";
+    ui::TiledLayer::drainTileQueue();
+    EXPECT_SNAPSHOT(*renderer.renderView(*window), "sample-floor-tiles-zoom-1", 2);
+
+    view->setTransform(graphics::AffineTransform::makeScale(3, 3)); // about the floor's centre
+    renderer.renderView(*window);
+    ui::TiledLayer::drainTileQueue();
+    EXPECT_SNAPSHOT(*renderer.renderView(*window), "sample-floor-tiles-zoom-3", 2);
+}

@@ -1,0 +1,158 @@
+#include "Platform/UI/Layers/TiledLayer.h"
+
+#include "Platform/Graphics/Context.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/Layers/LayerDelegate.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Views/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using graphics::Color;
+using graphics::Rect;
+using ui::Layer;
+using ui::TiledLayer;
+using Pixel = graphics::Image::Pixel;
+
+namespace {
+
+// Paints each tile in the colour of the moment and notes where and on
+// which thread it drew.
+class TilePainter : public ui::LayerDelegate {
+public:
+    void drawLayer(Layer&, graphics::Context& context) override {
+        const Rect rect = context.clipBoundingBox();
+        {
+            std::lock_guard lock(mutex);
+            rects.push_back(rect);
+            if (std::this_thread::get_id() == mainThread) ++onMainThread;
+        }
+        if (throws) throw std::runtime_error("cannot draw");
+        context.setFillColor(colour);
+        context.fill(rect);
+    }
+
+    std::mutex mutex;
+    std::vector<Rect> rects;
+    int onMainThread = 0;
+    std::atomic<bool> throws = false;
+    Color colour = Color::red();
+    const std::thread::id mainThread = std::this_thread::get_id();
+};
+
+class TiledLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        layer->setBounds({0, 0, 1000, 600});
+        layer->setPosition({500, 300});
+        layer->setTileSize({256, 256});
+        layer->setDelegate(painter);
+    }
+    graphics::ImagePtr render(double scale = 1) { return ui::Renderer(scale).renderLayer(*layer); }
+
+    ui::Layer::EngineScope noEngine_{nullptr};
+    std::shared_ptr<TilePainter> painter = std::make_shared<TilePainter>();
+    std::shared_ptr<TiledLayer> layer = std::make_shared<TiledLayer>();
+};
+
+const Pixel clear{0, 0, 0, 0};
+const Pixel red{255, 0, 0, 255};
+const Pixel blue{0, 0, 255, 255};
+
+} // namespace
+
+TEST_F(TiledLayerTest, LevelOfDetailFollowsTheScreenScale) {
+    // Eight levels, three of them magnified: 8, 4, 2, 1, 1/2, 1/4, 1/8, 1/16.
+    layer->setLevelsOfDetail(8);
+    layer->setLevelsOfDetailBias(3);
+    struct Case {
+        double pixelsPerPoint;
+        std::size_t level;
+    };
+    for (const Case& c : std::vector<Case>{
+             {100, 0}, {8, 0}, {5, 0}, {4, 1}, {2, 2}, {1.5, 2}, {1, 3}, {0.3, 4}, {0.0625, 7}, {0.001, 7}})
+        EXPECT_EQ(layer->levelForScale(c.pixelsPerPoint), c.level) << c.pixelsPerPoint;
+    EXPECT_DOUBLE_EQ(layer->scaleOfLevel(0), 8);
+    EXPECT_DOUBLE_EQ(layer->scaleOfLevel(7), 1.0 / 16);
+    // A bias beyond the levels is cut to them.
+    layer->setLevelsOfDetail(2);
+    EXPECT_EQ(layer->levelsOfDetailBias(), 1u);
+}
+
+TEST_F(TiledLayerTest, TilesAreDrawnOnWorkerThreadsAndCompositedOnceDrawn) {
+    // Nothing is cached at first: the first rendering only queues the tiles.
+    const auto first = render();
+    EXPECT_EQ(first->pixelAt(10, 10), clear);
+    TiledLayer::drainTileQueue();
+    EXPECT_EQ(layer->pendingTileCount(), 0u);
+    // Four columns (the last 232 wide) by three rows (the last 88 high).
+    EXPECT_EQ(layer->cachedTileCount(), 12u);
+    EXPECT_EQ(painter->onMainThread, 0);
+    std::vector<Rect> rects = painter->rects;
+    ASSERT_EQ(rects.size(), 12u);
+    EXPECT_NE(std::find(rects.begin(), rects.end(), Rect{768, 512, 232, 88}), rects.end());
+
+    const auto second = render();
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {255, 255}, {256, 256}, {999, 599}})
+        EXPECT_EQ(second->pixelAt(x, y), red) << x << ", " << y;
+    // Drawn tiles are not drawn again.
+    render();
+    TiledLayer::drainTileQueue();
+    EXPECT_EQ(painter->rects.size(), 12u);
+}
+
+TEST_F(TiledLayerTest, MarkingForDisplayDropsTheTilesAndLateOnesAreNotKept) {
+    render();
+    TiledLayer::drainTileQueue();
+    painter->colour = Color::blue();
+    layer->setNeedsDisplay();
+    // The stale tiles are gone; the fresh ones arrive with the queue.
+    EXPECT_EQ(render()->pixelAt(10, 10), clear);
+    TiledLayer::drainTileQueue();
+    EXPECT_EQ(render()->pixelAt(10, 10), blue);
+}
+
+TEST_F(TiledLayerTest, AFinerLevelShowsTheCoarserTilesUntilItsOwnArrive) {
+    layer->setLevelsOfDetail(2);
+    layer->setLevelsOfDetailBias(1); // scales 2 and 1
+    render(1);
+    TiledLayer::drainTileQueue();
+    const std::size_t coarse = layer->cachedTileCount();
+    painter->colour = Color::blue(); // only the finer tiles will be blue
+    const auto zoomed = render(2);
+    EXPECT_EQ(zoomed->pixelAt(100, 100), red);
+    TiledLayer::drainTileQueue();
+    EXPECT_EQ(render(2)->pixelAt(100, 100), blue);
+    EXPECT_GT(layer->cachedTileCount(), coarse);
+}
+
+TEST_F(TiledLayerTest, ATileWhoseDrawingThrowsLeavesTheWorkersRunning) {
+    painter->throws = true;
+    render();
+    TiledLayer::drainTileQueue();
+    painter->throws = false;
+    layer->setNeedsDisplay();
+    render();
+    TiledLayer::drainTileQueue();
+    EXPECT_EQ(render()->pixelAt(500, 300), red);
+}
+
+TEST_F(TiledLayerTest, PresentationCopiesShareTheTiles) {
+    render();
+    TiledLayer::drainTileQueue();
+    const auto copy = std::dynamic_pointer_cast<TiledLayer>(layer->copyLayer());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->cachedTileCount(), layer->cachedTileCount());
+    // Settings that change the tiles drop them.
+    layer->setTileSize({128, 128});
+    EXPECT_EQ(layer->cachedTileCount(), 0u);
+    layer->setTileSize({0.5, 128});
+    EXPECT_EQ(layer->tileSize(), (graphics::Size{128, 128}));
+}
