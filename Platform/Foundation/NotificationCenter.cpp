@@ -36,9 +36,11 @@ struct NotificationCenter::Registration {
     }
 };
 
+// Never destroyed: worker threads may still post or remove observers while
+// the process exits, after static objects are gone.
 std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter() {
-    static const auto center = std::make_shared<NotificationCenter>();
-    return center;
+    static const auto* center = new std::shared_ptr<NotificationCenter>(std::make_shared<NotificationCenter>());
+    return *center;
 }
 
 NotificationCenter::NotificationCenter() = default;

@@ -153,16 +153,38 @@ cairo_rectangle_int_t deviceClipExtents(cairo_t* cr, int margin) {
 
 // One pass of a running-sum box blur of radius r over `count` alpha values
 // spaced `step` apart; edges count as transparent.
-void boxBlurLine(unsigned char* values, int count, int step, int r, std::vector<unsigned char>& scratch) {
+// `mean[sum]` is the rounded mean of a window's values: a table instead of
+// a division per value.
+void boxBlurLine(unsigned char* values, int count, int step, int r, const std::vector<unsigned char>& mean,
+                 std::vector<unsigned char>& scratch) {
     scratch.resize(std::size_t(count));
     for (int i = 0; i < count; ++i) scratch[std::size_t(i)] = values[i * step];
-    int window = 2 * r + 1;
     int sum = 0;
     for (int i = 0; i < std::min(r, count); ++i) sum += scratch[std::size_t(i)];
     for (int i = 0; i < count; ++i) {
         if (i + r < count) sum += scratch[std::size_t(i + r)];
         if (i - r - 1 >= 0) sum -= scratch[std::size_t(i - r - 1)];
-        values[i * step] = static_cast<unsigned char>((sum + window / 2) / window);
+        values[i * step] = mean[std::size_t(sum)];
+    }
+}
+
+// The same pass down every column at once, row by row (walking a column
+// at a time misses the cache on every row of a wide surface).
+void boxBlurColumns(unsigned char* data, int width, int height, int stride, int r,
+                    const std::vector<unsigned char>& mean, std::vector<unsigned char>& scratch,
+                    std::vector<int>& sums) {
+    scratch.assign(data, data + std::size_t(stride) * std::size_t(height));
+    sums.assign(std::size_t(width), 0);
+    const auto row = [&](int y) { return scratch.data() + std::size_t(y) * std::size_t(stride); };
+    for (int y = 0; y < std::min(r, height); ++y)
+        for (int x = 0; x < width; ++x) sums[std::size_t(x)] += row(y)[x];
+    for (int y = 0; y < height; ++y) {
+        if (y + r < height)
+            for (int x = 0; x < width; ++x) sums[std::size_t(x)] += row(y + r)[x];
+        if (y - r - 1 >= 0)
+            for (int x = 0; x < width; ++x) sums[std::size_t(x)] -= row(y - r - 1)[x];
+        unsigned char* out = data + std::size_t(y) * std::size_t(stride);
+        for (int x = 0; x < width; ++x) out[x] = mean[std::size_t(sums[std::size_t(x)])];
     }
 }
 
@@ -174,10 +196,15 @@ void blurAlpha(cairo_surface_t* surface, double sigma) {
     unsigned char* data = cairo_image_surface_get_data(surface);
     int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
     int stride = cairo_image_surface_get_stride(surface);
+    const int window = 2 * r + 1;
+    std::vector<unsigned char> mean(std::size_t(255 * window + 1));
+    for (int sum = 0; sum <= 255 * window; ++sum)
+        mean[std::size_t(sum)] = static_cast<unsigned char>((sum + window / 2) / window);
     std::vector<unsigned char> scratch;
+    std::vector<int> sums;
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < height; ++y) boxBlurLine(data + y * stride, width, 1, r, scratch);
-        for (int x = 0; x < width; ++x) boxBlurLine(data + x, height, stride, r, scratch);
+        for (int y = 0; y < height; ++y) boxBlurLine(data + y * stride, width, 1, r, mean, scratch);
+        boxBlurColumns(data, width, height, stride, r, mean, scratch, sums);
     }
     cairo_surface_mark_dirty(surface);
 }

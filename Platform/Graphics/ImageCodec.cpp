@@ -144,12 +144,15 @@ std::optional<std::vector<std::uint8_t>> ImageCodec::encodePNG(const Bitmap& bit
     image.width = static_cast<png_uint_32>(bitmap.width);
     image.height = static_cast<png_uint_32>(bitmap.height);
     image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return std::nullopt;
-    std::vector<std::uint8_t> png(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr)) return std::nullopt;
-    png.resize(size);
-    return png;
+    // Unfiltered rows and quick compression: several times faster to write
+    // than the defaults, and little larger for drawn pictures.
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    // Written once into room for the largest possible result, left
+    // uninitialised so that only the pages written are touched.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (!png_image_write_to_memory(&image, room.get(), &size, 0, rgba.data(), 0, nullptr)) return std::nullopt;
+    return std::vector<std::uint8_t>(room.get(), room.get() + size);
 }
 
 } // namespace graphics

@@ -1,0 +1,247 @@
+// What drawing a floor plan costs against rsvg-convert, the renderer a host
+// developer would otherwise reach for: the sample floor and a large
+// synthetic building, each read from its SVG file and drawn whole to a PNG
+// of the same size by both (several runs each, alternating), at 1024 and
+// 4096 pixels wide. Reported: median times and their ratio, how far the
+// two pictures agree (mean absolute channel difference over white, and the
+// share of pixels with a channel more than 8/255 apart), and the time the
+// tiled view spends per 256-point tile of the first screen of a 390 × 844
+// view at its shallowest and its deepest level of detail.
+//
+// The kit draws what its floor-plan model draws: the shape groups, filled
+// or else stroked, at the line widths of the current zoom level; it leaves
+// out texts and images, which rsvg-convert draws.
+
+#include "Classes/MapSurface/OVSVGMap.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Graphics/Context.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Screen.h"
+#include "Samples/FloorPlans/SampleFloorPlan.h"
+#include "Samples/FloorPlans/SyntheticBuilding.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 5;
+constexpr double kUnitsPerMeter = 10;
+
+class SilentLog : public SVGLog {
+protected:
+    void write(const std::string&) override {}
+};
+
+struct Plan {
+    std::string name;
+    fs::path file;
+    double width = 0, height = 0;
+};
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(std::ceil(p * double(values.size()))) - 1;
+    return values[std::min(index, values.size() - 1)];
+}
+
+// rsvg-convert -w W -h H -o out in; false when it could not run.
+bool runRsvg(const Plan& plan, int width, int height, const fs::path& out) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    const std::string outText = out.string(), inText = plan.file.string();
+    std::vector<char*> argv{const_cast<char*>("rsvg-convert"),
+                            const_cast<char*>("-w"),
+                            const_cast<char*>(w.c_str()),
+                            const_cast<char*>("-h"),
+                            const_cast<char*>(h.c_str()),
+                            const_cast<char*>("-o"),
+                            const_cast<char*>(outText.c_str()),
+                            const_cast<char*>(inText.c_str()),
+                            nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "rsvg-convert", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Read, drawn whole at `width` × `height` pixels and written as PNG, as
+// the kit's floor-plan model draws it.
+bool runKit(const Plan& plan, int width, int height, const fs::path& out) {
+    const auto bytes = foundation::Data::contentsOfFile(plan.file.string());
+    if (!bytes) return false;
+    const auto map = OVSVGMap::mapWithSVGData(*bytes);
+    map->setMapScale(kUnitsPerMeter);
+    map->setViewport({390, 844});
+    graphics::Context context({double(width), double(height)}, 1.0);
+    context.scaleCTM(width / plan.width, height / plan.height);
+    map->drawToContext(context, {0, 0, plan.width, plan.height});
+    const auto image = context.makeImage();
+    const auto png = image ? image->pngData() : std::nullopt;
+    if (!png) return false;
+    std::ofstream(out, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->bytes()), static_cast<std::streamsize>(png->length()));
+    return true;
+}
+
+// The colour of a pixel (straight, as pixelAt reads it) over white.
+void overWhite(const graphics::Image::Pixel& p, double out[3]) {
+    const double a = p.alpha / 255.0;
+    const double channels[3] = {double(p.red), double(p.green), double(p.blue)};
+    for (int i = 0; i < 3; ++i) out[i] = channels[i] * a + 255 * (1 - a);
+}
+
+struct Agreement {
+    double meanDifference = 0; // of 255
+    double shareOver8 = 0;
+};
+
+Agreement compare(const fs::path& a, const fs::path& b) {
+    const auto first = graphics::Image::contentsOfFile(a.string());
+    const auto second = graphics::Image::contentsOfFile(b.string());
+    Agreement result;
+    if (!first || !second || first->pixelWidth() != second->pixelWidth() ||
+        first->pixelHeight() != second->pixelHeight())
+        return {-1, -1};
+    double total = 0;
+    std::size_t over = 0;
+    const int w = first->pixelWidth(), h = first->pixelHeight();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double p[3], q[3];
+            overWhite(first->pixelAt(x, y), p);
+            overWhite(second->pixelAt(x, y), q);
+            double worst = 0;
+            for (int i = 0; i < 3; ++i) {
+                const double d = std::abs(p[i] - q[i]);
+                total += d;
+                worst = std::max(worst, d);
+            }
+            if (worst > 8) ++over;
+        }
+    }
+    result.meanDifference = total / (3.0 * w * h);
+    result.shareOver8 = double(over) / (double(w) * h);
+    return result;
+}
+
+void compareRenderers(const Plan& plan, int width, const fs::path& dir) {
+    const int height = static_cast<int>(std::lround(width * plan.height / plan.width));
+    const fs::path kitPNG = dir / (plan.name + "-" + std::to_string(width) + "-kit.png");
+    const fs::path rsvgPNG = dir / (plan.name + "-" + std::to_string(width) + "-rsvg.png");
+    std::vector<double> kit, rsvg;
+    for (int run = 0; run < kRuns; ++run) {
+        auto start = Clock::now();
+        if (!runKit(plan, width, height, kitPNG))
+            return (void)std::printf("  %s: the kit could not draw it\n", plan.name.c_str());
+        kit.push_back(millisecondsSince(start));
+        start = Clock::now();
+        if (!runRsvg(plan, width, height, rsvgPNG)) {
+            std::printf("  rsvg-convert did not run (install librsvg2-bin; ./run bench does)\n");
+            return;
+        }
+        rsvg.push_back(millisecondsSince(start));
+    }
+    const Agreement agreement = compare(kitPNG, rsvgPNG);
+    std::printf("  %-9s %5d x %-5d  kit %8.1f ms  rsvg-convert %8.1f ms  ratio %5.2f  mean diff %5.2f/255  "
+                "pixels > 8/255: %5.1f %%\n",
+                plan.name.c_str(), width, height, median(kit), median(rsvg), median(kit) / median(rsvg),
+                agreement.meanDifference, 100 * agreement.shareOver8);
+}
+
+// The tiles (256 points of a scale-2 screen) of the first screen of a
+// 390 × 844 view at one level of detail, each drawn by the floor-plan model
+// into a bitmap of its own, as the tiled view's workers draw them.
+void tileTimings(const Plan& plan) {
+    const auto bytes = foundation::Data::contentsOfFile(plan.file.string());
+    const auto map = OVSVGMap::mapWithSVGData(*bytes);
+    map->setMapScale(kUnitsPerMeter);
+    const graphics::Size viewport{390, 844};
+    map->setViewport(viewport);
+    const double screenScale = graphics::Screen::main().scale();
+    const double tilePixels = 256 * screenScale;
+    // The whole map inside the view port (shallowest), and three
+    // magnifications beyond one map unit per point (deepest).
+    const double fit = std::min(viewport.width / plan.width, viewport.height / plan.height);
+    const double halvings = std::max(0.0, std::ceil(std::log2(1 / fit)));
+    struct Level {
+        const char* name;
+        double pixelsPerUnit;
+    };
+    for (const Level& level :
+         {Level{"shallowest", screenScale * std::ldexp(1.0, -int(halvings))}, Level{"deepest", screenScale * 8}}) {
+        const double side = tilePixels / level.pixelsPerUnit; // map units per tile
+        const double screenWidth = viewport.width * screenScale / level.pixelsPerUnit;
+        const double screenHeight = viewport.height * screenScale / level.pixelsPerUnit;
+        std::vector<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            for (double y = 0; y < std::min(screenHeight, plan.height); y += side) {
+                for (double x = 0; x < std::min(screenWidth, plan.width); x += side) {
+                    const auto start = Clock::now();
+                    graphics::Context context({tilePixels, tilePixels}, 1.0);
+                    context.scaleCTM(level.pixelsPerUnit, level.pixelsPerUnit);
+                    context.translateCTM(-x, -y);
+                    context.clipToRect({x, y, side, side});
+                    map->drawToContext(context, {x, y, side, side});
+                    times.push_back(millisecondsSince(start));
+                }
+            }
+        }
+        std::printf("  %-9s %-10s level: %3zu tiles of %.0f px, p50 %6.2f ms, p95 %6.2f ms per tile\n",
+                    plan.name.c_str(), level.name, times.size() / kRuns, tilePixels, percentile(times, 0.5),
+                    percentile(times, 0.95));
+    }
+}
+
+Plan writePlan(const std::string& name, const std::string& svg, const fs::path& dir) {
+    Plan plan{name, dir / (name + ".svg")};
+    std::ofstream(plan.file, std::ios::binary) << svg;
+    const auto map = OVSVGMap::mapWithSVGData(foundation::Data::fromString(svg));
+    plan.width = map->size().width;
+    plan.height = map->size().height;
+    return plan;
+}
+
+} // namespace
+
+int main() {
+    SVGLog::Scope quiet(std::make_shared<SilentLog>());
+    const fs::path dir = fs::temp_directory_path() / ("orvane-floorplan-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::vector<Plan> plans{
+        writePlan("sample", samples::SampleFloorPlan::svg(samples::SampleFloor::standard(), kUnitsPerMeter), dir),
+        writePlan("building", samples::SyntheticBuilding::svg({}), dir)};
+
+    std::printf("Floor plans drawn whole, read from the file and written as PNG (median of %d runs):\n", kRuns);
+    for (const Plan& plan : plans)
+        for (int width : {1024, 4096}) compareRenderers(plan, width, dir);
+    std::printf("Tiles of the tiled view (screen scale %.0f):\n", graphics::Screen::main().scale());
+    for (const Plan& plan : plans) tileTimings(plan);
+    std::printf("Pictures: %s\n", dir.c_str());
+    return 0;
+}
