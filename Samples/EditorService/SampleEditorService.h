@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/UUID.h"
+#include "Samples/EditorService/DirectionsEndpoint.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 
@@ -23,7 +24,8 @@ namespace samples {
 // -75 dBm), "Desks in the open space" (on entering the open space beacon's
 // region) and "Thanks for meeting with us" (on leaving the meeting room
 // beacon's region). Every trigger is answered with a broadcast of the
-// campaign's message.
+// campaign's message. Directions between two points of the floor come from
+// its route graph (DirectionsEndpoint).
 class SampleEditorService {
 public:
     static constexpr double UnitsPerMeter = 10;
@@ -66,6 +68,7 @@ private:
     std::string mapIdentifier_;
     foundation::UUID beaconUUID_;
     foundation::UUID proximityUUID_;
+    DirectionsEndpoint directions_;
     LoopbackHTTPServer server_;
 };
 
