@@ -55,7 +55,9 @@ SampleEditorService::SampleEditorService(const SampleFloor& floor, std::string a
     : floor_(floor), appIdentifier_(std::move(appIdentifier)), mapIdentifier_(std::move(mapIdentifier)),
       beaconUUID_(*foundation::UUID::fromString("0B4D3C2E-5A1F-4E7B-9C60-3D2F1A8E7B54")),
       proximityUUID_(*foundation::UUID::fromString("9C2B7F40-3E15-4A8D-B6E1-52F0A7C4D913")),
+      directions_(floor, appIdentifier_, mapIdentifier_, UnitsPerMeter),
       floorPlan_(server_, floor_, UnitsPerMeter, appIdentifier_, mapIdentifier_) {
+    directions_.install(server_);
     const std::string clientData = clientLocationData().dump();
     server_.on("GET", "/api/maps/client_location_data", [this, clientData](const RecordedRequest& request) {
         if (request.query != "appid=" + appIdentifier_) return Reply{.status = 404, .body = "{}"};

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/UUID.h"
 #include "Samples/EditorService/FloorPlanEndpoint.h"
+#include "Samples/EditorService/DirectionsEndpoint.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 
@@ -25,7 +26,8 @@ namespace samples {
 // region) and "Thanks for meeting with us" (on leaving the meeting room
 // beacon's region). Every trigger is answered with a broadcast of the
 // campaign's message. The map record and SVG floor plan of the floor are
-// served too (FloorPlanEndpoint).
+// served too (FloorPlanEndpoint), and directions between two points of the
+// floor come from its route graph (DirectionsEndpoint).
 class SampleEditorService {
 public:
     static constexpr double UnitsPerMeter = 10;
@@ -70,6 +72,7 @@ private:
     std::string mapIdentifier_;
     foundation::UUID beaconUUID_;
     foundation::UUID proximityUUID_;
+    DirectionsEndpoint directions_;
     LoopbackHTTPServer server_;
     FloorPlanEndpoint floorPlan_;
 };

@@ -1,0 +1,89 @@
+#include "Classes/Directions/OVDirectionsDestination.h"
+
+#include "Classes/Directions/OVDirectionsEnd.h"
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+std::shared_ptr<OVDirectionsDestination> OVDirectionsDestination::destinationWithCurrentLocation() {
+    auto destination = std::make_shared<OVDirectionsDestination>();
+    destination->isCurrentLocation_ = true;
+    return destination;
+}
+
+std::shared_ptr<OVDirectionsDestination>
+OVDirectionsDestination::destinationWithMovingAnnotation(const OVMovingAnnotationPtr& annotation) {
+    if (!annotation) directionsend::raiseInvalidParameter("Annotation must not be nil.");
+    auto destination = std::make_shared<OVDirectionsDestination>();
+    destination->movingAnnotation_ = annotation;
+    return destination;
+}
+
+std::shared_ptr<OVDirectionsDestination>
+OVDirectionsDestination::destinationWithPlacemarkKey(const OVEditorKeyPtr& placemarkKey) {
+    if (!placemarkKey) directionsend::raiseInvalidParameter("placemarkKey must not be nil.");
+    auto destination = std::make_shared<OVDirectionsDestination>();
+    destination->placemarkKeys_ = std::vector<OVEditorKeyPtr>{placemarkKey};
+    return destination;
+}
+
+std::shared_ptr<OVDirectionsDestination>
+OVDirectionsDestination::destinationWithPlacemarkKeys(const std::optional<std::vector<OVEditorKeyPtr>>& placemarkKeys) {
+    // A list holding a missing key could not be sent either.
+    const bool usable = placemarkKeys && !placemarkKeys->empty() &&
+                        std::all_of(placemarkKeys->begin(), placemarkKeys->end(), [](const auto& key) { return key; });
+    if (!usable) directionsend::raiseInvalidParameter("placemarkKeys parameter must not be nil or empty.");
+    auto destination = std::make_shared<OVDirectionsDestination>();
+    destination->placemarkKeys_ = placemarkKeys;
+    return destination;
+}
+
+std::shared_ptr<OVDirectionsDestination> OVDirectionsDestination::destinationWithMapKey(const OVEditorKeyPtr& mapKey,
+                                                                                        graphics::Point point) {
+    if (!mapKey) directionsend::raiseInvalidParameter("mapKey parameter must not be null.");
+    auto destination = std::make_shared<OVDirectionsDestination>();
+    destination->mapKey_ = mapKey;
+    destination->point_ = point;
+    return destination;
+}
+
+std::shared_ptr<OVDirectionsDestination>
+OVDirectionsDestination::destinationWithPlacemarkType(const std::optional<std::string>& placemarkType) {
+    if (!placemarkType || placemarkType->empty())
+        directionsend::raiseInvalidParameter("placemarkType parameter must not be null or empty.");
+    auto destination = std::make_shared<OVDirectionsDestination>();
+    destination->placemarkType_ = placemarkType;
+    return destination;
+}
+
+foundation::JSON OVDirectionsDestination::parametersWithUserLocation(const OVLocationPtr& userLocation,
+                                                                     OVEditorKeyPtr* sentMapKey,
+                                                                     graphics::Point* sentPoint,
+                                                                     foundation::ErrorPtr* error) const {
+    foundation::JSON parameters = foundation::JSON::object();
+    OVEditorKeyPtr key;
+    graphics::Point point{};
+    foundation::ErrorPtr failure;
+    if (!directionsend::resolveMapPoint(movingAnnotation_, mapKey_, point_, isCurrentLocation_, userLocation, key,
+                                        point, failure)) {
+        if (placemarkKeys_) {
+            std::string identifiers;
+            bool first = true;
+            for (const auto& placemarkKey : *placemarkKeys_) {
+                if (!placemarkKey) continue;
+                if (!first) identifiers += ",";
+                identifiers += placemarkKey->identifier();
+                first = false;
+            }
+            parameters["to_placemark_ids"] = identifiers;
+        } else if (placemarkType_) {
+            parameters["to_placemark_type"] = *placemarkType_;
+        } else {
+            directionsend::raiseInvalidParameter("Missing destination");
+        }
+    }
+    directionsend::addMapParameters(parameters, "to", key, point);
+    if (sentMapKey) *sentMapKey = key;
+    if (sentPoint) *sentPoint = point;
+    if (error) *error = failure;
+    return parameters;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Directions/OVMovingAnnotation.h"
+#include "Classes/Location/OVLocation.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/Object.h"
+#include "Platform/Graphics/Point.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Where a route ends: the user's current location, a moving object (a
+// friend, an asset tag: read when the query is built), one of several
+// placemarks, a placemark of a type, or a point on a map. A factory sets
+// one form; when several are set the query takes the first of: moving
+// object, map point, current location, placemarks, placemark type.
+class OVDirectionsDestination : public foundation::Object {
+public:
+    static std::shared_ptr<OVDirectionsDestination> destinationWithCurrentLocation();
+    // Each throws "Invalid Parameter" for a missing or empty argument.
+    static std::shared_ptr<OVDirectionsDestination>
+    destinationWithMovingAnnotation(const OVMovingAnnotationPtr& annotation);
+    static std::shared_ptr<OVDirectionsDestination> destinationWithPlacemarkKey(const OVEditorKeyPtr& placemarkKey);
+    static std::shared_ptr<OVDirectionsDestination>
+    destinationWithPlacemarkKeys(const std::optional<std::vector<OVEditorKeyPtr>>& placemarkKeys);
+    static std::shared_ptr<OVDirectionsDestination> destinationWithMapKey(const OVEditorKeyPtr& mapKey,
+                                                                          graphics::Point point);
+    static std::shared_ptr<OVDirectionsDestination>
+    destinationWithPlacemarkType(const std::optional<std::string>& placemarkType);
+
+    bool isCurrentLocation() const { return isCurrentLocation_; }
+    void setIsCurrentLocation(bool value) { isCurrentLocation_ = value; }
+    const OVMovingAnnotationPtr& movingAnnotation() const { return movingAnnotation_; }
+    void setMovingAnnotation(OVMovingAnnotationPtr annotation) { movingAnnotation_ = std::move(annotation); }
+    // nullopt: not set; an empty list counts as set.
+    const std::optional<std::vector<OVEditorKeyPtr>>& placemarkKeys() const { return placemarkKeys_; }
+    void setPlacemarkKeys(std::optional<std::vector<OVEditorKeyPtr>> keys) { placemarkKeys_ = std::move(keys); }
+    const std::optional<std::string>& placemarkType() const { return placemarkType_; }
+    void setPlacemarkType(std::optional<std::string> type) { placemarkType_ = std::move(type); }
+    const OVEditorKeyPtr& mapKey() const { return mapKey_; }
+    void setMapKey(OVEditorKeyPtr key) { mapKey_ = std::move(key); }
+    graphics::Point point() const { return point_; }
+    void setPoint(graphics::Point point) { point_ = point; }
+
+    // As OVDirectionsSource::parametersWithUserLocation, for the end
+    // ("Missing destination" when no form is set).
+    foundation::JSON parametersWithUserLocation(const OVLocationPtr& userLocation, OVEditorKeyPtr* sentMapKey,
+                                                graphics::Point* sentPoint, foundation::ErrorPtr* error) const;
+
+private:
+    bool isCurrentLocation_ = false;
+    OVMovingAnnotationPtr movingAnnotation_;
+    std::optional<std::vector<OVEditorKeyPtr>> placemarkKeys_;
+    std::optional<std::string> placemarkType_;
+    OVEditorKeyPtr mapKey_;
+    graphics::Point point_{};
+};
+
+using OVDirectionsDestinationPtr = std::shared_ptr<OVDirectionsDestination>;

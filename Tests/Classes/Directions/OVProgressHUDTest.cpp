@@ -1,0 +1,204 @@
+#include "Classes/Directions/OVProgressHUD.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Directions/OVProgressRingView.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/Window.h"
+#include "Tests/Support/KitResources.h"
+#include "controls/Views/OVDLoadingIndicator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the caller does, in order: report a message (type, text, delay),
+// dismiss, let the main queue run, or move the clock (and run what is due).
+struct Op {
+    enum Kind { Report, Dismiss, Pump, Advance } kind;
+    OVProgressHUDType type = OVProgressHUDTypeStatus;
+    const char* text = "";
+    double seconds = 0;
+};
+Op report(OVProgressHUDType type, const char* text, double delay = 0) { return {Op::Report, type, text, delay}; }
+Op dismiss() { return {Op::Dismiss}; }
+Op pump() { return {Op::Pump}; }
+Op advance(double seconds) { return {Op::Advance, 0, "", seconds}; }
+
+constexpr OVProgressHUDType Success = OVProgressHUDTypeSuccess;
+constexpr OVProgressHUDType Error = OVProgressHUDTypeError;
+constexpr OVProgressHUDType Status = OVProgressHUDTypeStatus;
+
+class ProgressHUDTest : public ::testing::Test {
+protected:
+    ProgressHUDTest() {
+        testsupport::useKitResources();
+        window->makeKeyAndVisible();
+    }
+
+    void run(const Op& op) {
+        switch (op.kind) {
+        case Op::Report:
+            if (op.type == Status) OVProgressHUD::reportStatus(op.text, OVProgressHUDMaskTypeDimmed, op.seconds);
+            else if (op.type == Success) OVProgressHUD::reportSuccess(op.text);
+            else if (op.type == Error) OVProgressHUD::reportError(op.text);
+            else OVProgressHUD::reportStatusWithProgress(op.text, op.seconds);
+            break;
+        case Op::Dismiss: OVProgressHUD::dismiss(); break;
+        case Op::Pump: foundation::RunLoop::main().runPendingTasks(); break;
+        case Op::Advance:
+            clock->advance(op.seconds);
+            foundation::RunLoop::main().runPendingTasks();
+            break;
+        }
+    }
+
+    OVProgressHUD& hud() const { return *hudScope.instance(); }
+    std::optional<std::string> status() const { return hud().statusLabel()->text(); }
+
+    foundation::ManualClock::Scope clock;
+    ui::Application::Scope application;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 844});
+    OVProgressHUD::Scope hudScope{OVProgressHUD::create()};
+};
+
+TEST_F(ProgressHUDTest, MessageSequences) {
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+        bool visible;
+        const char* status; // when visible
+    };
+    const Case cases[] = {
+        {"a status message stays", {report(Status, "Loading"), pump(), advance(10)}, true, "Loading"},
+        {"a success message leaves 3 s after it is shown",
+         {report(Success, "Saved"), pump(), advance(2.9)},
+         true,
+         "Saved"},
+        {"... and is gone after its fade-out",
+         {report(Success, "Saved"), pump(), advance(3.0), advance(0.5)},
+         false,
+         ""},
+        {"an error message leaves likewise", {report(Error, "Failed"), pump(), advance(3.0), advance(0.5)}, false, ""},
+        {"a dismissal fades the message out",
+         {report(Status, "Loading"), pump(), advance(1), dismiss(), pump(), advance(0.5)},
+         false,
+         ""},
+        {"a report right after a dismissal keeps the new message",
+         {report(Status, "Loading"), pump(), advance(1), dismiss(), report(Status, "Again"), pump(), advance(1)},
+         true,
+         "Again"},
+        {"a second report replaces the first in place",
+         {report(Status, "Loading"), pump(), report(Error, "Failed"), pump(), advance(2)},
+         true,
+         "Failed"},
+        // The pending auto-dismissal of an earlier success must not end a
+        // later status message.
+        {"a status message after a success outlives the success's 3 s",
+         {report(Success, "Saved"), pump(), advance(2), report(Status, "Syncing"), pump(), advance(1.5), advance(0.5),
+          advance(5)},
+         true,
+         "Syncing"},
+        // A dismissal asked before the message was shown still ends it, so
+        // the mask does not stay over the window for ever.
+        {"a dismissal asked before the display ran",
+         {report(Status, "Loading"), dismiss(), pump(), advance(0.5), advance(0.5)},
+         false,
+         ""},
+        // A message reported while the HUD fades out is not taken away with
+        // it.
+        {"a report during the fade-out",
+         {report(Status, "Loading"), pump(), advance(1), dismiss(), pump(), advance(0.2), report(Status, "Again"),
+          pump(), advance(0.5), advance(1)},
+         true,
+         "Again"},
+        {"a dismissal of an older message does nothing",
+         {report(Status, "Loading"), pump(), report(Status, "Newer"), dismiss(), report(Status, "Newest"), pump(),
+          advance(1)},
+         true,
+         "Newest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVProgressHUD::Scope fresh{OVProgressHUD::create()};
+        for (const Op& op : c.ops) run(op);
+        const auto& shown = *fresh.instance();
+        EXPECT_EQ(shown.superview() != nullptr, c.visible);
+        EXPECT_EQ(OVProgressHUD::isVisible(), c.visible);
+        if (c.visible) {
+            EXPECT_EQ(shown.statusLabel()->text(), std::string(c.status));
+            EXPECT_EQ(shown.alpha(), 1);
+        }
+        OVProgressHUD::dismiss();
+        run(pump());
+        run(advance(1));
+    }
+}
+
+TEST_F(ProgressHUDTest, FadesInAfterTheDelayAndShowsTheIndicatorOfItsType) {
+    run(report(Status, "Loading", 2));
+    run(pump());
+    EXPECT_TRUE(OVProgressHUD::isVisible()) << "in the window at once";
+    EXPECT_EQ(hud().alpha(), 0);
+    run(advance(1.9));
+    EXPECT_EQ(hud().alpha(), 0);
+    run(advance(0.1));
+    EXPECT_EQ(hud().alpha(), 1);
+    EXPECT_FALSE(hud().loadingIndicator()->isHidden());
+    EXPECT_TRUE(hud().loadingIndicator()->isAnimating());
+    EXPECT_FALSE(hud().actionLabel()->isHidden());
+    EXPECT_TRUE(hud().statusImageView()->isHidden());
+
+    run(report(OVProgressHUDTypeProgress, "Uploading", 0.25));
+    run(pump());
+    EXPECT_FALSE(hud().progressRingView()->isHidden());
+    EXPECT_EQ(hud().progressRingView()->progress(), 0.25);
+    EXPECT_FALSE(hud().loadingIndicator()->isAnimating());
+
+    run(report(Success, "Done"));
+    run(pump());
+    EXPECT_FALSE(hud().statusImageView()->isHidden());
+    EXPECT_NE(hud().statusImageView()->image(), nullptr);
+    EXPECT_TRUE(hud().actionLabel()->isHidden());
+    EXPECT_TRUE(hud().progressRingView()->isHidden());
+    EXPECT_EQ(hud().indicatorConstraints().size(), 2u);
+}
+
+TEST_F(ProgressHUDTest, TheTapActionLastsUntilADismissalEnds) {
+    int taps = 0;
+    OVProgressHUD::addActionWithTitle("Tap to Cancel", [&] { ++taps; });
+    run(report(Error, "Failed"));
+    run(pump());
+    EXPECT_TRUE(hud().actionLabel()->isHidden());
+    hud().hudWasTapped();
+    EXPECT_EQ(taps, 1) << "a hidden action text still leaves the tap";
+    EXPECT_EQ(hud().hudView()->gestureRecognizers().size(), 1u);
+    run(advance(3));
+    run(advance(0.5));
+    EXPECT_FALSE(OVProgressHUD::isVisible());
+    EXPECT_FALSE(hud().tapAction());
+    EXPECT_EQ(hud().actionLabel()->text(), std::nullopt);
+    hud().hudWasTapped();
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(ProgressHUDTest, WithoutAKeyWindowNothingIsShown) {
+    ui::Application::Scope noWindows;
+    run(report(Status, "Loading"));
+    run(pump());
+    EXPECT_FALSE(OVProgressHUD::isVisible());
+    run(report(Success, "Done"));
+    run(pump());
+    EXPECT_FALSE(OVProgressHUD::isVisible());
+    EXPECT_EQ(hud().autoDismissTimer(), nullptr) << "no auto-dismissal for a message not shown";
+}
+
+} // namespace
