@@ -35,6 +35,11 @@ bool containsEqualEntry(const Entries& list, const OVAnnotationEntryPtr& entry) 
     return std::any_of(list.begin(), list.end(), [&](const auto& member) { return member->isEqual(*entry); });
 }
 
+// The hidden flag, set only when it changes (the pass runs on every scroll step).
+void showOrHide(const OVAnnotationViewPtr& view, bool hidden) {
+    if (view && view->isHidden() != hidden) view->setHidden(hidden);
+}
+
 OVEditorKeyPtr keyOf(const OVAnnotationPtr& annotation) {
     const auto* displayable = dynamic_cast<const OVDSearchResultDisplayable*>(annotation.get());
     return displayable ? displayable->key() : nullptr;
@@ -493,9 +498,10 @@ void OVAnnotationManager::layoutSubviews() {
     for (const auto& entry : offScreen) {
         removeAndCacheViewForAnnotation(entry);
         // A discarded cluster never comes back: its views leave the manager.
-        if (auto cluster = std::dynamic_pointer_cast<OVDClusteredAnnotationEntry>(entry);
-            cluster &&
-            std::find(clusteredEntries_.begin(), clusteredEntries_.end(), cluster) == clusteredEntries_.end()) {
+        auto* cluster = dynamic_cast<OVDClusteredAnnotationEntry*>(entry.get());
+        if (cluster &&
+            std::none_of(clusteredEntries_.begin(), clusteredEntries_.end(),
+                         [&](const OVDClusteredAnnotationEntryPtr& kept) { return kept.get() == cluster; })) {
             for (const auto& view : {cluster->cachedView(), cluster->cachedInflatedView()}) {
                 if (view) view->removeFromSuperview();
             }
@@ -708,12 +714,14 @@ std::uint64_t OVAnnotationManager::currentHighlightedEntriesHash() const {
 }
 
 bool OVAnnotationManager::isCluster(const OVAnnotationEntryPtr& entry) const {
-    if (!entry || !std::dynamic_pointer_cast<OVDClusteredAnnotationEntry>(entry)) return false;
+    if (!entry || clusteredEntries_.empty() || !dynamic_cast<const OVDClusteredAnnotationEntry*>(entry.get())) {
+        return false;
+    }
     return containsEqualEntry(clusteredEntries_, entry);
 }
 
 bool OVAnnotationManager::isClusterMember(const OVAnnotationEntryPtr& entry) const {
-    if (!entry) return false;
+    if (!entry || clusteredEntries_.empty()) return false;
     if (passSetsValid_) return clusterMemberSet_.count(entry) > 0;
     return std::any_of(clusteredEntries_.begin(), clusteredEntries_.end(),
                        [&](const auto& cluster) { return containsEqualEntry(cluster->allEntries(), entry); });
@@ -726,7 +734,7 @@ bool OVAnnotationManager::isSelected(const OVAnnotationEntryPtr& entry) const {
 }
 
 bool OVAnnotationManager::isHighlighted(const OVAnnotationEntryPtr& entry) const {
-    if (!entry) return false;
+    if (!entry || highlightedEntries_.empty()) return false;
     if (passSetsValid_) return highlightedSet_.count(entry) > 0;
     return containsEqualEntry(highlightedEntries_, entry);
 }
@@ -766,18 +774,18 @@ bool OVAnnotationManager::addViewForAnnotation(const OVAnnotationEntryPtr& entry
         }
         answer = true;
     } else if (cluster) {
-        entry->view()->setHidden(false);
-        if (entry->inflatedView()) entry->inflatedView()->setHidden(true);
+        showOrHide(entry->view(), false);
+        showOrHide(entry->inflatedView(), true);
     } else if (selectedOrHighlighted) {
         if (entry->inflatedView()) {
-            entry->view()->setHidden(true);
-            entry->inflatedView()->setHidden(false);
+            showOrHide(entry->view(), true);
+            showOrHide(entry->inflatedView(), false);
         } else {
-            entry->view()->setHidden(false);
+            showOrHide(entry->view(), false);
         }
     } else {
-        if (entry->inflatedView()) entry->inflatedView()->setHidden(true);
-        entry->view()->setHidden(false);
+        showOrHide(entry->inflatedView(), true);
+        showOrHide(entry->view(), false);
     }
 
     if (selectedOrHighlighted && !entry->inflatedView() && !cluster) {
@@ -802,12 +810,12 @@ bool OVAnnotationManager::addViewForAnnotation(const OVAnnotationEntryPtr& entry
             entry->setView(entry->cachedView());
             entry->setCachedView(nullptr);
         }
-        entry->view()->setHidden(false);
-        if (entry->inflatedView()) entry->inflatedView()->setHidden(true);
+        showOrHide(entry->view(), false);
+        showOrHide(entry->inflatedView(), true);
         entry->view()->sizeToFit();
         answer = true;
     } else if (selectedOrHighlighted && entry->inflatedView()) {
-        entry->view()->setHidden(true);
+        showOrHide(entry->view(), true);
     }
     return answer;
 }
@@ -860,7 +868,7 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     if (!needed) return;
 
     graphics::AffineTransform transform = annotationTransform_;
-    const bool isClusterEntry = std::dynamic_pointer_cast<OVDClusteredAnnotationEntry>(entry) != nullptr;
+    const bool isClusterEntry = dynamic_cast<const OVDClusteredAnnotationEntry*>(entry.get()) != nullptr;
     if (!entry->inflatedView() && !entry->isUserLocation() && drawnSelected && !isClusterEntry) {
         transform = graphics::AffineTransform::concat(annotationTransform_, graphics::AffineTransform::makeScale(2, 2));
     }

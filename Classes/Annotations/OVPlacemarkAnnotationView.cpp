@@ -63,7 +63,8 @@ void OVPlacemarkAnnotationView::setAnnotation(OVAnnotationPtr annotation) {
 
 void OVPlacemarkAnnotationView::applyAnnotation(const OVAnnotationPtr& annotation) {
     if (dynamic_cast<const OVPlacemark*>(annotation.get())) return;
-    const std::string kind = annotation ? typeid(*annotation).name() : "nil";
+    const OVAnnotation* given = annotation.get();
+    const std::string kind = given ? typeid(*given).name() : "nil";
     throw foundation::Exception(foundation::InternalInconsistencyException,
                                 "OVPlacemarkAnnotationView was given an annotation of class " + kind +
                                     " - should be OVPlacemark.");
