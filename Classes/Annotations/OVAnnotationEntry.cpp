@@ -1,0 +1,117 @@
+#include "Classes/Annotations/OVAnnotationEntry.h"
+
+#include "Classes/Annotations/OVDClusteredAnnotationEntry.h"
+#include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
+#include "Classes/Location/OVUserLocation.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+namespace {
+
+std::optional<std::string> titleOf(const OVAnnotation* annotation) {
+    if (!annotation) return std::nullopt;
+    return annotation->title().value_or(std::nullopt);
+}
+
+} // namespace
+
+OVAnnotationEntry::OVAnnotationEntry() = default;
+OVAnnotationEntry::OVAnnotationEntry(const OVAnnotationEntry& other) = default;
+OVAnnotationEntry::~OVAnnotationEntry() = default;
+
+OVAnnotationEntryPtr OVAnnotationEntry::entryWithAnnotation(const OVAnnotationPtr& annotation) {
+    auto entry = std::make_shared<OVAnnotationEntry>();
+    entry->annotation_ = annotation;
+    entry->minimumZoomLevel_ = annotation->minimumZoomLevel();
+    entry->maximumZoomLevel_ = annotation->maximumZoomLevel();
+    entry->respondsToDisplayPriority_ = annotation->compareDisplayPriority(*annotation).has_value();
+    entry->zPosition_ = annotation->zPosition();
+    entry->previousCenter_ = {-1, -1};
+    entry->setCollisionMode(annotation->collides() || entry->respondsToDisplayPriority_
+                                ? OVAnnotationCollisionModeCollide
+                                : OVAnnotationCollisionModeNone);
+    entry->userLocation_ = dynamic_cast<const OVUserLocation*>(annotation.get()) != nullptr;
+    entry->respondsToSetIsInflated_ = annotation->isInflated().has_value();
+    return entry;
+}
+
+OVAnnotationEntryPtr OVAnnotationEntry::copy() const {
+    return std::shared_ptr<OVAnnotationEntry>(new OVAnnotationEntry(*this));
+}
+
+bool OVAnnotationEntry::annotationsEqual(const OVAnnotation* a, const OVAnnotation* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    const auto* objectA = dynamic_cast<const foundation::Object*>(a);
+    const auto* objectB = dynamic_cast<const foundation::Object*>(b);
+    return objectA && objectB && objectA->isEqual(*objectB);
+}
+
+std::size_t OVAnnotationEntry::annotationHash(const OVAnnotation& annotation) {
+    if (const auto* object = dynamic_cast<const foundation::Object*>(&annotation)) return object->hash();
+    return std::hash<const void*>()(&annotation);
+}
+
+void OVAnnotationEntry::setCollisionMode(OVAnnotationCollisionMode mode) {
+    if (collisionMode_ != OVAnnotationCollisionModeNone && collisionMode_ != mode) collisionMode_ = mode;
+}
+
+void OVAnnotationEntry::revertCollisionMode() {
+    if (collisionMode_ == OVAnnotationCollisionModeNone) return;
+    setCollisionMode(OVAnnotationCollisionModeCollide);
+    if (auto inflated = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(inflatedView_)) {
+        inflated->setHighlighted(false);
+        inflated->setHighlightCollision(false);
+    }
+}
+
+std::optional<std::string> OVAnnotationEntry::stringForCollisionMode(unsigned mode) {
+    switch (mode) {
+    case OVAnnotationCollisionModeNone: return "none";
+    case OVAnnotationCollisionModeCollide: return "collide";
+    case OVAnnotationCollisionModeHighlight: return "highlight";
+    case OVAnnotationCollisionModeCluster: return "cluster";
+    default: return std::nullopt;
+    }
+}
+
+bool OVAnnotationEntry::centerChanged() const {
+    if (!annotation_) return false;
+    const graphics::Point point = annotation_->point();
+    return point.x != previousCenter_.x || point.y != previousCenter_.y;
+}
+
+bool OVAnnotationEntry::isEqual(const foundation::Object& other) const {
+    if (dynamic_cast<const OVDClusteredAnnotationEntry*>(&other)) return false;
+    const auto* entry = dynamic_cast<const OVAnnotationEntry*>(&other);
+    if (!entry) return false;
+    if (!annotation_ || !entry->annotation_) return annotation_ == entry->annotation_;
+    const graphics::Point a = annotation_->point();
+    const graphics::Point b = entry->annotation_->point();
+    return a.x == b.x && a.y == b.y && titleOf(annotation_.get()) == titleOf(entry->annotation_.get());
+}
+
+std::size_t OVAnnotationEntry::hash() const {
+    if (!annotation_) return 0;
+    const graphics::Point point = annotation_->point();
+    const std::size_t x = std::hash<double>()(std::floor(point.x));
+    const std::size_t y = std::hash<double>()(std::floor(point.y));
+    return (x << 32) ^ y ^ std::hash<std::string>()(titleOf(annotation_.get()).value_or(""));
+}
+
+std::string OVAnnotationEntry::description() const {
+    std::optional<std::string> name = titleOf(annotation_.get());
+    if (!name && annotation_) name = annotation_->subtitle();
+    const double inflatedZ = inflatedView_ ? inflatedView_->layer()->zPosition() : 0;
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "<%s: %p> name: ",
+                  dynamic_cast<const OVDClusteredAnnotationEntry*>(this) ? "OVDClusteredAnnotationEntry"
+                                                                         : "OVAnnotationEntry",
+                  static_cast<const void*>(this));
+    char tail[96];
+    std::snprintf(tail, sizeof tail, " Inflated Layer Position: %g collision: ", inflatedZ);
+    return buffer + name.value_or("(null)") + tail + stringForCollisionMode(collisionMode_).value_or("(null)");
+}

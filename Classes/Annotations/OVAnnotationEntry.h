@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Classes/Annotations/OVAnnotationView.h"
+#include "Classes/Core/Model/OVAnnotation.h"
+#include "Platform/Graphics/Rect.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+// How an entry takes part in collision detection.
+enum OVAnnotationCollisionMode : unsigned {
+    OVAnnotationCollisionModeNone = 0,      // never; permanent once set
+    OVAnnotationCollisionModeCollide = 1,   // hidden when it meets a higher-ranked shown Collide entry
+    OVAnnotationCollisionModeHighlight = 2, // highlighted
+    OVAnnotationCollisionModeCluster = 3,   // the entry of a cluster
+};
+
+class OVAnnotationEntry;
+using OVAnnotationEntryPtr = std::shared_ptr<OVAnnotationEntry>;
+
+// What the annotation manager keeps for one annotation: its regular and
+// enlarged views (installed, or cached while off screen), what it read of
+// the annotation when it was added (zoom range, z position, display
+// priority, whether it can inflate), its collision mode and the state of
+// its last positioning. Two entries are equal when their annotations stand
+// at the same point with the same title. Main thread only.
+class OVAnnotationEntry : public foundation::Object {
+public:
+    // Collision mode Collide, last drawn at -1, everything else empty.
+    OVAnnotationEntry();
+    ~OVAnnotationEntry() override;
+
+    // An entry filled from what the annotation implements.
+    static OVAnnotationEntryPtr entryWithAnnotation(const OVAnnotationPtr& annotation);
+    // A new entry with this one's fields (the collision mode as it is).
+    virtual OVAnnotationEntryPtr copy() const;
+
+    // Equality and hash of annotations: foundation::Object adopters compare
+    // with isEqual, others by identity.
+    static bool annotationsEqual(const OVAnnotation* a, const OVAnnotation* b);
+    static std::size_t annotationHash(const OVAnnotation& annotation);
+
+    bool isUserLocation() const { return userLocation_; }
+    void setUserLocation(bool userLocation) { userLocation_ = userLocation; }
+    bool respondsToDisplayPriority() const { return respondsToDisplayPriority_; }
+    void setRespondsToDisplayPriority(bool responds) { respondsToDisplayPriority_ = responds; }
+    bool respondsToSetIsInflated() const { return respondsToSetIsInflated_; }
+    void setRespondsToSetIsInflated(bool responds) { respondsToSetIsInflated_ = responds; }
+
+    const OVAnnotationPtr& annotation() const { return annotation_; }
+    void setAnnotation(OVAnnotationPtr annotation) { annotation_ = std::move(annotation); }
+    const OVAnnotationViewPtr& view() const { return view_; }
+    void setView(OVAnnotationViewPtr view) { view_ = std::move(view); }
+    const OVAnnotationViewPtr& cachedView() const { return cachedView_; }
+    void setCachedView(OVAnnotationViewPtr view) { cachedView_ = std::move(view); }
+    const OVAnnotationViewPtr& inflatedView() const { return inflatedView_; }
+    void setInflatedView(OVAnnotationViewPtr view) { inflatedView_ = std::move(view); }
+    const OVAnnotationViewPtr& cachedInflatedView() const { return cachedInflatedView_; }
+    void setCachedInflatedView(OVAnnotationViewPtr view) { cachedInflatedView_ = std::move(view); }
+
+    double minimumZoomLevel() const { return minimumZoomLevel_; }
+    void setMinimumZoomLevel(double level) { minimumZoomLevel_ = level; }
+    double maximumZoomLevel() const { return maximumZoomLevel_; }
+    void setMaximumZoomLevel(double level) { maximumZoomLevel_ = level; }
+    // Both ends included.
+    bool visibleAtZoomLevel(double level) const { return minimumZoomLevel_ <= level && level <= maximumZoomLevel_; }
+
+    // The shown view's frame at its last positioning, in the manager's coordinates.
+    const graphics::Rect& frame() const { return frame_; }
+    void setFrame(const graphics::Rect& frame) { frame_ = frame; }
+
+    OVAnnotationCollisionMode collisionMode() const { return collisionMode_; }
+    // Stores the mode unless the current one is None (None is for life).
+    void setCollisionMode(OVAnnotationCollisionMode mode);
+    // Back from Highlight to Collide, with the enlarged placemark marker's
+    // highlight and collision flags off; None stays None.
+    virtual void revertCollisionMode();
+    static std::optional<std::string> stringForCollisionMode(unsigned mode);
+
+    double zPosition() const { return zPosition_; }
+    void setZPosition(double position) { zPosition_ = position; }
+    // Minus the entry's index in the display order.
+    double calculatedZPosition() const { return calculatedZPosition_; }
+    void setCalculatedZPosition(double position) { calculatedZPosition_ = position; }
+    graphics::Point previousCenter() const { return previousCenter_; }
+    void setPreviousCenter(graphics::Point center) { previousCenter_ = center; }
+    // Whether the view was last positioned selected or highlighted.
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected) { selected_ = selected; }
+    double lastDrawnAt() const { return lastDrawnAt_; }
+    void setLastDrawnAt(double level) { lastDrawnAt_ = level; }
+
+    // The annotation's point moved since the last positioning.
+    bool centerChanged() const;
+
+    // Equal when both are plain entries whose annotations share point and title.
+    bool isEqual(const foundation::Object& other) const override;
+    std::size_t hash() const override;
+    std::string description() const override;
+
+protected:
+    OVAnnotationEntry(const OVAnnotationEntry& other);
+
+private:
+    bool userLocation_ = false;
+    bool respondsToDisplayPriority_ = false;
+    bool respondsToSetIsInflated_ = false;
+    OVAnnotationPtr annotation_;
+    OVAnnotationViewPtr view_;
+    OVAnnotationViewPtr cachedView_;
+    OVAnnotationViewPtr inflatedView_;
+    OVAnnotationViewPtr cachedInflatedView_;
+    double minimumZoomLevel_ = 0;
+    double maximumZoomLevel_ = 0;
+    graphics::Rect frame_{};
+    OVAnnotationCollisionMode collisionMode_ = OVAnnotationCollisionModeCollide;
+    double zPosition_ = 0;
+    double calculatedZPosition_ = 0;
+    graphics::Point previousCenter_{0, 0};
+    bool selected_ = false;
+    double lastDrawnAt_ = -1.0;
+};

@@ -1,0 +1,922 @@
+#include "Classes/Annotations/OVAnnotationManager.h"
+
+#include "Classes/Annotations/OVDClusteredAnnotation.h"
+#include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
+#include "Classes/Core/Helpers/BezierPathPointsArray.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVDSearchResultDisplayable.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Animation/BasicAnimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+const double OVAnnotationManager::FrontZPosition = std::numeric_limits<float>::max();
+
+namespace {
+
+constexpr double kViewportMargin = 100;
+constexpr double kZoomJump = 1.0;
+constexpr double kRepositionZoomTolerance = 0.02;
+constexpr double kFadeDuration = 0.2;
+const char* const kFadeKey = "opacity";
+
+bool contains(const std::vector<OVAnnotationPtr>& list, const OVAnnotationPtr& annotation) {
+    return std::any_of(list.begin(), list.end(), [&](const OVAnnotationPtr& member) {
+        return OVAnnotationEntry::annotationsEqual(member.get(), annotation.get());
+    });
+}
+
+template <class Entries>
+bool containsEqualEntry(const Entries& list, const OVAnnotationEntryPtr& entry) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& member) { return member->isEqual(*entry); });
+}
+
+// The hidden flag, set only when it changes (the pass runs on every scroll step).
+void showOrHide(const OVAnnotationViewPtr& view, bool hidden) {
+    if (view && view->isHidden() != hidden) view->setHidden(hidden);
+}
+
+OVEditorKeyPtr keyOf(const OVAnnotationPtr& annotation) {
+    const auto* displayable = dynamic_cast<const OVDSearchResultDisplayable*>(annotation.get());
+    return displayable ? displayable->key() : nullptr;
+}
+
+// Kept competing entries bucketed by the cells of a grid that their frames
+// cover, so that finding the first kept entry a frame meets looks only at
+// its neighbours. Entries are numbered in the order they were kept.
+class PlacedGrid {
+public:
+    explicit PlacedGrid(double cellSize) : cell_(cellSize > 0 ? cellSize : 1) {}
+
+    // The kept entry of lowest number whose frame intersects `frame`; -1 when none.
+    long firstIntersecting(const graphics::Rect& frame) const {
+        long best = -1;
+        auto consider = [&](std::size_t index) {
+            if ((best < 0 || static_cast<long>(index) < best) && frames_[index].intersects(frame)) {
+                best = static_cast<long>(index);
+            }
+        };
+        for (std::size_t index : large_) consider(index);
+        if (frame.size.width <= 0 || frame.size.height <= 0) return best;
+        forEachCell(frame, [&](std::uint64_t key) {
+            auto found = cells_.find(key);
+            if (found == cells_.end()) return;
+            for (std::size_t index : found->second) consider(index);
+        });
+        return best;
+    }
+
+    void add(const graphics::Rect& frame) {
+        const std::size_t index = frames_.size();
+        frames_.push_back(frame);
+        if (frame.size.width <= 0 || frame.size.height <= 0) return;
+        if (cellCount(frame) > 64) {
+            large_.push_back(index);
+            return;
+        }
+        forEachCell(frame, [&](std::uint64_t key) { cells_[key].push_back(index); });
+    }
+
+private:
+    std::pair<long long, long long> span(double low, double high) const {
+        return {static_cast<long long>(std::floor(low / cell_)), static_cast<long long>(std::floor(high / cell_))};
+    }
+    double cellCount(const graphics::Rect& frame) const {
+        auto [x0, x1] = span(frame.minX(), frame.maxX());
+        auto [y0, y1] = span(frame.minY(), frame.maxY());
+        return double(x1 - x0 + 1) * double(y1 - y0 + 1);
+    }
+    template <class Visit>
+    void forEachCell(const graphics::Rect& frame, Visit visit) const {
+        if (cellCount(frame) > 64) return;
+        auto [x0, x1] = span(frame.minX(), frame.maxX());
+        auto [y0, y1] = span(frame.minY(), frame.maxY());
+        for (long long x = x0; x <= x1; ++x) {
+            for (long long y = y0; y <= y1; ++y) {
+                visit((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                      static_cast<std::uint32_t>(y));
+            }
+        }
+    }
+
+    double cell_;
+    std::vector<graphics::Rect> frames_;
+    std::vector<std::size_t> large_;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+};
+
+// A cell about twice the mean marker size keeps buckets small.
+double gridCellSize(const std::vector<OVAnnotationEntryPtr>& entries) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (const auto& entry : entries) {
+        const graphics::Rect& frame = entry->frame();
+        if (frame.size.width <= 0 || frame.size.height <= 0) continue;
+        sum += std::max(frame.size.width, frame.size.height);
+        ++count;
+    }
+    return count ? 2 * sum / static_cast<double>(count) : 1;
+}
+
+} // namespace
+
+std::size_t OVAnnotationManager::AnnotationHash::operator()(const OVAnnotationPtr& annotation) const {
+    return OVAnnotationEntry::annotationHash(*annotation);
+}
+
+bool OVAnnotationManager::AnnotationEqual::operator()(const OVAnnotationPtr& a, const OVAnnotationPtr& b) const {
+    return OVAnnotationEntry::annotationsEqual(a.get(), b.get());
+}
+
+OVAnnotationManager::OVAnnotationManager(OVEditorKeyPtr mapKey)
+    : ui::View(graphics::Rect{0, 0, 0, 0}), mapKey_(std::move(mapKey)) {
+    setUserInteractionEnabled(false);
+}
+
+// The observations end with the map that holds them.
+OVAnnotationManager::~OVAnnotationManager() = default;
+
+// ---- Registry
+
+std::vector<OVAnnotationPtr> OVAnnotationManager::visibleAnnotations() const {
+    std::vector<OVAnnotationPtr> result;
+    for (const auto& entry : visibleEntries_) {
+        if (entry->annotation()) result.push_back(entry->annotation());
+    }
+    return result;
+}
+
+OVAnnotationPtr OVAnnotationManager::selectedAnnotation() const {
+    return selectedEntry_ ? selectedEntry_->annotation() : nullptr;
+}
+
+std::vector<OVAnnotationPtr> OVAnnotationManager::highlightedAnnotations() const {
+    std::vector<OVAnnotationPtr> result;
+    for (const auto& entry : highlightedEntries_) result.push_back(entry->annotation());
+    return result;
+}
+
+std::vector<OVAnnotationPtr> OVAnnotationManager::clusteredAnnotations() const {
+    std::vector<OVAnnotationPtr> result;
+    for (const auto& entry : clusteredEntries_) result.push_back(entry->annotation());
+    return result;
+}
+
+OVAnnotationEntryPtr OVAnnotationManager::entryForAnnotation(const OVAnnotationPtr& annotation) const {
+    if (!annotation) return nullptr;
+    auto found = entriesByAnnotation_.find(annotation);
+    return found == entriesByAnnotation_.end() ? nullptr : found->second.lock();
+}
+
+void OVAnnotationManager::addAnnotation(const OVAnnotationPtr& annotation) {
+    if (annotation) addAnnotations({annotation});
+}
+
+void OVAnnotationManager::removeAnnotation(const OVAnnotationPtr& annotation) {
+    if (annotation) removeAnnotations({annotation});
+}
+
+void OVAnnotationManager::checkInvariant() const {
+    if (allAnnotations_.size() != allEntries_.size()) {
+        throw foundation::Exception(foundation::InternalInconsistencyException,
+                                    "we rely on these two collections to have the same ordered objects");
+    }
+}
+
+void OVAnnotationManager::observePoint(const OVAnnotationPtr& annotation) {
+    std::weak_ptr<ui::View> weakSelf = std::dynamic_pointer_cast<ui::View>(shared_from_this());
+    const OVAnnotation* key = annotation.get();
+    pointObservations_[key] = annotation->observePoint([weakSelf, key](const graphics::Point&, const graphics::Point&) {
+        if (auto self = std::static_pointer_cast<OVAnnotationManager>(weakSelf.lock())) {
+            self->annotationPointDidChange(key);
+        }
+    });
+}
+
+void OVAnnotationManager::addAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
+    foundation::assertMainThread();
+    bool added = false;
+    for (const auto& annotation : annotations) {
+        if (!annotation || entriesByAnnotation_.count(annotation)) continue;
+        observePoint(annotation);
+        OVAnnotationEntryPtr entry = OVAnnotationEntry::entryWithAnnotation(annotation);
+        allAnnotations_.push_back(annotation);
+        entriesByAnnotation_[annotation] = entry;
+        allEntries_.push_back(entry);
+        checkInvariant();
+        sortedEntries_.push_back(entry);
+        added = true;
+    }
+    if (!added) return;
+    sortSortedEntries();
+    setNeedsLayout();
+}
+
+OVAnnotationPtr OVAnnotationManager::shownAnnotationOf(const OVAnnotationEntryPtr& entry) {
+    return entry->view() ? entry->view()->annotation() : entry->annotation();
+}
+
+void OVAnnotationManager::removeAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
+    foundation::assertMainThread();
+    if (!highlightedEntries_.empty()) {
+        std::vector<OVAnnotationPtr> kept;
+        for (const auto& entry : highlightedEntries_) {
+            OVAnnotationPtr annotation = shownAnnotationOf(entry);
+            if (!contains(annotations, annotation)) kept.push_back(annotation);
+        }
+        setHighlightedAnnotations(kept, true);
+    }
+    for (const auto& annotation : annotations) {
+        OVAnnotationEntryPtr entry = entryForAnnotation(annotation);
+        if (!entry) continue;
+        const auto index =
+            static_cast<std::size_t>(std::find(allEntries_.begin(), allEntries_.end(), entry) - allEntries_.begin());
+        if (index >= allEntries_.size()) continue;
+        pointObservations_.erase(allAnnotations_[index].get());
+        allAnnotations_.erase(allAnnotations_.begin() + static_cast<long>(index));
+        entriesByAnnotation_.erase(annotation);
+        allEntries_.erase(allEntries_.begin() + static_cast<long>(index));
+        checkInvariant();
+        // By identity: another entry at the same point with the same title
+        // is equal to this one and must stay in the display order.
+        if (auto sorted = std::find(sortedEntries_.begin(), sortedEntries_.end(), entry);
+            sorted != sortedEntries_.end()) {
+            sortedEntries_.erase(sorted);
+        }
+        // A removed annotation cannot stay selected.
+        if (selectedEntry_ == entry) {
+            selectedEntry_ = nullptr;
+            deselectEntry(entry, true);
+        }
+        destroyViewForAnnotation(entry);
+    }
+    setNeedsLayout();
+}
+
+OVAnnotationViewPtr OVAnnotationManager::dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier) {
+    if (identifier.empty()) {
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "Must call -dequeueReusableAnnotationViewWithIdentifier with a non-empty "
+                                    "identifier.");
+    }
+    auto queue = reuseQueues_.find(identifier);
+    if (queue == reuseQueues_.end() || queue->second.empty()) return nullptr;
+    OVAnnotationViewPtr view = queue->second.front();
+    queue->second.erase(queue->second.begin());
+    view->prepareForReuse();
+    return view;
+}
+
+OVAnnotationViewPtr OVAnnotationManager::viewForAnnotation(const OVAnnotationPtr& annotation) const {
+    OVAnnotationEntryPtr entry = entryForAnnotation(annotation);
+    if (!entry) return nullptr;
+    if (entry->view() && entry->view()->layer()->opacity() > 0) return entry->view();
+    return entry->inflatedView();
+}
+
+// ---- Selection and highlight
+
+void OVAnnotationManager::deselectEntry(const OVAnnotationEntryPtr& entry, bool animated) {
+    OVAnnotationViewPtr view = entry->inflatedView() ? entry->inflatedView() : entry->view();
+    if (view) view->setSelected(false, animated);
+    if (entry->inflatedView()) entry->inflatedView()->setHidden(true);
+    if (!view) return;
+    if (auto delegate = delegate_.lock()) delegate->annotationManagerDidDeselectAnnotationView(*this, view);
+}
+
+void OVAnnotationManager::setSelectedAnnotation(const OVAnnotationPtr& annotation, bool animated) {
+    foundation::assertMainThread();
+    OVAnnotationEntryPtr old = selectedEntry_;
+    if (!annotation) {
+        selectedEntry_ = nullptr;
+    } else if (dynamic_cast<const OVDClusteredAnnotation*>(annotation.get())) {
+        for (const auto& cluster : clusteredEntries_) {
+            if (OVAnnotationEntry::annotationsEqual(cluster->annotation().get(), annotation.get())) {
+                selectedEntry_ = cluster;
+                break;
+            }
+        }
+    } else {
+        for (const auto& entry : allEntries_) {
+            if (OVAnnotationEntry::annotationsEqual(entry->annotation().get(), annotation.get())) {
+                selectedEntry_ = entry;
+                break;
+            }
+        }
+    }
+    selectAnnotationAnimated_ = animated;
+    if (old && selectedEntry_ != old) deselectEntry(old, animated);
+    setNeedsLayout();
+}
+
+void OVAnnotationManager::setHighlightedAnnotations(const std::vector<OVAnnotationPtr>& annotations, bool animated) {
+    foundation::assertMainThread();
+    std::vector<OVAnnotationPtr> unhighlighted;
+    for (const auto& entry : highlightedEntries_) {
+        const bool leaves =
+            annotations.empty() || !entry->view() || !contains(annotations, entry->view()->annotation());
+        if (!leaves) continue;
+        OVAnnotationViewPtr regular = entry->view() ? entry->view() : entry->cachedView();
+        OVAnnotationViewPtr inflated = entry->inflatedView() ? entry->inflatedView() : entry->cachedInflatedView();
+        if (regular) regular->setSelected(false, animated);
+        if (inflated) inflated->setSelected(false, animated);
+        if (auto placemark = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(inflated)) {
+            placemark->setHighlighted(false);
+        }
+        unhighlighted.push_back(entry->annotation());
+    }
+    for (const auto& entry : highlightedEntries_) entry->revertCollisionMode();
+    highlightedEntries_.clear();
+    auto delegate = delegate_.lock();
+    if (!unhighlighted.empty() && delegate) delegate->annotationManagerDidUnhighlightAnnotations(*this, unhighlighted);
+    if (!annotations.empty()) {
+        std::vector<OVEditorKeyPtr> keys;
+        for (const auto& annotation : annotations) {
+            if (OVEditorKeyPtr key = keyOf(annotation)) keys.push_back(key);
+        }
+        for (const auto& entry : allEntries_) {
+            bool matches = entry->view() && contains(annotations, entry->view()->annotation());
+            if (!matches) {
+                OVEditorKeyPtr key = keyOf(entry->annotation());
+                matches = key && std::any_of(keys.begin(), keys.end(),
+                                             [&](const OVEditorKeyPtr& other) { return key->isEqual(*other); });
+            }
+            if (!matches) continue;
+            highlightedEntries_.push_back(entry);
+            entry->setCollisionMode(OVAnnotationCollisionModeHighlight);
+        }
+        // After recording, so that the delegate sees the new highlight.
+        if (delegate) delegate->annotationManagerDidHighlightAnnotations(*this, annotations);
+    }
+    setNeedsLayout();
+}
+
+// ---- Hit testing and moving annotations
+
+OVAnnotationViewPtr OVAnnotationManager::annotationAtPoint(graphics::Point point, bool draggableOnly) {
+    foundation::assertMainThread();
+    std::vector<OVAnnotationEntryPtr> candidates;
+    if (highlightedEntries_.empty()) {
+        candidates = allEntries_;
+    } else {
+        candidates.assign(clusteredEntries_.begin(), clusteredEntries_.end());
+        for (const auto& entry : allEntries_) {
+            if (!isClusterMember(entry)) candidates.push_back(entry);
+        }
+    }
+    OVAnnotationViewPtr best;
+    double bestDistance = 0;
+    int bestRank = 0;
+    for (const auto& entry : candidates) {
+        OVAnnotationViewPtr view;
+        if (entry->inflatedView() && !entry->inflatedView()->isHidden()) {
+            view = entry->inflatedView();
+        } else if (entry->view() && !entry->view()->isHidden()) {
+            view = entry->view();
+        }
+        if (!view) {
+            OVLogError("couldn't determine view to use for annotation entry: %s", entry->description().c_str());
+            continue;
+        }
+        if (view->layer()->opacity() < 0.001 || view->isHidden()) continue;
+        if (draggableOnly && !view->isDraggable()) continue;
+        const graphics::Point local = view->convertPointFromView(point, this);
+        if (!view->pointInside(local, nullptr) || isClusterMember(entry)) continue;
+        const graphics::Rect bounds = view->bounds();
+        const double distance = std::hypot(local.x - bounds.midX(), local.y - bounds.midY());
+        const int rank = entry->respondsToDisplayPriority() ? 0 : 1;
+        if (!best || rank > bestRank || (rank == bestRank && distance < bestDistance)) {
+            best = view;
+            bestDistance = distance;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotation) {
+    OVAnnotationEntryPtr entry;
+    for (const auto& candidate : allEntries_) {
+        if (candidate->annotation().get() == annotation) {
+            entry = candidate;
+            break;
+        }
+    }
+    if (!entry) return;
+    auto viewDelegate = annotationViewDelegate_.lock();
+    const double zoomLevel = viewDelegate ? viewDelegate->zoomLevelForAnnotationManager(*this) : previousZoomLevel_;
+    positionViewForAnnotation(entry, zoomLevel);
+}
+
+// ---- Layout pass
+
+bool OVAnnotationManager::onScreen(const OVAnnotationEntryPtr& entry) const {
+    return entry->annotation() && cullingRect_.containsPoint(entry->annotation()->point());
+}
+
+void OVAnnotationManager::rebuildPassSets() {
+    highlightedSet_.clear();
+    highlightedSet_.insert(highlightedEntries_.begin(), highlightedEntries_.end());
+    clusterMemberSet_.clear();
+    for (const auto& cluster : clusteredEntries_) {
+        clusterMemberSet_.insert(cluster->allEntries().begin(), cluster->allEntries().end());
+    }
+}
+
+void OVAnnotationManager::addAndPosition(const OVAnnotationEntryPtr& entry, double zoomLevel,
+                                         std::vector<OVAnnotationEntryPtr>& added) {
+    if (addViewForAnnotation(entry)) added.push_back(entry);
+    positionViewForAnnotation(entry, zoomLevel);
+}
+
+void OVAnnotationManager::layoutSubviews() {
+    if (!foundation::RunLoop::isMainThread()) return;
+    auto viewDelegate = annotationViewDelegate_.lock();
+    // Without a geometry source there is nothing to lay out against.
+    if (!viewDelegate) return;
+
+    contentTransform_ = viewDelegate->contentTransformForAnnotationManager(*this);
+    annotationTransform_ = contentTransform_.inverted();
+    ui::ViewPtr viewport = viewDelegate->viewportForAnnotationManager(*this);
+    cullingRect_ =
+        viewport ? viewport->convertRectToView(viewport->bounds().insetBy(-kViewportMargin, -kViewportMargin), this)
+                 : graphics::Rect{};
+    const double zoomLevel = viewDelegate->zoomLevelForAnnotationManager(*this);
+    zoomDeltaAcc_ += std::abs(zoomLevel - previousZoomLevel_);
+    bool zoomJumped = false;
+    if (zoomDeltaAcc_ > kZoomJump) {
+        zoomJumped = true;
+        zoomDeltaAcc_ = 0;
+    }
+
+    rebuildPassSets();
+    passSetsValid_ = true;
+    // The lookups hold only while the pass runs, also when a view supplier throws.
+    struct PassEnd {
+        bool& valid;
+        ~PassEnd() { valid = false; }
+    } passEnd{passSetsValid_};
+
+    std::vector<OVAnnotationEntryPtr> collision, visible, hidden, offScreen, added, finalVisible, finalHidden;
+    for (const auto& entry : sortedEntries_) {
+        const bool selected = isSelected(entry);
+        if (!selected && !onScreen(entry)) {
+            offScreen.push_back(entry);
+        } else if (selected || entry->isUserLocation()) {
+            visible.push_back(entry);
+        } else if (isHighlighted(entry)) {
+            continue;
+        } else if (!entry->visibleAtZoomLevel(zoomLevel)) {
+            hidden.push_back(entry);
+        } else if (entry->collisionMode() == OVAnnotationCollisionModeCollide) {
+            collision.push_back(entry);
+        } else {
+            visible.push_back(entry);
+        }
+    }
+
+    for (const auto& entry : highlightedEntries_) entry->setCollisionMode(OVAnnotationCollisionModeHighlight);
+    for (const auto& entry : highlightedEntries_) addAndPosition(entry, zoomLevel, added);
+
+    auto delegate = delegate_.lock();
+    const bool shouldCluster = delegate && delegate->annotationManagerShouldClusterHighlightedAnnotations(*this);
+    if (!shouldCluster) {
+        offScreen.insert(offScreen.end(), clusteredEntries_.begin(), clusteredEntries_.end());
+        clusteredEntries_.clear();
+        // Forget the highlight the clusters were made for, so that allowing
+        // clusters again recomputes them at once.
+        highlightedEntriesHash_ = 0;
+    } else if (highlightedEntriesHash_ != currentHighlightedEntriesHash() || zoomJumped) {
+        recalculateClustersForZoomLevel(zoomLevel, offScreen);
+    }
+    rebuildPassSets();
+
+    for (const auto& entry : offScreen) {
+        removeAndCacheViewForAnnotation(entry);
+        // A discarded cluster never comes back: its views leave the manager.
+        auto* cluster = dynamic_cast<OVDClusteredAnnotationEntry*>(entry.get());
+        if (cluster &&
+            std::none_of(clusteredEntries_.begin(), clusteredEntries_.end(),
+                         [&](const OVDClusteredAnnotationEntryPtr& kept) { return kept.get() == cluster; })) {
+            for (const auto& view : {cluster->cachedView(), cluster->cachedInflatedView()}) {
+                if (view) view->removeFromSuperview();
+            }
+            cluster->setCachedView(nullptr);
+            cluster->setCachedInflatedView(nullptr);
+        }
+    }
+
+    for (const auto& entry : collision) addAndPosition(entry, zoomLevel, added);
+    for (const auto& entry : visible) addAndPosition(entry, zoomLevel, added);
+
+    for (const auto& cluster : clusteredEntries_) {
+        for (const auto& member : cluster->allEntries()) {
+            if (onScreen(member)) hidden.push_back(member);
+        }
+        if (onScreen(cluster)) {
+            addAndPosition(cluster, zoomLevel, added);
+            visible.insert(visible.begin(), cluster);
+        }
+    }
+
+    for (const auto& entry : highlightedEntries_) {
+        const bool entryOnScreen = onScreen(entry);
+        if (!isClusterMember(entry) || !entryOnScreen) {
+            OVAnnotationViewPtr shown = entry->inflatedView() ? entry->inflatedView() : entry->view();
+            if (auto placemark = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(shown);
+                placemark && !placemark->isHighlighted()) {
+                placemark->setHighlighted(true);
+            }
+            if (entryOnScreen) {
+                visible.push_back(entry);
+            } else {
+                removeAndCacheViewForAnnotation(entry);
+            }
+        } else {
+            finalHidden.push_back(entry);
+        }
+    }
+
+    OVDAnnotationCollisions collisions = collisionDetectionWithOnScreenVisible(visible, collision, hidden);
+    finalVisible.insert(finalVisible.end(), collisions.visible().begin(), collisions.visible().end());
+    finalHidden.insert(finalHidden.end(), collisions.hidden().begin(), collisions.hidden().end());
+
+    visibleEntries_.clear();
+    for (const auto& entry : finalVisible) {
+        if (auto cluster = std::dynamic_pointer_cast<OVDClusteredAnnotationEntry>(entry)) {
+            visibleEntries_.insert(visibleEntries_.end(), cluster->allEntries().begin(), cluster->allEntries().end());
+        } else {
+            visibleEntries_.push_back(entry);
+        }
+    }
+
+    for (const auto& entry : finalVisible) {
+        if (isCluster(entry)) {
+            if (entry->view()) entry->view()->layer()->setOpacity(entry->view()->preferredOpacity());
+            continue;
+        }
+        const double preferred = entry->view() ? entry->view()->preferredOpacity() : 1.0;
+        fadeViewForAnnotation(entry, preferred != 0 ? preferred : 1.0);
+    }
+    for (const auto& entry : finalHidden) fadeViewForAnnotation(entry, 0);
+
+    if (selectedEntry_) {
+        OVAnnotationViewPtr view =
+            selectedEntry_->inflatedView() ? selectedEntry_->inflatedView() : selectedEntry_->view();
+        if (view && !view->isSelected()) {
+            view->setSelected(true, selectAnnotationAnimated_);
+            if (delegate) delegate->annotationManagerDidSelectAnnotationView(*this, view);
+        }
+    }
+
+    if (!added.empty()) {
+        std::vector<OVAnnotationViewPtr> views;
+        for (const auto& entry : added) {
+            if (entry->inflatedView()) {
+                views.push_back(entry->inflatedView());
+            } else if (entry->view()) {
+                views.push_back(entry->view());
+            }
+        }
+        if (delegate) delegate->annotationManagerDidAddAnnotationViews(*this, views);
+    }
+
+    previousContentTransform_ = contentTransform_;
+    previousZoomLevel_ = zoomLevel;
+}
+
+void OVAnnotationManager::sortSortedEntries() {
+    struct Keyed {
+        OVAnnotationEntryPtr entry;
+        std::string title;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(sortedEntries_.size());
+    for (const auto& entry : sortedEntries_) {
+        const auto title = entry->annotation() ? entry->annotation()->title().value_or(std::nullopt) : std::nullopt;
+        keyed.push_back({entry, title.value_or("")});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const bool aPriority = a.entry->respondsToDisplayPriority();
+        const bool bPriority = b.entry->respondsToDisplayPriority();
+        if (aPriority && bPriority) {
+            // Higher-ranked first: a goes first when b ranks below a.
+            auto order = b.entry->annotation()->compareDisplayPriority(*a.entry->annotation());
+            return order && *order == std::weak_ordering::less;
+        }
+        if (aPriority != bPriority) return bPriority;
+        if (a.entry->zPosition() != b.entry->zPosition()) return a.entry->zPosition() > b.entry->zPosition();
+        return a.title < b.title;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        sortedEntries_[i] = keyed[i].entry;
+        sortedEntries_[i]->setCalculatedZPosition(-static_cast<double>(i));
+    }
+}
+
+// ---- Collisions and clusters
+
+OVDAnnotationCollisions
+OVAnnotationManager::collisionDetectionWithOnScreenVisible(const std::vector<OVAnnotationEntryPtr>& visible,
+                                                           const std::vector<OVAnnotationEntryPtr>& collision,
+                                                           const std::vector<OVAnnotationEntryPtr>& hidden) {
+    std::vector<OVAnnotationEntryPtr> outVisible = visible;
+    std::vector<OVAnnotationEntryPtr> outHidden = hidden;
+    OVDAnnotationCollisions::CollisionMap map;
+    std::vector<OVAnnotationEntryPtr> placed;
+    std::vector<long> mapSlotOfPlaced; // index into `map` of each kept entry, -1 before it hid anything
+
+    PlacedGrid grid(gridCellSize(collision));
+    for (const auto& entry : collision) {
+        const long winner = grid.firstIntersecting(entry->frame());
+        if (winner >= 0) {
+            outHidden.push_back(entry);
+            long& slot = mapSlotOfPlaced[static_cast<std::size_t>(winner)];
+            if (slot < 0) {
+                slot = static_cast<long>(map.size());
+                map.push_back({placed[static_cast<std::size_t>(winner)], {}});
+            }
+            map[static_cast<std::size_t>(slot)].second.push_back(entry);
+        } else {
+            outVisible.push_back(entry);
+            placed.push_back(entry);
+            mapSlotOfPlaced.push_back(-1);
+            grid.add(entry->frame());
+        }
+    }
+
+    std::vector<OVAnnotationEntryPtr> candidates;
+    for (const auto& entry : highlightedEntries_) {
+        if (!isClusterMember(entry)) candidates.push_back(entry);
+    }
+    if (!candidates.empty()) {
+        const EntrySet candidateSet(candidates.begin(), candidates.end());
+        for (const auto& a : visible) {
+            if (a->collisionMode() != OVAnnotationCollisionModeHighlight || !candidateSet.count(a)) continue;
+            auto inflated = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(a->inflatedView());
+            if (!inflated) continue;
+            for (const auto& b : visible) {
+                if (a == b || !candidateSet.count(b) || !a->frame().intersects(b->frame())) continue;
+                inflated->setHighlightCollision(true);
+            }
+        }
+    }
+    return OVDAnnotationCollisions(std::move(outVisible), std::move(outHidden), std::move(map));
+}
+
+std::vector<OVDClusteredAnnotationEntryPtr>
+OVAnnotationManager::addAndPositionClustersForHighlightingCollisions(const OVDAnnotationCollisions& collisions) const {
+    std::vector<OVDClusteredAnnotationEntryPtr> clusters;
+    for (const auto& [winner, losers] : collisions.collisionMap()) {
+        if (losers.empty()) continue;
+        std::vector<OVAnnotationEntryPtr> members = losers;
+        members.push_back(winner);
+        if (auto cluster = OVDClusteredAnnotationEntry::entryWithEntries(members)) clusters.push_back(cluster);
+    }
+    return clusters;
+}
+
+void OVAnnotationManager::recalculateClustersForZoomLevel(double zoomLevel,
+                                                          std::vector<OVAnnotationEntryPtr>& offScreenEntries) {
+    (void)zoomLevel;
+    offScreenEntries.insert(offScreenEntries.end(), clusteredEntries_.begin(), clusteredEntries_.end());
+    if (highlightedEntries_.empty()) {
+        clusteredEntries_.clear();
+    } else {
+        // Members are judged against the new clusters only.
+        const auto previous = std::move(clusteredEntries_);
+        clusteredEntries_.clear();
+        clusterMemberSet_.clear();
+        OVDAnnotationCollisions collisions = collisionDetectionWithOnScreenVisible({}, highlightedEntries_, {});
+        std::vector<OVDClusteredAnnotationEntryPtr> next;
+        for (const auto& cluster : addAndPositionClustersForHighlightingCollisions(collisions)) {
+            auto kept = std::find_if(previous.begin(), previous.end(),
+                                     [&](const OVDClusteredAnnotationEntryPtr& old) { return old->isEqual(*cluster); });
+            const OVDClusteredAnnotationEntryPtr& chosen = kept != previous.end() ? *kept : cluster;
+            if (std::find(next.begin(), next.end(), chosen) == next.end()) next.push_back(chosen);
+        }
+        clusteredEntries_ = std::move(next);
+    }
+    highlightedEntriesHash_ = currentHighlightedEntriesHash();
+}
+
+std::uint64_t OVAnnotationManager::currentHighlightedEntriesHash() const {
+    std::uint64_t hash = 0;
+    for (const auto& entry : highlightedEntries_) {
+        const auto entryHash = static_cast<std::uint64_t>(entry->hash());
+        hash = hash == 0 ? entryHash : hash ^ (entryHash << 32);
+    }
+    return hash;
+}
+
+bool OVAnnotationManager::isCluster(const OVAnnotationEntryPtr& entry) const {
+    if (!entry || clusteredEntries_.empty() || !dynamic_cast<const OVDClusteredAnnotationEntry*>(entry.get())) {
+        return false;
+    }
+    return containsEqualEntry(clusteredEntries_, entry);
+}
+
+bool OVAnnotationManager::isClusterMember(const OVAnnotationEntryPtr& entry) const {
+    if (!entry || clusteredEntries_.empty()) return false;
+    if (passSetsValid_) return clusterMemberSet_.count(entry) > 0;
+    return std::any_of(clusteredEntries_.begin(), clusteredEntries_.end(),
+                       [&](const auto& cluster) { return containsEqualEntry(cluster->allEntries(), entry); });
+}
+
+// ---- View operations
+
+bool OVAnnotationManager::isSelected(const OVAnnotationEntryPtr& entry) const {
+    return entry && selectedEntry_ && selectedEntry_->isEqual(*entry);
+}
+
+bool OVAnnotationManager::isHighlighted(const OVAnnotationEntryPtr& entry) const {
+    if (!entry || highlightedEntries_.empty()) return false;
+    if (passSetsValid_) return highlightedSet_.count(entry) > 0;
+    return containsEqualEntry(highlightedEntries_, entry);
+}
+
+bool OVAnnotationManager::isSelectedOrHighlighted(const OVAnnotationEntryPtr& entry) const {
+    return entry && (isSelected(entry) || isHighlighted(entry));
+}
+
+OVAnnotationViewPtr OVAnnotationManager::requestView(const OVAnnotationEntryPtr& entry) {
+    auto delegate = delegate_.lock();
+    OVAnnotationViewPtr view =
+        delegate ? delegate->annotationManagerViewForAnnotation(*this, entry->annotation()) : nullptr;
+    if (!view) return nullptr;
+    view->setAnnotationDelegate(annotationViewDelegate_);
+    view->setAnnotation(entry->annotation());
+    return view;
+}
+
+bool OVAnnotationManager::addViewForAnnotation(const OVAnnotationEntryPtr& entry) {
+    bool answer = false;
+    const bool cluster = isCluster(entry);
+    const bool selectedOrHighlighted = isSelectedOrHighlighted(entry);
+    if (!entry->view()) {
+        if (entry->cachedView()) {
+            entry->setView(entry->cachedView());
+            entry->setCachedView(nullptr);
+        } else {
+            OVAnnotationViewPtr view = requestView(entry);
+            if (!view) {
+                throw foundation::Exception(foundation::InvalidArgumentException,
+                                            "Result of -viewForAnnotation must be non-nil.");
+            }
+            view->layer()->setOpacity(0);
+            view->sizeToFit();
+            entry->setView(view);
+            addSubview(view);
+        }
+        answer = true;
+    } else if (cluster) {
+        showOrHide(entry->view(), false);
+        showOrHide(entry->inflatedView(), true);
+    } else if (selectedOrHighlighted) {
+        if (entry->inflatedView()) {
+            showOrHide(entry->view(), true);
+            showOrHide(entry->inflatedView(), false);
+        } else {
+            showOrHide(entry->view(), false);
+        }
+    } else {
+        showOrHide(entry->inflatedView(), true);
+        showOrHide(entry->view(), false);
+    }
+
+    if (selectedOrHighlighted && !entry->inflatedView() && !cluster) {
+        if (entry->cachedInflatedView()) {
+            entry->setInflatedView(entry->cachedInflatedView());
+            entry->setCachedInflatedView(nullptr);
+            entry->inflatedView()->setNeedsDisplay();
+            entry->inflatedView()->sizeToFit();
+        } else if (entry->respondsToSetIsInflated()) {
+            entry->annotation()->setIsInflated(true);
+            if (OVAnnotationViewPtr inflated = requestView(entry)) {
+                inflated->sizeToFit();
+                entry->setInflatedView(inflated);
+                addSubview(inflated);
+            }
+        }
+        answer = true;
+    }
+
+    if (cluster) {
+        if (entry->cachedView()) {
+            entry->setView(entry->cachedView());
+            entry->setCachedView(nullptr);
+        }
+        showOrHide(entry->view(), false);
+        showOrHide(entry->inflatedView(), true);
+        entry->view()->sizeToFit();
+        answer = true;
+    } else if (selectedOrHighlighted && entry->inflatedView()) {
+        showOrHide(entry->view(), true);
+    }
+    return answer;
+}
+
+void OVAnnotationManager::removeAndCacheViewForAnnotation(const OVAnnotationEntryPtr& entry) {
+    if (entry->view()) {
+        entry->setCachedView(entry->view());
+        entry->cachedView()->layer()->setOpacity(0);
+        entry->setView(nullptr);
+    }
+    if (entry->inflatedView()) {
+        entry->setCachedInflatedView(entry->inflatedView());
+        entry->cachedInflatedView()->layer()->setOpacity(0);
+        entry->setInflatedView(nullptr);
+    }
+}
+
+void OVAnnotationManager::destroyViewForAnnotation(const OVAnnotationEntryPtr& entry) {
+    OVAnnotationViewPtr view = entry->view() ? entry->view() : entry->cachedView();
+    if (!view) return;
+    if (view->reuseIdentifier().empty()) {
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "Annotation view " + view->description() +
+                                        " must have a non-empty reuse identifier.");
+    }
+    auto& queue = reuseQueues_[view->reuseIdentifier()];
+    if (queue.size() < ReuseQueueCapacity) queue.push_back(view);
+    view->removeFromSuperview();
+    entry->setView(nullptr);
+    entry->setCachedView(nullptr);
+    for (const auto& inflated : {entry->inflatedView(), entry->cachedInflatedView()}) {
+        if (inflated) inflated->removeFromSuperview();
+    }
+    entry->setInflatedView(nullptr);
+    entry->setCachedInflatedView(nullptr);
+}
+
+void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& entry, double zoomLevel) {
+    if (!entry) {
+        OVLogWarn("don't have our expected entry param");
+        return;
+    }
+    const bool cluster = isCluster(entry);
+    const bool drawnSelected = isSelectedOrHighlighted(entry);
+    OVAnnotationViewPtr view = drawnSelected && entry->inflatedView() ? entry->inflatedView() : entry->view();
+    if (!view) return;
+    const bool needed = !(contentTransform_ == previousContentTransform_) ||
+                        std::abs(zoomLevel - entry->lastDrawnAt()) > kRepositionZoomTolerance ||
+                        drawnSelected != entry->isSelected() || entry->centerChanged() || drawnSelected || cluster;
+    if (!needed) return;
+
+    graphics::AffineTransform transform = annotationTransform_;
+    const bool isClusterEntry = dynamic_cast<const OVDClusteredAnnotationEntry*>(entry.get()) != nullptr;
+    if (!entry->inflatedView() && !entry->isUserLocation() && drawnSelected && !isClusterEntry) {
+        transform = graphics::AffineTransform::concat(annotationTransform_, graphics::AffineTransform::makeScale(2, 2));
+    }
+    view->setTransform(transform);
+
+    const graphics::Point point = entry->annotation()->point();
+    entry->setPreviousCenter(point);
+    graphics::Point center = contentTransform_.apply(point);
+    const graphics::Point offset = view->centerOffset();
+    center = {center.x + offset.x, center.y + offset.y};
+    center = OV_CGCenterPointAdjustedToScreenPixels(center, view->layer()->anchorPoint(), view->bounds());
+    view->setCenter(annotationTransform_.apply(center));
+
+    double zPosition = entry->calculatedZPosition();
+    if (drawnSelected || cluster) {
+        zPosition = FrontZPosition;
+        if (entry->view()) bringSubviewToFront(entry->view());
+        if (entry->inflatedView()) bringSubviewToFront(entry->inflatedView());
+    }
+    view->layer()->setZPosition(zPosition);
+
+    entry->setFrame(view->frame());
+    entry->setLastDrawnAt(zoomLevel);
+    entry->setSelected(drawnSelected);
+}
+
+void OVAnnotationManager::fadeViewForAnnotation(const OVAnnotationEntryPtr& entry, double opacity) {
+    OVAnnotationViewPtr view =
+        isSelectedOrHighlighted(entry) && entry->inflatedView() ? entry->inflatedView() : entry->view();
+    if (!view) {
+        OVLogWarn("no view for annotation %s when fading to opacity %f", entry->description().c_str(), opacity);
+        return;
+    }
+    const ui::LayerPtr& layer = view->layer();
+    bool needed;
+    if (auto running = std::dynamic_pointer_cast<ui::BasicAnimation>(layer->animationForKey(kFadeKey))) {
+        const auto* target = running->toValue() ? std::get_if<double>(&*running->toValue()) : nullptr;
+        needed = !target || *target != opacity;
+    } else {
+        needed = static_cast<double>(static_cast<float>(layer->opacity())) != opacity;
+    }
+    if (!needed) return;
+    if (view->animates()) {
+        auto fade = ui::BasicAnimation::animationWithKeyPath(kFadeKey);
+        fade->setDuration(kFadeDuration);
+        fade->setFromValue(layer->presentationLayer()->opacity());
+        fade->setToValue(opacity);
+        layer->addAnimation(fade, kFadeKey);
+    }
+    layer->setOpacity(static_cast<float>(opacity));
+}

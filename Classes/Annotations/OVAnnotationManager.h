@@ -1,0 +1,179 @@
+#pragma once
+
+#include "Classes/Annotations/OVAnnotationEntry.h"
+#include "Classes/Annotations/OVAnnotationManagerDelegate.h"
+#include "Classes/Annotations/OVAnnotationManagerViewDelegate.h"
+#include "Classes/Annotations/OVAnnotationView.h"
+#include "Classes/Annotations/OVDAnnotationCollisions.h"
+#include "Classes/Annotations/OVDClusteredAnnotationEntry.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Platform/Foundation/Observable.h"
+#include "Platform/Graphics/AffineTransform.h"
+#include "Platform/UI/Views/View.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// The annotation layer of one floor map: a transparent view over the floor
+// plan in map units. It keeps an entry per annotation, the selection, the
+// highlighted set and the reuse queues of marker views, and lays the marker
+// views out on every layout pass: culled to the viewport, hidden by zoom
+// range or by collision with markers of higher rank, highlighted markers
+// merged into clusters where they overlap, each view counter-transformed to
+// screen size, snapped to pixels and faded in or out. Mutations only record
+// state and request a layout. Main thread only.
+class OVAnnotationManager : public ui::View {
+public:
+    // Views wait here for reuse, oldest first; at most this many per identifier.
+    static constexpr std::size_t ReuseQueueCapacity = 51;
+
+    explicit OVAnnotationManager(OVEditorKeyPtr mapKey);
+    ~OVAnnotationManager() override;
+
+    const OVEditorKeyPtr& mapKey() const { return mapKey_; }
+    std::weak_ptr<OVAnnotationManagerDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<OVAnnotationManagerDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::weak_ptr<OVAnnotationManagerViewDelegate> annotationViewDelegate() const { return annotationViewDelegate_; }
+    void setAnnotationViewDelegate(std::weak_ptr<OVAnnotationManagerViewDelegate> delegate) {
+        annotationViewDelegate_ = std::move(delegate);
+    }
+
+    // ---- Registry
+    // In order of adding.
+    std::vector<OVAnnotationPtr> annotations() const { return allAnnotations_; }
+    // Of the last layout pass; a shown cluster contributes its members.
+    std::vector<OVAnnotationPtr> visibleAnnotations() const;
+    OVAnnotationPtr selectedAnnotation() const;
+    std::vector<OVAnnotationPtr> highlightedAnnotations() const;
+    std::vector<OVAnnotationPtr> clusteredAnnotations() const;
+
+    // An annotation equal to one already held is skipped.
+    void addAnnotation(const OVAnnotationPtr& annotation);
+    void addAnnotations(const std::vector<OVAnnotationPtr>& annotations);
+    // Annotations not held are skipped; a removed annotation's regular view
+    // joins the reuse queue of its identifier.
+    void removeAnnotation(const OVAnnotationPtr& annotation);
+    void removeAnnotations(const std::vector<OVAnnotationPtr>& annotations);
+
+    // The oldest queued view of the identifier, readied for reuse; nullptr
+    // when none. An empty identifier throws InvalidArgumentException.
+    OVAnnotationViewPtr dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier);
+
+    // The marker view under `point` (manager coordinates); with
+    // `draggableOnly`, only draggable views count.
+    OVAnnotationViewPtr annotationAtPoint(graphics::Point point, bool draggableOnly);
+    // The installed regular view while it shows, else the enlarged view.
+    OVAnnotationViewPtr viewForAnnotation(const OVAnnotationPtr& annotation) const;
+
+    void setSelectedAnnotation(const OVAnnotationPtr& annotation, bool animated = true);
+    // Empty clears the highlight.
+    void setHighlightedAnnotations(const std::vector<OVAnnotationPtr>& annotations, bool animated);
+
+    // ---- Layout pass
+    void layoutSubviews() override;
+    // Sorts the entries into display order and renumbers their z positions.
+    void sortSortedEntries();
+
+    // ---- Collisions and clusters
+    OVDAnnotationCollisions collisionDetectionWithOnScreenVisible(const std::vector<OVAnnotationEntryPtr>& visible,
+                                                                  const std::vector<OVAnnotationEntryPtr>& collision,
+                                                                  const std::vector<OVAnnotationEntryPtr>& hidden);
+    std::vector<OVDClusteredAnnotationEntryPtr>
+    addAndPositionClustersForHighlightingCollisions(const OVDAnnotationCollisions& collisions) const;
+    void recalculateClustersForZoomLevel(double zoomLevel, std::vector<OVAnnotationEntryPtr>& offScreenEntries);
+    std::uint64_t currentHighlightedEntriesHash() const;
+    bool isCluster(const OVAnnotationEntryPtr& entry) const;
+    bool isClusterMember(const OVAnnotationEntryPtr& entry) const;
+
+    // ---- View operations of one entry
+    bool addViewForAnnotation(const OVAnnotationEntryPtr& entry);
+    void removeAndCacheViewForAnnotation(const OVAnnotationEntryPtr& entry);
+    void destroyViewForAnnotation(const OVAnnotationEntryPtr& entry);
+    void positionViewForAnnotation(const OVAnnotationEntryPtr& entry, double zoomLevel);
+    void fadeViewForAnnotation(const OVAnnotationEntryPtr& entry, double opacity);
+    bool isSelected(const OVAnnotationEntryPtr& entry) const;
+    bool isHighlighted(const OVAnnotationEntryPtr& entry) const;
+    bool isSelectedOrHighlighted(const OVAnnotationEntryPtr& entry) const;
+
+    // ---- State, as the last operations left it
+    const std::vector<OVAnnotationEntryPtr>& allEntries() const { return allEntries_; }
+    const std::vector<OVAnnotationEntryPtr>& sortedEntries() const { return sortedEntries_; }
+    const OVAnnotationEntryPtr& selectedEntry() const { return selectedEntry_; }
+    const std::vector<OVAnnotationEntryPtr>& highlightedEntries() const { return highlightedEntries_; }
+    const std::vector<OVDClusteredAnnotationEntryPtr>& clusteredEntries() const { return clusteredEntries_; }
+    const std::vector<OVAnnotationEntryPtr>& visibleEntries() const { return visibleEntries_; }
+    const std::map<std::string, std::vector<OVAnnotationViewPtr>>& reuseQueues() const { return reuseQueues_; }
+    OVAnnotationEntryPtr entryForAnnotation(const OVAnnotationPtr& annotation) const;
+    std::uint64_t highlightedEntriesHash() const { return highlightedEntriesHash_; }
+    bool selectAnnotationAnimated() const { return selectAnnotationAnimated_; }
+    const graphics::AffineTransform& contentTransform() const { return contentTransform_; }
+    const graphics::AffineTransform& annotationTransform() const { return annotationTransform_; }
+    const graphics::AffineTransform& previousContentTransform() const { return previousContentTransform_; }
+    double previousZoomLevel() const { return previousZoomLevel_; }
+    double zoomDeltaAcc() const { return zoomDeltaAcc_; }
+
+    // The front z position of selected, highlighted and cluster views.
+    static const double FrontZPosition;
+
+private:
+    struct AnnotationHash {
+        std::size_t operator()(const OVAnnotationPtr& annotation) const;
+    };
+    struct AnnotationEqual {
+        bool operator()(const OVAnnotationPtr& a, const OVAnnotationPtr& b) const;
+    };
+    struct EntryHash {
+        std::size_t operator()(const OVAnnotationEntryPtr& entry) const { return entry->hash(); }
+    };
+    struct EntryEqual {
+        bool operator()(const OVAnnotationEntryPtr& a, const OVAnnotationEntryPtr& b) const { return a->isEqual(*b); }
+    };
+    using EntrySet = std::unordered_set<OVAnnotationEntryPtr, EntryHash, EntryEqual>;
+
+    void addAndPosition(const OVAnnotationEntryPtr& entry, double zoomLevel, std::vector<OVAnnotationEntryPtr>& added);
+    OVAnnotationViewPtr requestView(const OVAnnotationEntryPtr& entry);
+    void observePoint(const OVAnnotationPtr& annotation);
+    void annotationPointDidChange(const OVAnnotation* annotation);
+    void deselectEntry(const OVAnnotationEntryPtr& entry, bool animated);
+    void rebuildPassSets();
+    void checkInvariant() const;
+    bool onScreen(const OVAnnotationEntryPtr& entry) const;
+    static OVAnnotationPtr shownAnnotationOf(const OVAnnotationEntryPtr& entry);
+
+    OVEditorKeyPtr mapKey_;
+    std::vector<OVAnnotationPtr> allAnnotations_;
+    // Keys compared by the annotations' equality; the arrays own the entries.
+    std::unordered_map<OVAnnotationPtr, std::weak_ptr<OVAnnotationEntry>, AnnotationHash, AnnotationEqual>
+        entriesByAnnotation_;
+    std::unordered_map<const OVAnnotation*, foundation::Observation> pointObservations_;
+    std::vector<OVAnnotationEntryPtr> allEntries_;
+    std::vector<OVAnnotationEntryPtr> sortedEntries_;
+    OVAnnotationEntryPtr selectedEntry_;
+    std::vector<OVAnnotationEntryPtr> highlightedEntries_;
+    std::uint64_t highlightedEntriesHash_ = 0;
+    std::vector<OVDClusteredAnnotationEntryPtr> clusteredEntries_;
+    std::vector<OVAnnotationEntryPtr> visibleEntries_;
+    std::map<std::string, std::vector<OVAnnotationViewPtr>> reuseQueues_;
+    bool selectAnnotationAnimated_ = false;
+    graphics::AffineTransform contentTransform_;
+    graphics::AffineTransform annotationTransform_;
+    graphics::AffineTransform previousContentTransform_;
+    double previousZoomLevel_ = -1.0;
+    double zoomDeltaAcc_ = 0;
+    std::weak_ptr<OVAnnotationManagerDelegate> delegate_;
+    std::weak_ptr<OVAnnotationManagerViewDelegate> annotationViewDelegate_;
+
+    // Lookups of one layout pass (the points do not move within it).
+    graphics::Rect cullingRect_{};
+    bool passSetsValid_ = false;
+    EntrySet highlightedSet_;
+    EntrySet clusterMemberSet_;
+};
+
+using OVAnnotationManagerPtr = std::shared_ptr<OVAnnotationManager>;

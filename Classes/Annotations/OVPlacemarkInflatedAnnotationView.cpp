@@ -1,0 +1,132 @@
+#include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
+
+#include "Classes/Core/Helpers/BezierPathPointsArray.h"
+#include "Classes/Core/Resources/OVResources.h"
+#include "Platform/Graphics/Path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <numbers>
+
+OVPlacemarkInflatedAnnotationView::OVPlacemarkInflatedAnnotationView(OVAnnotationPtr annotation,
+                                                                     std::string reuseIdentifier)
+    : OVPlacemarkAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
+    setUpPin();
+}
+
+OVPlacemarkInflatedAnnotationView::OVPlacemarkInflatedAnnotationView(OVAnnotationPtr annotation,
+                                                                     std::string reuseIdentifier, UncheckedInflated)
+    : OVPlacemarkAnnotationView(std::move(annotation), std::move(reuseIdentifier), UncheckedAnnotation{}) {
+    setUpPin();
+}
+
+void OVPlacemarkInflatedAnnotationView::setUpPin() {
+    setFrame({0, 0, OVPlacemarkCircleDiameter, estimatedHeight()});
+    textRect_ = {};
+    setHighlightCollision(false);
+    setHighlighted(false);
+}
+
+double OVPlacemarkInflatedAnnotationView::estimatedHeight() {
+    return OVPlacemarkCircleDiameter + OVPlacemarkTailHeight + OVPlacemarkBuffer +
+           OVPlacemarkCircleDiameter / OVPlacemarkTinyDivisor;
+}
+
+graphics::Point OVPlacemarkInflatedAnnotationView::centerOffset() const {
+    return {0, -(estimatedHeight() - OVPlacemarkTailHeight - OVPlacemarkCircleDiameter / OVPlacemarkTinyDivisor)};
+}
+
+void OVPlacemarkInflatedAnnotationView::relayout() {
+    setNeedsDisplay();
+    setNeedsLayout();
+    sizeToFit();
+    layoutIfNeeded();
+}
+
+void OVPlacemarkInflatedAnnotationView::setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_) return;
+    highlighted_ = highlighted;
+    relayout();
+}
+
+void OVPlacemarkInflatedAnnotationView::setHighlightCollision(bool colliding) {
+    if (colliding == highlightCollision_) return;
+    highlightCollision_ = colliding;
+    relayout();
+}
+
+bool OVPlacemarkInflatedAnnotationView::shouldDrawLabel() const {
+    return isHighlighted() && !text().empty() && !isHighlightColliding();
+}
+
+graphics::Rect OVPlacemarkInflatedAnnotationView::labelRect() const {
+    if (!shouldDrawLabel()) return {};
+    return measuredTextRect();
+}
+
+graphics::ImagePtr OVPlacemarkInflatedAnnotationView::iconForPlacemark(const OVPlacemark* placemark) const {
+    if (!placemark) return nullptr;
+    return OVResources::mapIconNamed(placemark->type(), {OVPlacemarkCircleDiameter, OVPlacemarkCircleDiameter},
+                                     std::nullopt, std::nothrow);
+}
+
+graphics::Size OVPlacemarkInflatedAnnotationView::sizeThatFits(graphics::Size) const {
+    graphics::Size size{58, estimatedHeight() + 6};
+    if (shouldDrawLabel()) {
+        textRect_ = labelRect();
+        size.width = std::max(size.width, textRect_.size.width);
+        size.height += textRect_.size.height + 6;
+    } else {
+        textRect_ = {};
+    }
+    return size;
+}
+
+void OVPlacemarkInflatedAnnotationView::drawRect(const graphics::Rect& rect) {
+    auto context = graphics::Context::current();
+    if (!context) return;
+    const double cx = rect.size.width / 2;
+    context->saveGState();
+    context->setShadow({0, 0}, OVPlacemarkDropShadowBlur, graphics::Color::rgba(0, 0, 0, static_cast<float>(0.35)));
+    context->setFillColor(iconBackgroundColor());
+    graphics::Path pin;
+    // All round the circle but for an 18° gap at the bottom, where the tail starts.
+    pin.addArc({cx, 29}, OVPlacemarkCircleRadius, 0.45 * std::numbers::pi, -1.45 * std::numbers::pi, false);
+    pin.lineTo({cx - 4, 53});
+    pin.lineTo({cx, 63});
+    pin.lineTo({cx + 4, 53});
+    pin.closeSubpath();
+    context->fill(pin);
+    const double dot = OVPlacemarkCircleDiameter / OVPlacemarkTinyDivisor;
+    context->fillEllipse({cx - dot / 2, 65, dot, dot});
+    context->restoreGState();
+
+    if (icon()) {
+        const graphics::Rect square =
+            OV_CGRectAdjustedToScreenPixels({(rect.size.width - OVPlacemarkCircleDiameter) / 2, 3,
+                                             OVPlacemarkCircleDiameter, OVPlacemarkCircleDiameter});
+        drawIcon(*context, square.insetBy(2, 2), graphics::Color::white());
+    }
+    if (shouldDrawLabel()) {
+        graphics::Rect label = OV_CGRectAdjustedToScreenPixels(textRect_);
+        drawTextLabelWith(label,
+                          {rect.size.width / 2 - textRect_.size.width / 2, estimatedHeight() + textOffsetFromBottom()});
+    }
+}
+
+void OVPlacemarkInflatedAnnotationView::prepareForReuse() {
+    OVPlacemarkAnnotationView::prepareForReuse();
+    textRect_ = {};
+    setHighlighted(false);
+    setHighlightCollision(false);
+}
+
+std::string OVPlacemarkInflatedAnnotationView::description() const {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer,
+                  "<OVPlacemarkInflatedAnnotationView %p title: ", static_cast<const void*>(this));
+    return buffer + text() + " highlighting: " + std::to_string(isHighlighted() ? 1 : 0) +
+           ", highlightCollision: " + std::to_string(isHighlightColliding() ? 1 : 0);
+}

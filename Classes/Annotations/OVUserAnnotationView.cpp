@@ -1,0 +1,55 @@
+#include "Classes/Annotations/OVUserAnnotationView.h"
+
+#include "Classes/Location/OVUserLocation.h"
+
+OVUserAnnotationView::~OVUserAnnotationView() {
+    if (agingTimer_) agingTimer_->invalidate();
+}
+
+std::optional<graphics::Color> OVUserAnnotationView::colorForType(OVLocationProviderType type) const {
+    std::optional<graphics::Color> color;
+    switch (type) {
+    case OVLocationProviderTypeNone: color = colorUnknown(); break;
+    case OVLocationProviderTypeSystem: color = colorSystem(); break;
+    case OVLocationProviderTypeBeacon: color = colorBeacon(); break;
+    case OVLocationProviderTypeSimulated: color = colorSimulated(); break;
+    case InactiveType: color = colorInactive(); break;
+    default: break;
+    }
+    if (const auto* user = dynamic_cast<const OVUserLocation*>(annotation().get())) {
+        if (auto custom = user->customColor(type)) color = custom;
+    }
+    return color;
+}
+
+std::optional<graphics::Color> OVUserAnnotationView::colorForLocation(const OVLocationPtr& location) const {
+    if (!location) return colorForType(OVLocationProviderTypeNone);
+    return colorForType(location->isExpired() ? InactiveType : location->providerType());
+}
+
+void OVUserAnnotationView::setLocation(OVLocationPtr location) {
+    location_ = std::move(location);
+    setAnnotationColor(colorForLocation(location_));
+    setMapZoomScale(mapZoomScale_);
+    if (agingTimer_) agingTimer_->invalidate();
+    agingTimer_ = nullptr;
+    if (location_ && location_->isExpired()) return;
+    const double interval = location_ ? location_->expiration().timeIntervalSinceNow() : 0;
+    std::weak_ptr<OVUserAnnotationView> weakSelf = std::dynamic_pointer_cast<OVUserAnnotationView>(shared_from_this());
+    agingTimer_ = foundation::Timer::scheduledTimer(interval, false, [weakSelf](foundation::Timer&) {
+        if (auto self = weakSelf.lock()) self->agingTimerFired();
+    });
+}
+
+void OVUserAnnotationView::setMapZoomScale(double scale) {
+    mapZoomScale_ = scale;
+    setHaloWidth((location_ ? location_->accuracy() : 0) * scale);
+}
+
+void OVUserAnnotationView::agingTimerFired() {
+    std::optional<graphics::Color> color;
+    if (const auto* user = dynamic_cast<const OVUserLocation*>(annotation().get())) {
+        color = user->customColor(InactiveType);
+    }
+    setAnnotationColor(color ? color : colorInactive());
+}

@@ -1,0 +1,271 @@
+// The layout pass on small hand-drawn fixtures: a few 20-point markers (40
+// while highlighted) whose overlaps are plain from their coordinates, at
+// several zoom scales. At scale s a marker covers 20 / s map units.
+#include "AnnotationFixture.h"
+
+#include "Classes/Location/OVUserLocation.h"
+
+#include <algorithm>
+
+using namespace annotationtests;
+
+namespace {
+
+class AnnotationLayout : public ManagerFixture {
+protected:
+    // Three markers in a row: A–B overlap below scale 2, B–C below about
+    // 1.3, A–C below about 0.8.
+    void addRow() { manager->addAnnotations({a, b, c}); }
+    std::vector<std::string> shownTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& annotation : visible()) {
+            titles.push_back(annotation->title().value_or(std::nullopt).value_or("-"));
+        }
+        return titles;
+    }
+
+    TestAnnotationPtr a = annotationAt(100, 100, "A");
+    TestAnnotationPtr b = annotationAt(110, 100, "B");
+    TestAnnotationPtr c = annotationAt(125, 100, "C");
+};
+
+TEST_F(AnnotationLayout, CollisionsHideLowerRankedMarkersAtEachZoom) {
+    addRow();
+    const struct {
+        double scale;
+        std::vector<std::string> shown;
+        std::vector<double> opacities; // of A, B, C
+    } cases[] = {
+        {2, {"A", "B", "C"}, {1, 1, 1}}, // 10 units: A and B only touch
+        {1, {"A", "C"}, {1, 0, 1}},      // B is hidden by A and is no obstacle to C
+        {0.5, {"A"}, {1, 0, 0}},         // 40 units: A hides both
+    };
+    for (const auto& test : cases) {
+        geometry->setScale(test.scale);
+        geometry->zoomLevel = 18 + std::log2(test.scale);
+        layout();
+        EXPECT_EQ(shownTitles(), test.shown) << "scale " << test.scale;
+        EXPECT_EQ((std::vector<double>{opacityOf(a), opacityOf(b), opacityOf(c)}), test.opacities)
+            << "scale " << test.scale;
+        EXPECT_EQ(entryOf(a)->frame().size, (graphics::Size{20 / test.scale, 20 / test.scale}));
+    }
+}
+
+TEST_F(AnnotationLayout, DetectionChargesEachHiddenEntryToTheFirstKeptOneItMeets) {
+    addRow();
+    geometry->setScale(0.5);
+    layout();
+    const auto entries = manager->sortedEntries();
+    auto collisions = manager->collisionDetectionWithOnScreenVisible({}, entries, {});
+    ASSERT_EQ(collisions.collisionMap().size(), 1u);
+    EXPECT_EQ(collisions.collisionMap()[0].first, entryOf(a));
+    EXPECT_EQ(collisions.collisionMap()[0].second, (std::vector<OVAnnotationEntryPtr>{entryOf(b), entryOf(c)}));
+
+    geometry->setScale(1);
+    layout();
+    collisions = manager->collisionDetectionWithOnScreenVisible({}, manager->sortedEntries(), {});
+    EXPECT_EQ(collisions.visible(), (std::vector<OVAnnotationEntryPtr>{entryOf(a), entryOf(c)}));
+    EXPECT_EQ(collisions.hidden(), (std::vector<OVAnnotationEntryPtr>{entryOf(b)}));
+}
+
+TEST_F(AnnotationLayout, SelectionUserLocationAndNonCollidingMarkersAreNeverHidden) {
+    addRow();
+    auto user = std::make_shared<OVUserLocation>();
+    user->setPoint({105, 100});
+    user->setTitle("me");
+    manager->addAnnotation(user);
+    b->collidesFlag = false; // read when added: no effect now
+    manager->setSelectedAnnotation(c, false);
+    geometry->setScale(0.5);
+    layout();
+    auto shown = shownTitles();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"A", "C", "me"}));
+    EXPECT_EQ(entryOf(c)->view()->transform(),
+              graphics::AffineTransform::concat(graphics::AffineTransform::makeScale(2, 2),
+                                                graphics::AffineTransform::makeScale(2, 2)))
+        << "a selected marker without an enlarged view is drawn at double size";
+    EXPECT_EQ(entryOf(c)->view()->layer()->zPosition(), OVAnnotationManager::FrontZPosition);
+}
+
+TEST_F(AnnotationLayout, ZoomRangeHidesAMarkerThatHasNeverBeenShown) {
+    a->minimumZoom = 19;
+    a->collidesFlag = false;
+    manager->addAnnotation(a);
+    layout();
+    EXPECT_TRUE(visible().empty());
+    EXPECT_EQ(entryOf(a)->view(), nullptr);
+    EXPECT_EQ(logs.countContaining("when fading to opacity 0.000000"), 1u);
+    geometry->zoomLevel = 19;
+    layout();
+    EXPECT_EQ(visible(), (std::vector<OVAnnotationPtr>{a}));
+}
+
+TEST_F(AnnotationLayout, MarkersJustOutsideTheViewportStayOffScreenOnesAreCached) {
+    auto inside = annotationAt(320 + 99, 100, "inside");
+    auto outside = annotationAt(320 + 101, 100, "outside");
+    auto selectedFar = annotationAt(900, 900, "selected");
+    manager->addAnnotations({inside, outside, selectedFar});
+    manager->setSelectedAnnotation(selectedFar, false);
+    layout();
+    EXPECT_NE(entryOf(inside)->view(), nullptr);
+    EXPECT_EQ(entryOf(outside)->view(), nullptr);
+    EXPECT_NE(entryOf(selectedFar)->view(), nullptr) << "a selection is shown wherever it is";
+
+    geometry->scrollTo({200, 0});
+    layout();
+    ASSERT_NE(entryOf(outside)->view(), nullptr);
+    const auto restored = entryOf(outside)->view();
+    geometry->scrollTo({0, 300});
+    layout();
+    EXPECT_EQ(entryOf(outside)->view(), nullptr);
+    EXPECT_EQ(entryOf(outside)->cachedView(), restored);
+    EXPECT_EQ(restored->layer()->opacity(), 0);
+    EXPECT_EQ(restored->superview(), manager) << "kept, invisible";
+}
+
+TEST_F(AnnotationLayout, ZoomChangesAccumulateIntoJumps) {
+    layout(); // from -1 to 18: a jump
+    EXPECT_EQ(manager->zoomDeltaAcc(), 0);
+    geometry->zoomLevel = 18.5;
+    layout();
+    geometry->zoomLevel = 19;
+    layout();
+    EXPECT_EQ(manager->zoomDeltaAcc(), 1.0) << "exactly one level is no jump";
+    geometry->zoomLevel = 19.5;
+    layout();
+    EXPECT_EQ(manager->zoomDeltaAcc(), 0);
+}
+
+TEST_F(AnnotationLayout, PositioningIsSkippedWithinTwoHundredthsOfAZoomLevel) {
+    a->collidesFlag = false;
+    manager->addAnnotation(a);
+    geometry->zoomLevel = 17;
+    layout();
+    layout(); // the transform is now the previous one
+    auto view = entryOf(a)->view();
+    view->setCenter({0, 0});
+    manager->positionViewForAnnotation(entryOf(a), 17.02);
+    EXPECT_EQ(view->center(), (graphics::Point{0, 0}));
+    manager->positionViewForAnnotation(entryOf(a), 17.03);
+    EXPECT_EQ(view->center(), (graphics::Point{100, 100}));
+}
+
+TEST_F(AnnotationLayout, FadesAnimateOnlyTowardsANewTarget) {
+    a->collidesFlag = false;
+    manager->addAnnotation(a);
+    layout();
+    auto layer = entryOf(a)->view()->layer();
+    ASSERT_NE(layer->animationForKey("opacity"), nullptr) << "a new view fades in from 0";
+    auto running = layer->animationForKey("opacity");
+    layout();
+    EXPECT_EQ(layer->animationForKey("opacity"), running) << "no second fade towards the same target";
+    clock->advance(1);
+    layer->removeAllAnimations();
+    manager->fadeViewForAnnotation(entryOf(a), 1.0);
+    EXPECT_EQ(layer->animationForKey("opacity"), nullptr);
+    entryOf(a)->view()->setAnimates(false);
+    manager->fadeViewForAnnotation(entryOf(a), 0);
+    EXPECT_EQ(layer->animationForKey("opacity"), nullptr);
+    EXPECT_EQ(layer->opacity(), 0);
+}
+
+class HighlightClusters : public ManagerFixture {
+protected:
+    // Highlighted markers are drawn at double size, 40 units at scale 1:
+    // P overlaps Q and R, Q overlaps R; S stands apart.
+    void SetUp() override {
+        ManagerFixture::SetUp();
+        manager->addAnnotations({p, q, r, s});
+        layout(); // highlighting finds annotations without a key by their installed views
+    }
+    OVDClusteredAnnotationEntryPtr onlyCluster() const {
+        return manager->clusteredEntries().size() == 1 ? manager->clusteredEntries()[0] : nullptr;
+    }
+    std::size_t clusterViewsInManager() const {
+        return static_cast<std::size_t>(
+            std::count_if(manager->subviews().begin(), manager->subviews().end(), [](const ui::ViewPtr& view) {
+                return std::static_pointer_cast<OVAnnotationView>(view)->reuseIdentifier() == "cluster";
+            }));
+    }
+
+    TestAnnotationPtr p = annotationAt(300, 300, "P");
+    TestAnnotationPtr q = annotationAt(330, 300, "Q");
+    TestAnnotationPtr r = annotationAt(320, 320, "R");
+    TestAnnotationPtr s = annotationAt(100, 400, "S");
+};
+
+TEST_F(HighlightClusters, OverlappingHighlightsMergeIntoOneShownCluster) {
+    manager->setHighlightedAnnotations({p, q, r, s}, false);
+    layout();
+    auto cluster = onlyCluster();
+    ASSERT_NE(cluster, nullptr);
+    EXPECT_EQ(cluster->entries(), (std::vector<OVAnnotationEntryPtr>{entryOf(q), entryOf(r), entryOf(p)}));
+    EXPECT_EQ(cluster->annotation()->title().value_or(std::nullopt), "3");
+    EXPECT_EQ(cluster->annotation()->point(), (graphics::Point{950.0 / 3, 920.0 / 3}));
+    ASSERT_NE(cluster->view(), nullptr);
+    EXPECT_EQ(cluster->view()->layer()->opacity(), 1) << "a cluster is shown at once";
+    EXPECT_EQ(cluster->view()->layer()->animationForKey("opacity"), nullptr);
+    EXPECT_EQ(opacityOf(p), 0);
+    auto shown = visible();
+    EXPECT_EQ(shown.size(), 4u) << "the members stand for the cluster";
+    EXPECT_EQ(manager->annotationAtPoint(cluster->annotation()->point(), false), cluster->view());
+
+    manager->setSelectedAnnotation(cluster->annotation(), false);
+    EXPECT_EQ(manager->selectedEntry(), cluster);
+}
+
+TEST_F(HighlightClusters, ARecomputationKeepsAnEqualClusterAndItsView) {
+    manager->setHighlightedAnnotations({p, q, r}, false);
+    layout();
+    auto cluster = onlyCluster();
+    ASSERT_NE(cluster, nullptr);
+    const auto view = cluster->view();
+    geometry->zoomLevel = 20; // a jump: recomputed
+    layout();
+    EXPECT_EQ(onlyCluster(), cluster);
+    EXPECT_EQ(cluster->view(), view);
+    EXPECT_EQ(delegate->viewRequests, 5) << "four markers and one badge";
+}
+
+TEST_F(HighlightClusters, AllowingClustersAgainShowsThemAtOnce) {
+    manager->setHighlightedAnnotations({p, q, r}, false);
+    layout();
+    ASSERT_NE(onlyCluster(), nullptr);
+    delegate->clusters = false;
+    layout();
+    EXPECT_TRUE(manager->clusteredEntries().empty());
+    delegate->clusters = true;
+    layout(); // same highlight, same zoom
+    EXPECT_NE(onlyCluster(), nullptr);
+}
+
+TEST_F(HighlightClusters, DiscardedClustersTakeTheirViewsWithThem) {
+    for (int round = 0; round < 3; ++round) {
+        manager->setHighlightedAnnotations({p, q, r}, false);
+        layout();
+        manager->setHighlightedAnnotations({p, s}, false);
+        layout();
+    }
+    EXPECT_TRUE(manager->clusteredEntries().empty());
+    EXPECT_EQ(clusterViewsInManager(), 0u);
+}
+
+TEST_F(HighlightClusters, TheHighlightHashCombinesEntryHashesInOrder) {
+    EXPECT_EQ(manager->currentHighlightedEntriesHash(), 0u);
+    manager->setHighlightedAnnotations({p, q}, false);
+    const auto first = static_cast<std::uint64_t>(entryOf(p)->hash());
+    const auto second = static_cast<std::uint64_t>(entryOf(q)->hash());
+    EXPECT_EQ(manager->currentHighlightedEntriesHash(), first ^ (second << 32));
+}
+
+TEST_F(HighlightClusters, SeparateHighlightsStayShownEnlarged) {
+    manager->setHighlightedAnnotations({p, s}, false);
+    layout();
+    EXPECT_TRUE(manager->clusteredEntries().empty());
+    EXPECT_EQ(opacityOf(p), 1);
+    EXPECT_EQ(opacityOf(s), 1);
+    EXPECT_EQ(entryOf(s)->frame().size, (graphics::Size{40, 40}));
+}
+
+} // namespace

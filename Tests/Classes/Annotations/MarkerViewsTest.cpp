@@ -1,0 +1,314 @@
+// The marker kinds: base view, placemark pin and its enlarged form, the
+// cluster badge, the user dot and the path point, each also as drawn.
+#include "AnnotationFixture.h"
+
+#include "Classes/Annotations/OVAnnotationImpl.h"
+#include "Classes/Annotations/OVDClusteredAnnotationView.h"
+#include "Classes/Annotations/OVPathAnnotationView.h"
+#include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
+#include "Classes/Annotations/OVUserAnnotationView.h"
+#include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Location/OVUserLocation.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Tests/Support/KitResources.h"
+#include "Tests/Support/SnapshotAssertion.h"
+
+#include <chrono>
+#include <cmath>
+
+using namespace annotationtests;
+
+namespace {
+
+OVPlacemarkPtr placemark(const std::string& name, const std::string& type, graphics::Point point = {0, 0}) {
+    auto mapKey = OVEditorKey::keyForMap("map-1", "venue");
+    auto result = std::make_shared<OVPlacemark>(mapKey, point);
+    result->setKey(OVEditorKey::keyForPlacemark(name + type, mapKey));
+    result->setName(name);
+    result->setType(type);
+    return result;
+}
+
+class MarkerViews : public ManagerFixture {
+protected:
+    void SetUp() override {
+        ManagerFixture::SetUp();
+        testsupport::useKitResources();
+        graphics::Screen::main().setScale(2);
+    }
+    // A white host with the marker's anchor point at `at`.
+    static void place(const ui::ViewPtr& host, const OVAnnotationViewPtr& marker, graphics::Point at) {
+        marker->setCenter(at);
+        host->addSubview(marker);
+    }
+    static ui::ViewPtr host(double width, double height) {
+        auto view = std::make_shared<ui::View>(graphics::Rect{0, 0, width, height});
+        view->setBackgroundColor(graphics::Color::white());
+        return view;
+    }
+    OVResources::Library::Scope resources;
+};
+
+TEST_F(MarkerViews, TheBaseViewTakesItsAnnotationsDefaults) {
+    auto plain = std::make_shared<OVAnnotationImpl>(graphics::Point{1, 2});
+    auto view = std::make_shared<OVAnnotationView>(plain, "plain");
+    EXPECT_EQ(view->frame(), (graphics::Rect{0, 0, 0, 0}));
+    EXPECT_TRUE(view->animates());
+    EXPECT_EQ(view->preferredOpacity(), 1.0);
+    EXPECT_EQ(view->accessibilityLabel(), "");
+    EXPECT_FALSE(view->isDraggable());
+
+    for (const auto& [given, expected] : {std::pair{0.0, 1.0}, std::pair{0.5, 0.5}}) {
+        auto annotation = annotationAt(0, 0, "t");
+        annotation->opacity = given;
+        EXPECT_EQ(std::make_shared<OVAnnotationView>(annotation, "x")->preferredOpacity(), expected);
+    }
+
+    view->setAnnotationDelegate(geometry);
+    view->setDragState(OVAnnotationViewDragStateNone, false);
+    EXPECT_TRUE(geometry->drags.empty());
+    view->setDragState(OVAnnotationViewDragStateStarting, true);
+    ASSERT_EQ(geometry->drags.size(), 1u);
+    EXPECT_EQ(geometry->drags[0].newState, OVAnnotationViewDragStateStarting);
+    EXPECT_EQ(geometry->drags[0].oldState, OVAnnotationViewDragStateNone);
+}
+
+TEST_F(MarkerViews, BounceEndsAtFullSizeUpAndAtSevenTenthsDown) {
+    auto view = std::make_shared<OVAnnotationView>(annotationAt(0, 0), "x");
+    const struct {
+        bool up;
+        double scale;
+    } cases[] = {{true, 1.0}, {false, 0.7}};
+    for (const auto& test : cases) {
+        OVAnnotationView::bounceView(*view, test.up, false);
+        clock->advance(0.02);
+        auto shown = view->layer()->presentationLayer()->transform().affineTransform();
+        EXPECT_NEAR(shown.a, test.scale, 1e-9) << "up " << test.up;
+    }
+}
+
+TEST_F(MarkerViews, EntriesReadTheAnnotationOnceAndCompareByPointAndTitle) {
+    auto plain = std::make_shared<OVAnnotationImpl>(graphics::Point{10, 20});
+    auto entry = OVAnnotationEntry::entryWithAnnotation(plain);
+    EXPECT_EQ(entry->minimumZoomLevel(), 0);
+    EXPECT_EQ(entry->maximumZoomLevel(), OVZoomLevelAtom);
+    EXPECT_EQ(entry->collisionMode(), OVAnnotationCollisionModeNone);
+    EXPECT_FALSE(entry->respondsToDisplayPriority());
+    EXPECT_EQ(entry->previousCenter(), (graphics::Point{-1, -1}));
+    EXPECT_TRUE(entry->visibleAtZoomLevel(0));
+    entry->setCollisionMode(OVAnnotationCollisionModeHighlight);
+    EXPECT_EQ(entry->collisionMode(), OVAnnotationCollisionModeNone) << "None is for life";
+
+    auto ranked = annotationAt(10, 20, "x");
+    ranked->collidesFlag = false;
+    ranked->priority = 2;
+    auto rankedEntry = OVAnnotationEntry::entryWithAnnotation(ranked);
+    EXPECT_EQ(rankedEntry->collisionMode(), OVAnnotationCollisionModeCollide);
+    rankedEntry->setCollisionMode(OVAnnotationCollisionModeHighlight);
+    EXPECT_EQ(rankedEntry->collisionMode(), OVAnnotationCollisionModeHighlight);
+    rankedEntry->revertCollisionMode();
+    EXPECT_EQ(rankedEntry->collisionMode(), OVAnnotationCollisionModeCollide);
+
+    auto same = OVAnnotationEntry::entryWithAnnotation(annotationAt(10, 20, "x"));
+    auto nearby = OVAnnotationEntry::entryWithAnnotation(annotationAt(10, 20.5, "x"));
+    EXPECT_TRUE(rankedEntry->isEqual(*same));
+    EXPECT_EQ(rankedEntry->hash(), same->hash());
+    EXPECT_FALSE(rankedEntry->isEqual(*nearby));
+    EXPECT_EQ(rankedEntry->hash(), nearby->hash()) << "floored coordinates";
+    auto cluster = OVDClusteredAnnotationEntry::entryWithEntries({same, nearby});
+    EXPECT_FALSE(same->isEqual(*cluster));
+    EXPECT_TRUE(cluster->isEqual(*OVDClusteredAnnotationEntry::entryWithEntries({nearby, same})));
+    EXPECT_EQ(OVDClusteredAnnotationEntry::entryWithEntries({}), nullptr);
+    EXPECT_EQ(OVAnnotationEntry::stringForCollisionMode(3), "cluster");
+    EXPECT_EQ(OVAnnotationEntry::stringForCollisionMode(4), std::nullopt);
+
+    auto copy = cluster->copy();
+    EXPECT_EQ(copy->collisionMode(), OVAnnotationCollisionModeCluster);
+    EXPECT_EQ(OVDClusteredAnnotation::averagePointWith({annotationAt(0, 0), annotationAt(10, 4)}),
+              (graphics::Point{5, 2}));
+}
+
+TEST_F(MarkerViews, PlacemarkMarkersMeasureTheirLabel) {
+    auto label = std::make_shared<OVPlacemarkAnnotationView>(placemark("Hall", "label_building"), "OVPlacemark");
+    EXPECT_EQ(label->icon(), nullptr);
+    EXPECT_EQ(label->text(), "HALL");
+    EXPECT_EQ(label->textColor(), graphics::Color::rgba(0.4, 0.4, 0.4, 1));
+    label->sizeToFit();
+    const auto measured = label->attributedText()->boundingRect({120, label->font().lineHeight() * 6}, 3);
+    EXPECT_EQ(label->bounds().size,
+              (graphics::Size{std::ceil(measured.size.width + 8), std::ceil(measured.size.height + 8)}));
+    EXPECT_EQ(label->layer()->anchorPoint(), (graphics::Point{0.5, 0.5}));
+
+    auto nameless = std::make_shared<OVPlacemarkAnnotationView>(placemark("", "atm"), "OVPlacemark");
+    nameless->sizeToFit();
+    EXPECT_EQ(nameless->bounds().size, (graphics::Size{22, 22}));
+    EXPECT_EQ(nameless->iconBackgroundColor(), graphics::Color::rgba(212 / 255.0, 76 / 255.0, 76 / 255.0, 1));
+
+    auto shop = std::make_shared<OVPlacemarkAnnotationView>(
+        placemark("A shop with a very long name that needs several lines of its label", "atm"), "OVPlacemark");
+    shop->sizeToFit();
+    EXPECT_LE(shop->bounds().size.width, 128);
+    EXPECT_EQ(shop->layer()->anchorPoint(), (graphics::Point{0.5, 11 / shop->bounds().size.height}));
+    EXPECT_EQ(shop->textColor(), graphics::Color::rgba(0.18, 0.18, 0.18, 1));
+
+    auto inflated =
+        std::make_shared<OVPlacemarkInflatedAnnotationView>(placemark("Café", "atm"), "OVPlacemarkInflated");
+    inflated->sizeToFit();
+    EXPECT_NEAR(inflated->bounds().size.height, 610.0 / 9 + 6, 1e-9);
+    EXPECT_EQ(inflated->bounds().size.width, 58);
+    EXPECT_NEAR(inflated->centerOffset().y, -54, 1e-9);
+    inflated->setHighlighted(true);
+    EXPECT_GT(inflated->bounds().size.height, 610.0 / 9 + 12);
+    inflated->setHighlightCollision(true);
+    EXPECT_NEAR(inflated->bounds().size.height, 610.0 / 9 + 6, 1e-9);
+
+    for (const auto& wrong : std::vector<OVAnnotationPtr>{nullptr, annotationAt(0, 0)}) {
+        EXPECT_THROW(std::make_shared<OVPlacemarkAnnotationView>(wrong, "OVPlacemark"), foundation::Exception);
+        EXPECT_THROW(shop->setAnnotation(wrong), foundation::Exception);
+    }
+}
+
+TEST_F(MarkerViews, ClusterBadgeCountsItsMembers) {
+    std::vector<OVAnnotationPtr> members;
+    for (int i = 0; i < 12; ++i) members.push_back(annotationAt(i, i));
+    auto badge = std::make_shared<OVDClusteredAnnotationView>(std::make_shared<OVDClusteredAnnotation>(members));
+    EXPECT_EQ(badge->reuseIdentifier(), "cluster");
+    EXPECT_EQ(badge->text(), "12");
+    EXPECT_EQ(badge->centerOffset(), (graphics::Point{0, -1}));
+    auto empty = std::make_shared<OVDClusteredAnnotationView>(
+        std::make_shared<OVDClusteredAnnotation>(std::vector<OVAnnotationPtr>{}));
+    EXPECT_EQ(empty->text(), "");
+
+    auto stray = std::make_shared<OVDClusteredAnnotationView>(placemark("Lone", "atm"));
+    EXPECT_EQ(stray->text(), "1");
+    EXPECT_EQ(logs.countContaining("clustered annotations are the only thing expected here"), 1u);
+    EXPECT_EQ(logs.countContaining("unexpected backing annotation for a clustered annotation view"), 1u);
+}
+
+TEST_F(MarkerViews, UserMarkerColoursByProviderAndAgesAtExpiry) {
+    auto user = std::make_shared<OVUserLocation>();
+    auto view = std::make_shared<OVUserAnnotationView>(user, "OVUserLocation");
+    EXPECT_EQ(view->bounds(), (graphics::Rect{0, 0, 22, 22}));
+    EXPECT_TRUE(view->showsCompass());
+    EXPECT_EQ(view->haloWidth(), 0);
+
+    auto location = std::make_shared<OVLocation>();
+    location->setProviderType(OVLocationProviderTypeBeacon);
+    location->setAccuracy(10);
+    location->setExpiration(foundation::Date::now().dateByAddingTimeInterval(10));
+    view->setMapZoomScale(3);
+    view->setLocation(location);
+    EXPECT_EQ(view->annotationColor(), OVUserAnnotationView::colorBeacon());
+    EXPECT_EQ(view->haloWidth(), 0) << "30 points is below 40";
+    view->setMapZoomScale(5);
+    EXPECT_EQ(view->haloWidth(), 50);
+
+    clock->advance(10.5);
+    foundation::RunLoop::main().runPendingTasks();
+    EXPECT_EQ(view->annotationColor(), OVUserAnnotationView::colorInactive());
+
+    user->setColorSystemCustom(graphics::Color::rgba(0.2, 0.3, 0.4, 1));
+    location->setProviderType(OVLocationProviderTypeSystem);
+    location->setExpiration(foundation::Date::now().dateByAddingTimeInterval(5));
+    view->setLocation(location);
+    EXPECT_EQ(view->annotationColor(), graphics::Color::rgba(0.2, 0.3, 0.4, 1));
+
+    view->setRotationAngle(0.25);
+    view->setHeading(0.5);
+    EXPECT_EQ(view->headingLayer()->angle(), 0.75);
+}
+
+TEST_F(MarkerViews, PathPointsFloatAboveTheFingerWhileDragged) {
+    auto view = std::make_shared<OVPathAnnotationView>(annotationAt(0, 0), "OVPathPoint");
+    EXPECT_TRUE(view->isDraggable());
+    view->setTransform(graphics::AffineTransform::makeScale(0.5, 0.5)); // the map zoomed in twice
+    view->setDragState(OVAnnotationViewDragStateStarting, false);
+    EXPECT_EQ(view->dragState(), OVAnnotationViewDragStateDragging);
+    view->setCenter({100, 100});
+    EXPECT_EQ(view->center(), (graphics::Point{100, 75})) << "50 screen points are 25 map units";
+    view->setDragState(OVAnnotationViewDragStateEnding, false);
+    EXPECT_EQ(view->dragState(), OVAnnotationViewDragStateNone);
+    view->setCenter({100, 100});
+    EXPECT_EQ(view->center(), (graphics::Point{100, 100}));
+
+    view->setWalked(true);
+    EXPECT_FALSE(view->isDraggable());
+    EXPECT_FALSE(view->checkmarkLayer()->isHidden());
+    EXPECT_EQ(view->containerLayer()->transform().affineTransform(), graphics::AffineTransform::makeScale(1.5, 1.5));
+}
+
+// ---- As drawn
+
+TEST_F(MarkerViews, PlacemarkPinsAsDrawn) {
+    auto canvas = host(300, 120);
+    auto shop = std::make_shared<OVPlacemarkAnnotationView>(placemark("Coffee Corner", "atm"), "OVPlacemark");
+    auto hall = std::make_shared<OVPlacemarkAnnotationView>(placemark("Main Hall", "label_building"), "OVPlacemark");
+    for (const auto& marker : {shop, hall}) marker->sizeToFit();
+    place(canvas, shop, {70, 40});
+    place(canvas, hall, {210, 40});
+    auto image = ui::Renderer(2).renderView(*canvas);
+    ASSERT_NE(image, nullptr);
+    EXPECT_SNAPSHOT(*image, "placemark_markers", 12);
+}
+
+TEST_F(MarkerViews, EnlargedPlacemarkAsDrawn) {
+    auto canvas = host(200, 150);
+    auto pin =
+        std::make_shared<OVPlacemarkInflatedAnnotationView>(placemark("Coffee Corner", "atm"), "OVPlacemarkInflated");
+    pin->setHighlighted(true);
+    pin->sizeToFit();
+    place(canvas, pin, {100, 25});
+    auto image = ui::Renderer(2).renderView(*canvas);
+    ASSERT_NE(image, nullptr);
+    EXPECT_SNAPSHOT(*image, "placemark_inflated_marker", 12);
+}
+
+TEST_F(MarkerViews, ClusterBadgeAsDrawn) {
+    auto canvas = host(120, 130);
+    std::vector<OVAnnotationPtr> members;
+    for (int i = 0; i < 12; ++i) members.push_back(annotationAt(i, i));
+    auto badge = std::make_shared<OVDClusteredAnnotationView>(std::make_shared<OVDClusteredAnnotation>(members));
+    badge->sizeToFit();
+    place(canvas, badge, {60, 65});
+    auto image = ui::Renderer(2).renderView(*canvas);
+    ASSERT_NE(image, nullptr);
+    EXPECT_SNAPSHOT(*image, "cluster_badge_marker", 12);
+}
+
+TEST_F(MarkerViews, UserMarkerAsDrawn) {
+    auto canvas = host(120, 120);
+    auto view = std::make_shared<OVUserAnnotationView>(std::make_shared<OVUserLocation>(), "OVUserLocation");
+    auto location = std::make_shared<OVLocation>();
+    location->setProviderType(OVLocationProviderTypeBeacon);
+    location->setAccuracy(20);
+    location->setExpiration(foundation::Date::now().dateByAddingTimeInterval(60));
+    view->setMapZoomScale(3);
+    view->setLocation(location);
+    view->setHeadingAccuracy(0.5);
+    view->setHeading(0.6);
+    place(canvas, view, {60, 60});
+    // The pulse arrives from a worker queue; let it attach, then let the
+    // pop-in and the halo settle.
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return view->colorDotLayer()->animationForKey("pulse") != nullptr; }, std::chrono::seconds(5)));
+    clock->advance(3.0);
+    auto image = ui::Renderer(2).renderView(*canvas);
+    ASSERT_NE(image, nullptr);
+    EXPECT_SNAPSHOT(*image, "user_location_marker", 12);
+}
+
+TEST_F(MarkerViews, PathMarkersAsDrawn) {
+    auto canvas = host(100, 50);
+    auto open = std::make_shared<OVPathAnnotationView>(annotationAt(0, 0), "OVPathPoint");
+    auto walked = std::make_shared<OVPathAnnotationView>(annotationAt(0, 0), "OVPathPoint");
+    walked->setWalked(true);
+    place(canvas, open, {30, 25});
+    place(canvas, walked, {70, 25});
+    auto image = ui::Renderer(2).renderView(*canvas);
+    ASSERT_NE(image, nullptr);
+    EXPECT_SNAPSHOT(*image, "path_markers", 12);
+}
+
+} // namespace
