@@ -2,12 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Location/OVBeaconReading.h"
 #include "Classes/Location/OVDeviceMotion.h"
 #include "Classes/Location/OVPathPoint.h"
 #include "Classes/Location/OVTimeSeriesLogs.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -51,8 +54,27 @@ foundation::JSON OVWalkthrough::JSON() const {
     return json;
 }
 
+// The replay steps through every second of the recording: a file whose
+// times lie far apart would keep it running practically for ever.
+bool OVWalkthrough::spanIsReplayable() const {
+    double first = 0, last = 0;
+    bool any = false;
+    for (const auto& series : {motionTimeSeries_, beaconTimeSeries_, path_}) {
+        if (!series || series->dataPoints().empty()) continue;
+        const double start = series->start(), end = start + series->duration();
+        first = any ? std::min(first, start) : start;
+        last = any ? std::max(last, end) : end;
+        any = true;
+    }
+    return !any || (std::isfinite(first) && std::isfinite(last) && last - first <= kMaximumReplaySeconds);
+}
+
 OVWalkthroughResultPtr OVWalkthrough::runWithConfig(LKConfig config) const {
     if (!clientLocationData_) return nullptr;
+    if (!spanIsReplayable()) {
+        OVLogError("The walkthrough spans more than %g s and is not replayed", kMaximumReplaySeconds);
+        return nullptr;
+    }
     OVLKContextPtr context = clientLocationData_->createLKContextWithBeaconKind(0);
     *context->config = config;
 

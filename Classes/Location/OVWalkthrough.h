@@ -25,8 +25,12 @@ public:
     explicit OVWalkthrough(const foundation::JSON& json);
 
     foundation::JSON JSON() const;
+    // The longest recording a replay takes, first to last timestamp: 12 h.
+    static constexpr double kMaximumReplaySeconds = 12 * 3600;
+
     // Replays the walk on a fresh engine context of the client data with
-    // `config`; the walkthrough is left unchanged.
+    // `config`; the walkthrough is left unchanged. nullptr without client
+    // data, or for a recording longer than kMaximumReplaySeconds.
     OVWalkthroughResultPtr runWithConfig(LKConfig config) const;
 
     const OVEditorKeyPtr& appKey() const { return appKey_; }
@@ -41,6 +45,8 @@ public:
     void setPath(OVTimeSeriesPtr path) { path_ = std::move(path); }
 
 private:
+    bool spanIsReplayable() const;
+
     OVEditorKeyPtr appKey_;
     OVClientLocationDataPtr clientLocationData_;
     OVTimeSeriesPtr motionTimeSeries_;

@@ -211,3 +211,13 @@ TEST_F(Walkthroughs, MissingOrMistypedPartsReadAsEmpty) {
 }
 
 } // namespace
+
+TEST_F(Walkthroughs, ARecordingSpanningMoreThanTwelveHoursIsNotReplayed) {
+    auto walkthrough = record();
+    auto path = walkthrough->path()->dataPoints();
+    // One path point a million years after the walk: stepping through
+    // every second up to it would never end.
+    path.push_back(std::make_shared<OVPathPoint>(graphics::Point{10, 10}, mapKey, walk.start + 3.2e13));
+    walkthrough->setPath(std::make_shared<OVTimeSeries>(path));
+    EXPECT_FALSE(walkthrough->runWithConfig(defaultConfig()));
+}
