@@ -100,7 +100,7 @@ void OVMapScrollView::installGestureRecognizers() {
     longPress->addAction(action(&OVMapScrollView::longPress));
 
     auto longDoublePress = std::make_shared<ui::LongPressGestureRecognizer>();
-    longDoublePress->setMinimumPressDuration(LongDoublePressDuration);
+    longDoublePress->setMinimumPressDuration(kLongDoublePressDuration);
     longDoublePress->setNumberOfTouchesRequired(2);
     longDoublePress->addAction(action(&OVMapScrollView::longDoublePress));
 
@@ -275,13 +275,13 @@ void OVMapScrollView::zoomByFactor(double factor, graphics::Point point) {
     graphics::Point shift{point.x - middle.x, point.y - middle.y};
     if (factor < 1) shift = {-shift.x, -shift.y};
     else shift = {shift.x / factor, shift.y / factor};
-    scrollToRect(area.offsetBy(shift.x, shift.y), holderAngle(), ZoomByFactorDuration);
+    scrollToRect(area.offsetBy(shift.x, shift.y), holderAngle(), kZoomByFactorDuration);
 }
 
 void OVMapScrollView::snapBackRotation() {
     const double zoom = scrollView_->zoomScale();
     const graphics::Point offset = scrollView_->contentOffset();
-    OVMapScrollViewAnimator::animateWithDuration(SnapBackDuration, 0, weakSelf<OVMapScrollView>(), holderAngle(), 0,
+    OVMapScrollViewAnimator::animateWithDuration(kSnapBackDuration, 0, weakSelf<OVMapScrollView>(), holderAngle(), 0,
                                                  zoom, zoom, offset, offset, layer(), nullptr);
 }
 
@@ -340,7 +340,7 @@ void OVMapScrollView::rotate(ui::RotationGestureRecognizer& recognizer) {
     case ui::GestureRecognizerState::Changed:
         if (recognizer.numberOfTouches() != 2) break;
         if (initialGestureAcceptedRotation_ == initialGestureRotation_) {
-            if (std::abs(r) <= RotationAcceptance) break;
+            if (std::abs(r) <= kRotationAcceptance) break;
             // Accepted from here on, without a jump.
             initialGestureAcceptedRotation_ = initialGestureRotation_ - r;
         }
@@ -350,7 +350,7 @@ void OVMapScrollView::rotate(ui::RotationGestureRecognizer& recognizer) {
         break;
     case ui::GestureRecognizerState::Ended:
     case ui::GestureRecognizerState::Cancelled:
-        if (std::abs(holderAngle()) < RotationSnapBack) snapBackRotation();
+        if (std::abs(holderAngle()) < kRotationSnapBack) snapBackRotation();
         break;
     default: break;
     }

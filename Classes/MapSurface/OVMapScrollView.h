@@ -38,11 +38,11 @@ class OVMapScrollView : public ui::View,
                         public ui::GestureRecognizerDelegate,
                         public OVMapScrollViewAnimatorDelegate {
 public:
-    static constexpr double RotationAcceptance = 0.05;
-    static constexpr double RotationSnapBack = 0.17;
-    static constexpr double SnapBackDuration = 0.3;
-    static constexpr double ZoomByFactorDuration = 0.5;
-    static constexpr double LongDoublePressDuration = 2.0;
+    static constexpr double kRotationAcceptance = 0.05;
+    static constexpr double kRotationSnapBack = 0.17;
+    static constexpr double kSnapBackDuration = 0.3;
+    static constexpr double kZoomByFactorDuration = 0.5;
+    static constexpr double kLongDoublePressDuration = 2.0;
 
     static std::shared_ptr<OVMapScrollView> create(const graphics::Rect& frame, ui::ViewPtr contentView);
     ~OVMapScrollView() override;

@@ -12,14 +12,14 @@
 
 namespace {
 
-const std::string RotationKey = "mapRotation";
-const std::string ScaleKey = "mapScale";
-const std::string OffsetKey = "mapOffset";
+const std::string kRotationKey = "mapRotation";
+const std::string kScaleKey = "mapScale";
+const std::string kOffsetKey = "mapOffset";
 
 // The end of a turn from `start` towards `end` the shorter way round.
 double shorterWayTarget(double start, double end) {
     const double alternative =
-        end > start ? end - OVMapScrollViewAnimator::TwoPi : end + OVMapScrollViewAnimator::TwoPi;
+        end > start ? end - OVMapScrollViewAnimator::kTwoPi : end + OVMapScrollViewAnimator::kTwoPi;
     return std::abs(end - start) > std::abs(alternative - start) ? alternative : end;
 }
 
@@ -30,7 +30,7 @@ OVMapScrollViewAnimator::OVMapScrollViewAnimator() = default;
 ui::LayerPtr OVMapScrollViewAnimator::copyLayer() const { return ui::LayerPtr(new OVMapScrollViewAnimator(*this)); }
 
 bool OVMapScrollViewAnimator::needsDisplayForKey(const std::string& key) const {
-    if (key == RotationKey || key == ScaleKey || key == OffsetKey) return true;
+    if (key == kRotationKey || key == kScaleKey || key == kOffsetKey) return true;
     return ui::Layer::needsDisplayForKey(key);
 }
 
@@ -49,16 +49,16 @@ void OVMapScrollViewAnimator::animationDidStop(ui::Animation& animation, bool fi
 }
 
 std::optional<ui::AnimatableValue> OVMapScrollViewAnimator::propertyValue(const std::string& key) const {
-    if (key == RotationKey) return mapRotation_;
-    if (key == ScaleKey) return mapScale_;
-    if (key == OffsetKey) return mapOffset_;
+    if (key == kRotationKey) return mapRotation_;
+    if (key == kScaleKey) return mapScale_;
+    if (key == kOffsetKey) return mapOffset_;
     return ui::Layer::propertyValue(key);
 }
 
 bool OVMapScrollViewAnimator::setPropertyValue(const std::string& key, const ui::AnimatableValue& value) {
-    if (key == RotationKey) return assignValue<double>(value, [&](double v) { setMapRotation(v); });
-    if (key == ScaleKey) return assignValue<double>(value, [&](double v) { setMapScale(v); });
-    if (key == OffsetKey) return assignValue<graphics::Point>(value, [&](graphics::Point v) { setMapOffset(v); });
+    if (key == kRotationKey) return assignValue<double>(value, [&](double v) { setMapRotation(v); });
+    if (key == kScaleKey) return assignValue<double>(value, [&](double v) { setMapScale(v); });
+    if (key == kOffsetKey) return assignValue<graphics::Point>(value, [&](graphics::Point v) { setMapOffset(v); });
     return ui::Layer::setPropertyValue(key, value);
 }
 
@@ -121,17 +121,17 @@ void OVMapScrollViewAnimator::animateWithDuration(double duration, double delay,
     if (fromRotation != toRotation) {
         const double target = shorterWayTarget(fromRotation, toRotation);
         animator->setMapRotation(target);
-        animator->addMoveAnimation(RotationKey, fromRotation, target, duration, delay, firstAdded);
+        animator->addMoveAnimation(kRotationKey, fromRotation, target, duration, delay, firstAdded);
         animator->setAnimatingRotation(true);
     }
     if (fromOffset != toOffset) {
         animator->setMapOffset(toOffset);
-        animator->addMoveAnimation(OffsetKey, fromOffset, toOffset, duration, delay, firstAdded);
+        animator->addMoveAnimation(kOffsetKey, fromOffset, toOffset, duration, delay, firstAdded);
         animator->setAnimatingOffset(true);
     }
     if (fromScale != toScale) {
         animator->setMapScale(toScale);
-        animator->addMoveAnimation(ScaleKey, fromScale, toScale, duration, delay, firstAdded);
+        animator->addMoveAnimation(kScaleKey, fromScale, toScale, duration, delay, firstAdded);
         animator->setAnimatingScale(true);
     }
     ui::Transaction::commit();

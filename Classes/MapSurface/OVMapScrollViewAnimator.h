@@ -21,7 +21,7 @@
 // stands at the end. Main thread only: the layer tree checks it.
 class OVMapScrollViewAnimator : public ui::Layer, public ui::AnimationDelegate {
 public:
-    static constexpr double TwoPi = 6.283185307179586;
+    static constexpr double kTwoPi = 6.283185307179586;
 
     OVMapScrollViewAnimator();
 

@@ -9,7 +9,7 @@
 namespace {
 
 // The largest finite single-precision value, the corner of an empty box.
-constexpr double EmptyBoxCorner = std::numeric_limits<float>::max();
+constexpr double kEmptyBoxCorner = std::numeric_limits<float>::max();
 
 graphics::Path pathThroughPoints(const std::vector<graphics::Point>& points) {
     graphics::Path path;
@@ -33,7 +33,7 @@ OVPathOverlay::OVPathOverlay(std::optional<graphics::Path> path) : path_(std::mo
 
 std::shared_ptr<OVPathOverlay> OVPathOverlay::withPolylineOfPoints(const std::vector<graphics::Point>& points) {
     auto overlay = std::make_shared<OVPathOverlay>(pathThroughPoints(points));
-    overlay->setOverlayType(TypePolyline);
+    overlay->setOverlayType(kTypePolyline);
     overlay->setOverlayPoints(points);
     return overlay;
 }
@@ -42,7 +42,7 @@ std::shared_ptr<OVPathOverlay> OVPathOverlay::withPolygonOfPoints(const std::vec
     graphics::Path path = pathThroughPoints(points);
     if (!points.empty()) path.closeSubpath();
     auto overlay = std::make_shared<OVPathOverlay>(std::move(path));
-    overlay->setOverlayType(TypePolygon);
+    overlay->setOverlayType(kTypePolygon);
     overlay->setOverlayPoints(points);
     return overlay;
 }
@@ -50,7 +50,7 @@ std::shared_ptr<OVPathOverlay> OVPathOverlay::withPolygonOfPoints(const std::vec
 std::shared_ptr<OVPathOverlay> OVPathOverlay::withCircleOfCenter(graphics::Point center, double radius) {
     const graphics::Rect square{center.x - radius, center.y - radius, 2 * radius, 2 * radius};
     auto overlay = std::make_shared<OVPathOverlay>(graphics::Path::withEllipseInRect(square));
-    overlay->setOverlayType(TypeCircle);
+    overlay->setOverlayType(kTypeCircle);
     overlay->setOverlayPoints({center, {radius, radius}});
     return overlay;
 }
@@ -65,7 +65,7 @@ std::shared_ptr<OVPathOverlay> OVPathOverlay::withPlacemark(const OVPlacemark& p
         points = elementPoints(*outline);
     }
     auto overlay = std::make_shared<OVPathOverlay>(std::move(outline));
-    overlay->setOverlayType(TypePolygon);
+    overlay->setOverlayType(kTypePolygon);
     overlay->setOverlayPoints(std::move(points));
     return overlay;
 }
@@ -102,7 +102,7 @@ void OVPathOverlay::setMaxPt(graphics::Point point) {
 }
 
 OVPathOverlay::Box OVPathOverlay::emptyBox() {
-    return {{EmptyBoxCorner, EmptyBoxCorner}, {-EmptyBoxCorner, -EmptyBoxCorner}};
+    return {{kEmptyBoxCorner, kEmptyBoxCorner}, {-kEmptyBoxCorner, -kEmptyBoxCorner}};
 }
 
 OVPathOverlay::Box OVPathOverlay::boundingBox() const {
@@ -116,16 +116,16 @@ OVPathOverlay::Box OVPathOverlay::boundingBox() const {
 bool OVPathOverlay::pointInOverlay(graphics::Point point, float tolerance) const {
     if (!userInteractionEnabled()) return false;
     switch (overlayType()) {
-    case TypePolyline: return pointOnPath(point, tolerance);
-    case TypePolygon: return pointInArea(point, tolerance);
-    case TypeCircle: return pointInCircle(point, tolerance);
+    case kTypePolyline: return pointOnPath(point, tolerance);
+    case kTypePolygon: return pointInArea(point, tolerance);
+    case kTypeCircle: return pointInCircle(point, tolerance);
     default: return false;
     }
 }
 
 void OVPathOverlay::computeBoundingBox() const {
     const std::lock_guard lock(mutex_);
-    if (box_.min.x != EmptyBoxCorner) return;
+    if (box_.min.x != kEmptyBoxCorner) return;
     for (const auto& point : overlayPoints_) {
         if (point.x < box_.min.x) box_.min.x = point.x;
         if (point.x > box_.max.x) box_.max.x = point.x;

@@ -15,22 +15,22 @@ class OVPlacemark;
 
 // A vector shape drawn above the floor plan, in map points: the path that
 // is drawn, the kind of shape and the points that define it, and the tap
-// hit tests. Kinds: TypePath (drawn, never hit), TypePolyline, TypePolygon
-// and TypeCircle (the centre, then a point whose x and y hold the radius).
+// hit tests. Kinds: kTypePath (drawn, never hit), kTypePolyline, kTypePolygon
+// and kTypeCircle (the centre, then a point whose x and y hold the radius).
 //
 // Every initialiser leaves userInteractionEnabled off: a shape is hit only
 // once a caller turns it on. The bounding box of the points is computed at
 // the first box test and kept until the points change.
 class OVPathOverlay : public foundation::Object {
 public:
-    static constexpr std::int64_t TypePath = 0;
-    static constexpr std::int64_t TypePolyline = 1;
-    static constexpr std::int64_t TypePolygon = 2;
-    static constexpr std::int64_t TypeCircle = 3;
+    static constexpr std::int64_t kTypePath = 0;
+    static constexpr std::int64_t kTypePolyline = 1;
+    static constexpr std::int64_t kTypePolygon = 2;
+    static constexpr std::int64_t kTypeCircle = 3;
 
-    // No path, kind TypePath, no points; the box corners are zero.
+    // No path, kind kTypePath, no points; the box corners are zero.
     OVPathOverlay();
-    // The given path (none allowed), kind TypePath, no points, an empty box.
+    // The given path (none allowed), kind kTypePath, no points, an empty box.
     explicit OVPathOverlay(std::optional<graphics::Path> path);
 
     // A line from the first point through the others (an empty path for no points).
@@ -93,7 +93,7 @@ private:
 
     std::atomic<bool> userInteractionEnabled_{false};
     std::optional<graphics::Path> path_;
-    std::atomic<std::int64_t> overlayType_{TypePath};
+    std::atomic<std::int64_t> overlayType_{kTypePath};
     // Each accessor of the points and of the box is atomic by itself.
     mutable std::mutex mutex_;
     std::vector<graphics::Point> overlayPoints_; // guarded by mutex_

@@ -61,9 +61,9 @@ TEST_F(OVMapScrollViewAnimatorTest, RotationTakesTheShorterWayRound) {
     const struct {
         double from, to, target;
     } cases[] = {
-        {0.1, 6.2, 6.2 - OVMapScrollViewAnimator::TwoPi},
-        {3.0, -3.0, -3.0 + OVMapScrollViewAnimator::TwoPi},
-        {-3.0, 3.0, 3.0 - OVMapScrollViewAnimator::TwoPi},
+        {0.1, 6.2, 6.2 - OVMapScrollViewAnimator::kTwoPi},
+        {3.0, -3.0, -3.0 + OVMapScrollViewAnimator::kTwoPi},
+        {-3.0, 3.0, 3.0 - OVMapScrollViewAnimator::kTwoPi},
         {0.0, 1.0, 1.0},
         {1.0, 0.0, 0.0},
         {0.0, M_PI, M_PI},

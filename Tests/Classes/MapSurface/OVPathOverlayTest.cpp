@@ -237,16 +237,16 @@ TEST(OVPathOverlayTest, TheBoxFollowsThePoints) {
 
 TEST(OVPathOverlayTest, ShapesAndPointsOfEachInitialiser) {
     const auto line = OVPathOverlay::withPolylineOfPoints({{0, 0}, {10, 0}});
-    EXPECT_EQ(line->overlayType(), OVPathOverlay::TypePolyline);
+    EXPECT_EQ(line->overlayType(), OVPathOverlay::kTypePolyline);
     EXPECT_EQ(line->path()->description(), "moveTo {0, 0}\nlineTo {10, 0}");
     EXPECT_FALSE(line->userInteractionEnabled());
 
     const auto polygon = OVPathOverlay::withPolygonOfPoints({{0, 0}, {10, 0}, {0, 10}});
-    EXPECT_EQ(polygon->overlayType(), OVPathOverlay::TypePolygon);
+    EXPECT_EQ(polygon->overlayType(), OVPathOverlay::kTypePolygon);
     EXPECT_EQ(polygon->path()->elements().back().type, graphics::ElementType::CloseSubpath);
 
     const auto circle = OVPathOverlay::withCircleOfCenter({5, 6}, 3);
-    EXPECT_EQ(circle->overlayType(), OVPathOverlay::TypeCircle);
+    EXPECT_EQ(circle->overlayType(), OVPathOverlay::kTypeCircle);
     EXPECT_EQ(circle->overlayPoints(), (std::vector<Point>{{5, 6}, {3, 3}}));
     EXPECT_EQ(circle->path()->pathBoundingBox(), (graphics::Rect{2, 3, 6, 6}));
 
@@ -261,13 +261,13 @@ TEST(OVPathOverlayTest, APlacemarkKeepsItsOwnOutlineOpen) {
 
     EXPECT_EQ(*placemark.area(), curvedOutline());
     EXPECT_EQ(overlay->path()->elements().back().type, graphics::ElementType::CloseSubpath);
-    EXPECT_EQ(overlay->overlayType(), OVPathOverlay::TypePolygon);
+    EXPECT_EQ(overlay->overlayType(), OVPathOverlay::kTypePolygon);
     EXPECT_EQ(overlay->overlayPoints(),
               (std::vector<Point>{{0, 0}, {10, 0}, {20, 5}, {10, 10}, {8, 12}, {2, 12}, {0, 10}}));
 
     placemark.setArea(std::nullopt);
     const auto empty = OVPathOverlay::withPlacemark(placemark);
-    EXPECT_EQ(empty->overlayType(), OVPathOverlay::TypePolygon);
+    EXPECT_EQ(empty->overlayType(), OVPathOverlay::kTypePolygon);
     EXPECT_FALSE(empty->path().has_value());
     EXPECT_TRUE(empty->overlayPoints().empty());
 }
