@@ -267,6 +267,7 @@ void OVMapScrollView::cancelAnimations() {
 }
 
 void OVMapScrollView::zoomByFactor(double factor, graphics::Point point) {
+    if (!contentView_ || !(factor > 0)) return;
     const double side = scrollView_->bounds().size.width;
     const double inset = (side - side / factor) / 2;
     const graphics::Rect square = graphics::Rect{0, 0, side, side}.insetBy(inset, inset);

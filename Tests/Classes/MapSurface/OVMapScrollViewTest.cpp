@@ -366,27 +366,33 @@ TEST_F(OVMapScrollViewTest, DoubleAndTwoFingerTapsZoomWithinTheLimits) {
 }
 
 TEST_F(OVMapScrollViewTest, RotationIsAcceptedPastItsThresholdAndSnapsBackWhenSmall) {
+    constexpr double kStays = 100; // the map stays where the fingers left it
     const struct {
         const char* name;
         double startAngle, turn;
         double lowest, highest; // where the map stands when the fingers lift
         double finalAngle;
     } cases[] = {
-        {"too small to accept", 0, 0.04, 0, 0, 0},        {"accepted, then snapped back", 0, 0.15, 0.06, 0.1, 0},
-        {"accepted and kept", 0, 0.6, 0.5, 0.55, -1},     {"snapped back from a turned map", 0.3, -0.2, 0.1, 0.16, 0},
-        {"kept the other way", 0, -0.6, -0.55, -0.5, -1},
+        {"too small to accept", 0, 0.04, 0, 0, 0}, // never turned
+        {"accepted, then snapped back", 0, 0.15, 0.06, 0.1, 0},
+        {"accepted and kept", 0, 0.6, 0.5, 0.55, kStays},
+        {"snapped back from a turned map", 0.3, -0.2, 0.1, 0.16, 0},
+        {"kept the other way", 0, -0.6, -0.55, -0.5, kStays},
     };
     show({400, 400}, {1000, 1000}, 4);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         view->scrollToRect({300, 300, 400, 400}, c.startAngle, 0);
+        delegate->scrolls = 0;
         touches->rotate({200, 200}, 120, c.turn, 0.5);
         const double lifted = angle();
+        // Every applied step is reported; a gesture never accepted applies none.
+        EXPECT_EQ(delegate->scrolls > 0, lifted != c.startAngle);
         EXPECT_GE(lifted, c.lowest - 1e-9);
         EXPECT_LE(lifted, c.highest + 1e-9);
         advance(0.4);
         settle();
-        EXPECT_NEAR(angle(), c.finalAngle == -1 ? lifted : c.finalAngle, 1e-9);
+        EXPECT_NEAR(angle(), c.finalAngle == kStays ? lifted : c.finalAngle, 1e-9);
     }
 }
 
