@@ -1,0 +1,383 @@
+#include "Classes/MapSurface/OVMapScrollView.h"
+
+#include "Classes/MapSurface/OVMapScrollViewAnimator.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
+#include "Platform/UI/Gestures/RotationGestureRecognizer.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "controls/Categories/ViewRotation.h"
+#include "controls/Categories/ViewSafeAreaInsets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The size of the axis-aligned box around a `size` rectangle turned by `angle`.
+graphics::Size rotatedBox(graphics::Size size, double angle) {
+    const double cosine = std::cos(angle);
+    const double sine = std::sin(angle);
+    return {std::abs(size.width * cosine) + std::abs(size.height * sine),
+            std::abs(size.width * sine) + std::abs(size.height * cosine)};
+}
+
+// The target made square about its centre; a side of 0 or less of a square becomes 1.
+graphics::Rect squared(const graphics::Rect& target) {
+    const graphics::Rect t = target.isNull() ? graphics::Rect{} : target.standardized();
+    const double w = t.size.width;
+    const double h = t.size.height;
+    if (w > h) return {t.origin.x, t.origin.y - (w - h) / 2, w, w};
+    if (h > w) return {t.origin.x - (h - w) / 2, t.origin.y, h, h};
+    return {t.origin, {w <= 0 ? 1 : w, h <= 0 ? 1 : h}};
+}
+
+} // namespace
+
+std::shared_ptr<OVMapScrollView> OVMapScrollView::create(const graphics::Rect& frame, ui::ViewPtr contentView) {
+    std::shared_ptr<OVMapScrollView> view(new OVMapScrollView(frame));
+    view->setUp(std::move(contentView));
+    return view;
+}
+
+OVMapScrollView::OVMapScrollView(const graphics::Rect& frame) : ui::View(frame) {}
+
+OVMapScrollView::~OVMapScrollView() = default;
+
+void OVMapScrollView::setUp(ui::ViewPtr contentView) {
+    setClipsToBounds(false);
+
+    holder_ = std::make_shared<ui::View>();
+    holder_->setClipsToBounds(false);
+    holder_->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin |
+                                 ui::FlexibleBottomMargin);
+    addSubview(holder_);
+
+    scrollView_ = std::make_shared<ui::ScrollView>();
+    scrollView_->setDelegate(weakSelf<OVMapScrollView>());
+    scrollView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    scrollView_->setScrollsToTop(false);
+    scrollView_->setShowsHorizontalScrollIndicator(false);
+    scrollView_->setShowsVerticalScrollIndicator(false);
+    scrollView_->setAlwaysBounceVertical(true);
+    scrollView_->setAlwaysBounceHorizontal(true);
+    scrollView_->setBounces(true);
+    scrollView_->setBouncesZoom(true);
+    scrollView_->setClipsToBounds(false);
+    scrollView_->setDecelerationRate(ui::ScrollViewDecelerationRateFast);
+    holder_->addSubview(scrollView_);
+
+    setContentView(std::move(contentView));
+    installGestureRecognizers();
+}
+
+void OVMapScrollView::installGestureRecognizers() {
+    const std::weak_ptr<OVMapScrollView> weak = weakSelf<OVMapScrollView>();
+    auto action = [weak](void (OVMapScrollView::*handler)(ui::GestureRecognizer&)) {
+        return [weak, handler](ui::GestureRecognizer& recognizer) {
+            if (const auto self = weak.lock()) ((*self).*handler)(recognizer);
+        };
+    };
+
+    auto singleTap = std::make_shared<ui::TapGestureRecognizer>();
+    singleTap->addAction(action(&OVMapScrollView::singleTap));
+
+    auto rotation = std::make_shared<ui::RotationGestureRecognizer>();
+    rotation->addAction([weak](ui::GestureRecognizer& recognizer) {
+        if (const auto self = weak.lock()) self->rotate(static_cast<ui::RotationGestureRecognizer&>(recognizer));
+    });
+    rotation->setDelegate(weakSelf<OVMapScrollView>());
+
+    auto doubleTap = std::make_shared<ui::TapGestureRecognizer>();
+    doubleTap->setNumberOfTapsRequired(2);
+    doubleTap->addAction(action(&OVMapScrollView::doubleTap));
+    singleTap->requireGestureRecognizerToFail(doubleTap);
+
+    auto doubleTouchTap = std::make_shared<ui::TapGestureRecognizer>();
+    doubleTouchTap->setNumberOfTouchesRequired(2);
+    doubleTouchTap->addAction(action(&OVMapScrollView::doubleTouchTap));
+
+    auto longPress = std::make_shared<ui::LongPressGestureRecognizer>();
+    longPress->addAction(action(&OVMapScrollView::longPress));
+
+    auto longDoublePress = std::make_shared<ui::LongPressGestureRecognizer>();
+    longDoublePress->setMinimumPressDuration(kLongDoublePressDuration);
+    longDoublePress->setNumberOfTouchesRequired(2);
+    longDoublePress->addAction(action(&OVMapScrollView::longDoublePress));
+
+    for (const ui::GestureRecognizerPtr& recognizer : std::initializer_list<ui::GestureRecognizerPtr>{
+             singleTap, rotation, doubleTap, doubleTouchTap, longPress, longDoublePress})
+        addGestureRecognizer(recognizer);
+}
+
+void OVMapScrollView::setContentView(ui::ViewPtr view) {
+    if (view == contentView_) return;
+    if (contentView_) contentView_->removeFromSuperview();
+    contentView_ = std::move(view);
+    if (!contentView_) return;
+    scrollView_->addSubview(contentView_);
+    scrollView_->setContentSize(contentView_->frame().size);
+}
+
+// ---- Reading the state
+
+double OVMapScrollView::zoomScale() const { return scrollView_->zoomScale(); }
+
+double OVMapScrollView::holderAngle() const { return rotationAngle(*holder_); }
+
+void OVMapScrollView::setHolderAngle(double angle) { setRotationAngle(*holder_, angle); }
+
+graphics::Size OVMapScrollView::contentBoundsSize() const {
+    return contentView_ ? contentView_->bounds().size : graphics::Size{};
+}
+
+graphics::AffineTransform OVMapScrollView::contentTransform() const {
+    const double z = zoomScale();
+    const double angle = holderAngle();
+    graphics::AffineTransform transform;
+    transform.a = z * std::cos(angle);
+    transform.b = z * std::sin(angle);
+    transform.c = -z * std::sin(angle);
+    transform.d = z * std::cos(angle);
+    return transform;
+}
+
+graphics::Rect OVMapScrollView::visibleRect() const {
+    if (!contentView_) return {};
+    const graphics::Rect visible = convertRectToView(bounds(), contentView_.get());
+    // The insets are screen points; the rectangle is in map points.
+    const double z = zoomScale();
+    const graphics::EdgeInsets insets = scrollView_->contentInset();
+    const double dx = z > 0 ? insets.left / z : 0;
+    const double dy = z > 0 ? insets.top / z : 0;
+    return {visible.origin.x - dx, visible.origin.y - dy, visible.size.width + 2 * dx, visible.size.height + 2 * dy};
+}
+
+// ---- Insets and layout
+
+graphics::EdgeInsets OVMapScrollView::insetsForZoomScale(double zoomScale, double rotation) const {
+    const graphics::Size content = contentBoundsSize();
+    const graphics::Size c{content.width * zoomScale, content.height * zoomScale};
+    const graphics::Size s = scrollView_->frame().size;
+    const graphics::Size f = frame().size;
+    const graphics::Size d{f.width - s.width, f.height - s.height};
+    const graphics::Size boxD = rotatedBox(d, rotation);
+    const graphics::Size boxS = rotatedBox(s, rotation);
+    const double dx = std::max(s.width - c.width, -boxD.width);
+    const double dy = std::max(s.height - c.height, -boxD.height);
+    const double horizontal = (boxS.width - s.width + dx) / 2 + extraPadding_;
+    const double vertical = (boxS.height - s.height + dy) / 2 + extraPadding_;
+    return {vertical, horizontal, vertical, horizontal};
+}
+
+void OVMapScrollView::adjustScrollViewContentInset() {
+    scrollView_->setContentInset(insetsForZoomScale(scrollView_->zoomScale(), holderAngle()));
+}
+
+void OVMapScrollView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    const graphics::Size size = bounds().size;
+    holder_->setCenter({std::roundf(float(size.width / 2)), std::roundf(float(size.height / 2))});
+
+    const double side = std::min(size.width, size.height);
+    if (scrollView_->bounds().size != graphics::Size{side, side}) {
+        const graphics::Point offset = scrollView_->contentOffset();
+        holder_->setBounds({0, 0, side, side});
+        scrollView_->setBounds({0, 0, side, side});
+        scrollView_->setContentOffset(offset);
+    }
+
+    const graphics::Size content = contentBoundsSize();
+    if (content.width > 0 && content.height > 0) {
+        const graphics::Size f = frame().size;
+        const double minimum = std::min(f.width / content.width, f.height / content.height);
+        scrollView_->setMinimumZoomScale(minimum);
+        scrollView_->setMaximumZoomScale(maximumZoomScale_);
+        if (scrollView_->zoomScale() < minimum) scrollView_->setZoomScale(minimum);
+        if (scrollView_->zoomScale() > maximumZoomScale_) scrollView_->setZoomScale(maximumZoomScale_);
+        if (wantsDisplayFullMap_) {
+            scrollView_->setZoomScale(minimum);
+            wantsDisplayFullMap_ = false;
+        }
+    }
+    adjustScrollViewContentInset();
+}
+
+ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* event) {
+    if (!isHidden() && isUserInteractionEnabled() && alpha() >= 0.01 && bounds().containsPoint(point))
+        return scrollView_;
+    return ui::View::hitTest(point, event);
+}
+
+// ---- Moving
+
+void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,
+                                   double duration, std::function<void()> completion) {
+    foundation::assertMainThread();
+    const graphics::Rect r = squared(rect);
+    graphics::Size safe = safeBounds(*this).size;
+    if (safe.width <= 0) safe.width = 1;
+    if (safe.height <= 0) safe.height = 1;
+    const double fit = std::min(safe.width / r.size.width, safe.height / r.size.height);
+    const double zoom = std::min(std::max(fit, scrollView_->minimumZoomScale()),
+                                 std::min(scrollView_->maximumZoomScale(), maximumZoomScale));
+
+    // The rectangle shown at that zoom, about the same centre, fills the
+    // part of the screen that R would fill at the fitting scale.
+    const graphics::Size shown{r.size.width * fit / zoom, r.size.height * fit / zoom};
+    const graphics::Point origin{r.origin.x - (shown.width - r.size.width) / 2,
+                                 r.origin.y - (shown.height - r.size.height) / 2};
+    graphics::Point offset{origin.x * zoom, origin.y * zoom};
+
+    const graphics::EdgeInsets insets = insetsForZoomScale(zoom, rotation);
+    const graphics::Size content = contentBoundsSize();
+    const graphics::Size s = scrollView_->frame().size;
+    offset.x = std::min(offset.x, content.width * zoom - s.width + insets.right);
+    offset.y = std::min(offset.y, content.height * zoom - s.height + insets.bottom);
+    offset.x = std::max(offset.x, -insets.left);
+    offset.y = std::max(offset.y, -insets.top);
+
+    if (duration > 0) {
+        const bool queued = OVMapScrollViewAnimator::hasActiveAnimation(*layer());
+        OVMapScrollViewAnimator::animateWithDuration(
+            queued ? 0 : duration, queued ? duration : 0, weakSelf<OVMapScrollView>(), holderAngle(), rotation,
+            scrollView_->zoomScale(), zoom, scrollView_->contentOffset(), offset, layer(), std::move(completion));
+        return;
+    }
+    setHolderAngle(rotation);
+    scrollView_->setZoomScale(zoom);
+    scrollView_->setContentOffset(offset);
+    if (const auto delegate = delegate_.lock()) delegate->mapScrollViewDidFinishAnimation(*this, false);
+    if (completion) completion();
+}
+
+void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,
+                                   double duration) {
+    scrollToRect(rect, rotation, maximumZoomScale, duration, nullptr);
+}
+
+void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double duration) {
+    scrollToRect(rect, rotation, maximumZoomScale_, duration, nullptr);
+}
+
+void OVMapScrollView::cancelAnimations() {
+    std::vector<ui::LayerPtr> animators;
+    for (const auto& sublayer : layer()->sublayers())
+        if (dynamic_cast<OVMapScrollViewAnimator*>(sublayer.get())) animators.push_back(sublayer);
+    for (const auto& animator : animators) animator->removeFromSuperlayer();
+}
+
+void OVMapScrollView::zoomByFactor(double factor, graphics::Point point) {
+    if (!contentView_ || !(factor > 0)) return;
+    const double side = scrollView_->bounds().size.width;
+    const double inset = (side - side / factor) / 2;
+    const graphics::Rect square = graphics::Rect{0, 0, side, side}.insetBy(inset, inset);
+    const graphics::Rect area = holder_->convertRectToView(square, contentView_.get());
+    const graphics::Point middle = area.center();
+    graphics::Point shift{point.x - middle.x, point.y - middle.y};
+    if (factor < 1) shift = {-shift.x, -shift.y};
+    else shift = {shift.x / factor, shift.y / factor};
+    scrollToRect(area.offsetBy(shift.x, shift.y), holderAngle(), kZoomByFactorDuration);
+}
+
+void OVMapScrollView::snapBackRotation() {
+    const double zoom = scrollView_->zoomScale();
+    const graphics::Point offset = scrollView_->contentOffset();
+    OVMapScrollViewAnimator::animateWithDuration(kSnapBackDuration, 0, weakSelf<OVMapScrollView>(), holderAngle(), 0,
+                                                 zoom, zoom, offset, offset, layer(), nullptr);
+}
+
+// ---- Inner scroll view
+
+std::shared_ptr<ui::View> OVMapScrollView::viewForZoomingInScrollView(ui::ScrollView& scrollView) {
+    (void)scrollView;
+    return contentView_;
+}
+
+void OVMapScrollView::scrollViewDidZoom(ui::ScrollView& scrollView) {
+    (void)scrollView;
+    adjustScrollViewContentInset();
+    tellDidScroll();
+}
+
+void OVMapScrollView::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    (void)scrollView;
+    tellDidScroll();
+}
+
+void OVMapScrollView::tellDidScroll() {
+    if (const auto delegate = delegate_.lock()) delegate->mapScrollViewDidScroll(*this);
+}
+
+// ---- Gestures
+
+bool OVMapScrollView::gestureRecognizerShouldRecognizeSimultaneouslyWith(ui::GestureRecognizer& recognizer,
+                                                                         ui::GestureRecognizer& other) {
+    (void)recognizer;
+    (void)other;
+    return true;
+}
+
+void OVMapScrollView::singleTap(ui::GestureRecognizer& recognizer) {
+    if (const auto delegate = delegate_.lock()) delegate->mapScrollViewWasTappedWithRecognizer(*this, recognizer);
+}
+
+void OVMapScrollView::doubleTap(ui::GestureRecognizer& recognizer) {
+    if (scrollView_->zoomScale() < scrollView_->maximumZoomScale())
+        zoomByFactor(2, recognizer.locationInView(contentView_.get()));
+}
+
+void OVMapScrollView::doubleTouchTap(ui::GestureRecognizer& recognizer) {
+    if (scrollView_->zoomScale() > scrollView_->minimumZoomScale())
+        zoomByFactor(0.5, recognizer.locationInView(contentView_.get()));
+}
+
+void OVMapScrollView::rotate(ui::RotationGestureRecognizer& recognizer) {
+    const double r = recognizer.rotation();
+    switch (recognizer.state()) {
+    case ui::GestureRecognizerState::Began:
+        initialGestureRotation_ = holderAngle();
+        initialGestureAcceptedRotation_ = initialGestureRotation_;
+        break;
+    case ui::GestureRecognizerState::Changed:
+        if (recognizer.numberOfTouches() != 2) break;
+        if (initialGestureAcceptedRotation_ == initialGestureRotation_) {
+            if (std::abs(r) <= kRotationAcceptance) break;
+            // Accepted from here on, without a jump.
+            initialGestureAcceptedRotation_ = initialGestureRotation_ - r;
+        }
+        setHolderAngle(initialGestureAcceptedRotation_ + r);
+        adjustScrollViewContentInset();
+        tellDidScroll();
+        break;
+    case ui::GestureRecognizerState::Ended:
+    case ui::GestureRecognizerState::Cancelled:
+        if (std::abs(holderAngle()) < kRotationSnapBack) snapBackRotation();
+        break;
+    default: break;
+    }
+}
+
+void OVMapScrollView::longPress(ui::GestureRecognizer& recognizer) {
+    if (const auto delegate = delegate_.lock()) delegate->mapScrollViewWasLongPresssedWithRecognizer(*this, recognizer);
+}
+
+void OVMapScrollView::longDoublePress(ui::GestureRecognizer& recognizer) {
+    if (const auto delegate = delegate_.lock())
+        delegate->mapScrollViewWasLongDoublePressedWithRecognizer(*this, recognizer);
+}
+
+// ---- Animator
+
+void OVMapScrollView::scrollViewAnimatorDidAnimate(OVMapScrollViewAnimator& animator) {
+    if (animator.animatingRotation()) setHolderAngle(animator.mapRotation());
+    if (animator.animatingScale()) scrollView_->setZoomScale(animator.mapScale());
+    if (animator.animatingOffset()) scrollView_->setContentOffset(animator.mapOffset());
+    tellDidScroll();
+}
+
+bool OVMapScrollView::animationDidFinish(OVMapScrollViewAnimator& animator, bool animated) {
+    (void)animator;
+    (void)animated;
+    if (const auto delegate = delegate_.lock()) delegate->mapScrollViewDidFinishAnimation(*this, true);
+    return true;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Classes/MapSurface/OVMapScrollViewAnimatorDelegate.h"
+#include "Classes/MapSurface/OVMapScrollViewDelegate.h"
+#include "Platform/Graphics/AffineTransform.h"
+#include "Platform/Graphics/EdgeInsets.h"
+#include "Platform/Graphics/Rect.h"
+#include "Platform/UI/Gestures/GestureRecognizerDelegate.h"
+#include "Platform/UI/Lists/ScrollView.h"
+#include "Platform/UI/Views/View.h"
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+class GestureRecognizer;
+class LongPressGestureRecognizer;
+class RotationGestureRecognizer;
+class TapGestureRecognizer;
+} // namespace ui
+
+// The view in which the user pans, zooms and rotates a map surface.
+//
+// View tree, nothing clipped: this view → the holder (a square of the
+// view's shorter side, centred, whose transform is the map's rotation) →
+// the inner scroll view (the same square; it pans and pinch-zooms) → the
+// content view, whose coordinates are map points. At zoom scale z one map
+// point covers z screen points.
+//
+// The content insets let a rotated surface reach the edges of the whole
+// view, not only of the square. Its own gestures: single tap (to the
+// delegate), double tap (zoom in by 2), two-finger tap (zoom out by 2),
+// rotation (accepted past 0.05 rad, snapped back to 0 below 0.17 rad),
+// long press and two-finger press of 2 s (to the delegate). Moves to a
+// rectangle run at once or through OVMapScrollViewAnimator. Main thread only.
+class OVMapScrollView : public ui::View,
+                        public ui::ScrollViewDelegate,
+                        public ui::GestureRecognizerDelegate,
+                        public OVMapScrollViewAnimatorDelegate {
+public:
+    static constexpr double kRotationAcceptance = 0.05;
+    static constexpr double kRotationSnapBack = 0.17;
+    static constexpr double kSnapBackDuration = 0.3;
+    static constexpr double kZoomByFactorDuration = 0.5;
+    static constexpr double kLongDoublePressDuration = 2.0;
+
+    static std::shared_ptr<OVMapScrollView> create(const graphics::Rect& frame, ui::ViewPtr contentView);
+    ~OVMapScrollView() override;
+
+    std::weak_ptr<OVMapScrollViewDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<OVMapScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    const ui::ViewPtr& contentView() const { return contentView_; }
+    // Puts `view` into the inner scroll view in place of the current one,
+    // with the content size its frame size; the same view changes nothing.
+    void setContentView(ui::ViewPtr view);
+
+    // The largest zoom scale the next layout allows; 1 at first.
+    double maximumZoomScale() const { return maximumZoomScale_; }
+    void setMaximumZoomScale(double scale) { maximumZoomScale_ = scale; }
+    // Points added to every content inset; 0 at first.
+    double extraPadding() const { return extraPadding_; }
+    void setExtraPadding(double padding) { extraPadding_ = padding; }
+    // Asks the next layout with a content view to zoom out to the whole surface; on at first.
+    bool wantsDisplayFullMap() const { return wantsDisplayFullMap_; }
+    void setWantsDisplayFullMap(bool wants) { wantsDisplayFullMap_ = wants; }
+
+    double zoomScale() const;
+    // The scale by the zoom combined with the rotation.
+    graphics::AffineTransform contentTransform() const;
+    // The box (map points) around the view's possibly rotated area, grown
+    // by the inner scroll view's left and top content insets, each taken
+    // from screen points to map points at the current zoom.
+    graphics::Rect visibleRect() const;
+
+    // Shows `rect` (map points) at `rotation` (radians), zooming no further
+    // than `maximumZoomScale`: at once when `duration` ≤ 0 (the delegate
+    // and `completion` are told before it returns), else animated.
+    void scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration,
+                      std::function<void()> completion);
+    void scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration);
+    void scrollToRect(const graphics::Rect& rect, double rotation, double duration);
+    // Removes every running animator: its frames stop where they were.
+    void cancelAnimations();
+
+    // ---- Inner workings, also used by the gestures
+    graphics::EdgeInsets insetsForZoomScale(double zoomScale, double rotation) const;
+    void adjustScrollViewContentInset();
+    // Zooms by `factor` about `point` (map points) over 0.5 s.
+    void zoomByFactor(double factor, graphics::Point point);
+    void snapBackRotation();
+    const ui::ViewPtr& scrollViewHolder() const { return holder_; }
+    const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
+
+    // ---- View
+    void layoutSubviews() override;
+    // A point inside the bounds goes to the inner scroll view, so that
+    // panning and zooming work anywhere in the view.
+    ui::ViewPtr hitTest(graphics::Point point, const ui::Event* event) override;
+
+    // ---- Inner scroll view
+    std::shared_ptr<ui::View> viewForZoomingInScrollView(ui::ScrollView& scrollView) override;
+    void scrollViewDidZoom(ui::ScrollView& scrollView) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+
+    // ---- Gestures: everything recognizes together with the rotation.
+    bool gestureRecognizerShouldRecognizeSimultaneouslyWith(ui::GestureRecognizer& recognizer,
+                                                            ui::GestureRecognizer& other) override;
+
+    // ---- Animator
+    void scrollViewAnimatorDidAnimate(OVMapScrollViewAnimator& animator) override;
+    bool animationDidFinish(OVMapScrollViewAnimator& animator, bool animated) override;
+
+private:
+    explicit OVMapScrollView(const graphics::Rect& frame);
+    void setUp(ui::ViewPtr contentView);
+    void installGestureRecognizers();
+    void tellDidScroll();
+
+    void singleTap(ui::GestureRecognizer& recognizer);
+    void doubleTap(ui::GestureRecognizer& recognizer);
+    void doubleTouchTap(ui::GestureRecognizer& recognizer);
+    void rotate(ui::RotationGestureRecognizer& recognizer);
+    void longPress(ui::GestureRecognizer& recognizer);
+    void longDoublePress(ui::GestureRecognizer& recognizer);
+
+    double holderAngle() const;
+    void setHolderAngle(double angle);
+    graphics::Size contentBoundsSize() const;
+
+    std::weak_ptr<OVMapScrollViewDelegate> delegate_;
+    ui::ViewPtr contentView_;
+    double maximumZoomScale_ = 1.0;
+    double extraPadding_ = 0;
+    bool wantsDisplayFullMap_ = true;
+    ui::ViewPtr holder_;
+    std::shared_ptr<ui::ScrollView> scrollView_;
+    // One rotation gesture: the angle it began at, and the one from which
+    // it turns once accepted.
+    double initialGestureRotation_ = 0;
+    double initialGestureAcceptedRotation_ = 0;
+};
