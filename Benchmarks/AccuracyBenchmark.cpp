@@ -524,6 +524,10 @@ int main(int argc, char** argv) {
         std::printf("Tuning on the first third only (the survey's part), one field at a time from the kit's\n"
                     "default configuration:\n\n");
         printHeader();
+        for (const ReplayConfiguration& configuration : standardConfigurations()) {
+            printRow(configuration.name, "default", evaluate(data, honest, configuration, surveyPart));
+            printRow(configuration.name, "surveyed", evaluate(data, surveyed, configuration, surveyPart));
+        }
         for (const Setting& setting : sweep()) {
             ReplayConfiguration configuration = particle(setting.name, setting.apply);
             printRow(setting.name, "default", evaluate(data, honest, configuration, surveyPart));
@@ -554,18 +558,34 @@ int main(int argc, char** argv) {
         {"accelerometer / weighted average", 0, 1, {}},
         {"Kalman / weighted average", 0, 2, {}},
     };
+    // The picture shows the row with the least median plus 75th percentile.
     Score best;
     std::string bestName;
+    double bestSum = INFINITY;
     for (const ReplayConfiguration& configuration : configurations) {
         for (const Input* input : {&honest, &surveyed}) {
             Score score = evaluate(data, *input, configuration, rest);
             printRow(configuration.name, input->name, score);
-            if (input == &surveyed && configuration.name == configurations.front().name) {
+            ErrorStatistics e = errorStatistics(score.errors);
+            if (e.median + e.p75 < bestSum) {
+                bestSum = e.median + e.p75;
                 best = score;
-                bestName = configuration.name + ", surveyed";
+                bestName = configuration.name + ", " + input->name;
             }
         }
     }
+
+    // What a survey of the whole flat could give at best: offsets fitted on
+    // the very rows that are scored.
+    const Survey everywhere = fitSurvey(data, end + 1);
+    const Input inSample = makeInput(data, "in-sample", signalsOf(data, &everywhere), compassOnly);
+    std::printf("\nFor reference only, offsets fitted on the whole walk (in-sample, not a fair score):");
+    for (int b = 0; b < 6; ++b) std::printf(" %d: %+.0f", b + 1, everywhere.offsets[b]);
+    std::printf(" dB\n\n");
+    printHeader();
+    for (std::size_t i = 0; i < 2; ++i)
+        printRow(configurations[i].name, inSample.name, evaluate(data, inSample, configurations[i], rest));
+    printRow(configurations[4].name, inSample.name, evaluate(data, inSample, configurations[4], rest));
 
     std::printf("\nThe demo's simulated walk (sample floor, route graph; coverage over every replayed second):\n\n");
     printHeader();
@@ -575,8 +595,8 @@ int main(int argc, char** argv) {
         WalkReplay replay;
         replay.addMap(kMapKey, floor.beacons(), &floor.routeGraph(), 0, floor.width(), floor.height());
         replay.setLogs(walk.signals, walk.motion, walk.path, kMapKey, walk.start, walk.end);
-        for (std::size_t i = 0; i < 4; ++i)
-            printRow(configurations[i].name, "simulated", evaluateSimulated(replay, configurations[i]));
+        for (const ReplayConfiguration& configuration : configurations)
+            printRow(configuration.name, "simulated", evaluateSimulated(replay, configuration));
     }
 
     Score plain = evaluate(data, honest, configurations.front(), whole, 1);
@@ -597,8 +617,8 @@ int main(int argc, char** argv) {
     std::vector<FloorBeacon> beacons = data.anchors;
     std::string error;
     if (picture.write(SampleFloor::fromOutline("Flat", outline, beacons), picturePath.string(), &error))
-        std::printf("\nPicture of the walk (true track, fixes of %s, seed 1): %s\n", bestName.c_str(),
-                    std::filesystem::absolute(picturePath).lexically_normal().c_str());
+        std::printf("\nPicture of the best row of the last two thirds (true track, fixes of %s, seed 1): %s\n",
+                    bestName.c_str(), std::filesystem::absolute(picturePath).lexically_normal().c_str());
     else std::printf("\nCould not write %s: %s\n", picturePath.c_str(), error.c_str());
     return 0;
 }
