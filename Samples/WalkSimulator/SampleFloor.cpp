@@ -111,6 +111,21 @@ SampleFloor SampleFloor::standard() {
     return floor;
 }
 
+SampleFloor SampleFloor::fromOutline(std::string name, const std::vector<LKPoint>& outline,
+                                     std::vector<FloorBeacon> beacons) {
+    SampleFloor floor;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const LKPoint& a = outline[i];
+        const LKPoint& b = outline[(i + 1) % outline.size()];
+        floor.width_ = std::max(floor.width_, a.x);
+        floor.height_ = std::max(floor.height_, a.y);
+        if (a.x != b.x || a.y != b.y) floor.walls_.push_back({a, b});
+    }
+    floor.rooms_.push_back({std::move(name), outline});
+    floor.beacons_ = std::move(beacons);
+    return floor;
+}
+
 int SampleFloor::wallsCrossed(LKPoint a, LKPoint b) const {
     return static_cast<int>(std::count_if(walls_.begin(), walls_.end(), [&](const LKLine& wall) {
         return crosses({a, b}, wall);

@@ -40,6 +40,11 @@ public:
     // About 40 m by 20 m: a corridor from west to east, four rooms north of
     // it and three south of it, twelve beacons.
     static SampleFloor standard();
+    // One room of the given outline (closed implicitly) whose edges are the
+    // walls, with the beacons given; no route graph and no route. The floor
+    // reaches from (0, 0) to the outline's largest coordinates.
+    static SampleFloor fromOutline(std::string name, const std::vector<LKPoint>& outline,
+                                   std::vector<FloorBeacon> beacons);
 
     double width() const { return width_; }
     double height() const { return height_; }

@@ -22,7 +22,6 @@ using graphics::Rect;
 using graphics::Size;
 using graphics::TextAttributes;
 
-constexpr double kPixelsPerMetre = 22;
 constexpr double kMargin = 30;
 constexpr double kTitleHeight = 44;
 constexpr double kLegendHeight = 64;
@@ -46,7 +45,8 @@ TextAttributes textStyle(double size, Color color, FontWeight weight = FontWeigh
 
 struct Plan {
     Point origin; // where the floor's (0, 0) lies on the picture
-    Point at(LKPoint p) const { return {origin.x + p.x * kPixelsPerMetre, origin.y + p.y * kPixelsPerMetre}; }
+    double pixelsPerMetre;
+    Point at(LKPoint p) const { return {origin.x + p.x * pixelsPerMetre, origin.y + p.y * pixelsPerMetre}; }
 };
 
 void strokePolyline(Context& c, const Plan& plan, const std::vector<LKPoint>& points, Color color, double width) {
@@ -137,9 +137,11 @@ double legendEntry(Context& c, double x, double y, const std::string& text, Colo
     return x + 32 + size.width + 28;
 }
 
-// Five metres, ending at right.
-void drawScaleBar(Context& c, Point right) {
-    const double length = 5 * kPixelsPerMetre, tick = 4;
+// A bar of five metres ending at right, of one metre on a floor too narrow
+// to leave the legend room beside five.
+void drawScaleBar(Context& c, Point right, double pixelsPerMetre, double floorMetres) {
+    const int metres = floorMetres >= 20 ? 5 : 1;
+    const double length = metres * pixelsPerMetre, tick = 4;
     Path bar;
     bar.moveTo({right.x - length, right.y - tick});
     bar.lineTo({right.x - length, right.y});
@@ -150,20 +152,21 @@ void drawScaleBar(Context& c, Point right) {
     c.setLineWidth(1.5);
     c.stroke(bar);
     c.restoreGState();
-    drawCentredText(c, "5 m", textStyle(11, Color::black()), Point{right.x - length / 2, right.y + 10});
+    drawCentredText(c, std::to_string(metres) + " m", textStyle(11, Color::black()),
+                    Point{right.x - length / 2, right.y + 10});
 }
 
 } // namespace
 
 bool WalkPicture::write(const SampleFloor& floor, const std::string& path, std::string* error) const {
-    const double floorWidth = floor.width() * kPixelsPerMetre, floorHeight = floor.height() * kPixelsPerMetre;
+    const double floorWidth = floor.width() * pixelsPerMetre, floorHeight = floor.height() * pixelsPerMetre;
     const Size size{floorWidth + 2 * kMargin, kTitleHeight + floorHeight + kLegendHeight + kMargin / 2};
     Context c(size, kScale, true);
     c.setFillColor(kBackground);
     c.fill(Rect(Point{}, size));
 
     c.drawText(AttributedText(title, textStyle(16, Color::black(), FontWeight::Semibold)), Point{kMargin, 12});
-    Plan plan{{kMargin, kTitleHeight}};
+    Plan plan{{kMargin, kTitleHeight}, pixelsPerMetre};
     drawFloor(c, plan, floor);
     strokePolyline(c, plan, truePath, kTrue, 3);
     strokePolyline(c, plan, estimatedPath, kEstimate.withAlpha(0.85), 1.5);
@@ -178,7 +181,8 @@ bool WalkPicture::write(const SampleFloor& floor, const std::string& path, std::
     char summary[160];
     std::snprintf(summary, sizeof summary, "median error %.2f m over %zu fixes", medianError, estimatedPath.size());
     c.drawText(AttributedText(summary, textStyle(12, Color::black(), FontWeight::Semibold)), Point{kMargin, y + 14});
-    drawScaleBar(c, Point{kMargin + floorWidth, y});
+    // On the summary's line, clear of the legend however narrow the floor.
+    drawScaleBar(c, Point{kMargin + floorWidth, y + 22}, pixelsPerMetre, floor.width());
 
     graphics::ImagePtr image = c.makeImage();
     std::optional<foundation::Data> png = image ? image->pngData() : std::nullopt;

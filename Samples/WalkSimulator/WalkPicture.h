@@ -16,6 +16,7 @@ struct WalkPicture {
     std::vector<LKPoint> estimatedPath;
     std::string estimateName; // the configuration that estimated the path
     double medianError = 0;   // metres
+    double pixelsPerMetre = 22;
 
     // Draws onto the floor's plan and writes a PNG file; false with a
     // message in error when the file cannot be written.

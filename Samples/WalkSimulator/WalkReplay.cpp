@@ -132,6 +132,7 @@ ReplayReport WalkReplay::run(const ReplayConfiguration& configuration, unsigned 
     LKDefaultConfig(context.config);
     context.config->locationAlgorithm = configuration.locator;
     context.config->smoothingAlgorithm = configuration.smoother;
+    if (configuration.adjust) configuration.adjust(*context.config);
     LKRandomSeed(seed);
 
     auto started = std::chrono::steady_clock::now();
@@ -149,6 +150,8 @@ ReplayReport WalkReplay::run(const ReplayConfiguration& configuration, unsigned 
             calculated.map == actual.map)
             errors.push_back(element<double>(result->errors, i));
     }
+    const LKLog* path = walkthrough_.pathLog;
+    if (utarray_len(path->items) > 0) report.firstSecond = std::floor(element<LKPathPoint>(path->items, 0).timestamp);
     report.seconds = static_cast<int>(n);
     report.fixes = static_cast<int>(errors.size());
     report.errors = errorStatistics(std::move(errors));

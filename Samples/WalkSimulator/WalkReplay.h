@@ -3,10 +3,12 @@
 // true path: error percentiles and the time the engine takes per fix.
 #pragma once
 
+#include "EmbeddedLibs/DuzadoveZev/LKConfig.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
 #include "EmbeddedLibs/DuzadoveZev/LKWalkthrough.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -14,11 +16,12 @@
 namespace samples {
 
 // Which locator and smoother the engine runs; the rest of the configuration
-// is the engine's default.
+// is the engine's default, changed by adjust when it is given.
 struct ReplayConfiguration {
     std::string name;
     int locator = 0;  // LKConfig::locationAlgorithm: 0 weighted average, 1 least squares
     int smoother = 3; // LKConfig::smoothingAlgorithm: 0 running average, 1 accelerometer, 2 Kalman, 3 particle
+    std::function<void(LKConfig&)> adjust;
 };
 
 // Every smoother with every locator, the engine's default (particle smoother,
@@ -38,6 +41,7 @@ ErrorStatistics errorStatistics(std::vector<double> errors);
 
 struct ReplayReport {
     ReplayConfiguration configuration;
+    double firstSecond = 0;        // the time of the first replayed second; one second apart after it
     int seconds = 0;               // replayed seconds
     int fixes = 0;                 // of them, seconds with a position on the right map
     ErrorStatistics errors;        // over the seconds with a fix

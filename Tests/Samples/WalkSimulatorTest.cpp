@@ -135,3 +135,21 @@ TEST(WalkSimulatorTest, MotionShowsStepsAndTheCompassBearingOfTheWalk) {
         EXPECT_GT(largest, 0.12) << "second " << second;
     }
 }
+
+// An L-shaped flat: the outline's edges become walls (a repeated point adds
+// none), the floor reaches to the outline's largest coordinates.
+TEST(SampleFloorTest, OneRoomFromItsOutline) {
+    const std::vector<LKPoint> outline = {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 2}, {2, 4}, {0, 4}};
+    const SampleFloor floor = SampleFloor::fromOutline("Flat", outline, {{1, {0.5, 0.5}}, {2, {1, 3}}});
+    EXPECT_DOUBLE_EQ(floor.width(), 4);
+    EXPECT_DOUBLE_EQ(floor.height(), 4);
+    EXPECT_EQ(floor.walls().size(), 6u);
+    ASSERT_EQ(floor.rooms().size(), 1u);
+    EXPECT_EQ(floor.rooms()[0].name, "Flat");
+    EXPECT_EQ(floor.beacons().size(), 2u);
+    EXPECT_TRUE(floor.route().empty());
+    EXPECT_TRUE(floor.routeGraph().nodes.empty());
+    EXPECT_EQ(floor.wallsCrossed({1, 3.5}, {3.5, 1}), 2); // out through the notch and back in
+    EXPECT_EQ(floor.wallsCrossed({1, 1}, {1, 3}), 0);
+    EXPECT_EQ(floor.wallsCrossed({1, 1}, {-1, 1}), 1); // the closing edge is a wall too
+}
