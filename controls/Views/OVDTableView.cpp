@@ -42,7 +42,9 @@ void OVDTableView::setLoadingError(const std::string& message, bool animated) {
         view->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
         view->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
     });
-    if (animated) ui::ViewAnimation::animateWithDuration(kErrorFade, 0, 0, [view] { view->setAlpha(1); }, nullptr);
+    if (animated)
+        ui::ViewAnimation::animateWithDuration(
+            kErrorFade, 0, 0, [view] { view->setAlpha(1); }, nullptr);
 }
 
 void OVDTableView::clearLoadingError(bool animated, Completion completion) {
@@ -92,8 +94,8 @@ void OVDTableView::showIndicator(bool show, bool animated) {
         });
         indicator->startAnimating();
         if (animated)
-            ui::ViewAnimation::animateWithDuration(kIndicatorFade, 0, 0, [indicator] { indicator->setAlpha(1); },
-                                                   nullptr);
+            ui::ViewAnimation::animateWithDuration(
+                kIndicatorFade, 0, 0, [indicator] { indicator->setAlpha(1); }, nullptr);
         return;
     }
     const auto indicator = std::dynamic_pointer_cast<OVDLoadingIndicator>(viewWithTag(tag));

@@ -35,8 +35,8 @@ OVDBottomSheetAbstractController::OVDBottomSheetAbstractController(bool closeEna
 OVDBottomSheetAbstractController::OVDBottomSheetAbstractController(bool closeEnabled, double minimumHeight)
     : OVDBottomSheetAbstractController(closeEnabled, minimumHeight, 0) {}
 
-std::shared_ptr<OVDBottomSheetAbstractController> OVDBottomSheetAbstractController::withFixedHeight(bool closeEnabled,
-                                                                                                   double fixedHeight) {
+std::shared_ptr<OVDBottomSheetAbstractController>
+OVDBottomSheetAbstractController::withFixedHeight(bool closeEnabled, double fixedHeight) {
     auto content = std::make_shared<OVDBottomSheetAbstractController>(closeEnabled, 0);
     content->setFixedHeight(fixedHeight);
     return content;
@@ -64,11 +64,12 @@ long OVDBottomSheetAbstractController::currentState() const {
     return container ? container->currentState() : 0;
 }
 
-OVDBottomSheetSnapPointsPtr OVDBottomSheetAbstractController::snapPointsForContainerBounds(const graphics::Rect& bounds) {
+OVDBottomSheetSnapPointsPtr
+OVDBottomSheetAbstractController::snapPointsForContainerBounds(const graphics::Rect& bounds) {
     if (bounds.isEmpty() || isFixedSize()) return nullptr;
     auto points = std::make_shared<OVDBottomSheetSnapPoints>();
-    const double ratio = heightPercentage_ != 0 ? static_cast<float>(heightPercentage_) / 100.0f
-                                                : OVDBottomSheetDefaultMaxHeightRatio;
+    const double ratio =
+        heightPercentage_ != 0 ? static_cast<float>(heightPercentage_) / 100.0f : OVDBottomSheetDefaultMaxHeightRatio;
     points->maximumHeight = std::ceil(static_cast<float>(bounds.height() * ratio));
     points->middleHeight = std::ceil(static_cast<float>((points->maximumHeight - minimumHeight_) / 2)) + minimumHeight_;
     return points;
@@ -117,10 +118,8 @@ void OVDBottomSheetAbstractController::showLoadingView(bool show) {
     const auto indicator = std::dynamic_pointer_cast<OVDLoadingIndicator>(
         loadingView_->viewWithTag(static_cast<int>(OVDBottomSheetIndicatorTag)));
     if (!indicator) return;
-    if (show)
-        indicator->startAnimating();
-    else
-        indicator->stopAnimating();
+    if (show) indicator->startAnimating();
+    else indicator->stopAnimating();
 }
 
 const ui::LayoutConstraintPtr& OVDBottomSheetAbstractController::contentViewHeightConstraint() {
@@ -131,8 +130,8 @@ const ui::LayoutConstraintPtr& OVDBottomSheetAbstractController::contentViewHeig
             const auto root = window ? window->rootViewController() : nullptr;
             return root ? root->traitCollection() : ui::TraitCollection{};
         }();
-        const bool handleOffset = containsScrollView() && expandable_ &&
-                                  traits.horizontalSizeClass == ui::UserInterfaceSizeClass::Regular;
+        const bool handleOffset =
+            containsScrollView() && expandable_ && traits.horizontalSizeClass == ui::UserInterfaceSizeClass::Regular;
         contentViewHeightConstraint_ = contentView()->bottomAnchor()->constraintEqualToAnchor(
             view()->bottomAnchor(), handleOffset ? -OVDBottomFloatHandleHeight : 0);
         contentViewHeightConstraint_->setPriority(ui::LayoutPriorityDefaultHigh);
@@ -153,9 +152,9 @@ void OVDBottomSheetAbstractController::contentUpdated() {
         if (isFixedSize() && !adjustingHeightForKeyboard_) {
             const double constant = fixedHeight_ - 20;
             contentViewBottomConstraint_ =
-                topContentView_ ? content->heightAnchor()->constraintEqualToAnchor(topContentView_->heightAnchor(), -1,
-                                                                                  constant)
-                                : content->heightAnchor()->constraintEqualToConstant(constant);
+                topContentView_
+                    ? content->heightAnchor()->constraintEqualToAnchor(topContentView_->heightAnchor(), -1, constant)
+                    : content->heightAnchor()->constraintEqualToConstant(constant);
         } else {
             setupTopContentConstraint();
             contentViewBottomConstraint_ = content->bottomAnchor()->constraintEqualToAnchor(view()->bottomAnchor());
@@ -238,8 +237,8 @@ void OVDBottomSheetAbstractController::enableCloseButton(bool enabled) {
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(button);
     const bool alongTop = topContentView_ && topContentView_->superview();
-    closeButtonTopConstraint_ = button->topAnchor()->constraintEqualToAnchor(alongTop ? topContentView_->topAnchor()
-                                                                                      : root->topAnchor());
+    closeButtonTopConstraint_ =
+        button->topAnchor()->constraintEqualToAnchor(alongTop ? topContentView_->topAnchor() : root->topAnchor());
     closeButtonTopConstraint_->setActive(true);
     const auto width = button->widthAnchor()->constraintEqualToConstant(44);
     width->setPriority(ui::LayoutPriorityDefaultHigh);

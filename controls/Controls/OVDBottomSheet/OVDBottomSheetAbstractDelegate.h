@@ -20,6 +20,6 @@ public:
     virtual void viewControllerDidLoadData(const std::shared_ptr<ui::ViewController>& controller,
                                            const foundation::ObjectPtr& data, const foundation::ErrorPtr& error) = 0;
     // Answers a block that the content runs once its height changed.
-    virtual std::function<void()> viewControllerWillChangeHeightTo(const std::shared_ptr<ui::ViewController>& controller,
-                                                                   double height) = 0;
+    virtual std::function<void()>
+    viewControllerWillChangeHeightTo(const std::shared_ptr<ui::ViewController>& controller, double height) = 0;
 };

@@ -13,8 +13,8 @@ void OVDBottomSheetInternalMediator::addBottomSheetDelegate(const OVDBottomSheet
     if (!delegate) return;
     std::lock_guard lock(mutex_);
     std::erase_if(delegates_, [](const auto& weak) { return weak.expired(); });
-    const bool known = std::any_of(delegates_.begin(), delegates_.end(),
-                                   [&](const auto& weak) { return weak.lock() == delegate; });
+    const bool known =
+        std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) { return weak.lock() == delegate; });
     if (!known) delegates_.push_back(delegate);
 }
 
@@ -37,10 +37,8 @@ std::vector<OVDBottomSheetDelegatePtr> OVDBottomSheetInternalMediator::delegates
 
 void OVDBottomSheetInternalMediator::executeSelector(const std::function<bool(OVDBottomSheetDelegate&)>& selector) {
     for (const auto& member : delegates()) {
-        if (foundation::RunLoop::isMainThread())
-            selector(*member);
-        else
-            foundation::DispatchQueue::main()->sync([&] { selector(*member); });
+        if (foundation::RunLoop::isMainThread()) selector(*member);
+        else foundation::DispatchQueue::main()->sync([&] { selector(*member); });
     }
 }
 

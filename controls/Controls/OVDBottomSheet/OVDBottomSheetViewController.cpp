@@ -53,8 +53,8 @@ bool isActive(ui::GestureRecognizerState state) {
 
 // ---- Adding and removing
 
-OVDBottomSheetViewController::SheetPtr OVDBottomSheetViewController::addSheetController(
-    const ContentPtr& content, const ui::ViewControllerPtr& host) {
+OVDBottomSheetViewController::SheetPtr
+OVDBottomSheetViewController::addSheetController(const ContentPtr& content, const ui::ViewControllerPtr& host) {
     return addSheetController(content, host, content->isExpandable());
 }
 
@@ -147,7 +147,9 @@ void OVDBottomSheetViewController::removeSheetController(const SheetPtr& sheet) 
 graphics::Rect OVDBottomSheetViewController::frameForLocation(long location, const ui::ViewControllerPtr& parent,
                                                               OVDBottomSheetViewController& sheet, long state) {
     if (sheet.isFloatingSheet()) return floatingFrame(location, parent, sheet, state);
-    const double width = parent ? parent->view()->bounds().width() : sheet.parentView() ? sheet.parentView()->bounds().width() : 0;
+    const double width = parent               ? parent->view()->bounds().width()
+                         : sheet.parentView() ? sheet.parentView()->bounds().width()
+                                              : 0;
     return {0, sheet.convertedHeightFromTop(sheet.heightForState(state)), width, sheet.maximumHeight()};
 }
 
@@ -254,10 +256,8 @@ void OVDBottomSheetViewController::stopObservingKeyboard() {
 void OVDBottomSheetViewController::setExpandable(bool expandable) {
     if (expandable == expandable_) return;
     expandable_ = expandable;
-    if (expandable)
-        addDragHandle();
-    else
-        removeDragHandle();
+    if (expandable) addDragHandle();
+    else removeDragHandle();
 }
 
 bool OVDBottomSheetViewController::isFloatingSheet() const {
@@ -329,8 +329,7 @@ graphics::Rect OVDBottomSheetViewController::showAtState(long state, bool animat
         if (sheet.mediator_) {
             if (state != 0)
                 sheet.mediator_->sheetHeightDidChangeToCompletion(sheet.percentageOfSheetHeightForHeight(top));
-            else
-                sheet.mediator_->sheetDidDismiss();
+            else sheet.mediator_->sheetDidDismiss();
         }
         sheet.setCurrentState(state);
         if (completion) completion();
@@ -389,16 +388,17 @@ graphics::Rect OVDBottomSheetViewController::animateToPosition(graphics::Point p
     }
     const graphics::Rect target{position.x, position.y, sheetView->frame().width(), frameHeight};
     const std::weak_ptr<OVDBottomSheetViewController> weak = self();
-    spring([weak, target] {
-        if (const auto sheet = weak.lock()) sheet->view()->setFrame(target);
-    },
-           [strong = self(), height, completion](bool) {
-               strong->setCurrentStateWithHeight(height);
-               const bool enabled = static_cast<long>(height) == static_cast<long>(strong->maximumHeight_) ||
-                                    strong->subViewController_->isAdjustingHeightForKeyboard();
-               if (strong->mediator_) strong->mediator_->scrollStateDidChangeToEnabled(enabled);
-               if (completion) completion();
-           });
+    spring(
+        [weak, target] {
+            if (const auto sheet = weak.lock()) sheet->view()->setFrame(target);
+        },
+        [strong = self(), height, completion](bool) {
+            strong->setCurrentStateWithHeight(height);
+            const bool enabled = static_cast<long>(height) == static_cast<long>(strong->maximumHeight_) ||
+                                 strong->subViewController_->isAdjustingHeightForKeyboard();
+            if (strong->mediator_) strong->mediator_->scrollStateDidChangeToEnabled(enabled);
+            if (completion) completion();
+        });
     return target;
 }
 
@@ -411,10 +411,11 @@ void OVDBottomSheetViewController::resetToInitialPosition(bool animated) {
         view()->setFrame(frame);
         return;
     }
-    spring([weak = std::weak_ptr<OVDBottomSheetViewController>(self()), frame] {
-        if (const auto sheet = weak.lock()) sheet->view()->setFrame(frame);
-    },
-           nullptr);
+    spring(
+        [weak = std::weak_ptr<OVDBottomSheetViewController>(self()), frame] {
+            if (const auto sheet = weak.lock()) sheet->view()->setFrame(frame);
+        },
+        nullptr);
 }
 
 // ---- Heights
@@ -478,18 +479,16 @@ double OVDBottomSheetViewController::convertedHeightFromTop(double height) const
 double OVDBottomSheetViewController::percentageOfSheetHeightForHeight(double height) const {
     const double span = maximumHeight_ - minimumHeight_;
     if (span <= 0) return -1;
-    const double climbed = isFloatingSheet() ? height - minimumHeight_ : convertedHeightFromTop(height) - minimumHeight_;
+    const double climbed =
+        isFloatingSheet() ? height - minimumHeight_ : convertedHeightFromTop(height) - minimumHeight_;
     return std::trunc(climbed / span * 100) / 100;
 }
 
 void OVDBottomSheetViewController::setCurrentStateWithHeight(double height) {
     const long value = static_cast<long>(height);
-    if (value == static_cast<long>(maximumHeight_))
-        setCurrentState(4);
-    else if (value == static_cast<long>(middleHeight_))
-        setCurrentState(3);
-    else if (value == static_cast<long>(minimumHeight_))
-        setCurrentState(1);
+    if (value == static_cast<long>(maximumHeight_)) setCurrentState(4);
+    else if (value == static_cast<long>(middleHeight_)) setCurrentState(3);
+    else if (value == static_cast<long>(minimumHeight_)) setCurrentState(1);
 }
 
 double OVDBottomSheetViewController::normalizeHeight(double value) const {
@@ -516,8 +515,10 @@ void OVDBottomSheetViewController::addContentViewController(const ContentPtr& co
     view()->addSubview(contentView);
     contentView->setTranslatesAutoresizingMaskIntoConstraints(false);
     const std::map<std::string, ui::ViewPtr> views{{"controller", contentView}};
-    ui::LayoutConstraint::activateConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[controller]|", 0, {}, views));
-    ui::LayoutConstraint::activateConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[controller]|", 0, {}, views));
+    ui::LayoutConstraint::activateConstraints(
+        ui::LayoutConstraint::constraintsWithVisualFormat("V:|[controller]|", 0, {}, views));
+    ui::LayoutConstraint::activateConstraints(
+        ui::LayoutConstraint::constraintsWithVisualFormat("H:|[controller]|", 0, {}, views));
     contentView->setUserInteractionEnabled(true);
     content->didMoveToParentViewController(self());
 }
@@ -611,19 +612,18 @@ graphics::Rect OVDBottomSheetViewController::showFloatingSheetAtState(long state
         if (!sheet.mediator_) return;
         if (state == 1 && sheet.view()->frame().height() == sheet.minimumHeight_)
             sheet.mediator_->sheetHeightDidChangeToCompletion(0);
-        else if (state == 0)
-            sheet.mediator_->sheetDidDismiss();
+        else if (state == 0) sheet.mediator_->sheetDidDismiss();
     };
     if (animated) {
         if (target.size != sheetView->bounds().size) animateToSize(target.size, nullptr);
-        return animateToPosition(target.origin, [weak = std::weak_ptr<OVDBottomSheetViewController>(self()), report,
-                                                 state, completion] {
-            if (const auto sheet = weak.lock()) {
-                report(*sheet);
-                sheet->setCurrentState(state);
-            }
-            if (completion) completion();
-        });
+        return animateToPosition(
+            target.origin, [weak = std::weak_ptr<OVDBottomSheetViewController>(self()), report, state, completion] {
+                if (const auto sheet = weak.lock()) {
+                    report(*sheet);
+                    sheet->setCurrentState(state);
+                }
+                if (completion) completion();
+            });
     }
     report(*this);
     sheetView->setFrame(target);
@@ -635,20 +635,21 @@ graphics::Rect OVDBottomSheetViewController::showFloatingSheetAtState(long state
 void OVDBottomSheetViewController::animateToSize(graphics::Size size, Completion completion) {
     const std::weak_ptr<OVDBottomSheetViewController> weak = self();
     const graphics::Rect target{view()->frame().origin, size};
-    spring([weak, target] {
-        if (const auto sheet = weak.lock()) sheet->view()->setFrame(target);
-    },
-           [weak, size, completion](bool) {
-               if (const auto sheet = weak.lock()) {
-                   sheet->setCurrentStateWithHeight(size.height);
-                   if (sheet->mediator_) {
-                       sheet->mediator_->scrollStateDidChangeToEnabled(sheet->maximumHeight_ == size.height);
-                       sheet->mediator_->sheetHeightDidChangeToCompletion(
-                           sheet->percentageOfSheetHeightForHeight(sheet->view()->frame().height()));
-                   }
-               }
-               if (completion) completion();
-           });
+    spring(
+        [weak, target] {
+            if (const auto sheet = weak.lock()) sheet->view()->setFrame(target);
+        },
+        [weak, size, completion](bool) {
+            if (const auto sheet = weak.lock()) {
+                sheet->setCurrentStateWithHeight(size.height);
+                if (sheet->mediator_) {
+                    sheet->mediator_->scrollStateDidChangeToEnabled(sheet->maximumHeight_ == size.height);
+                    sheet->mediator_->sheetHeightDidChangeToCompletion(
+                        sheet->percentageOfSheetHeightForHeight(sheet->view()->frame().height()));
+                }
+            }
+            if (completion) completion();
+        });
 }
 
 // ---- Gestures
@@ -670,8 +671,7 @@ void OVDBottomSheetViewController::dragGesture(const std::shared_ptr<ui::PanGest
         double target = 0;
         if (speed >= OVDBottomMagnitudeThreshold)
             target = convertedHeightFromTop(velocity.y > 0 ? minimumHeight_ : maximumHeight_);
-        else
-            target = convertedHeightFromTop(normalizeHeight(top));
+        else target = convertedHeightFromTop(normalizeHeight(top));
         if (mediator_) mediator_->sheetHeightDidChangeToCompletion(percentageOfSheetHeightForHeight(target));
         animateToPosition({0, target}, nullptr);
         return;
@@ -693,10 +693,8 @@ void OVDBottomSheetViewController::resizeGesture(const std::shared_ptr<ui::PanGe
         const graphics::Point velocity = recognizer->velocityInView(sheetView.get());
         const double speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
         double target = 0;
-        if (speed >= OVDBottomMagnitudeThreshold)
-            target = velocity.y > 0 ? maximumHeight_ : minimumHeight_;
-        else
-            target = normalizeHeight(height);
+        if (speed >= OVDBottomMagnitudeThreshold) target = velocity.y > 0 ? maximumHeight_ : minimumHeight_;
+        else target = normalizeHeight(height);
         if (mediator_) mediator_->sheetHeightDidChangeToCompletion(percentageOfSheetHeightForHeight(target));
         animateToSize({sheetView->frame().width(), target}, nullptr);
         return;
@@ -781,8 +779,8 @@ void OVDBottomSheetViewController::viewControllerDidLoadData(const std::shared_p
     setExpandable(true);
 }
 
-std::function<void()> OVDBottomSheetViewController::viewControllerWillChangeHeightTo(
-    const std::shared_ptr<ui::ViewController>&, double) {
+std::function<void()>
+OVDBottomSheetViewController::viewControllerWillChangeHeightTo(const std::shared_ptr<ui::ViewController>&, double) {
     return [] {};
 }
 

@@ -11,8 +11,8 @@ OVDView::OVDView() : overrideMinimumHeight_(std::numeric_limits<double>::min()) 
 OVDView::OVDView(const graphics::Rect& frame) : ui::View(frame) {}
 
 std::shared_ptr<OVDBottomSheetAbstractController> OVDView::viewController() const {
-    for (std::shared_ptr<ui::Responder> responder = const_cast<OVDView*>(this)->sharedSelf<ui::Responder>();
-         responder; responder = responder->nextResponder()) {
+    for (std::shared_ptr<ui::Responder> responder = const_cast<OVDView*>(this)->sharedSelf<ui::Responder>(); responder;
+         responder = responder->nextResponder()) {
         if (auto content = std::dynamic_pointer_cast<OVDBottomSheetAbstractController>(responder)) return content;
     }
     return nullptr;

@@ -131,8 +131,8 @@ TEST_F(FloatingGeometry, FloatingFractionsAndNormalisationUseHeights) {
     struct Case {
         double height, fraction, nearest;
     };
-    for (const Case c : {Case{100, 0, 100}, Case{410, 0.5, 410}, Case{720, 1, 720}, Case{500, 0.64, 410},
-                         Case{600, 0.8, 720}}) {
+    for (const Case c :
+         {Case{100, 0, 100}, Case{410, 0.5, 410}, Case{720, 1, 720}, Case{500, 0.64, 410}, Case{600, 0.8, 720}}) {
         SCOPED_TRACE(c.height);
         EXPECT_DOUBLE_EQ(sheet->percentageOfSheetHeightForHeight(c.height), c.fraction);
         EXPECT_EQ(sheet->normalizeHeight(c.height), c.nearest);

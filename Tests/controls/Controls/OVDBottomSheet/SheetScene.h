@@ -66,7 +66,8 @@ private:
 // mediator and directly) and its re-layouts after keyboard moves.
 class RecordingContent : public OVDBottomSheetAbstractController {
 public:
-    RecordingContent(Log& log, double minimumHeight) : OVDBottomSheetAbstractController(false, minimumHeight), recorder_("content", log) {}
+    RecordingContent(Log& log, double minimumHeight)
+        : OVDBottomSheetAbstractController(false, minimumHeight), recorder_("content", log) {}
 
     bool scrollStateDidChangeToEnabled(bool enabled) override {
         recorder_.note(enabled ? "scroll:yes" : "scroll:no");
@@ -101,8 +102,8 @@ protected:
     // Adds the sheet (a bottom sheet unless the window is regular and it
     // floats) and forgets what was logged so far.
     std::shared_ptr<OVDBottomSheetViewController> add(bool expandable, bool floatOnTablet = false) {
-        sheet = OVDBottomSheetViewController::addSheetController(content, host, host->view(), expandable,
-                                                                 floatOnTablet);
+        sheet =
+            OVDBottomSheetViewController::addSheetController(content, host, host->view(), expandable, floatOnTablet);
         settle();
         log.clear();
         return sheet;
