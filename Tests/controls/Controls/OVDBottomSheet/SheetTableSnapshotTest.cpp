@@ -91,6 +91,22 @@ TEST_F(SheetWithTable, RendersEachStateOfItsTable) {
     EXPECT_EQ(list->retries, 1);
 }
 
+TEST_F(SheetWithTable, RendersTheSheetAtItsRestingStates) {
+    list->rows = 12;
+    table->reloadData();
+    struct Case {
+        long state;
+        const char* name;
+    };
+    for (const Case c : {Case{1, "sheet_state_minimum"}, Case{2, "sheet_state_peek"}, Case{4, "sheet_state_maximum"}}) {
+        SCOPED_TRACE(c.name);
+        sheet->showAtState(c.state, true, nullptr);
+        settle();
+        EXPECT_EQ(sheet->currentState(), c.state);
+        EXPECT_SNAPSHOT(*render(), c.name, 8);
+    }
+}
+
 TEST_F(SheetWithTable, TheErrorStaysWhileTheListIsEmptyAndFadesBeforeARefill) {
     table->setLoading(true, true);
     table->setLoadingError("Offline", true);
