@@ -725,10 +725,14 @@ void OVDBottomSheetViewController::keyboardWillShow(const foundation::Notificati
             if (!sheet) return;
             graphics::Rect frame = sheet->showAtState(state, true, nullptr);
             const ui::ViewPtr& sheetView = sheet->view();
-            const graphics::Rect local = sheetView->convertRectFromView(keyboard, nullptr);
+            // The keyboard and the sheet's frame meet in the coordinates of
+            // the sheet's superview; a sheet whose top lies above the
+            // keyboard's then ends where the keyboard begins.
+            const ui::ViewPtr superview = sheetView->superview();
+            const graphics::Rect local = superview ? superview->convertRectFromView(keyboard, nullptr) : keyboard;
             const graphics::Rect overlap = local.intersection(frame);
-            if (!overlap.isNull()) {
-                frame.size.height = overlap.minY();
+            if (!overlap.isNull() && frame.minY() < overlap.minY()) {
+                frame.size.height = overlap.minY() - frame.minY();
                 sheetView->setFrame(frame);
             }
         },

@@ -192,6 +192,35 @@ TEST_F(BottomSheet, TheKeyboardLiftsTheSheetToEndAtItsTopAndHidingReturnsIt) {
     EXPECT_TRUE(sheet->dragGesture()->isEnabled());
 }
 
+TEST_F(BottomSheet, KeyboardStatesFollowTheContentPreferences) {
+    const double keyboardTop = 800 - ui::Keyboard::height();
+    struct Case {
+        long appears, disappears;
+        graphics::Rect up;
+        double downTop;
+    };
+    // A sheet whose frame does not meet the keyboard keeps the frame of its state.
+    for (const Case c : {Case{4, 1, {0, 80, 375, keyboardTop - 80}, 700},
+                         Case{3, 4, {0, 390, 375, keyboardTop - 390}, 80}, Case{1, 3, {0, 700, 375, 750}, 390}}) {
+        SCOPED_TRACE(c.appears);
+        const auto field = std::make_shared<ui::TextField>(graphics::Rect{16, 20, 300, 30});
+        content = std::make_shared<sheettests::RecordingContent>(log, 100);
+        content->setPreferredStateAfterKeyboardAppears(c.appears);
+        content->setPreferredStateAfterKeyboardDisappears(c.disappears);
+        add(true);
+        content->contentView()->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        settle();
+        EXPECT_EQ(sheet->currentState(), c.appears);
+        EXPECT_EQ(sheet->view()->frame(), c.up);
+        ASSERT_TRUE(field->resignFirstResponder());
+        settle();
+        EXPECT_EQ(top(), c.downTop);
+        sheet->closeAndRemove(false);
+        settle();
+    }
+}
+
 // A regular-width window 1024 wide.
 class FloatingSheet : public SheetScene {
 protected:
