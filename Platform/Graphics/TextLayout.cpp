@@ -231,6 +231,24 @@ bool TextLayout::isTruncated() const {
                        [&](const Impl::Line& line) { return line.width > impl_->maxSize.width + 1e-6; });
 }
 
+std::optional<std::size_t> TextLayout::characterIndexAtPoint(Point point) const {
+    double top = 0;
+    for (const Impl::Line& line : impl_->lines) {
+        if (point.y >= top && point.y < line.bottom) {
+            if (point.x < line.x || point.x > line.x + line.width) return std::nullopt;
+            auto guard = FontRegistry::lock();
+            int index = 0;
+            int trailing = 0;
+            const bool inside = pango_layout_line_x_to_index(
+                line.line, static_cast<int>(std::lround((point.x - line.x) * PANGO_SCALE)), &index, &trailing);
+            if (!inside) return std::nullopt;
+            return static_cast<std::size_t>(index);
+        }
+        top = line.bottom;
+    }
+    return std::nullopt;
+}
+
 void TextLayout::draw(Context& context, Point origin) const {
     if (impl_->lines.empty()) return;
     context.paint([&](cairo_t* cr) {

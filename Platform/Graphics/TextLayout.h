@@ -3,7 +3,9 @@
 #include "Platform/Graphics/Point.h"
 #include "Platform/Graphics/Size.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,10 @@ public:
     std::vector<std::string> lines() const;
     // True when text was left out: truncated, clipped or in lines not shown.
     bool isTruncated() const;
+
+    // The byte offset in the text of the character shown at `point` (from
+    // the layout's top left); nullopt off the shown lines.
+    std::optional<std::size_t> characterIndexAtPoint(Point point) const;
 
     // Draws the shown lines with the layout's top left at `origin`.
     void draw(Context& context, Point origin) const;

@@ -200,6 +200,13 @@ void Label::drawTextInRect(const graphics::Rect& rect) {
 
 void Label::drawRect(const graphics::Rect&) { drawTextInRect(bounds()); }
 
+std::optional<std::size_t> Label::characterIndexAtPoint(graphics::Point point) const {
+    if (!hasText()) return std::nullopt;
+    auto [layout, top] = placementInBounds();
+    const graphics::Rect rect = bounds();
+    return layout->characterIndexAtPoint({point.x - rect.minX(), point.y - rect.minY() - top});
+}
+
 graphics::Size Label::sizeThatFits(graphics::Size size) const {
     if (!hasText()) return {};
     // One line takes the whole text's width; more lines wrap within the width.

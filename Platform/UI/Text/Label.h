@@ -99,6 +99,9 @@ public:
     virtual graphics::Rect textRectForBounds(const graphics::Rect& bounds, int numberOfLines) const;
     // Draws the text in `rect`, vertically centred.
     virtual void drawTextInRect(const graphics::Rect& rect);
+    // The byte offset in the text of the character drawn at `point` (in the
+    // label's coordinates); nullopt where no text is drawn.
+    std::optional<std::size_t> characterIndexAtPoint(graphics::Point point) const;
     // Draws the text in the bounds (drawTextInRect).
     void drawRect(const graphics::Rect& rect) override;
 
