@@ -2,7 +2,9 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/UUID.h"
+#include "Samples/EditorService/AnalyticsCollectorEndpoint.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
+#include "Samples/EditorService/MeasurementProtocolEndpoint.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 
 #include <cstddef>
@@ -45,6 +47,11 @@ public:
     const foundation::UUID& proximityUUID() const { return proximityUUID_; }
     // The numbers of the wall beacons that are proximity beacons too, ascending.
     std::vector<int> proximityBeaconNumbers() const;
+    // The analytics collector (base URL collector().baseURL()) and the
+    // measurement-protocol endpoint (measurementProtocol().url()) on the
+    // same server.
+    AnalyticsCollectorEndpoint& collector() { return collector_; }
+    MeasurementProtocolEndpoint& measurementProtocol() { return measurementProtocol_; }
     // The campaign trigger requests received so far.
     std::size_t triggerRequestCount() const;
 
@@ -67,6 +74,8 @@ private:
     foundation::UUID beaconUUID_;
     foundation::UUID proximityUUID_;
     LoopbackHTTPServer server_;
+    AnalyticsCollectorEndpoint collector_{server_};
+    MeasurementProtocolEndpoint measurementProtocol_{server_};
 };
 
 } // namespace samples
