@@ -272,8 +272,24 @@ void KeenClient::handleAnswer(const std::shared_ptr<Upload>& upload, const found
 }
 
 void KeenClient::finish(const std::shared_ptr<Upload>& upload) {
-    if (upload->finished) foundation::DispatchQueue::main()->async(std::move(upload->finished));
+    {
+        std::lock_guard lock(mutex_);
+        ++deliveries_;
+    }
+    std::weak_ptr<KeenClient> weak = weak_from_this();
+    foundation::DispatchQueue::main()->async([weak, finished = std::move(upload->finished)] {
+        if (finished) finished();
+        if (auto self = weak.lock()) {
+            std::lock_guard lock(self->mutex_);
+            --self->deliveries_;
+        }
+    });
     runNext();
+}
+
+bool KeenClient::isIdle() const {
+    std::lock_guard lock(mutex_);
+    return !uploading_ && waiting_.empty() && deliveries_ == 0;
 }
 
 void KeenClient::deleteAllQueuedEvents() {

@@ -71,6 +71,9 @@ public:
     void uploadWithFinishedBlock(std::function<void()> finished = nullptr);
     void deleteAllQueuedEvents();
 
+    // No upload runs or waits and every finished block has run.
+    bool isIdle() const;
+
     std::size_t queuedEventCount();
     // The stored events, oldest first, as they will be uploaded.
     std::vector<foundation::JSON> queuedEvents();
@@ -93,13 +96,15 @@ private:
     const std::string storePath_;
     std::shared_ptr<net::DataTaskLoader> loader_;
 
-    mutable std::mutex mutex_; // Guards: config_, maxAttempts_, globals_, store_, waiting_, uploading_.
+    // Guards: config_, maxAttempts_, globals_, store_, waiting_, uploading_, deliveries_.
+    mutable std::mutex mutex_;
     KeenClientConfigPtr config_;
     int maxAttempts_ = kDefaultMaxAttempts;
     std::string globals_ = "{}"; // the global properties as JSON text
     std::unique_ptr<KeenEventStore> store_;
     std::deque<std::function<void()>> waiting_;
     bool uploading_ = false;
+    int deliveries_ = 0; // finished blocks handed to the main queue and not run yet
 };
 
 using KeenClientPtr = std::shared_ptr<KeenClient>;
