@@ -251,24 +251,31 @@ void KeenClient::handleAnswer(const std::shared_ptr<Upload>& upload, const found
         return;
     }
     if (!error && status >= 200 && status < 300) {
-        auto results = foundation::parseJSON(data);
-        if (results && results->is_object()) {
-            std::map<std::string, std::size_t> next; // position within each collection's array
-            std::vector<std::int64_t> done;
-            for (const auto& event : upload->events) {
-                const std::size_t index = next[event.collection]++;
-                auto list = results->find(event.collection);
-                if (list == results->end() || !list->is_array() || index >= list->size()) continue;
-                const auto& result = (*list)[index];
-                if (!result.is_object()) continue;
-                auto success = result.find("success");
-                if ((success != result.end() && *success == true) || isPermanentFailure(result))
-                    done.push_back(event.id);
-            }
-            store().remove(done);
-        }
+        std::vector<std::string> collections;
+        for (const auto& event : upload->events) collections.push_back(event.collection);
+        std::vector<std::int64_t> done;
+        for (auto index : settledEvents(data, collections)) done.push_back(upload->events[index].id);
+        store().remove(done);
     }
     finish(upload);
+}
+
+std::vector<std::size_t> KeenClient::settledEvents(const foundation::Data& answer,
+                                                   const std::vector<std::string>& collections) {
+    std::vector<std::size_t> settled;
+    auto results = foundation::parseJSON(answer);
+    if (!results || !results->is_object()) return settled;
+    std::map<std::string, std::size_t> next; // position within each collection's array
+    for (std::size_t event = 0; event < collections.size(); ++event) {
+        const std::size_t index = next[collections[event]]++;
+        auto list = results->find(collections[event]);
+        if (list == results->end() || !list->is_array() || index >= list->size()) continue;
+        const auto& result = (*list)[index];
+        if (!result.is_object()) continue;
+        auto success = result.find("success");
+        if ((success != result.end() && *success == true) || isPermanentFailure(result)) settled.push_back(event);
+    }
+    return settled;
 }
 
 void KeenClient::finish(const std::shared_ptr<Upload>& upload) {

@@ -80,6 +80,12 @@ public:
     // Attempts counted so far, per stored event, oldest first.
     std::vector<int> queuedAttempts();
 
+    // Reads the collector's answer to an upload whose events had these
+    // collections, in order: the positions of the events it settled (taken,
+    // or refused for good). Anything it cannot read settles nothing.
+    static std::vector<std::size_t> settledEvents(const foundation::Data& answer,
+                                                  const std::vector<std::string>& collections);
+
     // The "keen" timestamp form: yyyy-MM-dd'T'HH:mm:ss and the zone of the
     // device (the TZ setting), "Z" for UTC, otherwise "+hh:mm".
     static std::string timestampString(foundation::Date date);

@@ -122,7 +122,7 @@ Reply AnalyticsCollectorEndpoint::collect(const RecordedRequest& request) {
                 answers.push_back(failure("InvalidPropertyValueError", broken));
                 continue;
             }
-            events_.push_back(event);
+            events_.push_back(event.dump());
             answers.push_back({{"success", true}});
         }
     }
@@ -131,14 +131,15 @@ Reply AnalyticsCollectorEndpoint::collect(const RecordedRequest& request) {
 
 std::vector<foundation::JSON> AnalyticsCollectorEndpoint::events() const {
     std::lock_guard lock(mutex_);
-    return events_;
+    std::vector<foundation::JSON> events;
+    for (const auto& text : events_) events.push_back(foundation::JSON::parse(text));
+    return events;
 }
 
 std::vector<foundation::JSON> AnalyticsCollectorEndpoint::eventsIn(const std::string& collection) const {
-    std::lock_guard lock(mutex_);
     std::vector<foundation::JSON> found;
-    for (const auto& event : events_)
-        if (event["collection"] == collection) found.push_back(event);
+    for (auto& event : events())
+        if (event["collection"] == collection) found.push_back(std::move(event));
     return found;
 }
 

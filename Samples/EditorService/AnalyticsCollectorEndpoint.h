@@ -65,7 +65,7 @@ private:
     std::deque<int> failures_;
     std::deque<int> exchangeFailures_;
     std::set<std::string> tokens_;
-    std::vector<foundation::JSON> events_;
+    std::vector<std::string> events_; // as JSON text, which keeps the JSON library out of this header
     std::vector<std::string> exchanges_;
     std::size_t uploads_ = 0;
     std::vector<std::string> violations_;
