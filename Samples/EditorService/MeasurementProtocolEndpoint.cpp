@@ -1,6 +1,7 @@
 #include "Samples/EditorService/MeasurementProtocolEndpoint.h"
 
 #include <cctype>
+#include <optional>
 #include <set>
 
 namespace samples {
