@@ -1,6 +1,19 @@
 #include "Classes/Analytics/OVAnalyticsController.h"
 
+#include "EmbeddedLibs/OAI/OAI.h"
 #include "Platform/Foundation/MainThread.h"
+
+void OVAnalyticsController::configureWithTrackingIds(const std::vector<std::string>& trackingIDs) {
+    foundation::assertMainThread();
+    std::vector<OAITrackerPtr> trackers;
+    for (const auto& id : trackingIDs) trackers.push_back(OAI::sharedInstance()->trackerWithTrackingId(id));
+    trackers_ = std::move(trackers);
+}
+
+void OVAnalyticsController::resetCurrentTrackers() {
+    foundation::assertMainThread();
+    OAI::sharedInstance()->resetCurrentTrackers();
+}
 
 void OVAnalyticsController::send(const std::shared_ptr<OVAnalyticsMessage>& message) {
     foundation::assertMainThread();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Analytics/OAITracker.h"
 #include "Classes/Analytics/OVAnalyticsMessage.h"
+#include "EmbeddedLibs/OAI/OAITracker.h"
 #include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
 
@@ -25,6 +25,12 @@ public:
     static std::shared_ptr<OVAnalyticsController> sharedController() { return shared(); }
     OVAnalyticsController() = default;
 
+    // Replaces the trackers with the shared dispatcher's tracker of each ID,
+    // in order.
+    void configureWithTrackingIds(const std::vector<std::string>& trackingIDs);
+    // Makes the shared dispatcher forget its trackers; this controller's
+    // list stays as it is.
+    void resetCurrentTrackers();
     // Empty until the host chooses trackers.
     const std::vector<OAITrackerPtr>& trackers() const { return trackers_; }
     void setTrackers(std::vector<OAITrackerPtr> trackers) { trackers_ = std::move(trackers); }

@@ -3,17 +3,18 @@
 #include "Classes/Analytics/OVAnalyticsController.h"
 #include "Classes/Analytics/OVAnalyticsMessage.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "EmbeddedLibs/OAI/OAI.h"
 
 void OVAnalyticsCoreBridge::resetServices() { OVDAnalyticsManager::sharedManager()->resetServices(); }
 
-// The Google Analytics and Keen services are not part of the kit yet.
 void OVAnalyticsCoreBridge::addGAServiceWithID(const std::string& propertyID) {
-    OVLogDebug("No Google Analytics service for %@: the service is not available", propertyID);
+    OAI::sharedInstance()->setCollectionURL(Orvane::analyticsSettings().measurementProtocolURL);
+    OVDAnalyticsManager::sharedManager()->addGAServiceWithID(propertyID);
 }
 
-void OVAnalyticsCoreBridge::addKeenServiceWithWriteKey(const std::string&) {
-    OVLogDebug("No Keen service: the service is not available");
+void OVAnalyticsCoreBridge::addKeenServiceWithWriteKey(const std::string& writeKey) {
+    OVDAnalyticsManager::sharedManager()->addKeenServiceWithWriteKey(writeKey);
 }
 
 void OVAnalyticsCoreBridge::setDomain(std::uint64_t domain) { OVDAnalyticsManager::sharedManager()->setDomain(domain); }

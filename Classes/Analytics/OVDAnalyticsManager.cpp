@@ -1,6 +1,8 @@
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 
 #include "Classes/Analytics/OVDAnalyticsLifecycleEvent.h"
+#include "Classes/Analytics/OVDAnalyticsServiceGA.h"
+#include "Classes/Analytics/OVDAnalyticsServiceKeen.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/MainThread.h"
@@ -89,6 +91,14 @@ void OVDAnalyticsManager::add(const OVDAnalyticsServicePtr& service) {
     for (const auto& [index, value] : globals) service->setGlobal(index, value);
     service->setDomain(domain_);
     services_.push_back(service);
+}
+
+void OVDAnalyticsManager::addGAServiceWithID(const std::string& trackingID) {
+    add(OVDAnalyticsServiceGA::serviceWithTrackingID(trackingID));
+}
+
+void OVDAnalyticsManager::addKeenServiceWithWriteKey(const std::string& writeKey) {
+    add(OVDAnalyticsServiceKeen::serviceWithWriteKey(writeKey));
 }
 
 void OVDAnalyticsManager::remove(const OVDAnalyticsServicePtr& service) {

@@ -59,6 +59,12 @@ public:
     // service, then appends it; the same service may be registered twice.
     // A null service is ignored.
     void add(const OVDAnalyticsServicePtr& service);
+    // Registers a new Google Analytics service for the tracking ID
+    // (OVDAnalyticsServiceGA::serviceWithTrackingID) with add().
+    void addGAServiceWithID(const std::string& trackingID);
+    // Registers a new collector service with that initial write key
+    // (OVDAnalyticsServiceKeen::serviceWithWriteKey) with add().
+    void addKeenServiceWithWriteKey(const std::string& writeKey);
     // Removes the first registered service whose identifier equals the
     // argument's.
     void remove(const OVDAnalyticsServicePtr& service);

@@ -1,12 +1,17 @@
 #include "Classes/Kit/OVKitServices.h"
 
 #include "Classes/Analytics/OVAnalyticsCoreBridge.h"
+#include "Classes/Analytics/OVAnalyticsOAILog.h"
+#include "Classes/Analytics/OVDAnalyticsSubjectReader.h"
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
+#include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
+#include "EmbeddedLibs/OAI/OAILog.h"
 #include "controls/Helpers/OVDPlacemarkImageGeneratorCoreBridge.h"
 
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 
 namespace {
 
@@ -30,4 +35,9 @@ void OVKitServices::install() {
     std::lock_guard lock(installMutex());
     installIfEmpty<OVAnalyticsSetup::Slot, OVAnalyticsCoreBridge>();
     installIfEmpty<OVPlacemarkImageProvider::Slot, OVDPlacemarkImageGeneratorCoreBridge>();
+    installIfEmpty<OVDAnalyticsSubjectReader::Slot, OVAnalyticsSubjectReaderBridge>();
+    // The measurement-protocol log always holds one: the console log it
+    // starts with gives way to OVLog, another installed on purpose stays.
+    if (const auto& log = *OAILog::shared(); typeid(log) == typeid(OAILog))
+        OAILog::install(std::make_shared<OVAnalyticsOAILog>());
 }

@@ -7,6 +7,8 @@
 //
 //   OVAnalyticsSetup          (Core)  <- OVAnalyticsCoreBridge (Analytics)
 //   OVPlacemarkImageProvider  (Core)  <- OVDPlacemarkImageGeneratorCoreBridge (controls/Helpers)
+//   OVDAnalyticsSubjectReader (Analytics) <- OVAnalyticsSubjectReaderBridge (Kit)
+//   OAILog                    (OAI)   <- OVAnalyticsOAILog (Analytics), in place of the console log
 //
 // A host calls install() once at launch, before Orvane::configure:
 //

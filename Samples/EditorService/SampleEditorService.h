@@ -4,7 +4,9 @@
 #include "Platform/Foundation/UUID.h"
 #include "Samples/EditorService/FloorPlanEndpoint.h"
 #include "Samples/EditorService/DirectionsEndpoint.h"
+#include "Samples/EditorService/AnalyticsCollectorEndpoint.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
+#include "Samples/EditorService/MeasurementProtocolEndpoint.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 
 #include <cstddef>
@@ -51,6 +53,11 @@ public:
     std::vector<int> proximityBeaconNumbers() const;
     // The floor's map record and its SVG floor plan.
     const FloorPlanEndpoint& floorPlan() const { return floorPlan_; }
+    // The analytics collector (base URL collector().baseURL()) and the
+    // measurement-protocol endpoint (measurementProtocol().url()) on the
+    // same server.
+    AnalyticsCollectorEndpoint& collector() { return collector_; }
+    MeasurementProtocolEndpoint& measurementProtocol() { return measurementProtocol_; }
     // The campaign trigger requests received so far.
     std::size_t triggerRequestCount() const;
 
@@ -75,6 +82,8 @@ private:
     DirectionsEndpoint directions_;
     LoopbackHTTPServer server_;
     FloorPlanEndpoint floorPlan_;
+    AnalyticsCollectorEndpoint collector_{server_};
+    MeasurementProtocolEndpoint measurementProtocol_{server_};
 };
 
 } // namespace samples

@@ -6,13 +6,27 @@
 #include <memory>
 #include <string>
 
-// The analytics accounts of the kit itself: its Google Analytics property
-// ids (EU and other regions) and the placeholder write key that the Keen
-// service exchanges for a real one.
+// The analytics accounts and endpoints of the kit itself: its Google
+// Analytics property ids (EU and other regions), where measurement-protocol
+// batches go, the collector of each analytics domain, and the placeholder
+// project, keys and write keys that let the collector service queue events
+// before it has exchanged them for a real access token. None of these is a
+// secret; a host or a test sets its own with setAnalyticsSettings().
 struct OVAnalyticsSettings {
     std::string propertyID = "UA-ORVANE-1";
     std::string propertyIDEU = "UA-ORVANE-2";
     std::string keenPlaceholderWriteKey = "PolvarHinge";
+    std::string measurementProtocolURL = "https://www.google-analytics.com/batch";
+    // Collector base URLs (production, EU, staging): no path, no trailing
+    // slash, in the service's domain so that the token exchange carries the
+    // application token.
+    std::string collectorURL = "https://analytics.orvane.example";
+    std::string collectorURLEU = "https://analytics-eu.orvane.example";
+    std::string collectorURLStaging = "https://staging-analytics.orvane.example";
+    std::string keenProjectID = "plinthOracle";
+    std::string keenReadKey = "TamarWingLid";
+    // Installed as the write key while a location has no stored token.
+    std::string keenSessionWriteKey = "fernLock";
 };
 
 // The kit's entry point. At launch the host calls OVKitServices::install()

@@ -1,6 +1,8 @@
 #include "Classes/Kit/OVKitServices.h"
 #include "Classes/Analytics/OVAnalyticsCoreBridge.h"
+#include "Classes/Analytics/OVAnalyticsOAILog.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
+#include "Classes/Analytics/OVDAnalyticsSubjectReader.h"
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
 #include "Classes/Core/Config/OVDomainConfigObserver.h"
 #include "Classes/Core/Config/Orvane.h"
@@ -10,6 +12,8 @@
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
+#include "EmbeddedLibs/OAI/OAILog.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"
 #include "Tests/Support/KitResources.h"
@@ -106,6 +110,8 @@ protected:
     testsupport::TemporaryDirectory directory;
     OVAnalyticsSetup::Slot::Scope analyticsSlot;
     OVPlacemarkImageProvider::Slot::Scope badgeSlot;
+    OVDAnalyticsSubjectReader::Slot::Scope readerSlot;
+    OAILog::Scope measurementProtocolLog;
     Orvane::SharedConfig::Scope unconfigured;
     OVDomainConfigObserver::Slot::Scope domainObserver;
     std::shared_ptr<OVEditorRequestManager> savedClient = OVEditorRequestManager::manager();
@@ -120,6 +126,9 @@ TEST_F(KitServices, InstallWiresEveryServiceOnce) {
     const auto badges = OVPlacemarkImageProvider::installed();
     EXPECT_NE(std::dynamic_pointer_cast<OVAnalyticsCoreBridge>(analytics), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<OVDPlacemarkImageGeneratorCoreBridge>(badges), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<OVAnalyticsSubjectReaderBridge>(OVDAnalyticsSubjectReader::Slot::shared()),
+              nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<OVAnalyticsOAILog>(OAILog::shared()), nullptr);
 
     OVKitServices::install();
     EXPECT_EQ(OVAnalyticsSetup::installed(), analytics) << "a second call changes nothing";

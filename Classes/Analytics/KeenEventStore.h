@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// The durable queue of the analytics event client: one SQLite file, events
+// stored as JSON text with their project, collection, collector (the URL
+// they are meant for) and the number of upload attempts. Every call is one
+// transaction, committed before it returns, so an event that add() accepted
+// survives the process being killed. Safe from any thread.
+class KeenEventStore {
+public:
+    struct Stored {
+        std::int64_t id = 0;
+        std::string collection;
+        std::string event;
+        int attempts = 0;
+    };
+
+    // The most events a project keeps; adding past it first removes the
+    // oldest kTrimCount.
+    static constexpr std::size_t kMaxEvents = 10000;
+    static constexpr std::size_t kTrimCount = 100;
+
+    // Opens (creating when missing, mode 0600) the database at `path`. A
+    // file that is not a database is moved aside (".corrupt") and a new one
+    // started. isOpen() tells whether that worked.
+    // `maxEvents` and `trimCount` replace the limits (for tests).
+    explicit KeenEventStore(std::string path, std::size_t maxEvents = kMaxEvents, std::size_t trimCount = kTrimCount);
+    ~KeenEventStore();
+    KeenEventStore(const KeenEventStore&) = delete;
+    KeenEventStore& operator=(const KeenEventStore&) = delete;
+
+    bool isOpen() const { return db_ != nullptr; }
+    const std::string& path() const { return path_; }
+
+    // Stores one event with 0 attempts; answers the number of old events
+    // removed to make room, or -1 when it could not be stored.
+    long add(const std::string& project, const std::string& collection, const std::string& collector,
+             const std::string& event);
+    // The events of `project` for `collector` that have been tried fewer
+    // than `maxAttempts` times, oldest first, each counted as tried once
+    // more. Events whose attempts are used up are deleted.
+    std::vector<Stored> takeForUpload(const std::string& project, const std::string& collector, int maxAttempts);
+    void remove(const std::vector<std::int64_t>& ids);
+    void removeAll(const std::string& project);
+    std::size_t count(const std::string& project) const;
+    // Every event of the project, oldest first, untouched.
+    std::vector<Stored> all(const std::string& project) const;
+
+private:
+    bool openDatabase();
+    bool exec(const char* sql) const;
+
+    std::string path_;
+    const std::size_t maxEvents_;
+    const std::size_t trimCount_;
+    mutable std::mutex mutex_; // Guards: db_ (every statement).
+    sqlite3* db_ = nullptr;
+};
