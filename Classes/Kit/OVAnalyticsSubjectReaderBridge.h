@@ -2,12 +2,14 @@
 
 #include "Classes/Analytics/OVDAnalyticsSubjectReader.h"
 
-// Reads locations (Classes/Location) and campaigns (Classes/Campaigns) for
-// the analytics services. Routes are not read yet: the directions library
-// is not part of the kit's build, so directions events carry no route ends.
+// Reads locations (Classes/Location), campaigns (Classes/Campaigns) and
+// routes (Classes/Directions) for the analytics services.
 // OVKitServices::install() installs it.
 class OVAnalyticsSubjectReaderBridge : public OVDAnalyticsSubjectReader {
 public:
     std::optional<OVDAnalyticsLocationFacts> locationFacts(const OVLocation& location) const override;
     std::optional<OVDAnalyticsCampaignFacts> campaignFacts(const OVCampaign& campaign) const override;
+    // The ends the route's request sent: a map point, or else the (first)
+    // placemark asked for.
+    std::optional<OVDAnalyticsRouteFacts> routeFacts(const OVRoute& route) const override;
 };

@@ -38,7 +38,6 @@ graphics::Point PanGestureRecognizer::translationInView(const View* view) const 
 
 void PanGestureRecognizer::setTranslation(graphics::Point translation, const View* view) {
     translation_ = vectorFromView(translation, view, windowOf(view).get());
-    velocity_.reset();
 }
 
 graphics::Point PanGestureRecognizer::velocityInView(const View* view) const {
@@ -47,7 +46,7 @@ graphics::Point PanGestureRecognizer::velocityInView(const View* view) const {
 
 void PanGestureRecognizer::touchesBegan(const TouchList&, const std::shared_ptr<Event>& event) {
     if (state() == State::Possible && numberOfTouches() > maximumNumberOfTouches_) return setState(State::Failed);
-    velocity_.addSample(event->timestamp(), translation_);
+    velocity_.addSample(event->timestamp(), travelled_);
 }
 
 void PanGestureRecognizer::touchesMoved(const TouchList&, const std::shared_ptr<Event>& event) {
@@ -62,7 +61,9 @@ void PanGestureRecognizer::touchesMoved(const TouchList&, const std::shared_ptr<
     }
     translation_.x += step.x;
     translation_.y += step.y;
-    velocity_.addSample(event->timestamp(), translation_);
+    travelled_.x += step.x;
+    travelled_.y += step.y;
+    velocity_.addSample(event->timestamp(), travelled_);
     if (state() != State::Possible) return setState(State::Changed);
     if (numberOfTouches() < minimumNumberOfTouches_ || std::hypot(translation_.x, translation_.y) <= MinimumMovement)
         return;
@@ -70,7 +71,7 @@ void PanGestureRecognizer::touchesMoved(const TouchList&, const std::shared_ptr<
 }
 
 void PanGestureRecognizer::touchesEnded(const TouchList& touches, const std::shared_ptr<Event>& event) {
-    velocity_.addSample(event->timestamp(), translation_);
+    velocity_.addSample(event->timestamp(), travelled_);
     if (numberOfTouches() - touches.size() >= minimumNumberOfTouches_) return;
     setState(state() == State::Possible ? State::Failed : State::Ended);
 }
@@ -81,6 +82,7 @@ void PanGestureRecognizer::touchesCancelled(const TouchList&, const std::shared_
 
 void PanGestureRecognizer::reset() {
     translation_ = {};
+    travelled_ = {};
     velocity_.reset();
 }
 

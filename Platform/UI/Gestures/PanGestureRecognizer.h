@@ -30,8 +30,9 @@ public:
     // The movement since the fingers touched down (or since setTranslation),
     // as a vector in `view`'s coordinates; nullptr: the window's.
     graphics::Point translationInView(const View* view) const;
-    // Makes the translation `translation` (in `view`'s coordinates) and
-    // starts the velocity afresh.
+    // Makes the translation `translation` (in `view`'s coordinates). The
+    // velocity follows the fingers, not the translation: a handler that
+    // resets the translation at every step still sees a fling's speed.
     void setTranslation(graphics::Point translation, const View* view);
     // Points per second in `view`'s coordinates, from the latest movement.
     graphics::Point velocityInView(const View* view) const;
@@ -52,6 +53,9 @@ private:
     std::size_t maximumNumberOfTouches_ = std::numeric_limits<std::size_t>::max();
     // In window coordinates.
     graphics::Point translation_;
+    // The fingers' movement since they touched down, which the velocity
+    // follows (setTranslation leaves it alone).
+    graphics::Point travelled_;
     VelocityTracker velocity_;
 };
 

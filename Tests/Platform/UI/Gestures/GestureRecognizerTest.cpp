@@ -462,6 +462,28 @@ TEST_F(GestureRecognizerTest, RecognizersOfAncestorsSeeTouchesOfSubviews) {
     EXPECT_EQ(child->gestureRecognizers().size(), 1u);
 }
 
+// The common idiom of a drag handler: take the step, reset the translation.
+// The speed of the fling at the end is the fingers' speed all the same.
+TEST_F(GestureRecognizerTest, AHandlerThatResetsTheTranslationStillSeesTheFlingsSpeed) {
+    const auto pan = std::make_shared<ui::PanGestureRecognizer>();
+    view->addGestureRecognizer(pan);
+    Point dragged, endVelocity;
+    pan->addAction([&](GestureRecognizer& r) {
+        auto& p = static_cast<ui::PanGestureRecognizer&>(r);
+        const Point step = p.translationInView(view.get());
+        dragged = {dragged.x + step.x, dragged.y + step.y};
+        p.setTranslation({0, 0}, view.get());
+        if (p.state() == GestureRecognizerState::Ended) endVelocity = p.velocityInView(view.get());
+    });
+    send(1, TouchPhase::Began, {100, 300});
+    move(1, {100, 300}, {0, -8}, 6);
+    send(1, TouchPhase::Ended, {100, 252});
+    EXPECT_EQ(pan->state(), GestureRecognizerState::Possible);
+    EXPECT_EQ(dragged, (Point{0, -48}));
+    EXPECT_LT(endVelocity.y, -100) << "moving up at 8 points a step";
+    EXPECT_NEAR(endVelocity.x, 0, 1e-9);
+}
+
 TEST_F(GestureRecognizerTest, PanTranslationAndVelocityInAScaledAndRotatedView) {
     const auto pan = std::make_shared<ui::PanGestureRecognizer>();
     const auto zoomed = std::make_shared<ui::View>(graphics::Rect{60, 140, 200, 200});
@@ -487,7 +509,7 @@ TEST_F(GestureRecognizerTest, PanTranslationAndVelocityInAScaledAndRotatedView) 
     EXPECT_NEAR(pan->translationInView(zoomed.get()).y, -10, 1e-9);
 
     pan->setTranslation({0, 0}, zoomed.get());
-    EXPECT_EQ(pan->velocityInView(nullptr), (Point{0, 0}));
+    EXPECT_NEAR(pan->velocityInView(zoomed.get()).y, -120, 1e-6) << "the velocity follows the fingers";
     move(1, {180, 240}, {0, 4}, 1);
     const Point translation = pan->translationInView(zoomed.get());
     EXPECT_NEAR(translation.x, 2, 1e-9);
