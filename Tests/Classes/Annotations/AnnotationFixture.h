@@ -16,6 +16,8 @@
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Layers/Layer.h"
 
+#include "Tests/Support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -183,40 +185,6 @@ public:
     std::size_t highlightedSeenInCallback = 0;
 };
 
-// Every log record, kept in memory while the test runs.
-class LogRecords {
-public:
-    LogRecords() { OVLog::setLoggers({logger_}); }
-    std::vector<std::string> texts() const {
-        OVLog::loggers();
-        std::lock_guard lock(logger_->mutex);
-        std::vector<std::string> result;
-        for (const auto& message : logger_->received) result.push_back(message->message());
-        return result;
-    }
-    std::size_t countContaining(const std::string& part) const {
-        std::size_t count = 0;
-        for (const auto& text : texts()) count += text.find(part) != std::string::npos;
-        return count;
-    }
-
-private:
-    struct Logger : foundation::Object, OVLoggerProtocol {
-        void logMessage(const OVLogMessagePtr& message) override {
-            std::lock_guard lock(mutex);
-            received.push_back(message);
-        }
-        OVLogLevel logLevel() const override { return 99; }
-        void setLogLevel(OVLogLevel) override {}
-        std::shared_ptr<OVLogFormatter> formatter() const override { return nullptr; }
-        void setFormatter(std::shared_ptr<OVLogFormatter>) override {}
-        std::mutex mutex;
-        std::vector<OVLogMessagePtr> received;
-    };
-    OVLog::Scope scope_;
-    std::shared_ptr<Logger> logger_ = std::make_shared<Logger>();
-};
-
 // A manager laid over the geometry, with the recording delegate, a manual
 // clock and a fresh animation engine.
 class ManagerFixture : public ::testing::Test {
@@ -248,7 +216,7 @@ protected:
     foundation::ManualClock::Scope clock;
     std::shared_ptr<ui::DefaultAnimationEngine> engine = std::make_shared<ui::DefaultAnimationEngine>();
     std::optional<ui::Layer::EngineScope> engineScope;
-    LogRecords logs;
+    testsupport::LogCapture logs;
     std::shared_ptr<Geometry> geometry = std::make_shared<Geometry>();
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     OVAnnotationManagerPtr manager = std::make_shared<OVAnnotationManager>(OVEditorKey::keyWithIdentifier("map-1"));

@@ -7,7 +7,7 @@
 #include "Samples/WalkSimulator/WalkSimulator.h"
 #include "Tests/Classes/Directions/DirectionsTestSupport.h"
 #include "Tests/Classes/Directions/SampleServiceFixture.h"
-#include "Tests/Classes/Location/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -279,7 +279,7 @@ TEST_F(RouteFollowing, WalkingOffTheRouteAsksForANewRoute) {
 }
 
 TEST_F(RouteFollowing, OfflineTheRerouteIsRetriedEverySecondOnceAtATime) {
-    locationtests::LogCapture log;
+    testsupport::LogCapture log;
     follow(kStart, kOpenSpace);
     network->setReachable(false);
     deliver({35, 3.5});

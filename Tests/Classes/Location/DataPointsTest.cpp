@@ -6,7 +6,7 @@
 #include "Classes/Location/OVDeviceMotion.h"
 #include "Classes/Location/OVTestDataPoint.h"
 #include "Platform/Foundation/JSON.h"
-#include "Tests/Classes/Location/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -104,7 +104,7 @@ TEST_F(RSSIOffset, AppliesOnlyWhenTheSharedConfigurationEnablesIt) {
 }
 
 TEST_F(RSSIOffset, EveryReadLogsTheOffsetAtDebugLevel) {
-    locationtests::LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_EQ(reading(-70, -3).rssi(), -70);
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 1u);

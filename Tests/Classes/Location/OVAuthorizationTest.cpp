@@ -5,7 +5,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
-#include "Tests/Classes/Location/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +166,7 @@ TEST_F(OVAuthorization, MissingUsageDescriptionsThrow) {
 }
 
 TEST_F(OVAuthorization, WhenInUseBeforeVersion13LogsThatThereIsNoBackgroundAccess) {
-    locationtests::LogCapture log;
+    testsupport::LogCapture log;
     OVHandleAuthorizationStatusInternal(manager, AuthorizationStatus::AuthorizedWhenInUse, nullptr, BothKeys);
     EXPECT_TRUE(log.messages().empty()) << "not on the current platform";
 

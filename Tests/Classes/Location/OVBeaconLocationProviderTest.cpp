@@ -11,7 +11,7 @@
 #include "Platform/Location/Environment.h"
 #include "Platform/Motion/Environment.h"
 #include "Tests/Classes/Location/EngineContextFixture.h"
-#include "Tests/Classes/Location/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
@@ -224,7 +224,7 @@ TEST_F(BeaconLocationProviderTest, AFailedGraphRequestIsAskedAgainAtTheNextFix) 
 }
 
 // The records of failed graph loads, at any level.
-std::vector<OVLogMessagePtr> graphLoadRecords(const locationtests::LogCapture& log) {
+std::vector<OVLogMessagePtr> graphLoadRecords(const testsupport::LogCapture& log) {
     std::vector<OVLogMessagePtr> records;
     for (const auto& message : log.messages())
         if (message->message().starts_with("Error loading graph")) records.push_back(message);
@@ -235,7 +235,7 @@ TEST_F(BeaconLocationProviderTest, AFailedGraphLoadIsLoggedAsAnErrorWithItsError
     start();
     ASSERT_EQ(provider->graphOperation(), nullptr) << "no fix yet, so no request in flight";
     {
-        locationtests::LogCapture log;
+        testsupport::LogCapture log;
         const auto error = foundation::Error::withDescription("OVTestDomain", 42, "The graph went missing");
         provider->operation(nullptr, nullptr, error);
         const auto records = graphLoadRecords(log);
@@ -247,7 +247,7 @@ TEST_F(BeaconLocationProviderTest, AFailedGraphLoadIsLoggedAsAnErrorWithItsError
         // A refused request: the editor service's answer reaches the log.
         server.reply("GET", "/api/locations/app-1/maps/m1/routing",
                      testsupport::Reply{.status = 404, .body = R"({"detail": "Not found."})"});
-        locationtests::LogCapture log;
+        testsupport::LogCapture log;
         for (int second = 0; second < 8 && graphLoadRecords(log).empty(); ++second) {
             time->advance(1.0);
             rangeAt(100, 100);

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Tests/Classes/Location/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
@@ -102,7 +102,7 @@ TEST_F(LocationDataManager, ANullApplicationKeyIsRefused) {
 
 TEST_F(LocationDataManager, FailuresAreRetriedAfter4_8_16_And30SecondsUntilASuccess) {
     server.replySequence("GET", kPath, {failure(), failure(), failure(), failure(), success(), failure()});
-    locationtests::LogCapture log;
+    testsupport::LogCapture log;
     auto manager = makeManager();
     manager->fetchClientLocationData();
     settle(manager);

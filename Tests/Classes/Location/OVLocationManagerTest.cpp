@@ -5,7 +5,7 @@
 #include "Classes/Location/OVSystemLocationProvider.h"
 #include "Platform/Foundation/Exception.h"
 #include "Tests/Classes/Location/LocationManagerFixture.h"
-#include "Tests/Classes/Location/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -121,7 +121,7 @@ TEST_F(LocationManagerTest, ChoosesProvidersFromTheConfigurationAndTheClientData
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        locationtests::LogCapture log;
+        testsupport::LogCapture log;
         OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
         Orvane::sharedConfig()->setUseSimulatedLocation(c.simulated);
         serveClientData(document(c.beacons, c.outdoorAreas, c.appleLocation));
@@ -343,7 +343,7 @@ TEST_F(LocationManagerTest, ErrorsAndWarningStatesOfTheProviders) {
     manager->setActiveLocationProviders({first, second, third});
     EXPECT_EQ(manager->locationError(), standing) << "the first standing error in order";
 
-    locationtests::LogCapture log;
+    testsupport::LogCapture log;
     const auto failure = foundation::Error::withDescription(OrvaneErrorDomain, 3002, "restricted");
     second->fail(failure);
     EXPECT_EQ(delegate->errors, std::vector<foundation::ErrorPtr>{failure}) << "passed on unchanged";

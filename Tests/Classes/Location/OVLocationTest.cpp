@@ -6,7 +6,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
 #include "Tests/Classes/Location/EngineContextFixture.h"
-#include "Tests/Classes/Location/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -287,7 +287,7 @@ TEST_F(LocationProviderTest, AGoneDelegateHearsNothing) {
 }
 
 TEST_F(LocationProviderTest, RepeatedWarningReplacesItsMessageAndLogsOnce) {
-    locationtests::LogCapture log;
+    testsupport::LogCapture log;
     provider->setWarningStateWithIdentifier("lowsignal", "Low beacon signal.");
     provider->setWarningStateWithIdentifier("lowsignal", "Low beacon signal (%d beacons).", 2);
     EXPECT_TRUE(provider->inWarningStateWithIdentifier("lowsignal"));

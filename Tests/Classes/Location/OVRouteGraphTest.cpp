@@ -2,7 +2,7 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Tests/Classes/Location/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
@@ -40,7 +40,7 @@ const LKSegment& segmentAt(const LKGraph& graph, unsigned index) {
     return *static_cast<const LKSegment*>(utarray_eltptr(graph.segments, index));
 }
 
-std::vector<std::string> errorTexts(const locationtests::LogCapture& log) {
+std::vector<std::string> errorTexts(const testsupport::LogCapture& log) {
     std::vector<std::string> texts;
     for (const auto& message : log.messages())
         if (message->level() == OVLogLevelError && message->domain() == std::string(OVDefaultLoggerDomain))
@@ -106,7 +106,7 @@ TEST(OVRouteGraph, PairsNamingMissingNodesAreLoggedAndSkipped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        locationtests::LogCapture log;
+        testsupport::LogCapture log;
         auto graph = build(routing({0, 0, 160, 0}, c.segments));
         EXPECT_EQ(utarray_len(graph->segments), 0u);
         EXPECT_TRUE(segmentsOfNode(*graph, 0).empty());
@@ -116,7 +116,7 @@ TEST(OVRouteGraph, PairsNamingMissingNodesAreLoggedAndSkipped) {
 }
 
 TEST(OVRouteGraph, SegmentsAfterASkippedPairAreNumberedByPosition) {
-    locationtests::LogCapture log;
+    testsupport::LogCapture log;
     // Pairs: (0,1) good, (0,9) bad, (1,2) good, (2,3) good.
     auto graph = build(routing({0, 0, 160, 0, 160, 160, 0, 160}, {0, 1, 0, 9, 1, 2, 2, 3}));
     ASSERT_EQ(utarray_len(graph->segments), 3u);

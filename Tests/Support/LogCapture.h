@@ -4,14 +4,17 @@
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
 #include "Platform/Foundation/Object.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
-namespace locationtests {
+namespace testsupport {
 
 // Installs a fresh log facility with itself as the only logger for its
 // lifetime (the facility before comes back after) and keeps every record.
+// Header-only, so that only test programs that link the kit's core pull it in.
 class LogCapture {
 public:
     LogCapture() { OVLog::setLoggers({logger_}); }
@@ -23,6 +26,18 @@ public:
         OVLog::loggers();
         std::lock_guard lock(logger_->mutex);
         return logger_->received;
+    }
+
+    // The records' message texts, and how many of them contain `part`.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> result;
+        for (const auto& message : messages()) result.push_back(message->message());
+        return result;
+    }
+    std::size_t countContaining(const std::string& part) const {
+        std::size_t count = 0;
+        for (const auto& text : texts()) count += text.find(part) != std::string::npos;
+        return count;
     }
 
 private:
@@ -44,4 +59,4 @@ private:
     std::shared_ptr<Logger> logger_ = std::make_shared<Logger>();
 };
 
-} // namespace locationtests
+} // namespace testsupport
