@@ -74,9 +74,6 @@ TEST_F(BottomSheet, ASlowDragSettlesAtTheNearestSnapHeight) {
 TEST_F(BottomSheet, FlingsGoToTheEndTheyPointAt) {
     add(true);
     sheet->showAtState(3, false, nullptr);
-    // The stand-in's pan forgets its speed when the sheet resets the
-    // translation, so these flings end with the finger beyond the stop,
-    // where the translation (and the speed) is kept.
     touches.drag({187, 420}, {187, 0}, 3000);
     EXPECT_EQ(log.back(), "host height:1.00");
     settle();
@@ -89,6 +86,19 @@ TEST_F(BottomSheet, FlingsGoToTheEndTheyPointAt) {
     settle();
     EXPECT_EQ(top(), 700);
     EXPECT_EQ(sheet->currentState(), 1);
+}
+
+// A short quick flick, released well inside the drag range, goes by its
+// speed to the end it points at, not to the nearest snap height.
+TEST_F(BottomSheet, AFlickReleasedInsideTheRangeGoesWhereItPoints) {
+    add(true);
+    sheet->showAtState(3, false, nullptr);
+    // Released 120 points up from the middle (top 390): nearer the middle
+    // than the maximum (top 80).
+    touches.drag({187, 420}, {187, 300}, 3000);
+    settle();
+    EXPECT_EQ(top(), 80);
+    EXPECT_EQ(sheet->currentState(), 4);
 }
 
 TEST_F(BottomSheet, ADragStopsThirtyPointsBeyondTheMaximum) {
