@@ -245,6 +245,13 @@ TEST_F(OVMapContentViewTest, EveryFailureIsReportedWithItsError) {
     }
 }
 
+TEST_F(OVMapContentViewTest, AnAnswerWithoutAMapCountsAsAnInvalidMap) {
+    load(record("floor-1"), 1);
+    recorder->events.clear();
+    view->mapArrived(nullptr, nullptr);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"map failed 8001"}));
+}
+
 TEST_F(OVMapContentViewTest, AMapWithoutSurfaceStopsAfterTheMap) {
     load(record("floor-1"), 1);
     clock->advance(1);
@@ -399,7 +406,7 @@ TEST_F(OVMapContentViewTest, RouteStepsOfThisMapScrollAndTurnTheMap) {
     EXPECT_DOUBLE_EQ(view->scrollView()->extraPadding(), 200);
     settle(1.1);
     EXPECT_NEAR(angle(), -M_PI / 2, 1e-6);
-    EXPECT_GT(recorder->visibleChanges, 0);
+    EXPECT_GT(recorder->visibleChanges, 0) << "a route set without animation moves at once";
 
     recorder->events.clear();
     routeController->setRouteStepIndex(1); // on another map
@@ -412,6 +419,7 @@ TEST_F(OVMapContentViewTest, RouteStepsOfThisMapScrollAndTurnTheMap) {
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"will scroll"}));
     settle(1.1);
     EXPECT_NEAR(std::abs(angle()), M_PI, 1e-6);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"will scroll", "moved (animated)"}));
 
     routeController->setRoute(nullptr, true);
     settle(1.1);

@@ -268,3 +268,16 @@ TEST_F(OVOverlayControllerTest, HidingRemovesEveryCircleAndShowingRedrawsFromThe
     EXPECT_TRUE(view->internalOverlays().empty());
     controller->setShowsBeaconSignals(false);
 }
+
+TEST_F(OVOverlayControllerTest, AnUpdateWithEntriesOfTheWrongKindDrawsNothing) {
+    controller->setShowsBeaconSignals(true);
+    std::map<std::string, std::any> userInfo;
+    userInfo["beacons"] = std::string("not readings");
+    userInfo["clientLocationData"] = 42;
+    userInfo["appkey"] = directionstests::appKey();
+    foundation::NotificationCenter::defaultCenter()->post(kOVBeaconLocationProviderDidUpdateBeacons, nullptr,
+                                                          std::move(userInfo));
+    EXPECT_TRUE(controller->beaconOverlays().empty());
+    postBeacons({reading(1, 1, -70)});
+    EXPECT_EQ(controller->beaconOverlays().size(), 1u);
+}
