@@ -1,0 +1,349 @@
+#include "Classes/MapSurface/OVMapContentView.h"
+
+#include "Classes/Analytics/OVAnalyticsController.h"
+#include "Classes/Analytics/OVAnalyticsMessage.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVPointAnnotation.h"
+#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+#include "Platform/Foundation/MainThread.h"
+#include "controls/Categories/ViewSafeAreaInsets.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+bool OVOnlyDragSelectedAnnotation = false;
+
+namespace {
+
+constexpr long kMapLoadErrorCode = 4001;
+constexpr long kInvalidMapErrorCode = 8001;
+constexpr long kSurfaceErrorCode = 8002;
+const char* const kInvalidMapDescription = "This map can't be loaded because it's missing or invalid.";
+
+} // namespace
+
+std::shared_ptr<OVMapContentView> OVMapContentView::create(OVEditorKeyPtr mapKey, const graphics::Rect& frame) {
+    foundation::assertMainThread();
+    auto view = std::shared_ptr<OVMapContentView>(new OVMapContentView(std::move(mapKey), frame));
+    view->startLoading();
+    return view;
+}
+
+OVMapContentView::OVMapContentView(OVEditorKeyPtr mapKey, const graphics::Rect& frame)
+    : ui::View(frame), mapKey_(std::move(mapKey)) {}
+
+OVMapContentView::~OVMapContentView() = default;
+
+void OVMapContentView::startLoading() {
+    const std::weak_ptr<OVMapContentView> weak = weakSelf<OVMapContentView>();
+    mapLoadOperation_ = OVMap::getMap(
+        mapKey_,
+        [weak](const OVMapPtr& map) {
+            if (const auto self = weak.lock()) self->mapArrived(map, nullptr);
+        },
+        [weak](const foundation::ErrorPtr& error) {
+            if (const auto self = weak.lock())
+                self->mapArrived(
+                    nullptr, error ? error : ErrorHelpers::ovd_errorWithOrvaneErrorCode(kMapLoadErrorCode, nullptr));
+        });
+}
+
+ui::ViewPtr OVMapContentView::surfaceView() const {
+    if (mapSVGView_) return mapSVGView_;
+    return mapImageView_;
+}
+
+void OVMapContentView::sendEvent(const std::string& event, std::optional<double> value) const {
+    const auto controller = OVAnalyticsController::sharedController();
+    if (!controller) return;
+    std::optional<std::string> app;
+    if (map_ && map_->key()) app = map_->key()->identifier();
+    controller->send(OVAnalyticsMessage::createWithSDKEvent(event, value, app));
+}
+
+// ---- Loading
+
+void OVMapContentView::mapArrived(const OVMapPtr& map, foundation::ErrorPtr error) {
+    foundation::assertMainThread();
+    if (!error && (!map || map->isInvalid())) {
+        OVLogInfo("Map is marked as invalid, probably due to missing image or GPS reference points.");
+        const foundation::JSON userInfo = {
+            {foundation::LocalizedDescriptionKey, ErrorHelpers::localizedString(kInvalidMapDescription)}};
+        error = ErrorHelpers::ovd_errorWithOrvaneErrorCode(kInvalidMapErrorCode, &userInfo);
+    }
+    const auto delegate = delegate_.lock();
+    if (error) {
+        if (delegate) {
+            delegate->mapContentViewDidLoadMap(*this, nullptr, error);
+            sendEvent("mapContentView:didLoadMap:withError:", -1);
+        }
+        return;
+    }
+    map_ = map;
+    if (delegate) {
+        delegate->mapContentViewDidLoadMap(*this, map_, nullptr);
+        sendEvent("mapContentView:didLoadMap:withError:", 0);
+    }
+    if (map_->svgURL()) {
+        mapSVGView_ = OVSVGTiledMapView::create(map_);
+        mapSVGView_->setDelegate(weakSelf<OVMapContentView>());
+    } else if (map_->imageURL()) {
+        mapImageView_ = std::make_shared<OVURLImageView>();
+        mapImageView_->setFrame({{0, 0}, map_->size()});
+        mapImageView_->setDisableAutoSizeAdjustment(true);
+        mapImageView_->setImageURL(map_->imageURL());
+        mapImageView_->setDelegate(weakSelf<OVMapContentView>());
+    }
+}
+
+void OVMapContentView::surfaceLoaded(const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
+    const auto delegate = delegate_.lock();
+    const ui::ViewPtr surface = surfaceView();
+    if (error || !surface || !map_) {
+        if (delegate) {
+            delegate->mapContentViewDidLoadSurface(
+                *this, error ? error : ErrorHelpers::ovd_errorWithOrvaneErrorCode(kSurfaceErrorCode, nullptr));
+            sendEvent("mapContentView:didLoaSurfaceWithError:", -1);
+        }
+        return;
+    }
+    const double maximumZoomScale = map_->zoomScaleWithLevel(map_->maxZoomLevel());
+    if (!scrollView_) {
+        scrollView_ = OVMapScrollView::create(bounds(), surface);
+        scrollView_->setDelegate(weakSelf<OVMapContentView>());
+        scrollView_->setFrame(safeBounds(*this));
+        scrollView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+        scrollView_->setMaximumZoomScale(maximumZoomScale);
+        addSubview(scrollView_);
+    } else {
+        scrollView_->setContentView(surface);
+        scrollView_->setMaximumZoomScale(maximumZoomScale);
+    }
+    scrollView_->setNeedsLayout();
+    scrollView_->layoutIfNeeded();
+
+    if (overlayView_) {
+        overlayView_->setFrame(surface->bounds());
+        surface->addSubview(overlayView_);
+    }
+    if (const auto manager = annotationManager_.lock()) {
+        manager->setAnnotationViewDelegate(weakSelf<OVMapContentView>());
+        manager->setFrame(surface->bounds());
+        surface->addSubview(manager);
+    }
+    setNeedsLayout();
+    if (routeController_) {
+        routeController_->addObserver(sharedSelf<OVMapContentView>());
+        if (routeController_->route()) routeControllerRouteDidChange(*routeController_, true);
+    }
+    if (delegate) {
+        delegate->mapContentViewDidLoadSurface(*this, nullptr);
+        sendEvent("mapContentView:didLoaSurfaceWithError:", 0);
+    }
+}
+
+void OVMapContentView::scrollToOverview() {
+    foundation::assertMainThread();
+    const auto surface = surfaceView();
+    if (scrollView_ && surface) scrollView_->scrollToRect(surface->bounds(), 0, kOverviewDuration);
+}
+
+// ---- Answers to the annotation layer
+
+ui::ViewPtr OVMapContentView::viewportForAnnotationManager(OVAnnotationManager&) {
+    return sharedSelf<OVMapContentView>();
+}
+
+graphics::AffineTransform OVMapContentView::contentTransformForAnnotationManager(OVAnnotationManager&) {
+    return scrollView_ ? scrollView_->contentTransform() : graphics::AffineTransform{0, 0, 0, 0, 0, 0};
+}
+
+double OVMapContentView::zoomLevelForAnnotationManager(OVAnnotationManager&) {
+    if (!map_ || !scrollView_) return 0;
+    return map_->zoomLevelWithScale(scrollView_->zoomScale());
+}
+
+// ---- Surface reports
+
+graphics::Size OVMapContentView::viewportSizeForSVGTiledMapView(OVSVGTiledMapView&) {
+    return scrollView_ ? scrollView_->frame().size : graphics::Size{};
+}
+
+void OVMapContentView::SVGTiledMapViewDidLoad(OVSVGTiledMapView&) { surfaceLoaded(nullptr); }
+
+void OVMapContentView::SVGTiledMapView(OVSVGTiledMapView&, const foundation::ErrorPtr& error) {
+    surfaceLoaded(error ? error : ErrorHelpers::ovd_errorWithOrvaneErrorCode(kSurfaceErrorCode, nullptr));
+}
+
+void OVMapContentView::URLImageViewDidLoadImage(OVURLImageView&) { surfaceLoaded(nullptr); }
+
+void OVMapContentView::URLImageView(OVURLImageView&, const foundation::ErrorPtr& error) {
+    surfaceLoaded(error ? error : ErrorHelpers::ovd_errorWithOrvaneErrorCode(kSurfaceErrorCode, nullptr));
+}
+
+// ---- Scroll view reports and gestures
+
+void OVMapContentView::mapScrollViewDidScroll(OVMapScrollView&) {
+    if (const auto manager = annotationManager_.lock()) manager->setNeedsLayout();
+    if (const auto delegate = delegate_.lock()) {
+        delegate->mapContentViewVisibleMapRectDidChange(*this, false);
+        sendEvent("mapContentView:visibleMapRectDidChange:");
+    }
+}
+
+bool OVMapContentView::mapScrollViewDidFinishAnimation(OVMapScrollView&, bool animated) {
+    if (const auto delegate = delegate_.lock()) delegate->mapContentViewVisibleMapRectDidChange(*this, animated);
+    return true;
+}
+
+graphics::Point OVMapContentView::mapPointOf(const ui::GestureRecognizer& recognizer) const {
+    if (const auto manager = annotationManager_.lock()) return recognizer.locationInView(manager.get());
+    return recognizer.locationInView(surfaceView().get());
+}
+
+void OVMapContentView::selectAnnotation(const OVAnnotationPtr& annotation) const {
+    if (const auto manager = annotationManager_.lock()) manager->setSelectedAnnotation(annotation, true);
+}
+
+void OVMapContentView::mapScrollViewWasTappedWithRecognizer(OVMapScrollView&, ui::GestureRecognizer& recognizer) {
+    foundation::assertMainThread();
+    const graphics::Point point = mapPointOf(recognizer);
+    const auto manager = annotationManager_.lock();
+    const auto delegate = delegate_.lock();
+    OVAnnotationViewPtr view = manager ? manager->annotationAtPoint(point, false) : nullptr;
+    if (view && delegate) {
+        view = delegate->mapContentViewWillSelectAnnotationView(*this, view);
+        sendEvent("mapContentView:willSelectAnnotationView:");
+    }
+    selectAnnotation(view ? view->annotation() : nullptr);
+    if (view || !overlayView_ || !scrollView_) return;
+
+    const auto surface = surfaceView();
+    const graphics::Rect visible = surface->convertRectFromView(scrollView_->bounds(), scrollView_.get());
+    const float tolerance =
+        kOverlayTapTolerance * static_cast<float>(std::min(visible.size.width, visible.size.height));
+    OVPathOverlayPtr overlay = overlayView_->overlayAtPoint(point, tolerance);
+    if (!overlay || !delegate) return;
+    overlay = delegate->mapContentViewWillTapOverlay(*this, overlay);
+    sendEvent("mapContentView:willTapOverlayView:");
+    if (overlay) delegate->mapContentViewDidTapOverlay(*this, overlay);
+}
+
+void OVMapContentView::mapScrollViewWasLongPresssedWithRecognizer(OVMapScrollView&, ui::GestureRecognizer& recognizer) {
+    foundation::assertMainThread();
+    const auto state = recognizer.state();
+    const graphics::Point point = mapPointOf(recognizer);
+    const auto manager = annotationManager_.lock();
+    if (state == ui::GestureRecognizerState::Began && !draggingAnnotationView_) {
+        const OVAnnotationViewPtr view = manager ? manager->annotationAtPoint(point, true) : nullptr;
+        if (!view && longPressMap_) longPressMap_(state, point);
+        const OVAnnotationPtr selected = manager ? manager->selectedAnnotation() : nullptr;
+        if ((!view || view->annotation() != selected) && OVOnlyDragSelectedAnnotation) {
+            selectAnnotation(view ? view->annotation() : nullptr);
+            return;
+        }
+        selectAnnotation(nullptr);
+        if (!view) return;
+        draggingAnnotationView_ = view;
+        draggingAnnotationWasDragged_ = false;
+        const graphics::Point center = view->center();
+        draggingAnnotationOffset_ = {center.x - point.x, center.y - point.y};
+        view->setDragState(OVAnnotationViewDragStateStarting, true);
+        return;
+    }
+    if (state == ui::GestureRecognizerState::Changed && draggingAnnotationView_) {
+        draggingAnnotationView_->setCenter(
+            {point.x + draggingAnnotationOffset_.x, point.y + draggingAnnotationOffset_.y});
+        draggingAnnotationWasDragged_ = true;
+        return;
+    }
+    if (state == ui::GestureRecognizerState::Ended && draggingAnnotationView_) {
+        const auto view = draggingAnnotationView_;
+        view->setDragState(
+            draggingAnnotationWasDragged_ ? OVAnnotationViewDragStateEnding : OVAnnotationViewDragStateCanceling, true);
+        draggingAnnotationView_.reset();
+        return;
+    }
+    if (longPressMap_) longPressMap_(state, point);
+}
+
+void OVMapContentView::annotationView(const std::shared_ptr<OVAnnotationView>& view, OVAnnotationViewDragState newState,
+                                      OVAnnotationViewDragState oldState) {
+    foundation::assertMainThread();
+    if (view && view == draggingAnnotationView_ && newState == OVAnnotationViewDragStateNone &&
+        (oldState == OVAnnotationViewDragStateEnding || oldState == OVAnnotationViewDragStateCanceling)) {
+        if (oldState == OVAnnotationViewDragStateEnding) {
+            // The centre is in the annotation layer's coordinates, the
+            // offset in the view's own.
+            const auto manager = annotationManager_.lock();
+            const ui::ViewPtr layer = manager ? ui::ViewPtr(manager) : view->superview();
+            graphics::Point local = view->convertPointFromView(view->center(), layer.get());
+            const graphics::Point offset = view->centerOffset();
+            local = {local.x - offset.x, local.y - offset.y};
+            const graphics::Point dropped = view->convertPointToView(local, layer.get());
+            if (const auto point = std::dynamic_pointer_cast<OVPointAnnotation>(view->annotation()))
+                point->setPoint(dropped);
+        }
+        selectAnnotation(view->annotation());
+        draggingAnnotationView_.reset();
+        draggingAnnotationWasDragged_ = false;
+        draggingAnnotationOffset_ = {0, 0};
+    }
+    if (const auto delegate = delegate_.lock()) {
+        delegate->mapContentViewAnnotationViewDidChangeDragState(*this, view, newState, oldState);
+        sendEvent("mapContentView:annotationView:didChangeDragState:");
+    }
+}
+
+void OVMapContentView::mapScrollViewWasLongDoublePressedWithRecognizer(OVMapScrollView&,
+                                                                       ui::GestureRecognizer& recognizer) {
+    if (recognizer.state() != ui::GestureRecognizerState::Began) return;
+    if (const auto delegate = delegate_.lock()) {
+        delegate->mapContentViewWasLongDoublePressed(*this);
+        sendEvent("mapContentViewWasLongDoublePressed:");
+    }
+}
+
+// ---- Following the route
+
+bool OVMapContentView::currentStepIsOnThisMap() const {
+    const auto step = routeController_ ? routeController_->routeStep() : nullptr;
+    return step && step->mapKey() && mapKey_ && step->mapKey()->isEqualToKey(mapKey_);
+}
+
+void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controller, bool animated) {
+    foundation::assertMainThread();
+    if (scrollView_) scrollView_->setExtraPadding(controller.route() ? bounds().size.width / 2 : 0);
+    if (routeController_ && routeController_->route()) {
+        if (currentStepIsOnThisMap()) routeControllerRouteStepIndexDidChange(controller, animated);
+        return;
+    }
+    const auto surface = surfaceView();
+    if (scrollView_ && surface) scrollView_->scrollToRect(surface->bounds(), 0, animated ? kOverviewDuration : 0);
+}
+
+void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&, bool animated) {
+    foundation::assertMainThread();
+    if (!routeController_ || !routeController_->directionsControlVisible() || !currentStepIsOnThisMap()) return;
+    if (!scrollView_ || !map_) return;
+    const OVRouteStepPtr step = routeController_->routeStep();
+    const double margin = kRouteStepMargin * map_->unitsPerMeter();
+    graphics::Rect rect = step->pathBoundsSafe().insetBy(-margin, -margin);
+    const double duration = animated ? kRouteStepDuration : 0;
+    const double rotation = step->heading();
+    if (const auto delegate = delegate_.lock()) {
+        if (const auto chosen = delegate->mapContentViewWillScrollToRect(*this, rect, step)) {
+            scrollView_->scrollToRect(*chosen, rotation, scrollView_->maximumZoomScale(), duration);
+            sendEvent("mapContentView:willScrollToRect:forRouteStep:");
+            return;
+        }
+    }
+    scrollView_->scrollToRect(rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration);
+}
+
+void OVMapContentView::routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) {
+    routeControllerRouteStepIndexDidChange(controller, true);
+}

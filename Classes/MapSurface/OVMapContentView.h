@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Classes/Annotations/OVAnnotationManager.h"
+#include "Classes/Annotations/OVAnnotationManagerViewDelegate.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVMap.h"
+#include "Classes/Directions/OVRouteController.h"
+#include "Classes/Directions/OVRouteControllerObserver.h"
+#include "Classes/MapSurface/OVMapContentViewDelegate.h"
+#include "Classes/MapSurface/OVMapScrollView.h"
+#include "Classes/MapSurface/OVMapScrollViewDelegate.h"
+#include "Classes/MapSurface/OVOverlayView.h"
+#include "Classes/MapSurface/OVSVGTiledMapView.h"
+#include "Classes/MapSurface/OVSVGTiledMapViewDelegate.h"
+#include "Classes/MapSurface/OVURLImageView.h"
+#include "Classes/MapSurface/OVURLImageViewDelegate.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Graphics/Point.h"
+#include "Platform/Graphics/Rect.h"
+#include "Platform/UI/Gestures/GestureRecognizer.h"
+#include "Platform/UI/Views/View.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class OVSessionOperation;
+
+// When true, a long press on a marker that is not selected only selects it;
+// the next long press drags it. False unless the host sets it.
+extern bool OVOnlyDragSelectedAnnotation;
+
+// Shows one floor map. Made with a map key, it loads the map record at once,
+// builds the surface (the tiled SVG floor plan, else the bitmap stretched to
+// the map's size, else none), puts it into a rotatable map scroll view and
+// lays the overlay view and the annotation layer over it, so that all three
+// share map points. Taps go to a marker first, then to an overlay, and on
+// empty map only clear the selection; long presses drag draggable markers or
+// go to `longPressMap`; the route controller's steps scroll and turn the
+// map. The caller sets the delegate, the annotation layer, the overlay view
+// and the route controller before the load reports. Main thread only.
+class OVMapContentView : public ui::View,
+                         public OVURLImageViewDelegate,
+                         public OVSVGTiledMapViewDelegate,
+                         public OVMapScrollViewDelegate,
+                         public OVRouteControllerObserver,
+                         public OVAnnotationManagerViewDelegate {
+public:
+    using LongPressBlock = std::function<void(ui::GestureRecognizerState state, graphics::Point mapPoint)>;
+
+    static constexpr double kOverviewDuration = 1.0;
+    static constexpr double kRouteStepDuration = 1.0;
+    // Metres shown around a route step.
+    static constexpr double kRouteStepMargin = 15.0;
+    // A route step is zoomed no further than this map zoom level unless the delegate chose the rectangle.
+    static constexpr double kRouteStepZoomLevel = 21.0;
+    // Share of the visible area's shorter side within which a tap hits an overlay.
+    static constexpr float kOverlayTapTolerance = 0.07f;
+
+    static std::shared_ptr<OVMapContentView> create(OVEditorKeyPtr mapKey,
+                                                    const graphics::Rect& frame = graphics::Rect{});
+    ~OVMapContentView() override;
+
+    const OVEditorKeyPtr& mapKey() const { return mapKey_; }
+    const OVMapPtr& map() const { return map_; }
+    std::weak_ptr<OVMapContentViewDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<OVMapContentViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::weak_ptr<OVAnnotationManager> annotationManager() const { return annotationManager_; }
+    void setAnnotationManager(std::weak_ptr<OVAnnotationManager> manager) { annotationManager_ = std::move(manager); }
+    const std::shared_ptr<OVOverlayView>& overlayView() const { return overlayView_; }
+    void setOverlayView(std::shared_ptr<OVOverlayView> view) { overlayView_ = std::move(view); }
+    const OVRouteControllerPtr& routeController() const { return routeController_; }
+    void setRouteController(OVRouteControllerPtr controller) { routeController_ = std::move(controller); }
+    const LongPressBlock& longPressMap() const { return longPressMap_; }
+    void setLongPressMap(LongPressBlock block) { longPressMap_ = std::move(block); }
+
+    const std::shared_ptr<OVMapScrollView>& scrollView() const { return scrollView_; }
+    const OVSVGTiledMapViewPtr& mapSVGView() const { return mapSVGView_; }
+    const OVURLImageViewPtr& mapImageView() const { return mapImageView_; }
+    // The SVG view when there is one, else the image view; none before the map arrived.
+    ui::ViewPtr surfaceView() const;
+    const std::shared_ptr<OVSessionOperation>& mapLoadOperation() const { return mapLoadOperation_; }
+    const OVAnnotationViewPtr& draggingAnnotationView() const { return draggingAnnotationView_; }
+    graphics::Point draggingAnnotationOffset() const { return draggingAnnotationOffset_; }
+    bool draggingAnnotationWasDragged() const { return draggingAnnotationWasDragged_; }
+
+    // Shows the whole surface unrotated, animated.
+    void scrollToOverview();
+
+    // ---- The steps of loading, public for the callbacks that drive them
+    void mapArrived(const OVMapPtr& map, foundation::ErrorPtr error);
+    void surfaceLoaded(const foundation::ErrorPtr& error);
+
+    // OVAnnotationManagerViewDelegate
+    ui::ViewPtr viewportForAnnotationManager(OVAnnotationManager& manager) override;
+    graphics::AffineTransform contentTransformForAnnotationManager(OVAnnotationManager& manager) override;
+    double zoomLevelForAnnotationManager(OVAnnotationManager& manager) override;
+    void annotationView(const std::shared_ptr<OVAnnotationView>& view, OVAnnotationViewDragState newState,
+                        OVAnnotationViewDragState oldState) override;
+    // OVSVGTiledMapViewDelegate
+    graphics::Size viewportSizeForSVGTiledMapView(OVSVGTiledMapView& view) override;
+    void SVGTiledMapViewDidLoad(OVSVGTiledMapView& view) override;
+    void SVGTiledMapView(OVSVGTiledMapView& view, const foundation::ErrorPtr& error) override;
+    // OVURLImageViewDelegate
+    void URLImageViewDidLoadImage(OVURLImageView& view) override;
+    void URLImageView(OVURLImageView& view, const foundation::ErrorPtr& error) override;
+    // OVMapScrollViewDelegate
+    void mapScrollViewDidScroll(OVMapScrollView& view) override;
+    bool mapScrollViewDidFinishAnimation(OVMapScrollView& view, bool animated) override;
+    void mapScrollViewWasTappedWithRecognizer(OVMapScrollView& view, ui::GestureRecognizer& recognizer) override;
+    void mapScrollViewWasLongPresssedWithRecognizer(OVMapScrollView& view, ui::GestureRecognizer& recognizer) override;
+    void mapScrollViewWasLongDoublePressedWithRecognizer(OVMapScrollView& view,
+                                                         ui::GestureRecognizer& recognizer) override;
+    // OVRouteControllerObserver
+    void routeControllerRouteDidChange(OVRouteController& controller, bool animated) override;
+    void routeControllerRouteStepIndexDidChange(OVRouteController& controller, bool animated) override;
+    void routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) override;
+
+private:
+    OVMapContentView(OVEditorKeyPtr mapKey, const graphics::Rect& frame);
+    void startLoading();
+    // The legacy analytics event of a delegate message, with the map's key as the application.
+    void sendEvent(const std::string& event, std::optional<double> value = std::nullopt) const;
+    // Where the recognizer is, in the annotation layer's coordinates (map points).
+    graphics::Point mapPointOf(const ui::GestureRecognizer& recognizer) const;
+    void selectAnnotation(const OVAnnotationPtr& annotation) const;
+    bool currentStepIsOnThisMap() const;
+
+    OVEditorKeyPtr mapKey_;
+    OVMapPtr map_;
+    std::weak_ptr<OVMapContentViewDelegate> delegate_;
+    std::weak_ptr<OVAnnotationManager> annotationManager_;
+    std::shared_ptr<OVOverlayView> overlayView_;
+    OVRouteControllerPtr routeController_;
+    LongPressBlock longPressMap_;
+    std::shared_ptr<OVMapScrollView> scrollView_;
+    OVSVGTiledMapViewPtr mapSVGView_;
+    OVURLImageViewPtr mapImageView_;
+    std::shared_ptr<OVSessionOperation> mapLoadOperation_;
+    OVAnnotationViewPtr draggingAnnotationView_;
+    graphics::Point draggingAnnotationOffset_{0, 0};
+    bool draggingAnnotationWasDragged_ = false;
+};
+
+using OVMapContentViewPtr = std::shared_ptr<OVMapContentView>;
