@@ -3,9 +3,9 @@
 using Event = OVDAnalyticsSearchEvent;
 
 std::shared_ptr<Event> Event::eventWithQuery(std::optional<std::string> query) {
-    // Made without make_shared: GCC 12 warns, wrongly, that the empty
-    // result string may be used uninitialised there.
-    return std::shared_ptr<Event>(new Event(0, std::move(query), std::nullopt));
+    // No empty result is passed in: GCC 12 warns, wrongly, that an empty
+    // optional string made here may be used uninitialised.
+    return std::make_shared<Event>(0, std::move(query));
 }
 
 std::shared_ptr<Event> Event::eventWithQuery(std::optional<std::string> query, std::optional<std::string> result) {

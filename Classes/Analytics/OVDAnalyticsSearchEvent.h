@@ -12,6 +12,9 @@ class OVDAnalyticsSearchEvent : public OVDAnalyticsEvent {
 public:
     OVDAnalyticsSearchEvent(std::int64_t type, std::optional<std::string> query, std::optional<std::string> result)
         : OVDAnalyticsEvent(OVDAnalyticsCollectionSearch, type), query_(std::move(query)), result_(std::move(result)) {}
+    // Without a result.
+    OVDAnalyticsSearchEvent(std::int64_t type, std::optional<std::string> query)
+        : OVDAnalyticsEvent(OVDAnalyticsCollectionSearch, type), query_(std::move(query)) {}
 
     // Type 0, no result.
     static std::shared_ptr<OVDAnalyticsSearchEvent> eventWithQuery(std::optional<std::string> query);
