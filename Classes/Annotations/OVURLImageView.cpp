@@ -1,4 +1,4 @@
-#include "Classes/MapSurface/OVURLImageView.h"
+#include "Classes/Annotations/OVURLImageView.h"
 
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"

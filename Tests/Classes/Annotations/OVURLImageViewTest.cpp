@@ -1,4 +1,4 @@
-#include "Classes/MapSurface/OVURLImageView.h"
+#include "Classes/Annotations/OVURLImageView.h"
 
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/RunLoop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/MapSurface/OVURLImageViewDelegate.h"
+#include "Classes/Annotations/OVURLImageViewDelegate.h"
 #include "Platform/Network/URL.h"
 #include "Platform/UI/Views/ImageView.h"
 
