@@ -170,7 +170,28 @@ graphics::EdgeInsets OVMapScrollView::insetsForZoomScale(double zoomScale, doubl
 }
 
 void OVMapScrollView::adjustScrollViewContentInset() {
-    scrollView_->setContentInset(insetsForZoomScale(scrollView_->zoomScale(), holderAngle()));
+    const graphics::EdgeInsets insets = insetsForZoomScale(scrollView_->zoomScale(), holderAngle());
+    scrollView_->setContentInset(insets);
+    keepOffsetInRange(insets);
+}
+
+// New insets move the offsets the map rests within (a map smaller than the
+// view rests centred). While nothing else moves the map, it goes there at
+// once; otherwise a first touch would move it.
+void OVMapScrollView::keepOffsetInRange(const graphics::EdgeInsets& insets) {
+    const ui::ScrollView& inner = *scrollView_;
+    if (inner.isTracking() || inner.isDragging() || inner.isDecelerating() || inner.isZooming() ||
+        OVMapScrollViewAnimator::hasActiveAnimation(*layer()))
+        return;
+    const graphics::Size content = inner.contentSize();
+    const graphics::Size size = inner.bounds().size;
+    const graphics::Point minimum{-insets.left, -insets.top};
+    const graphics::Point maximum{std::max(minimum.x, content.width + insets.right - size.width),
+                                  std::max(minimum.y, content.height + insets.bottom - size.height)};
+    const graphics::Point offset = inner.contentOffset();
+    const graphics::Point clamped{std::clamp(offset.x, minimum.x, maximum.x),
+                                  std::clamp(offset.y, minimum.y, maximum.y)};
+    if (clamped != offset) scrollView_->setContentOffset(clamped);
 }
 
 void OVMapScrollView::layoutSubviews() {

@@ -85,6 +85,7 @@ public:
     // ---- Inner workings, also used by the gestures
     graphics::EdgeInsets insetsForZoomScale(double zoomScale, double rotation) const;
     void adjustScrollViewContentInset();
+    void keepOffsetInRange(const graphics::EdgeInsets& insets);
     // Zooms by `factor` about `point` (map points) over 0.5 s.
     void zoomByFactor(double factor, graphics::Point point);
     void snapBackRotation();

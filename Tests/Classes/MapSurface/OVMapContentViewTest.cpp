@@ -269,12 +269,6 @@ protected:
         manager->addAnnotation(marker);
         overlays->addOverlay(square, false);
         load(record("floor-1", {{"svg_url", url("plan.svg")}}));
-        // The inner scroll view moves a map smaller than itself to its
-        // resting offset at the first touch; let that happen first.
-        window->sendTouches({{1, ui::TouchPhase::Began, {390, 390}}});
-        window->sendTouches({{1, ui::TouchPhase::Ended, {390, 390}}});
-        advance(1);
-        window->layoutIfNeeded();
         recorder->events.clear();
     }
     void TearDown() override {

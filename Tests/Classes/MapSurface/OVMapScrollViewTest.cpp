@@ -115,6 +115,18 @@ TEST_F(OVMapScrollViewTest, LayoutCentresASquareAndZoomsOutToTheWholeSurface) {
     }
 }
 
+// A map smaller than the view rests in its middle from the start, so that
+// the first touch finds it where it shows and does not move it.
+TEST_F(OVMapScrollViewTest, AMapSmallerThanTheViewRestsCentredAndATapLeavesItThere) {
+    show({400, 400}, {1000, 500});
+    EXPECT_EQ(onScreen({0, 0}), (Point{0, 100}));
+    touches->tap({300, 300});
+    advance(1);
+    settle();
+    EXPECT_EQ(onScreen({0, 0}), (Point{0, 100}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"tap"}));
+}
+
 TEST_F(OVMapScrollViewTest, AResizeKeepsTheContentOffset) {
     show({400, 400}, {1000, 1000}, 4);
     view->scrollToRect({300, 300, 100, 100}, 0, 0);
