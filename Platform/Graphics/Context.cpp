@@ -375,6 +375,12 @@ ImagePtr Context::makeImage() const {
 
 double Context::scale() const { return impl_->baseScale; }
 
+Size Context::pixelSize() const {
+    if (!impl_->surface) return {};
+    return {double(cairo_image_surface_get_width(impl_->surface)),
+            double(cairo_image_surface_get_height(impl_->surface))};
+}
+
 cairo_t* Context::cairo() const { return impl_->cr; }
 
 // ---- Graphics state

@@ -98,6 +98,9 @@ public:
     ImagePtr makeImage() const;
     // Pixels per point of the base transform.
     double scale() const;
+    // The bitmap's size in pixels; zero for contexts that draw through
+    // someone else's Cairo context.
+    Size pixelSize() const;
 
     // ---- Graphics state
     void saveGState();

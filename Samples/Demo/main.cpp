@@ -11,6 +11,11 @@
 // the provider's fixes is written. During the same walk three wall beacons
 // also act as proximity beacons: an OVCampaignManager runs the service's
 // campaigns on them, and the local notifications it delivers are printed.
+// And the kit's map rides along: the floor plan in a map content view with
+// placemark markers, the fixes as the user's dot, a route from the entrance
+// to the kitchen followed by the route controller and the beacon signal
+// circles, drawn as PNG frames every 10 s of walk into "map/" beside the
+// picture, with a short summary ("map/summary.txt").
 //
 // Usage: orvane-demo [picture.png]   (default build/demo/walk.png)
 
@@ -25,6 +30,7 @@
 #include "Platform/Motion/Environment.h"
 #include "Platform/UserNotifications/NotificationCenter.h"
 #include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/MapWalk/MapWalkFrames.h"
 #include "Samples/ProviderWalk/CampaignVisit.h"
 #include "Samples/ProviderWalk/ProviderWalk.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
@@ -34,6 +40,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 using namespace samples;
@@ -73,11 +80,30 @@ void printNotifications(const CampaignVisitResult& visit, const SampleEditorServ
                 service.triggerRequestCount(), visit.notifications.size());
 }
 
+std::string mapSummaryText(const MapWalkSummary& map, const std::filesystem::path& directory) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "The map: the floor plan from the editor service in a map content view, drawn at %.0fx, with\n"
+                  "%zu placemarks and the user's dot on %zu fixes. The route from the entrance to the kitchen:\n"
+                  "%zu steps, %.1f m; the route controller turned the map to another step %zu time(s) and asked for\n"
+                  "%zu new route(s) on the way. At the end: %zu marker(s) in view (the user's dot included), %zu\n"
+                  "beacon signal circle(s). %zu frames (every %.0f s of walk and the end) drawn in %.2f s:\n",
+                  MapWalkFrames::Scale, map.placemarks, map.fixesShown, map.firstRouteSteps, map.firstRouteMetres,
+                  map.stepChanges, map.routes > 0 ? map.routes - 1 : 0, map.markers, map.beaconCircles,
+                  map.frames.size(), MapWalkFrames::FrameInterval, map.drawingSeconds);
+    std::string result = text;
+    for (const auto& frame : map.frames) result += "    " + frame.filename().string() + "\n";
+    result += "in " + std::filesystem::absolute(directory).lexically_normal().string() + "\n";
+    return result;
+}
+
 // Runs the walk through the beacon location provider and the campaign
-// manager, prints the provider's score and the delivered notifications, and
-// answers the provider's fixes on the floor, in metres.
+// manager with the map riding along, prints the provider's score, the
+// delivered notifications and what the map showed, and answers the
+// provider's fixes on the floor, in metres.
 std::vector<LKPoint> walkThroughTheKit(const SampleFloor& floor, const SimulatedWalk& walk,
-                                       const std::filesystem::path& containerPath, ErrorStatistics* statistics) {
+                                       const std::filesystem::path& containerPath,
+                                       const std::filesystem::path& mapDirectory, ErrorStatistics* statistics) {
     foundation::ManualClock::Scope time;
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
@@ -98,7 +124,14 @@ std::vector<LKPoint> walkThroughTheKit(const SampleFloor& floor, const Simulated
     const ProviderWalk providerWalk(walk, service.beaconUUID(), SampleEditorService::BeaconMajor);
     CampaignVisit visit(providerWalk, service.proximityUUID(), SampleEditorService::ProximityMajor,
                         service.proximityBeaconNumbers());
-    const CampaignVisitResult visited = visit.run(service.appIdentifier(), time.clock());
+    MapWalkSummary map;
+    CampaignVisitResult visited;
+    {
+        MapWalkFrames frames(floor, service, mapDirectory, walk.start);
+        frames.prepare();
+        visited = visit.run(service.appIdentifier(), time.clock(), &frames);
+        map = frames.finish();
+    }
     const ProviderWalkResult& result = visited.walk;
     OVEditorRequestManager::setManager(nullptr);
 
@@ -112,6 +145,9 @@ std::vector<LKPoint> walkThroughTheKit(const SampleFloor& floor, const Simulated
                 service.baseURL().c_str(), result.fixes.size(), walk.end - walk.start, result.graphsLoaded,
                 statistics->median, statistics->p75, statistics->p95, statistics->mean);
     printNotifications(visited, service);
+    const std::string mapText = mapSummaryText(map, mapDirectory);
+    std::printf("\n%s", mapText.c_str());
+    std::ofstream(mapDirectory / "summary.txt") << mapText;
     return pointsOf(result.fixes, service.mapIdentifier());
 }
 
@@ -159,7 +195,7 @@ int main(int argc, char** argv) {
     ErrorStatistics providerErrors;
     std::vector<LKPoint> fixes;
     try {
-        fixes = walkThroughTheKit(floor, walk, outputDirectory / "container", &providerErrors);
+        fixes = walkThroughTheKit(floor, walk, outputDirectory / "container", outputDirectory / "map", &providerErrors);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "\nThe walk through the kit failed: %s\n", error.what());
         return 1;

@@ -101,7 +101,9 @@ CampaignVisit::CampaignVisit(const ProviderWalk& walk, foundation::UUID proximit
                                     static_cast<std::uint16_t>(number), OVMonitoringKindProximity);
 }
 
-CampaignVisitResult CampaignVisit::run(const std::string& appIdentifier, foundation::ManualClock& clock) {
+CampaignVisitResult CampaignVisit::run(const std::string& appIdentifier, foundation::ManualClock& clock,
+                                       ProviderWalkListener* rider) {
+    rider_ = rider;
     for (auto& [number, region] : regions_) {
         region.inside = false;
         region.lastInRange = 0;
@@ -126,9 +128,11 @@ CampaignVisitResult CampaignVisit::run(const std::string& appIdentifier, foundat
         result.walk = walk_.run(appIdentifier, clock, this);
     } catch (...) {
         stop();
+        rider_ = nullptr;
         throw;
     }
     stop();
+    rider_ = nullptr;
     result.notifications = std::move(notifications_);
     return result;
 }
@@ -151,6 +155,7 @@ void CampaignVisit::walkWillDeliverRanging(double walkTime, std::vector<location
         }
     }
     heard.insert(heard.end(), proximityFrames.begin(), proximityFrames.end());
+    if (rider_) rider_->walkWillDeliverRanging(walkTime, heard);
 }
 
 void CampaignVisit::walkDidReach(double walkTime) {
@@ -165,6 +170,11 @@ void CampaignVisit::walkDidReach(double walkTime) {
     // clock moves on, so that every run delivers alike.
     settleRequests();
     collectNotifications(walkTime);
+    if (rider_) rider_->walkDidReach(walkTime);
+}
+
+void CampaignVisit::walkDidMakeFix(double walkTime, const OVLocationPtr& location) {
+    if (rider_) rider_->walkDidMakeFix(walkTime, location);
 }
 
 void CampaignVisit::collectNotifications(double walkTime) {

@@ -63,7 +63,9 @@ public:
     // application's campaign manager, runs the walk and stops the manager.
     // Throws std::runtime_error when notifications are refused, when the
     // manager cannot start or load its campaigns, or when the walk fails.
-    CampaignVisitResult run(const std::string& appIdentifier, foundation::ManualClock& clock);
+    // A rider (may be null) hears the walk as well, after the visit.
+    CampaignVisitResult run(const std::string& appIdentifier, foundation::ManualClock& clock,
+                            ProviderWalkListener* rider = nullptr);
 
 private:
     // Where the walker is relative to one proximity beacon's region.
@@ -75,6 +77,7 @@ private:
 
     void walkWillDeliverRanging(double walkTime, std::vector<location::BeaconPtr>& heard) override;
     void walkDidReach(double walkTime) override;
+    void walkDidMakeFix(double walkTime, const OVLocationPtr& location) override;
     void collectNotifications(double walkTime);
 
     const ProviderWalk& walk_;
@@ -84,6 +87,7 @@ private:
     OVCampaignManagerPtr manager_;
     std::set<usernotifications::NotificationPtr> seen_;
     std::vector<VisitNotification> notifications_;
+    ProviderWalkListener* rider_ = nullptr;
 };
 
 } // namespace samples

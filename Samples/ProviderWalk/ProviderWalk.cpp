@@ -25,16 +25,19 @@ using foundation::RunLoop;
 
 class FixCollector : public OVLocationProviderDelegate {
 public:
-    explicit FixCollector(double uptimeOfWalkStart) : offset_(uptimeOfWalkStart) {}
+    FixCollector(double uptimeOfWalkStart, ProviderWalkListener* listener)
+        : offset_(uptimeOfWalkStart), listener_(listener) {}
     std::vector<ProviderFix> fixes;
 
     void locationProvider(OVLocationProvider&, const OVLocationPtr& location) override {
         fixes.push_back({foundation::Clock::current()->uptime() - offset_, location});
+        if (listener_) listener_->walkDidMakeFix(fixes.back().walkTime, location);
     }
     void locationProvider(OVLocationProvider&, const foundation::ErrorPtr&) override {}
 
 private:
     double offset_;
+    ProviderWalkListener* listener_;
 };
 
 OVClientLocationDataPtr fetchClientLocationData(const std::string& appIdentifier) {
@@ -76,7 +79,7 @@ ProviderWalkResult ProviderWalk::run(const std::string& appIdentifier, foundatio
 
     // Walk time t happens at uptime t + offset.
     const double offset = clock.uptime() - walk_.start;
-    auto collector = std::make_shared<FixCollector>(offset);
+    auto collector = std::make_shared<FixCollector>(offset, listener);
     auto provider = OVBeaconLocationProvider::create(data, collector);
 
     std::size_t nextSignal = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Location/OVLocation.h"
 #include "Platform/Location/Beacon.h"
 
 #include <vector>
@@ -18,6 +19,11 @@ public:
     // The clock has reached `walkTime` and the step's readings were handled;
     // called once per motion sample.
     virtual void walkDidReach(double walkTime) = 0;
+    // The beacon location provider made `location` at `walkTime`.
+    virtual void walkDidMakeFix(double walkTime, const OVLocationPtr& location) {
+        (void)walkTime;
+        (void)location;
+    }
 };
 
 } // namespace samples

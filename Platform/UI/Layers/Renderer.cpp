@@ -31,9 +31,9 @@ using graphics::Point;
 using graphics::Rect;
 using graphics::Size;
 
-// The bitmap everything is drawn into: offscreen groups share its size.
+// A bitmap drawn into: its size in pixels and its pixels per point.
 struct Canvas {
-    Size size;
+    Size pixels;
     double scale;
 };
 
@@ -208,10 +208,65 @@ void drawLayerBody(const Presented& presented, Context& context, const Canvas& c
     drawBorder(layer, context);
 }
 
-// A transparent bitmap of the canvas whose user space is `transform`'s.
-std::unique_ptr<Context> makeOffscreen(const Canvas& canvas, const AffineTransform& transform) {
-    auto offscreen = std::make_unique<Context>(canvas.size, canvas.scale);
-    offscreen->concatCTM(transform.concatenating(AffineTransform::makeScale(1 / canvas.scale, 1 / canvas.scale)));
+// A part of a canvas, in whole pixels, that an offscreen group covers.
+struct Region {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    Size origin() const { return {double(x), double(y)}; }
+    Canvas canvas(double scale) const { return {{double(width), double(height)}, scale}; }
+};
+
+// Where the layer and its sublayers may draw, in the pixels of the target:
+// the bounds, the reach of a shape's stroke and its shadow, and the
+// sublayers unless the bounds clip them. `toDevice` maps the layer's bounds
+// space to the target, `superlayerToDevice` its superlayer's.
+Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
+                 const AffineTransform& superlayerToDevice) {
+    const Layer& layer = *presented.layer;
+    Rect local = layer.bounds().standardized();
+    if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer); shape && shape->path()) {
+        const double reach = shape->lineWidth() * std::max(1.0, shape->miterLimit()) / 2 + 1;
+        local = local.unionWith(shape->path()->boundingBox().insetBy(-reach, -reach));
+    }
+    if (const auto& path = layer.shadowPath()) local = local.unionWith(path->boundingBox());
+    Rect extent = toDevice.apply(local);
+    if (!layer.masksToBounds()) {
+        for (const auto& sublayer : presentedSublayers(*presented.model)) {
+            if (sublayer.layer->isHidden() || sublayer.layer->opacity() <= 0) continue;
+            const AffineTransform sublayerToDevice = layerToSuperlayer(*sublayer.layer).concatenating(toDevice);
+            extent = extent.unionWith(drawnExtent(sublayer, sublayerToDevice, toDevice));
+        }
+    }
+    if (layer.shadowOpacity() > 0 && layer.shadowColor().a > 0) {
+        const AffineTransform& t = superlayerToDevice;
+        const double blur = 3 * layer.shadowRadius() * std::sqrt(std::abs(t.a * t.d - t.b * t.c)) + 2;
+        const Size offset = t.apply(layer.shadowOffset());
+        extent = extent.unionWith(extent.offsetBy(offset.width, offset.height)).insetBy(-blur, -blur);
+    }
+    return extent;
+}
+
+// The whole pixels of `canvas` that `extent` touches.
+Region regionOf(const Rect& extent, const Canvas& canvas) {
+    const Rect r = extent.standardized();
+    if (r.isNull() || !std::isfinite(r.minX()) || !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) ||
+        !std::isfinite(r.maxY()))
+        return {0, 0, int(canvas.pixels.width), int(canvas.pixels.height)};
+    const auto clamp = [](double value, double limit) { return int(std::clamp(value, 0.0, limit)); };
+    Region region;
+    region.x = clamp(std::floor(r.minX()), canvas.pixels.width);
+    region.y = clamp(std::floor(r.minY()), canvas.pixels.height);
+    region.width = clamp(std::ceil(r.maxX()), canvas.pixels.width) - region.x;
+    region.height = clamp(std::ceil(r.maxY()), canvas.pixels.height) - region.y;
+    return region;
+}
+
+// A transparent bitmap of `region` whose user space is `transform`'s (which
+// maps to the pixels of the canvas the region is part of).
+std::unique_ptr<Context> makeOffscreen(const Region& region, double scale, const AffineTransform& transform) {
+    auto offscreen = std::make_unique<Context>(Size{region.width / scale, region.height / scale}, scale);
+    offscreen->concatCTM(transform.concatenating(AffineTransform::makeTranslation(-region.x, -region.y))
+                             .concatenating(AffineTransform::makeScale(1 / scale, 1 / scale)));
     return offscreen;
 }
 
@@ -270,10 +325,11 @@ bool castsShadow(const Layer& layer) { return layer.shadowOpacity() > 0 && layer
 // group's own alpha, blurred by shadowRadius and moved by shadowOffset (both
 // in the superlayer's space).
 ImagePtr withShadow(const Image& group, const Layer& layer, const AffineTransform& layerTransform,
-                    const AffineTransform& superlayerTransform, const Canvas& canvas) {
+                    const AffineTransform& superlayerTransform, const Region& region, double scale) {
+    const Canvas canvas = region.canvas(scale);
     ImagePtr shape;
     if (const auto& path = layer.shadowPath()) {
-        auto shapeContext = makeOffscreen(canvas, layerTransform);
+        auto shapeContext = makeOffscreen(region, scale, layerTransform);
         shapeContext->fill(*path);
         shape = shapeContext->makeImage();
     }
@@ -281,7 +337,7 @@ ImagePtr withShadow(const Image& group, const Layer& layer, const AffineTransfor
     const double pixelsPerPoint = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
     const Color color = layer.shadowColor().withAlpha(layer.shadowColor().a * std::min(1.0, layer.shadowOpacity()));
     const ImagePtr shadow = shadowOf(shape ? *shape : group, color, layer.shadowRadius() * pixelsPerPoint);
-    Context combined(canvas.size, canvas.scale);
+    Context combined(group.size(), scale);
     drawCanvasImage(combined, *shadow, canvas, t.apply(layer.shadowOffset()));
     drawCanvasImage(combined, group, canvas);
     return combined.makeImage();
@@ -289,9 +345,10 @@ ImagePtr withShadow(const Image& group, const Layer& layer, const AffineTransfor
 
 // The group with every pixel scaled by the mask layer's alpha (the mask is
 // drawn as a sublayer of the layer would be).
-ImagePtr masked(const Image& group, const Layer& mask, const AffineTransform& layerTransform, const Canvas& canvas) {
-    auto maskContext = makeOffscreen(canvas, layerTransform);
-    renderPresented({&mask, mask.presentationLayer()}, *maskContext, canvas);
+ImagePtr masked(const Image& group, const Layer& mask, const AffineTransform& layerTransform, const Region& region,
+                double scale) {
+    auto maskContext = makeOffscreen(region, scale, layerTransform);
+    renderPresented({&mask, mask.presentationLayer()}, *maskContext, region.canvas(scale));
     const ImagePtr maskImage = maskContext->makeImage();
     std::vector<std::uint32_t> pixels = group.pixels();
     for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -316,16 +373,19 @@ void drawLayer(const Presented& presented, Context& context, const Canvas& canva
         drawLayerBody(presented, context, canvas);
         return;
     }
+    // The group covers only the pixels the layer can reach, not the canvas.
     const AffineTransform layerTransform = context.currentTransform();
-    auto groupContext = makeOffscreen(canvas, layerTransform);
-    drawLayerBody(presented, *groupContext, canvas);
+    const Region region = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas);
+    if (region.isEmpty()) return;
+    auto groupContext = makeOffscreen(region, canvas.scale, layerTransform);
+    drawLayerBody(presented, *groupContext, region.canvas(canvas.scale));
     ImagePtr group = groupContext->makeImage();
     if (!group) return;
-    if (shadow) group = withShadow(*group, layer, layerTransform, superlayerTransform, canvas);
-    if (mask) group = masked(*group, *mask, layerTransform, canvas);
+    if (shadow) group = withShadow(*group, layer, layerTransform, superlayerTransform, region, canvas.scale);
+    if (mask) group = masked(*group, *mask, layerTransform, region, canvas.scale);
     context.saveGState();
     context.setAlpha(opacity);
-    drawCanvasImage(context, *group, canvas);
+    drawCanvasImage(context, *group, canvas, region.origin());
     context.restoreGState();
 }
 
@@ -356,8 +416,8 @@ graphics::ImagePtr Renderer::renderLayer(Layer& layer) const {
     const Presented root{&layer, layer.presentationLayer()};
     const Rect bounds = root.layer->bounds().standardized();
     if (bounds.isEmpty()) return nullptr;
-    const Canvas canvas{bounds.size, scale_};
-    Context context(canvas.size, canvas.scale);
+    Context context(bounds.size, scale_);
+    const Canvas canvas{context.pixelSize(), scale_};
     if (root.layer->isHidden() || root.layer->opacity() <= 0) return context.makeImage();
     const AffineTransform superlayerTransform = context.currentTransform();
     context.translateCTM(-bounds.origin.x, -bounds.origin.y);

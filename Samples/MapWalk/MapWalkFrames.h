@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Classes/Annotations/OVAnnotationManager.h"
+#include "Classes/Directions/OVRouteController.h"
+#include "Classes/Location/OVLocationController.h"
+#include "Classes/Location/OVUserLocation.h"
+#include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapSurface/OVOverlayController.h"
+#include "Classes/MapSurface/OVOverlayView.h"
+#include "Platform/UI/Views/Window.h"
+#include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/MapWalk/MapWalkMarkers.h"
+#include "Samples/ProviderWalk/ProviderWalkListener.h"
+#include "Samples/WalkSimulator/SampleFloor.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace samples {
+
+// What the map showed during a walk.
+struct MapWalkSummary {
+    std::vector<std::filesystem::path> frames; // in the order drawn
+    std::size_t firstRouteSteps = 0;
+    double firstRouteMetres = 0;
+    std::size_t routes = 0;      // the first route and every new one asked for on the way
+    std::size_t stepChanges = 0; // times the route controller showed another step
+    std::size_t fixesShown = 0;
+    std::size_t placemarks = 0;
+    std::size_t markers = 0;       // marker views on the map at the end, the user's dot included
+    std::size_t beaconCircles = 0; // beacon signal circles at the end
+    double drawingSeconds = 0;     // real time spent drawing the frames
+};
+
+// The kit's map on a walk: the sample floor in a map content view in an
+// offscreen window, with a placemark marker per room and at the entrance,
+// the provider's fixes as the user location marker, a route from the
+// entrance to the kitchen from the editor service followed by the route
+// controller, and the beacon signal circles of the location provider. It
+// rides along a ProviderWalk and draws a PNG frame every FrameInterval
+// seconds of walk, and one at the end.
+//
+// The caller does what ProviderWalk asks (manual clock, location stand-in,
+// the shared request manager on `service`). Main thread.
+class MapWalkFrames : public ProviderWalkListener {
+public:
+    static constexpr double FrameInterval = 10; // seconds of walk
+    static constexpr double Scale = 2;          // pixels per point of the frames
+
+    // Frames go to `directory` (created when missing) as "map-010s.png" …
+    // and "map-end.png". `walkStart` is the walk's first timestamp.
+    MapWalkFrames(const SampleFloor& floor, SampleEditorService& service, std::filesystem::path directory,
+                  double walkStart);
+    ~MapWalkFrames() override;
+
+    // Shows the map and asks for the route. Throws std::runtime_error when
+    // the map does not load or no route comes.
+    void prepare();
+
+    void walkWillDeliverRanging(double walkTime, std::vector<location::BeaconPtr>& heard) override;
+    void walkDidReach(double walkTime) override;
+    void walkDidMakeFix(double walkTime, const OVLocationPtr& location) override;
+
+    // Draws the last frame and tells what the map showed. Throws
+    // std::runtime_error when a frame cannot be written.
+    MapWalkSummary finish();
+
+    MapWalkFrames(const MapWalkFrames&) = delete;
+    MapWalkFrames& operator=(const MapWalkFrames&) = delete;
+
+private:
+    void addPlacemarks();
+    OVRoutePtr requestRoute(graphics::Point from, graphics::Point to);
+    void countRouteChanges();
+    void drawFrame(const std::string& name);
+
+    const SampleFloor& floor_;
+    SampleEditorService& service_;
+    std::filesystem::path directory_;
+    double walkStart_;
+    double nextFrame_;
+    OVEditorKeyPtr appKey_;
+    OVEditorKeyPtr mapKey_;
+    std::shared_ptr<ui::Window> window_;
+    std::shared_ptr<MapWalkMarkers> markers_ = std::make_shared<MapWalkMarkers>();
+    std::shared_ptr<OVAnnotationManager> annotations_;
+    std::shared_ptr<OVOverlayView> overlays_ = std::make_shared<OVOverlayView>();
+    std::shared_ptr<OVOverlayController> overlayController_ = OVOverlayController::create();
+    OVRouteControllerPtr routeController_ = OVRouteController::create();
+    OVLocationControllerPtr locationController_ = OVLocationController::create();
+    std::shared_ptr<OVUserLocation> user_ = std::make_shared<OVUserLocation>();
+    std::shared_ptr<OVMapContentView> view_;
+    std::shared_ptr<OVMapContentViewDelegate> loadWatcher_;
+    OVRoutePtr lastRoute_;
+    long lastStepIndex_ = -1;
+    MapWalkSummary summary_;
+};
+
+} // namespace samples
