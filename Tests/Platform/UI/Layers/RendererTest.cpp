@@ -3,6 +3,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/ShapeLayer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/View.h"
 #include "Platform/UI/Views/Window.h"
@@ -159,6 +160,41 @@ TEST_F(RendererTest, OpacityFadesTheLayerAsOneGroup) {
     EXPECT_EQ(overlap.blue, 255);
     EXPECT_NEAR(overlap.alpha, 128, 1);
     EXPECT_NEAR(image->pixelAt(10, 10).alpha, 128, 1);
+}
+
+// A faded group is drawn apart over the pixels it can reach, which go past
+// its own bounds: sublayers outside them, a shape's path around a layer of
+// no size, a sublayer's shadow.
+TEST_F(RendererTest, AFadedGroupKeepsWhatItDrawsOutsideItsBounds) {
+    const auto root = makeRoot();
+    const auto group = makeLayer({10, 10, 0, 0});
+    group->setOpacity(0.5);
+    group->addSublayer(makeLayer({40, 40, 20, 20}, Color::blue()));
+    const auto shape = std::make_shared<ui::ShapeLayer>();
+    shape->setPath(graphics::Path::withRect({-8, -8, 6, 6}));
+    shape->setFillColor(Color::red());
+    group->addSublayer(shape);
+    const auto shadowed = makeLayer({60, 0, 10, 10}, Color::blue());
+    shadowed->setShadowColor(Color::green());
+    shadowed->setShadowOpacity(1);
+    shadowed->setShadowRadius(0);
+    shadowed->setShadowOffset({0, 20});
+    group->addSublayer(shadowed);
+    root->addSublayer(group);
+
+    const auto image = ui::Renderer(1).renderLayer(*root);
+    const struct {
+        Point point;
+        int red, green, blue;
+    } probes[] = {{{60, 60}, 0, 0, 255}, {{5, 5}, 255, 0, 0}, {{75, 35}, 0, 255, 0}};
+    for (const auto& probe : probes) {
+        const Pixel pixel = image->pixelAt(int(probe.point.x), int(probe.point.y));
+        EXPECT_NEAR(pixel.alpha, 128, 1) << probe.point.x << ", " << probe.point.y;
+        EXPECT_EQ(pixel.red, probe.red);
+        EXPECT_EQ(pixel.green, probe.green);
+        EXPECT_EQ(pixel.blue, probe.blue);
+    }
+    EXPECT_EQ(image->pixelAt(30, 30), clear);
 }
 
 TEST_F(RendererTest, ZPositionOrdersSiblingsBeforeInsertionOrder) {
