@@ -63,10 +63,10 @@ std::string frameName(double secondsIntoWalk) {
 
 } // namespace
 
-MapWalkFrames::MapWalkFrames(const SampleFloor& floor, SampleEditorService& service, std::filesystem::path directory,
-                             double walkStart)
-    : floor_(floor), service_(service), directory_(std::move(directory)), walkStart_(walkStart),
-      nextFrame_(walkStart + FrameInterval), appKey_(OVEditorKey::keyWithIdentifier(service.appIdentifier())),
+MapWalkFrames::MapWalkFrames(const SampleFloor& floor, const SampleEditorService& service,
+                             std::filesystem::path directory, double walkStart)
+    : floor_(floor), directory_(std::move(directory)), walkStart_(walkStart), nextFrame_(walkStart + FrameInterval),
+      appKey_(OVEditorKey::keyWithIdentifier(service.appIdentifier())),
       mapKey_(OVEditorKey::keyForMap(service.mapIdentifier(), service.appIdentifier())),
       annotations_(std::make_shared<OVAnnotationManager>(mapKey_)) {}
 

@@ -52,7 +52,7 @@ public:
 
     // Frames go to `directory` (created when missing) as "map-010s.png" …
     // and "map-end.png". `walkStart` is the walk's first timestamp.
-    MapWalkFrames(const SampleFloor& floor, SampleEditorService& service, std::filesystem::path directory,
+    MapWalkFrames(const SampleFloor& floor, const SampleEditorService& service, std::filesystem::path directory,
                   double walkStart);
     ~MapWalkFrames() override;
 
@@ -78,7 +78,6 @@ private:
     void drawFrame(const std::string& name);
 
     const SampleFloor& floor_;
-    SampleEditorService& service_;
     std::filesystem::path directory_;
     double walkStart_;
     double nextFrame_;
