@@ -23,6 +23,7 @@
 #include "Samples/ProviderWalk/ProviderWalk.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
+#include "Tests/Samples/SampleWalkFixture.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
@@ -39,24 +40,8 @@ using namespace samples;
 
 namespace {
 
-class CampaignVisitTest : public ::testing::Test {
+class CampaignVisitTest : public samplestests::SampleWalkFixture {
 protected:
-    CampaignVisitTest() {
-        testsupport::useKitResources();
-        foundation::Container::setRootPath(container.file("container"));
-        Orvane::resetForTesting();
-        auto config = std::make_shared<OVConfig>();
-        config->setDisableOrvaneAnalytics(true);
-        Orvane::configure(config);
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
-        device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
-        LKRandomSeed(7);
-    }
-    ~CampaignVisitTest() override {
-        Orvane::resetForTesting();
-        foundation::Container::setRootPath("");
-    }
-
     CampaignVisitResult visit() {
         CampaignVisit campaignVisit(providerWalk, service.proximityUUID(), SampleEditorService::ProximityMajor,
                                     service.proximityBeaconNumbers());
@@ -80,24 +65,7 @@ protected:
         return "";
     }
 
-    foundation::ManualClock::Scope time;
-    location::Environment::Scope device;
-    motion::Environment::Scope motionDevice;
-    usernotifications::NotificationCenter::Scope notifications;
-    // Fresh process-wide instances, the ones before put back at the end.
-    OVCampaignManager::ActiveSlot::Scope activeManager;
-    OVEditorRequestManager::Scope client;
-    OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
-    OVAccelerationRecorder::Scope accelerationRecorder;
-    OVBeaconEventRecorder::Scope beaconEvents;
-    OVAppStateRecorder::Scope appStates;
-    OVBeaconRecorder::Registry::Scope beaconRecorders;
-    OVMonitoringManager::Registry::Scope monitoringManagers;
-    OVLocationManagerRegistry::Scope locationManagers;
-    testsupport::TemporaryDirectory container;
-    const SampleFloor floor = SampleFloor::standard();
     const SimulatedWalk walk = WalkSimulator(floor).simulate(floor.route());
-    SampleEditorService service{floor};
     const ProviderWalk providerWalk{walk, service.beaconUUID(), SampleEditorService::BeaconMajor};
 };
 

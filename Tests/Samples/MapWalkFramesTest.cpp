@@ -3,28 +3,16 @@
 // from the editor service, the provider's fixes move the user's dot, and a
 // frame is drawn every ten seconds of walk and at the end.
 #include "Samples/MapWalk/MapWalkFrames.h"
-#include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/Config/Orvane.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/Location/OVAccelerationRecorder.h"
-#include "Classes/Location/OVBeaconRecorder.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Location/OVLocationManager.h"
-#include "Classes/Location/OVLocationManagerRegistry.h"
-#include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
-#include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Container.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/Location/Environment.h"
-#include "Platform/Motion/Environment.h"
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Samples/ProviderWalk/ProviderWalk.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
-#include "Tests/Support/KitResources.h"
-#include "Tests/Support/TemporaryDirectory.h"
+#include "Tests/Samples/SampleWalkFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,42 +36,17 @@ graphics::ImagePtr readPNG(const std::filesystem::path& path) {
     return data ? graphics::Image::fromData(*data) : nullptr;
 }
 
-class MapWalkFramesTest : public ::testing::Test {
+class MapWalkFramesTest : public samplestests::SampleWalkFixture {
 protected:
     MapWalkFramesTest() {
-        testsupport::useKitResources();
-        foundation::Container::setRootPath(container.file("container"));
-        Orvane::resetForTesting();
-        auto config = std::make_shared<OVConfig>();
-        config->setDisableOrvaneAnalytics(true);
-        Orvane::configure(config);
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
         OVLocationDataManager::clearCachedClientLocationData();
         OVLocationManager::cachedLastLocations().clear();
-        device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
-        LKRandomSeed(7);
     }
-    ~MapWalkFramesTest() override {
-        OVLocationManager::cachedLastLocations().clear();
-        OVLocationDataManager::clearCachedClientLocationData();
-        Orvane::resetForTesting();
-        foundation::Container::setRootPath("");
-    }
+    ~MapWalkFramesTest() override { OVLocationManager::cachedLastLocations().clear(); }
 
-    foundation::ManualClock::Scope time;
-    location::Environment::Scope device;
-    motion::Environment::Scope motionDevice;
     std::shared_ptr<ui::DefaultAnimationEngine> engine = std::make_shared<ui::DefaultAnimationEngine>();
     ui::Layer::EngineScope installedEngine{engine};
-    OVEditorRequestManager::Scope client;
-    OVLocationDataManager::ClientLocationDataCache::Scope clientDataCache;
-    OVAccelerationRecorder::Scope accelerationRecorder;
-    OVBeaconRecorder::Registry::Scope beaconRecorders;
-    OVLocationManagerRegistry::Scope locationManagers;
-    testsupport::TemporaryDirectory container;
-    const SampleFloor floor = SampleFloor::standard();
     const SimulatedWalk walk = WalkSimulator(floor).simulate(firstStretch(floor));
-    SampleEditorService service{floor};
     const ProviderWalk providerWalk{walk, service.beaconUUID(), SampleEditorService::BeaconMajor};
 };
 
