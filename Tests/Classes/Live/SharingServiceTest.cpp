@@ -410,6 +410,59 @@ TEST_F(SharingService, APostAnsweredWithoutFriendsStillCompletes) {
     waitFor([&] { return completed; });
     EXPECT_TRUE(ada->hasFriends());
     EXPECT_TRUE(adaHears->lists.empty());
+
+    service.server().reply("GET", "/api/sharing/users/" + ada->key()->identifier() + "/friends",
+                           samples::Reply{.body = "{}"});
+    completed = false;
+    OVFriend::getAllFriendsWithSession(*ada, [&](const std::vector<OVFriendPtr>& friends, const ErrorPtr& error) {
+        EXPECT_TRUE(friends.empty());
+        EXPECT_EQ(error, nullptr);
+        completed = true;
+    });
+    waitFor([&] { return completed; });
+}
+
+// Polling starts at once and repeats at the interval; posting waits for
+// friends.
+TEST_F(SharingService, ListeningPollsAtOnceThenEveryInterval) {
+    signUpBoth();
+    const std::string friendsPath = "/api/sharing/users/" + ada->key()->identifier() + "/friends";
+    auto polls = [&] {
+        std::size_t count = 0;
+        for (const auto& request : service.server().requests())
+            count += request.method == "GET" && request.path == friendsPath;
+        return count;
+    };
+    for (const std::uint64_t refused : {0, 121}) {
+        ada->setPollInterval(refused);
+        EXPECT_EQ(ada->pollInterval(), OVSharingSession::DefaultPollInterval);
+    }
+    for (const std::uint64_t taken : {1, 120, 10}) {
+        ada->setPollInterval(taken);
+        EXPECT_EQ(ada->pollInterval(), taken);
+    }
+    ada->startListeningForUpdates();
+    settle();
+    EXPECT_EQ(polls(), 1u);
+    advance(9);
+    EXPECT_EQ(polls(), 1u);
+    advance(1);
+    EXPECT_EQ(polls(), 2u);
+    ada->stopListeningForUpdates();
+    EXPECT_FALSE(ada->pollingTimer());
+    advance(20);
+    EXPECT_EQ(polls(), 2u);
+    ada->startListeningForUpdates();
+    settle();
+    EXPECT_EQ(polls(), 3u);
+
+    // Nobody to share with: nothing is posted.
+    walkTo({10, 3});
+    ada->startPostingLocationUpdates();
+    advance(OVSharingSession::PostInterval);
+    advance(OVSharingSession::PostInterval);
+    EXPECT_FALSE(ada->hasFriends());
+    EXPECT_EQ(service.sharing().positionUpdateCount(ada->key()->identifier()), 0u);
 }
 
 } // namespace
