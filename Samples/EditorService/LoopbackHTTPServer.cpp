@@ -275,6 +275,11 @@ void LoopbackHTTPServer::on(const std::string& method, const std::string& path, 
     handlers_[method + " " + path] = std::move(handler);
 }
 
+void LoopbackHTTPServer::onPrefix(const std::string& method, const std::string& prefix, Handler handler) {
+    std::lock_guard lock(mutex_);
+    prefixHandlers_[method + " " + prefix] = std::move(handler);
+}
+
 void LoopbackHTTPServer::reply(const std::string& method, const std::string& path, Reply reply) {
     on(method, path, [reply = std::move(reply)](const RecordedRequest&) { return reply; });
 }
@@ -372,6 +377,15 @@ Reply LoopbackHTTPServer::answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex_);
         auto it = handlers_.find(request.method + " " + request.path);
         if (it != handlers_.end()) handler = it->second;
+        const std::string key = request.method + " " + request.path;
+        std::size_t longest = 0;
+        for (const auto& [prefix, prefixHandler] : prefixHandlers_) {
+            if (it != handlers_.end()) break;
+            if (key.starts_with(prefix) && prefix.size() > longest) {
+                handler = prefixHandler;
+                longest = prefix.size();
+            }
+        }
     }
     if (!handler) return Reply{.status = 404, .body = "no handler", .contentType = "text/plain"};
     return handler(request);

@@ -71,6 +71,9 @@ public:
     // an earlier handler of the same method and path. Handlers run on the
     // connection threads. Requests without a handler get 404 "no handler".
     void on(const std::string& method, const std::string& path, Handler handler);
+    // Answers `method` requests for every path under `prefix` that has no
+    // handler of its own; the longest matching prefix wins.
+    void onPrefix(const std::string& method, const std::string& prefix, Handler handler);
     void reply(const std::string& method, const std::string& path, Reply reply);
     // Successive requests get successive replies; the last one repeats.
     // Throws std::invalid_argument for an empty list.
@@ -94,12 +97,13 @@ private:
     int port_ = 0;
     std::thread acceptThread_;
 
-    // Guards: stopping_, handlers_, requests_, connectionThreads_, openFds_,
+    // Guards: stopping_, handlers_, prefixHandlers_, requests_, connectionThreads_, openFds_,
     // heldGates_.
     mutable std::mutex mutex_;
     std::condition_variable requestArrived_;
     bool stopping_ = false;
     std::map<std::string, Handler> handlers_;
+    std::map<std::string, Handler> prefixHandlers_;
     std::vector<RecordedRequest> requests_;
     std::vector<std::thread> connectionThreads_;
     std::set<int> openFds_;

@@ -58,6 +58,7 @@ SampleEditorService::SampleEditorService(const SampleFloor& floor, std::string a
       directions_(floor, appIdentifier_, mapIdentifier_, UnitsPerMeter),
       floorPlan_(server_, floor_, UnitsPerMeter, appIdentifier_, mapIdentifier_) {
     directions_.install(server_);
+    sharing_.install(server_);
     const std::string clientData = clientLocationData().dump();
     server_.on("GET", "/api/maps/client_location_data", [this, clientData](const RecordedRequest& request) {
         if (request.query != "appid=" + appIdentifier_) return Reply{.status = 404, .body = "{}"};

@@ -2,11 +2,12 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/UUID.h"
-#include "Samples/EditorService/FloorPlanEndpoint.h"
-#include "Samples/EditorService/DirectionsEndpoint.h"
 #include "Samples/EditorService/AnalyticsCollectorEndpoint.h"
+#include "Samples/EditorService/DirectionsEndpoint.h"
+#include "Samples/EditorService/FloorPlanEndpoint.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 #include "Samples/EditorService/MeasurementProtocolEndpoint.h"
+#include "Samples/EditorService/SharingEndpoint.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 
 #include <cstddef>
@@ -58,6 +59,8 @@ public:
     // same server.
     AnalyticsCollectorEndpoint& collector() { return collector_; }
     MeasurementProtocolEndpoint& measurementProtocol() { return measurementProtocol_; }
+    // The location-sharing accounts, friends and invites.
+    SharingEndpoint& sharing() { return sharing_; }
     // The campaign trigger requests received so far.
     std::size_t triggerRequestCount() const;
 
@@ -84,6 +87,7 @@ private:
     FloorPlanEndpoint floorPlan_;
     AnalyticsCollectorEndpoint collector_{server_};
     MeasurementProtocolEndpoint measurementProtocol_{server_};
+    SharingEndpoint sharing_{appIdentifier_};
 };
 
 } // namespace samples

@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <ctime>
+#include <locale>
+#include <stdexcept>
+#include <string>
+
 namespace {
 
 using foundation::Date;
@@ -33,6 +39,27 @@ TEST(SharingSessionDateFormatter, WritesAndReadsServerTimestamps) {
         EXPECT_NEAR(read->timeIntervalSince1970(), c.seconds, 1e-4);
     }
     EXPECT_FALSE(OVSharingSession::dateFormatter().dateFromString("2025-06-15 15:06:40"));
+}
+
+// The machine's zone and locale have no say in server timestamps.
+TEST(SharingSessionDateFormatter, IgnoresTheMachinesZoneAndLocale) {
+    const char* oldZone = std::getenv("TZ");
+    const std::string savedZone = oldZone ? oldZone : "";
+    ::setenv("TZ", "Asia/Kathmandu", 1);
+    ::tzset();
+    const auto savedLocale = std::locale();
+    try {
+        std::locale::global(std::locale("C.UTF-8"));
+    } catch (const std::runtime_error&) {}
+    const auto text = OVSharingSession::dateFormatter().stringFromDate(Date(1'750'000'000.25));
+    const auto read = OVSharingSession::dateFormatter().dateFromString("2025-06-15T15:06:40.2500");
+    std::locale::global(savedLocale);
+    if (oldZone) ::setenv("TZ", savedZone.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+    EXPECT_EQ(text, "2025-06-15T15:06:40.2500");
+    ASSERT_TRUE(read);
+    EXPECT_DOUBLE_EQ(read->timeIntervalSince1970(), 1'750'000'000.25);
 }
 
 // Locations write and read their "timestamp" in the sharing service's form.
