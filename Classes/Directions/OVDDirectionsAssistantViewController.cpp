@@ -60,7 +60,8 @@ void OVDDirectionsAssistantViewController::buildConstraints() {
     for (const auto& constraint : ui::LayoutConstraint::constraintsWithVisualFormat(
              "H:|-(17)-[overviewButton]-(15)-[endRouteButton]-(17)-|", 0, {}, views))
         constraints.push_back(constraint);
-    constraints.push_back(overviewButton_->widthAnchor()->constraintEqualToAnchor(endRouteButton_->widthAnchor(), 1.0, 0));
+    constraints.push_back(
+        overviewButton_->widthAnchor()->constraintEqualToAnchor(endRouteButton_->widthAnchor(), 1.0, 0));
     constraints.push_back(endRouteButton_->centerYAnchor()->constraintEqualToAnchor(overviewButton_->centerYAnchor()));
     constraints.push_back(endRouteButton_->heightAnchor()->constraintEqualToAnchor(overviewButton_->heightAnchor()));
     ui::LayoutConstraint::activateConstraints(constraints);
