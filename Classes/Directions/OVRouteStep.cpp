@@ -2,11 +2,15 @@
 
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Location/OVClientLocationData.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/Locale.h"
+#include "Platform/Graphics/Font.h"
 
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -24,6 +28,13 @@ std::optional<double> mapUnitsPerMeter(const OVEditorKeyPtr& mapKey) {
     const auto entry = table.find(mapKey);
     if (entry == table.end() || !std::isfinite(entry->second) || entry->second <= 0) return std::nullopt;
     return entry->second;
+}
+
+graphics::TextAttributes distanceAttributes(double size) {
+    graphics::TextAttributes attributes;
+    attributes.font = graphics::Font::fontWithName("HelveticaNeue-Medium", size)
+                          .value_or(graphics::Font::systemFont(size, graphics::FontWeight::Medium));
+    return attributes;
 }
 
 } // namespace
@@ -59,6 +70,59 @@ graphics::Rect OVRouteStep::pathBoundsSafe() const {
 double OVRouteStep::estimatedUnitsPerMeter() const {
     if (distance_ > 0) return length(path_) / distance_;
     return mapUnitsPerMeter(mapKey_).value_or(0);
+}
+
+bool OVRouteStep::useMeters() const { return foundation::Locale::usesMetricSystem(); }
+
+double OVRouteStep::distanceForStepPercentage(double p) const {
+    const double metres = metersForStepPercentage(p);
+    return useMeters() ? metres : metres * FeetPerMeter;
+}
+
+std::string OVRouteStep::formattedNumberWithDistance(double d) const {
+    // "%.0f" rounds halves to the even neighbour; + 0.0 turns -0 into 0.
+    char digits[512];
+    std::snprintf(digits, sizeof digits, "%.0f", std::nearbyint(d) + 0.0);
+    const std::string text = digits;
+    const std::size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
+    if (text.find_first_not_of("0123456789", sign) != std::string::npos) return text;
+    std::string grouped = text.substr(0, sign);
+    const std::size_t count = text.size() - sign;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) grouped += ',';
+        grouped += text[sign + i];
+    }
+    return grouped;
+}
+
+std::string OVRouteStep::distanceStringWithUserStepPercentage(double p) const {
+    return formattedNumberWithDistance(distanceForStepPercentage(p));
+}
+
+std::string OVRouteStep::localizedDistanceFormatForRemainingDistance(double d) const {
+    const bool singular = std::round(d) <= 1;
+    if (useMeters()) return ErrorHelpers::localizedString(singular ? "%@ meter" : "%@ meters");
+    return ErrorHelpers::localizedString(singular ? "%@ foot" : "%@ feet");
+}
+
+std::string OVRouteStep::distanceStringForRemainingDistance(double d) const {
+    return d < 1 ? std::string("<1") : formattedNumberWithDistance(d);
+}
+
+graphics::AttributedText OVRouteStep::attributedDistanceString(double p) const {
+    const double d = distanceForStepPercentage(p);
+    const std::string number = distanceStringForRemainingDistance(d);
+    std::string text = localizedDistanceFormatForRemainingDistance(d);
+    if (const auto slot = text.find("%@"); slot != std::string::npos) text.replace(slot, 2, number);
+
+    const graphics::TextAttributes unit = distanceAttributes(35);
+    const std::size_t at = text.find(number);
+    if (at == std::string::npos) return graphics::AttributedText(text, unit);
+    graphics::AttributedText result;
+    if (at > 0) result.append(std::string_view(text).substr(0, at), unit);
+    result.append(number, distanceAttributes(39));
+    if (at + number.size() < text.size()) result.append(std::string_view(text).substr(at + number.size()), unit);
+    return result;
 }
 
 std::string OVRouteStep::description() const {

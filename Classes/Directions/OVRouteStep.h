@@ -3,6 +3,7 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
+#include "Platform/Graphics/AttributedText.h"
 #include "Platform/Graphics/Path.h"
 #include "Platform/Graphics/Rect.h"
 
@@ -54,6 +55,27 @@ public:
     double estimatedUnitsPerMeter() const;
     // The metres left when the fraction p of the step is walked.
     double metersForStepPercentage(double p) const { return (1 - p) * distance_; }
+
+    // Distances shown to the user are in metres when the user's locale
+    // measures in metric units, in feet otherwise.
+    bool useMeters() const;
+    // metersForStepPercentage in the display unit.
+    double distanceForStepPercentage(double p) const;
+    // `d` as a whole number (halves to the even neighbour), thousands
+    // grouped with ",".
+    std::string formattedNumberWithDistance(double d) const;
+    // The distance left in the display unit, without the unit.
+    std::string distanceStringWithUserStepPercentage(double p) const;
+    std::string distanceString() const { return distanceStringWithUserStepPercentage(0); }
+    // The translated "%@ meter", "%@ meters", "%@ foot" or "%@ feet": the
+    // singular when `d` (display unit) rounds, halves away from zero, to 1
+    // or less.
+    std::string localizedDistanceFormatForRemainingDistance(double d) const;
+    // "<1" below one unit, else formattedNumberWithDistance.
+    std::string distanceStringForRemainingDistance(double d) const;
+    // The distance text of a step card ("12 meters", "<1 foot"): the whole
+    // text in HelveticaNeue-Medium at 35 points, the number at 39.
+    graphics::AttributedText attributedDistanceString(double p) const;
 
     std::string description() const override;
 

@@ -8,9 +8,10 @@ namespace foundation {
 
 namespace {
 
-// Guards: overrideLanguages.
+// Guards: overrideLanguages, overrideMetric.
 std::mutex overrideMutex;
 std::vector<std::string> overrideLanguages;
+std::optional<bool> overrideMetric;
 
 std::string_view environment(const char* name) {
     const char* value = std::getenv(name);
@@ -53,6 +54,31 @@ std::vector<std::string> Locale::preferredLanguages() {
 void Locale::setPreferredLanguages(std::vector<std::string> languages) {
     std::lock_guard lock(overrideMutex);
     overrideLanguages = std::move(languages);
+}
+
+bool Locale::usesMetricSystem() {
+    {
+        std::lock_guard lock(overrideMutex);
+        if (overrideMetric) return *overrideMetric;
+    }
+    for (const char* variable : {"LC_ALL", "LC_MEASUREMENT", "LANG"}) {
+        const std::string_view name = environment(variable);
+        if (!name.empty()) return usesMetricSystemForLocaleName(name);
+    }
+    return true;
+}
+
+void Locale::setUsesMetricSystem(std::optional<bool> uses) {
+    std::lock_guard lock(overrideMutex);
+    overrideMetric = uses;
+}
+
+bool Locale::usesMetricSystemForLocaleName(std::string_view name) {
+    const std::string tag = tagOf(name);
+    const auto dash = tag.rfind('-');
+    if (dash == std::string::npos) return true;
+    const std::string_view region = std::string_view(tag).substr(dash + 1);
+    return region != "US" && region != "LR" && region != "MM";
 }
 
 std::vector<std::string> Locale::languagesFromEnvironment(std::string_view language, std::string_view lcAll,

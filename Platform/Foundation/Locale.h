@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,18 @@ public:
     // (empty means unset). Encodings and modifiers are dropped
     // ("de_AT.UTF-8@euro" is "de-AT"), "C" and "POSIX" mean "en", and
     // {"en"} stands in when nothing usable is set.
+    // Whether the user measures in metric units: the value set by
+    // setUsesMetricSystem, else what the first set of $LC_ALL,
+    // $LC_MEASUREMENT and $LANG names (see usesMetricSystemForLocaleName).
+    // Safe to call from any thread.
+    static bool usesMetricSystem();
+    // Replaces the environment's answer (hosts, tests); nullopt goes back to it.
+    static void setUsesMetricSystem(std::optional<bool> uses);
+    // US customary units for a locale of a region that uses them (United
+    // States, Liberia, Myanmar: "en_US.UTF-8", "my-MM"); metric for every
+    // other name, one without a region included ("C", "de").
+    static bool usesMetricSystemForLocaleName(std::string_view name);
+
     static std::vector<std::string> languagesFromEnvironment(std::string_view language, std::string_view lcAll,
                                                              std::string_view lcMessages, std::string_view lang);
 };

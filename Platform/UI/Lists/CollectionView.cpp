@@ -380,11 +380,14 @@ graphics::Rect CollectionView::mirrored(const graphics::Rect& rect) const {
 
 CollectionViewLayoutAttributesPtr
 CollectionView::fromLayout(const CollectionViewLayoutAttributesPtr& attributes) const {
-    if (!attributes || !flipsLayout()) return attributes;
-    auto flipped = attributes->copy();
-    const graphics::Point center = flipped->center();
-    flipped->setCenter({mirrorWidth() - center.x, center.y});
-    return flipped;
+    if (!attributes) return attributes;
+    // A copy: a layout may change its own attributes in place when it is
+    // prepared again, and the views must see that as a change.
+    auto copy = attributes->copy();
+    if (!flipsLayout()) return copy;
+    const graphics::Point center = copy->center();
+    copy->setCenter({mirrorWidth() - center.x, center.y});
+    return copy;
 }
 
 graphics::Point CollectionView::mirroredOffset(graphics::Point offset) const {

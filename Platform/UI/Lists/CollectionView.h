@@ -237,6 +237,7 @@ private:
     bool flipsLayout() const { return flipsLayout_; }
     double mirrorWidth() const { return mirrorWidth_; }
     graphics::Rect mirrored(const graphics::Rect& rect) const;
+    // A copy of the layout's attributes, mirrored where the layout is.
     CollectionViewLayoutAttributesPtr fromLayout(const CollectionViewLayoutAttributesPtr& attributes) const;
     graphics::Point mirroredOffset(graphics::Point offset) const;
 

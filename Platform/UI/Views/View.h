@@ -138,8 +138,9 @@ public:
     // transformed about the centre and placed at the centre.
     graphics::Rect frame() const;
     // Sets the centre to the rectangle's anchor point (its middle unless the
-    // layer's anchor point moved) and the bounds size to its size.
-    void setFrame(const graphics::Rect& frame);
+    // layer's anchor point moved) and the bounds size to its size. Views that
+    // react to a new frame override it and call this one.
+    virtual void setFrame(const graphics::Rect& frame);
     graphics::Rect bounds() const;
     void setBounds(const graphics::Rect& bounds);
     graphics::Point center() const;

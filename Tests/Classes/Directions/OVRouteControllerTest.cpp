@@ -6,6 +6,7 @@
 #include "Samples/EditorService/DirectionsEndpoint.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
 #include "Tests/Classes/Directions/DirectionsTestSupport.h"
+#include "Tests/Classes/Directions/RouteFollowingScene.h"
 #include "Tests/Classes/Directions/SampleServiceFixture.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -23,9 +24,6 @@ using directionstests::mapKey;
 using foundation::JSON;
 
 namespace {
-
-constexpr double UnitsPerMeter = samples::SampleEditorService::UnitsPerMeter;
-graphics::Point mapPoint(LKPoint metres) { return {metres.x * UnitsPerMeter, metres.y * UnitsPerMeter}; }
 
 // Everything the route controller tells, in order; user progress apart.
 struct Recorder : OVRouteControllerObserver {
@@ -63,81 +61,16 @@ const LKPoint kStart{2, 10};
 const LKPoint kCorner{20.5, 10};
 const LKPoint kOpenSpace{20.5, 16};
 
-class RouteFollowing : public directionstests::SampleServiceFixture {
+class RouteFollowing : public directionstests::RouteFollowingScene {
 protected:
     RouteFollowing() {
         OVDAnalyticsManager::sharedManager()->add(analytics);
-        locationController->setAppKey(appKey());
-        routeController->setLocationController(locationController);
         routeController->addObserver(recorder);
     }
-    ~RouteFollowing() override { routeController->setRoute(nullptr); }
 
-    // A route from the user's place to `to`, as the sample service answers.
-    OVRoutePtr requestRoute(LKPoint from, LKPoint to) {
-        auto request = std::make_shared<OVDirectionsRequest>();
-        request->setApp(appKey());
-        request->setSource(OVDirectionsSource::sourceWithCurrentLocation());
-        request->setDestination(OVDirectionsDestination::destinationWithMapKey(mapKey(), mapPoint(to)));
-        OVRoutePtr route;
-        bool answered = false;
-        request->buildRequest(
-            location(from),
-            [&](const JSON& reply) {
-                const auto response = OVDirectionsResponse::directionsResponseWithJSON(reply, request);
-                if (response->routes() && !response->routes()->empty()) route = response->routes()->front();
-                answered = true;
-            },
-            [&](const foundation::ErrorPtr&) { answered = true; });
-        waitFor([&] { return answered; });
-        return route;
-    }
     void follow(LKPoint from, LKPoint to) {
-        deliver(from);
-        const auto route = requestRoute(from, to);
-        ASSERT_NE(route, nullptr);
-        routeController->setRoute(route);
+        RouteFollowingScene::follow(from, to);
         recorder->events.clear();
-    }
-
-    OVLocationPtr location(LKPoint metres) const {
-        auto value = std::make_shared<OVLocation>();
-        value->setMapKey(mapKey());
-        value->setPoint(mapPoint(metres));
-        return value;
-    }
-    // The user's new place, as the location manager reports it (and keeps
-    // it as the application's last location).
-    void deliver(LKPoint metres) {
-        here = metres;
-        const auto value = location(metres);
-        OVLocationManager::cachedLastLocations()[appKey()] = value;
-        locationController->locationManager(*locationController->locationManager(), value);
-        waitForRerouteLocation();
-    }
-    // A reroute fetches the user's location on a background queue, which
-    // answers from real work (the application's data, its last location):
-    // the clock waits for it as the user's phone would not notice.
-    void waitForRerouteLocation() {
-        waitFor([&] {
-            const auto& operation = routeController->reroutingOperation();
-            return !operation || !operation->locationOperation() || operation->requestOperation();
-        });
-    }
-    // Walks the waypoints at walking pace on the clock, one position every
-    // half second.
-    void walk(const std::vector<samples::Waypoint>& waypoints) {
-        const samples::SimulatedWalk simulated = samples::WalkSimulator(floor).simulate(waypoints);
-        double last = simulated.path.front().timestamp;
-        deliver(simulated.path.front().point);
-        for (const LKPathPoint& point : simulated.path) {
-            if (point.timestamp - last < 0.5) continue;
-            advance(point.timestamp - last);
-            last = point.timestamp;
-            deliver(point.point);
-        }
-        advance(simulated.path.back().timestamp - last);
-        deliver(simulated.path.back().point);
     }
     void heading(double degrees) {
         device->deliverHeading(std::make_shared<location::Heading>(degrees, degrees, 5, clock->now()));
@@ -148,11 +81,7 @@ protected:
     }
 
     std::shared_ptr<AnalyticsRecorder> analytics = std::make_shared<AnalyticsRecorder>();
-    OVDAnalyticsManager::Scope analyticsScope{OVDAnalyticsManager::create()};
-    OVLocationControllerPtr locationController = OVLocationController::create();
-    OVRouteControllerPtr routeController = OVRouteController::create();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
-    LKPoint here{};
 };
 
 TEST_F(RouteFollowing, TheRouteOfTheSampleServiceTurnsRightAtTheOpenSpace) {

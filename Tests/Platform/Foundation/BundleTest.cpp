@@ -93,6 +93,24 @@ TEST(LocaleTest, SetLanguagesReplaceTheEnvironmentUntilCleared) {
     EXPECT_EQ(Locale::preferredLanguages(), fromEnvironment);
 }
 
+TEST(LocaleTest, MetricUnitsExceptWhereTheRegionMeasuresInFeet) {
+    struct Case {
+        const char* name;
+        bool metric;
+    };
+    for (const Case& c :
+         {Case{"en_US.UTF-8", false}, Case{"es-US", false}, Case{"en_LR", false}, Case{"my_MM.UTF-8@x", false},
+          Case{"en_GB.UTF-8", true}, Case{"de_DE", true}, Case{"en", true}, Case{"C.UTF-8", true}, Case{"POSIX", true},
+          Case{"", true}, Case{"/usr/lib/locale/en_US", true}}) {
+        EXPECT_EQ(Locale::usesMetricSystemForLocaleName(c.name), c.metric) << c.name;
+    }
+    const bool fromEnvironment = Locale::usesMetricSystem();
+    Locale::setUsesMetricSystem(!fromEnvironment);
+    EXPECT_EQ(Locale::usesMetricSystem(), !fromEnvironment);
+    Locale::setUsesMetricSystem(std::nullopt);
+    EXPECT_EQ(Locale::usesMetricSystem(), fromEnvironment);
+}
+
 // ---- .strings files
 
 TEST(StringsFileTest, ParsesEntriesCommentsAndEscapes) {

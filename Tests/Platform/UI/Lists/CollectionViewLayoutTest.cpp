@@ -84,6 +84,38 @@ public:
     double offset = 0;
 };
 
+// Cards one page wide whose attributes the layout keeps from one
+// preparation to the next and fades in place, as layouts that build their
+// geometry once do.
+class KeptCardsLayout : public ui::CollectionViewLayout {
+public:
+    void prepareLayout() override {
+        const auto view = collectionView();
+        const double page = view->bounds().width();
+        if (cards.empty()) {
+            for (int item = 0; item < view->numberOfItemsInSection(0); ++item) {
+                cards.push_back(CollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath({0, item}));
+                cards.back()->setFrame({item * page, 0, page, 100});
+            }
+        }
+        for (std::size_t item = 0; item < cards.size(); ++item)
+            cards[item]->setAlpha(std::max(0.0, 1 - std::abs(view->contentOffset().x / page - double(item))));
+    }
+    Size collectionViewContentSize() const override { return {cards.empty() ? 0 : cards.back()->frame().maxX(), 120}; }
+    std::vector<CollectionViewLayoutAttributesPtr> layoutAttributesForElementsInRect(const Rect& rect) const override {
+        std::vector<CollectionViewLayoutAttributesPtr> elements;
+        for (const auto& card : cards)
+            if (card->frame().intersects(rect)) elements.push_back(card);
+        return elements;
+    }
+    CollectionViewLayoutAttributesPtr layoutAttributesForItemAtIndexPath(const IndexPath& path) const override {
+        return path.row < int(cards.size()) ? cards[std::size_t(path.row)] : nullptr;
+    }
+    bool shouldInvalidateLayoutForBoundsChange(const Rect&) const override { return true; }
+
+    std::vector<CollectionViewLayoutAttributesPtr> cards;
+};
+
 // Five cards in a strip 200 wide.
 class CollectionViewLayoutTest : public uitests::CollectionViewFixture {
 protected:
@@ -364,4 +396,19 @@ TEST_F(CollectionViewLayoutTest, AFlickDeceleratesToTheCardTheLayoutNamesInEithe
         EXPECT_EQ(collectionView->cellForItemAtIndexPath({0, 1})->alpha(), 1);
         EXPECT_TRUE(collectionView->indexPathsForSelectedItems().empty());
     }
+}
+
+TEST_F(CollectionViewLayoutTest, ALayoutThatChangesItsAttributesInPlaceMovesTheViews) {
+    const auto kept = std::make_shared<KeptCardsLayout>();
+    collectionView->setCollectionViewLayout(kept);
+    show(source->numbered({3}));
+    scrollTo({50, 0});
+    const auto first = collectionView->cellForItemAtIndexPath({0, 0});
+    const auto second = collectionView->cellForItemAtIndexPath({0, 1});
+    ASSERT_TRUE(first && second);
+    EXPECT_DOUBLE_EQ(first->alpha(), 0.75);
+    EXPECT_DOUBLE_EQ(second->alpha(), 0.25);
+    scrollTo({100, 0});
+    EXPECT_DOUBLE_EQ(first->alpha(), 0.5);
+    EXPECT_DOUBLE_EQ(second->alpha(), 0.5);
 }

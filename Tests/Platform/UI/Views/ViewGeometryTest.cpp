@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <vector>
 
 using graphics::AffineTransform;
 using graphics::Point;
@@ -101,6 +102,27 @@ TEST(ViewGeometryTest, SettingTheFrameSetsCenterAndBoundsSize) {
     EXPECT_EQ(view->center(), (Point{50, 25}));
     EXPECT_EQ(view->bounds().size, (graphics::Size{100, 50}));
     expectNear(view->frame(), {25, -25, 50, 100});
+}
+
+// A view that keeps every frame it was given, as views that follow their
+// frame do.
+class FrameKeepingView : public View {
+public:
+    using View::View;
+    void setFrame(const Rect& frame) override {
+        View::setFrame(frame);
+        frames.push_back(frame);
+    }
+    std::vector<Rect> frames;
+};
+
+TEST(ViewGeometryTest, ANewFrameReachesTheSubclassWhoeverSetsIt) {
+    const auto view = std::make_shared<FrameKeepingView>(Rect{0, 0, 10, 10});
+    EXPECT_TRUE(view->frames.empty()) << "not while it is made";
+    View& plain = *view;
+    plain.setFrame({1, 2, 3, 4});
+    EXPECT_EQ(view->frames, (std::vector<Rect>{{1, 2, 3, 4}}));
+    EXPECT_EQ(view->frame(), (Rect{1, 2, 3, 4}));
 }
 
 TEST(ViewGeometryTest, ConvertsThroughZoomedAndRotatedAncestors) {
