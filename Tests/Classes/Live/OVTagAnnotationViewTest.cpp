@@ -5,9 +5,11 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/ImageContext.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Layers/Renderer.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -118,6 +120,21 @@ TEST_F(TagMarker, AnotherTagClearsThePictureAtOnceAndShowsThePinUntilItsOwnLoads
     EXPECT_FALSE(marker->iconView()->isHidden());
     EXPECT_TRUE(marker->imageView()->isHidden());
     gate->open();
+}
+
+TEST_F(TagMarker, PinAndPictureAsDrawn) {
+    auto canvas = std::make_shared<ui::View>(graphics::Rect{0, 0, 140, 80});
+    canvas->setBackgroundColor(graphics::Color{0.85, 0.87, 0.9, 1});
+    auto pin = OVTagAnnotationView::create(tag(std::nullopt), "OVTag");
+    auto picture = markerWithPicture();
+    for (const auto& [marker, x] : {std::pair{pin, 35.0}, std::pair{picture, 100.0}}) {
+        marker->layoutSubviews();
+        marker->setCenter({x, 40});
+        canvas->addSubview(marker);
+    }
+    const auto image = ui::Renderer(2).renderView(*canvas);
+    ASSERT_NE(image, nullptr);
+    EXPECT_SNAPSHOT(*image, "tag_markers", 12);
 }
 
 TEST_F(TagMarker, RefusesAnnotationsThatAreNoTags) {
