@@ -243,14 +243,17 @@ SocketIOMessagePtr SocketIOConnection::parseSocketMessage(const std::string& fra
                                              eventType);
 }
 
+// A WebSocket this connection replaced may still report; it is not heard.
+bool SocketIOConnection::isStale(const net::WebSocket& socket) const { return socket_ && &socket != socket_.get(); }
+
 void SocketIOConnection::websocketDidConnect(net::WebSocket& socket) {
-    if (&socket != socket_.get()) return;
+    if (isStale(socket)) return;
     log(SIOLog::Verbose, socket.description());
     sendMessage("probe", 2);
 }
 
 void SocketIOConnection::websocketDidDisconnect(net::WebSocket& socket, foundation::ErrorPtr error) {
-    if (&socket != socket_.get()) return;
+    if (isStale(socket)) return;
     auto keepAlive = weak_from_this().lock();
     log(SIOLog::Verbose, "Socket disconnected: " + socket.description() +
                              " error: " + (error ? error->description() : std::string("(null)")));
@@ -263,7 +266,7 @@ void SocketIOConnection::websocketDidDisconnect(net::WebSocket& socket, foundati
 }
 
 void SocketIOConnection::websocketDidReceiveMessage(net::WebSocket& socket, const std::string& text) {
-    if (&socket != socket_.get()) return;
+    if (isStale(socket)) return;
     auto keepAlive = weak_from_this().lock();
     log(SIOLog::Verbose, socket.description() + ": " + shown(text));
     auto message = parseSocketMessage(text);

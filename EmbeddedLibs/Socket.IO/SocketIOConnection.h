@@ -121,6 +121,7 @@ public:
     void websocketDidReceiveData(net::WebSocket& socket, const foundation::Data& data) override;
 
 private:
+    bool isStale(const net::WebSocket& socket) const;
     void emit(const std::string& event, SocketIOPacketType packetType, SocketIOEventType eventType,
               const std::vector<foundation::JSON>& items);
     bool parseConnectionMessage(const std::string& frame);
