@@ -6,7 +6,9 @@
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
+#include "Classes/Kit/OVSocketIOLogBridge.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
+#include "EmbeddedLibs/Socket.IO/SIOLog.h"
 #include "controls/Helpers/OVDPlacemarkImageGeneratorCoreBridge.h"
 
 #include <memory>
@@ -40,4 +42,7 @@ void OVKitServices::install() {
     // starts with gives way to OVLog, another installed on purpose stays.
     if (const auto& log = *OAILog::shared(); typeid(log) == typeid(OAILog))
         OAILog::install(std::make_shared<OVAnalyticsOAILog>());
+    // The same for the Socket.IO client's log.
+    if (const auto& log = *SIOLog::shared(); typeid(log) == typeid(SIOLog))
+        SIOLog::install(std::make_shared<OVSocketIOLogBridge>());
 }

@@ -9,6 +9,7 @@
 //   OVPlacemarkImageProvider  (Core)  <- OVDPlacemarkImageGeneratorCoreBridge (controls/Helpers)
 //   OVDAnalyticsSubjectReader (Analytics) <- OVAnalyticsSubjectReaderBridge (Kit)
 //   OAILog                    (OAI)   <- OVAnalyticsOAILog (Analytics), in place of the console log
+//   SIOLog                    (Socket.IO) <- OVSocketIOLogBridge (Kit), in place of the console log
 //
 // A host calls install() once at launch, before Orvane::configure:
 //

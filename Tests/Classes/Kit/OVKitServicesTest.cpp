@@ -13,7 +13,9 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Resources/OVResources.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
+#include "Classes/Kit/OVSocketIOLogBridge.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
+#include "EmbeddedLibs/Socket.IO/SIOLog.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"
 #include "Tests/Support/KitResources.h"
@@ -112,6 +114,7 @@ protected:
     OVPlacemarkImageProvider::Slot::Scope badgeSlot;
     OVDAnalyticsSubjectReader::Slot::Scope readerSlot;
     OAILog::Scope measurementProtocolLog;
+    SIOLog::Scope socketIOLog;
     Orvane::SharedConfig::Scope unconfigured;
     OVDomainConfigObserver::Slot::Scope domainObserver;
     std::shared_ptr<OVEditorRequestManager> savedClient = OVEditorRequestManager::manager();
@@ -129,6 +132,7 @@ TEST_F(KitServices, InstallWiresEveryServiceOnce) {
     EXPECT_NE(std::dynamic_pointer_cast<OVAnalyticsSubjectReaderBridge>(OVDAnalyticsSubjectReader::Slot::shared()),
               nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<OVAnalyticsOAILog>(OAILog::shared()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<OVSocketIOLogBridge>(SIOLog::shared()), nullptr);
 
     OVKitServices::install();
     EXPECT_EQ(OVAnalyticsSetup::installed(), analytics) << "a second call changes nothing";

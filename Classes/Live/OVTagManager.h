@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Classes/Live/OVDTagSubscription.h"
+#include "Classes/Live/OVTagManagerDelegate.h"
+#include "EmbeddedLibs/Socket.IO/SocketIOConnection.h"
+#include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/Object.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The live stream of asset-tag positions of one location. It keeps one
+// Socket.IO connection to the tag service, joins the namespace
+// "/locations", authenticates with the token of the REST client's token
+// middleware (or the configuration's application token), subscribes to the
+// tags its subscriptions choose and turns the service's "assets",
+// "asset_update" and "asset_delete" events into tags for its delegate.
+//
+// The token is sent only over TLS, or in clear to a loopback host; over
+// any other connection the manager logs an error and stays
+// unauthenticated. A stopped manager that is started again authenticates
+// afresh. Main thread only.
+class OVTagManager : public foundation::Object {
+public:
+    using Subscriptions = std::vector<OVDTagSubscriptionPtr>;
+
+    // A manager with no connection yet; the first setTagSubscriptions makes it.
+    static std::shared_ptr<OVTagManager> tagManagerForLocationID(std::string locationID,
+                                                                 std::weak_ptr<OVTagManagerDelegate> delegate);
+    ~OVTagManager() override;
+
+    const std::string& locationID() const { return locationID_; }
+    void setLocationID(std::string locationID) { locationID_ = std::move(locationID); }
+    std::weak_ptr<OVTagManagerDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<OVTagManagerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    const std::optional<Subscriptions>& tagSubscriptions() const { return tagSubscriptions_; }
+    // Nothing when the list holds the same subscription objects in the same
+    // order as the stored one. Otherwise, while connected, unsubscribes every
+    // old subscription; then stores the list, makes the connection on the
+    // first call (connecting it unless the list is none), registers the
+    // event handlers and subscribes every new subscription.
+    void setTagSubscriptions(std::optional<Subscriptions> subscriptions);
+
+    // Connects again (with fresh handlers, unauthenticated); nothing while
+    // there is no connection.
+    void startUpdatingTags();
+    // Closes the connection: no more events, no reconnection.
+    void stopUpdatingTags();
+
+    // The connection's base address: the tag service's base address (the
+    // shared configuration's tagsURL) followed by
+    // "/streams/v1beta1/tracking/websocket". A host that runs its own tag
+    // service sets another before the first setTagSubscriptions.
+    std::string streamURL() const;
+    void setStreamURL(std::optional<std::string> url) { streamURL_ = std::move(url); }
+
+    // The connection; none before the first setTagSubscriptions.
+    const SocketIOConnectionPtr& socket() const { return socket_; }
+    bool isAuthenticated() const { return authenticated_; }
+    // The items of the "authenticate" message, read afresh at every call:
+    // {"token", "locationID"}, or {"authentication": {"token",
+    // "user_email", "user_type"}, "user_domain" (when known), "locationID"}
+    // for a token middleware with user headers. Empty without a token.
+    std::vector<foundation::JSON> authenticationItems() const;
+    // Whether the token may travel to `url`: https and wss everywhere,
+    // http and ws only to a loopback host.
+    static bool mayAuthenticateOver(const std::string& url);
+
+private:
+    OVTagManager(std::string locationID, std::weak_ptr<OVTagManagerDelegate> delegate);
+
+    void configureSocket();
+    void registerHandlers();
+    void authenticate();
+    void subscribeToSubscriptions();
+    void tagsLoaded(const std::optional<foundation::JSON>& data);
+    void tagUpdated(const std::optional<foundation::JSON>& data);
+    void tagRemoved(const std::optional<foundation::JSON>& data);
+    // The subscription's item: the location merged with its subscribe key.
+    foundation::JSON itemFor(const OVDTagSubscription& subscription) const;
+
+    std::string locationID_;
+    std::weak_ptr<OVTagManagerDelegate> delegate_;
+    std::optional<Subscriptions> tagSubscriptions_;
+    std::optional<std::string> streamURL_;
+    SocketIOConnectionPtr socket_;
+    bool authenticated_ = false;
+};
+
+using OVTagManagerPtr = std::shared_ptr<OVTagManager>;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Classes/Live/OVTag.h"
+
+#include <vector>
+
+class OVTagManager;
+
+// What a tag manager tells its owner about the streamed tags; every member
+// has a default that does nothing.
+class OVTagManagerDelegate {
+public:
+    virtual ~OVTagManagerDelegate() = default;
+
+    // The tags of an "assets" batch, in the service's order.
+    virtual void tagManagerDidLoadTags(OVTagManager& manager, const std::vector<OVTagPtr>& tags) {
+        (void)manager;
+        (void)tags;
+    }
+    // A tag moved or changed ("asset_update").
+    virtual void tagManagerDidUpdateTag(OVTagManager& manager, const OVTagPtr& tag) {
+        (void)manager;
+        (void)tag;
+    }
+    // A tag left the stream ("asset_delete").
+    virtual void tagManagerDidRemoveTag(OVTagManager& manager, const OVTagPtr& tag) {
+        (void)manager;
+        (void)tag;
+    }
+};

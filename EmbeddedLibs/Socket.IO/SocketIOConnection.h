@@ -1,0 +1,157 @@
+#pragma once
+
+#include "EmbeddedLibs/Socket.IO/SocketIOConnectionDelegate.h"
+#include "EmbeddedLibs/Socket.IO/SocketIOMessage.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/Timer.h"
+#include "Platform/Network/WebSocket.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern const char* const SIOLoggerDomain;               // "Socket.IO"
+extern const char* const SocketIOConnectEvent;          // "connect"
+extern const char* const SocketIONamespaceConnectEvent; // "namespaceConnect" (never raised)
+extern const char* const SocketIODisconnectEvent;       // "disconnect"
+extern const char* const SocketIOErrorEvent;            // "error"
+extern const char* const SocketIOReconnectAttemptEvent; // "reconnectAttempt" (never raised)
+extern const char* const SocketIOReconnectEvent;        // "reconnect" (never raised)
+extern const char* const SocketIOErrorDomain;           // "SocketIOErrorDomain"
+
+enum SocketIOErrorCode : long {
+    // A ping went unanswered for the ping time-out.
+    SocketIOErrorPingTimeout = 0,
+    // connect() found the reconnection counter at its maximum.
+    SocketIOErrorMaximumReconnectAttempts = 1,
+    // The server's open packet was missing or unusable.
+    SocketIOErrorInvalidOpenPacket = 2,
+};
+
+// A Socket.IO client speaking the Engine.IO revision in which the client
+// sends the pings (no protocol revision parameter in the address; a
+// socket.io 4 server needs allowEIO3), over one WebSocket.
+//
+// It reads the server's open packet (connection id, ping interval and
+// time-out), pings at the server's interval and gives up the connection
+// when a pong does not come within the time-out, joins one namespace,
+// sends events with JSON arguments and raises received events to its
+// delegate and to handlers by event name. After a loss it reconnects at
+// once, at most maxReconnectAttempts() times in a row. Only a valid open
+// packet (a connection id and positive ping values) marks the connection
+// connected; any other frame read as an open packet raises "error" with
+// SocketIOErrorInvalidOpenPacket and closes the WebSocket, which counts as
+// a loss. Received binary frames are only logged.
+//
+// Main thread only; the WebSocket delivers on the main queue and the
+// timers run on the main run loop (foundation Clock).
+class SocketIOConnection : public net::WebSocketDelegate, public std::enable_shared_from_this<SocketIOConnection> {
+public:
+    // Takes the event's argument array, or nullopt.
+    using Handler = std::function<void(const std::optional<foundation::JSON>& data)>;
+    using HandlerTable = std::map<std::string, std::vector<Handler>>;
+
+    static std::shared_ptr<SocketIOConnection> socketWithURL(const std::string& url);
+    // `url` is the base address (http, https, ws or wss); the connection
+    // opens <url>/socket.io/?transport=websocket&b64=1.
+    explicit SocketIOConnection(const std::string& url);
+    ~SocketIOConnection() override;
+
+    const HandlerTable& eventHandlers() const { return eventHandlers_; }
+    std::shared_ptr<SocketIOConnectionDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SocketIOConnectionDelegate> delegate) { delegate_ = std::move(delegate); }
+    bool shouldReconnect() const { return shouldReconnect_; }
+    void setShouldReconnect(bool shouldReconnect) { shouldReconnect_ = shouldReconnect; }
+    long reconnectAttempts() const { return reconnectAttempts_; }
+    void setReconnectAttempts(long attempts) { reconnectAttempts_ = attempts; }
+    long maxReconnectAttempts() const { return maxReconnectAttempts_; }
+    void setMaxReconnectAttempts(long attempts) { maxReconnectAttempts_ = attempts; }
+    // "<namespace>#<sid>"; nullopt while there is no sid.
+    std::optional<std::string> socketID() const;
+    bool connected() const { return connected_; }
+    bool connecting() const { return connecting_; }
+
+    // The connection id of the last valid open packet; nullopt before one
+    // and after disconnect().
+    const std::optional<std::string>& sid() const { return sid_; }
+    // The connection base: the base address, "/" and "socket.io/".
+    const std::string& url() const { return url_; }
+    const std::string& currentNamespace() const { return currentNamespace_; }
+    // The server's ping values in milliseconds; 0 before a valid open packet.
+    long pingInterval() const { return pingInterval_; }
+    long pingTimeout() const { return pingTimeout_; }
+    // The current WebSocket, or nullptr before the first connect().
+    const net::WebSocketPtr& socket() const { return socket_; }
+    // The configuration of the WebSockets the connection opens (proxy,
+    // time-outs, extra trust anchors).
+    const net::WebSocketConfiguration& webSocketConfiguration() const { return webSocketConfiguration_; }
+    void setWebSocketConfiguration(net::WebSocketConfiguration configuration);
+
+    // Opens or reopens the WebSocket, or gives up with
+    // SocketIOErrorMaximumReconnectAttempts when the counter is at the
+    // maximum.
+    void connect();
+    // Tears the connection down for good: handlers and delegate are
+    // dropped, no reconnection, timers cancelled.
+    void disconnect();
+    void joinNameSpace(const std::string& name);
+    // Appends `handler` to the event's list (nothing for an empty handler).
+    void on(const std::string& event, Handler handler);
+    void removeHandlersForEvent(const std::string& event);
+    void removeAllHandlers();
+    void emitEvent(const std::string& event, const std::vector<foundation::JSON>& items);
+    // Sends a raw Engine.IO packet: the packet type in decimal followed by
+    // `message`, then each element of `data` as a binary frame.
+    void sendMessage(const std::string& message, SocketIOPacketType packetType,
+                     const std::optional<std::vector<foundation::Data>>& data = std::nullopt);
+
+    // Reads one text frame (nullptr when it has no packet type or belongs
+    // to another namespace). A namespace-connect frame moves
+    // currentNamespace().
+    SocketIOMessagePtr parseSocketMessage(const std::string& frame);
+
+    // net::WebSocketDelegate
+    void websocketDidConnect(net::WebSocket& socket) override;
+    void websocketDidDisconnect(net::WebSocket& socket, foundation::ErrorPtr error) override;
+    void websocketDidReceiveMessage(net::WebSocket& socket, const std::string& text) override;
+    void websocketDidReceiveData(net::WebSocket& socket, const foundation::Data& data) override;
+
+private:
+    bool isStale(const net::WebSocket& socket) const;
+    void emit(const std::string& event, SocketIOPacketType packetType, SocketIOEventType eventType,
+              const std::vector<foundation::JSON>& items);
+    bool parseConnectionMessage(const std::string& frame);
+    void rejectOpenPacket();
+    void notifyOfEvent(const std::string& event, const std::optional<foundation::JSON>& data,
+                       const SocketIOEventError& error);
+    void setConnected(bool connected);
+    void setupTimers();
+    void cleanupTimers();
+    void resetPingTimer();
+    void resetTimeoutTimer();
+    void pingIntervalTimerTick(foundation::Timer& timer);
+    void pingTimeoutTimerTick(foundation::Timer& timer);
+
+    std::string url_;
+    std::string currentNamespace_ = "/";
+    std::optional<std::string> sid_;
+    net::WebSocketPtr socket_;
+    net::WebSocketConfiguration webSocketConfiguration_;
+    std::weak_ptr<SocketIOConnectionDelegate> delegate_;
+    HandlerTable eventHandlers_;
+    bool shouldReconnect_ = true;
+    long reconnectAttempts_ = 0;
+    long maxReconnectAttempts_ = 3;
+    bool connected_ = false;
+    bool connecting_ = false;
+    long pingInterval_ = 0;
+    long pingTimeout_ = 0;
+    foundation::TimerPtr pingIntervalTimer_;
+    foundation::TimerPtr pingTimeoutTimer_;
+};
+
+using SocketIOConnectionPtr = std::shared_ptr<SocketIOConnection>;

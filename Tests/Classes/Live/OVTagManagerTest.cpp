@@ -1,0 +1,222 @@
+// The tag stream's own logic, without a server: what it would send is read
+// from the Socket.IO client's log of written frames (a connection that was
+// never opened writes nothing and logs every frame).
+#include "Classes/Live/OVTagManager.h"
+
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVTokenAuthMiddleware.h"
+#include "Classes/Live/OVDMapTagSubscription.h"
+#include "Classes/Live/OVDTagLabelSubscription.h"
+#include "EmbeddedLibs/Socket.IO/SIOLog.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using foundation::JSON;
+
+// Keeps the frames the connection writes.
+class WrittenFrames : public SIOLog {
+public:
+    std::vector<std::string> frames() const {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+    // The frames that carry `event`.
+    std::vector<JSON> itemsOf(const std::string& event) const {
+        std::vector<JSON> result;
+        for (const auto& frame : frames()) {
+            const auto body = frame.find('[');
+            if (body == std::string::npos) continue;
+            const JSON array = JSON::parse(frame.substr(body), nullptr, false);
+            if (array.is_array() && array.size() == 2 && array[0] == event) result.push_back(array[1]);
+        }
+        return result;
+    }
+
+protected:
+    void write(Level, const std::string& message) override {
+        static const std::string prefix = "Writing String to Socket: ";
+        if (message.rfind(prefix, 0) != 0) return;
+        std::lock_guard lock(mutex_);
+        frames_.push_back(message.substr(prefix.size()));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> frames_;
+};
+
+class TagStreamLogic : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Orvane::resetForTesting();
+        OVEditorRequestManager::setManager(OVEditorRequestManager::create("https://edit.orvane.example"));
+    }
+    void TearDown() override { Orvane::resetForTesting(); }
+
+    void configureWithToken(std::optional<std::string> token) {
+        auto config = std::make_shared<OVConfig>();
+        config->setApplicationToken(std::move(token));
+        Orvane::configure(config);
+        OVEditorRequestManager::setManager(OVEditorRequestManager::create("https://edit.orvane.example"));
+    }
+    void addTokenMiddleware(std::string token, std::optional<OVAuthenticationMiddleware::Headers> headers) {
+        OVEditorRequestManager::manager()->addMiddleware(
+            OVTokenAuthMiddleware::bearerTokenAuthMiddlewareWithToken(std::move(token), std::move(headers), "api"));
+    }
+    // A manager whose connection exists but was never opened, standing in
+    // the namespace "/locations" when the service's namespace connect arrives.
+    OVTagManagerPtr managerOnLocations(const std::string& streamURL) {
+        auto manager = OVTagManager::tagManagerForLocationID("venue-1", {});
+        manager->setStreamURL(streamURL);
+        manager->setTagSubscriptions(std::nullopt);
+        manager->socket()->parseSocketMessage("40/locations");
+        raise(*manager, "connect", JSON::array({"/locations"}));
+        return manager;
+    }
+    static void raise(OVTagManager& manager, const std::string& event, const JSON& data) {
+        const auto handlers = manager.socket()->eventHandlers().at(event);
+        for (const auto& handler : handlers) handler(data);
+    }
+
+    OVEditorRequestManager::Scope clientScope;
+    std::shared_ptr<WrittenFrames> written = std::make_shared<WrittenFrames>();
+    SIOLog::Scope logScope{written};
+    testsupport::LogCapture logs;
+};
+
+TEST_F(TagStreamLogic, AuthenticationItemsComeFromTheTokenMiddlewareOrTheConfiguration) {
+    using Headers = OVAuthenticationMiddleware::Headers;
+    const struct {
+        const char* what;
+        std::optional<std::string> appToken;
+        std::optional<Headers> headers; // a token middleware "user-token" with these, when set
+        bool middleware;
+        JSON expected;
+    } cases[] = {
+        {"application token", "app-token", std::nullopt, false, {{"token", "app-token"}, {"locationID", "venue-1"}}},
+        {"middleware without user headers",
+         "app-token",
+         std::nullopt,
+         true,
+         {{"token", "user-token"}, {"locationID", "venue-1"}}},
+        {"user headers with a domain",
+         std::nullopt,
+         Headers{{"User-Email", "a@b.example"}, {"User-Type", "staff"}, {"User-Domain", "b.example"}},
+         true,
+         {{"authentication", {{"token", "user-token"}, {"user_email", "a@b.example"}, {"user_type", "staff"}}},
+          {"user_domain", "b.example"},
+          {"locationID", "venue-1"}}},
+        {"user headers without a domain",
+         std::nullopt,
+         Headers{{"User-Email", "a@b.example"}, {"User-Type", "staff"}},
+         true,
+         {{"authentication", {{"token", "user-token"}, {"user_email", "a@b.example"}, {"user_type", "staff"}}},
+          {"locationID", "venue-1"}}},
+        {"user headers without a type", "app-token", Headers{{"User-Email", "a@b.example"}}, true, nullptr},
+        {"no token anywhere", std::nullopt, std::nullopt, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Orvane::resetForTesting();
+        configureWithToken(c.appToken);
+        if (c.middleware) addTokenMiddleware("user-token", c.headers);
+        const auto manager = OVTagManager::tagManagerForLocationID("venue-1", {});
+        const auto items = manager->authenticationItems();
+        if (c.expected.is_null()) {
+            EXPECT_TRUE(items.empty());
+        } else {
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0], c.expected);
+        }
+    }
+    EXPECT_EQ(logs.countContaining("OVTagManager: Unrecognized secondaryHeaders in token middleware."), 1u);
+}
+
+// The token goes out only over TLS or to this machine: a stream address in
+// clear text to another host gets an ERROR line and no "authenticate".
+TEST_F(TagStreamLogic, TheTokenTravelsOnlyOverTLSOrToLoopback) {
+    configureWithToken("app-token");
+    const struct {
+        const char* url;
+        bool sent;
+    } cases[] = {
+        {"https://tags.orvane.example/streams/v1beta1/tracking/websocket", true},
+        {"wss://tags.orvane.example", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost:8080", true},
+        {"http://[::1]:8080", true},
+        {"http://tags.orvane.example/streams/v1beta1/tracking/websocket", false},
+        {"ws://10.0.0.5:8080", false},
+        {"http://127.0.0.1.example.com", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto before = written->itemsOf("authenticate").size();
+        const auto refusalsBefore = logs.countContaining("will not send its token over a connection without TLS");
+        managerOnLocations(c.url);
+        EXPECT_EQ(written->itemsOf("authenticate").size() - before, c.sent ? 1u : 0u);
+        EXPECT_EQ(logs.countContaining("will not send its token over a connection without TLS") - refusalsBefore,
+                  c.sent ? 0u : 1u);
+    }
+}
+
+TEST_F(TagStreamLogic, TheDefaultAddressIsTheTagServiceOfTheConfiguredDomain) {
+    configureWithToken("app-token");
+    const auto manager = OVTagManager::tagManagerForLocationID("venue-1", {});
+    EXPECT_EQ(manager->streamURL(),
+              Orvane::sharedConfig()->domainConfig()->tagsURL() + "/streams/v1beta1/tracking/websocket");
+    manager->setTagSubscriptions(std::nullopt);
+    EXPECT_EQ(manager->socket()->url(), manager->streamURL() + "/socket.io/");
+    EXPECT_FALSE(manager->socket()->socket()) << "no subscriptions yet: not connecting";
+}
+
+TEST_F(TagStreamLogic, ConnectJoinsFirstThenAuthenticatesThenSubscribesWithTheLocationMerged) {
+    configureWithToken("app-token");
+    const auto floor = OVDMapTagSubscription::subscriptionWithIdentifier("floor-1");
+    const auto label = OVDTagLabelSubscription::subscriptionWithIdentifier("fragile");
+    const auto manager = OVTagManager::tagManagerForLocationID("venue-1", {});
+    manager->setStreamURL("https://tags.orvane.example");
+    manager->setTagSubscriptions(std::nullopt);
+    manager->setTagSubscriptions(OVTagManager::Subscriptions{floor, label});
+    const auto subscribedEarly = written->itemsOf("subscribe").size();
+    EXPECT_EQ(subscribedEarly, 2u) << "sent at once; the unopened connection drops them";
+
+    // The namespace connect for "/" only asks to join "/locations".
+    raise(*manager, "connect", JSON::array({"/"}));
+    EXPECT_TRUE(written->itemsOf("authenticate").empty());
+
+    manager->socket()->parseSocketMessage("40/locations");
+    raise(*manager, "connect", JSON::array({"/locations"}));
+    ASSERT_EQ(written->itemsOf("authenticate").size(), 1u);
+    EXPECT_FALSE(manager->isAuthenticated());
+    raise(*manager, "authenticated", JSON::array());
+    EXPECT_TRUE(manager->isAuthenticated());
+    const auto subscribed = written->itemsOf("subscribe");
+    ASSERT_EQ(subscribed.size(), 4u);
+    EXPECT_EQ(subscribed[2], (JSON{{"locationID", "venue-1"}, {"mapID", "floor-1"}}));
+    EXPECT_EQ(subscribed[3], (JSON{{"locationID", "venue-1"}, {"labelID", "fragile"}}));
+
+    // Authenticated: a later connect subscribes without a new authentication.
+    raise(*manager, "connect", JSON::array({"/locations"}));
+    EXPECT_EQ(written->itemsOf("authenticate").size(), 1u);
+    EXPECT_EQ(written->itemsOf("subscribe").size(), 6u);
+    raise(*manager, "disconnect", JSON());
+    EXPECT_FALSE(manager->isAuthenticated());
+
+    // The same subscription objects again: nothing is sent.
+    manager->setTagSubscriptions(OVTagManager::Subscriptions{floor, label});
+    EXPECT_EQ(written->itemsOf("subscribe").size(), 6u);
+}
+
+} // namespace

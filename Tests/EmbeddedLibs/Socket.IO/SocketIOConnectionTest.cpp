@@ -1,0 +1,277 @@
+// The Socket.IO client against a scripted Engine.IO peer: the opening
+// exchange, namespaces and events, open packets that must not open the
+// connection, the bound on reconnection and the ping time-out on the manual
+// clock.
+
+#include "EmbeddedLibs/Socket.IO/SocketIOConnection.h"
+
+#include "EmbeddedLibs/Socket.IO/SocketIO.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Error.h"
+#include "Samples/EditorService/ScriptedWebSocketPeer.h"
+#include "Tests/EmbeddedLibs/Socket.IO/SocketIOTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace socketiotest {
+namespace {
+
+using samples::ScriptedWebSocketPeer;
+using Connection = ScriptedWebSocketPeer::Connection;
+using foundation::JSON;
+
+const std::string kOpenPacket = R"(0{"sid":"abc","upgrades":[],"pingInterval":25000,"pingTimeout":20000})";
+
+// An Engine.IO server of the client's revision: it sends `openPacket` and
+// `afterOpen`, answers the probe, pings (unless told not to) and namespace
+// joins, and echoes events. After each pong it sends an event, so that a
+// test knows the pong has been read before it moves the clock.
+struct EngineScript {
+    std::string openPacket = kOpenPacket;
+    std::vector<std::string> afterOpen = {"40"};
+    bool answerPings = true;
+
+    void operator()(Connection& connection) const {
+        connection.sendText(openPacket);
+        for (const auto& frame : afterOpen) connection.sendText(frame);
+        while (auto frame = connection.receive()) {
+            const auto& text = frame->payload;
+            if (frame->opcode == ScriptedWebSocketPeer::Close) {
+                connection.sendFrame(ScriptedWebSocketPeer::Close, text);
+                return;
+            }
+            if (text == "2probe") {
+                if (connection.sendText("3probe")) connection.sendText(R"(42["probe answered"])");
+            } else if (text == "2" && answerPings) {
+                // The event tells the test that the pong went out before it.
+                if (connection.sendText("3")) connection.sendText(R"(42["pong sent"])");
+            } else if (text.starts_with("40/")) connection.sendText(text + ",");
+            else if (text.starts_with("42")) connection.sendText(text);
+        }
+    }
+};
+
+class SocketIOConnectionTest : public ::testing::Test {
+protected:
+    std::shared_ptr<SocketIOConnection> makeConnection(const std::string& base) {
+        auto connection = SocketIOConnection::socketWithURL(base);
+        net::WebSocketConfiguration configuration;
+        configuration.proxy = "";
+        connection->setWebSocketConfiguration(configuration);
+        connection->setDelegate(recorder);
+        return connection;
+    }
+
+    SIOLog::Scope quiet{std::make_shared<QuietLog>()};
+    ScriptedWebSocketPeer peer;
+    std::shared_ptr<EventRecorder> recorder = std::make_shared<EventRecorder>();
+};
+
+TEST_F(SocketIOConnectionTest, BuildsItsAddressFromTheBase) {
+    EXPECT_EQ(SocketIOConnection("http://tags.example.com/stream").url(), "http://tags.example.com/stream/socket.io/");
+    EXPECT_EQ(SocketIOConnection("http://tags.example.com/stream/").url(), "http://tags.example.com/stream/socket.io/");
+    EXPECT_EQ(SocketIO::socketWithURL("wss://h/x")->url(), SocketIOConnection::socketWithURL("wss://h/x")->url());
+}
+
+TEST_F(SocketIOConnectionTest, OpensJoinsANamespaceAndCarriesEventsBothWays) {
+    peer.setScript(EngineScript{});
+    auto connection = makeConnection("http://127.0.0.1:" + std::to_string(peer.port()) + "/stream");
+    int subscribeCalls = 0;
+    std::optional<JSON> subscribeData;
+    const auto onSubscribe = [&](const std::optional<JSON>& data) {
+        ++subscribeCalls;
+        subscribeData = data;
+    };
+    connection->on("subscribe", onSubscribe);
+    connection->on("subscribe", onSubscribe);
+    connection->connect();
+    EXPECT_TRUE(connection->connecting());
+
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("connect") == 1; }));
+    EXPECT_TRUE(connection->connected());
+    EXPECT_EQ(connection->sid(), "abc");
+    EXPECT_EQ(connection->pingInterval(), 25000);
+    EXPECT_EQ(connection->pingTimeout(), 20000);
+    EXPECT_EQ(recorder->last("connect")->data, JSON::array({"/"}));
+    EXPECT_EQ(connection->socketID(), "/#abc");
+    const auto upgrade = peer.upgradeRequests().at(0);
+    EXPECT_EQ(upgrade.path, "/stream/socket.io/");
+    EXPECT_EQ(upgrade.query, "transport=websocket&b64=1") << "no protocol revision parameter";
+
+    connection->joinNameSpace("locations");
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("connect") == 2; }));
+    EXPECT_EQ(recorder->last("connect")->data, JSON::array({"/locations"}));
+    EXPECT_EQ(connection->currentNamespace(), "/locations");
+    EXPECT_EQ(connection->socketID(), "/locations#abc");
+
+    connection->emitEvent("subscribe", {JSON{{"locationID", "venue-1"}, {"mapID", "floor-1"}}});
+    connection->emitEvent("error", {"refused"});
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("error") == 1; }));
+    EXPECT_EQ(peer.receivedTexts().at(0), "2probe");
+    EXPECT_TRUE(std::ranges::count(peer.receivedTexts(), "40/locations"));
+    EXPECT_TRUE(std::ranges::count(peer.receivedTexts(),
+                                   R"(42/locations,["subscribe",{"locationID":"venue-1","mapID":"floor-1"}])"));
+    EXPECT_EQ(subscribeCalls, 2) << "a handler registered twice runs twice";
+    EXPECT_EQ(subscribeData, JSON::array({JSON{{"locationID", "venue-1"}, {"mapID", "floor-1"}}}));
+    const auto* error = recorder->last("error");
+    EXPECT_EQ(error->data, std::nullopt);
+    EXPECT_EQ(error->value, JSON("refused")) << "the server's error value is the error";
+
+    connection->disconnect();
+    EXPECT_TRUE(connection->eventHandlers().empty());
+    EXPECT_EQ(connection->sid(), std::nullopt);
+    EXPECT_FALSE(connection->shouldReconnect());
+}
+
+TEST_F(SocketIOConnectionTest, OnlyAValidOpenPacketOpensTheConnection) {
+    struct Case {
+        const char* frame;
+        long expectedCode;
+        const char* expectedDomain = SocketIOErrorDomain;
+    };
+    const Case cases[] = {
+        {"0", SocketIOErrorInvalidOpenPacket},
+        {"not a packet", SocketIOErrorInvalidOpenPacket},
+        {R"(0{"pingInterval":25000,"pingTimeout":20000})", SocketIOErrorInvalidOpenPacket},
+        {R"(0{"sid":"","pingInterval":25000,"pingTimeout":20000})", SocketIOErrorInvalidOpenPacket},
+        {R"(0{"sid":17,"pingInterval":25000,"pingTimeout":20000})", SocketIOErrorInvalidOpenPacket},
+        {R"(0{"sid":"abc","pingInterval":0,"pingTimeout":20000})", SocketIOErrorInvalidOpenPacket},
+        {R"(0{"sid":"abc","pingInterval":25000,"pingTimeout":-1})", SocketIOErrorInvalidOpenPacket},
+        {R"(0{"sid":"abc","pingInterval":25000})", SocketIOErrorInvalidOpenPacket},
+        {R"(0{"sid":"abc","pingInterval":"25000","pingTimeout":20000})", SocketIOErrorInvalidOpenPacket},
+        {R"(0{"sid":"abc","pingInterval":1e300,"pingTimeout":20000})", SocketIOErrorInvalidOpenPacket},
+        {R"(0{"sid":"abc",)", 3840, foundation::CocoaErrorDomain},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.frame);
+        ScriptedWebSocketPeer server;
+        server.setScript(EngineScript{.openPacket = example.frame, .afterOpen = {}});
+        recorder = std::make_shared<EventRecorder>();
+        auto connection = makeConnection("http://127.0.0.1:" + std::to_string(server.port()));
+        connection->connect();
+        ASSERT_TRUE(waitUntil([&] { return !connection->connecting(); }));
+
+        EXPECT_EQ(server.upgradeRequests().size(), 3u) << "each refusal closes; reconnection stops at the bound";
+        EXPECT_EQ(recorder->count("error"), 4u);
+        for (const auto& event : recorder->events) EXPECT_FALSE(event.connectedThen) << event.name;
+        EXPECT_FALSE(connection->connected());
+        EXPECT_EQ(connection->sid(), std::nullopt);
+        const auto& first = recorder->events.front();
+        EXPECT_EQ(first.name, "error");
+        ASSERT_NE(first.error, nullptr);
+        EXPECT_EQ(first.error->domain(), example.expectedDomain);
+        EXPECT_EQ(first.error->code(), example.expectedCode);
+        ASSERT_NE(recorder->last("error")->error, nullptr);
+        EXPECT_EQ(recorder->last("error")->error->code(), SocketIOErrorMaximumReconnectAttempts);
+        for (const auto& text : server.receivedTexts()) EXPECT_NE(text, "2") << "no ping without ping values";
+    }
+}
+
+TEST_F(SocketIOConnectionTest, ConnectingGivesUpAfterThreeFailedAttempts) {
+    peer.setUpgrade(ScriptedWebSocketPeer::Upgrade::NotFound);
+    auto connection = makeConnection("http://127.0.0.1:" + std::to_string(peer.port()));
+    connection->connect();
+    ASSERT_TRUE(waitUntil([&] { return !connection->connecting(); }));
+    EXPECT_EQ(peer.upgradeRequests().size(), 3u);
+    EXPECT_EQ(recorder->count("disconnect"), 3u);
+    ASSERT_EQ(recorder->events.back().name, "error");
+    EXPECT_EQ(recorder->events.back().error->code(), SocketIOErrorMaximumReconnectAttempts);
+    EXPECT_EQ(recorder->events.back().error->localizedDescription(),
+              "Maximum number of socket connection attempts reached. No longer attempting to reconnect");
+    EXPECT_FALSE(connection->shouldReconnect());
+}
+
+TEST_F(SocketIOConnectionTest, PingsAtTheServersIntervalInMilliseconds) {
+    foundation::ManualClock::Scope clock;
+    peer.setScript(EngineScript{.openPacket = R"(0{"sid":"abc","pingInterval":800,"pingTimeout":500})"});
+    auto connection = makeConnection("http://127.0.0.1:" + std::to_string(peer.port()));
+    connection->connect();
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("probe answered") == 1; }));
+    // Each round passes the time-out of the last pong, while the next ping
+    // is not due yet, then sends that ping.
+    for (std::size_t round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        clock->advance(0.79);
+        EXPECT_EQ(std::ranges::count(peer.receivedTexts(), "2"), static_cast<long>(round - 1));
+        clock->advance(0.02);
+        ASSERT_TRUE(waitUntil([&] { return recorder->count("pong sent") == round; }));
+        EXPECT_EQ(recorder->count("disconnect"), 0u) << "an answered ping keeps the connection";
+    }
+    EXPECT_EQ(std::ranges::count(peer.receivedTexts(), "2"), 3);
+}
+
+TEST_F(SocketIOConnectionTest, AnUnansweredPingEndsTheConnectionWithoutReconnecting) {
+    foundation::ManualClock::Scope clock;
+    peer.setScript(
+        EngineScript{.openPacket = R"(0{"sid":"abc","pingInterval":1000,"pingTimeout":500})", .answerPings = false});
+    auto connection = makeConnection("http://127.0.0.1:" + std::to_string(peer.port()));
+    connection->connect();
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("probe answered") == 1; }));
+    clock->advance(1.0);
+    ASSERT_TRUE(peer.waitForTexts([](const auto& texts) { return std::ranges::count(texts, "2") == 1; }));
+    clock->advance(0.49);
+    EXPECT_EQ(recorder->count("disconnect"), 0u);
+    clock->advance(0.02);
+    ASSERT_EQ(recorder->count("disconnect"), 1u);
+    ASSERT_NE(recorder->last("disconnect")->error, nullptr);
+    EXPECT_EQ(recorder->last("disconnect")->error->code(), SocketIOErrorPingTimeout);
+    EXPECT_EQ(recorder->last("disconnect")->error->localizedDescription(), "Socket Ping Timeout");
+    EXPECT_FALSE(connection->shouldReconnect());
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("disconnect") == 2; })) << "then the WebSocket's own";
+    foundation::RunLoop::main().runPendingTasks();
+    EXPECT_EQ(peer.upgradeRequests().size(), 1u) << "no reconnection after a time-out";
+}
+
+TEST_F(SocketIOConnectionTest, ReadsFramesAsTheEngineIORevisionWritesThem) {
+    struct Case {
+        const char* frame;
+        long packetType;
+        long eventType;
+        std::optional<std::string> event;
+        std::optional<JSON> data;
+    };
+    const Case cases[] = {
+        {R"(0{"sid":"a"})", 0, 0, std::nullopt, std::nullopt},
+        {"3probe", 0, 3, std::nullopt, std::nullopt},
+        {"3", 0, 3, std::nullopt, std::nullopt},
+        {"40", 4, 0, "connect", JSON::array({"/"})},
+        {R"(42["assets",[1,2],{"a":null}])", 4, 2, "assets", JSON::array({JSON::array({1, 2}), {{"a", nullptr}}})},
+        {R"(42["only"])", 4, 2, "only", JSON::array()},
+        {"4217[\"x\"]", 421, 7, std::nullopt, std::nullopt},
+        {"42[]", 4, 2, std::nullopt, std::nullopt},
+        {"42[7,\"x\"]", 4, 2, std::nullopt, std::nullopt},
+        {" -12", -1, -2, std::nullopt, std::nullopt},
+        {"99999999999999999999999999", 922337203685477580, 7, std::nullopt, std::nullopt},
+    };
+    SocketIOConnection connection("http://h");
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.frame);
+        auto message = connection.parseSocketMessage(example.frame);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->packetType(), example.packetType);
+        EXPECT_EQ(message->eventType(), example.eventType);
+        EXPECT_EQ(message->event(), example.event);
+        EXPECT_EQ(message->data(), example.data);
+    }
+    EXPECT_EQ(connection.parseSocketMessage("probe"), nullptr) << "no packet type";
+    EXPECT_EQ(connection.parseSocketMessage(R"(42/other,["x"])"), nullptr) << "another namespace";
+
+    auto unreadable = connection.parseSocketMessage("42[not json");
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_EQ(unreadable->event(), "error");
+    ASSERT_NE(unreadable->error(), nullptr);
+    EXPECT_EQ(unreadable->error()->code(), 3840);
+
+    auto joined = connection.parseSocketMessage("40/locations,");
+    EXPECT_EQ(joined->data(), JSON::array({"/locations"}));
+    EXPECT_EQ(connection.currentNamespace(), "/locations");
+    auto withAck = connection.parseSocketMessage(R"(42/locations,17["moved",{"mac":"m"}])");
+    ASSERT_NE(withAck, nullptr);
+    EXPECT_EQ(withAck->event(), "moved") << "an acknowledgement id is ignored";
+    EXPECT_EQ(connection.parseSocketMessage(R"(42["x"])"), nullptr) << "the root namespace is not current now";
+}
+
+} // namespace
+} // namespace socketiotest
