@@ -311,8 +311,9 @@ std::shared_ptr<T> OVDFormDataSource::rowForCell(const ui::TableViewCell& cell, 
     const auto row = rowAt(*indexPath);
     auto typed = std::dynamic_pointer_cast<T>(row);
     if (!typed) {
+        const OVDFormRowProtocol* found = row.get();
         reportFailedPrecondition(std::string("Invalid Row called `") + method + "`\nCell type was " +
-                                 (row ? foundation::bareClassName(typeid(*row)) : std::string("(null)")));
+                                 (found ? foundation::bareClassName(typeid(*found)) : std::string("(null)")));
     }
     return typed;
 }

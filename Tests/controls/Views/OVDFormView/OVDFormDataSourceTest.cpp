@@ -178,6 +178,34 @@ TEST_F(FormDataSourceTest, AFormWithEveryRowTypeIsEditedByTouchAndTyping) {
     EXPECT_EQ(cellAt<OVDFormTextViewTableViewCell>(1, 3)->textView()->text(), "Bring a key") << "after the reload";
 }
 
+TEST_F(FormDataSourceTest, SelectingARowOnlyDeselectsItUnlessItIsACustomRow) {
+    makeForm();
+    for (const ui::IndexPath path : {ui::IndexPath{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 3}}) {
+        SCOPED_TRACE(testing::Message() << path.section << "," << path.row);
+        table->selectRowAtIndexPath(path, false, ui::TableViewScrollPosition::None);
+        dataSource->didSelectRowAtIndexPath(*table, path);
+        EXPECT_FALSE(table->indexPathForSelectedRow());
+    }
+    EXPECT_EQ(swatchTaps, 0);
+    EXPECT_FALSE(dataSource->hasChanges());
+
+    // A tap on the custom row's title: the point, in the view's coordinates, lies above the view.
+    const auto custom = cellAt<OVDFormCustomTableViewCell>(1, 2);
+    ASSERT_TRUE(custom);
+    tap(*custom->titleLabel());
+    EXPECT_EQ(swatchTaps, 1);
+    EXPECT_LT(swatchTapPoint.y, 0);
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+
+    // A custom row without a selection action is simply deselected.
+    visit->setRows({OVDFormCustomRow::customRowWithTitle("Bare", nullptr, nullptr, nullptr)});
+    table->reloadData();
+    settle();
+    table->selectRowAtIndexPath(ui::IndexPath{1, 0}, false, ui::TableViewScrollPosition::None);
+    dataSource->didSelectRowAtIndexPath(*table, {1, 0});
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+}
+
 TEST_F(FormDataSourceTest, TheKeyboardInsetIsThePartOfTheTableItCovers) {
     struct Case {
         const char* name;
