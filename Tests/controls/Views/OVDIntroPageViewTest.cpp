@@ -34,6 +34,7 @@ class IntroPageViewTest : public ::testing::Test {
 protected:
     IntroPageViewTest() : window(std::make_shared<ui::Window>(graphics::Rect{0, 0, 375, 667})) {
         testsupport::useKitResources();
+        image = graphics::Image::named("PlacemarkIcon", foundation::Bundle::kitResources().get());
         foundation::RunLoop::main().runPendingTasks();
         graphics::Screen::main().setBounds({0, 0, 375, 667});
         window->makeKeyAndVisible();
@@ -66,7 +67,7 @@ protected:
     foundation::ManualClock::Scope clock;
     std::shared_ptr<ui::Window> window;
     ui::TouchSynthesis touches{window};
-    graphics::ImagePtr image = graphics::Image::named("PlacemarkIcon", foundation::Bundle::kitResources().get());
+    graphics::ImagePtr image;
 };
 
 TEST_F(IntroPageViewTest, APageWithoutAButtonPutsThePlaceholderAtTheEndOfTheStack) {
