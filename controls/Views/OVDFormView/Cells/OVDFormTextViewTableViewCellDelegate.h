@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/Graphics/AttributedText.h"
+
+#include <string>
+
+class OVDFormTextViewTableViewCell;
+
+// Hears the edits of a text-view cell.
+class OVDFormTextViewTableViewCellDelegate {
+public:
+    virtual ~OVDFormTextViewTableViewCellDelegate() = default;
+    virtual void textViewCell(OVDFormTextViewTableViewCell& cell, const std::string& updatedText) {
+        (void)cell;
+        (void)updatedText;
+    }
+    virtual void textViewCell(OVDFormTextViewTableViewCell& cell,
+                              const graphics::AttributedText& updatedAttributedText) {
+        (void)cell;
+        (void)updatedAttributedText;
+    }
+    virtual void textViewCellDidEndEditing(OVDFormTextViewTableViewCell& cell) { (void)cell; }
+};
