@@ -185,6 +185,7 @@ ScriptedWebSocketPeer::Connection::receive(std::chrono::milliseconds timeout) {
         }
         if (frame.opcode == Pong) continue;
         if (frame.opcode == Text) peer_.record(&ScriptedWebSocketPeer::receivedTexts_, frame.payload);
+        if (frame.opcode == Binary) peer_.record(&ScriptedWebSocketPeer::receivedBinaries_, frame.payload);
         return frame;
     }
 }
@@ -283,6 +284,11 @@ std::vector<RecordedRequest> ScriptedWebSocketPeer::upgradeRequests() const {
 std::vector<std::string> ScriptedWebSocketPeer::receivedTexts() const {
     std::lock_guard lock(mutex_);
     return receivedTexts_;
+}
+
+std::vector<std::string> ScriptedWebSocketPeer::receivedBinaries() const {
+    std::lock_guard lock(mutex_);
+    return receivedBinaries_;
 }
 
 std::vector<std::string> ScriptedWebSocketPeer::receivedPings() const {

@@ -114,6 +114,8 @@ public:
     std::vector<RecordedRequest> upgradeRequests() const;
     // Text frames the clients sent, over all connections, in order.
     std::vector<std::string> receivedTexts() const;
+    // Binary frames the clients sent, over all connections, in order.
+    std::vector<std::string> receivedBinaries() const;
     // Pings the clients sent (their payloads).
     std::vector<std::string> receivedPings() const;
     // Blocks until `predicate` holds for the received texts or `timeout` of
@@ -145,6 +147,7 @@ private:
     std::vector<RecordedRequest> connectRequests_;
     std::vector<RecordedRequest> upgradeRequests_;
     std::vector<std::string> receivedTexts_;
+    std::vector<std::string> receivedBinaries_;
     std::vector<std::string> receivedPings_;
     std::vector<std::thread> connectionThreads_;
     std::set<int> openFds_;

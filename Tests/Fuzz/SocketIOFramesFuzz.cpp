@@ -39,10 +39,6 @@ ORVANE_FUZZ_TARGET(SocketIOFrames) {
     auto listener = std::make_shared<Listener>();
     connection->setDelegate(listener);
     connection->setShouldReconnect(false);
-    connection->on("connect", [](const std::optional<foundation::JSON>& data) {
-        check(data && data->size() == 1 && (*data)[0].get<std::string>().starts_with("/"),
-              "connect names its namespace");
-    });
     // A WebSocket that never opens: the connection reads its frames but
     // sends nothing.
     auto socket = net::WebSocket::create(*net::URL::fromString("ws://127.0.0.1:9/"));

@@ -48,7 +48,8 @@ struct EngineScript {
                 // The event tells the test that the pong went out before it.
                 if (connection.sendText("3")) connection.sendText(R"(42["pong sent"])");
             } else if (text.starts_with("40/")) connection.sendText(text + ",");
-            else if (text.starts_with("42")) connection.sendText(text);
+            else if (text.starts_with("42") || frame->opcode == ScriptedWebSocketPeer::Binary)
+                connection.sendFrame(frame->opcode, text);
         }
     }
 };
@@ -106,6 +107,9 @@ TEST_F(SocketIOConnectionTest, OpensJoinsANamespaceAndCarriesEventsBothWays) {
     EXPECT_EQ(connection->currentNamespace(), "/locations");
     EXPECT_EQ(connection->socketID(), "/locations#abc");
 
+    // Attachments go out as binary frames; binary frames that come in are
+    // only logged.
+    connection->sendMessage("attached", 4, std::vector<foundation::Data>{foundation::Data::fromString("\x01\x02")});
     connection->emitEvent("subscribe", {JSON{{"locationID", "venue-1"}, {"mapID", "floor-1"}}});
     connection->emitEvent("error", {"refused"});
     ASSERT_TRUE(waitUntil([&] { return recorder->count("error") == 1; }));
@@ -113,6 +117,12 @@ TEST_F(SocketIOConnectionTest, OpensJoinsANamespaceAndCarriesEventsBothWays) {
     EXPECT_TRUE(std::ranges::count(peer.receivedTexts(), "40/locations"));
     EXPECT_TRUE(std::ranges::count(peer.receivedTexts(),
                                    R"(42/locations,["subscribe",{"locationID":"venue-1","mapID":"floor-1"}])"));
+    EXPECT_TRUE(std::ranges::count(peer.receivedTexts(), "4attached"));
+    EXPECT_EQ(peer.receivedBinaries(), std::vector<std::string>{"\x04\x01\x02"});
+    for (const auto& event : recorder->events)
+        EXPECT_TRUE(event.name == "connect" || event.name == "probe answered" || event.name == "subscribe" ||
+                    event.name == "error")
+            << event.name << " (the echoed binary frame raises nothing)";
     EXPECT_EQ(subscribeCalls, 2) << "a handler registered twice runs twice";
     EXPECT_EQ(subscribeData, JSON::array({JSON{{"locationID", "venue-1"}, {"mapID", "floor-1"}}}));
     const auto* error = recorder->last("error");
