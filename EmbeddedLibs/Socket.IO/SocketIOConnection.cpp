@@ -38,6 +38,13 @@ void log(SIOLog::Level level, const std::string& message) { SIOLog::log(level, m
 
 std::string shown(const std::string& text) { return foundation::truncatedText(text, kLoggedFrameLength); }
 
+// An event frame as the log shows it: its prefix and event name, with the
+// arguments only counted, since they may carry credentials ("authenticate").
+std::string shownEvent(const std::string& prefix, const std::string& event, std::size_t arguments) {
+    return shown(prefix + "[" + foundation::serializeJSON(foundation::JSON(event)) + ", " + std::to_string(arguments) +
+                 " argument(s) not logged]");
+}
+
 std::string typeName(const std::optional<std::string>& name) { return name ? *name : "(null)"; }
 
 // The description of a fixed error text, from the host's strings when it
@@ -185,7 +192,7 @@ void SocketIOConnection::emit(const std::string& event, SocketIOPacketType packe
     body.push_back(event);
     for (const auto& item : items) body.push_back(item);
     std::string frame = prefix + foundation::serializeJSON(body);
-    log(SIOLog::Verbose, "Writing String to Socket: " + shown(frame));
+    log(SIOLog::Verbose, "Writing String to Socket: " + shownEvent(prefix, event, items.size()));
     if (socket_) socket_->writeString(frame);
 }
 

@@ -26,12 +26,14 @@ const std::string kOpenPacket = R"(0{"sid":"abc","upgrades":[],"pingInterval":25
 
 // An Engine.IO server of the client's revision: it sends `openPacket` and
 // `afterOpen`, answers the probe, pings (unless told not to) and namespace
-// joins, and echoes events. After each pong it sends an event, so that a
-// test knows the pong has been read before it moves the clock.
+// joins, and echoes events (unless told not to). After each pong it sends
+// an event, so that a test knows the pong has been read before it moves the
+// clock.
 struct EngineScript {
     std::string openPacket = kOpenPacket;
     std::vector<std::string> afterOpen = {"40"};
     bool answerPings = true;
+    bool echoEvents = true;
 
     void operator()(Connection& connection) const {
         connection.sendText(openPacket);
@@ -48,7 +50,7 @@ struct EngineScript {
                 // The event tells the test that the pong went out before it.
                 if (connection.sendText("3")) connection.sendText(R"(42["pong sent"])");
             } else if (text.starts_with("40/")) connection.sendText(text + ",");
-            else if (text.starts_with("42") || frame->opcode == ScriptedWebSocketPeer::Binary)
+            else if (echoEvents && (text.starts_with("42") || frame->opcode == ScriptedWebSocketPeer::Binary))
                 connection.sendFrame(frame->opcode, text);
         }
     }
@@ -133,6 +135,30 @@ TEST_F(SocketIOConnectionTest, OpensJoinsANamespaceAndCarriesEventsBothWays) {
     EXPECT_TRUE(connection->eventHandlers().empty());
     EXPECT_EQ(connection->sid(), std::nullopt);
     EXPECT_FALSE(connection->shouldReconnect());
+}
+
+// Event arguments may be credentials: the log names the event only.
+TEST_F(SocketIOConnectionTest, TheLogNeverRepeatsTheArgumentsOfAnEvent) {
+    const auto log = std::make_shared<RecordingLog>();
+    SIOLog::Scope recording{log};
+    peer.setScript(EngineScript{.echoEvents = false});
+    auto connection = makeConnection("http://127.0.0.1:" + std::to_string(peer.port()));
+    connection->connect();
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("connect") == 1; }));
+    connection->emitEvent("authenticate", {JSON{{"token", "s3cret-token"}, {"email", "ada@example.com"}}});
+    ASSERT_TRUE(waitUntil([&] {
+        return std::ranges::count_if(peer.receivedTexts(), [](const std::string& text) {
+                   return text.find("s3cret-token") != std::string::npos;
+               }) == 1;
+    })) << "the event itself goes out whole";
+    bool named = false;
+    for (const auto& line : log->lines) {
+        EXPECT_EQ(line.find("s3cret-token"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ada@example.com"), std::string::npos) << line;
+        named = named || line.find("\"authenticate\", 1 argument(s) not logged") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+    connection->disconnect();
 }
 
 TEST_F(SocketIOConnectionTest, OnlyAValidOpenPacketOpensTheConnection) {

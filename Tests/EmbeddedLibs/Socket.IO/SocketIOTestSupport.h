@@ -53,6 +53,15 @@ protected:
     void write(Level, const std::string&) override {}
 };
 
+// Keeps the client's log lines, silently.
+class RecordingLog : public SIOLog {
+public:
+    std::vector<std::string> lines;
+
+protected:
+    void write(Level, const std::string& line) override { lines.push_back(line); }
+};
+
 inline bool waitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) {
     return foundation::RunLoop::main().runUntil(done, realTimeout);
