@@ -193,6 +193,7 @@ void SocketIOConnection::emit(const std::string& event, SocketIOPacketType packe
     for (const auto& item : items) body.push_back(item);
     std::string frame = prefix + foundation::serializeJSON(body);
     log(SIOLog::Verbose, "Writing String to Socket: " + shownEvent(prefix, event, items.size()));
+    if (writtenEventObserver_) writtenEventObserver_(frame);
     if (socket_) socket_->writeString(frame);
 }
 

@@ -104,6 +104,12 @@ public:
     void removeHandlersForEvent(const std::string& event);
     void removeAllHandlers();
     void emitEvent(const std::string& event, const std::vector<foundation::JSON>& items);
+    // Hears every event frame as the connection writes it, whether or not a
+    // socket is open to take it: the log leaves event arguments out, since
+    // they may carry credentials.
+    void setWrittenEventObserver(std::function<void(const std::string& frame)> observer) {
+        writtenEventObserver_ = std::move(observer);
+    }
     // Sends a raw Engine.IO packet: the packet type in decimal followed by
     // `message`, then each element of `data` as a binary frame.
     void sendMessage(const std::string& message, SocketIOPacketType packetType,
@@ -138,6 +144,7 @@ private:
 
     std::string url_;
     std::string currentNamespace_ = "/";
+    std::function<void(const std::string&)> writtenEventObserver_;
     std::optional<std::string> sid_;
     net::WebSocketPtr socket_;
     net::WebSocketConfiguration webSocketConfiguration_;

@@ -1,6 +1,6 @@
 // The tag stream's own logic, without a server: what it would send is read
-// from the Socket.IO client's log of written frames (a connection that was
-// never opened writes nothing and logs every frame).
+// from the event frames its Socket.IO connection writes (a connection that
+// was never opened writes them to no socket).
 #include "Classes/Live/OVTagManager.h"
 
 #include "Classes/Core/Config/OVConfig.h"
@@ -24,9 +24,15 @@ namespace {
 
 using foundation::JSON;
 
-// Keeps the frames the connection writes.
+// Keeps the event frames a connection writes, and silences the client's log.
 class WrittenFrames : public SIOLog {
 public:
+    void observe(SocketIOConnection& connection) {
+        connection.setWrittenEventObserver([this](const std::string& frame) {
+            std::lock_guard lock(mutex_);
+            frames_.push_back(frame);
+        });
+    }
     std::vector<std::string> frames() const {
         std::lock_guard lock(mutex_);
         return frames_;
@@ -44,12 +50,7 @@ public:
     }
 
 protected:
-    void write(Level, const std::string& message) override {
-        static const std::string prefix = "Writing String to Socket: ";
-        if (message.rfind(prefix, 0) != 0) return;
-        std::lock_guard lock(mutex_);
-        frames_.push_back(message.substr(prefix.size()));
-    }
+    void write(Level, const std::string&) override {}
 
 private:
     mutable std::mutex mutex_;
@@ -80,6 +81,7 @@ protected:
         auto manager = OVTagManager::tagManagerForLocationID("venue-1", {});
         manager->setStreamURL(streamURL);
         manager->setTagSubscriptions(std::nullopt);
+        written->observe(*manager->socket());
         manager->socket()->parseSocketMessage("40/locations");
         raise(*manager, "connect", JSON::array({"/locations"}));
         return manager;
@@ -188,6 +190,7 @@ TEST_F(TagStreamLogic, ConnectJoinsFirstThenAuthenticatesThenSubscribesWithTheLo
     const auto manager = OVTagManager::tagManagerForLocationID("venue-1", {});
     manager->setStreamURL("https://tags.orvane.example");
     manager->setTagSubscriptions(std::nullopt);
+    written->observe(*manager->socket());
     manager->setTagSubscriptions(OVTagManager::Subscriptions{floor, label});
     const auto subscribedEarly = written->itemsOf("subscribe").size();
     EXPECT_EQ(subscribedEarly, 2u) << "sent at once; the unopened connection drops them";
