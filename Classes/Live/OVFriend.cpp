@@ -8,6 +8,7 @@
 #include "Classes/Live/OVSharingSession.h"
 #include "Classes/Live/OVSharingSessionDelegate.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/UTF8.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "controls/Categories/ImageTinting.h"
@@ -91,21 +92,7 @@ char32_t decode(std::string_view text, std::size_t length) {
 
 std::string encode(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    foundation::appendUTF8(out, c);
     return out;
 }
 

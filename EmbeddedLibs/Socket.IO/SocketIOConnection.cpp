@@ -284,7 +284,11 @@ void SocketIOConnection::websocketDidReceiveMessage(net::WebSocket& socket, cons
     log(SIOLog::Verbose, "Event Type - " + typeName(NSStringFromSocketIOEventType(eventType)));
     log(SIOLog::Verbose, "Packet Type - " + typeName(NSStringFromSocketIOPacketType(packetType)));
 
-    if (eventType == 0 && packetType == 0) {
+    // A frame that reads as nothing is taken for a broken open packet only
+    // while one is awaited; once open it is a packet of another namespace
+    // (as "41" for "/" when the server drops every namespace).
+    const bool openPacket = message ? eventType == 0 && packetType == 0 : !connected();
+    if (openPacket) {
         log(SIOLog::Verbose, "Initial Connection. Parsing connecting JSON string");
         if (parseConnectionMessage(text)) setConnected(true);
         else rejectOpenPacket();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace foundation {
@@ -12,5 +13,7 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t index, char32_
 
 // Whether `text` is well-formed UTF-8 throughout.
 bool isValidUTF8(std::string_view text);
+// Appends the UTF-8 encoding of `codePoint` (at most U+10FFFF) to `out`.
+void appendUTF8(std::string& out, char32_t codePoint);
 
 } // namespace foundation

@@ -34,6 +34,7 @@ struct EngineScript {
     std::vector<std::string> afterOpen = {"40"};
     bool answerPings = true;
     bool echoEvents = true;
+    std::vector<std::string> afterJoin;
 
     void operator()(Connection& connection) const {
         connection.sendText(openPacket);
@@ -49,8 +50,10 @@ struct EngineScript {
             } else if (text == "2" && answerPings) {
                 // The event tells the test that the pong went out before it.
                 if (connection.sendText("3")) connection.sendText(R"(42["pong sent"])");
-            } else if (text.starts_with("40/")) connection.sendText(text + ",");
-            else if (echoEvents && (text.starts_with("42") || frame->opcode == ScriptedWebSocketPeer::Binary))
+            } else if (text.starts_with("40/")) {
+                connection.sendText(text + ",");
+                for (const auto& extra : afterJoin) connection.sendText(extra);
+            } else if (echoEvents && (text.starts_with("42") || frame->opcode == ScriptedWebSocketPeer::Binary))
                 connection.sendFrame(frame->opcode, text);
         }
     }
@@ -158,6 +161,21 @@ TEST_F(SocketIOConnectionTest, TheLogNeverRepeatsTheArgumentsOfAnEvent) {
         named = named || line.find("\"authenticate\", 1 argument(s) not logged") != std::string::npos;
     }
     EXPECT_TRUE(named);
+    connection->disconnect();
+}
+
+// Once open, a frame of another namespace is no open packet: the server's
+// "41" for "/" after a namespace was joined leaves the connection as it is.
+TEST_F(SocketIOConnectionTest, AFrameOfAnotherNamespaceLeavesAnOpenConnectionAlone) {
+    peer.setScript(EngineScript{.afterJoin = {"41", R"(42/locations,["after"])"}});
+    auto connection = makeConnection("http://127.0.0.1:" + std::to_string(peer.port()));
+    connection->connect();
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("connect") == 1; }));
+    connection->joinNameSpace("locations");
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("after") == 1; }));
+    EXPECT_TRUE(connection->connected());
+    EXPECT_EQ(recorder->count("error"), 0u);
+    EXPECT_EQ(peer.upgradeRequests().size(), 1u) << "no reconnection";
     connection->disconnect();
 }
 
