@@ -122,6 +122,32 @@ double gridCellSize(const std::vector<OVAnnotationEntryPtr>& entries) {
     return count ? 2 * sum / static_cast<double>(count) : 1;
 }
 
+using Entries = std::vector<OVAnnotationEntryPtr>;
+
+template <class List>
+void append(Entries& to, const List& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+template <class... Lists>
+Entries joined(const Lists&... lists) {
+    Entries all;
+    (append(all, lists), ...);
+    return all;
+}
+
+// Sets a flag for its lifetime, also when what runs meanwhile throws.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
 std::size_t OVAnnotationManager::AnnotationHash::operator()(const OVAnnotationPtr& annotation) const {
@@ -427,10 +453,15 @@ void OVAnnotationManager::rebuildPassSets() {
     }
 }
 
-void OVAnnotationManager::addAndPosition(const OVAnnotationEntryPtr& entry, double zoomLevel,
-                                         std::vector<OVAnnotationEntryPtr>& added) {
+void OVAnnotationManager::addAndPosition(const OVAnnotationEntryPtr& entry, double zoomLevel, Entries& added) {
     if (addViewForAnnotation(entry)) added.push_back(entry);
     positionViewForAnnotation(entry, zoomLevel);
+}
+
+OVAnnotationManager::Entries OVAnnotationManager::addAndPosition(const Entries& entries, double zoomLevel) {
+    Entries added;
+    for (const auto& entry : entries) addAndPosition(entry, zoomLevel, added);
+    return added;
 }
 
 void OVAnnotationManager::layoutSubviews() {
@@ -438,123 +469,166 @@ void OVAnnotationManager::layoutSubviews() {
     auto viewDelegate = annotationViewDelegate_.lock();
     // Without a geometry source there is nothing to lay out against.
     if (!viewDelegate) return;
+    const PassZoom zoom = readGeometry(*viewDelegate);
+    // The lookups hold only while the pass runs, also when a view supplier throws.
+    rebuildPassSets();
+    const FlagScope lookups(passSetsValid_);
 
-    contentTransform_ = viewDelegate->contentTransformForAnnotationManager(*this);
+    const PassCandidates candidates = sortForPass(zoom.level);
+    Entries added = showHighlighted(zoom.level);
+    auto delegate = delegate_.lock();
+    cacheOffScreenViews(candidates.offScreen, updateClusters(zoom, delegate.get()));
+    append(added, addAndPosition(candidates.collision, zoom.level));
+    append(added, addAndPosition(candidates.visible, zoom.level));
+    const PassAdditions clusters = showClusters(zoom.level);
+    const PassAdditions highlighted = placeHighlighted();
+
+    const OVDAnnotationCollisions collisions =
+        collisionDetectionWithOnScreenVisible(joined(clusters.visible, candidates.visible, highlighted.visible),
+                                              candidates.collision, joined(candidates.hidden, clusters.hidden));
+    recordVisible(collisions.visible());
+    fadeViews(collisions.visible(), joined(highlighted.hidden, collisions.hidden()));
+    announceSelection(delegate.get());
+    announceAdded(joined(added, clusters.added), delegate.get());
+
+    previousContentTransform_ = contentTransform_;
+    previousZoomLevel_ = zoom.level;
+}
+
+// The transforms, culling rectangle and zoom level of this pass, from the geometry source.
+OVAnnotationManager::PassZoom OVAnnotationManager::readGeometry(OVAnnotationManagerViewDelegate& source) {
+    contentTransform_ = source.contentTransformForAnnotationManager(*this);
     annotationTransform_ = contentTransform_.inverted();
-    ui::ViewPtr viewport = viewDelegate->viewportForAnnotationManager(*this);
+    ui::ViewPtr viewport = source.viewportForAnnotationManager(*this);
     cullingRect_ =
         viewport ? viewport->convertRectToView(viewport->bounds().insetBy(-kViewportMargin, -kViewportMargin), this)
                  : graphics::Rect{};
-    const double zoomLevel = viewDelegate->zoomLevelForAnnotationManager(*this);
-    zoomDeltaAcc_ += std::abs(zoomLevel - previousZoomLevel_);
-    bool zoomJumped = false;
+    PassZoom zoom{source.zoomLevelForAnnotationManager(*this), false};
+    zoomDeltaAcc_ += std::abs(zoom.level - previousZoomLevel_);
     if (zoomDeltaAcc_ > kZoomJump) {
-        zoomJumped = true;
+        zoom.jumped = true;
         zoomDeltaAcc_ = 0;
     }
+    return zoom;
+}
 
-    rebuildPassSets();
-    passSetsValid_ = true;
-    // The lookups hold only while the pass runs, also when a view supplier throws.
-    struct PassEnd {
-        bool& valid;
-        ~PassEnd() { valid = false; }
-    } passEnd{passSetsValid_};
-
-    std::vector<OVAnnotationEntryPtr> collision, visible, hidden, offScreen, added, finalVisible, finalHidden;
+// Highlighted entries are left to their own phases.
+OVAnnotationManager::PassCandidates OVAnnotationManager::sortForPass(double zoomLevel) const {
+    PassCandidates candidates;
     for (const auto& entry : sortedEntries_) {
         const bool selected = isSelected(entry);
         if (!selected && !onScreen(entry)) {
-            offScreen.push_back(entry);
+            candidates.offScreen.push_back(entry);
         } else if (selected || entry->isUserLocation()) {
-            visible.push_back(entry);
+            candidates.visible.push_back(entry);
         } else if (isHighlighted(entry)) {
             continue;
         } else if (!entry->visibleAtZoomLevel(zoomLevel)) {
-            hidden.push_back(entry);
+            candidates.hidden.push_back(entry);
         } else if (entry->collisionMode() == OVAnnotationCollisionModeCollide) {
-            collision.push_back(entry);
+            candidates.collision.push_back(entry);
         } else {
-            visible.push_back(entry);
+            candidates.visible.push_back(entry);
         }
     }
+    return candidates;
+}
 
+OVAnnotationManager::Entries OVAnnotationManager::showHighlighted(double zoomLevel) {
     for (const auto& entry : highlightedEntries_) entry->setCollisionMode(OVAnnotationCollisionModeHighlight);
-    for (const auto& entry : highlightedEntries_) addAndPosition(entry, zoomLevel, added);
+    return addAndPosition(highlightedEntries_, zoomLevel);
+}
 
-    auto delegate = delegate_.lock();
+// Without the delegate's consent there are no clusters; with it they are
+// made anew when the highlight changed or the zoom jumped. Returns the
+// clusters from before, kept or not.
+OVAnnotationManager::Entries OVAnnotationManager::updateClusters(const PassZoom& zoom,
+                                                                 OVAnnotationManagerDelegate* delegate) {
+    Entries previous;
     const bool shouldCluster = delegate && delegate->annotationManagerShouldClusterHighlightedAnnotations(*this);
     if (!shouldCluster) {
-        offScreen.insert(offScreen.end(), clusteredEntries_.begin(), clusteredEntries_.end());
+        append(previous, clusteredEntries_);
         clusteredEntries_.clear();
         // Forget the highlight the clusters were made for, so that allowing
         // clusters again recomputes them at once.
         highlightedEntriesHash_ = 0;
-    } else if (highlightedEntriesHash_ != currentHighlightedEntriesHash() || zoomJumped) {
-        recalculateClustersForZoomLevel(zoomLevel, offScreen);
+    } else if (highlightedEntriesHash_ != currentHighlightedEntriesHash() || zoom.jumped) {
+        recalculateClustersForZoomLevel(zoom.level, previous);
     }
     rebuildPassSets();
+    return previous;
+}
 
-    for (const auto& entry : offScreen) {
-        removeAndCacheViewForAnnotation(entry);
-        // A discarded cluster never comes back: its views leave the manager.
-        auto* cluster = dynamic_cast<OVDClusteredAnnotationEntry*>(entry.get());
-        if (cluster &&
-            std::none_of(clusteredEntries_.begin(), clusteredEntries_.end(),
-                         [&](const OVDClusteredAnnotationEntryPtr& kept) { return kept.get() == cluster; })) {
-            for (const auto& view : {cluster->cachedView(), cluster->cachedInflatedView()}) {
-                if (view) view->removeFromSuperview();
-            }
-            cluster->setCachedView(nullptr);
-            cluster->setCachedInflatedView(nullptr);
+// Off-screen entries keep their views, cached. A previous cluster that was
+// not kept never comes back: its views leave the manager.
+void OVAnnotationManager::cacheOffScreenViews(const Entries& offScreen, const Entries& previousClusters) {
+    for (const auto& entry : offScreen) removeAndCacheViewForAnnotation(entry);
+    for (const auto& cluster : previousClusters) {
+        removeAndCacheViewForAnnotation(cluster);
+        if (std::find(clusteredEntries_.begin(), clusteredEntries_.end(), cluster) != clusteredEntries_.end()) continue;
+        for (const auto& view : {cluster->cachedView(), cluster->cachedInflatedView()}) {
+            if (view) view->removeFromSuperview();
         }
+        cluster->setCachedView(nullptr);
+        cluster->setCachedInflatedView(nullptr);
     }
+}
 
-    for (const auto& entry : collision) addAndPosition(entry, zoomLevel, added);
-    for (const auto& entry : visible) addAndPosition(entry, zoomLevel, added);
-
+// A cluster on screen is shown in front of the other markers; its members
+// on screen are hidden.
+OVAnnotationManager::PassAdditions OVAnnotationManager::showClusters(double zoomLevel) {
+    PassAdditions shown;
     for (const auto& cluster : clusteredEntries_) {
         for (const auto& member : cluster->allEntries()) {
-            if (onScreen(member)) hidden.push_back(member);
+            if (onScreen(member)) shown.hidden.push_back(member);
         }
-        if (onScreen(cluster)) {
-            addAndPosition(cluster, zoomLevel, added);
-            visible.insert(visible.begin(), cluster);
-        }
+        if (!onScreen(cluster)) continue;
+        addAndPosition(cluster, zoomLevel, shown.added);
+        shown.visible.insert(shown.visible.begin(), cluster);
     }
+    return shown;
+}
 
+// A highlighted entry outside the clusters is drawn highlighted and shown
+// while on screen, else its views are cached; a cluster member on screen is hidden.
+OVAnnotationManager::PassAdditions OVAnnotationManager::placeHighlighted() {
+    PassAdditions placed;
     for (const auto& entry : highlightedEntries_) {
         const bool entryOnScreen = onScreen(entry);
-        if (!isClusterMember(entry) || !entryOnScreen) {
-            OVAnnotationViewPtr shown = entry->inflatedView() ? entry->inflatedView() : entry->view();
-            if (auto placemark = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(shown);
-                placemark && !placemark->isHighlighted()) {
-                placemark->setHighlighted(true);
-            }
-            if (entryOnScreen) {
-                visible.push_back(entry);
-            } else {
-                removeAndCacheViewForAnnotation(entry);
-            }
+        if (isClusterMember(entry) && entryOnScreen) {
+            placed.hidden.push_back(entry);
+            continue;
+        }
+        OVAnnotationViewPtr shown = entry->inflatedView() ? entry->inflatedView() : entry->view();
+        if (auto placemark = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(shown);
+            placemark && !placemark->isHighlighted()) {
+            placemark->setHighlighted(true);
+        }
+        if (entryOnScreen) {
+            placed.visible.push_back(entry);
         } else {
-            finalHidden.push_back(entry);
+            removeAndCacheViewForAnnotation(entry);
         }
     }
+    return placed;
+}
 
-    OVDAnnotationCollisions collisions = collisionDetectionWithOnScreenVisible(visible, collision, hidden);
-    finalVisible.insert(finalVisible.end(), collisions.visible().begin(), collisions.visible().end());
-    finalHidden.insert(finalHidden.end(), collisions.hidden().begin(), collisions.hidden().end());
-
+// A shown cluster counts as its members.
+void OVAnnotationManager::recordVisible(const Entries& shown) {
     visibleEntries_.clear();
-    for (const auto& entry : finalVisible) {
+    for (const auto& entry : shown) {
         if (auto cluster = std::dynamic_pointer_cast<OVDClusteredAnnotationEntry>(entry)) {
-            visibleEntries_.insert(visibleEntries_.end(), cluster->allEntries().begin(), cluster->allEntries().end());
+            append(visibleEntries_, cluster->allEntries());
         } else {
             visibleEntries_.push_back(entry);
         }
     }
+}
 
-    for (const auto& entry : finalVisible) {
+// Clusters show at once; other shown markers fade to their preferred
+// opacity, hidden ones to nothing.
+void OVAnnotationManager::fadeViews(const Entries& shown, const Entries& hidden) {
+    for (const auto& entry : shown) {
         if (isCluster(entry)) {
             if (entry->view()) entry->view()->layer()->setOpacity(entry->view()->preferredOpacity());
             continue;
@@ -562,31 +636,28 @@ void OVAnnotationManager::layoutSubviews() {
         const double preferred = entry->view() ? entry->view()->preferredOpacity() : 1.0;
         fadeViewForAnnotation(entry, preferred != 0 ? preferred : 1.0);
     }
-    for (const auto& entry : finalHidden) fadeViewForAnnotation(entry, 0);
+    for (const auto& entry : hidden) fadeViewForAnnotation(entry, 0);
+}
 
-    if (selectedEntry_) {
-        OVAnnotationViewPtr view =
-            selectedEntry_->inflatedView() ? selectedEntry_->inflatedView() : selectedEntry_->view();
-        if (view && !view->isSelected()) {
-            view->setSelected(true, selectAnnotationAnimated_);
-            if (delegate) delegate->annotationManagerDidSelectAnnotationView(*this, view);
+void OVAnnotationManager::announceSelection(OVAnnotationManagerDelegate* delegate) {
+    if (!selectedEntry_) return;
+    OVAnnotationViewPtr view = selectedEntry_->inflatedView() ? selectedEntry_->inflatedView() : selectedEntry_->view();
+    if (!view || view->isSelected()) return;
+    view->setSelected(true, selectAnnotationAnimated_);
+    if (delegate) delegate->annotationManagerDidSelectAnnotationView(*this, view);
+}
+
+void OVAnnotationManager::announceAdded(const Entries& added, OVAnnotationManagerDelegate* delegate) {
+    if (added.empty()) return;
+    std::vector<OVAnnotationViewPtr> views;
+    for (const auto& entry : added) {
+        if (entry->inflatedView()) {
+            views.push_back(entry->inflatedView());
+        } else if (entry->view()) {
+            views.push_back(entry->view());
         }
     }
-
-    if (!added.empty()) {
-        std::vector<OVAnnotationViewPtr> views;
-        for (const auto& entry : added) {
-            if (entry->inflatedView()) {
-                views.push_back(entry->inflatedView());
-            } else if (entry->view()) {
-                views.push_back(entry->view());
-            }
-        }
-        if (delegate) delegate->annotationManagerDidAddAnnotationViews(*this, views);
-    }
-
-    previousContentTransform_ = contentTransform_;
-    previousZoomLevel_ = zoomLevel;
+    if (delegate) delegate->annotationManagerDidAddAnnotationViews(*this, views);
 }
 
 void OVAnnotationManager::sortSortedEntries() {

@@ -135,8 +135,40 @@ private:
         bool operator()(const OVAnnotationEntryPtr& a, const OVAnnotationEntryPtr& b) const { return a->isEqual(*b); }
     };
     using EntrySet = std::unordered_set<OVAnnotationEntryPtr, EntryHash, EntryEqual>;
+    using Entries = std::vector<OVAnnotationEntryPtr>;
 
-    void addAndPosition(const OVAnnotationEntryPtr& entry, double zoomLevel, std::vector<OVAnnotationEntryPtr>& added);
+    // ---- Phases of the layout pass, in their order
+    struct PassZoom {
+        double level;
+        bool jumped; // the zoom moved by more than a level in all since the last jump
+    };
+    // The entries in display order, by what the pass does with them.
+    struct PassCandidates {
+        Entries collision; // compete for their place
+        Entries visible;   // shown whatever they meet
+        Entries hidden;    // outside their zoom range
+        Entries offScreen; // give up their views
+    };
+    // What the clusters or the highlighted entries add to the pass.
+    struct PassAdditions {
+        Entries visible;
+        Entries hidden;
+        Entries added; // entries whose views were installed
+    };
+    PassZoom readGeometry(OVAnnotationManagerViewDelegate& source);
+    PassCandidates sortForPass(double zoomLevel) const;
+    Entries showHighlighted(double zoomLevel);
+    Entries updateClusters(const PassZoom& zoom, OVAnnotationManagerDelegate* delegate);
+    void cacheOffScreenViews(const Entries& offScreen, const Entries& previousClusters);
+    Entries addAndPosition(const Entries& entries, double zoomLevel);
+    PassAdditions showClusters(double zoomLevel);
+    PassAdditions placeHighlighted();
+    void recordVisible(const Entries& shown);
+    void fadeViews(const Entries& shown, const Entries& hidden);
+    void announceSelection(OVAnnotationManagerDelegate* delegate);
+    void announceAdded(const Entries& added, OVAnnotationManagerDelegate* delegate);
+
+    void addAndPosition(const OVAnnotationEntryPtr& entry, double zoomLevel, Entries& added);
     OVAnnotationViewPtr requestView(const OVAnnotationEntryPtr& entry);
     void observePoint(const OVAnnotationPtr& annotation);
     void annotationPointDidChange(const OVAnnotation* annotation);
