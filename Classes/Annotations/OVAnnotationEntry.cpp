@@ -1,7 +1,5 @@
 #include "Classes/Annotations/OVAnnotationEntry.h"
 
-#include "Classes/Annotations/OVDClusteredAnnotationEntry.h"
-#include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
 #include "Classes/Location/OVUserLocation.h"
 
 #include <cmath>
@@ -42,6 +40,11 @@ OVAnnotationEntryPtr OVAnnotationEntry::copy() const {
     return std::shared_ptr<OVAnnotationEntry>(new OVAnnotationEntry(*this));
 }
 
+const std::vector<OVAnnotationEntryPtr>& OVAnnotationEntry::clusterMembers() const {
+    static const std::vector<OVAnnotationEntryPtr> none;
+    return none;
+}
+
 bool OVAnnotationEntry::annotationsEqual(const OVAnnotation* a, const OVAnnotation* b) {
     if (a == b) return true;
     if (!a || !b) return false;
@@ -62,9 +65,9 @@ void OVAnnotationEntry::setCollisionMode(OVAnnotationCollisionMode mode) {
 void OVAnnotationEntry::revertCollisionMode() {
     if (collisionMode_ == OVAnnotationCollisionModeNone) return;
     setCollisionMode(OVAnnotationCollisionModeCollide);
-    if (auto inflated = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(inflatedView_)) {
-        inflated->setHighlighted(false);
-        inflated->setHighlightCollision(false);
+    if (inflatedView_) {
+        inflatedView_->setHighlighted(false);
+        inflatedView_->setHighlightCollision(false);
     }
 }
 
@@ -85,9 +88,8 @@ bool OVAnnotationEntry::centerChanged() const {
 }
 
 bool OVAnnotationEntry::isEqual(const foundation::Object& other) const {
-    if (dynamic_cast<const OVDClusteredAnnotationEntry*>(&other)) return false;
     const auto* entry = dynamic_cast<const OVAnnotationEntry*>(&other);
-    if (!entry) return false;
+    if (!entry || !entry->clusterMembers().empty()) return false;
     if (!annotation_ || !entry->annotation_) return annotation_ == entry->annotation_;
     const graphics::Point a = annotation_->point();
     const graphics::Point b = entry->annotation_->point();
@@ -102,15 +104,14 @@ std::size_t OVAnnotationEntry::hash() const {
     return (x << 32) ^ y ^ std::hash<std::string>()(titleOf(annotation_.get()).value_or(""));
 }
 
-std::string OVAnnotationEntry::description() const {
+std::string OVAnnotationEntry::description() const { return describedAs("OVAnnotationEntry"); }
+
+std::string OVAnnotationEntry::describedAs(const char* className) const {
     std::optional<std::string> name = titleOf(annotation_.get());
     if (!name && annotation_) name = annotation_->subtitle();
     const double inflatedZ = inflatedView_ ? inflatedView_->layer()->zPosition() : 0;
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "<%s: %p> name: ",
-                  dynamic_cast<const OVDClusteredAnnotationEntry*>(this) ? "OVDClusteredAnnotationEntry"
-                                                                         : "OVAnnotationEntry",
-                  static_cast<const void*>(this));
+    std::snprintf(buffer, sizeof buffer, "<%s: %p> name: ", className, static_cast<const void*>(this));
     char tail[96];
     std::snprintf(tail, sizeof tail, " Inflated Layer Position: %g collision: ", inflatedZ);
     return buffer + name.value_or("(null)") + tail + stringForCollisionMode(collisionMode_).value_or("(null)");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // How an entry takes part in collision detection.
 enum OVAnnotationCollisionMode : unsigned {
@@ -36,6 +37,8 @@ public:
     static OVAnnotationEntryPtr entryWithAnnotation(const OVAnnotationPtr& annotation);
     // A new entry with this one's fields (the collision mode as it is).
     virtual OVAnnotationEntryPtr copy() const;
+    // The entries a cluster's entry stands for; none for any other entry.
+    virtual const std::vector<OVAnnotationEntryPtr>& clusterMembers() const;
 
     // Equality and hash of annotations: foundation::Object adopters compare
     // with isEqual, others by identity.
@@ -74,8 +77,8 @@ public:
     OVAnnotationCollisionMode collisionMode() const { return collisionMode_; }
     // Stores the mode unless the current one is None (None is for life).
     void setCollisionMode(OVAnnotationCollisionMode mode);
-    // Back from Highlight to Collide, with the enlarged placemark marker's
-    // highlight and collision flags off; None stays None.
+    // Back from Highlight to Collide, with the enlarged marker's highlight
+    // and collision flags off; None stays None.
     virtual void revertCollisionMode();
     static std::optional<std::string> stringForCollisionMode(unsigned mode);
 
@@ -102,6 +105,8 @@ public:
 
 protected:
     OVAnnotationEntry(const OVAnnotationEntry& other);
+    // The description under the given class name.
+    std::string describedAs(const char* className) const;
 
 private:
     bool userLocation_ = false;

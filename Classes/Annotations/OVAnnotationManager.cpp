@@ -1,7 +1,5 @@
 #include "Classes/Annotations/OVAnnotationManager.h"
 
-#include "Classes/Annotations/OVDClusteredAnnotation.h"
-#include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVDSearchResultDisplayable.h"
@@ -33,6 +31,14 @@ bool contains(const std::vector<OVAnnotationPtr>& list, const OVAnnotationPtr& a
 template <class Entries>
 bool containsEqualEntry(const Entries& list, const OVAnnotationEntryPtr& entry) {
     return std::any_of(list.begin(), list.end(), [&](const auto& member) { return member->isEqual(*entry); });
+}
+
+template <class Entries>
+OVAnnotationEntryPtr entryWithAnnotation(const Entries& list, const OVAnnotationPtr& annotation) {
+    for (const auto& entry : list) {
+        if (OVAnnotationEntry::annotationsEqual(entry->annotation().get(), annotation.get())) return entry;
+    }
+    return nullptr;
 }
 
 // The hidden flag, set only when it changes (the pass runs on every scroll step).
@@ -214,12 +220,10 @@ void OVAnnotationManager::checkInvariant() const {
 }
 
 void OVAnnotationManager::observePoint(const OVAnnotationPtr& annotation) {
-    std::weak_ptr<ui::View> weakSelf = std::dynamic_pointer_cast<ui::View>(shared_from_this());
+    std::weak_ptr<OVAnnotationManager> weak = weakSelf<OVAnnotationManager>();
     const OVAnnotation* key = annotation.get();
-    pointObservations_[key] = annotation->observePoint([weakSelf, key](const graphics::Point&, const graphics::Point&) {
-        if (auto self = std::static_pointer_cast<OVAnnotationManager>(weakSelf.lock())) {
-            self->annotationPointDidChange(key);
-        }
+    pointObservations_[key] = annotation->observePoint([weak, key](const graphics::Point&, const graphics::Point&) {
+        if (auto self = weak.lock()) self->annotationPointDidChange(key);
     });
 }
 
@@ -317,22 +321,14 @@ void OVAnnotationManager::deselectEntry(const OVAnnotationEntryPtr& entry, bool 
 void OVAnnotationManager::setSelectedAnnotation(const OVAnnotationPtr& annotation, bool animated) {
     foundation::assertMainThread();
     OVAnnotationEntryPtr old = selectedEntry_;
+    // A cluster's annotation equals no other annotation: it selects its
+    // cluster. An annotation not held leaves the selection as it is.
     if (!annotation) {
         selectedEntry_ = nullptr;
-    } else if (dynamic_cast<const OVDClusteredAnnotation*>(annotation.get())) {
-        for (const auto& cluster : clusteredEntries_) {
-            if (OVAnnotationEntry::annotationsEqual(cluster->annotation().get(), annotation.get())) {
-                selectedEntry_ = cluster;
-                break;
-            }
-        }
-    } else {
-        for (const auto& entry : allEntries_) {
-            if (OVAnnotationEntry::annotationsEqual(entry->annotation().get(), annotation.get())) {
-                selectedEntry_ = entry;
-                break;
-            }
-        }
+    } else if (auto cluster = entryWithAnnotation(clusteredEntries_, annotation)) {
+        selectedEntry_ = cluster;
+    } else if (auto entry = entryWithAnnotation(allEntries_, annotation)) {
+        selectedEntry_ = entry;
     }
     selectAnnotationAnimated_ = animated;
     if (old && selectedEntry_ != old) deselectEntry(old, animated);
@@ -349,9 +345,9 @@ void OVAnnotationManager::setHighlightedAnnotations(const std::vector<OVAnnotati
         OVAnnotationViewPtr regular = entry->view() ? entry->view() : entry->cachedView();
         OVAnnotationViewPtr inflated = entry->inflatedView() ? entry->inflatedView() : entry->cachedInflatedView();
         if (regular) regular->setSelected(false, animated);
-        if (inflated) inflated->setSelected(false, animated);
-        if (auto placemark = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(inflated)) {
-            placemark->setHighlighted(false);
+        if (inflated) {
+            inflated->setSelected(false, animated);
+            inflated->setHighlighted(false);
         }
         unhighlighted.push_back(entry->annotation());
     }
@@ -599,11 +595,8 @@ OVAnnotationManager::PassAdditions OVAnnotationManager::placeHighlighted() {
             placed.hidden.push_back(entry);
             continue;
         }
-        OVAnnotationViewPtr shown = entry->inflatedView() ? entry->inflatedView() : entry->view();
-        if (auto placemark = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(shown);
-            placemark && !placemark->isHighlighted()) {
-            placemark->setHighlighted(true);
-        }
+        const OVAnnotationViewPtr& shown = entry->inflatedView() ? entry->inflatedView() : entry->view();
+        if (shown) shown->setHighlighted(true);
         if (entryOnScreen) {
             placed.visible.push_back(entry);
         } else {
@@ -617,10 +610,11 @@ OVAnnotationManager::PassAdditions OVAnnotationManager::placeHighlighted() {
 void OVAnnotationManager::recordVisible(const Entries& shown) {
     visibleEntries_.clear();
     for (const auto& entry : shown) {
-        if (auto cluster = std::dynamic_pointer_cast<OVDClusteredAnnotationEntry>(entry)) {
-            append(visibleEntries_, cluster->allEntries());
-        } else {
+        const Entries& members = entry->clusterMembers();
+        if (members.empty()) {
             visibleEntries_.push_back(entry);
+        } else {
+            append(visibleEntries_, members);
         }
     }
 }
@@ -728,7 +722,7 @@ OVAnnotationManager::collisionDetectionWithOnScreenVisible(const std::vector<OVA
         const EntrySet candidateSet(candidates.begin(), candidates.end());
         for (const auto& a : visible) {
             if (a->collisionMode() != OVAnnotationCollisionModeHighlight || !candidateSet.count(a)) continue;
-            auto inflated = std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(a->inflatedView());
+            const OVAnnotationViewPtr& inflated = a->inflatedView();
             if (!inflated) continue;
             for (const auto& b : visible) {
                 if (a == b || !candidateSet.count(b) || !a->frame().intersects(b->frame())) continue;
@@ -785,9 +779,7 @@ std::uint64_t OVAnnotationManager::currentHighlightedEntriesHash() const {
 }
 
 bool OVAnnotationManager::isCluster(const OVAnnotationEntryPtr& entry) const {
-    if (!entry || clusteredEntries_.empty() || !dynamic_cast<const OVDClusteredAnnotationEntry*>(entry.get())) {
-        return false;
-    }
+    if (!entry || clusteredEntries_.empty() || entry->clusterMembers().empty()) return false;
     return containsEqualEntry(clusteredEntries_, entry);
 }
 
@@ -939,8 +931,9 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     if (!needed) return;
 
     graphics::AffineTransform transform = annotationTransform_;
-    const bool isClusterEntry = dynamic_cast<const OVDClusteredAnnotationEntry*>(entry.get()) != nullptr;
-    if (!entry->inflatedView() && !entry->isUserLocation() && drawnSelected && !isClusterEntry) {
+    // Drawn at double size: a selected or highlighted marker without an
+    // enlarged view, unless it is the user's or a cluster's.
+    if (!entry->inflatedView() && !entry->isUserLocation() && drawnSelected && entry->clusterMembers().empty()) {
         transform = graphics::AffineTransform::concat(annotationTransform_, graphics::AffineTransform::makeScale(2, 2));
     }
     view->setTransform(transform);

@@ -28,7 +28,7 @@ void OVAnnotationView::setDragState(OVAnnotationViewDragState state, bool animat
     dragState_ = state;
     if (state == old) return;
     if (auto delegate = annotationDelegate_.lock()) {
-        delegate->annotationView(std::dynamic_pointer_cast<OVAnnotationView>(shared_from_this()), state, old);
+        delegate->annotationView(sharedSelf<OVAnnotationView>(), state, old);
     }
 }
 

@@ -63,6 +63,12 @@ public:
     // Readies a queued view before it is handed out again; the base does nothing.
     virtual void prepareForReuse() {}
 
+    // Whether the marker stands for a highlighted annotation, and whether it
+    // overlaps another highlighted marker. Only the enlarged placemark marker
+    // shows either; the base ignores them.
+    virtual void setHighlighted(bool) {}
+    virtual void setHighlightCollision(bool) {}
+
     // Scales `view` between 0.7 and 1.0 ("bounce" on its layer, replacing a
     // running one): up to full size, down to 0.7; the end scale stays.
     static void bounceView(ui::View& view, bool up, bool animated);

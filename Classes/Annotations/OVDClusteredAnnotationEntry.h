@@ -3,6 +3,7 @@
 #include "Classes/Annotations/OVAnnotationEntry.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class OVDClusteredAnnotationEntry;
@@ -22,10 +23,12 @@ public:
     const std::vector<OVAnnotationEntryPtr>& allEntries() const { return entries_; }
 
     OVAnnotationEntryPtr copy() const override;
+    const std::vector<OVAnnotationEntryPtr>& clusterMembers() const override { return entries_; }
     // A cluster stays a cluster.
     void revertCollisionMode() override {}
     bool isEqual(const foundation::Object& other) const override;
     std::size_t hash() const override;
+    std::string description() const override { return describedAs("OVDClusteredAnnotationEntry"); }
 
 private:
     std::vector<OVAnnotationEntryPtr> entries_;

@@ -19,9 +19,9 @@ public:
     graphics::Point centerOffset() const override;
 
     virtual bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted);
+    void setHighlighted(bool highlighted) override;
     virtual bool isHighlightColliding() const { return highlightCollision_; }
-    void setHighlightCollision(bool colliding);
+    void setHighlightCollision(bool colliding) override;
     virtual bool shouldDrawLabel() const;
     // The label's bounding rectangle when a label is shown, else zero.
     graphics::Rect labelRect() const;

@@ -35,9 +35,9 @@ void OVUserAnnotationView::setLocation(OVLocationPtr location) {
     agingTimer_ = nullptr;
     if (location_ && location_->isExpired()) return;
     const double interval = location_ ? location_->expiration().timeIntervalSinceNow() : 0;
-    std::weak_ptr<OVUserAnnotationView> weakSelf = std::dynamic_pointer_cast<OVUserAnnotationView>(shared_from_this());
-    agingTimer_ = foundation::Timer::scheduledTimer(interval, false, [weakSelf](foundation::Timer&) {
-        if (auto self = weakSelf.lock()) self->agingTimerFired();
+    std::weak_ptr<OVUserAnnotationView> weak = weakSelf<OVUserAnnotationView>();
+    agingTimer_ = foundation::Timer::scheduledTimer(interval, false, [weak](foundation::Timer&) {
+        if (auto self = weak.lock()) self->agingTimerFired();
     });
 }
 

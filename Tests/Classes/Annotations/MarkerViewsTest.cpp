@@ -170,6 +170,49 @@ TEST_F(MarkerViews, PlacemarkMarkersMeasureTheirLabel) {
     }
 }
 
+// Regular and enlarged placemark markers, as a map supplies them; no clusters.
+class PlacemarkMarkers : public OVAnnotationManagerDelegate {
+public:
+    OVAnnotationViewPtr annotationManagerViewForAnnotation(OVAnnotationManager&,
+                                                           const OVAnnotationPtr& annotation) override {
+        if (annotation->isInflated().value_or(false)) {
+            return std::make_shared<OVPlacemarkInflatedAnnotationView>(annotation, "OVPlacemarkInflated");
+        }
+        return std::make_shared<OVPlacemarkAnnotationView>(annotation, "OVPlacemark");
+    }
+    bool annotationManagerShouldClusterHighlightedAnnotations(OVAnnotationManager&) override { return false; }
+};
+
+TEST_F(MarkerViews, TheManagerDrawsTheEnlargedMarkersOfAHighlightHighlightedUntilItEnds) {
+    auto markers = std::make_shared<PlacemarkMarkers>();
+    manager->setDelegate(markers);
+    auto cafe = placemark("Café", "atm", {100, 100});
+    auto bank = placemark("Bank", "atm", {110, 100}); // its pin overlaps the café's
+    auto shop = placemark("Shop", "atm", {300, 300});
+    for (const auto& placemark : {cafe, bank, shop}) placemark->setCollides(true);
+    manager->addAnnotations({cafe, bank, shop});
+    const auto enlarged = [&](const OVPlacemarkPtr& placemark) {
+        return std::dynamic_pointer_cast<OVPlacemarkInflatedAnnotationView>(entryOf(placemark)->inflatedView());
+    };
+
+    manager->setHighlightedAnnotations({cafe, shop}, false);
+    layout();
+    ASSERT_NE(enlarged(cafe), nullptr);
+    EXPECT_TRUE(enlarged(cafe)->isHighlighted());
+    EXPECT_FALSE(enlarged(cafe)->isHighlightColliding());
+
+    manager->setHighlightedAnnotations({cafe, bank, shop}, false);
+    layout();
+    const auto view = enlarged(cafe);
+    EXPECT_TRUE(view->isHighlighted());
+    EXPECT_TRUE(view->isHighlightColliding()) << "its pin overlaps another highlighted pin";
+    EXPECT_FALSE(enlarged(shop)->isHighlightColliding());
+
+    manager->setHighlightedAnnotations({}, false);
+    EXPECT_FALSE(view->isHighlighted());
+    EXPECT_FALSE(view->isHighlightColliding());
+}
+
 TEST_F(MarkerViews, ClusterBadgeCountsItsMembers) {
     std::vector<OVAnnotationPtr> members;
     for (int i = 0; i < 12; ++i) members.push_back(annotationAt(i, i));
