@@ -24,6 +24,7 @@ public:
 
     // Fills the bounds with the gradient; nothing without colours.
     void drawInContext(graphics::Context& context) override;
+    bool renderOwnContent(graphics::Context& context) override { return renderByDrawingInContext(context); }
 
     const std::vector<graphics::Color>& colors() const { return colors_; }
     void setColors(std::vector<graphics::Color> colors);

@@ -232,6 +232,17 @@ void Layer::drawInContext(graphics::Context& context) {
     if (const auto delegate = delegate_.lock()) delegate->drawLayer(*this, context);
 }
 
+bool Layer::renderOwnContent(graphics::Context&) { return false; }
+
+bool Layer::renderByDrawingInContext(graphics::Context& context) {
+    context.saveGState();
+    drawInContext(context);
+    context.restoreGState();
+    return true;
+}
+
+graphics::Rect Layer::delegateDrawingRect(const graphics::Context&) const { return bounds(); }
+
 bool Layer::needsDisplayForKey(const std::string& key) const {
     (void)key;
     return false;

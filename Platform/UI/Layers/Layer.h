@@ -217,6 +217,15 @@ public:
     // Draws the content into `context` in bounds coordinates; the base asks
     // the delegate's drawLayer. Subclasses that draw themselves override it.
     virtual void drawInContext(graphics::Context& context);
+    // Draws the layer's own content straight into a renderer's `context`
+    // (bounds coordinates) in place of the drawn contents; false (the base)
+    // when the renderer is to show the drawn contents.
+    virtual bool renderOwnContent(graphics::Context& context);
+    // The part of the bounds a delegate's drawLayer covers in `context`:
+    // all of it, unless the layer draws in parts.
+    virtual graphics::Rect delegateDrawingRect(const graphics::Context& context) const;
+    // The area the layer's own drawing may cover, in bounds coordinates.
+    virtual graphics::Rect contentExtent() const { return bounds().standardized(); }
     // The bitmap the last display() drew (nullptr before, or when the
     // delegate displays the layer itself).
     const graphics::ImagePtr& drawnContents() const { return drawnContents_; }
@@ -314,6 +323,10 @@ public:
 protected:
     // Copies the properties only (see copyLayer).
     Layer(const Layer& other);
+    // renderOwnContent of a layer that draws itself at every rendering, so
+    // that it stays sharp under any transform and follows animated values:
+    // drawInContext, with the context's state kept.
+    bool renderByDrawingInContext(graphics::Context& context);
 
     // The one way animatable properties change: stores `value` into `field`
     // and reports the change of `key` (didChangeValueForKey).

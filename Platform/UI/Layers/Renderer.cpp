@@ -2,12 +2,8 @@
 
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
-#include "Platform/UI/Layers/GradientLayer.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
-#include "Platform/UI/Layers/ShapeLayer.h"
-#include "Platform/UI/Layers/TextLayer.h"
-#include "Platform/UI/Layers/TiledLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,24 +141,8 @@ void drawImageByGravity(Context& context, const Image& image, double pixelsPerPo
     context.drawImage(image, placeByGravity(layer.contentsGravity(), layer.bounds(), size));
 }
 
-// Shape, gradient and text layers draw their geometry at every rendering,
-// so it stays sharp under any transform and follows animated values.
-bool drawsItself(const Layer& layer) {
-    return dynamic_cast<const ShapeLayer*>(&layer) || dynamic_cast<const GradientLayer*>(&layer) ||
-           dynamic_cast<const TextLayer*>(&layer);
-}
-
 void drawOwnContent(Layer& layer, Context& context) {
-    if (auto* tiled = dynamic_cast<TiledLayer*>(&layer)) {
-        tiled->drawTiles(context);
-        return;
-    }
-    if (drawsItself(layer)) {
-        context.saveGState();
-        layer.drawInContext(context);
-        context.restoreGState();
-        return;
-    }
+    if (layer.renderOwnContent(context)) return;
     // A copy whose animated values need it draws again (custom layers).
     layer.displayIfNeeded();
     if (const auto& drawn = layer.drawnContents()) drawImageByGravity(context, *drawn, drawn->scale(), layer);
@@ -223,11 +203,7 @@ struct Region {
 Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
                  const AffineTransform& superlayerToDevice) {
     const Layer& layer = *presented.layer;
-    Rect local = layer.bounds().standardized();
-    if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer); shape && shape->path()) {
-        const double reach = shape->lineWidth() * std::max(1.0, shape->miterLimit()) / 2 + 1;
-        local = local.unionWith(shape->path()->boundingBox().insetBy(-reach, -reach));
-    }
+    Rect local = layer.contentExtent();
     if (const auto& path = layer.shadowPath()) local = local.unionWith(path->boundingBox());
     Rect extent = toDevice.apply(local);
     if (!layer.masksToBounds()) {

@@ -126,6 +126,13 @@ Path trimmedPath(const Path& path, double start, double end) {
 
 LayerPtr ShapeLayer::copyLayer() const { return LayerPtr(new ShapeLayer(*this)); }
 
+graphics::Rect ShapeLayer::contentExtent() const {
+    const graphics::Rect bounds = this->bounds().standardized();
+    if (!path_) return bounds;
+    const double reach = lineWidth_ * std::max(1.0, miterLimit_) / 2 + 1;
+    return bounds.unionWith(path_->boundingBox().insetBy(-reach, -reach));
+}
+
 void ShapeLayer::drawInContext(graphics::Context& context) {
     if (!path_ || path_->isEmpty()) return;
     context.saveGState();

@@ -22,6 +22,9 @@ public:
 
     // Fills the path, then strokes the part between strokeStart and strokeEnd.
     void drawInContext(graphics::Context& context) override;
+    bool renderOwnContent(graphics::Context& context) override { return renderByDrawingInContext(context); }
+    // The bounds and the reach of the stroke round the path.
+    graphics::Rect contentExtent() const override;
 
     const std::optional<graphics::Path>& path() const { return path_; }
     void setPath(std::optional<graphics::Path> path);

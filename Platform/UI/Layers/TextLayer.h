@@ -25,6 +25,7 @@ public:
     // mode, the last line that fits the height ends in "…". A font name
     // the registry does not know falls back to the system font.
     void drawInContext(graphics::Context& context) override;
+    bool renderOwnContent(graphics::Context& context) override { return renderByDrawingInContext(context); }
 
     const std::string& string() const { return string_; }
     void setString(std::string string);

@@ -206,6 +206,15 @@ void TiledLayer::drainTileQueue() { TileQueue::shared().drain(); }
 
 // ---- Drawing
 
+bool TiledLayer::renderOwnContent(Context& context) {
+    drawTiles(context);
+    return true;
+}
+
+Rect TiledLayer::delegateDrawingRect(const Context& context) const {
+    return context.clipBoundingBox().intersection(bounds());
+}
+
 void TiledLayer::drawTiles(Context& context) {
     const Rect bounds = this->bounds().standardized();
     const Rect visible = context.clipBoundingBox().intersection(bounds);

@@ -54,6 +54,9 @@ public:
     // (its clip, in bounds coordinates) and queues the missing ones. The
     // renderer calls it in place of drawing a contents bitmap.
     void drawTiles(graphics::Context& context);
+    bool renderOwnContent(graphics::Context& context) override;
+    // One tile at a time: the tile is the context's clip.
+    graphics::Rect delegateDrawingRect(const graphics::Context& context) const override;
 
     // The level a rendering at `pixelsPerPoint` (the screen's pixels per
     // point of the layer) uses, and that level's scale relative to the

@@ -211,9 +211,10 @@ bool CollectionView::showElement(const ElementKey& key, const CollectionViewLayo
     const CollectionReusableViewPtr view = makeView(key);
     ViewAnimation::performWithoutAnimation([&] {
         applyAttributes(*view, *attributes);
-        if (auto* cell = dynamic_cast<CollectionViewCell*>(view.get())) {
-            cell->setSelected(selected_.count(key.indexPath) > 0);
-            cell->setHighlighted(highlighted_ == key.indexPath);
+        if (key.category == CollectionElementCategory::Cell) {
+            auto& cell = static_cast<CollectionViewCell&>(*view);
+            cell.setSelected(selected_.count(key.indexPath) > 0);
+            cell.setHighlighted(highlighted_ == key.indexPath);
         }
     });
     visible_[key] = Element{view, attributes, layoutAttributes};

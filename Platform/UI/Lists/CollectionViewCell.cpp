@@ -1,8 +1,5 @@
 #include "Platform/UI/Lists/CollectionViewCell.h"
 
-#include "Platform/UI/Text/Label.h"
-#include "Platform/UI/Views/ImageView.h"
-
 namespace ui {
 
 namespace {
@@ -15,12 +12,10 @@ ViewPtr makeContentView(const graphics::Rect& frame) {
     return view;
 }
 
-// Labels and image views show their highlighted look while the cell is
-// selected or highlighted; other views are walked through.
+// Every view inside learns of the cell's highlight (labels and image views show it).
 void setContentHighlighted(View& view, bool highlighted) {
     for (const auto& subview : view.subviews()) {
-        if (auto* label = dynamic_cast<Label*>(subview.get())) label->setHighlighted(highlighted);
-        if (auto* image = dynamic_cast<ImageView*>(subview.get())) image->setHighlighted(highlighted);
+        subview->setHighlightedByCell(highlighted);
         setContentHighlighted(*subview, highlighted);
     }
 }

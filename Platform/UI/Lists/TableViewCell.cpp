@@ -258,8 +258,7 @@ void TableViewCell::updateSelectionAppearance(bool animated) {
 
 void TableViewCell::highlightSubviews(View& view, bool highlighted) {
     for (const auto& subview : view.subviews()) {
-        if (auto* label = dynamic_cast<Label*>(subview.get())) label->setHighlighted(highlighted);
-        else if (auto* image = dynamic_cast<ImageView*>(subview.get())) image->setHighlighted(highlighted);
+        subview->setHighlightedByCell(highlighted);
         highlightSubviews(*subview, highlighted);
     }
 }

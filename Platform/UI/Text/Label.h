@@ -92,6 +92,7 @@ public:
     void setHighlightedTextColor(std::optional<graphics::Color> color);
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted);
+    void setHighlightedByCell(bool highlighted) override { setHighlighted(highlighted); }
 
     // The rectangle the text takes within `bounds` when limited to
     // `numberOfLines` (0: any), at the bounds' top left: its size is that

@@ -27,6 +27,7 @@ public:
     void setHighlightedImage(graphics::ImagePtr image);
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted);
+    void setHighlightedByCell(bool highlighted) override { setHighlighted(highlighted); }
 
     // ---- Animation
     const std::vector<graphics::ImagePtr>& animationImages() const { return animationImages_; }

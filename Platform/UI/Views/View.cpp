@@ -8,7 +8,6 @@
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
-#include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Layout/LayoutEngine.h"
 #include "Platform/UI/Views/Application.h"
 
@@ -1008,9 +1007,7 @@ Window* View::responderWindow() const { return windowPointer(); }
 void View::drawLayer(Layer& layer, graphics::Context& context) {
     if (&layer != layer_.get()) return;
     CurrentContextScope scope(context);
-    // A tiled layer draws one tile at a time: the tile is the context's clip.
-    drawRect(dynamic_cast<const TiledLayer*>(&layer) ? context.clipBoundingBox().intersection(layer.bounds())
-                                                     : bounds());
+    drawRect(layer.delegateDrawingRect(context));
 }
 
 void View::layoutSublayersOfLayer(Layer& layer) {

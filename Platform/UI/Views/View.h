@@ -165,6 +165,10 @@ public:
     void setTintColor(std::optional<graphics::Color> color);
     // Runs when the tint colour in effect changes (set here or inherited).
     virtual void tintColorDidChange();
+    // The highlight of the table or collection cell the view is in (the
+    // cell's selected or highlighted state): label and image views show
+    // their highlighted look; other views ignore it.
+    virtual void setHighlightedByCell(bool) {}
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode);
     bool isOpaque() const { return opaque_; }

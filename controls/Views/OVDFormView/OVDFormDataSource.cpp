@@ -127,11 +127,7 @@ std::vector<OVDFormData> OVDFormDataSource::data() const {
 bool OVDFormDataSource::hasChanges() const {
     for (const auto& section : sections()) {
         for (const auto& row : section->rows()) {
-            const auto value = row->value();
-            if (!value) continue;
-            if (std::dynamic_pointer_cast<OVDFormCustomRow>(row)) return true;
-            const auto& initial = row->initialValue();
-            if (!initial || !ovdFormValuesEqual(*initial, *value)) return true;
+            if (row->hasChanges()) return true;
         }
     }
     return false;

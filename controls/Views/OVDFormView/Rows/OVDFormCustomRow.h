@@ -34,6 +34,8 @@ public:
     void setDataAction(DataAction action) { dataAction_ = std::move(action); }
 
     std::optional<OVDFormValue> value() const override;
+    // What the view holds cannot be told from where it started: any value is a change.
+    bool hasChanges() const override { return value().has_value(); }
 
 private:
     ViewBlock viewBlock_;

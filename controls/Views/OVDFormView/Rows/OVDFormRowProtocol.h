@@ -34,6 +34,13 @@ public:
     virtual void setCanBeDeleted(bool canBeDeleted) = 0;
     // Shown while the row's text is empty; none unless a row has one.
     virtual std::optional<OVDFormPlaceholder> placeholderValue() const { return std::nullopt; }
+    // The row holds a value other than the one it started with.
+    virtual bool hasChanges() const {
+        const auto current = value();
+        if (!current) return false;
+        const auto& initial = initialValue();
+        return !initial || !ovdFormValuesEqual(*initial, *current);
+    }
 };
 
 using OVDFormRowPtr = std::shared_ptr<OVDFormRowProtocol>;
