@@ -8,11 +8,11 @@
 // there are more of them than the most rows in view at once (mostInView)
 // exceed the cells there were (in view and pooled) before (cellsBeforeFling).
 
-#include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
+#include "Tests/Support/TwoLabelCell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,35 +26,15 @@ namespace {
 int cellsMade = 0;
 int cellsAlive = 0;
 
-class TwoLabelCell : public ui::TableViewCell {
+// The tests' two-label cell, counted.
+class TwoLabelCell : public testsupport::TwoLabelCell {
 public:
     TwoLabelCell(ui::TableViewCellStyle style, std::optional<std::string> identifier)
-        : ui::TableViewCell(style, std::move(identifier)) {
+        : testsupport::TwoLabelCell(style, std::move(identifier)) {
         ++cellsMade;
         ++cellsAlive;
-        const auto& content = contentView();
-        body->setNumberOfLines(0);
-        body->setFont(graphics::Font::systemFont(13));
-        for (const auto& label : {title, body}) {
-            label->setTranslatesAutoresizingMaskIntoConstraints(false);
-            content->addSubview(label);
-        }
-        const auto& margins = content->layoutMarginsGuide();
-        ui::LayoutConstraint::activateConstraints({
-            title->topAnchor()->constraintEqualToAnchor(margins->topAnchor()),
-            title->leadingAnchor()->constraintEqualToAnchor(margins->leadingAnchor()),
-            title->trailingAnchor()->constraintEqualToAnchor(margins->trailingAnchor()),
-            body->topAnchor()->constraintEqualToAnchor(title->bottomAnchor(), 4),
-            body->leadingAnchor()->constraintEqualToAnchor(margins->leadingAnchor()),
-            body->trailingAnchor()->constraintEqualToAnchor(margins->trailingAnchor()),
-            body->bottomAnchor()->constraintEqualToAnchor(margins->bottomAnchor()),
-        });
     }
-
     ~TwoLabelCell() override { --cellsAlive; }
-
-    std::shared_ptr<ui::Label> title = std::make_shared<ui::Label>();
-    std::shared_ptr<ui::Label> body = std::make_shared<ui::Label>();
 };
 
 class Rooms : public ui::TableViewDataSource {

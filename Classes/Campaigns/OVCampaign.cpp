@@ -1,9 +1,8 @@
 #include "Classes/Campaigns/OVCampaign.h"
 
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
-#include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVFetchModelForKey.h"
+#include "Classes/Core/REST/OVDictionaryCompletion.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -148,11 +147,7 @@ OVSessionOperationPtr OVCampaign::getCampaignForKey(const std::shared_ptr<const 
     return OVFetchModelForKey(
         "+[OVCampaign getCampaignForKey:success:failure:]", key, "campaigns",
         [success = std::move(success), failure](const JSON* json, const std::shared_ptr<const OVEditorKey>& app) {
-            if (!json || !json->is_object()) {
-                OVLogError("The campaign answer of the editor service is not a JSON dictionary");
-                if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
-                return;
-            }
+            if (!OVDictionaryOrFail(json, "campaign", failure)) return;
             auto campaign = campaignWithJSON(*json, app);
             auto answer = [campaign, success] {
                 if (success) success(campaign);

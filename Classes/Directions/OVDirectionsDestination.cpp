@@ -5,17 +5,12 @@
 #include <nlohmann/json.hpp>
 
 std::shared_ptr<OVDirectionsDestination> OVDirectionsDestination::destinationWithCurrentLocation() {
-    auto destination = std::make_shared<OVDirectionsDestination>();
-    destination->isCurrentLocation_ = true;
-    return destination;
+    return withCurrentLocation<OVDirectionsDestination>();
 }
 
 std::shared_ptr<OVDirectionsDestination>
 OVDirectionsDestination::destinationWithMovingAnnotation(const OVMovingAnnotationPtr& annotation) {
-    if (!annotation) directionsend::raiseInvalidParameter("Annotation must not be nil.");
-    auto destination = std::make_shared<OVDirectionsDestination>();
-    destination->movingAnnotation_ = annotation;
-    return destination;
+    return withMovingAnnotation<OVDirectionsDestination>(annotation);
 }
 
 std::shared_ptr<OVDirectionsDestination>
@@ -39,11 +34,7 @@ OVDirectionsDestination::destinationWithPlacemarkKeys(const std::optional<std::v
 
 std::shared_ptr<OVDirectionsDestination> OVDirectionsDestination::destinationWithMapKey(const OVEditorKeyPtr& mapKey,
                                                                                         graphics::Point point) {
-    if (!mapKey) directionsend::raiseInvalidParameter("mapKey parameter must not be null.");
-    auto destination = std::make_shared<OVDirectionsDestination>();
-    destination->mapKey_ = mapKey;
-    destination->point_ = point;
-    return destination;
+    return withMapKey<OVDirectionsDestination>(mapKey, point, "mapKey parameter must not be null.");
 }
 
 std::shared_ptr<OVDirectionsDestination>
@@ -55,35 +46,20 @@ OVDirectionsDestination::destinationWithPlacemarkType(const std::optional<std::s
     return destination;
 }
 
-foundation::JSON OVDirectionsDestination::parametersWithUserLocation(const OVLocationPtr& userLocation,
-                                                                     OVEditorKeyPtr* sentMapKey,
-                                                                     graphics::Point* sentPoint,
-                                                                     foundation::ErrorPtr* error) const {
-    foundation::JSON parameters = foundation::JSON::object();
-    OVEditorKeyPtr key;
-    graphics::Point point{};
-    foundation::ErrorPtr failure;
-    if (!directionsend::resolveMapPoint(movingAnnotation_, mapKey_, point_, isCurrentLocation_, userLocation, key,
-                                        point, failure)) {
-        if (placemarkKeys_) {
-            std::string identifiers;
-            bool first = true;
-            for (const auto& placemarkKey : *placemarkKeys_) {
-                if (!placemarkKey) continue;
-                if (!first) identifiers += ",";
-                identifiers += placemarkKey->identifier();
-                first = false;
-            }
-            parameters["to_placemark_ids"] = identifiers;
-        } else if (placemarkType_) {
-            parameters["to_placemark_type"] = *placemarkType_;
-        } else {
-            directionsend::raiseInvalidParameter("Missing destination");
+void OVDirectionsDestination::addPlacemarkParameters(foundation::JSON& parameters) const {
+    if (placemarkKeys_) {
+        std::string identifiers;
+        bool first = true;
+        for (const auto& placemarkKey : *placemarkKeys_) {
+            if (!placemarkKey) continue;
+            if (!first) identifiers += ",";
+            identifiers += placemarkKey->identifier();
+            first = false;
         }
+        parameters["to_placemark_ids"] = identifiers;
+    } else if (placemarkType_) {
+        parameters["to_placemark_type"] = *placemarkType_;
+    } else {
+        directionsend::raiseInvalidParameter("Missing destination");
     }
-    directionsend::addMapParameters(parameters, "to", key, point);
-    if (sentMapKey) *sentMapKey = key;
-    if (sentPoint) *sentPoint = point;
-    if (error) *error = failure;
-    return parameters;
 }

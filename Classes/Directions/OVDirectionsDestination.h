@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Classes/Directions/OVDirectionsEnd.h"
+
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Directions/OVMovingAnnotation.h"
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/JSON.h"
-#include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Point.h"
 
 #include <memory>
@@ -18,7 +19,7 @@
 // placemarks, a placemark of a type, or a point on a map. A factory sets
 // one form; when several are set the query takes the first of: moving
 // object, map point, current location, placemarks, placemark type.
-class OVDirectionsDestination : public foundation::Object {
+class OVDirectionsDestination : public OVDirectionsEnd {
 public:
     static std::shared_ptr<OVDirectionsDestination> destinationWithCurrentLocation();
     // Each throws "Invalid Parameter" for a missing or empty argument.
@@ -32,32 +33,20 @@ public:
     static std::shared_ptr<OVDirectionsDestination>
     destinationWithPlacemarkType(const std::optional<std::string>& placemarkType);
 
-    bool isCurrentLocation() const { return isCurrentLocation_; }
-    void setIsCurrentLocation(bool value) { isCurrentLocation_ = value; }
-    const OVMovingAnnotationPtr& movingAnnotation() const { return movingAnnotation_; }
-    void setMovingAnnotation(OVMovingAnnotationPtr annotation) { movingAnnotation_ = std::move(annotation); }
     // nullopt: not set; an empty list counts as set.
     const std::optional<std::vector<OVEditorKeyPtr>>& placemarkKeys() const { return placemarkKeys_; }
     void setPlacemarkKeys(std::optional<std::vector<OVEditorKeyPtr>> keys) { placemarkKeys_ = std::move(keys); }
     const std::optional<std::string>& placemarkType() const { return placemarkType_; }
     void setPlacemarkType(std::optional<std::string> type) { placemarkType_ = std::move(type); }
-    const OVEditorKeyPtr& mapKey() const { return mapKey_; }
-    void setMapKey(OVEditorKeyPtr key) { mapKey_ = std::move(key); }
-    graphics::Point point() const { return point_; }
-    void setPoint(graphics::Point point) { point_ = point; }
-
-    // As OVDirectionsSource::parametersWithUserLocation, for the end
-    // ("Missing destination" when no form is set).
-    foundation::JSON parametersWithUserLocation(const OVLocationPtr& userLocation, OVEditorKeyPtr* sentMapKey,
-                                                graphics::Point* sentPoint, foundation::ErrorPtr* error) const;
 
 private:
-    bool isCurrentLocation_ = false;
-    OVMovingAnnotationPtr movingAnnotation_;
+    const char* parameterPrefix() const override { return "to"; }
+    // "to_placemark_ids" or "to_placemark_type"; "Missing destination"
+    // without either.
+    void addPlacemarkParameters(foundation::JSON& parameters) const override;
+
     std::optional<std::vector<OVEditorKeyPtr>> placemarkKeys_;
     std::optional<std::string> placemarkType_;
-    OVEditorKeyPtr mapKey_;
-    graphics::Point point_{};
 };
 
 using OVDirectionsDestinationPtr = std::shared_ptr<OVDirectionsDestination>;

@@ -23,21 +23,27 @@ std::string fixed6(double value) {
 
 std::string formatPoint(graphics::Point point) { return fixed6(point.x) + "," + fixed6(point.y); }
 
-bool resolveMapPoint(const OVMovingAnnotationPtr& movingAnnotation, const OVEditorKeyPtr& mapKey, graphics::Point point,
-                     bool isCurrentLocation, const OVLocationPtr& userLocation, OVEditorKeyPtr& resolvedKey,
+} // namespace directionsend
+
+namespace {
+
+// Where an end resolves to a map: a moving object's place (error 2002 when
+// it is on no map), a map key with a point, or the user's location (nothing
+// and no error without one). Answers whether one of those forms was set.
+bool resolveMapPoint(const OVDirectionsEnd& end, const OVLocationPtr& userLocation, OVEditorKeyPtr& resolvedKey,
                      graphics::Point& resolvedPoint, foundation::ErrorPtr& error) {
-    if (movingAnnotation) {
+    if (const auto& movingAnnotation = end.movingAnnotation()) {
         resolvedKey = movingAnnotation->mapKey();
         resolvedPoint = movingAnnotation->point();
         if (!resolvedKey) error = ErrorHelpers::_friendsMissingLocation();
         return true;
     }
-    if (mapKey) {
-        resolvedKey = mapKey;
-        resolvedPoint = point;
+    if (end.mapKey()) {
+        resolvedKey = end.mapKey();
+        resolvedPoint = end.point();
         return true;
     }
-    if (isCurrentLocation) {
+    if (end.isCurrentLocation()) {
         if (userLocation) {
             resolvedKey = userLocation->mapKey();
             resolvedPoint = userLocation->point();
@@ -47,11 +53,23 @@ bool resolveMapPoint(const OVMovingAnnotationPtr& movingAnnotation, const OVEdit
     return false;
 }
 
-void addMapParameters(foundation::JSON& parameters, const char* prefix, const OVEditorKeyPtr& key,
-                      graphics::Point point) {
-    if (!key) return;
-    parameters[std::string(prefix) + "_map_id"] = key->identifier();
-    parameters[std::string(prefix) + "_point"] = formatPoint(point);
-}
+} // namespace
 
-} // namespace directionsend
+foundation::JSON OVDirectionsEnd::parametersWithUserLocation(const OVLocationPtr& userLocation,
+                                                             OVEditorKeyPtr* sentMapKey, graphics::Point* sentPoint,
+                                                             foundation::ErrorPtr* error) const {
+    foundation::JSON parameters = foundation::JSON::object();
+    OVEditorKeyPtr key;
+    graphics::Point point{};
+    foundation::ErrorPtr failure;
+    if (!resolveMapPoint(*this, userLocation, key, point, failure)) addPlacemarkParameters(parameters);
+    if (key) {
+        const std::string prefix = parameterPrefix();
+        parameters[prefix + "_map_id"] = key->identifier();
+        parameters[prefix + "_point"] = directionsend::formatPoint(point);
+    }
+    if (sentMapKey) *sentMapKey = key;
+    if (sentPoint) *sentPoint = point;
+    if (error) *error = failure;
+    return parameters;
+}

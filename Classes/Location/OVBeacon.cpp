@@ -12,22 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <limits>
-
 using foundation::JSON;
 
 namespace {
-
-// The unsigned 16-bit value of a number, wrapping as an integer conversion
-// does; values beyond 64-bit integers read 0.
-std::uint16_t uint16Value(double number) {
-    if (!std::isfinite(number)) return 0;
-    constexpr double lowest = static_cast<double>(std::numeric_limits<std::int64_t>::min());
-    constexpr double highest = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-    if (number <= lowest || number >= highest) return 0;
-    return static_cast<std::uint16_t>(static_cast<std::int64_t>(number));
-}
 
 // One key under `appKey` per identifier of the array at `name`, in order.
 std::vector<OVEditorKeyPtr> campaignKeys(const JSON& json, const char* name,
@@ -64,8 +51,8 @@ OVBeaconPtr OVBeacon::beaconWithJSON(const JSON& json, const std::shared_ptr<con
         beacon->mapKey_ = OVEditorKey::create(mapIdentifier(json), appKey);
     }
     beacon->point_ = {ovd_floatForKey(json, "x").value_or(0), ovd_floatForKey(json, "y").value_or(0)};
-    beacon->major_ = uint16Value(ovd_numberForKey(json, "major").value_or(0));
-    beacon->minor_ = uint16Value(ovd_numberForKey(json, "minor").value_or(0));
+    beacon->major_ = OVMajorMinorPart(ovd_numberForKey(json, "major").value_or(0));
+    beacon->minor_ = OVMajorMinorPart(ovd_numberForKey(json, "minor").value_or(0));
     beacon->majorMinorNumber_ = OVPackMajorMinor(beacon->major_, beacon->minor_);
     beacon->enterCampaignKeys_ = campaignKeys(json, "enter_campaigns", appKey);
     beacon->exitCampaignKeys_ = campaignKeys(json, "exit_campaigns", appKey);

@@ -5,8 +5,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
-#include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVDictionaryCompletion.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVEngineMapKey.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
@@ -167,20 +166,10 @@ OVClientLocationData::getClientLocationDataForApp(const std::shared_ptr<const OV
     auto key = appKey->copy();
     return manager->sendRequestAllowDuplicates(
         manager->GET("api/maps/client_location_data", &parameters), false,
-        [key, success = std::move(success), failure = std::move(failure)](
-            const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
-            if (error) {
-                if (failure) failure(error);
-                return;
-            }
-            const foundation::JSON* json = object.json();
-            if (!json || !json->is_object()) {
-                OVLogError("The client location data answer of the editor service is not a JSON dictionary");
-                if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
-                return;
-            }
-            if (success) success(std::make_shared<OVClientLocationData>(*json, key));
-        });
+        OVDictionaryCompletion("client location data", std::move(failure),
+                               [key, success = std::move(success)](const foundation::JSON& json) {
+                                   if (success) success(std::make_shared<OVClientLocationData>(json, key));
+                               }));
 }
 
 std::optional<double> OVClientLocationData::rssiOffsetForBeacon(const foundation::UUID& proximityUUID,

@@ -1,8 +1,8 @@
 #include "Classes/Location/OVRouteGraph.h"
 
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
-#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVDictionaryCompletion.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
@@ -60,20 +60,10 @@ OVSessionOperationPtr OVRouteGraph::getGraphForMapKey(const std::shared_ptr<cons
                                 nullptr);
     return manager->sendRequest(
         request, true, true,
-        [key, success = std::move(success), failure = std::move(failure)](
-            const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
-            if (error) {
-                if (failure) failure(error);
-                return;
-            }
-            const foundation::JSON* json = object.json();
-            if (!json || !json->is_object()) {
-                OVLogError("The routing answer of the editor service is not a JSON dictionary");
-                if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
-                return;
-            }
-            if (success) success(std::make_shared<OVRouteGraph>(*json, key));
-        });
+        OVDictionaryCompletion("routing", std::move(failure),
+                               [key, success = std::move(success)](const foundation::JSON& json) {
+                                   if (success) success(std::make_shared<OVRouteGraph>(json, key));
+                               }));
 }
 
 OVLKGraphPtr OVRouteGraph::createLKGraphWithUnitsPerMeter(double unitsPerMeter) const {

@@ -156,21 +156,6 @@ std::vector<RegionPtr> Environment::monitoredRegions() const {
 
 // MARK: - Records
 
-void Environment::record(Request request) {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(std::move(request));
-}
-
-std::vector<Environment::Request> Environment::requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
-}
-
-void Environment::clearRequests() {
-    std::lock_guard lock(mutex_);
-    requests_.clear();
-}
-
 std::vector<std::string> Environment::rangedRegionIdentifiers() const {
     std::vector<std::string> identifiers;
     LocationManager::forEachManager([&](LocationManager& manager) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
+#include "Platform/Foundation/RequestLog.h"
 #include "Platform/Location/AuthorizationStatus.h"
 #include "Platform/Location/Beacon.h"
 #include "Platform/Location/BeaconRegion.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace location {
@@ -91,8 +93,8 @@ public:
     // A fix now: every manager updating locations gets it.
     void deliverLocation(LocationPtr location);
 
-    std::vector<Request> requests() const;
-    void clearRequests();
+    std::vector<Request> requests() const { return requests_.requests(); }
+    void clearRequests() { requests_.clear(); }
     // Copies of the application's monitored regions, in the order started.
     std::vector<RegionPtr> monitoredRegions() const;
     // Main thread: the identifiers of the regions that live managers range,
@@ -108,7 +110,7 @@ public:
 private:
     friend class LocationManager;
 
-    void record(Request request);
+    void record(Request request) { requests_.record(std::move(request)); }
     // Adds or replaces by identifier; false when the limit is reached.
     bool startMonitoring(const RegionPtr& region);
     void stopMonitoring(const std::string& identifier);
@@ -120,14 +122,14 @@ private:
     void onMain(std::function<void(Environment&)> fn);
 
     // Guards: authorizationStatus_, promptAnswer_, headingAvailable_,
-    // monitoredRegions_, regionStates_, requests_.
+    // monitoredRegions_, regionStates_.
     mutable std::mutex mutex_;
     AuthorizationStatus authorizationStatus_ = AuthorizationStatus::NotDetermined;
     PromptAnswer promptAnswer_ = PromptAnswer::None;
     bool headingAvailable_ = true;
     std::vector<RegionPtr> monitoredRegions_;
     std::map<std::string, RegionState> regionStates_;
-    std::vector<Request> requests_;
+    foundation::RequestLog<Request> requests_;
 };
 
 using EnvironmentPtr = std::shared_ptr<Environment>;

@@ -30,21 +30,6 @@ void Environment::setDeviceMotion(const DeviceMotion& reading) {
 
 void Environment::failDeviceMotion(ErrorCode code) { MotionManager::deliverError(makeError(code)); }
 
-void Environment::record(Request request) {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(request);
-}
-
-std::vector<Environment::Request> Environment::requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
-}
-
-void Environment::clearRequests() {
-    std::lock_guard lock(mutex_);
-    requests_.clear();
-}
-
 std::size_t Environment::activeManagerCount() const { return MotionManager::activeCount(); }
 
 } // namespace motion

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Object.h"
+#include "Platform/Foundation/RequestLog.h"
 #include "Platform/Motion/AttitudeReferenceFrame.h"
 #include "Platform/Motion/DeviceMotion.h"
 #include "Platform/Motion/MotionError.h"
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace motion {
@@ -46,21 +48,21 @@ public:
     // The sensors fail: every running manager's handler gets the error.
     void failDeviceMotion(ErrorCode code);
 
-    std::vector<Request> requests() const;
-    void clearRequests();
+    std::vector<Request> requests() const { return requests_.requests(); }
+    void clearRequests() { requests_.clear(); }
     // The number of live managers whose updates run.
     std::size_t activeManagerCount() const;
 
 private:
     friend class MotionManager;
 
-    void record(Request request);
+    void record(Request request) { requests_.record(std::move(request)); }
 
-    // Guards: available_, reading_, requests_.
+    // Guards: available_, reading_.
     mutable std::mutex mutex_;
     bool available_ = true;
     std::optional<DeviceMotion> reading_;
-    std::vector<Request> requests_;
+    foundation::RequestLog<Request> requests_;
 };
 
 using EnvironmentPtr = std::shared_ptr<Environment>;

@@ -47,13 +47,7 @@ void loadPage(const OVEditorRequestManagerPtr& manager, const std::string& path,
             completion(*list);
             return;
         }
-        const JSON* page = object.json();
-        const JSON* results = nullptr;
-        const JSON* next = nullptr;
-        if (page && page->is_object()) {
-            if (auto found = page->find("results"); found != page->end()) results = &*found;
-            if (auto found = page->find("next"); found != page->end()) next = &*found;
-        }
+        const auto [results, next] = OVReadResultsPage(object.json());
         appendPlacemarks(results, locationID, *list);
         if (!next) {
             completion(*list);

@@ -19,3 +19,8 @@ std::uint16_t OVUnpackMinor(std::optional<std::uint32_t> packed);
 
 // "<major>/<minor>" in decimal.
 std::string OVMajorMinorString(std::optional<std::uint32_t> packed);
+
+// A major or a minor as the editor service's JSON gives it, a number: its
+// integer part wrapped to 16 bits, as an integer conversion does; a number
+// that is not finite or lies beyond 64-bit integers reads 0.
+std::uint16_t OVMajorMinorPart(double number);

@@ -7,6 +7,7 @@
 #include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVFetchModelForKey.h"
+#include "Classes/Core/REST/OVDictionaryCompletion.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -100,28 +101,6 @@ bool includesUnpublishedMaps() {
 void failLater(const OVMap::Failure& failure, foundation::ErrorPtr error) {
     if (!failure) return;
     foundation::DispatchQueue::main()->async([failure, error = std::move(error)] { failure(error); });
-}
-
-// The page as a dictionary, or a failure for an answer that is none.
-const JSON* dictionaryOrFail(const JSON* json, const OVMap::Failure& failure) {
-    if (json && json->is_object()) return json;
-    OVLogError("The maps answer of the editor service is not a JSON dictionary");
-    if (failure) failure(ErrorHelpers::_networkIncompleteDataFound());
-    return nullptr;
-}
-
-// The completion of a maps request: transport and status errors go to
-// `failure`, an answer that is not a dictionary fails with 5001, and a
-// dictionary goes to `onDictionary`.
-OVRequestCompletion dictionaryCompletion(OVMap::Failure failure, std::function<void(const JSON&)> onDictionary) {
-    return [failure = std::move(failure), onDictionary = std::move(onDictionary)](
-               const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
-        if (error) {
-            if (failure) failure(error);
-            return;
-        }
-        if (const JSON* json = dictionaryOrFail(object.json(), failure)) onDictionary(*json);
-    };
 }
 
 std::vector<OVMapPtr> mapsFromResults(const JSON& page, const std::shared_ptr<const OVEditorKey>& appKey) {
@@ -236,7 +215,7 @@ OVSessionOperationPtr OVMap::getMapsForApp(const std::shared_ptr<const OVEditorK
 
     return manager->sendRequest(
         request, true,
-        dictionaryCompletion(std::move(failure), [appKey, success = std::move(success)](const JSON& page) {
+        OVDictionaryCompletion("maps", std::move(failure), [appKey, success = std::move(success)](const JSON& page) {
             if (!success) return;
             std::optional<net::URL> next;
             if (auto text = ovd_fullStringForKey(page, "next")) next = net::URL::fromString(*text);
@@ -249,7 +228,8 @@ OVSessionOperationPtr OVMap::getMap(const std::shared_ptr<const OVEditorKey>& ma
     return OVFetchModelForKey(
         "getMap", mapKey, "maps",
         [success = std::move(success), failure](const JSON* json, const std::shared_ptr<const OVEditorKey>& appKey) {
-            if (const JSON* map = dictionaryOrFail(json, failure); map && success) success(mapWithJSON(*map, appKey));
+            if (const JSON* map = OVDictionaryOrFail(json, "maps", failure); map && success)
+                success(mapWithJSON(*map, appKey));
         },
         failure);
 }
@@ -264,7 +244,8 @@ OVSessionOperationPtr OVMap::getMapGroup(const std::shared_ptr<const OVEditorKey
     auto request = manager->GET(
         foundation::stringWithFormat("api/locations/%@/maps", OVPathSegment(appKey->identifier())), &parameters);
     return manager->sendRequest(
-        request, dictionaryCompletion(std::move(failure), [appKey, success = std::move(success)](const JSON& page) {
+        request,
+        OVDictionaryCompletion("maps", std::move(failure), [appKey, success = std::move(success)](const JSON& page) {
             if (success) success(mapsFromResults(page, appKey));
         }));
 }

@@ -20,7 +20,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <set>
 
 using foundation::JSON;
@@ -36,15 +35,6 @@ constexpr double kThumbnailSide = 64;
 std::string stringForKey(const JSON& json, const char* key) {
     const JSON* value = ovd_valueForKey(json, key);
     return value ? ov_asString(*value).value_or("") : "";
-}
-
-// A number as an unsigned 16-bit value: the integer part, wrapped.
-std::uint16_t uint16Value(double number) {
-    if (!std::isfinite(number)) return 0;
-    constexpr double lowest = static_cast<double>(std::numeric_limits<std::int64_t>::min());
-    constexpr double highest = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-    if (number <= lowest || number >= highest) return 0;
-    return static_cast<std::uint16_t>(static_cast<std::int64_t>(number));
 }
 
 // The campaign identifiers of a list (numbers as decimal text); none when
@@ -149,8 +139,8 @@ void OVPlacemark::readJSON(const JSON& json, const std::shared_ptr<const OVEdito
     auto major = ovd_numberForKey(json, "major");
     auto minor = ovd_numberForKey(json, "minor");
     if (major && minor) {
-        major_ = uint16Value(*major);
-        minor_ = uint16Value(*minor);
+        major_ = OVMajorMinorPart(*major);
+        minor_ = OVMajorMinorPart(*minor);
         majorMinorNumber_ = OVPackMajorMinor(major_, minor_);
     }
 

@@ -3,6 +3,7 @@
 #include "Classes/Core/Helpers/ArrayLinqish.h"
 #include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVRequestBuilding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,14 +12,13 @@ using foundation::JSON;
 OVPlacemarkResponsePtr
 OVPlacemarkResponse::placemarkResponseWithJSON(const JSON& json, const std::shared_ptr<const OVEditorKey>& appKey) {
     auto response = std::make_shared<OVPlacemarkResponse>();
-    auto results = json.is_object() ? json.find("results") : json.end();
-    if (json.is_object() && results != json.end()) {
+    const auto [results, next] = OVReadResultsPage(&json);
+    if (results) {
         if (results->is_array()) {
             for (const auto& element : *results)
                 if (auto row = OVPlacemarkResult::resultWithJSON(element, appKey)) response->results_.push_back(row);
         }
-        auto next = json.find("next");
-        auto link = next != json.end() ? ov_asFullString(*next) : std::nullopt;
+        auto link = next ? ov_asFullString(*next) : std::nullopt;
         auto url = link ? net::URL::fromString(*link) : std::nullopt;
         if (link && !url) OVLogError("Ignoring the next page link %@: not a URL", *link);
         if (url) {

@@ -98,6 +98,14 @@ std::optional<std::string> AcceptHeaderForResponseEncoding(OVResponseEncoding en
 
 std::string OVPathSegment(const std::string& identifier) { return net::URL::percentEncode(identifier); }
 
+OVResultsPage OVReadResultsPage(const JSON* page) {
+    OVResultsPage parts;
+    if (!page || !page->is_object()) return parts;
+    if (auto found = page->find("results"); found != page->end()) parts.results = &*found;
+    if (auto found = page->find("next"); found != page->end()) parts.next = &*found;
+    return parts;
+}
+
 // MARK: - Builders
 
 std::optional<net::URLRequest> OVEditorRequestManager::buildRequest(const std::string& method,
@@ -292,13 +300,7 @@ void OVEditorRequestManager::loadURL(const std::string& relativeURL, const JSON*
                         if (error->code() != 8005) completion(true, nullptr, error);
                         return;
                     }
-                    const JSON* page = object.json();
-                    const JSON* results = nullptr;
-                    const JSON* next = nullptr;
-                    if (page && page->is_object()) {
-                        if (auto found = page->find("results"); found != page->end()) results = &*found;
-                        if (auto found = page->find("next"); found != page->end()) next = &*found;
-                    }
+                    const auto [results, next] = OVReadResultsPage(object.json());
                     if (!next) {
                         completion(true, results, nullptr);
                         return;

@@ -18,3 +18,13 @@ std::string URLQueryEncodedParameters(const foundation::JSON& parameters);
 std::optional<std::string> AcceptHeaderForResponseEncoding(OVResponseEncoding encoding);
 // An identifier made safe to stand as one segment of a request path.
 std::string OVPathSegment(const std::string& identifier);
+
+// A page of a paged list ({"results": [...], "next": link}) as it came:
+// each part nullptr where the page has none or is no dictionary. A "next"
+// of any kind counts as a link; OVEditorRequestManager::nextPagePath says
+// whether it leads anywhere.
+struct OVResultsPage {
+    const foundation::JSON* results = nullptr;
+    const foundation::JSON* next = nullptr;
+};
+OVResultsPage OVReadResultsPage(const foundation::JSON* page);

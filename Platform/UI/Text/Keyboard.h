@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Platform/Foundation/Notification.h"
 #include "Platform/Graphics/Rect.h"
 
+#include <any>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +44,16 @@ public:
     // Where the keyboard is when up and when down, in screen coordinates.
     static graphics::Rect shownFrame();
     static graphics::Rect hiddenFrame();
+
+    // The value at `key` of a keyboard notification's userInfo (the keys and
+    // types above); `fallback` when it is missing or of another type.
+    template <class T>
+    static T userInfoValue(const foundation::Notification& notification, const char* key, T fallback) {
+        const auto found = notification.userInfo.find(key);
+        if (found == notification.userInfo.end()) return fallback;
+        if (const T* value = std::any_cast<T>(&found->second)) return *value;
+        return fallback;
+    }
 
     explicit Keyboard(Window& window);
     ~Keyboard();

@@ -7,6 +7,7 @@
 #include "Platform/UI/Layout/LayoutDimension.h"
 #include "Platform/UI/Layout/LayoutXAxisAnchor.h"
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
+#include "Platform/UI/Text/Keyboard.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 #include "controls/Categories/ViewAnimationUtil.h"
@@ -27,14 +28,6 @@ constexpr const char* KeyboardDidHide = "UIKeyboardDidHideNotification";
 using PanAction = void (OVDBottomSheetViewController::*)(const std::shared_ptr<ui::PanGestureRecognizer>&);
 
 float ceilSingle(double value) { return std::ceil(static_cast<float>(value)); }
-
-template <class T>
-T userInfoValue(const foundation::Notification& notification, const char* key, T fallback) {
-    const auto found = notification.userInfo.find(key);
-    if (found == notification.userInfo.end()) return fallback;
-    if (const T* value = std::any_cast<T>(&found->second)) return *value;
-    return fallback;
-}
 
 long keyboardCurve(const foundation::Notification& notification) {
     const auto found = notification.userInfo.find("UIKeyboardAnimationCurveUserInfoKey");
@@ -714,8 +707,10 @@ void OVDBottomSheetViewController::resizeGesture(const std::shared_ptr<ui::PanGe
 void OVDBottomSheetViewController::keyboardWillShow(const foundation::Notification& notification) {
     if (dragGesture_) dragGesture_->setEnabled(false);
     subViewController_->setAdjustingHeightForKeyboard(true);
-    const auto keyboard = userInfoValue<graphics::Rect>(notification, "UIKeyboardFrameEndUserInfoKey", {});
-    const double duration = userInfoValue<double>(notification, "UIKeyboardAnimationDurationUserInfoKey", 0);
+    const auto keyboard =
+        ui::Keyboard::userInfoValue<graphics::Rect>(notification, "UIKeyboardFrameEndUserInfoKey", {});
+    const double duration =
+        ui::Keyboard::userInfoValue<double>(notification, "UIKeyboardAnimationDurationUserInfoKey", 0);
     const long state = subViewController_->preferredStateAfterKeyboardAppears();
     const std::weak_ptr<OVDBottomSheetViewController> weak = self();
     ui::ViewAnimation::animateWithDuration(
@@ -747,7 +742,8 @@ void OVDBottomSheetViewController::keyboardWillShow(const foundation::Notificati
 
 void OVDBottomSheetViewController::keyboardWillHide(const foundation::Notification& notification) {
     const long state = subViewController_->preferredStateAfterKeyboardDisappears();
-    const double duration = userInfoValue<double>(notification, "UIKeyboardAnimationDurationUserInfoKey", 0);
+    const double duration =
+        ui::Keyboard::userInfoValue<double>(notification, "UIKeyboardAnimationDurationUserInfoKey", 0);
     const std::weak_ptr<OVDBottomSheetViewController> weak = self();
     ui::ViewAnimation::animateWithDuration(
         duration, 0, ovdAnimationOptionsForCurve(keyboardCurve(notification)),

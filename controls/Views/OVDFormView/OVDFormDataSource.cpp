@@ -7,6 +7,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Lists/TableViewRowAction.h"
+#include "Platform/UI/Text/Keyboard.h"
 #include "Platform/UI/Views/Window.h"
 #include "controls/Views/OVDFormView/Categories/ResponderFindFirst.h"
 #include "controls/Views/OVDFormView/Categories/TableViewOVDFormView.h"
@@ -29,14 +30,6 @@ namespace {
 constexpr const char* kKeyboardWillShow = "UIKeyboardWillShowNotification";
 constexpr const char* kKeyboardWillChangeFrame = "UIKeyboardWillChangeFrameNotification";
 constexpr const char* kKeyboardWillHide = "UIKeyboardWillHideNotification";
-
-template <class T>
-T userInfoValue(const foundation::Notification& notification, const char* key, T fallback) {
-    const auto found = notification.userInfo.find(key);
-    if (found == notification.userInfo.end()) return fallback;
-    if (const T* value = std::any_cast<T>(&found->second)) return *value;
-    return fallback;
-}
 
 void reportFailedPrecondition(const std::string& message) { OVLogError("%s", message.c_str()); }
 
@@ -348,8 +341,10 @@ void OVDFormDataSource::keyboardFrameWillChange(const foundation::Notification& 
     foundation::assertMainThread();
     const auto table = tableView();
     if (!table) return;
-    const auto screenFrame = userInfoValue<graphics::Rect>(notification, "UIKeyboardFrameEndUserInfoKey", {});
-    const double duration = userInfoValue<double>(notification, "UIKeyboardAnimationDurationUserInfoKey", 0);
+    const auto screenFrame =
+        ui::Keyboard::userInfoValue<graphics::Rect>(notification, "UIKeyboardFrameEndUserInfoKey", {});
+    const double duration =
+        ui::Keyboard::userInfoValue<double>(notification, "UIKeyboardAnimationDurationUserInfoKey", 0);
     const auto window = table->window();
     const graphics::Rect keyboard = table->convertRectFromView(screenRectInWindow(screenFrame, window.get()), nullptr);
     const graphics::Rect covered = keyboard.intersection(table->bounds());
@@ -367,7 +362,8 @@ void OVDFormDataSource::keyboardWillDisappear(const foundation::Notification& no
     foundation::assertMainThread();
     const auto table = tableView();
     if (!table) return;
-    const double duration = userInfoValue<double>(notification, "UIKeyboardAnimationDurationUserInfoKey", 0);
+    const double duration =
+        ui::Keyboard::userInfoValue<double>(notification, "UIKeyboardAnimationDurationUserInfoKey", 0);
     const graphics::EdgeInsets original = originalContentInset_;
     ui::ViewAnimation::animateWithDuration(duration, [table, original] { table->setContentInset(original); });
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(MajorMinorUnpack, PackAndUnpackAreInverse) {
@@ -42,6 +44,33 @@ TEST(MajorMinorUnpack, UnpackWritesOnlyTheGivenOutPointersAndReadsAMissingNumber
     EXPECT_EQ(minor, 0);
     EXPECT_EQ(OVUnpackMajor(std::nullopt), 0);
     EXPECT_EQ(OVUnpackMinor(std::nullopt), 0);
+}
+
+// A number of the editor service's JSON: its integer part wrapped to 16
+// bits; one that no 64-bit integer holds reads 0 rather than converting
+// with undefined behaviour.
+TEST(MajorMinorPart, ReadsTheIntegerPartWrappedTo16Bits) {
+    struct Case {
+        double number;
+        std::uint16_t part;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {7, 7},
+        {65535, 65535},
+        {3.9, 3},
+        {65536, 0},
+        {65537, 1},
+        {-1, 65535},
+        {-2.5, 65534},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+        {-std::numeric_limits<double>::infinity(), 0},
+        {1e19, 0},
+        {-1e19, 0},
+        {4294967298.0, 2}, // 2^32 + 2
+    };
+    for (const auto& c : cases) EXPECT_EQ(OVMajorMinorPart(c.number), c.part) << c.number;
 }
 
 } // namespace

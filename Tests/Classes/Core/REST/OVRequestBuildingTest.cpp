@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 using foundation::JSON;
 using foundation::RunLoop;
 using testsupport::Reply;
@@ -117,6 +119,31 @@ struct Page {
     std::optional<JSON> results;
     foundation::ErrorPtr error;
 };
+
+// The reader only takes the page apart: whether a "next" leads anywhere is
+// nextPagePath's to say, so a "next" of any kind is handed on.
+TEST(ResultsPage, TakesResultsAndNextFromADictionaryOnly) {
+    struct Case {
+        const char* name;
+        std::optional<JSON> page;
+        std::optional<JSON> results;
+        std::optional<JSON> next;
+    };
+    const Case cases[] = {
+        {"no answer", std::nullopt, std::nullopt, std::nullopt},
+        {"not a dictionary", JSON::array({1, 2}), std::nullopt, std::nullopt},
+        {"an empty dictionary", JSON::object(), std::nullopt, std::nullopt},
+        {"the last page", JSON{{"results", {1, 2}}}, JSON::array({1, 2}), std::nullopt},
+        {"empty results", JSON{{"results", JSON::array()}, {"next", "api/x?page=2"}}, JSON::array(), "api/x?page=2"},
+        {"a next that is not a string", JSON{{"results", {1}}, {"next", 2}}, JSON::array({1}), 2},
+        {"a next without results", JSON{{"next", "api/x?page=2"}}, std::nullopt, "api/x?page=2"},
+    };
+    for (const auto& c : cases) {
+        const auto [results, next] = OVReadResultsPage(c.page ? &*c.page : nullptr);
+        EXPECT_EQ(results ? std::optional<JSON>(*results) : std::nullopt, c.results) << c.name;
+        EXPECT_EQ(next ? std::optional<JSON>(*next) : std::nullopt, c.next) << c.name;
+    }
+}
 
 class Paging : public RequestBuilding {
 protected:
