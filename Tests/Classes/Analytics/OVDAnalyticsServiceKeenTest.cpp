@@ -51,13 +51,12 @@ private:
 // token exchange.
 class CollectorService : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    CollectorService() {
-        auto settings = previousSettings;
-        settings.collectorURL = collector.baseURL();
-        settings.collectorURLEU = euCollector.baseURL();
-        Orvane::setAnalyticsSettings(settings);
+    std::shared_ptr<OVAnalyticsSettings> loopbackSettings() const {
+        auto settings = std::make_shared<OVAnalyticsSettings>(Orvane::analyticsSettings());
+        settings->collectorURL = collector.baseURL();
+        settings->collectorURLEU = euCollector.baseURL();
+        return settings;
     }
-    ~CollectorService() override { Orvane::setAnalyticsSettings(previousSettings); }
 
     std::shared_ptr<OVDAnalyticsServiceKeen> makeService() {
         return OVDAnalyticsServiceKeen::create("PolvarHinge", client);
@@ -85,11 +84,11 @@ protected:
     }
     std::string collectURL() const { return collector.baseURL() + samples::AnalyticsCollectorEndpoint::kCollectPath; }
 
-    OVAnalyticsSettings previousSettings = Orvane::analyticsSettings();
     foundation::ManualClock::Scope clock;
     samples::AnalyticsCollectorEndpoint collector{server};
     testsupport::TestHTTPServer euServer;
     samples::AnalyticsCollectorEndpoint euCollector{euServer};
+    OVAnalyticsSettings::Scope analyticsSettings{loopbackSettings()};
     std::shared_ptr<KeenClient> client = std::make_shared<KeenClient>();
     std::shared_ptr<AnalyticsSubjects> subjects = std::make_shared<AnalyticsSubjects>();
     OVDAnalyticsSubjectReader::Slot::Scope readerScope{subjects};

@@ -37,14 +37,13 @@ namespace {
 // session of use.
 class AnalyticsSession : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    AnalyticsSession() {
-        auto settings = previousSettings;
-        settings.propertyID = "UA-KIT-1";
-        settings.measurementProtocolURL = measurementProtocol.url();
-        settings.collectorURL = collector.baseURL();
-        Orvane::setAnalyticsSettings(settings);
+    std::shared_ptr<OVAnalyticsSettings> loopbackSettings() const {
+        auto settings = std::make_shared<OVAnalyticsSettings>(Orvane::analyticsSettings());
+        settings->propertyID = "UA-KIT-1";
+        settings->measurementProtocolURL = measurementProtocol.url();
+        settings->collectorURL = collector.baseURL();
+        return settings;
     }
-    ~AnalyticsSession() override { Orvane::setAnalyticsSettings(previousSettings); }
 
     void settle() {
         for (int calm = 0; calm < 2;) {
@@ -68,9 +67,9 @@ protected:
         return found;
     }
 
-    OVAnalyticsSettings previousSettings = Orvane::analyticsSettings();
     samples::AnalyticsCollectorEndpoint collector{server};
     samples::MeasurementProtocolEndpoint measurementProtocol{server};
+    OVAnalyticsSettings::Scope analyticsSettings{loopbackSettings()};
     foundation::ManualClock::Scope clock;
     OVAnalyticsSetup::Slot::Scope analyticsSlot;
     OVPlacemarkImageProvider::Slot::Scope badgeSlot;
