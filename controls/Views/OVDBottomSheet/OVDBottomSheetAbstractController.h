@@ -6,9 +6,9 @@
 #include "Platform/UI/Gestures/GestureRecognizer.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Lists/ScrollView.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetAbstractDelegate.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetDelegate.h"
-#include "controls/Controls/OVDBottomSheet/OVDView.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractDelegate.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetDelegate.h"
+#include "controls/Views/OVDBottomSheet/OVDView.h"
 
 #include <memory>
 

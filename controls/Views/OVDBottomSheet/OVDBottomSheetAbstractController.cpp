@@ -1,4 +1,4 @@
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Layout/LayoutDimension.h"
@@ -7,10 +7,10 @@
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetConstants.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetViewController.h"
 #include "controls/Helpers/OVDResources.h"
 #include "controls/Helpers/OVDTheme.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetConstants.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 #include "controls/Views/OVDLoadingIndicator.h"
 
 #include <cmath>

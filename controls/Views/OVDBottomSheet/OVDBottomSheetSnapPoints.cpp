@@ -1,4 +1,4 @@
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetSnapPoints.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetSnapPoints.h"
 
 #include "Platform/Foundation/Format.h"
 

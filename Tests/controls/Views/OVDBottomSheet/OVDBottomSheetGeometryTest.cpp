@@ -1,6 +1,6 @@
 #include "Tests/controls/Controls/OVDBottomSheet/SheetScene.h"
 
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetConstants.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetConstants.h"
 
 namespace {
 

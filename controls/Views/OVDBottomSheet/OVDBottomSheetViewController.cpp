@@ -1,4 +1,4 @@
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetViewController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -10,9 +10,9 @@
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 #include "controls/Categories/ViewAnimationUtil.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetAbstractController.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetConstants.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetInternalMediator.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetConstants.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetInternalMediator.h"
 
 #include <any>
 #include <cfloat>

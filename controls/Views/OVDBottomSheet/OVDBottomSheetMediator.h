@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetDelegate.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetDelegate.h"
 
 #include <functional>
 #include <memory>

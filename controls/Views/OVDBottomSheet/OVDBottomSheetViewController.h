@@ -6,9 +6,9 @@
 #include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Gestures/GestureRecognizerDelegate.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetAbstractDelegate.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetMediator.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetSnapPoints.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractDelegate.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetMediator.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetSnapPoints.h"
 
 #include <functional>
 #include <memory>

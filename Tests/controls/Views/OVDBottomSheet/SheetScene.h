@@ -10,8 +10,8 @@
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetAbstractController.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetViewController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 

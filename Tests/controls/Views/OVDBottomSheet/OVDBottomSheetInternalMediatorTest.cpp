@@ -1,4 +1,4 @@
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetInternalMediator.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetInternalMediator.h"
 
 #include "Platform/Foundation/RunLoop.h"
 

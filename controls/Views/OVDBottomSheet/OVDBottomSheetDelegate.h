@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Notification.h"
 #include "Platform/Graphics/Rect.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetSnapPoints.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetSnapPoints.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetConstants.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetConstants.h"
 
 double OVDBottomSheetCornerRadius = 11;
 double OVDBottomDropShadowThickness = 5.5;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Object.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetMediator.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetMediator.h"
 
 #include <memory>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Lists/ScrollView.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetConstants.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetConstants.h"
 #include "controls/Views/OVDLoadingIndicator.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "controls/Controls/OVDBottomSheet/OVDView.h"
+#include "controls/Views/OVDBottomSheet/OVDView.h"
 
 #include "Platform/UI/Controllers/ViewController.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetAbstractController.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetViewController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <limits>
 
