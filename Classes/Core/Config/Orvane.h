@@ -51,9 +51,9 @@ public:
     // OVAnalyticsSetup (which OVKitServices::install() provides; without one
     // it logs a warning naming that call), the log level and the campaign
     // log, creates the shared REST client with the token middleware for
-    // "api" and the configuration's cache override, keeps a copy as the shared configuration and installs the
-    // OVDomainConfigObserver that calls sharedConfigInvalidated() when that
-    // copy's domain record changes. Throws "Invalid Configuration" for
+    // "api" and the configuration's cache override, keeps a copy as the
+    // shared configuration and installs the OVDomainConfigObserver that
+    // calls sharedConfigInvalidated() when that copy's domain record changes. Throws "Invalid Configuration" for
     // reroute values out of range and "Orvane already configured" when
     // configured again while requests run; nothing changes when it throws.
     static void configure(const std::shared_ptr<const OVConfig>& config);
