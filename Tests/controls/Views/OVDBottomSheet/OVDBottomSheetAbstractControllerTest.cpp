@@ -1,4 +1,4 @@
-#include "Tests/controls/Controls/OVDBottomSheet/SheetScene.h"
+#include "Tests/controls/Views/OVDBottomSheet/SheetScene.h"
 
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Lists/ScrollView.h"

@@ -1,4 +1,4 @@
-#include "Tests/controls/Controls/OVDBottomSheet/SheetScene.h"
+#include "Tests/controls/Views/OVDBottomSheet/SheetScene.h"
 
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetConstants.h"
 

@@ -1,4 +1,4 @@
-#include "Tests/controls/Controls/OVDBottomSheet/SheetScene.h"
+#include "Tests/controls/Views/OVDBottomSheet/SheetScene.h"
 
 #include "Platform/UI/Layout/LayoutXAxisAnchor.h"
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
