@@ -1,7 +1,7 @@
 #include "Classes/Analytics/OVAnalyticsCoreBridge.h"
 
-#include "Classes/Analytics/OVAnalyticsController.h"
-#include "Classes/Analytics/OVAnalyticsMessage.h"
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsController.h"
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsMessage.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "EmbeddedLibs/OAI/OAI.h"

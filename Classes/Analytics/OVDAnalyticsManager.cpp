@@ -1,16 +1,14 @@
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 
-#include "Classes/Analytics/OVDAnalyticsLifecycleEvent.h"
-#include "Classes/Analytics/OVDAnalyticsServiceGA.h"
-#include "Classes/Analytics/OVDAnalyticsServiceKeen.h"
+#include "Classes/Analytics/Base/OVDAnalyticsLifecycleEvent.h"
+#include "Classes/Analytics/Collector/OVDAnalyticsServiceKeen.h"
+#include "Classes/Analytics/GoogleAnalytics/OVDAnalyticsServiceGA.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <nlohmann/json.hpp>
-
-const char* const kOVDAnalyticsAppTypeWhitelabel = "Whitelabel";
 
 namespace {
 

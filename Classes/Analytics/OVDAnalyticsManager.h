@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Analytics/OVDAnalyticsEvent.h"
-#include "Classes/Analytics/OVDAnalyticsService.h"
+#include "Classes/Analytics/Base/OVDAnalyticsEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsService.h"
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
 #include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/JSON.h"
@@ -13,9 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Values of global OVDAnalyticsGlobalAppType.
-extern const char* const kOVDAnalyticsAppTypeWhitelabel; // "Whitelabel"
 
 // The one place through which the kit reports usage. track() hands each
 // event, unchanged, to every registered service in registration order. The

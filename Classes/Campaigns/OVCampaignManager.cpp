@@ -1,6 +1,6 @@
 #include "Classes/Campaigns/OVCampaignManager.h"
 
-#include "Classes/Analytics/OVDAnalyticsCampaignEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsCampaignEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"

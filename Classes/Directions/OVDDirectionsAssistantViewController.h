@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Classes/Directions/OVDDirectionsAssistantDelegate.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetAbstractController.h"
 #include "controls/Controls/OVDButton.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "Classes/Directions/OVDirectionsEnd.h"
 
 #include "Classes/Core/Model/OVEditorKey.h"
-#include "Classes/Directions/OVMovingAnnotation.h"
+#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/JSON.h"

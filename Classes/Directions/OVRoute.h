@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Directions/OVDirectionsRequest.h"
 #include "Classes/Directions/OVDirectionsTransportType.h"
-#include "Classes/Directions/OVMovingAnnotation.h"
 #include "Classes/Directions/OVRouteStep.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"

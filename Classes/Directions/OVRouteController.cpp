@@ -1,6 +1,6 @@
 #include "Classes/Directions/OVRouteController.h"
 
-#include "Classes/Analytics/OVDAnalyticsDirectionsEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsDirectionsEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/OVDomainConfig.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
+#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Directions/OVDirections.h"
-#include "Classes/Directions/OVMovingAnnotation.h"
 #include "Classes/Directions/OVRoute.h"
 #include "Classes/Directions/OVRouteControllerObserver.h"
 #include "Classes/Location/OVLocation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Analytics/OVDAnalyticsSubjectReader.h"
+#include "Classes/Analytics/Base/OVDAnalyticsSubjectReader.h"
 
 // Reads locations (Classes/Location), campaigns (Classes/Campaigns) and
 // routes (Classes/Directions) for the analytics services.

@@ -1,8 +1,8 @@
 #include "Classes/Kit/OVKitServices.h"
 
+#include "Classes/Analytics/Base/OVDAnalyticsSubjectReader.h"
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsOAILog.h"
 #include "Classes/Analytics/OVAnalyticsCoreBridge.h"
-#include "Classes/Analytics/OVAnalyticsOAILog.h"
-#include "Classes/Analytics/OVDAnalyticsSubjectReader.h"
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"

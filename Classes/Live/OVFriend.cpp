@@ -1,6 +1,6 @@
 #include "Classes/Live/OVFriend.h"
 
-#include "Classes/Analytics/OVDAnalyticsLocationSharingEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsLocationSharingEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Core/Model/OVAnnotation.h"
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Location/OVLocation.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/JSON.h"
@@ -22,8 +22,9 @@ using OVFriendPtr = std::shared_ptr<OVFriend>;
 
 // One sharing user as another user sees it: identity, name, picture, last
 // shared position, the service's travel estimate and whether the user
-// shares a position now. Also a map annotation: the friend marker shows its
-// monogram and picture, subtitle() its status.
+// shares a position now. Also a moving map annotation (so also an end of
+// directions): the friend marker shows its monogram and picture, subtitle()
+// its status.
 //
 // The class-level calls act on the session's user (friends list, removing
 // a friend) or fetch one user; the instance calls act on the user whose key
@@ -32,7 +33,7 @@ using OVFriendPtr = std::shared_ptr<OVFriend>;
 // (nullptr when nothing was sent). An identifier that cannot stand in a
 // path (OVSharingPaths.h) sends nothing and completes with 5001.
 // Main thread only.
-class OVFriend : public foundation::Object, public OVAnnotation {
+class OVFriend : public foundation::Object, public OVMovingAnnotation {
 public:
     using FriendCompletion = std::function<void(const OVFriendPtr& person, const foundation::ErrorPtr& error)>;
     using FriendsCompletion =
@@ -97,13 +98,13 @@ public:
     // first space, upper-cased; none for a blank name.
     std::optional<std::string> monogram() const;
 
-    // OVAnnotation
+    // OVMovingAnnotation
     graphics::Point point() const override { return point_.get(); }
     [[nodiscard]] foundation::Observation observePoint(PointObserver observer) override;
     std::optional<std::optional<std::string>> title() const override { return std::optional<std::string>(name_); }
     std::optional<std::string> subtitle() const override { return statusAbbreviated(true); }
     // The map of point(); nullptr when on no map.
-    const OVEditorKeyPtr& mapKey() const { return mapKey_; }
+    OVEditorKeyPtr mapKey() const override { return mapKey_; }
 
 private:
     OVEditorKeyPtr key_;

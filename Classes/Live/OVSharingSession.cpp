@@ -1,6 +1,6 @@
 #include "Classes/Live/OVSharingSession.h"
 
-#include "Classes/Analytics/OVDAnalyticsLocationSharingEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsLocationSharingEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Classes/Core/Model/OVAnnotation.h"
 #include "Classes/Core/Model/OVDSearchResultDisplayable.h"
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
@@ -22,8 +22,8 @@ using OVTagPtr = std::shared_ptr<OVTag>;
 // One asset tag: a tracked asset named by the MAC address of its tag, with a
 // display name, an outside identifier, a picture, label names, whether it is
 // free to use and the last location the tag service computed for it. The
-// same object is a map annotation (at its location's point) and a search
-// hit. Two tags are the same tag when their MAC addresses are equal; a tag
+// same object is a moving map annotation (at its location's point and map,
+// so it can also be an end of directions) and a search hit. Two tags are the same tag when their MAC addresses are equal; a tag
 // without a MAC is only itself. A plain mutable value; main thread only.
 //
 // Asset JSON: each field is read at the top level and, when the key is
@@ -35,7 +35,7 @@ using OVTagPtr = std::shared_ptr<OVTag>;
 // "tags" gives the "name" of each element. The location needs numbers "x"
 // and "y" (single precision) and non-empty text "map_id" and "location_id";
 // its timestamp is "timestamp" seconds since 1970 beside it, 0 when missing.
-class OVTag : public foundation::Object, public OVAnnotation, public OVDSearchResultDisplayable {
+class OVTag : public foundation::Object, public OVMovingAnnotation, public OVDSearchResultDisplayable {
 public:
     // No fields, available, at (0, 0).
     OVTag();
@@ -54,8 +54,9 @@ public:
     void setImageURL(std::optional<net::URL> url) { imageURL_ = std::move(url); }
     const OVLocationPtr& location() const { return location_; }
     void setLocation(OVLocationPtr location) { location_ = std::move(location); }
-    // The map key of the location; none without a location.
-    OVEditorKeyPtr mapKey() const;
+    // OVMovingAnnotation: the map key of the location; none without a
+    // location.
+    OVEditorKeyPtr mapKey() const override;
     // Label names in JSON order; an element without a textual "name" stands
     // as none at its place. None when the JSON had no "tags".
     const std::optional<std::vector<std::optional<std::string>>>& labels() const { return labels_; }

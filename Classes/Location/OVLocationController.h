@@ -2,7 +2,7 @@
 
 #include "Classes/Core/Helpers/PointerArrayOVHelpers.h"
 #include "Classes/Core/Model/OVEditorKey.h"
-#include "Classes/Directions/OVMovingAnnotation.h"
+#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Location/OVLocation.h"
 #include "Classes/Location/OVLocationControllerObserver.h"
 #include "Classes/Location/OVLocationManager.h"

@@ -1,6 +1,6 @@
 #include "Classes/Location/OVLocationProvider.h"
 
-#include "Classes/Analytics/OVDAnalyticsHeatMapEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsHeatMapEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/ClassName.h"

@@ -1,7 +1,7 @@
 #include "Classes/MapSurface/OVMapContentView.h"
 
-#include "Classes/Analytics/OVAnalyticsController.h"
-#include "Classes/Analytics/OVAnalyticsMessage.h"
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsController.h"
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsMessage.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"

@@ -6,7 +6,7 @@
 //   build/fuzz/Tests/Fuzz/CollectorAnswerFuzz -max_total_time=60 build/fuzz/corpus/CollectorAnswer
 //       Tests/Fuzz/corpus/CollectorAnswer
 
-#include "Classes/Analytics/KeenClient.h"
+#include "Classes/Analytics/Collector/KeenClient.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/Fuzz/FuzzTarget.h"
 

@@ -3,7 +3,6 @@
 #include "Classes/Core/Config/OVDomainConfigObserver.h"
 #include "Platform/Foundation/Format.h"
 
-const char* const kDomainName = "orvane.example";
 const char* const kEditorSubDomain = "edit";
 const char* const kEditorSubDomainEU = "edit-eu";
 const char* const kStagingEditorSubDomain = "staging-edit";

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Platform/Foundation/Installable.h"
+#include "Classes/Core/REST/OVServiceDomain.h"
 #include "Platform/Foundation/Object.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// The built-in service domain and the labels of the computed hosts.
-extern const char* const kDomainName;               // "orvane.example"
+// The labels of the computed hosts (the service domain, kDomainName, is in
+// OVServiceDomain.h).
 extern const char* const kEditorSubDomain;          // "edit"
 extern const char* const kEditorSubDomainEU;        // "edit-eu"
 extern const char* const kStagingEditorSubDomain;   // "staging-edit"
@@ -36,14 +36,10 @@ public:
     OVDomainConfig() = default;
     std::shared_ptr<OVDomainConfig> copy() const;
 
-    // The service's registrable domain, installed for the process:
-    // kDomainName unless the host sets another. A test sets its own with
+    // The service's registrable domain (OVServiceDomain, which the REST
+    // client's middlewares read). A test sets its own with
     // DomainName::Scope (std::make_shared<DomainName>("...")).
-    struct DomainName : foundation::Installable<DomainName> {
-        DomainName() = default;
-        explicit DomainName(std::string name) : name(std::move(name)) {}
-        const std::string name = kDomainName;
-    };
+    using DomainName = OVServiceDomain;
     static std::string domainName() { return DomainName::shared()->name; }
     // An empty text restores the built-in one.
     static void setDomainName(std::string domain);

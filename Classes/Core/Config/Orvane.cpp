@@ -16,19 +16,9 @@
 
 namespace {
 
-// Guards: settingsSlot().
-std::mutex& settingsMutex() {
-    static std::mutex* mutex = new std::mutex();
-    return *mutex;
-}
-
-OVAnalyticsSettings& settingsSlot() {
-    static auto* settings = new OVAnalyticsSettings();
-    return *settings;
-}
-
 void installSharedClient(const OVConfig& config) {
     auto manager = OVEditorRequestManager::create(config.editorURL(), false);
+    manager->setCacheOverrideEnabled(config.cacheOverrideEnabled());
     OVEditorRequestManager::setManager(manager);
     if (!manager->hasMiddlewareForIdentifier(OVTokenAuthMiddleware::kIdentifier))
         manager->addMiddleware(OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(config.applicationToken(), "api"));
@@ -65,14 +55,10 @@ public:
 
 } // namespace
 
-OVAnalyticsSettings Orvane::analyticsSettings() {
-    std::lock_guard lock(settingsMutex());
-    return settingsSlot();
-}
+OVAnalyticsSettings Orvane::analyticsSettings() { return *OVAnalyticsSettings::shared(); }
 
 void Orvane::setAnalyticsSettings(OVAnalyticsSettings settings) {
-    std::lock_guard lock(settingsMutex());
-    settingsSlot() = std::move(settings);
+    OVAnalyticsSettings::install(std::make_shared<OVAnalyticsSettings>(std::move(settings)));
 }
 
 OVConfigPtr Orvane::sharedConfig() { return SharedConfig::shared(); }

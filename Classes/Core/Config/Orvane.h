@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Helpers/OVVersion.h"
 #include "Platform/Foundation/Installable.h"
 
 #include <memory>
@@ -11,8 +12,10 @@
 // batches go, the collector of each analytics domain, and the placeholder
 // project, keys and write keys that let the collector service queue events
 // before it has exchanged them for a real access token. None of these is a
-// secret; a host or a test sets its own with setAnalyticsSettings().
-struct OVAnalyticsSettings {
+// secret. Installed for the process (these defaults until a host sets its
+// own with Orvane::setAnalyticsSettings()); a test sets its own with
+// OVAnalyticsSettings::Scope.
+struct OVAnalyticsSettings : foundation::Installable<OVAnalyticsSettings> {
     std::string propertyID = "UA-ORVANE-1";
     std::string propertyIDEU = "UA-ORVANE-2";
     std::string keenPlaceholderWriteKey = "PolvarHinge";
@@ -38,7 +41,7 @@ class Orvane {
 
 public:
     // The kit's version text.
-    static constexpr const char* kVersion = "5.8.0";
+    static constexpr const char* kVersion = kOrvaneVersion;
 
     // The process-wide slot of the shared configuration (empty before
     // configure()). Tests start unconfigured with SharedConfig::Scope.
@@ -48,9 +51,9 @@ public:
     // OVAnalyticsSetup (which OVKitServices::install() provides; without one
     // it logs a warning naming that call), the log level and the campaign
     // log, creates the shared REST client with the token middleware for
-    // "api", keeps a copy as the shared configuration and installs the
-    // OVDomainConfigObserver that calls sharedConfigInvalidated() when that
-    // copy's domain record changes. Throws "Invalid Configuration" for
+    // "api" and the configuration's cache override, keeps a copy as the
+    // shared configuration and installs the OVDomainConfigObserver that
+    // calls sharedConfigInvalidated() when that copy's domain record changes. Throws "Invalid Configuration" for
     // reroute values out of range and "Orvane already configured" when
     // configured again while requests run; nothing changes when it throws.
     static void configure(const std::shared_ptr<const OVConfig>& config);
@@ -65,7 +68,9 @@ public:
     // shared configuration's editor URL.
     static void sharedConfigInvalidated();
 
+    // A copy of the installed analytics settings.
     static OVAnalyticsSettings analyticsSettings();
+    // Installs a copy of `settings`.
     static void setAnalyticsSettings(OVAnalyticsSettings settings);
 
     // Forgets the shared configuration and the shared REST client, as before

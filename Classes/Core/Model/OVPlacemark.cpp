@@ -1,9 +1,9 @@
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
 
-#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
+#include "Classes/Core/Helpers/OVVersion.h"
 #include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
@@ -267,7 +267,7 @@ std::shared_ptr<foundation::UserActivity> OVPlacemark::userActivity() const {
     activity->setUserInfo(JSON{{"id", key_ ? JSON(key_->identifier()) : JSON()},
                                {"type", textOrNull(type_)},
                                {"uid", textOrNull(uid_)},
-                               {"version", Orvane::kVersion}});
+                               {"version", kOrvaneVersion}});
     activity->setEligibleForSearch(set != nullptr);
     return activity;
 }

@@ -1,7 +1,7 @@
 #include "Classes/Core/REST/OVBasicAuthMiddleware.h"
 
-#include "Classes/Core/Config/OVDomainConfig.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVServiceDomain.h"
 #include "Platform/Foundation/Data.h"
 
 namespace {
@@ -16,7 +16,7 @@ std::string serviceHost() {
     if (const auto manager = OVEditorRequestManager::manager(); manager && manager->baseURL()) {
         if (const auto url = net::URL::fromString(*manager->baseURL()); url && !url->host().empty()) return url->host();
     }
-    return OVDomainConfig::domainName();
+    return OVServiceDomain::shared()->name;
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 
-#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Logging/OVLog.h"
@@ -164,12 +163,6 @@ std::vector<OVRequestManagerMiddlewarePtr> OVEditorRequestManager::middleware() 
 }
 
 // MARK: - Sending
-
-// Before start-up there is no shared configuration, and the override is off.
-bool OVEditorRequestManager::cacheOverrideEnabled() {
-    auto config = Orvane::sharedConfig();
-    return config && config->cacheOverrideEnabled();
-}
 
 net::URLRequestCachePolicy OVEditorRequestManager::cachePolicyFor(bool allowCache) const {
     if (!allowCache_ || !allowCache) return net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData;

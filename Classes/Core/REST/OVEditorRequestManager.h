@@ -90,6 +90,12 @@ public:
     void setBaseURL(const std::string& url);
     bool allowCache() const { return allowCache_; }
     void setAllowCache(bool allow) { allowCache_ = allow; }
+    // Whether a send that may use the cache takes cached answers whatever
+    // their age and loads only what the cache lacks (the configuration's
+    // cacheOverrideEnabled, which start-up hands to the shared client). Off
+    // by default.
+    bool cacheOverrideEnabled() const { return cacheOverrideEnabled_; }
+    void setCacheOverrideEnabled(bool enabled) { cacheOverrideEnabled_ = enabled; }
     bool waitsForConnectivity() const { return waitsForConnectivity_; }
     void setWaitsForConnectivity(bool waits) { waitsForConnectivity_ = waits; }
     OVRequestParameterEncoding parameterEncoding() const { return parameterEncoding_; }
@@ -215,10 +221,6 @@ private:
     friend class SessionDelegate;
 
     net::URLRequestCachePolicy cachePolicyFor(bool allowCache) const;
-    // Whether the shared configuration asks for cached answers whatever
-    // their age (cacheOverrideEnabled): a send that may use the cache then
-    // loads only what the cache lacks.
-    static bool cacheOverrideEnabled();
     OVSessionOperationPtr runningOperationMatching(const net::URLRequest& request) const;
     void runChain(const OVSessionOperationPtr& operation, net::URLSessionDataTask& task,
                   foundation::ErrorPtr taskError);
@@ -235,6 +237,7 @@ private:
                                                 OVResponseEncoding responseEncoding) const;
 
     std::atomic<bool> allowCache_{true};
+    std::atomic<bool> cacheOverrideEnabled_{false};
     std::atomic<bool> waitsForConnectivity_{false};
     std::optional<std::string> baseURL_;
     std::atomic<OVRequestParameterEncoding> parameterEncoding_{OVRequestParameterEncodingJSON};

@@ -1,13 +1,13 @@
 #include "Classes/Core/REST/OVTokenAuthMiddleware.h"
 
-#include "Classes/Core/Config/OVDomainConfig.h"
+#include "Classes/Core/REST/OVServiceDomain.h"
 
 #include <strings.h>
 
 OVTokenAuthMiddleware::OVTokenAuthMiddleware(std::optional<std::string> header, std::string token,
                                              std::optional<Headers> secondaryHeaders, std::optional<std::string> path,
                                              Binding binding)
-    : OVAuthenticationMiddleware(std::move(header), std::move(secondaryHeaders), OVDomainConfig::domainName(),
+    : OVAuthenticationMiddleware(std::move(header), std::move(secondaryHeaders), OVServiceDomain::shared()->name,
                                  std::move(path), binding),
       token_(std::move(token)) {}
 

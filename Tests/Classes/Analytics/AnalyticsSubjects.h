@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Analytics/OVDAnalyticsSubjectReader.h"
+#include "Classes/Analytics/Base/OVDAnalyticsSubjectReader.h"
 
 #include <map>
 #include <memory>

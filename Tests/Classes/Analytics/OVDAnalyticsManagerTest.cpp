@@ -1,5 +1,5 @@
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Analytics/OVDAnalyticsLifecycleEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsLifecycleEvent.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Container.h"

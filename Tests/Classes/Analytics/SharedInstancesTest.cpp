@@ -1,4 +1,4 @@
-#include "Classes/Analytics/OVAnalyticsController.h"
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsController.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Tests/Support/InstallableExpectations.h"
 

@@ -1,4 +1,5 @@
 #include "Classes/Core/Config/OVDomainConfig.h"
+#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/OperationQueueOrvane.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Logging/OVLogger.h"
@@ -32,6 +33,24 @@ TEST(CoreSharedInstances, TheServiceDomainIsInstalled) {
         EXPECT_EQ(OVDomainConfig::domainName(), "other.test");
     }
     EXPECT_EQ(OVDomainConfig::domainName(), kDomainName) << "the scope put the one before back";
+}
+
+TEST(CoreSharedInstances, TheAnalyticsSettingsAreInstalled) {
+    const OVAnalyticsSettings defaults;
+    EXPECT_EQ(Orvane::analyticsSettings().collectorURL, defaults.collectorURL);
+    {
+        auto loopback = std::make_shared<OVAnalyticsSettings>();
+        loopback->collectorURL = "http://127.0.0.1:9";
+        OVAnalyticsSettings::Scope scope(loopback);
+        EXPECT_EQ(Orvane::analyticsSettings().collectorURL, "http://127.0.0.1:9");
+        auto changed = Orvane::analyticsSettings();
+        changed.propertyID = "UA-TEST-1";
+        Orvane::setAnalyticsSettings(changed);
+        EXPECT_EQ(Orvane::analyticsSettings().propertyID, "UA-TEST-1");
+        EXPECT_EQ(Orvane::analyticsSettings().collectorURL, "http://127.0.0.1:9");
+    }
+    EXPECT_EQ(Orvane::analyticsSettings().collectorURL, defaults.collectorURL) << "the scope put the one before back";
+    EXPECT_EQ(Orvane::analyticsSettings().propertyID, defaults.propertyID);
 }
 
 TEST(CoreSharedInstances, TheSharedRESTClientIsAnInstallableSlot) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Core/Model/OVEditorKey.h"
-#include "Classes/Directions/OVMovingAnnotation.h"
+#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Directions/OVRoute.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"

@@ -9,8 +9,8 @@
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/SnapshotAssertion.h"
-#include "controls/Controls/OVDBottomSheet/OVDBottomSheetViewController.h"
 #include "controls/Helpers/OVDTheme.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 

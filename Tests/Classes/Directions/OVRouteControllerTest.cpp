@@ -1,5 +1,5 @@
 #include "Classes/Directions/OVRouteController.h"
-#include "Classes/Analytics/OVDAnalyticsDirectionsEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsDirectionsEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Location/OVLocationController.h"
 #include "Platform/Foundation/DelayedPerform.h"

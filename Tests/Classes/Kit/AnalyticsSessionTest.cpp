@@ -1,11 +1,11 @@
-#include "Classes/Analytics/KeenClient.h"
-#include "Classes/Analytics/OVDAnalyticsCampaignEvent.h"
-#include "Classes/Analytics/OVDAnalyticsDirectionsEvent.h"
-#include "Classes/Analytics/OVDAnalyticsHeatMapEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsCampaignEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsDirectionsEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsHeatMapEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsMapEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsSubjectReader.h"
+#include "Classes/Analytics/Base/OVDAnalyticsUserEngagementEvent.h"
+#include "Classes/Analytics/Collector/KeenClient.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Analytics/OVDAnalyticsMapEvent.h"
-#include "Classes/Analytics/OVDAnalyticsSubjectReader.h"
-#include "Classes/Analytics/OVDAnalyticsUserEngagementEvent.h"
 #include "Classes/Campaigns/OVCampaign.h"
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
 #include "Classes/Core/Config/OVDomainConfigObserver.h"
@@ -37,14 +37,13 @@ namespace {
 // session of use.
 class AnalyticsSession : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    AnalyticsSession() {
-        auto settings = previousSettings;
-        settings.propertyID = "UA-KIT-1";
-        settings.measurementProtocolURL = measurementProtocol.url();
-        settings.collectorURL = collector.baseURL();
-        Orvane::setAnalyticsSettings(settings);
+    std::shared_ptr<OVAnalyticsSettings> loopbackSettings() const {
+        auto settings = std::make_shared<OVAnalyticsSettings>(Orvane::analyticsSettings());
+        settings->propertyID = "UA-KIT-1";
+        settings->measurementProtocolURL = measurementProtocol.url();
+        settings->collectorURL = collector.baseURL();
+        return settings;
     }
-    ~AnalyticsSession() override { Orvane::setAnalyticsSettings(previousSettings); }
 
     void settle() {
         for (int calm = 0; calm < 2;) {
@@ -68,9 +67,9 @@ protected:
         return found;
     }
 
-    OVAnalyticsSettings previousSettings = Orvane::analyticsSettings();
     samples::AnalyticsCollectorEndpoint collector{server};
     samples::MeasurementProtocolEndpoint measurementProtocol{server};
+    OVAnalyticsSettings::Scope analyticsSettings{loopbackSettings()};
     foundation::ManualClock::Scope clock;
     OVAnalyticsSetup::Slot::Scope analyticsSlot;
     OVPlacemarkImageProvider::Slot::Scope badgeSlot;

@@ -2,6 +2,7 @@
 
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Directions/OVDirectionsDestination.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -189,6 +190,38 @@ TEST(OVTagAnnotation, MovingThePointTellsItsObservers) {
     EXPECT_EQ(seen, (std::vector<graphics::Point>{{3, 4}}));
     EXPECT_EQ(tag->minimumZoomLevel(), OVZoomLevelWorld);
     EXPECT_FALSE(tag->collides());
+}
+
+// A tag is a moving directions end: the query reads its map and point when
+// it is built, so a tag that has moved is sought where it is now.
+TEST(OVTagAsDirectionsEnd, TheQueryReadsWhereTheTagIsNow) {
+    const auto tag = OVTag::tagWithJSON({{"mac", "AABBCCDDEEFF"}, {"calculations", locationBlock(kGoodLocation)}});
+    const auto destination = OVDirectionsDestination::destinationWithMovingAnnotation(tag);
+    const auto resolve = [&](OVEditorKeyPtr& key, graphics::Point& point) {
+        foundation::ErrorPtr error;
+        destination->parametersWithUserLocation(nullptr, &key, &point, &error);
+        return error ? error->code() : 0;
+    };
+
+    OVEditorKeyPtr key;
+    graphics::Point point{};
+    EXPECT_EQ(resolve(key, point), 0);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->identifier(), "floor-1");
+    EXPECT_EQ(point, tag->point());
+
+    auto moved = std::make_shared<OVLocation>();
+    moved->setMapKey(OVEditorKey::keyForMap("floor-2", "venue"));
+    moved->setPoint({5, 6});
+    tag->setLocation(moved);
+    tag->setPoint({5, 6});
+    EXPECT_EQ(resolve(key, point), 0);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->identifier(), "floor-2");
+    EXPECT_EQ(point, (graphics::Point{5, 6}));
+
+    tag->setLocation(nullptr);
+    EXPECT_EQ(resolve(key, point), 2002) << "a tag on no map cannot be sought";
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Classes/Analytics/OVDAnalyticsEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsService.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
-#include "Classes/Analytics/OVDAnalyticsService.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Live/OVFriend.h"

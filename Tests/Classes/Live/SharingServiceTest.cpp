@@ -1,6 +1,6 @@
 #include "SharingServiceFixture.h"
 
-#include "Classes/Analytics/OVDAnalyticsLocationSharingEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsLocationSharingEvent.h"
 #include "Classes/Core/REST/OVBasicAuthMiddleware.h"
 #include "Classes/Core/REST/OVTokenAuthMiddleware.h"
 #include "Classes/Live/OVFriendAnnotationView.h"

@@ -1,5 +1,5 @@
 #include "Classes/Location/OVLocation.h"
-#include "Classes/Analytics/OVDAnalyticsHeatMapEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsHeatMapEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Location/OVLocationProvider.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLocation.h"

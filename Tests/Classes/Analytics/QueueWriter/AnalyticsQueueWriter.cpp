@@ -8,7 +8,7 @@
 // Writes "queued\n" to standard output once the events are stored and the
 // upload has started.
 
-#include "Classes/Analytics/KeenClient.h"
+#include "Classes/Analytics/Collector/KeenClient.h"
 
 #include <nlohmann/json.hpp>
 

@@ -286,35 +286,24 @@ TEST_F(RequestManager, CachePolicyFollowsBothSwitches) {
     EXPECT_EQ(server.requestCount(), 3u);
 }
 
-TEST_F(RequestManager, TheSharedConfigurationsCacheOverrideAnswersFromTheCache) {
+TEST_F(RequestManager, TheCacheOverrideAnswersFromTheCache) {
     // "no-cache": stored, but asked again each time under the protocol's
     // policy.
     struct Case {
         const char* what;
-        bool configured;
-        bool cacheOverride;
+        std::optional<bool> cacheOverride;
         net::URLRequestCachePolicy policy;
         std::size_t requests;
     };
     const Case cases[] = {
-        {"not configured", false, false, net::URLRequestCachePolicy::UseProtocolCachePolicy, 2},
-        {"override off", true, false, net::URLRequestCachePolicy::UseProtocolCachePolicy, 2},
-        {"override on", true, true, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, 1},
+        {"as made", std::nullopt, net::URLRequestCachePolicy::UseProtocolCachePolicy, 2},
+        {"override off", false, net::URLRequestCachePolicy::UseProtocolCachePolicy, 2},
+        {"override on", true, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, 1},
     };
-    // Start-up sets the log level; the kit is left as it was found.
-    struct Unconfigure {
-        OVLogLevel level = OVLog::logLevel();
-        Unconfigure() { Orvane::resetForTesting(); }
-        ~Unconfigure() {
-            Orvane::resetForTesting();
-            OVLog::setLogLevel(level);
-        }
-    } unconfigure;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
-        if (c.configured && !Orvane::sharedConfig()) Orvane::configure(std::make_shared<OVConfig>());
-        if (c.configured) Orvane::sharedConfig()->setCacheOverrideEnabled(c.cacheOverride);
+        if (c.cacheOverride) manager->setCacheOverrideEnabled(*c.cacheOverride);
         const std::string path = "api/override" + std::to_string(i);
         server.reply("GET", "/" + path, Reply{.headers = {{"Cache-Control", "no-cache"}}, .body = R"({"n": 1})"});
         Received first;
@@ -330,6 +319,29 @@ TEST_F(RequestManager, TheSharedConfigurationsCacheOverrideAnswersFromTheCache) 
         for (const auto& seen : server.requests()) requests += seen.path == "/" + path;
         EXPECT_EQ(requests, c.requests);
     }
+}
+
+TEST_F(RequestManager, StartUpHandsTheConfigurationsCacheOverrideToTheSharedClient) {
+    // Start-up sets the log level; the kit is left as it was found.
+    struct Unconfigure {
+        OVLogLevel level = OVLog::logLevel();
+        Unconfigure() { Orvane::resetForTesting(); }
+        ~Unconfigure() {
+            Orvane::resetForTesting();
+            OVLog::setLogLevel(level);
+        }
+    } unconfigure;
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        auto config = std::make_shared<OVConfig>();
+        config->setCacheOverrideEnabled(enabled);
+        Orvane::configure(config);
+        EXPECT_EQ(OVEditorRequestManager::manager()->cacheOverrideEnabled(), enabled);
+    }
+    // A replaced client is made from the shared configuration as it is now.
+    Orvane::sharedConfig()->setCacheOverrideEnabled(true);
+    Orvane::sharedConfigInvalidated();
+    EXPECT_TRUE(OVEditorRequestManager::manager()->cacheOverrideEnabled());
 }
 
 TEST_F(RequestManager, TheReachabilityFlagLeavesWaitingForConnectivityOff) {

@@ -1,5 +1,0 @@
-#include "Classes/Analytics/OVAnalyticsOAILog.h"
-
-#include "Classes/Core/Logging/OVLog.h"
-
-void OVAnalyticsOAILog::write(const std::string& message) { OVLogError("%@", message); }

@@ -1,5 +1,0 @@
-#include "Classes/Analytics/OVDKeenCoordinate.h"
-
-#include <nlohmann/json.hpp>
-
-foundation::JSON OVDKeenCoordinate::toJSON() const { return {{"x", x_}, {"y", y_}}; }

@@ -1,0 +1,3 @@
+#include "Classes/Core/REST/OVServiceDomain.h"
+
+const char* const kDomainName = "orvane.example";

@@ -1,0 +1,129 @@
+#include "Tests/controls/Views/OVDBottomSheet/SheetScene.h"
+
+#include "Platform/UI/Layout/LayoutXAxisAnchor.h"
+#include "Platform/UI/Layout/LayoutYAxisAnchor.h"
+#include "Platform/UI/Lists/TableViewCell.h"
+#include "Platform/UI/Lists/TableViewDataSource.h"
+#include "Platform/UI/Text/Label.h"
+#include "Tests/Support/KitResources.h"
+#include "Tests/Support/SnapshotAssertion.h"
+#include "controls/Views/OVDNoResultsView.h"
+#include "controls/Views/OVDTableView.h"
+#include "controls/Views/OVDTableViewDelegate.h"
+
+#include <string>
+
+namespace {
+
+using sheettests::SheetScene;
+
+// A list of places: its rows, whether it is empty, and the retry taps.
+class PlaceList : public ui::TableViewDataSource, public OVDTableViewDelegate {
+public:
+    int rows = 0;
+    int retries = 0;
+
+    int numberOfRowsInSection(ui::TableView&, int) override { return rows; }
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("place", indexPath);
+        cell->textLabel()->setText("Room " + std::to_string(101 + indexPath.row));
+        return cell;
+    }
+    bool tableViewRetryButtonTapped(OVDTableView&) override {
+        ++retries;
+        return true;
+    }
+    std::optional<bool> tableViewIsEmpty(OVDTableView&) override { return rows == 0; }
+};
+
+// A sheet at its middle state whose content is a stateful table.
+class SheetWithTable : public SheetScene {
+protected:
+    SheetWithTable() {
+        testsupport::useKitResources();
+        host->view()->setBackgroundColor(graphics::Color::rgba(0.85, 0.88, 0.9, 1));
+        table->registerClass<ui::TableViewCell>("place");
+        table->setDataSource(list);
+        table->setDelegate(list);
+        table->setRowHeight(44);
+        table->setTranslatesAutoresizingMaskIntoConstraints(false);
+        const OVDViewPtr& view = content->contentView();
+        view->addSubview(table);
+        ui::LayoutConstraint::activateConstraints({
+            table->leadingAnchor()->constraintEqualToAnchor(view->leadingAnchor()),
+            table->trailingAnchor()->constraintEqualToAnchor(view->trailingAnchor()),
+            table->topAnchor()->constraintEqualToAnchor(view->topAnchor()),
+            table->bottomAnchor()->constraintEqualToAnchor(view->bottomAnchor()),
+        });
+        add(true);
+        sheet->showAtState(3, false, nullptr);
+        settle();
+    }
+
+    std::shared_ptr<PlaceList> list = std::make_shared<PlaceList>();
+    std::shared_ptr<OVDTableView> table = std::make_shared<OVDTableView>();
+};
+
+TEST_F(SheetWithTable, RendersEachStateOfItsTable) {
+    table->setLoading(true, false);
+    EXPECT_TRUE(table->viewWithTag(static_cast<int>(kTableViewIndicatorTag)));
+    EXPECT_SNAPSHOT(*render(), "sheet_table_loading", 8);
+
+    list->rows = 6;
+    table->setLoading(false, false);
+    table->reloadData();
+    EXPECT_FALSE(table->viewWithTag(static_cast<int>(kTableViewIndicatorTag)));
+    EXPECT_SNAPSHOT(*render(), "sheet_table_results", 8);
+
+    list->rows = 0;
+    table->setBackgroundView(OVDNoResultsView::create(std::string("cafe")));
+    table->reloadData();
+    EXPECT_SNAPSHOT(*render(), "sheet_table_empty", 8);
+
+    table->setBackgroundView(nullptr);
+    list->rows = 6;
+    table->reloadData();
+    table->setLoadingError("The places could not be loaded.", false);
+    EXPECT_TRUE(table->isError());
+    EXPECT_FALSE(table->isLoading());
+    EXPECT_SNAPSHOT(*render(), "sheet_table_error", 8);
+    table->errorView()->retryButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(list->retries, 1);
+}
+
+TEST_F(SheetWithTable, RendersTheSheetAtItsRestingStates) {
+    list->rows = 12;
+    table->reloadData();
+    struct Case {
+        long state;
+        const char* name;
+    };
+    for (const Case c : {Case{1, "sheet_state_minimum"}, Case{2, "sheet_state_peek"}, Case{4, "sheet_state_maximum"}}) {
+        SCOPED_TRACE(c.name);
+        sheet->showAtState(c.state, true, nullptr);
+        settle();
+        EXPECT_EQ(sheet->currentState(), c.state);
+        EXPECT_SNAPSHOT(*render(), c.name, 8);
+    }
+}
+
+TEST_F(SheetWithTable, TheErrorStaysWhileTheListIsEmptyAndFadesBeforeARefill) {
+    table->setLoading(true, true);
+    table->setLoadingError("Offline", true);
+    table->setLoadingError("Other", true);
+    EXPECT_EQ(table->errorView()->messageLabel()->text(), "Offline");
+    table->reloadData();
+    EXPECT_TRUE(table->isError()) << "an empty list keeps its error";
+    list->rows = 3;
+    table->reloadData();
+    EXPECT_FALSE(table->isError());
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0) << "the rows reload once the error has faded";
+    settle();
+    EXPECT_FALSE(table->errorView());
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    bool cleared = false;
+    table->clearLoadingError(false, [&] { cleared = true; });
+    EXPECT_FALSE(cleared) << "nothing to clear: no completion";
+}
+
+} // namespace
