@@ -10,25 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
-
-std::string percentEncodeUnreserved(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 bool isRetryable(int status, const foundation::ErrorPtr& error) {
     return error || status >= 500 || status == 429 || status == 0;
@@ -91,7 +75,7 @@ std::string OAITrackerImp::encode(const Hit& hit) {
     std::string line;
     for (const auto& [name, value] : hit) {
         if (!line.empty()) line += '&';
-        line += percentEncodeUnreserved(name) + "=" + percentEncodeUnreserved(value);
+        line += net::URL::percentEncode(name) + "=" + net::URL::percentEncode(value);
     }
     return line;
 }

@@ -28,7 +28,7 @@ struct CachedURLResponse {
 // with a disk store removes the temporary files of entry writes that were
 // killed before they finished.
 //
-// The cache stores and finds; the session decides with the helpers below
+// The cache stores and finds; URLCachePolicy decides with the helpers below
 // whether a request may be answered from it (freshness from
 // Cache-Control max-age / Expires, revalidation with ETag / Last-Modified).
 class URLCache {

@@ -2,11 +2,13 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Network/CurlTransfer.h"
+#include "Platform/Network/ResponseBodyLimit.h"
+#include "Platform/Network/URLCachePolicy.h"
 #include "Platform/Network/URLError.h"
+#include "Platform/Network/URLRedirectPolicy.h"
 
 #include <curl/curl.h>
 
-#include <charconv>
 #include <deque>
 #include <set>
 #include <strings.h>
@@ -17,49 +19,13 @@ namespace net {
 
 namespace {
 
-constexpr int MaximumRedirects = 16;
 constexpr double ConnectivityRetryDelay = 2.0;
 // A transfer slower than this for a whole request time-out has stalled.
 constexpr double MinimumBytesPerSecond = 1.0;
 
-bool isRedirectStatus(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 bool isConnectivityError(long code) {
     return code == URLErrorCannotFindHost || code == URLErrorCannotConnectToHost ||
            code == URLErrorNotConnectedToInternet;
-}
-
-void removeHeaderFields(URLRequest& request, std::initializer_list<const char*> names) {
-    std::vector<std::string> doomed;
-    for (const auto& [field, value] : request.allHTTPHeaderFields())
-        for (const char* name : names)
-            if (strcasecmp(field.c_str(), name) == 0) doomed.push_back(field);
-    for (const auto& field : doomed) request.setValue(std::nullopt, field);
-}
-
-// The Content-Length of a response: -1 when there is none, nullopt when it
-// is not a number of bytes (or several that differ).
-std::optional<std::int64_t> contentLength(const HTTPURLResponse& response) {
-    auto text = response.valueForHTTPHeaderField("Content-Length");
-    if (!text) return -1;
-    std::optional<std::int64_t> length;
-    std::string_view rest = *text;
-    // Repeated fields arrive joined with ", ".
-    while (!rest.empty()) {
-        auto comma = rest.find(',');
-        std::string_view item = rest.substr(0, comma);
-        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-        std::int64_t value = 0;
-        auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-        if (item.empty() || item.front() == '-' || ec != std::errc() || end != item.data() + item.size())
-            return std::nullopt;
-        if (length && *length != value) return std::nullopt;
-        length = value;
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-    return length;
 }
 
 // Expected body length for progress: Content-Length, unless the body is
@@ -67,7 +33,7 @@ std::optional<std::int64_t> contentLength(const HTTPURLResponse& response) {
 std::int64_t expectedLength(const HTTPURLResponse& response) {
     auto encoding = response.valueForHTTPHeaderField("Content-Encoding");
     if (encoding && strcasecmp(encoding->c_str(), "identity") != 0) return -1;
-    return contentLength(response).value_or(-1);
+    return ResponseBodyLimit::declaredLength(response).value_or(-1);
 }
 
 } // namespace
@@ -75,20 +41,7 @@ std::int64_t expectedLength(const HTTPURLResponse& response) {
 // MARK: - Redirects
 
 URLRequest URLSession::proposedRedirectRequest(const URLRequest& current, const URL& target, int status) {
-    URLRequest next = current;
-    next.setURL(target);
-    const std::string& method = current.httpMethod();
-    bool becomesGet = status == 303 ? method != "HEAD" : (status == 301 || status == 302) && method == "POST";
-    if (becomesGet) {
-        next.setHTTPMethod("GET");
-        next.setHTTPBody(std::nullopt);
-        removeHeaderFields(next, {"Content-Type", "Content-Length"});
-    }
-    const URL& from = current.url();
-    if (target.host() != from.host() || target.effectivePort() != from.effectivePort() ||
-        (from.scheme() == "https" && target.scheme() == "http"))
-        removeHeaderFields(next, {"Authorization", "Cookie", "Proxy-Authorization"});
-    return next;
+    return URLRedirectPolicy::proposedRequest(current, target, status);
 }
 
 // MARK: - Delegate defaults
@@ -133,8 +86,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         // Body bytes received since windowStart, for the low-speed limit.
         double windowStart = 0;
         std::int64_t windowBytes = 0;
-        std::int64_t maximumBodyLength = 0;
-        std::int64_t bodyLength = 0; // of the current response
+        ResponseBodyLimit bodyLimit;
         AlarmId requestAlarm = 0, resourceAlarm = 0, retryAlarm = 0;
         std::unique_ptr<CurlTransfer> transfer;
         Phase phase = Phase::Idle;
@@ -150,7 +102,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         // the task with, or 0 when the rest of the response was not needed.
         std::optional<long> stoppedWith;
 
-        Record(URLSessionDataTaskPtr t, const URLRequest& r) : task(std::move(t)), request(r), sent(r) {}
+        Record(URLSessionDataTaskPtr t, const URLRequest& r, std::int64_t sessionMaximumBodyLength)
+            : task(std::move(t)), request(r), sent(r), bodyLimit(r, sessionMaximumBodyLength) {}
         std::uint64_t id() const { return task->taskIdentifier(); }
     };
     using RecordPtr = std::shared_ptr<Record>;
@@ -161,6 +114,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     };
 
     const URLSessionConfiguration configuration;
+    const URLCachePolicy cachePolicy;
     const foundation::OperationQueuePtr delegateQueue;
     std::weak_ptr<URLSession> session;
     CURLM* const multi;
@@ -188,8 +142,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
 
     Engine(URLSessionConfiguration config, foundation::OperationQueuePtr queue,
            std::shared_ptr<URLSessionDelegate> sessionDelegate)
-        : configuration(std::move(config)), delegateQueue(std::move(queue)), multi(makeMulti()),
-          delegate(std::move(sessionDelegate)) {}
+        : configuration(std::move(config)), cachePolicy(configuration.urlCache), delegateQueue(std::move(queue)),
+          multi(makeMulti()), delegate(std::move(sessionDelegate)) {}
 
     ~Engine() { curl_multi_cleanup(multi); }
 
@@ -260,14 +214,12 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     }
 
     void start(const URLSessionDataTaskPtr& task) {
-        auto record = std::make_shared<Record>(task, task->originalRequest());
+        auto record = std::make_shared<Record>(task, task->originalRequest(), configuration.maximumResponseBodyLength);
         record->clock = foundation::Clock::current();
         record->resumedAt = record->lastActivity = record->clock->uptime();
         record->requestTimeout =
             task->originalRequest().timeoutInterval().value_or(configuration.timeoutIntervalForRequest);
         record->resourceTimeout = configuration.timeoutIntervalForResource;
-        record->maximumBodyLength =
-            task->originalRequest().maximumResponseBodyLength().value_or(configuration.maximumResponseBodyLength);
         // Alarms and the command are set up under the lock so that an alarm
         // firing at once still finds the record on the engine thread.
         std::unique_lock lock(mutex);
@@ -518,40 +470,19 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     // Applies the request's cache policy; true when the task was answered
     // (or failed) without the network. Otherwise `sent` is what to send.
     bool answerFromCache(const RecordPtr& record) {
-        record->sent = record->request;
+        auto decision = cachePolicy.decide(record->request, record->clock->now());
+        record->sent = decision.revalidation.value_or(record->request);
         record->revalidating.reset();
-        if (record->request.httpMethod() != "GET") return false;
-        const auto policy = record->request.cachePolicy();
-        const auto& cache = configuration.urlCache;
-        std::optional<CachedURLResponse> cached;
-        if (cache && policy != URLRequestCachePolicy::ReloadIgnoringLocalCacheData &&
-            policy != URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData)
-            cached = cache->cachedResponseForRequest(record->request);
-        switch (policy) {
-        case URLRequestCachePolicy::ReturnCacheDataElseLoad:
-            if (!cached) return false;
-            serveCached(record, *cached);
+        switch (decision.action) {
+        case URLCachePolicy::Decision::Action::Serve: serveCached(record, *decision.cached); return true;
+        case URLCachePolicy::Decision::Action::Fail:
+            finish(record, urlError(*record, URLErrorResourceUnavailable));
             return true;
-        case URLRequestCachePolicy::ReturnCacheDataDontLoad:
-            if (cached) serveCached(record, *cached);
-            else finish(record, urlError(*record, URLErrorResourceUnavailable));
-            return true;
-        case URLRequestCachePolicy::UseProtocolCachePolicy:
-            if (cached && URLCache::isFresh(*cached, record->clock->now())) {
-                serveCached(record, *cached);
-                return true;
-            }
-            [[fallthrough]];
-        case URLRequestCachePolicy::ReloadRevalidatingCacheData:
-            if (cached) {
-                if (auto revalidation = URLCache::revalidationRequest(record->request, *cached)) {
-                    record->sent = std::move(*revalidation);
-                    record->revalidating = std::move(cached);
-                }
-            }
+        case URLCachePolicy::Decision::Action::Load:
+            if (decision.revalidation) record->revalidating = std::move(decision.cached);
             return false;
-        default: return false;
         }
+        return false;
     }
 
     void publishResponse(Record& record, const HTTPURLResponsePtr& response, std::int64_t expected) {
@@ -633,20 +564,19 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
 
     // Answers whether the transfer goes on; otherwise `stoppedWith` says why.
     bool responseArrived(Record& record, int status, std::map<std::string, std::string> headers) {
-        const bool hasLocation = headers.contains("Location");
         auto response = std::make_shared<HTTPURLResponse>(record.request.url(), status, std::move(headers));
         record.response = response;
         record.body = {};
-        record.bodyLength = 0;
-        const auto length = contentLength(*response);
+        record.bodyLimit.restart();
+        const auto length = ResponseBodyLimit::declaredLength(*response);
         if (!length) return stop(record, URLErrorBadServerResponse);
-        if ((isRedirectStatus(status) && hasLocation) || (status == 304 && record.revalidating)) {
+        if (URLRedirectPolicy::isRedirect(*response) || (status == 304 && record.revalidating)) {
             record.bodyUse = BodyUse::Skip;
         } else {
-            if (*length > record.maximumBodyLength && record.request.httpMethod() != "HEAD")
+            if (!record.bodyLimit.admits(record.request, *length))
                 return stop(record, URLErrorDataLengthExceedsMaximum);
             record.bodyUse = BodyUse::Deliver;
-            record.keepBody = configuration.urlCache && record.request.httpMethod() == "GET";
+            record.keepBody = cachePolicy.keepsBodyOf(record.request);
             publishResponse(record, response, expectedLength(*response));
         }
         return true;
@@ -662,8 +592,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record.windowBytes += static_cast<std::int64_t>(length);
         // A skipped body is not read further: it may never end.
         if (record.bodyUse == BodyUse::Skip) return stop(record, 0);
-        record.bodyLength += static_cast<std::int64_t>(length);
-        if (record.bodyLength > record.maximumBodyLength) return stop(record, URLErrorDataLengthExceedsMaximum);
+        if (!record.bodyLimit.take(length)) return stop(record, URLErrorDataLengthExceedsMaximum);
         deliver(record, bytes, length);
         return true;
     }
@@ -672,8 +601,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         auto& progress = *record.task->progress();
         progress.setCompletedUnitCount(progress.completedUnitCount() + static_cast<std::int64_t>(length));
         if (record.keepBody) {
-            // A body the cache would refuse (over 5% of its disk) is not kept.
-            if (record.body.length() + length <= configuration.urlCache->diskCapacity() / 20) {
+            if (cachePolicy.mayKeep(record.body.length() + length)) {
                 record.body.append(bytes, length);
             } else {
                 record.keepBody = false;
@@ -714,40 +642,30 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             else redirect(record);
             return;
         case BodyUse::Deliver:
-            if (record->keepBody &&
-                configuration.urlCache->isStorable(record->request, *record->response, record->body.length()))
-                configuration.urlCache->storeCachedResponse(
-                    CachedURLResponse{record->response, std::move(record->body), record->clock->now()},
-                    record->request);
+            if (record->keepBody)
+                cachePolicy.store(record->request, record->response, std::move(record->body), record->clock->now());
             finish(record, nullptr);
             return;
         }
     }
 
     void answerNotModified(const RecordPtr& record) {
-        const CachedURLResponse& cached = *record->revalidating;
-        auto headers = cached.response->allHeaderFields();
-        for (const auto& [name, value] : record->response->allHeaderFields())
-            if (name != "Content-Length") headers[name] = value;
-        CachedURLResponse refreshed{std::make_shared<HTTPURLResponse>(
-                                        cached.response->url(), cached.response->statusCode(), std::move(headers)),
-                                    cached.data, record->clock->now()};
-        configuration.urlCache->storeCachedResponse(refreshed, record->request);
-        serveCached(record, refreshed);
+        serveCached(record, cachePolicy.refresh(record->request, *record->revalidating, *record->response,
+                                                record->clock->now()));
     }
 
     void redirect(const RecordPtr& record) {
-        if (record->redirects >= MaximumRedirects) {
+        if (record->redirects >= URLRedirectPolicy::kMaximumRedirects) {
             finish(record, urlError(*record, URLErrorHTTPTooManyRedirects));
             return;
         }
         auto response = record->response;
-        auto target = URL::fromString(*response->valueForHTTPHeaderField("Location"), record->request.url());
-        if (!target || !target->isAbsolute()) {
+        auto target = URLRedirectPolicy::target(*response, record->request.url());
+        if (!target) {
             answer(record, response, {});
             return;
         }
-        URLRequest next = proposedRedirectRequest(record->request, *target, response->statusCode());
+        URLRequest next = URLRedirectPolicy::proposedRequest(record->request, *target, response->statusCode());
         record->phase = Phase::AwaitingRedirect;
         const std::uint64_t step = ++record->step;
         std::weak_ptr<Engine> weak = weak_from_this();

@@ -138,7 +138,7 @@ public:
 //   without a body.
 // - With waitsForConnectivity, a task that cannot reach the network is
 //   reported as waiting and tried again until its resource time-out.
-// - With a URL cache, requests follow their cache policy (see URLCache).
+// - With a URL cache, requests follow their cache policy (see URLCachePolicy).
 // - Destroying the session stops its thread; tasks still running end as
 //   cancelled, without further delegate calls.
 class URLSession : public std::enable_shared_from_this<URLSession> {

@@ -2,13 +2,8 @@
 
 #include <zlib.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -227,48 +222,18 @@ bool HeaderNameLess::operator()(const std::string& a, const std::string& b) cons
     return ::strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
-LoopbackHTTPServer::LoopbackHTTPServer() {
-    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 128) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (listenFd_ >= 0) ::close(listenFd_);
-        ::close(wakeFds_[0]);
-        ::close(wakeFds_[1]);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
-    acceptThread_ = std::thread([this] { acceptLoop(); });
-}
+LoopbackHTTPServer::LoopbackHTTPServer() = default;
 
 LoopbackHTTPServer::~LoopbackHTTPServer() {
-    std::vector<std::thread> threads;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
         for (auto& gate : heldGates_) gate->open();
-        char byte = 0;
-        [[maybe_unused]] auto written = ::write(wakeFds_[1], &byte, 1);
     }
-    acceptThread_.join();
-    {
-        std::lock_guard lock(mutex_);
-        threads.swap(connectionThreads_);
-    }
-    for (auto& thread : threads) thread.join();
-    ::close(listenFd_);
-    ::close(wakeFds_[0]);
-    ::close(wakeFds_[1]);
+    listener_.stop();
 }
 
-std::string LoopbackHTTPServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string LoopbackHTTPServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port()) + "/"; }
 
 void LoopbackHTTPServer::on(const std::string& method, const std::string& path, Handler handler) {
     std::lock_guard lock(mutex_);
@@ -316,28 +281,8 @@ bool LoopbackHTTPServer::waitForRequests(std::size_t count, std::chrono::millise
     return requestArrived_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
-void LoopbackHTTPServer::acceptLoop() {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-    for (;;) {
-        int ready = ::poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0 || fds[1].revents != 0) return;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            ::close(fd);
-            return;
-        }
-        openFds_.insert(fd);
-        connectionThreads_.emplace_back([this, fd] { serve(fd); });
-    }
-}
-
 void LoopbackHTTPServer::serve(int fd) {
-    Reader reader{fd, wakeFds_[0], {}};
+    Reader reader{fd, listener_.wakeFd(), {}};
     for (;;) {
         auto head = reader.until("\r\n\r\n", kMaxHeadLength);
         if (!head) break;
@@ -368,7 +313,6 @@ void LoopbackHTTPServer::serve(int fd) {
         }
         if (!sendAll(fd, render(request, reply, keepAlive)) || !keepAlive) break;
     }
-    closeConnection(fd);
 }
 
 Reply LoopbackHTTPServer::answer(const RecordedRequest& request) {
@@ -402,13 +346,6 @@ bool LoopbackHTTPServer::holdReply(const Reply& reply) {
     reply.holdUntil->waitUntilOpen();
     std::lock_guard lock(mutex_);
     return !stopping_;
-}
-
-void LoopbackHTTPServer::closeConnection(int fd) {
-    // Under the lock, so the destructor never shuts down a reused descriptor.
-    std::lock_guard lock(mutex_);
-    openFds_.erase(fd);
-    ::close(fd);
 }
 
 } // namespace samples

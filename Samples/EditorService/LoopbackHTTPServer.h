@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Samples/EditorService/Gate.h"
+#include "Samples/EditorService/LoopbackListener.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -9,10 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace samples {
@@ -63,7 +62,7 @@ public:
     LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
     LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     // "http://127.0.0.1:<port>/"
     std::string baseURL() const;
 
@@ -86,28 +85,20 @@ public:
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout);
 
 private:
-    void acceptLoop();
     void serve(int fd);
     Reply answer(const RecordedRequest& request);
     bool holdReply(const Reply& reply);
-    void closeConnection(int fd);
 
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1}; // written once when stopping; never drained
-    int port_ = 0;
-    std::thread acceptThread_;
-
-    // Guards: stopping_, handlers_, prefixHandlers_, requests_, connectionThreads_, openFds_,
-    // heldGates_.
+    // Guards: stopping_, handlers_, prefixHandlers_, requests_, heldGates_.
     mutable std::mutex mutex_;
     std::condition_variable requestArrived_;
     bool stopping_ = false;
     std::map<std::string, Handler> handlers_;
     std::map<std::string, Handler> prefixHandlers_;
     std::vector<RecordedRequest> requests_;
-    std::vector<std::thread> connectionThreads_;
-    std::set<int> openFds_;
     std::vector<std::shared_ptr<Gate>> heldGates_;
+    // Last: connections are served only once everything above exists.
+    LoopbackListener listener_{[this](int fd) { serve(fd); }};
 };
 
 } // namespace samples

@@ -7,15 +7,10 @@
 #include <openssl/sha.h>
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace samples {
 
@@ -220,45 +215,12 @@ ScriptedWebSocketPeer::ScriptedWebSocketPeer(const TLSIdentity& identity) : Scri
 
 ScriptedWebSocketPeer::ScriptedWebSocketPeer() {
     script_ = [](Connection& connection) { connection.echoUntilClosed(); };
-    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 64) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (listenFd_ >= 0) ::close(listenFd_);
-        ::close(wakeFds_[0]);
-        ::close(wakeFds_[1]);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
-    acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
-ScriptedWebSocketPeer::~ScriptedWebSocketPeer() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
-        char byte = 0;
-        [[maybe_unused]] auto written = ::write(wakeFds_[1], &byte, 1);
-    }
-    acceptThread_.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(mutex_);
-        threads.swap(connectionThreads_);
-    }
-    for (auto& thread : threads) thread.join();
-    ::close(listenFd_);
-    ::close(wakeFds_[0]);
-    ::close(wakeFds_[1]);
-}
+ScriptedWebSocketPeer::~ScriptedWebSocketPeer() { listener_.stop(); }
 
 std::string ScriptedWebSocketPeer::url(const std::string& path) const {
-    return (tls_ ? "wss://127.0.0.1:" : "ws://127.0.0.1:") + std::to_string(port_) + path;
+    return (tls_ ? "wss://127.0.0.1:" : "ws://127.0.0.1:") + std::to_string(port()) + path;
 }
 
 void ScriptedWebSocketPeer::setScript(Script script) {
@@ -313,28 +275,8 @@ void ScriptedWebSocketPeer::record(std::vector<std::string> ScriptedWebSocketPee
     changed_.notify_all();
 }
 
-void ScriptedWebSocketPeer::acceptLoop() {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-    for (;;) {
-        int ready = ::poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0 || fds[1].revents != 0) return;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            ::close(fd);
-            return;
-        }
-        openFds_.insert(fd);
-        connectionThreads_.emplace_back([this, fd] { serve(fd); });
-    }
-}
-
 void ScriptedWebSocketPeer::serve(int fd) {
-    Connection connection(*this, fd, wakeFds_[0]);
+    Connection connection(*this, fd, listener_.wakeFd());
     Script script;
     Upgrade upgrade;
     {
@@ -385,9 +327,6 @@ void ScriptedWebSocketPeer::serve(int fd) {
         case Upgrade::HangUp: break;
         }
     }
-    std::lock_guard lock(mutex_);
-    openFds_.erase(fd);
-    ::close(fd);
 }
 
 } // namespace samples

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Samples/EditorService/LoopbackHTTPServer.h"
+#include "Samples/EditorService/LoopbackListener.h"
 #include "Samples/EditorService/TLSIdentity.h"
 
 #include <chrono>
@@ -10,10 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 struct ssl_st;
@@ -100,7 +99,7 @@ public:
     ScriptedWebSocketPeer(const ScriptedWebSocketPeer&) = delete;
     ScriptedWebSocketPeer& operator=(const ScriptedWebSocketPeer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     // "ws://127.0.0.1:<port><path>" ("wss://…" with TLS)
     std::string url(const std::string& path = "/") const;
 
@@ -125,7 +124,6 @@ public:
     bool waitForUpgrades(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
-    void acceptLoop();
     void serve(int fd);
     void record(std::vector<std::string> ScriptedWebSocketPeer::*list, std::string text);
 
@@ -133,15 +131,10 @@ private:
         void operator()(ssl_ctx_st* context) const;
     };
     std::unique_ptr<ssl_ctx_st, ContextFree> tls_;
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    int port_ = 0;
-    std::thread acceptThread_;
 
     // Guards: everything below.
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    bool stopping_ = false;
     Script script_;
     Upgrade upgrade_ = Upgrade::Accept;
     std::vector<RecordedRequest> connectRequests_;
@@ -149,8 +142,9 @@ private:
     std::vector<std::string> receivedTexts_;
     std::vector<std::string> receivedBinaries_;
     std::vector<std::string> receivedPings_;
-    std::vector<std::thread> connectionThreads_;
-    std::set<int> openFds_;
+
+    // Last: connections are served only once everything above exists.
+    LoopbackListener listener_{[this](int fd) { serve(fd); }};
 };
 
 } // namespace samples
