@@ -11,8 +11,8 @@
 #include "Platform/Location/Environment.h"
 #include "Platform/Motion/Environment.h"
 #include "Tests/Classes/Location/EngineContextFixture.h"
-#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
@@ -119,6 +119,7 @@ protected:
     }
 
     ManualClock::Scope time{Start};
+    OVBeaconEngineConfiguration::Scope configuration;
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
     foundation::UUID uuid = foundation::UUID::create();
@@ -140,8 +141,10 @@ TEST_F(BeaconLocationProviderTest, SetUpObservesTheRecordersAndRunsOneCycle) {
     ASSERT_TRUE(provider->timer());
     EXPECT_TRUE(provider->timer()->isValid());
     ASSERT_TRUE(provider->context());
-    EXPECT_NE(provider->context()->config, OVBeaconLocationProvider::config()) << "a copy, not the shared record";
-    EXPECT_EQ(provider->context()->config->particleCount, OVBeaconLocationProvider::config()->particleCount);
+    EXPECT_EQ(provider->context()->config->particleCount, OVBeaconLocationProvider::config()->current().particleCount);
+    provider->context()->config->particleCount += 1;
+    EXPECT_NE(provider->context()->config->particleCount, OVBeaconLocationProvider::config()->current().particleCount)
+        << "a copy, not the shared record";
 }
 
 TEST_F(BeaconLocationProviderTest, WithoutALocationBeaconUUIDCyclesRunWithoutRanging) {
@@ -360,12 +363,32 @@ TEST_F(BeaconLocationProviderTest, TheBeaconsNotificationFollowsTheCounter) {
 
 TEST_F(BeaconLocationProviderTest, AnEditOfTheSharedConfigurationReachesTheNextCycle) {
     start();
-    LKConfig* shared = OVBeaconLocationProvider::config();
-    const LKConfig saved = *shared;
-    shared->particleCount = 77;
-    time->advance(1.05);
+    const int defaults = provider->context()->config->particleCount;
+    ASSERT_NE(defaults, 77);
+    OVBeaconLocationProvider::config()->edit([](LKConfig& config) { config.particleCount = 77; });
+    time->advance(0.5);
+    EXPECT_EQ(provider->context()->config->particleCount, defaults) << "not before the next cycle";
+    time->advance(0.55);
     EXPECT_EQ(provider->context()->config->particleCount, 77);
-    *shared = saved;
+    LKConfig replaced = configuration->current();
+    replaced.particleCount = 78;
+    configuration->replace(replaced);
+    time->advance(1.05);
+    EXPECT_EQ(provider->context()->config->particleCount, 78);
+}
+
+TEST(OVBeaconEngineConfiguration, AScopeIsolatesATestsEdits) {
+    const LKConfig before = OVBeaconLocationProvider::config()->current();
+    {
+        OVBeaconEngineConfiguration::Scope scope;
+        EXPECT_EQ(OVBeaconLocationProvider::config(), scope.instance());
+        LKConfig defaults;
+        LKDefaultConfig(&defaults);
+        EXPECT_EQ(scope->current().particleCount, defaults.particleCount) << "a fresh one has the engine defaults";
+        scope->edit([&](LKConfig& config) { config.particleCount = before.particleCount + 1; });
+        EXPECT_EQ(OVBeaconLocationProvider::config()->current().particleCount, before.particleCount + 1);
+    }
+    EXPECT_EQ(OVBeaconLocationProvider::config()->current().particleCount, before.particleCount);
 }
 
 TEST_F(BeaconLocationProviderTest, FastLocationRestsOnTheSeriesAlone) {
