@@ -13,6 +13,7 @@
 #include "Tests/Classes/Location/EngineContextFixture.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
@@ -86,7 +87,6 @@ protected:
         if (provider) provider->shutdown();
         provider.reset();
         pump();
-        OVBeaconLocationProviderShouldPostNotification = 0;
     }
     static void pump() { RunLoop::main().runPendingTasks(); }
 
@@ -348,7 +348,7 @@ TEST_F(BeaconLocationProviderTest, TheBeaconsNotificationFollowsTheCounter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         posted.clear();
-        OVBeaconLocationProviderShouldPostNotification = c.counter;
+        testsupport::ScopedValue counter(OVBeaconLocationProviderShouldPostNotification, c.counter);
         time->advance(0.3); // also an update held back by the guard posts
         range({heard(1, 1, -70), heard(1, 2, -20), heard(9, 9, -60), heard(1, 3, -21)});
         ASSERT_EQ(posted.size(), c.notifications);
