@@ -2,9 +2,9 @@
 
 #include "EmbeddedLibs/DuzadoveZev/LKConfig.h"
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <functional>
-#include <mutex>
 
 // The engine configuration that every beacon location provider copies into
 // its own context at each cycle, so an edit takes effect at the next cycle
@@ -32,6 +32,6 @@ public:
 
 private:
     // Guards: config_.
-    mutable std::mutex mutex_;
-    LKConfig config_;
+    mutable foundation::Mutex mutex_;
+    LKConfig config_ GUARDED_BY(mutex_);
 };

@@ -9,39 +9,39 @@ Environment::Environment() = default;
 Environment::~Environment() = default;
 
 bool Environment::isDeviceMotionAvailable() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return available_;
 }
 
 void Environment::setDeviceMotionAvailable(bool available) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     available_ = available;
 }
 
 std::optional<DeviceMotion> Environment::deviceMotion() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return reading_;
 }
 
 void Environment::setDeviceMotion(const DeviceMotion& reading) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     reading_ = reading;
 }
 
 void Environment::failDeviceMotion(ErrorCode code) { MotionManager::deliverError(makeError(code)); }
 
 void Environment::record(Request request) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     requests_.push_back(request);
 }
 
 std::vector<Environment::Request> Environment::requests() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return requests_;
 }
 
 void Environment::clearRequests() {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     requests_.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Motion/AttitudeReferenceFrame.h"
 #include "Platform/Motion/DeviceMotion.h"
@@ -57,10 +58,10 @@ private:
     void record(Request request);
 
     // Guards: available_, reading_, requests_.
-    mutable std::mutex mutex_;
-    bool available_ = true;
-    std::optional<DeviceMotion> reading_;
-    std::vector<Request> requests_;
+    mutable foundation::Mutex mutex_;
+    bool available_ GUARDED_BY(mutex_) = true;
+    std::optional<DeviceMotion> reading_ GUARDED_BY(mutex_);
+    std::vector<Request> requests_ GUARDED_BY(mutex_);
 };
 
 using EnvironmentPtr = std::shared_ptr<Environment>;
