@@ -7,6 +7,11 @@ set(ORVANE_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND ORVANE_WARNINGS -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
+# Lock contracts (Platform/Foundation/ThreadAnnotations.h) are checked by
+# clang alone; `./run lint` runs the check where the build uses gcc.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND ORVANE_WARNINGS -Wthread-safety)
+endif()
 
 # One static library per source folder; its headers are included by their
 # path from the repository root ("Platform/Foundation/Date.h").

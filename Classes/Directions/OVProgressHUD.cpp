@@ -223,14 +223,14 @@ void OVProgressHUD::addActionWithTitle(const std::string& title, std::function<v
 // ---- Messages
 
 foundation::UUID OVProgressHUD::currentMessageId() const {
-    std::lock_guard lock(messageIdMutex_);
+    foundation::MutexLock lock(messageIdMutex_);
     return currentMessageId_;
 }
 
 void OVProgressHUD::displayHUDWithMessage(const std::string& message, double progress, OVProgressHUDType type,
                                           OVProgressHUDMaskType mask, double delay) {
     {
-        std::lock_guard lock(messageIdMutex_);
+        foundation::MutexLock lock(messageIdMutex_);
         currentMessageId_ = foundation::UUID::create();
     }
     const std::weak_ptr<OVProgressHUD> weak = weakSelf<OVProgressHUD>();

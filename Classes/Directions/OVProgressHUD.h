@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Graphics/Color.h"
@@ -151,8 +152,8 @@ private:
     std::uint64_t fadeOutGeneration_ = 0;
     bool fadingOut_ = false;
 
-    mutable std::mutex messageIdMutex_; // Guards: currentMessageId_.
-    foundation::UUID currentMessageId_;
+    mutable foundation::Mutex messageIdMutex_; // Guards: currentMessageId_.
+    foundation::UUID currentMessageId_ GUARDED_BY(messageIdMutex_);
 };
 
 using OVProgressHUDPtr = std::shared_ptr<OVProgressHUD>;

@@ -9,6 +9,7 @@
 #include "Classes/Kit/OVSocketIOLogBridge.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"
+#include "Platform/Foundation/Mutex.h"
 #include "controls/Helpers/OVDPlacemarkImageGeneratorCoreBridge.h"
 
 #include <memory>
@@ -20,21 +21,21 @@ namespace {
 // Guards: the check-then-install of OVAnalyticsSetup::Slot and
 // OVPlacemarkImageProvider::Slot in install(), so that two threads calling
 // it at once install one instance of each.
-std::mutex& installMutex() {
-    static auto* mutex = new std::mutex();
+foundation::Mutex& installMutex() {
+    static auto* mutex = new foundation::Mutex();
     return *mutex;
 }
 
 // Installs a fresh `Implementation` into `Slot` unless it holds a service.
 template <class Slot, class Implementation>
-void installIfEmpty() {
+void installIfEmpty() REQUIRES(installMutex()) {
     if (!Slot::shared()) Slot::install(std::make_shared<Implementation>());
 }
 
 } // namespace
 
 void OVKitServices::install() {
-    std::lock_guard lock(installMutex());
+    foundation::MutexLock lock(installMutex());
     installIfEmpty<OVAnalyticsSetup::Slot, OVAnalyticsCoreBridge>();
     installIfEmpty<OVPlacemarkImageProvider::Slot, OVDPlacemarkImageGeneratorCoreBridge>();
     installIfEmpty<OVDAnalyticsSubjectReader::Slot, OVAnalyticsSubjectReaderBridge>();

@@ -40,14 +40,8 @@ void copyConfig(LKContext* context, const LKConfig& config) {
 
 bool OVBeaconLocationProvider::deviceSupportsBeacons() { return true; }
 
-LKConfig* OVBeaconLocationProvider::config() {
-    // Lives as long as the process: the diagnostics hold on to it.
-    static LKConfig shared = [] {
-        LKConfig config;
-        LKDefaultConfig(&config);
-        return config;
-    }();
-    return &shared;
+std::shared_ptr<OVBeaconEngineConfiguration> OVBeaconLocationProvider::config() {
+    return OVBeaconEngineConfiguration::shared();
 }
 
 OVBeaconLocationProvider::OVBeaconLocationProvider(std::shared_ptr<OVClientLocationData> data,
@@ -80,7 +74,7 @@ void OVBeaconLocationProvider::start() {
     accelerationRecorder_ = OVAccelerationRecorder::sharedRecorder();
     accelerationRecorder_->addObserver(self);
     if (data) context_ = data->createLKContextWithBeaconKind(0);
-    copyConfig(context_.get(), *config());
+    copyConfig(context_.get(), config()->current());
     updateLocation();
 }
 
@@ -123,7 +117,7 @@ void OVBeaconLocationProvider::updateLocation() {
     const OVLKLogPtr signalLog =
         OVCreateLogForBeaconTimeSeries(beaconRecorder_ ? beaconRecorder_->timeSeries() : nullptr, uptimeNow());
     const OVLKLogPtr motionLog = OVCreateLogForMotionTimeSeries(accelerationRecorder_->timeSeries(), uptimeNow());
-    copyConfig(context_.get(), *config());
+    copyConfig(context_.get(), config()->current());
     const LKLocation result = LKLocationFunc(signalLog.get(), motionLog.get(), context_.get(), uptimeNow());
     const auto& data = clientLocationData();
     OVLocationPtr location =
@@ -186,8 +180,8 @@ void OVBeaconLocationProvider::loadGraphForMapIfNeeded(const std::shared_ptr<con
     if (!mapKey) return;
     auto key = mapKey->copy();
     if (graphs_.count(key) || graphOperation_) return;
-    const LKConfig* shared = config();
-    if (shared->smoothingAlgorithm != 3 || !shared->particleGraphEnabled) return;
+    const LKConfig shared = config()->current();
+    if (shared.smoothingAlgorithm != 3 || !shared.particleGraphEnabled) return;
     std::weak_ptr<OVBeaconLocationProvider> weak = sharedSelf<OVBeaconLocationProvider>();
     // The operation is known only once the request is made; the blocks run
     // later, on the main queue. They hold it weakly: the operation keeps its

@@ -4,6 +4,7 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVAccelerationRecorderObserver.h"
+#include "Classes/Location/OVBeaconEngineConfiguration.h"
 #include "Classes/Location/OVBeaconRecorder.h"
 #include "Classes/Location/OVBeaconRecorderObserver.h"
 #include "Classes/Location/OVClientLocationData.h"
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <memory>
 
-struct LKConfig;
 struct LKMap;
 struct LKPoint;
 
@@ -58,9 +58,9 @@ public:
 
     // Whether the platform offers beacon regions (always, here).
     static bool deviceSupportsBeacons();
-    // The shared engine configuration, engine defaults at first use; edits
-    // take effect at the next cycle of every provider.
-    static LKConfig* config();
+    // The installed engine configuration (OVBeaconEngineConfiguration::shared());
+    // edits take effect at the next cycle of every provider.
+    static std::shared_ptr<OVBeaconEngineConfiguration> config();
 
     OVLocationProviderType type() const override { return OVLocationProviderTypeBeacon; }
     // The ranging recorder's error.

@@ -33,7 +33,7 @@ std::shared_ptr<OVBeaconRecorder> OVBeaconRecorder::sharedRecorderWithRegion(con
 std::shared_ptr<OVBeaconRecorder>
 OVBeaconRecorder::Registry::recorderWithRegion(const location::BeaconRegionPtr& region) {
     if (!region) return nullptr;
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     auto& recorder = recorders_[region->identifier()];
     if (!recorder) recorder = create(region);
     return recorder;

@@ -6,6 +6,7 @@
 #include "Classes/Location/OVTimeSeries.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Location/LocationManager.h"
 #include "Platform/Location/LocationManagerDelegate.h"
@@ -46,8 +47,8 @@ public:
 
     private:
         // Guards: recorders_.
-        std::mutex mutex_;
-        std::map<std::string, std::shared_ptr<OVBeaconRecorder>> recorders_;
+        foundation::Mutex mutex_;
+        std::map<std::string, std::shared_ptr<OVBeaconRecorder>> recorders_ GUARDED_BY(mutex_);
     };
 
     // The installed registry's recorder of the region's identifier, created

@@ -4,6 +4,7 @@
 #include "Classes/Location/OVLocationManager.h"
 #include "Classes/Location/OVLocationManagerDelegateImpl.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <nlohmann/json.hpp>
@@ -21,15 +22,15 @@ constexpr long kLocationUndeterminedCode = 3005;
 // may still run after the caller gave up waiting and returned.
 struct Query {
     // Guards: location, error, finished.
-    std::mutex mutex;
+    foundation::Mutex mutex;
     foundation::DispatchSemaphore answered{0};
-    OVLocationPtr location;
-    foundation::ErrorPtr error;
-    bool finished = false;
+    OVLocationPtr location GUARDED_BY(mutex);
+    foundation::ErrorPtr error GUARDED_BY(mutex);
+    bool finished GUARDED_BY(mutex) = false;
 
     void answer(const OVLocationPtr& newLocation, const foundation::ErrorPtr& newError) {
         {
-            std::lock_guard lock(mutex);
+            foundation::MutexLock lock(mutex);
             if (finished) return;
             finished = true;
             location = newLocation;
@@ -38,7 +39,7 @@ struct Query {
         answered.signal();
     }
     void timeOut() {
-        std::lock_guard lock(mutex);
+        foundation::MutexLock lock(mutex);
         finished = true;
         error = foundation::Error::withDescription(OrvaneErrorDomain, kLocationTimeoutCode, "Location Timeout");
     }
@@ -88,7 +89,7 @@ OVLocationPtr OVGetLocation(const std::shared_ptr<const OVEditorKey>& appKey, fo
         delegate.reset();
     });
 
-    std::lock_guard lock(query->mutex);
+    foundation::MutexLock lock(query->mutex);
     if (error) *error = query->error;
     return query->location;
 }

@@ -6,18 +6,18 @@ OVLocationManagerRegistry::~OVLocationManagerRegistry() = default;
 
 void OVLocationManagerRegistry::registerManager(const std::shared_ptr<foundation::Object>& manager) {
     if (!manager) return;
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     entries_.push_back(manager);
     std::erase_if(entries_, [](const auto& entry) { return entry.expired(); });
 }
 
 std::size_t OVLocationManagerRegistry::count() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return entries_.size();
 }
 
 std::vector<std::shared_ptr<foundation::Object>> OVLocationManagerRegistry::allObjects() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::vector<std::shared_ptr<foundation::Object>> live;
     for (const auto& entry : entries_) {
         if (auto manager = entry.lock()) live.push_back(std::move(manager));
@@ -26,11 +26,11 @@ std::vector<std::shared_ptr<foundation::Object>> OVLocationManagerRegistry::allO
 }
 
 void OVLocationManagerRegistry::compact() {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::erase_if(entries_, [](const auto& entry) { return entry.expired(); });
 }
 
 std::shared_ptr<foundation::Object> OVLocationManagerRegistry::objectAtIndex(std::size_t index) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return index < entries_.size() ? entries_[index].lock() : nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 
 #include <cstddef>
@@ -57,8 +58,8 @@ private:
     std::shared_ptr<foundation::Object> objectAtIndex(std::size_t index) const;
 
     // Guards: entries_.
-    mutable std::mutex mutex_;
-    std::vector<std::weak_ptr<foundation::Object>> entries_;
+    mutable foundation::Mutex mutex_;
+    std::vector<std::weak_ptr<foundation::Object>> entries_ GUARDED_BY(mutex_);
 };
 
 using OVLocationManagerRegistryPtr = std::shared_ptr<OVLocationManagerRegistry>;

@@ -65,7 +65,7 @@ std::vector<std::shared_ptr<OVMonitoringManager>> OVMonitoringManager::sharedMan
 std::shared_ptr<OVMonitoringManager>
 OVMonitoringManager::Registry::managerWithClientLocationData(const OVClientLocationDataPtr& data, std::int64_t kind) {
     if (!data) return nullptr;
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     for (const auto& manager : managers_) {
         if (manager->kind() == kind &&
             foundation::objectsEqual(manager->clientLocationData()->appKey().get(), data->appKey().get()))
@@ -76,7 +76,7 @@ OVMonitoringManager::Registry::managerWithClientLocationData(const OVClientLocat
 }
 
 std::vector<std::shared_ptr<OVMonitoringManager>> OVMonitoringManager::Registry::managers() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return managers_;
 }
 

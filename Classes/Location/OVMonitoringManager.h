@@ -14,6 +14,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Location/BeaconRegion.h"
 #include "Platform/Location/LocationManager.h"
@@ -72,8 +73,8 @@ public:
 
     private:
         // Guards: managers_.
-        mutable std::mutex mutex_;
-        std::vector<std::shared_ptr<OVMonitoringManager>> managers_;
+        mutable foundation::Mutex mutex_;
+        std::vector<std::shared_ptr<OVMonitoringManager>> managers_ GUARDED_BY(mutex_);
     };
 
     // The installed registry's manager of the data's application key and

@@ -71,33 +71,33 @@ std::shared_ptr<OVPathOverlay> OVPathOverlay::withPlacemark(const OVPlacemark& p
 }
 
 std::vector<graphics::Point> OVPathOverlay::overlayPoints() const {
-    const std::lock_guard lock(mutex_);
+    const foundation::MutexLock lock(mutex_);
     return overlayPoints_;
 }
 
 void OVPathOverlay::setOverlayPoints(std::vector<graphics::Point> points) {
-    const std::lock_guard lock(mutex_);
+    const foundation::MutexLock lock(mutex_);
     overlayPoints_ = std::move(points);
     box_ = emptyBox();
 }
 
 graphics::Point OVPathOverlay::minPt() const {
-    const std::lock_guard lock(mutex_);
+    const foundation::MutexLock lock(mutex_);
     return box_.min;
 }
 
 void OVPathOverlay::setMinPt(graphics::Point point) {
-    const std::lock_guard lock(mutex_);
+    const foundation::MutexLock lock(mutex_);
     box_.min = point;
 }
 
 graphics::Point OVPathOverlay::maxPt() const {
-    const std::lock_guard lock(mutex_);
+    const foundation::MutexLock lock(mutex_);
     return box_.max;
 }
 
 void OVPathOverlay::setMaxPt(graphics::Point point) {
-    const std::lock_guard lock(mutex_);
+    const foundation::MutexLock lock(mutex_);
     box_.max = point;
 }
 
@@ -107,7 +107,7 @@ OVPathOverlay::Box OVPathOverlay::emptyBox() {
 
 OVPathOverlay::Box OVPathOverlay::boundingBox() const {
     computeBoundingBox();
-    const std::lock_guard lock(mutex_);
+    const foundation::MutexLock lock(mutex_);
     return box_;
 }
 
@@ -124,7 +124,7 @@ bool OVPathOverlay::pointInOverlay(graphics::Point point, float tolerance) const
 }
 
 void OVPathOverlay::computeBoundingBox() const {
-    const std::lock_guard lock(mutex_);
+    const foundation::MutexLock lock(mutex_);
     if (box_.min.x != kEmptyBoxCorner) return;
     for (const auto& point : overlayPoints_) {
         if (point.x < box_.min.x) box_.min.x = point.x;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Path.h"
 #include "Platform/Graphics/Point.h"
@@ -95,9 +96,9 @@ private:
     std::optional<graphics::Path> path_;
     std::atomic<std::int64_t> overlayType_{kTypePath};
     // Each accessor of the points and of the box is atomic by itself.
-    mutable std::mutex mutex_;
-    std::vector<graphics::Point> overlayPoints_; // guarded by mutex_
-    mutable Box box_;                            // guarded by mutex_
+    mutable foundation::Mutex mutex_;
+    std::vector<graphics::Point> overlayPoints_ GUARDED_BY(mutex_);
+    mutable Box box_ GUARDED_BY(mutex_);
 };
 
 using OVPathOverlayPtr = std::shared_ptr<OVPathOverlay>;

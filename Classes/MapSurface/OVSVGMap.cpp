@@ -33,8 +33,8 @@ namespace {
 
 // Parses never overlap: the reader and the layer tree it builds are not
 // made for concurrent use.
-std::mutex& parseLock() {
-    static std::mutex lock;
+foundation::Mutex& parseLock() {
+    static foundation::Mutex lock;
     return lock;
 }
 
@@ -72,7 +72,7 @@ std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::st
 
 OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* error) {
     auto map = std::make_shared<OVSVGMap>();
-    std::lock_guard lock(parseLock());
+    foundation::MutexLock lock(parseLock());
     std::shared_ptr<OV_SVGDocument> document;
     try {
         document = OV_SVGDocument::documentWithData(data);
@@ -91,14 +91,14 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
 
 void OVSVGMap::buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root) {
     {
-        std::lock_guard lock(groupLock_);
+        foundation::MutexLock lock(groupLock_);
         groups_.clear();
     }
     if (!root) return;
     for (const auto& layer : root->sublayers()) {
         if (layer->name().empty()) continue;
         auto group = OVSVGPathGroup::fromCALayer(layer);
-        std::lock_guard lock(groupLock_);
+        foundation::MutexLock lock(groupLock_);
         group->setTransform(transform_);
         groups_.push_back(std::move(group));
     }
@@ -107,14 +107,14 @@ void OVSVGMap::buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root) 
 // ---- Settings handed to the groups
 
 void OVSVGMap::forEachGroup(const std::function<void(OVSVGPathGroup&)>& change) {
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     const auto groups = groups_;
     for (const auto& group : groups) change(*group);
 }
 
 void OVSVGMap::setMapScale(double mapScale) {
     {
-        std::lock_guard lock(groupLock_);
+        foundation::MutexLock lock(groupLock_);
         mapScale_ = mapScale;
     }
     const double diagonal = std::hypot(size_.width, size_.height);
@@ -127,7 +127,7 @@ void OVSVGMap::setMapScale(double mapScale) {
 
 void OVSVGMap::setViewport(graphics::Size viewport) {
     {
-        std::lock_guard lock(groupLock_);
+        foundation::MutexLock lock(groupLock_);
         viewport_ = viewport;
     }
     forEachGroup([&](OVSVGPathGroup& group) {
@@ -138,39 +138,39 @@ void OVSVGMap::setViewport(graphics::Size viewport) {
 
 void OVSVGMap::setTransform(const graphics::AffineTransform& transform) {
     {
-        std::lock_guard lock(groupLock_);
+        foundation::MutexLock lock(groupLock_);
         transform_ = transform;
     }
     forEachGroup([&](OVSVGPathGroup& group) { group.setTransform(transform); });
 }
 
 double OVSVGMap::mapScale() const {
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     return mapScale_;
 }
 
 graphics::Size OVSVGMap::viewport() const {
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     return viewport_;
 }
 
 graphics::AffineTransform OVSVGMap::transform() const {
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     return transform_;
 }
 
 double OVSVGMap::zoomScalar() const {
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     return zoomScalar_;
 }
 
 void OVSVGMap::setZoomScalar(double zoomScalar) {
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     zoomScalar_ = zoomScalar;
 }
 
 std::vector<OVSVGPathGroupPtr> OVSVGMap::groups() const {
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     return groups_;
 }
 
@@ -178,7 +178,7 @@ std::vector<OVSVGPathGroupPtr> OVSVGMap::groups() const {
 
 std::int32_t OVSVGMap::zoomLevelForContextScale(double a) const {
     const double screenScale = graphics::Screen::main().scale();
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     if (mapScale_ == 0) return 0;
     // The side of a 256-point tile in map units; the diagonal of a square
     // two tiles wide, in metres, picks the level.
@@ -193,7 +193,7 @@ void OVSVGMap::drawToContext(graphics::Context& context) { drawToContext(context
 
 void OVSVGMap::drawToContext(graphics::Context& context, const graphics::Rect& rect) {
     const std::int32_t level = zoomLevelForContextScale(context.currentTransform().a);
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     const auto groups = groups_;
     for (const auto& group : groups) {
         if (!OVSVGPathGroup::meets(group->frame(), rect)) continue;
@@ -213,7 +213,7 @@ const foundation::CodingClass& OVSVGMap::codingClass() {
 }
 
 void OVSVGMap::encodeWithCoder(foundation::KeyedArchiver& coder) const {
-    std::lock_guard lock(groupLock_);
+    foundation::MutexLock lock(groupLock_);
     coder.encodeDouble(mapScale_, "mapScale");
     coder.encodeDouble(zoomScalar_, "zoomScalar");
     coder.encodePropertyList(JSON::array({size_.width, size_.height}), "size");
@@ -225,11 +225,16 @@ std::shared_ptr<foundation::Object> OVSVGMap::initWithCoder(foundation::KeyedUna
     if (const auto size = coder.decodePropertyList("size");
         size && size->is_array() && size->size() == 2 && (*size)[0].is_number() && (*size)[1].is_number())
         map->size_ = {(*size)[0].get<double>(), (*size)[1].get<double>()};
-    if (auto groups = coder.decodeArrayOfObjectsOfClass<OVSVGPathGroup>("groups")) {
-        for (auto& group : *groups)
-            if (group) map->groups_.push_back(std::move(group));
+    auto groups = coder.decodeArrayOfObjectsOfClass<OVSVGPathGroup>("groups");
+    const double zoomScalar = coder.decodeDouble("zoomScalar");
+    {
+        foundation::MutexLock lock(map->groupLock_);
+        if (groups) {
+            for (auto& group : *groups)
+                if (group) map->groups_.push_back(std::move(group));
+        }
+        map->zoomScalar_ = zoomScalar;
     }
-    map->zoomScalar_ = coder.decodeDouble("zoomScalar");
     map->setMapScale(coder.decodeDouble("mapScale"));
     return map;
 }

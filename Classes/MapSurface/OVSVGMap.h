@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Coding.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Rect.h"
@@ -11,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,11 +101,14 @@ private:
     static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
     void forEachGroup(const std::function<void(OVSVGPathGroup&)>& change);
 
-    mutable std::mutex groupLock_;
-    std::vector<OVSVGPathGroupPtr> groups_;
-    double mapScale_ = 10.0;
-    double zoomScalar_ = 1.0;
-    graphics::Size viewport_;
+    // Guards: groups_ (and the drawing and changing of the groups in it),
+    // mapScale_, zoomScalar_, viewport_, transform_. size_ is set before
+    // the map is shared.
+    mutable foundation::Mutex groupLock_;
+    std::vector<OVSVGPathGroupPtr> groups_ GUARDED_BY(groupLock_);
+    double mapScale_ GUARDED_BY(groupLock_) = 10.0;
+    double zoomScalar_ GUARDED_BY(groupLock_) = 1.0;
+    graphics::Size viewport_ GUARDED_BY(groupLock_);
     graphics::Size size_;
-    graphics::AffineTransform transform_ = graphics::AffineTransform::identity();
+    graphics::AffineTransform transform_ GUARDED_BY(groupLock_) = graphics::AffineTransform::identity();
 };

@@ -45,7 +45,7 @@ OVSVGTiledMapView::OVSVGTiledMapView(OVMapPtr map)
 ui::TiledLayer& OVSVGTiledMapView::tiledLayer() const { return static_cast<ui::TiledLayer&>(*layer()); }
 
 OVSVGMapPtr OVSVGTiledMapView::svgMap() const {
-    std::lock_guard lock(svgMapMutex_);
+    foundation::MutexLock lock(svgMapMutex_);
     return svgMap_;
 }
 
@@ -75,7 +75,7 @@ void OVSVGTiledMapView::svgMapRequestComplete(OVSVGMapPtr svgMap) {
     svgMap->setZoomScalar(static_cast<double>(map_->zoomScalar()));
     svgMap->setMapScale(mapScaleOf(*map_));
     {
-        std::lock_guard lock(svgMapMutex_);
+        foundation::MutexLock lock(svgMapMutex_);
         svgMap_ = std::move(svgMap);
     }
     if (window()) setupTiledLayer();

@@ -3,6 +3,7 @@
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/MapSurface/OVSVGMap.h"
 #include "Classes/MapSurface/OVSVGTiledMapViewDelegate.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/View.h"
 
@@ -53,8 +54,8 @@ private:
     void svgMapRequestComplete(OVSVGMapPtr svgMap);
 
     OVMapPtr map_;
-    mutable std::mutex svgMapMutex_; // the tile threads read svgMap_
-    OVSVGMapPtr svgMap_;
+    mutable foundation::Mutex svgMapMutex_; // the tile threads read svgMap_
+    OVSVGMapPtr svgMap_ GUARDED_BY(svgMapMutex_);
     std::shared_ptr<OVSessionOperation> svgMapRequest_;
     std::weak_ptr<OVSVGTiledMapViewDelegate> delegate_;
     bool loadCancelled_ = false;

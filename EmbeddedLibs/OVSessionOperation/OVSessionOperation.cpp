@@ -50,23 +50,23 @@ void OVSessionOperation::completeOperation() { markFinished(); }
 
 void OVSessionOperation::addCompletion(OVRequestCompletion completion) {
     if (!completion) return;
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     completions_.push_back(std::move(completion));
 }
 
 std::vector<OVRequestCompletion> OVSessionOperation::completions() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return completions_;
 }
 
 void OVSessionOperation::addResponseData(const foundation::Data& data) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     backingResponseData_.append(data);
 }
 
 std::optional<foundation::Data> OVSessionOperation::responseData() const {
     if (task_->state() != net::URLSessionTaskState::Completed) return std::nullopt;
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return backingResponseData_;
 }
 
@@ -90,12 +90,12 @@ void OVSessionOperation::callCompletionsAndFinishWithResponse(const net::URLResp
 }
 
 std::optional<std::string> OVSessionOperation::tag() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return tag_;
 }
 
 void OVSessionOperation::setTag(std::optional<std::string> tag) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     tag_ = std::move(tag);
 }
 

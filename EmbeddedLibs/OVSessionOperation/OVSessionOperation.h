@@ -2,6 +2,7 @@
 
 #include "EmbeddedLibs/OVSessionOperation/OVResponseObject.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Network/URLSession.h"
 
@@ -60,12 +61,12 @@ public:
 private:
     net::URLSessionDataTaskPtr task_;
     // Guards: tag_, completions_, backingResponseData_.
-    mutable std::mutex mutex_;
-    std::optional<std::string> tag_;
-    std::vector<OVRequestCompletion> completions_;
+    mutable foundation::Mutex mutex_;
+    std::optional<std::string> tag_ GUARDED_BY(mutex_);
+    std::vector<OVRequestCompletion> completions_ GUARDED_BY(mutex_);
     std::atomic<bool> completionsCalled_{false};
     std::atomic<bool> started_{false};
-    foundation::Data backingResponseData_;
+    foundation::Data backingResponseData_ GUARDED_BY(mutex_);
 };
 
 using OVSessionOperationPtr = std::shared_ptr<OVSessionOperation>;

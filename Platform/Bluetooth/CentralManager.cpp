@@ -34,12 +34,12 @@ CentralManager::CentralManager(std::weak_ptr<CentralManagerDelegate> delegate, f
     : delegate_(std::move(delegate)), queue_(queue ? std::move(queue) : foundation::DispatchQueue::main()) {}
 
 std::shared_ptr<CentralManagerDelegate> CentralManager::delegate() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return delegate_.lock();
 }
 
 void CentralManager::setDelegate(std::weak_ptr<CentralManagerDelegate> delegate) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     delegate_ = std::move(delegate);
 }
 

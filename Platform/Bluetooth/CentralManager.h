@@ -3,6 +3,7 @@
 #include "Platform/Bluetooth/CentralManagerDelegate.h"
 #include "Platform/Bluetooth/ManagerState.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 
 #include <atomic>
@@ -45,8 +46,8 @@ private:
     void updateState(ManagerState state);
 
     // Guards: delegate_.
-    mutable std::mutex mutex_;
-    std::weak_ptr<CentralManagerDelegate> delegate_;
+    mutable foundation::Mutex mutex_;
+    std::weak_ptr<CentralManagerDelegate> delegate_ GUARDED_BY(mutex_);
     foundation::DispatchQueuePtr queue_;
     std::atomic<ManagerState> state_{ManagerState::Unknown};
 };

@@ -9,13 +9,13 @@ Environment::Environment() = default;
 Environment::~Environment() = default;
 
 ManagerState Environment::state() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return state_;
 }
 
 void Environment::setState(ManagerState state) {
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         if (state_ == state) return;
         state_ = state;
     }
@@ -23,12 +23,12 @@ void Environment::setState(ManagerState state) {
 }
 
 std::size_t Environment::powerAlertCount() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return powerAlertCount_;
 }
 
 void Environment::managerCreated(bool showPowerAlert) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (showPowerAlert && state_ == ManagerState::PoweredOff) ++powerAlertCount_;
 }
 

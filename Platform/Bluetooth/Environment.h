@@ -2,6 +2,7 @@
 
 #include "Platform/Bluetooth/ManagerState.h"
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 
 #include <cstddef>
@@ -35,9 +36,9 @@ private:
     void managerCreated(bool showPowerAlert);
 
     // Guards: state_, powerAlertCount_.
-    mutable std::mutex mutex_;
-    ManagerState state_ = ManagerState::PoweredOn;
-    std::size_t powerAlertCount_ = 0;
+    mutable foundation::Mutex mutex_;
+    ManagerState state_ GUARDED_BY(mutex_) = ManagerState::PoweredOn;
+    std::size_t powerAlertCount_ GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace bluetooth

@@ -50,19 +50,19 @@ void Application::receiveMemoryWarning() {
 }
 
 BackgroundTaskIdentifier Application::beginBackgroundTask(std::string name, std::function<void()> expirationHandler) {
-    std::lock_guard lock(tasksMutex_);
+    MutexLock lock(tasksMutex_);
     const BackgroundTaskIdentifier identifier = ++lastTaskIdentifier_;
     tasks_[identifier] = OpenTask{std::move(name), std::move(expirationHandler)};
     return identifier;
 }
 
 void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {
-    std::lock_guard lock(tasksMutex_);
+    MutexLock lock(tasksMutex_);
     tasks_.erase(identifier);
 }
 
 std::vector<Application::BackgroundTask> Application::backgroundTasks() const {
-    std::lock_guard lock(tasksMutex_);
+    MutexLock lock(tasksMutex_);
     std::vector<BackgroundTask> open;
     for (const auto& [identifier, task] : tasks_) open.push_back({identifier, task.name});
     return open;
@@ -71,7 +71,7 @@ std::vector<Application::BackgroundTask> Application::backgroundTasks() const {
 void Application::expireBackgroundTasks() {
     std::vector<std::function<void()>> handlers;
     {
-        std::lock_guard lock(tasksMutex_);
+        MutexLock lock(tasksMutex_);
         for (const auto& [identifier, task] : tasks_)
             if (task.expirationHandler) handlers.push_back(task.expirationHandler);
     }

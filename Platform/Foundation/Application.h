@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 
 #include <atomic>
@@ -100,9 +101,9 @@ private:
     std::atomic<InterfaceOrientation> statusBarOrientation_{InterfaceOrientation::Portrait};
     bool terminated_ = false;
     // Guards: lastTaskIdentifier_, tasks_.
-    mutable std::mutex tasksMutex_;
-    BackgroundTaskIdentifier lastTaskIdentifier_ = BackgroundTaskInvalid;
-    std::map<BackgroundTaskIdentifier, OpenTask> tasks_;
+    mutable Mutex tasksMutex_;
+    BackgroundTaskIdentifier lastTaskIdentifier_ GUARDED_BY(tasksMutex_) = BackgroundTaskInvalid;
+    std::map<BackgroundTaskIdentifier, OpenTask> tasks_ GUARDED_BY(tasksMutex_);
 };
 
 } // namespace foundation

@@ -16,11 +16,11 @@ namespace {
 constexpr const char* kitResourcesName = "OrvaneResources.bundle";
 
 // Guards: mainBundlePathSetting, kitResourcesPathSetting, mainBundle, kitBundle.
-std::mutex settingsMutex;
-std::string mainBundlePathSetting;
-std::string kitResourcesPathSetting;
-std::shared_ptr<Bundle> mainBundle;
-std::shared_ptr<Bundle> kitBundle;
+Mutex settingsMutex;
+std::string mainBundlePathSetting GUARDED_BY(settingsMutex);
+std::string kitResourcesPathSetting GUARDED_BY(settingsMutex);
+std::shared_ptr<Bundle> mainBundle GUARDED_BY(settingsMutex);
+std::shared_ptr<Bundle> kitBundle GUARDED_BY(settingsMutex);
 
 std::string executableDirectory() {
     std::error_code error;
@@ -50,7 +50,7 @@ std::shared_ptr<Bundle> cached(std::shared_ptr<Bundle>& cache, const std::string
     return cache;
 }
 
-std::string mainBundlePathLocked() {
+std::string mainBundlePathLocked() REQUIRES(settingsMutex) {
     return mainBundlePathSetting.empty() ? executableDirectory() : mainBundlePathSetting;
 }
 
@@ -87,12 +87,12 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {}
 Bundle::~Bundle() = default;
 
 std::shared_ptr<Bundle> Bundle::main() {
-    std::lock_guard lock(settingsMutex);
+    MutexLock lock(settingsMutex);
     return cached(mainBundle, mainBundlePathLocked());
 }
 
 void Bundle::setMainBundlePath(std::string path) {
-    std::lock_guard lock(settingsMutex);
+    MutexLock lock(settingsMutex);
     mainBundlePathSetting = std::move(path);
 }
 
@@ -102,7 +102,7 @@ std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& path) {
 }
 
 std::shared_ptr<Bundle> Bundle::kitResources() {
-    std::lock_guard lock(settingsMutex);
+    MutexLock lock(settingsMutex);
     std::vector<std::string> candidates;
     const char* environment = std::getenv("ORVANE_RESOURCES_PATH");
     if (!kitResourcesPathSetting.empty()) {
@@ -119,7 +119,7 @@ std::shared_ptr<Bundle> Bundle::kitResources() {
 }
 
 void Bundle::setKitResourcesPath(std::string path) {
-    std::lock_guard lock(settingsMutex);
+    MutexLock lock(settingsMutex);
     kitResourcesPathSetting = std::move(path);
 }
 
@@ -212,7 +212,7 @@ std::optional<std::string> Bundle::pathForImageResource(const std::string& name,
 }
 
 const StringsTable* Bundle::stringsTable(const std::string& path) const {
-    std::lock_guard lock(tablesMutex_);
+    MutexLock lock(tablesMutex_);
     auto found = tables_.find(path);
     if (found == tables_.end()) {
         std::optional<StringsTable> table;

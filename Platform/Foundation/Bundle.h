@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/StringsFile.h"
 
@@ -91,9 +92,9 @@ private:
     mutable std::once_flag infoOnce_;
     mutable std::unique_ptr<JSON> info_;
     // Guards: tables_.
-    mutable std::mutex tablesMutex_;
+    mutable Mutex tablesMutex_;
     // Tables by file path; nullopt for a missing or malformed file.
-    mutable std::map<std::string, std::optional<StringsTable>> tables_;
+    mutable std::map<std::string, std::optional<StringsTable>> tables_ GUARDED_BY(tablesMutex_);
 };
 
 } // namespace foundation

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Clock.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <chrono>
@@ -64,10 +65,10 @@ std::shared_ptr<Clock> Clock::makeInstalledDefault() { return std::make_shared<S
 
 struct SystemClock::State {
     // Guards: alarms, stopping.
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable changed;
-    AlarmTable alarms;
-    bool stopping = false;
+    AlarmTable alarms GUARDED_BY(mutex);
+    bool stopping GUARDED_BY(mutex) = false;
     std::thread thread;
 };
 
@@ -79,15 +80,15 @@ double steadySeconds() {
 
 SystemClock::SystemClock() : state_(std::make_shared<State>()) {
     state_->thread = std::thread([state = state_] {
-        std::unique_lock lock(state->mutex);
+        MutexLock lock(state->mutex);
         while (!state->stopping) {
             if (state->alarms.empty()) {
-                state->changed.wait(lock);
+                lock.wait(state->changed);
                 continue;
             }
             double wait = state->alarms.earliestDeadline() - steadySeconds();
             if (wait > 0) {
-                state->changed.wait_for(lock, std::chrono::duration<double>(wait));
+                lock.waitFor(state->changed, std::chrono::duration<double>(wait));
                 continue;
             }
             auto fire = state->alarms.popEarliest().second;
@@ -101,7 +102,7 @@ SystemClock::SystemClock() : state_(std::make_shared<State>()) {
 
 SystemClock::~SystemClock() {
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         state_->stopping = true;
     }
     state_->changed.notify_all();
@@ -121,7 +122,7 @@ Date SystemClock::now() const {
 Clock::AlarmId SystemClock::scheduleAlarm(double deadline, std::function<void()> fire) {
     AlarmId id;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         id = state_->alarms.add(deadline, std::move(fire));
     }
     state_->changed.notify_all();
@@ -129,7 +130,7 @@ Clock::AlarmId SystemClock::scheduleAlarm(double deadline, std::function<void()>
 }
 
 void SystemClock::cancelAlarm(AlarmId id) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->alarms.remove(id);
 }
 
@@ -137,41 +138,41 @@ void SystemClock::cancelAlarm(AlarmId id) {
 
 struct ManualClock::State {
     // Guards: uptime, wallMinusUptime, alarms.
-    mutable std::mutex mutex;
-    double uptime;
-    double wallMinusUptime;
-    AlarmTable alarms;
+    State(double uptime, double wallMinusUptime) : uptime(uptime), wallMinusUptime(wallMinusUptime) {}
+
+    mutable Mutex mutex;
+    double uptime GUARDED_BY(mutex);
+    double wallMinusUptime GUARDED_BY(mutex);
+    AlarmTable alarms GUARDED_BY(mutex);
 };
 
-ManualClock::ManualClock(double uptime, Date now) : state_(std::make_shared<State>()) {
-    state_->uptime = uptime;
-    state_->wallMinusUptime = now.timeIntervalSince1970() - uptime;
-}
+ManualClock::ManualClock(double uptime, Date now)
+    : state_(std::make_shared<State>(uptime, now.timeIntervalSince1970() - uptime)) {}
 
 ManualClock::~ManualClock() = default;
 
 double ManualClock::uptime() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->uptime;
 }
 
 Date ManualClock::now() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return Date(state_->uptime + state_->wallMinusUptime);
 }
 
 Clock::AlarmId ManualClock::scheduleAlarm(double deadline, std::function<void()> fire) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->alarms.add(deadline, std::move(fire));
 }
 
 void ManualClock::cancelAlarm(AlarmId id) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->alarms.remove(id);
 }
 
 std::size_t ManualClock::pendingAlarmCount() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->alarms.size();
 }
 
@@ -179,14 +180,14 @@ void ManualClock::advance(double seconds) {
     const bool onMain = RunLoop::isMainThread();
     double target;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         target = state_->uptime + std::max(0.0, seconds);
     }
     if (onMain) RunLoop::main().runPendingTasks();
     for (;;) {
         std::function<void()> fire;
         {
-            std::lock_guard lock(state_->mutex);
+            MutexLock lock(state_->mutex);
             if (state_->alarms.empty() || state_->alarms.earliestDeadline() > target) break;
             auto [deadline, action] = state_->alarms.popEarliest();
             state_->uptime = std::max(state_->uptime, deadline);
@@ -197,7 +198,7 @@ void ManualClock::advance(double seconds) {
         if (onMain) RunLoop::main().runPendingTasks();
     }
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         state_->uptime = std::max(state_->uptime, target);
     }
     if (onMain) RunLoop::main().runPendingTasks();

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Container.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,14 +13,15 @@ namespace foundation {
 
 namespace {
 
-// Guards: explicitRoot().
-std::mutex& rootMutex() {
-    static std::mutex* mutex = new std::mutex();
-    return *mutex;
-}
+// The root a host or a test set; empty for the default.
+struct ExplicitRoot {
+    // Guards: path.
+    Mutex mutex;
+    std::string path GUARDED_BY(mutex);
+};
 
-std::string& explicitRoot() {
-    static std::string* root = new std::string();
+ExplicitRoot& explicitRoot() {
+    static auto* root = new ExplicitRoot();
     return *root;
 }
 
@@ -51,14 +53,16 @@ std::string directory(const std::string& relative) {
 
 void Container::setRootPath(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    std::lock_guard lock(rootMutex());
-    explicitRoot() = std::move(path);
+    auto& root = explicitRoot();
+    MutexLock lock(root.mutex);
+    root.path = std::move(path);
 }
 
 std::string Container::rootPath() {
     {
-        std::lock_guard lock(rootMutex());
-        if (!explicitRoot().empty()) return explicitRoot();
+        auto& root = explicitRoot();
+        MutexLock lock(root.mutex);
+        if (!root.path.empty()) return root.path;
     }
     return defaultRoot();
 }

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/DelayedPerform.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <map>
@@ -21,9 +22,9 @@ struct Request {
 
 struct Registry {
     // Guards: requests, lastId.
-    std::mutex mutex;
-    std::map<std::uint64_t, Request> requests;
-    std::uint64_t lastId = 0;
+    Mutex mutex;
+    std::map<std::uint64_t, Request> requests GUARDED_BY(mutex);
+    std::uint64_t lastId GUARDED_BY(mutex) = 0;
 };
 
 Registry& registry() {
@@ -35,7 +36,7 @@ void run(std::uint64_t id) {
     std::function<void()> action;
     {
         Registry& r = registry();
-        std::lock_guard lock(r.mutex);
+        MutexLock lock(r.mutex);
         auto it = r.requests.find(id);
         if (it == r.requests.end()) return;
         action = std::move(it->second.action);
@@ -49,7 +50,7 @@ void cancelWhere(Matches matches) {
     std::vector<Request> cancelled;
     {
         Registry& r = registry();
-        std::lock_guard lock(r.mutex);
+        MutexLock lock(r.mutex);
         for (auto it = r.requests.begin(); it != r.requests.end();) {
             if (matches(it->second)) {
                 cancelled.push_back(std::move(it->second));
@@ -67,7 +68,7 @@ void cancelWhere(Matches matches) {
 void DelayedPerform::perform(const void* target, std::string selector, double delay, std::function<void()> action) {
     Registry& r = registry();
     auto clock = Clock::current();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     std::uint64_t id = ++r.lastId;
     auto alarm =
         clock->scheduleAlarm(clock->uptime() + std::max(0.0, delay), [id] { RunLoop::main().post([id] { run(id); }); });
@@ -84,7 +85,7 @@ void DelayedPerform::cancelPreviousPerformRequests(const void* target, const std
 
 std::size_t DelayedPerform::pendingCount(const void* target) {
     Registry& r = registry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     std::size_t count = 0;
     for (const auto& [id, request] : r.requests) count += request.target == target;
     return count;

@@ -27,7 +27,7 @@ Device::Device() {
 }
 
 UUID Device::identifierForVendor() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!stored_ && !storePath_.empty()) {
         Data::removeStaleTemporaries(storePath_);
         std::optional<UUID> saved;
@@ -45,7 +45,7 @@ UUID Device::identifierForVendor() {
 }
 
 void Device::setIdentifierStorePath(std::string path) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     storePath_ = std::move(path);
     stored_ = false;
 }

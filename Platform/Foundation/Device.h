@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/UUID.h"
 
@@ -47,11 +48,11 @@ private:
     std::string name_;
 
     // Guards: storePath_, identifier_, stored_.
-    std::mutex mutex_;
-    std::string storePath_;
-    std::optional<UUID> identifier_;
+    Mutex mutex_;
+    std::string storePath_ GUARDED_BY(mutex_);
+    std::optional<UUID> identifier_ GUARDED_BY(mutex_);
     // Whether identifier_ agrees with the file at storePath_.
-    bool stored_ = false;
+    bool stored_ GUARDED_BY(mutex_) = false;
 };
 
 } // namespace foundation

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/WorkerPool.h"
 
@@ -23,10 +24,10 @@ struct DispatchQueue::State {
     };
 
     // Guards: items, running, exclusive.
-    std::mutex mutex;
-    std::deque<Item> items;
-    int running = 0;
-    bool exclusive = false;
+    Mutex mutex;
+    std::deque<Item> items GUARDED_BY(mutex);
+    int running GUARDED_BY(mutex) = 0;
+    bool exclusive GUARDED_BY(mutex) = false;
     Kind kind;
     std::weak_ptr<DispatchQueue> owner;
 
@@ -48,7 +49,7 @@ private:
     DispatchQueue::State* previous_;
 };
 
-void startReadyItems(const std::shared_ptr<DispatchQueue::State>& state, std::unique_lock<std::mutex>& lock);
+void startReadyItems(const std::shared_ptr<DispatchQueue::State>& state) REQUIRES(state->mutex);
 
 // Runs one block, then keeps the thread for the next block of a serial queue.
 void runItem(std::shared_ptr<DispatchQueue::State> state, DispatchQueue::State::Item item, bool exclusive) {
@@ -58,7 +59,7 @@ void runItem(std::shared_ptr<DispatchQueue::State> state, DispatchQueue::State::
             item.block();
         }
         item.block = nullptr;
-        std::unique_lock lock(state->mutex);
+        MutexLock lock(state->mutex);
         --state->running;
         if (exclusive) state->exclusive = false;
         if (state->kind == DispatchQueue::Kind::Serial && !state->items.empty()) {
@@ -68,12 +69,12 @@ void runItem(std::shared_ptr<DispatchQueue::State> state, DispatchQueue::State::
             state->exclusive = true;
             continue;
         }
-        startReadyItems(state, lock);
+        startReadyItems(state);
         return;
     }
 }
 
-void startReadyItems(const std::shared_ptr<DispatchQueue::State>& state, std::unique_lock<std::mutex>&) {
+void startReadyItems(const std::shared_ptr<DispatchQueue::State>& state) {
     while (!state->items.empty() && !state->exclusive) {
         bool exclusive = state->kind == DispatchQueue::Kind::Serial || state->items.front().barrier;
         if (exclusive && state->running > 0) return;
@@ -132,9 +133,9 @@ void DispatchQueue::submit(Block block, bool barrier) {
         RunLoop::main().post(std::move(block));
         return;
     }
-    std::unique_lock lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->items.push_back({std::move(block), barrier});
-    startReadyItems(state_, lock);
+    startReadyItems(state_);
 }
 
 void DispatchQueue::async(Block block) { submit(std::move(block), false); }
@@ -194,10 +195,10 @@ void DispatchQueue::asyncAfter(double seconds, Block block) {
 
 struct DispatchGroup::State {
     // Guards: count, notifications.
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable emptied;
-    long count = 0;
-    std::vector<std::pair<DispatchQueuePtr, std::function<void()>>> notifications;
+    long count GUARDED_BY(mutex) = 0;
+    std::vector<std::pair<DispatchQueuePtr, std::function<void()>>> notifications GUARDED_BY(mutex);
 };
 
 DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
@@ -206,14 +207,14 @@ DispatchGroup::~DispatchGroup() = default;
 std::shared_ptr<DispatchGroup> DispatchGroup::create() { return std::make_shared<DispatchGroup>(); }
 
 void DispatchGroup::enter() {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     ++state_->count;
 }
 
 void DispatchGroup::leave() {
     std::vector<std::pair<DispatchQueuePtr, std::function<void()>>> due;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (state_->count == 0)
             throw Exception(InternalInconsistencyException, "unbalanced call to DispatchGroup::leave()");
         if (--state_->count > 0) return;
@@ -225,7 +226,7 @@ void DispatchGroup::leave() {
 
 void DispatchGroup::notify(const DispatchQueuePtr& queue, std::function<void()> block) {
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (state_->count > 0) {
             state_->notifications.emplace_back(queue, std::move(block));
             return;
@@ -238,12 +239,14 @@ namespace {
 
 // Waits on `cv` until `ready` holds or `timeout` seconds of clock time pass
 // (negative: no limit). The clock wakes the waiter through an alarm, so a
-// manual clock's advance() ends the wait as real time would.
+// manual clock's advance() ends the wait as real time would. `lock` holds
+// `mutex`; the analysis cannot follow a lock handed in by reference, so it
+// does not look inside.
 template <class Ready>
-bool waitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double timeout,
-                 const std::shared_ptr<void>& keepAlive, std::mutex& mutex, Ready ready) {
+bool waitOnClock(MutexLock& lock, std::condition_variable& cv, double timeout, const std::shared_ptr<void>& keepAlive,
+                 Mutex& mutex, Ready ready) REQUIRES(mutex) NO_THREAD_SAFETY_ANALYSIS {
     if (timeout < 0) {
-        cv.wait(lock, ready);
+        lock.wait(cv, ready);
         return true;
     }
     if (ready()) return true;
@@ -251,11 +254,11 @@ bool waitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv
     auto expired = std::make_shared<bool>(false);
     auto clock = Clock::current();
     auto alarm = clock->scheduleAlarm(clock->uptime() + timeout, [keepAlive, expired, &mutex, &cv] {
-        std::lock_guard guard(mutex);
+        MutexLock guard(mutex);
         *expired = true;
         cv.notify_all();
     });
-    cv.wait(lock, [&] { return ready() || *expired; });
+    lock.wait(cv, [&]() NO_THREAD_SAFETY_ANALYSIS { return ready() || *expired; });
     bool result = ready();
     lock.unlock();
     clock->cancelAlarm(alarm);
@@ -266,28 +269,30 @@ bool waitOnClock(std::unique_lock<std::mutex>& lock, std::condition_variable& cv
 } // namespace
 
 bool DispatchGroup::wait(double timeoutSeconds) {
-    std::unique_lock lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return waitOnClock(lock, state_->emptied, timeoutSeconds, state_, state_->mutex,
-                       [this] { return state_->count == 0; });
+                       [this]() REQUIRES(state_->mutex) { return state_->count == 0; });
 }
 
 // MARK: - DispatchSemaphore
 
 struct DispatchSemaphore::State {
     // Guards: value, waiters.
-    std::mutex mutex;
+    explicit State(long value) : value(value) {}
+
+    Mutex mutex;
     std::condition_variable signalled;
-    long value;
-    long waiters = 0;
+    long value GUARDED_BY(mutex);
+    long waiters GUARDED_BY(mutex) = 0;
 };
 
-DispatchSemaphore::DispatchSemaphore(long value) : state_(std::make_shared<State>()) { state_->value = value; }
+DispatchSemaphore::DispatchSemaphore(long value) : state_(std::make_shared<State>(value)) {}
 DispatchSemaphore::~DispatchSemaphore() = default;
 
 bool DispatchSemaphore::signal() {
     bool woke;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         ++state_->value;
         woke = state_->waiters > 0;
     }
@@ -296,10 +301,10 @@ bool DispatchSemaphore::signal() {
 }
 
 bool DispatchSemaphore::wait(double timeoutSeconds) {
-    std::unique_lock lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     ++state_->waiters;
     bool acquired = waitOnClock(lock, state_->signalled, timeoutSeconds, state_, state_->mutex,
-                                [this] { return state_->value > 0; });
+                                [this]() REQUIRES(state_->mutex) { return state_->value > 0; });
     --state_->waiters;
     if (acquired) --state_->value;
     return acquired;
@@ -314,19 +319,36 @@ void DispatchOnce::operator()(const std::function<void()>& block) { std::call_on
 struct DispatchTimerSource::State {
     // Guards: handler, cancelHandler, nextDeadline, interval, leeway,
     // suspendCount, cancelled, generation, alarm, alarmClock.
-    std::mutex mutex;
+    Mutex mutex;
     DispatchQueuePtr queue;
-    std::function<void()> handler;
-    std::function<void()> cancelHandler;
-    double nextDeadline = -1; // uptime of the next firing; < 0: no timer set
-    double interval = 0;
-    double leeway = 0;
-    int suspendCount = 1;
-    bool cancelled = false;
-    std::uint64_t generation = 0;
-    Clock::AlarmId alarm = 0;
-    std::shared_ptr<Clock> alarmClock;
+    std::function<void()> handler GUARDED_BY(mutex);
+    std::function<void()> cancelHandler GUARDED_BY(mutex);
+    double nextDeadline GUARDED_BY(mutex) = -1; // uptime of the next firing; < 0: no timer set
+    double interval GUARDED_BY(mutex) = 0;
+    double leeway GUARDED_BY(mutex) = 0;
+    int suspendCount GUARDED_BY(mutex) = 1;
+    bool cancelled GUARDED_BY(mutex) = false;
+    std::uint64_t generation GUARDED_BY(mutex) = 0;
+    Clock::AlarmId alarm GUARDED_BY(mutex) = 0;
+    std::shared_ptr<Clock> alarmClock GUARDED_BY(mutex);
 };
+
+// Replaces any pending alarm by one for the next deadline, when the timer is
+// live. Defined before its callers, so that they see what it requires.
+void DispatchTimerSource::arm() REQUIRES(state_->mutex) {
+    ++state_->generation;
+    if (state_->alarmClock) {
+        state_->alarmClock->cancelAlarm(state_->alarm);
+        state_->alarmClock = nullptr;
+    }
+    if (state_->cancelled || state_->suspendCount > 0 || state_->nextDeadline < 0) return;
+    state_->alarmClock = Clock::current();
+    std::weak_ptr<DispatchTimerSource> weakSource = weak_from_this();
+    std::uint64_t generation = state_->generation;
+    state_->alarm = state_->alarmClock->scheduleAlarm(state_->nextDeadline, [weakSource, generation] {
+        if (auto source = weakSource.lock()) source->fired(generation);
+    });
+}
 
 DispatchTimerSource::DispatchTimerSource(DispatchQueuePtr queue) : state_(std::make_shared<State>()) {
     state_->queue = std::move(queue);
@@ -337,14 +359,14 @@ std::shared_ptr<DispatchTimerSource> DispatchTimerSource::create(DispatchQueuePt
 }
 
 DispatchTimerSource::~DispatchTimerSource() {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->cancelled = true;
     ++state_->generation;
     if (state_->alarmClock) state_->alarmClock->cancelAlarm(state_->alarm);
 }
 
 void DispatchTimerSource::setTimer(double startSeconds, double intervalSeconds, double leewaySeconds) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->nextDeadline = Clock::current()->uptime() + std::max(0.0, startSeconds);
     state_->interval = std::max(0.0, intervalSeconds);
     state_->leeway = std::max(0.0, leewaySeconds);
@@ -352,23 +374,23 @@ void DispatchTimerSource::setTimer(double startSeconds, double intervalSeconds, 
 }
 
 void DispatchTimerSource::setEventHandler(std::function<void()> handler) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->handler = std::move(handler);
 }
 
 void DispatchTimerSource::setCancelHandler(std::function<void()> handler) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->cancelHandler = std::move(handler);
 }
 
 void DispatchTimerSource::resume() {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (state_->suspendCount == 0) return;
     if (--state_->suspendCount == 0) arm();
 }
 
 void DispatchTimerSource::suspend() {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     ++state_->suspendCount;
     arm();
 }
@@ -376,7 +398,7 @@ void DispatchTimerSource::suspend() {
 void DispatchTimerSource::cancel() {
     std::function<void()> cancelHandler;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (state_->cancelled) return;
         state_->cancelled = true;
         arm();
@@ -387,68 +409,49 @@ void DispatchTimerSource::cancel() {
 }
 
 bool DispatchTimerSource::isCancelled() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->cancelled;
 }
 
 double DispatchTimerSource::interval() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->interval;
 }
 
 double DispatchTimerSource::leeway() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->leeway;
 }
 
-// Replaces any pending alarm by one for the next deadline, when the timer is
-// live. Called with the mutex held.
-void DispatchTimerSource::arm() {
-    State& s = *state_;
-    ++s.generation;
-    if (s.alarmClock) {
-        s.alarmClock->cancelAlarm(s.alarm);
-        s.alarmClock = nullptr;
-    }
-    if (s.cancelled || s.suspendCount > 0 || s.nextDeadline < 0) return;
-    s.alarmClock = Clock::current();
-    std::weak_ptr<DispatchTimerSource> weakSource = weak_from_this();
-    std::uint64_t generation = s.generation;
-    s.alarm = s.alarmClock->scheduleAlarm(s.nextDeadline, [weakSource, generation] {
-        if (auto source = weakSource.lock()) source->fired(generation);
-    });
-}
-
 void DispatchTimerSource::fired(std::uint64_t generation) {
-    std::lock_guard lock(state_->mutex);
-    State& s = *state_;
-    if (generation != s.generation || s.cancelled || s.suspendCount > 0) return;
-    s.alarmClock = nullptr;
-    if (s.handler) {
+    MutexLock lock(state_->mutex);
+    if (generation != state_->generation || state_->cancelled || state_->suspendCount > 0) return;
+    state_->alarmClock = nullptr;
+    if (state_->handler) {
         // The handler reads the source's state when it runs, so a cancel that
         // comes first suppresses it.
-        s.queue->async([weakState = std::weak_ptr<State>(state_)] {
+        state_->queue->async([weakState = std::weak_ptr<State>(state_)] {
             auto state = weakState.lock();
             if (!state) return;
             std::function<void()> handler;
             {
-                std::lock_guard guard(state->mutex);
+                MutexLock guard(state->mutex);
                 if (state->cancelled) return;
                 handler = state->handler;
             }
             if (handler) handler();
         });
     }
-    if (s.interval <= 0) {
-        s.nextDeadline = -1;
+    if (state_->interval <= 0) {
+        state_->nextDeadline = -1;
         return;
     }
     double now = Clock::current()->uptime();
-    s.nextDeadline += s.interval;
-    if (s.nextDeadline <= now) {
+    state_->nextDeadline += state_->interval;
+    if (state_->nextDeadline <= now) {
         // Missed firings collapse into the next one on the grid.
-        double missed = std::floor((now - s.nextDeadline) / s.interval) + 1;
-        s.nextDeadline += missed * s.interval;
+        double missed = std::floor((now - state_->nextDeadline) / state_->interval) + 1;
+        state_->nextDeadline += missed * state_->interval;
     }
     arm();
 }

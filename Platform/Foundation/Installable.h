@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -20,14 +22,16 @@ class Installable {
 public:
     // The installed instance (a fresh one until a host installs another).
     static std::shared_ptr<T> shared() {
-        std::lock_guard lock(mutex());
-        return slot();
+        Slot& slot = theSlot();
+        MutexLock lock(slot.mutex);
+        return slot.instance;
     }
     // Installs `instance` (nullptr: a fresh one).
     static void install(std::shared_ptr<T> instance) {
         if (!instance) instance = makeDefault();
-        std::lock_guard lock(mutex());
-        slot().swap(instance);
+        Slot& slot = theSlot();
+        MutexLock lock(slot.mutex);
+        slot.instance.swap(instance);
     } // the replaced instance is released here, outside the lock
 
     class Scope {
@@ -54,15 +58,15 @@ private:
         if constexpr (requires { T::makeInstalledDefault(); }) return T::makeInstalledDefault();
         else return std::make_shared<T>();
     }
-    // Guards slot().
-    static std::mutex& mutex() {
-        static auto* shared = new std::mutex();
-        return *shared;
-    }
+    struct Slot {
+        // Guards: instance.
+        Mutex mutex;
+        std::shared_ptr<T> instance GUARDED_BY(mutex) = makeDefault();
+    };
     // Never destroyed: alarm threads may reach it during exit.
-    static std::shared_ptr<T>& slot() {
-        static auto* instance = new std::shared_ptr<T>(makeDefault());
-        return *instance;
+    static Slot& theSlot() {
+        static auto* slot = new Slot();
+        return *slot;
     }
 };
 
@@ -74,13 +78,15 @@ class InstallableSlot {
 public:
     // The installed instance, or nullptr.
     static std::shared_ptr<T> shared() {
-        std::lock_guard lock(mutex());
-        return slot();
+        Slot& slot = theSlot();
+        MutexLock lock(slot.mutex);
+        return slot.instance;
     }
     // Installs `instance`; nullptr empties the slot.
     static void install(std::shared_ptr<T> instance) {
-        std::lock_guard lock(mutex());
-        slot().swap(instance);
+        Slot& slot = theSlot();
+        MutexLock lock(slot.mutex);
+        slot.instance.swap(instance);
     }
 
     // Installs `instance` (none by default) for a test, and restores what
@@ -101,14 +107,14 @@ public:
     };
 
 private:
-    // Guards slot().
-    static std::mutex& mutex() {
-        static auto* shared = new std::mutex();
-        return *shared;
-    }
-    static std::shared_ptr<T>& slot() {
-        static auto* instance = new std::shared_ptr<T>();
-        return *instance;
+    struct Slot {
+        // Guards: instance.
+        Mutex mutex;
+        std::shared_ptr<T> instance GUARDED_BY(mutex);
+    };
+    static Slot& theSlot() {
+        static auto* slot = new Slot();
+        return *slot;
     }
 };
 

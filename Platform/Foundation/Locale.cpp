@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Locale.h"
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -9,9 +11,9 @@ namespace foundation {
 namespace {
 
 // Guards: overrideLanguages, overrideMetric.
-std::mutex overrideMutex;
-std::vector<std::string> overrideLanguages;
-std::optional<bool> overrideMetric;
+Mutex overrideMutex;
+std::vector<std::string> overrideLanguages GUARDED_BY(overrideMutex);
+std::optional<bool> overrideMetric GUARDED_BY(overrideMutex);
 
 std::string_view environment(const char* name) {
     const char* value = std::getenv(name);
@@ -44,7 +46,7 @@ std::string tagOf(std::string_view name) {
 
 std::vector<std::string> Locale::preferredLanguages() {
     {
-        std::lock_guard lock(overrideMutex);
+        MutexLock lock(overrideMutex);
         if (!overrideLanguages.empty()) return overrideLanguages;
     }
     return languagesFromEnvironment(environment("LANGUAGE"), environment("LC_ALL"), environment("LC_MESSAGES"),
@@ -52,13 +54,13 @@ std::vector<std::string> Locale::preferredLanguages() {
 }
 
 void Locale::setPreferredLanguages(std::vector<std::string> languages) {
-    std::lock_guard lock(overrideMutex);
+    MutexLock lock(overrideMutex);
     overrideLanguages = std::move(languages);
 }
 
 bool Locale::usesMetricSystem() {
     {
-        std::lock_guard lock(overrideMutex);
+        MutexLock lock(overrideMutex);
         if (overrideMetric) return *overrideMetric;
     }
     for (const char* variable : {"LC_ALL", "LC_MEASUREMENT", "LANG"}) {
@@ -69,7 +71,7 @@ bool Locale::usesMetricSystem() {
 }
 
 void Locale::setUsesMetricSystem(std::optional<bool> uses) {
-    std::lock_guard lock(overrideMutex);
+    MutexLock lock(overrideMutex);
     overrideMetric = uses;
 }
 

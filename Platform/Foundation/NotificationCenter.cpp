@@ -78,7 +78,7 @@ void NotificationCenter::addObserver(std::weak_ptr<void> observer, std::string n
 }
 
 void NotificationCenter::add(RegistrationPtr registration) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase_if(registrations_, [](const RegistrationPtr& r) { return r->isDead(); });
     registrations_.push_back(std::move(registration));
 }
@@ -98,7 +98,7 @@ void NotificationCenter::removeObserver(const void* observer, const std::string&
 }
 
 void NotificationCenter::removeIf(const std::function<bool(const Registration&)>& matches) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase_if(registrations_, [&](const RegistrationPtr& r) {
         if (!matches(*r)) {
             return false;
@@ -109,7 +109,7 @@ void NotificationCenter::removeIf(const std::function<bool(const Registration&)>
 }
 
 void NotificationCenter::dropDeadObservers() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase_if(registrations_, [](const RegistrationPtr& r) { return r->isDead(); });
 }
 
@@ -121,7 +121,7 @@ void NotificationCenter::post(std::string name, std::shared_ptr<Object> object,
 void NotificationCenter::post(const Notification& notification) {
     std::vector<RegistrationPtr> snapshot;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         snapshot = registrations_;
     }
 
@@ -162,7 +162,7 @@ void NotificationCenter::post(const Notification& notification) {
 }
 
 std::size_t NotificationCenter::observerCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return registrations_.size();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Notification.h"
 #include "Platform/Foundation/Object.h"
 
@@ -73,8 +74,8 @@ private:
     void dropDeadObservers();
 
     // Guards: registrations_.
-    mutable std::mutex mutex_;
-    std::vector<RegistrationPtr> registrations_;
+    mutable Mutex mutex_;
+    std::vector<RegistrationPtr> registrations_ GUARDED_BY(mutex_);
 };
 
 } // namespace foundation

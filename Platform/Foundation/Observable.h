@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -57,12 +59,12 @@ public:
     Observable& operator=(const Observable&) = delete;
 
     T get() const {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         return state_->value;
     }
 
     void set(T value) {
-        std::unique_lock lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         const T oldValue = std::exchange(state_->value, std::move(value));
         const T newValue = state_->value;
         const std::shared_ptr<const Entries> observers = state_->observers;
@@ -79,7 +81,7 @@ public:
     // value as both old and new value.
     [[nodiscard]] Observation observe(Observer observer, bool initial = false) {
         auto entry = std::make_shared<Entry>(std::move(observer));
-        std::unique_lock lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         auto observers = std::make_shared<Entries>(*state_->observers);
         observers->push_back(entry);
         state_->observers = std::move(observers);
@@ -111,18 +113,18 @@ private:
         explicit State(T v) : value(std::move(v)) {}
 
         void remove(const Entry* entry) {
-            std::lock_guard lock(mutex);
+            MutexLock lock(mutex);
             auto remaining = std::make_shared<Entries>(*observers);
             std::erase_if(*remaining, [entry](const auto& e) { return e.get() == entry; });
             observers = std::move(remaining);
         }
 
         // Guards: value, observers.
-        std::mutex mutex;
-        T value;
+        Mutex mutex;
+        T value GUARDED_BY(mutex);
         // Replaced, never changed in place, so a notification iterates its
         // own copy without holding the lock.
-        std::shared_ptr<const Entries> observers = std::make_shared<const Entries>();
+        std::shared_ptr<const Entries> observers GUARDED_BY(mutex) = std::make_shared<const Entries>();
     };
 
     std::shared_ptr<State> state_;

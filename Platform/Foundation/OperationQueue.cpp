@@ -3,6 +3,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <condition_variable>
 #include <deque>
@@ -14,11 +15,12 @@ namespace foundation {
 // MARK: - Operation
 
 struct Operation::Sync {
-    // Guards: completionBlock, the operation's onFinished_; finished_ turns
-    // true under it, for those waiting on `finished`.
-    std::mutex mutex;
+    // Guards: completionBlock, the operation's onFinished_ (declared where
+    // Sync is incomplete, so not annotated); finished_ turns true under it,
+    // for those waiting on `finished`.
+    Mutex mutex;
     std::condition_variable finished;
-    std::function<void()> completionBlock;
+    std::function<void()> completionBlock GUARDED_BY(mutex);
 };
 
 Operation::Operation() : sync_(std::make_unique<Sync>()) {}
@@ -42,7 +44,7 @@ void Operation::markFinished() {
     std::function<void()> completion;
     std::function<void(Operation&)> onFinished;
     {
-        std::lock_guard lock(sync_->mutex);
+        MutexLock lock(sync_->mutex);
         if (finished_) return;
         executing_ = false;
         finished_ = true;
@@ -55,13 +57,13 @@ void Operation::markFinished() {
 }
 
 void Operation::setCompletionBlock(std::function<void()> block) {
-    std::lock_guard lock(sync_->mutex);
+    MutexLock lock(sync_->mutex);
     sync_->completionBlock = std::move(block);
 }
 
 void Operation::waitUntilFinished() {
-    std::unique_lock lock(sync_->mutex);
-    sync_->finished.wait(lock, [this] { return finished_.load(); });
+    MutexLock lock(sync_->mutex);
+    lock.wait(sync_->finished, [this] { return finished_.load(); });
 }
 
 std::string Operation::description() const {
@@ -79,14 +81,16 @@ void BlockOperation::main() {
 
 struct OperationQueue::State {
     // Guards: waiting, unfinished, started, maxConcurrent, running, suspended.
-    mutable std::mutex mutex;
+    explicit State(long maxConcurrent) : maxConcurrent(maxConcurrent) {}
+
+    mutable Mutex mutex;
     std::condition_variable drained;
-    std::deque<OperationPtr> waiting;     // added, not started
-    std::vector<OperationPtr> unfinished; // added, not finished, in order
-    std::set<const Operation*> started;   // handed to a thread, not finished
-    long maxConcurrent = DefaultMaxConcurrentOperationCount;
-    long running = 0;
-    bool suspended = false;
+    std::deque<OperationPtr> waiting GUARDED_BY(mutex);     // added, not started
+    std::vector<OperationPtr> unfinished GUARDED_BY(mutex); // added, not finished, in order
+    std::set<const Operation*> started GUARDED_BY(mutex);   // handed to a thread, not finished
+    long maxConcurrent GUARDED_BY(mutex);
+    long running GUARDED_BY(mutex) = 0;
+    bool suspended GUARDED_BY(mutex) = false;
 };
 
 namespace {
@@ -94,9 +98,8 @@ thread_local std::weak_ptr<OperationQueue> currentOperationQueue;
 } // namespace
 
 OperationQueue::OperationQueue(std::string name, bool isMain)
-    : name_(std::move(name)), isMain_(isMain), state_(std::make_shared<State>()) {
-    if (isMain_) state_->maxConcurrent = 1;
-}
+    : name_(std::move(name)), isMain_(isMain),
+      state_(std::make_shared<State>(isMain ? 1 : DefaultMaxConcurrentOperationCount)) {}
 
 OperationQueue::~OperationQueue() = default;
 
@@ -114,7 +117,7 @@ std::shared_ptr<OperationQueue> OperationQueue::currentQueue() { return currentO
 void OperationQueue::addOperation(OperationPtr operation) {
     if (!operation) return;
     {
-        std::lock_guard opLock(operation->sync_->mutex);
+        MutexLock opLock(operation->sync_->mutex);
         if (operation->onFinished_ || operation->isFinished() || operation->isExecuting())
             throw Exception(InvalidArgumentException,
                             "operation is finished, is executing or is already in a queue and cannot be enqueued");
@@ -124,7 +127,7 @@ void OperationQueue::addOperation(OperationPtr operation) {
         };
     }
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         state_->waiting.push_back(operation);
         state_->unfinished.push_back(operation);
     }
@@ -138,7 +141,7 @@ void OperationQueue::addOperationWithBlock(std::function<void()> block) {
 void OperationQueue::startReadyOperations() {
     std::vector<OperationPtr> starting;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         while (!state_->suspended && !state_->waiting.empty() &&
                (state_->maxConcurrent < 0 || state_->running < state_->maxConcurrent)) {
             auto operation = std::move(state_->waiting.front());
@@ -164,7 +167,7 @@ void OperationQueue::startReadyOperations() {
 
 void OperationQueue::operationFinished(Operation& operation) {
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (state_->started.erase(&operation) > 0) {
             --state_->running;
         } else {
@@ -180,39 +183,39 @@ void OperationQueue::operationFinished(Operation& operation) {
 }
 
 long OperationQueue::maxConcurrentOperationCount() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->maxConcurrent;
 }
 
 void OperationQueue::setMaxConcurrentOperationCount(long count) {
     if (isMain_) return;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         state_->maxConcurrent = count < 0 ? DefaultMaxConcurrentOperationCount : count;
     }
     startReadyOperations();
 }
 
 bool OperationQueue::isSuspended() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->suspended;
 }
 
 void OperationQueue::setSuspended(bool suspended) {
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         state_->suspended = suspended;
     }
     startReadyOperations();
 }
 
 std::vector<OperationPtr> OperationQueue::operations() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->unfinished;
 }
 
 std::size_t OperationQueue::operationCount() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->unfinished.size();
 }
 
@@ -221,8 +224,8 @@ void OperationQueue::cancelAllOperations() {
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
-    std::unique_lock lock(state_->mutex);
-    state_->drained.wait(lock, [this] { return state_->unfinished.empty(); });
+    MutexLock lock(state_->mutex);
+    lock.wait(state_->drained, [this]() REQUIRES(state_->mutex) { return state_->unfinished.empty(); });
 }
 
 } // namespace foundation

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <mutex>
+#include "Platform/Foundation/Mutex.h"
+
 #include <utility>
 #include <vector>
 
@@ -12,22 +13,21 @@ template <class Request>
 class RequestLog {
 public:
     void record(Request request) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         requests_.push_back(std::move(request));
     }
     std::vector<Request> requests() const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return requests_;
     }
     void clear() {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         requests_.clear();
     }
 
 private:
-    // Guards: requests_.
-    mutable std::mutex mutex_;
-    std::vector<Request> requests_;
+    mutable Mutex mutex_;
+    std::vector<Request> requests_ GUARDED_BY(mutex_);
 };
 
 } // namespace foundation

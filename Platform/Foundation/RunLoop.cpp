@@ -1,6 +1,7 @@
 #include "Platform/Foundation/RunLoop.h"
 
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <condition_variable>
 #include <deque>
@@ -14,11 +15,11 @@ namespace foundation {
 
 struct RunLoop::State {
     // Guards: tasks, turnObservers, inTurnObservers.
-    mutable std::mutex mutex;
+    mutable Mutex mutex;
     std::condition_variable posted;
-    std::deque<std::function<void()>> tasks;
-    std::vector<std::function<void()>> turnObservers;
-    bool inTurnObservers = false;
+    std::deque<std::function<void()>> tasks GUARDED_BY(mutex);
+    std::vector<std::function<void()>> turnObservers GUARDED_BY(mutex);
+    bool inTurnObservers GUARDED_BY(mutex) = false;
 };
 
 RunLoop::RunLoop() : state_(std::make_unique<State>()) {}
@@ -33,7 +34,7 @@ bool RunLoop::isMainThread() { return gettid() == getpid(); }
 
 void RunLoop::post(std::function<void()> task) {
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         state_->tasks.push_back(std::move(task));
     }
     state_->posted.notify_all();
@@ -45,7 +46,7 @@ std::size_t RunLoop::runPendingTasks() {
     for (;;) {
         std::function<void()> task;
         {
-            std::lock_guard lock(state_->mutex);
+            MutexLock lock(state_->mutex);
             if (!state_->tasks.empty()) {
                 task = std::move(state_->tasks.front());
                 state_->tasks.pop_front();
@@ -57,21 +58,21 @@ std::size_t RunLoop::runPendingTasks() {
             continue;
         }
         if (!runTurnObservers()) return count;
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (state_->tasks.empty()) return count;
     }
 }
 
 void RunLoop::addTurnObserver(std::function<void()> observer) {
     foundation::assertMainThread();
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->turnObservers.push_back(std::move(observer));
 }
 
 bool RunLoop::runTurnObservers() {
     std::vector<std::function<void()>> observers;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (state_->inTurnObservers || state_->turnObservers.empty()) return false;
         observers = state_->turnObservers;
         state_->inTurnObservers = true;
@@ -79,7 +80,7 @@ bool RunLoop::runTurnObservers() {
     struct Reset {
         State& state;
         ~Reset() {
-            std::lock_guard lock(state.mutex);
+            MutexLock lock(state.mutex);
             state.inTurnObservers = false;
         }
     } reset{*state_};
@@ -97,8 +98,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
         // `done` may turn true through work on another thread that posts
         // nothing here, so it is asked again after a short idle slice too.
         auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
-        std::unique_lock lock(state_->mutex);
-        state_->posted.wait_until(lock, slice, [&] { return !state_->tasks.empty(); });
+        MutexLock lock(state_->mutex);
+        lock.waitUntil(state_->posted, slice, [&]() REQUIRES(state_->mutex) { return !state_->tasks.empty(); });
     }
 }
 
@@ -109,13 +110,14 @@ void RunLoop::runFor(double seconds) {
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     for (;;) {
         runPendingTasks();
-        std::unique_lock lock(state_->mutex);
-        if (!state_->posted.wait_until(lock, deadline, [&] { return !state_->tasks.empty(); })) return;
+        MutexLock lock(state_->mutex);
+        if (!lock.waitUntil(state_->posted, deadline, [&]() REQUIRES(state_->mutex) { return !state_->tasks.empty(); }))
+            return;
     }
 }
 
 std::size_t RunLoop::pendingTaskCount() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->tasks.size();
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/TimedReplay.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <algorithm>
 #include <mutex>
@@ -11,11 +12,11 @@ namespace foundation {
 // the replay stopped or went away finds the run cancelled.
 struct TimedReplay::Run {
     // Guards: alarms, remaining, cancelled.
-    std::mutex mutex;
+    Mutex mutex;
     std::shared_ptr<Clock> clock;
-    std::vector<Clock::AlarmId> alarms;
-    std::size_t remaining = 0;
-    bool cancelled = false;
+    std::vector<Clock::AlarmId> alarms GUARDED_BY(mutex);
+    std::size_t remaining GUARDED_BY(mutex) = 0;
+    bool cancelled GUARDED_BY(mutex) = false;
 };
 
 TimedReplay::TimedReplay() = default;
@@ -33,7 +34,7 @@ void TimedReplay::start(double lead) {
     auto order = steps_;
     std::ranges::stable_sort(order, {}, &Step::time);
     const double start = run->clock->uptime();
-    std::lock_guard lock(run->mutex);
+    MutexLock lock(run->mutex);
     run->remaining = order.size();
     for (auto& step : order) {
         std::weak_ptr<Run> weakRun = run;
@@ -42,7 +43,7 @@ void TimedReplay::start(double lead) {
                                                             const auto run = weakRun.lock();
                                                             if (!run) return;
                                                             {
-                                                                std::lock_guard lock(run->mutex);
+                                                                MutexLock lock(run->mutex);
                                                                 if (run->cancelled) return;
                                                                 --run->remaining;
                                                             }
@@ -54,7 +55,7 @@ void TimedReplay::start(double lead) {
 void TimedReplay::stop() {
     const auto run = std::exchange(run_, nullptr);
     if (!run) return;
-    std::lock_guard lock(run->mutex);
+    MutexLock lock(run->mutex);
     run->cancelled = true;
     run->remaining = 0;
     for (const auto id : run->alarms) run->clock->cancelAlarm(id);
@@ -62,7 +63,7 @@ void TimedReplay::stop() {
 
 std::size_t TimedReplay::remainingCount() const {
     if (!run_) return 0;
-    std::lock_guard lock(run_->mutex);
+    MutexLock lock(run_->mutex);
     return run_->remaining;
 }
 

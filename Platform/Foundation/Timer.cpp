@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Timer.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <cmath>
@@ -10,12 +11,12 @@ namespace foundation {
 
 struct Timer::State {
     // Guards: valid, nextFire, generation, alarm, clock.
-    mutable std::mutex mutex;
-    bool valid = true;
-    double nextFire = 0; // clock uptime
-    std::uint64_t generation = 0;
-    Clock::AlarmId alarm = 0;
-    std::shared_ptr<Clock> clock;
+    mutable Mutex mutex;
+    bool valid GUARDED_BY(mutex) = true;
+    double nextFire GUARDED_BY(mutex) = 0; // clock uptime
+    std::uint64_t generation GUARDED_BY(mutex) = 0;
+    Clock::AlarmId alarm GUARDED_BY(mutex) = 0;
+    std::shared_ptr<Clock> clock GUARDED_BY(mutex);
 };
 
 Timer::Timer(double interval, bool repeats, Block block)
@@ -27,7 +28,7 @@ Timer::~Timer() = default;
 std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Block block) {
     auto timer = std::make_shared<Timer>(interval, repeats, std::move(block));
     {
-        std::lock_guard lock(timer->state_->mutex);
+        MutexLock lock(timer->state_->mutex);
         timer->state_->nextFire = Clock::current()->uptime() + timer->interval_;
     }
     timer->schedule();
@@ -37,7 +38,7 @@ std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Bloc
 // The alarm's action holds the timer: that is what keeps a scheduled timer
 // alive until it is invalidated.
 void Timer::schedule() {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (!state_->valid) return;
     auto self = std::static_pointer_cast<Timer>(shared_from_this());
     std::uint64_t generation = ++state_->generation;
@@ -49,7 +50,7 @@ void Timer::schedule() {
 
 void Timer::alarmFired(std::uint64_t generation) {
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (!state_->valid || generation != state_->generation) return;
     }
     auto self = std::static_pointer_cast<Timer>(shared_from_this());
@@ -59,7 +60,7 @@ void Timer::alarmFired(std::uint64_t generation) {
         return;
     }
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (!state_->valid) return;
         double now = Clock::current()->uptime();
         state_->nextFire += interval_;
@@ -80,7 +81,7 @@ void Timer::invalidate() {
     std::shared_ptr<Clock> clock;
     Clock::AlarmId alarm;
     {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (!state_->valid) return;
         state_->valid = false;
         ++state_->generation;
@@ -93,12 +94,12 @@ void Timer::invalidate() {
 }
 
 bool Timer::isValid() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->valid;
 }
 
 Date Timer::fireDate() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return Date::now().dateByAddingTimeInterval(state_->nextFire - Clock::current()->uptime());
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <nlohmann/json.hpp>
 
@@ -151,20 +152,20 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     DispatchQueuePtr queue;
 
     // Guards: loaded, values, dirty, saveScheduled, unreadableFileInPlace.
-    std::mutex mutex;
-    bool loaded = false;
-    JSON values = JSON::object();
-    bool dirty = false;
-    bool saveScheduled = false;
+    Mutex mutex;
+    bool loaded GUARDED_BY(mutex) = false;
+    JSON values GUARDED_BY(mutex) = JSON::object();
+    bool dirty GUARDED_BY(mutex) = false;
+    bool saveScheduled GUARDED_BY(mutex) = false;
     // A file that failed to load could not be moved aside: saving would
     // replace it.
-    bool unreadableFileInPlace = false;
+    bool unreadableFileInPlace GUARDED_BY(mutex) = false;
 
     // Serialises whole writes of the file, so an older snapshot never lands
     // after a newer one.
-    std::mutex writeMutex;
+    Mutex writeMutex;
 
-    void loadIfNeeded() {
+    void loadIfNeeded() REQUIRES(mutex) {
         if (loaded) return;
         loaded = true;
         Data::removeStaleTemporaries(path);
@@ -199,7 +200,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     }
 
     // Whether the file that failed to load is out of the way of a save now.
-    bool unreadableFileMoved() {
+    bool unreadableFileMoved() REQUIRES(mutex) {
         auto aside = moveAside(path);
         if (!aside) return false;
         unreadableFileInPlace = false;
@@ -220,7 +221,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     }
 
     std::optional<JSON> value(const std::string& key) {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         loadIfNeeded();
         auto found = values.find(key);
         if (found == values.end()) return std::nullopt;
@@ -229,20 +230,20 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
 
     void set(const std::string& key, JSON value) {
         if (!canStore(key, value)) return;
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         loadIfNeeded();
         values[key] = std::move(value);
         changed();
     }
 
     void remove(const std::string& key) {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         loadIfNeeded();
         if (values.erase(key) > 0) changed();
     }
 
     // One delayed save covers every change made until it runs.
-    void changed() {
+    void changed() REQUIRES(mutex) {
         dirty = true;
         if (saveScheduled) return;
         saveScheduled = true;
@@ -250,7 +251,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
             auto state = weakState.lock();
             if (!state) return;
             {
-                std::lock_guard lock(state->mutex);
+                MutexLock lock(state->mutex);
                 state->saveScheduled = false;
             }
             state->save();
@@ -258,10 +259,10 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     }
 
     bool save() {
-        std::lock_guard writing(writeMutex);
+        MutexLock writing(writeMutex);
         std::string text;
         {
-            std::lock_guard lock(mutex);
+            MutexLock lock(mutex);
             if (!dirty) return true;
             if (unreadableFileInPlace && !unreadableFileMoved()) return false;
             text = serializeJSONPretty(values);
@@ -269,7 +270,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         }
         Container::createDirectories(parentDirectory(path));
         if (Data::fromString(text).writeToFile(path, true)) return true;
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         dirty = true;
         return false;
     }
@@ -297,9 +298,9 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name) {
 
     // Keyed by path so that a test that moves the container gets fresh stores.
     // Guards: stores.
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<UserDefaults>> stores;
-    std::lock_guard lock(mutex);
+    static Mutex mutex;
+    static std::map<std::string, std::shared_ptr<UserDefaults>> stores GUARDED_BY(mutex);
+    MutexLock lock(mutex);
     auto& store = stores[path];
     if (!store) store = std::make_shared<UserDefaults>(name, path);
     return store;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <algorithm>
 #include <atomic>
 #include <iterator>
@@ -26,7 +28,7 @@ public:
         if (!object) {
             return false;
         }
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         auto updated = liveEntriesLocked();
         const bool present =
             std::ranges::any_of(updated, [&](const auto& entry) { return entry->identity == object.get(); });
@@ -39,7 +41,7 @@ public:
 
     // Answers whether `object` was a member.
     bool remove(const T* object) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         auto updated = std::make_shared<Entries>(*entries_);
         const auto removed = std::erase_if(*updated, [object](const auto& entry) {
             if (entry->identity != object) {
@@ -91,7 +93,7 @@ public:
 
     // Drops the entries of dead members.
     void compact() {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         entries_ = std::make_shared<const Entries>(liveEntriesLocked());
     }
 
@@ -108,11 +110,11 @@ private:
     using Entries = std::vector<std::shared_ptr<Entry>>;
 
     std::shared_ptr<const Entries> snapshot() const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return entries_;
     }
 
-    Entries liveEntriesLocked() const {
+    Entries liveEntriesLocked() const REQUIRES(mutex_) {
         Entries live;
         std::ranges::copy_if(*entries_, std::back_inserter(live),
                              [](const auto& entry) { return !entry->object.expired(); });
@@ -120,10 +122,10 @@ private:
     }
 
     // Guards: entries_ (the pointer; the list it points to never changes).
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     // Replaced, never changed in place, so forEach runs on its own copy
     // without holding the lock.
-    std::shared_ptr<const Entries> entries_ = std::make_shared<const Entries>();
+    std::shared_ptr<const Entries> entries_ GUARDED_BY(mutex_) = std::make_shared<const Entries>();
 };
 
 } // namespace foundation

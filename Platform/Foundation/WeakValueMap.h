@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -21,7 +23,7 @@ public:
 
     // Stores `value` under `key`; a null value removes the key.
     void set(const K& key, const Pointer& value) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (!value) {
             entries_.erase(key);
             return;
@@ -37,7 +39,7 @@ public:
 
     // The live value under `key`, or nullptr.
     Pointer get(const K& key) const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         const auto found = entries_.find(key);
         if (found == entries_.end()) {
             return nullptr;
@@ -51,7 +53,7 @@ public:
 
     // Answers whether a live value was removed.
     bool remove(const K& key) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         const auto found = entries_.find(key);
         if (found == entries_.end()) {
             return false;
@@ -63,7 +65,7 @@ public:
 
     // Keys of the live entries, in key order.
     std::vector<K> keys() const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         compactLocked();
         std::vector<K> keys;
         keys.reserve(entries_.size());
@@ -75,7 +77,7 @@ public:
 
     // Number of live entries.
     std::size_t size() const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         compactLocked();
         return entries_.size();
     }
@@ -84,22 +86,22 @@ public:
 
     // Drops the entries of dead values.
     void compact() {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         compactLocked();
     }
 
 private:
     static constexpr std::size_t MinimumCompactionThreshold = 16;
 
-    void compactLocked() const {
+    void compactLocked() const REQUIRES(mutex_) {
         std::erase_if(entries_, [](const auto& entry) { return entry.second.expired(); });
     }
 
     // Guards: entries_, compactionThreshold_.
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     // Reads drop dead entries too, hence mutable.
-    mutable std::map<K, std::weak_ptr<V>> entries_;
-    std::size_t compactionThreshold_ = MinimumCompactionThreshold;
+    mutable std::map<K, std::weak_ptr<V>> entries_ GUARDED_BY(mutex_);
+    std::size_t compactionThreshold_ GUARDED_BY(mutex_) = MinimumCompactionThreshold;
 };
 
 } // namespace foundation

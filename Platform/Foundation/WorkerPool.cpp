@@ -1,5 +1,7 @@
 #include "Platform/Foundation/WorkerPool.h"
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,11 +17,11 @@ constexpr auto kIdleLifetime = std::chrono::seconds(10);
 
 struct WorkerPool::State {
     // Guards: jobs, threads, idle.
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable wake;
-    std::deque<std::function<void()>> jobs;
-    std::size_t threads = 0;
-    std::size_t idle = 0;
+    std::deque<std::function<void()>> jobs GUARDED_BY(mutex);
+    std::size_t threads GUARDED_BY(mutex) = 0;
+    std::size_t idle GUARDED_BY(mutex) = 0;
 };
 
 // The pool lives for the whole process: worker threads may still be running
@@ -38,7 +40,7 @@ void WorkerPool::submit(std::function<void()> job) {
     State& s = state();
     bool spawn = false;
     {
-        std::lock_guard lock(s.mutex);
+        MutexLock lock(s.mutex);
         s.jobs.push_back(std::move(job));
         if (s.idle < s.jobs.size() && s.threads < kMaximumThreads) {
             ++s.threads;
@@ -53,17 +55,17 @@ void WorkerPool::submit(std::function<void()> job) {
 }
 
 std::size_t WorkerPool::threadCount() const {
-    std::lock_guard lock(state().mutex);
+    MutexLock lock(state().mutex);
     return state().threads;
 }
 
 void WorkerPool::workerLoop() {
     State& s = state();
-    std::unique_lock lock(s.mutex);
+    MutexLock lock(s.mutex);
     for (;;) {
         if (s.jobs.empty()) {
             ++s.idle;
-            bool woke = s.wake.wait_for(lock, kIdleLifetime, [&] { return !s.jobs.empty(); });
+            bool woke = lock.waitFor(s.wake, kIdleLifetime, [&]() REQUIRES(s.mutex) { return !s.jobs.empty(); });
             --s.idle;
             if (!woke) {
                 --s.threads;

@@ -15,9 +15,9 @@ namespace graphics {
 namespace {
 
 // Serialises FT_New_Face and FT_Done_Face, which change the shared library().
-std::mutex libraryMutex;
+foundation::Mutex libraryMutex;
 
-FT_Library library() {
+FT_Library library() REQUIRES(libraryMutex) {
     static FT_Library shared = [] {
         FT_Library created = nullptr;
         FT_Init_FreeType(&created);
@@ -31,9 +31,9 @@ FT_Library library() {
 std::shared_ptr<const FontFace> FontFace::load(const std::string& path, int index, std::string familyName,
                                                std::string postScriptName, int weight, bool italic) {
     // Guards: cache.
-    static std::mutex cacheMutex;
-    static std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>> cache;
-    std::lock_guard guard(cacheMutex);
+    static foundation::Mutex cacheMutex;
+    static std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>> cache GUARDED_BY(cacheMutex);
+    foundation::MutexLock guard(cacheMutex);
     auto key = std::make_pair(path, index);
     if (auto found = cache.find(key); found != cache.end()) return found->second;
     std::shared_ptr<FontFace> face(new FontFace);
@@ -50,15 +50,19 @@ std::shared_ptr<const FontFace> FontFace::load(const std::string& path, int inde
 
 bool FontFace::open() {
     {
-        std::lock_guard guard(libraryMutex);
+        foundation::MutexLock guard(libraryMutex);
         FT_Library lib = library();
         if (!lib || FT_New_Face(lib, path_.c_str(), index_, &face_) != 0) return false;
     }
-    unitsPerEm_ = face_->units_per_EM > 0 ? face_->units_per_EM : 1000;
-    ascender_ = face_->ascender;
-    descender_ = face_->descender;
-    lineGap_ = std::max(0, face_->height - face_->ascender + face_->descender);
-    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    const TT_OS2* os2;
+    {
+        foundation::MutexLock guard(mutex_);
+        unitsPerEm_ = face_->units_per_EM > 0 ? face_->units_per_EM : 1000;
+        ascender_ = face_->ascender;
+        descender_ = face_->descender;
+        lineGap_ = std::max(0, face_->height - face_->ascender + face_->descender);
+        os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    }
     if (os2 && os2->version >= 2 && os2->sCapHeight > 0) {
         capHeight_ = os2->sCapHeight;
         xHeight_ = os2->sxHeight;
@@ -86,20 +90,20 @@ bool FontFace::open() {
 FontFace::~FontFace() {
     if (cairoFace_) cairo_font_face_destroy(cairoFace_);
     if (face_) {
-        std::lock_guard guard(libraryMutex);
+        foundation::MutexLock guard(libraryMutex);
         FT_Done_Face(face_);
     }
 }
 
 std::optional<std::uint32_t> FontFace::glyphForCharacter(char32_t character) const {
-    std::lock_guard guard(mutex_);
+    foundation::MutexLock guard(mutex_);
     FT_UInt glyph = FT_Get_Char_Index(face_, character);
     if (glyph == 0) return std::nullopt;
     return glyph;
 }
 
 std::optional<FontFace::Box> FontFace::glyphBox(std::uint32_t glyph) const {
-    std::lock_guard guard(mutex_);
+    foundation::MutexLock guard(mutex_);
     if (glyph >= static_cast<std::uint32_t>(face_->num_glyphs)) return std::nullopt;
     if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE) != 0) return std::nullopt;
     FT_GlyphSlot slot = face_->glyph;
@@ -114,7 +118,7 @@ std::optional<FontFace::Box> FontFace::glyphBox(std::uint32_t glyph) const {
 }
 
 std::optional<long> FontFace::glyphAdvance(std::uint32_t glyph) const {
-    std::lock_guard guard(mutex_);
+    foundation::MutexLock guard(mutex_);
     if (glyph >= static_cast<std::uint32_t>(face_->num_glyphs)) return std::nullopt;
     if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE) != 0) return std::nullopt;
     return face_->glyph->metrics.horiAdvance;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -72,10 +74,10 @@ private:
     int capHeight_ = 0;
     int xHeight_ = 0;
     // Cairo opens the file on its own; this face serves the queries above.
-    FT_FaceRec_* face_ = nullptr;
+    FT_FaceRec_* face_ PT_GUARDED_BY(mutex_) = nullptr;
     _cairo_font_face* cairoFace_ = nullptr;
     // Guards: face_ (loading a glyph changes the face's glyph slot).
-    mutable std::mutex mutex_;
+    mutable foundation::Mutex mutex_;
 };
 
 } // namespace graphics

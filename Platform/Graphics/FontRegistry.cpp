@@ -32,7 +32,9 @@ constexpr long fileReadCorruptFileError = 259;
 
 struct Registry {
     // Guards: the contents of config and fontMap, generation. Held through
-    // FontRegistry::lock() around every use of fontconfig and Pango.
+    // FontRegistry::lock() around every use of fontconfig and Pango. Text
+    // code takes it again while holding it, which clang's analysis cannot
+    // follow (it knows no reentrant locks), so it stays unannotated.
     std::recursive_mutex mutex;
     FcConfig* config = nullptr;
     PangoFontMap* fontMap = nullptr;

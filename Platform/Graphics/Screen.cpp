@@ -11,7 +11,7 @@ Screen& Screen::main() {
 }
 
 double Screen::scale() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return scale_;
 }
 
@@ -19,22 +19,22 @@ void Screen::setScale(double scale) {
     if (scale != 1 && scale != 2 && scale != 3)
         throw foundation::Exception(foundation::InvalidArgumentException,
                                     "Screen::setScale: the scale must be 1, 2 or 3, not " + formatCoordinate(scale));
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     scale_ = scale;
 }
 
 Rect Screen::bounds() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return bounds_;
 }
 
 void Screen::setBounds(const Rect& bounds) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     bounds_ = bounds;
 }
 
 Rect Screen::nativeBounds() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return {bounds_.origin.x * scale_, bounds_.origin.y * scale_, bounds_.size.width * scale_,
             bounds_.size.height * scale_};
 }

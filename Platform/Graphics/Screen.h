@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Graphics/Rect.h"
 
 #include <mutex>
@@ -27,9 +28,9 @@ private:
     Screen() = default;
 
     // Guards: scale_, bounds_.
-    mutable std::mutex mutex_;
-    double scale_ = 2;
-    Rect bounds_{0, 0, 375, 667};
+    mutable foundation::Mutex mutex_;
+    double scale_ GUARDED_BY(mutex_) = 2;
+    Rect bounds_ GUARDED_BY(mutex_){0, 0, 375, 667};
 };
 
 } // namespace graphics

@@ -14,13 +14,13 @@ Environment::~Environment() = default;
 // MARK: - Authorization and hardware
 
 AuthorizationStatus Environment::authorizationStatus() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return authorizationStatus_;
 }
 
 void Environment::setAuthorizationStatus(AuthorizationStatus status) {
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         if (authorizationStatus_ == status) return;
         authorizationStatus_ = status;
     }
@@ -31,14 +31,14 @@ void Environment::setAuthorizationStatus(AuthorizationStatus status) {
 }
 
 void Environment::setAuthorizationPromptAnswer(PromptAnswer answer) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     promptAnswer_ = answer;
 }
 
 void Environment::answerAuthorizationRequest(bool always) {
     AuthorizationStatus answer;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         if (authorizationStatus_ != AuthorizationStatus::NotDetermined || promptAnswer_ == PromptAnswer::None) return;
         answer = promptAnswer_ == PromptAnswer::Deny ? AuthorizationStatus::Denied
                  : always                            ? AuthorizationStatus::AuthorizedAlways
@@ -48,12 +48,12 @@ void Environment::answerAuthorizationRequest(bool always) {
 }
 
 bool Environment::headingAvailable() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return headingAvailable_;
 }
 
 void Environment::setHeadingAvailable(bool available) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     headingAvailable_ = available;
 }
 
@@ -72,7 +72,7 @@ void Environment::exitRegion(const std::string& identifier) { crossRegion(identi
 
 void Environment::crossRegion(const std::string& identifier, bool entered) {
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         regionStates_[identifier] = entered ? RegionState::Inside : RegionState::Outside;
     }
     const auto region = monitoredRegion(identifier);
@@ -94,7 +94,7 @@ void Environment::failMonitoringForRegion(const std::string& identifier, ErrorCo
 }
 
 RegionState Environment::stateForRegion(const std::string& identifier) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     const auto found = regionStates_.find(identifier);
     return found == regionStates_.end() ? RegionState::Unknown : found->second;
 }
@@ -122,7 +122,7 @@ void Environment::onMain(std::function<void(Environment&)> fn) {
 // MARK: - Monitored regions
 
 bool Environment::startMonitoring(const RegionPtr& region) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     auto same = std::ranges::find_if(monitoredRegions_,
                                      [&](const RegionPtr& r) { return r->identifier() == region->identifier(); });
     if (same != monitoredRegions_.end()) {
@@ -135,12 +135,12 @@ bool Environment::startMonitoring(const RegionPtr& region) {
 }
 
 void Environment::stopMonitoring(const std::string& identifier) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::erase_if(monitoredRegions_, [&](const RegionPtr& r) { return r->identifier() == identifier; });
 }
 
 RegionPtr Environment::monitoredRegion(const std::string& identifier) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     for (const auto& region : monitoredRegions_) {
         if (region->identifier() == identifier) return region->copy();
     }
@@ -148,7 +148,7 @@ RegionPtr Environment::monitoredRegion(const std::string& identifier) const {
 }
 
 std::vector<RegionPtr> Environment::monitoredRegions() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::vector<RegionPtr> copies;
     for (const auto& region : monitoredRegions_) copies.push_back(region->copy());
     return copies;

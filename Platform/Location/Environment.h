@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/RequestLog.h"
 #include "Platform/Location/AuthorizationStatus.h"
@@ -123,12 +124,12 @@ private:
 
     // Guards: authorizationStatus_, promptAnswer_, headingAvailable_,
     // monitoredRegions_, regionStates_.
-    mutable std::mutex mutex_;
-    AuthorizationStatus authorizationStatus_ = AuthorizationStatus::NotDetermined;
-    PromptAnswer promptAnswer_ = PromptAnswer::None;
-    bool headingAvailable_ = true;
-    std::vector<RegionPtr> monitoredRegions_;
-    std::map<std::string, RegionState> regionStates_;
+    mutable foundation::Mutex mutex_;
+    AuthorizationStatus authorizationStatus_ GUARDED_BY(mutex_) = AuthorizationStatus::NotDetermined;
+    PromptAnswer promptAnswer_ GUARDED_BY(mutex_) = PromptAnswer::None;
+    bool headingAvailable_ GUARDED_BY(mutex_) = true;
+    std::vector<RegionPtr> monitoredRegions_ GUARDED_BY(mutex_);
+    std::map<std::string, RegionState> regionStates_ GUARDED_BY(mutex_);
     foundation::RequestLog<Request> requests_;
 };
 

@@ -9,22 +9,22 @@ Environment::Environment() = default;
 Environment::~Environment() = default;
 
 bool Environment::isDeviceMotionAvailable() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return available_;
 }
 
 void Environment::setDeviceMotionAvailable(bool available) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     available_ = available;
 }
 
 std::optional<DeviceMotion> Environment::deviceMotion() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return reading_;
 }
 
 void Environment::setDeviceMotion(const DeviceMotion& reading) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     reading_ = reading;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/RequestLog.h"
 #include "Platform/Motion/AttitudeReferenceFrame.h"
@@ -59,9 +60,9 @@ private:
     void record(Request request) { requests_.record(std::move(request)); }
 
     // Guards: available_, reading_.
-    mutable std::mutex mutex_;
-    bool available_ = true;
-    std::optional<DeviceMotion> reading_;
+    mutable foundation::Mutex mutex_;
+    bool available_ GUARDED_BY(mutex_) = true;
+    std::optional<DeviceMotion> reading_ GUARDED_BY(mutex_);
     foundation::RequestLog<Request> requests_;
 };
 

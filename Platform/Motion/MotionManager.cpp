@@ -1,6 +1,7 @@
 #include "Platform/Motion/MotionManager.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/WeakList.h"
 #include "Platform/Motion/Environment.h"
@@ -21,21 +22,21 @@ struct MotionManager::State : std::enable_shared_from_this<State> {
 
     // Guards: interval, active, generation, queue, handler, clock, alarm,
     // start, tick.
-    mutable std::mutex mutex;
-    double interval = MinimumUpdateInterval;
-    bool active = false;
+    mutable foundation::Mutex mutex;
+    double interval GUARDED_BY(mutex) = MinimumUpdateInterval;
+    bool active GUARDED_BY(mutex) = false;
     // Changes with every start, stop and re-timing, so late alarms and
     // queued samples of an earlier run are dropped.
-    std::uint64_t generation = 0;
-    std::shared_ptr<foundation::OperationQueue> queue;
-    DeviceMotionHandler handler;
-    std::shared_ptr<foundation::Clock> clock;
-    foundation::Clock::AlarmId alarm = 0;
-    double start = 0;
-    std::uint64_t tick = 0;
+    std::uint64_t generation GUARDED_BY(mutex) = 0;
+    std::shared_ptr<foundation::OperationQueue> queue GUARDED_BY(mutex);
+    DeviceMotionHandler handler GUARDED_BY(mutex);
+    std::shared_ptr<foundation::Clock> clock GUARDED_BY(mutex);
+    foundation::Clock::AlarmId alarm GUARDED_BY(mutex) = 0;
+    double start GUARDED_BY(mutex) = 0;
+    std::uint64_t tick GUARDED_BY(mutex) = 0;
 
     // Locked: schedules sample number `tick` + 1 of the current run.
-    void armLocked() {
+    void armLocked() REQUIRES(mutex) {
         ++tick;
         const double deadline = start + interval * static_cast<double>(tick);
         alarm = clock->scheduleAlarm(deadline, [weak = weak_from_this(), generation = generation] {
@@ -44,7 +45,7 @@ struct MotionManager::State : std::enable_shared_from_this<State> {
     }
 
     // Locked: begins a run timed from now.
-    void beginRunLocked() {
+    void beginRunLocked() REQUIRES(mutex) {
         ++generation;
         clock = foundation::Clock::current();
         start = clock->uptime();
@@ -53,14 +54,14 @@ struct MotionManager::State : std::enable_shared_from_this<State> {
     }
 
     // Locked: ends the current run.
-    void endRunLocked() {
+    void endRunLocked() REQUIRES(mutex) {
         ++generation;
         if (clock) clock->cancelAlarm(alarm);
         clock = nullptr;
     }
 
     void fire(std::uint64_t run) {
-        std::unique_lock lock(mutex);
+        foundation::MutexLock lock(mutex);
         if (!active || run != generation) return;
         const double now = clock->uptime();
         // A late clock skips the samples it missed.
@@ -75,13 +76,13 @@ struct MotionManager::State : std::enable_shared_from_this<State> {
     }
 
     // Locked: queues one call of the handler for the current run.
-    void enqueueLocked(std::shared_ptr<const DeviceMotion> sample, foundation::ErrorPtr error) {
+    void enqueueLocked(std::shared_ptr<const DeviceMotion> sample, foundation::ErrorPtr error) REQUIRES(mutex) {
         queue->addOperationWithBlock([weak = weak_from_this(), run = generation, handler = handler,
                                       sample = std::move(sample), error = std::move(error)] {
             const auto state = weak.lock();
             if (!state) return;
             {
-                std::lock_guard lock(state->mutex);
+                foundation::MutexLock lock(state->mutex);
                 if (!state->active || run != state->generation) return;
             }
             handler(sample, error);
@@ -92,7 +93,7 @@ struct MotionManager::State : std::enable_shared_from_this<State> {
 MotionManager::MotionManager() : state_(std::make_shared<State>()) {}
 
 MotionManager::~MotionManager() {
-    std::lock_guard lock(state_->mutex);
+    foundation::MutexLock lock(state_->mutex);
     if (state_->active) state_->endRunLocked();
     state_->active = false;
 }
@@ -100,12 +101,12 @@ MotionManager::~MotionManager() {
 bool MotionManager::isDeviceMotionAvailable() const { return Environment::shared()->isDeviceMotionAvailable(); }
 
 double MotionManager::deviceMotionUpdateInterval() const {
-    std::lock_guard lock(state_->mutex);
+    foundation::MutexLock lock(state_->mutex);
     return state_->interval;
 }
 
 void MotionManager::setDeviceMotionUpdateInterval(double seconds) {
-    std::lock_guard lock(state_->mutex);
+    foundation::MutexLock lock(state_->mutex);
     state_->interval = std::max(MinimumUpdateInterval, seconds);
     if (state_->active) {
         state_->endRunLocked();
@@ -117,7 +118,7 @@ void MotionManager::startDeviceMotionUpdates(AttitudeReferenceFrame referenceFra
                                              std::shared_ptr<foundation::OperationQueue> queue,
                                              DeviceMotionHandler handler) {
     const auto environment = Environment::shared();
-    std::lock_guard lock(state_->mutex);
+    foundation::MutexLock lock(state_->mutex);
     environment->record({Environment::RequestKind::StartDeviceMotionUpdates, this, referenceFrame, state_->interval});
     if (state_->active) state_->endRunLocked();
     state_->active = false;
@@ -131,20 +132,20 @@ void MotionManager::startDeviceMotionUpdates(AttitudeReferenceFrame referenceFra
 
 void MotionManager::stopDeviceMotionUpdates() {
     const auto environment = Environment::shared();
-    std::lock_guard lock(state_->mutex);
+    foundation::MutexLock lock(state_->mutex);
     environment->record({Environment::RequestKind::StopDeviceMotionUpdates, this, {}, state_->interval});
     if (state_->active) state_->endRunLocked();
     state_->active = false;
 }
 
 bool MotionManager::isDeviceMotionActive() const {
-    std::lock_guard lock(state_->mutex);
+    foundation::MutexLock lock(state_->mutex);
     return state_->active;
 }
 
 void MotionManager::deliverError(const foundation::ErrorPtr& error) {
     State::running().forEach([&](const std::shared_ptr<State>& state) {
-        std::lock_guard lock(state->mutex);
+        foundation::MutexLock lock(state->mutex);
         if (state->active) state->enqueueLocked(nullptr, error);
     });
 }
@@ -152,7 +153,7 @@ void MotionManager::deliverError(const foundation::ErrorPtr& error) {
 std::size_t MotionManager::activeCount() {
     std::size_t count = 0;
     State::running().forEach([&](const std::shared_ptr<State>& state) {
-        std::lock_guard lock(state->mutex);
+        foundation::MutexLock lock(state->mutex);
         count += state->active ? 1 : 0;
     });
     return count;

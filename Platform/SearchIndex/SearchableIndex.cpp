@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/SearchIndex/IndexStore.h"
 
 #include <mutex>
@@ -13,17 +14,17 @@ struct SearchableIndex::State {
     explicit State(const std::string& path) : store(path) {}
 
     // Guards: store (index calls on the queue and searches on any thread).
-    std::mutex mutex;
-    IndexStore store;
+    foundation::Mutex mutex;
+    IndexStore store GUARDED_BY(mutex);
     foundation::DispatchQueuePtr queue = foundation::DispatchQueue::create("searchindex.SearchableIndex");
 };
 
 std::shared_ptr<SearchableIndex> SearchableIndex::defaultSearchableIndex() {
     // Guards: shared.
-    static auto* mutex = new std::mutex();
-    static auto* shared = new std::shared_ptr<SearchableIndex>();
+    static auto* mutex = new foundation::Mutex();
+    static auto* shared PT_GUARDED_BY(*mutex) = new std::shared_ptr<SearchableIndex>();
     std::string path = foundation::Container::libraryPath() + "/SearchIndex/index.sqlite";
-    std::lock_guard lock(*mutex);
+    foundation::MutexLock lock(*mutex);
     if (!*shared || (*shared)->databasePath() != path) *shared = std::make_shared<SearchableIndex>(path);
     return *shared;
 }
@@ -39,7 +40,7 @@ void SearchableIndex::perform(std::function<foundation::ErrorPtr(IndexStore&)> w
     state_->queue->async([state = state_, work = std::move(work), completion = std::move(completion)] {
         foundation::ErrorPtr error;
         {
-            std::lock_guard lock(state->mutex);
+            foundation::MutexLock lock(state->mutex);
             error = work(state->store);
         }
         if (completion) foundation::DispatchQueue::main()->async([completion, error] { completion(error); });
@@ -74,18 +75,18 @@ void SearchableIndex::deleteAllSearchableItems(CompletionHandler completion) {
 }
 
 std::vector<SearchableItemPtr> SearchableIndex::search(const std::string& text, foundation::ErrorPtr* error) const {
-    std::lock_guard lock(state_->mutex);
+    foundation::MutexLock lock(state_->mutex);
     return state_->store.search(text, foundation::Date::now(), error);
 }
 
 SearchableItemPtr SearchableIndex::itemWithIdentifier(const std::string& uniqueIdentifier,
                                                       foundation::ErrorPtr* error) const {
-    std::lock_guard lock(state_->mutex);
+    foundation::MutexLock lock(state_->mutex);
     return state_->store.itemWithIdentifier(uniqueIdentifier, foundation::Date::now(), error);
 }
 
 std::size_t SearchableIndex::itemCount(foundation::ErrorPtr* error) const {
-    std::lock_guard lock(state_->mutex);
+    foundation::MutexLock lock(state_->mutex);
     return state_->store.itemCount(foundation::Date::now(), error);
 }
 

@@ -25,7 +25,7 @@ NotificationCenter::~NotificationCenter() = default;
 void NotificationCenter::requestAuthorization(AuthorizationOptions options, AuthorizationCompletion completion) {
     bool granted;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         authorizationRequests_.push_back(options);
         if (authorizationStatus_ == AuthorizationStatus::NotDetermined && promptAnswer_ != PromptAnswer::None)
             authorizationStatus_ =
@@ -49,17 +49,17 @@ NotificationSettings NotificationCenter::settings() const {
 }
 
 AuthorizationStatus NotificationCenter::authorizationStatus() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return authorizationStatus_;
 }
 
 void NotificationCenter::setAuthorizationStatus(AuthorizationStatus status) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     authorizationStatus_ = status;
 }
 
 void NotificationCenter::setAuthorizationPromptAnswer(PromptAnswer answer) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     promptAnswer_ = answer;
 }
 
@@ -69,7 +69,7 @@ void NotificationCenter::addNotificationRequest(NotificationRequestPtr request, 
     if (!request) return;
     bool allowed;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         added_.push_back(request);
         allowed = isAuthorized(authorizationStatus_);
         if (allowed) {
@@ -91,7 +91,7 @@ void NotificationCenter::addNotificationRequest(NotificationRequestPtr request, 
 // Delivers the request unless it was removed or replaced while pending.
 void NotificationCenter::deliver(const NotificationRequestPtr& request) {
     auto notification = std::make_shared<Notification>(foundation::Clock::current()->now(), request);
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (std::erase(pending_, request) == 0) return;
     std::erase_if(delivered_, [&](const auto& d) { return d->request()->identifier() == request->identifier(); });
     delivered_.push_back(std::move(notification));
@@ -103,44 +103,44 @@ void NotificationCenter::getDeliveredNotifications(DeliveredCompletion completio
 }
 
 void NotificationCenter::removePendingNotificationRequests(const std::vector<std::string>& identifiers) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::erase_if(pending_, [&](const auto& p) { return hasIdentifier(identifiers, p->identifier()); });
 }
 
 void NotificationCenter::removeAllPendingNotificationRequests() {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     pending_.clear();
 }
 
 void NotificationCenter::removeDeliveredNotifications(const std::vector<std::string>& identifiers) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::erase_if(delivered_, [&](const auto& d) { return hasIdentifier(identifiers, d->request()->identifier()); });
 }
 
 void NotificationCenter::removeAllDeliveredNotifications() {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     delivered_.clear();
 }
 
 // MARK: - Records
 
 std::vector<NotificationRequestPtr> NotificationCenter::pendingNotificationRequests() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return pending_;
 }
 
 std::vector<NotificationPtr> NotificationCenter::deliveredNotifications() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return delivered_;
 }
 
 std::vector<NotificationRequestPtr> NotificationCenter::addedRequests() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return added_;
 }
 
 std::vector<AuthorizationOptions> NotificationCenter::authorizationRequests() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return authorizationRequests_;
 }
 

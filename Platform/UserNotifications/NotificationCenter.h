@@ -3,6 +3,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/UserNotifications/AuthorizationStatus.h"
 #include "Platform/UserNotifications/Notification.h"
@@ -85,13 +86,13 @@ private:
     foundation::DispatchQueuePtr queue_;
     // Guards: authorizationStatus_, promptAnswer_, pending_, delivered_,
     // added_, authorizationRequests_.
-    mutable std::mutex mutex_;
-    AuthorizationStatus authorizationStatus_ = AuthorizationStatus::NotDetermined;
-    PromptAnswer promptAnswer_ = PromptAnswer::None;
-    std::vector<NotificationRequestPtr> pending_;
-    std::vector<NotificationPtr> delivered_;
-    std::vector<NotificationRequestPtr> added_;
-    std::vector<AuthorizationOptions> authorizationRequests_;
+    mutable foundation::Mutex mutex_;
+    AuthorizationStatus authorizationStatus_ GUARDED_BY(mutex_) = AuthorizationStatus::NotDetermined;
+    PromptAnswer promptAnswer_ GUARDED_BY(mutex_) = PromptAnswer::None;
+    std::vector<NotificationRequestPtr> pending_ GUARDED_BY(mutex_);
+    std::vector<NotificationPtr> delivered_ GUARDED_BY(mutex_);
+    std::vector<NotificationRequestPtr> added_ GUARDED_BY(mutex_);
+    std::vector<AuthorizationOptions> authorizationRequests_ GUARDED_BY(mutex_);
 };
 
 using NotificationCenterPtr = std::shared_ptr<NotificationCenter>;

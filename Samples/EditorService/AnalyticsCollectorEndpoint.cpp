@@ -34,29 +34,29 @@ std::string AnalyticsCollectorEndpoint::baseURL() const {
 }
 
 void AnalyticsCollectorEndpoint::failNext(int status, std::size_t count) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     failures_.insert(failures_.end(), count, status);
 }
 
 void AnalyticsCollectorEndpoint::failExchangeNext(int status, std::size_t count) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     exchangeFailures_.insert(exchangeFailures_.end(), count, status);
 }
 
 void AnalyticsCollectorEndpoint::revokeTokens() {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     tokens_.clear();
 }
 
 std::string AnalyticsCollectorEndpoint::issueToken(const std::string& location) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     const std::string token = "token-" + location + "-" + std::to_string(nextToken_++);
     tokens_.insert(token);
     return token;
 }
 
 Reply AnalyticsCollectorEndpoint::exchange(const RecordedRequest& request) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!exchangeFailures_.empty()) {
         const int status = exchangeFailures_.front();
         exchangeFailures_.pop_front();
@@ -88,7 +88,7 @@ std::string AnalyticsCollectorEndpoint::checkEvent(const std::string& collection
 }
 
 Reply AnalyticsCollectorEndpoint::collect(const RecordedRequest& request) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     ++uploads_;
     if (!failures_.empty()) {
         const int status = failures_.front();
@@ -100,7 +100,7 @@ Reply AnalyticsCollectorEndpoint::collect(const RecordedRequest& request) {
     if (authorization == request.headers.end() || authorization->second.rfind(bearer, 0) != 0 ||
         !tokens_.count(authorization->second.substr(bearer.size())))
         return jsonReply(401, {{"detail", "invalid token"}});
-    auto reject = [&](const std::string& violation) {
+    auto reject = [&](const std::string& violation) REQUIRES(mutex_) {
         violations_.push_back(violation);
         return jsonReply(400, {{"detail", violation}});
     };
@@ -130,7 +130,7 @@ Reply AnalyticsCollectorEndpoint::collect(const RecordedRequest& request) {
 }
 
 std::vector<foundation::JSON> AnalyticsCollectorEndpoint::events() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::vector<foundation::JSON> events;
     for (const auto& text : events_) events.push_back(foundation::JSON::parse(text));
     return events;
@@ -144,17 +144,17 @@ std::vector<foundation::JSON> AnalyticsCollectorEndpoint::eventsIn(const std::st
 }
 
 std::vector<std::string> AnalyticsCollectorEndpoint::exchanges() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return exchanges_;
 }
 
 std::size_t AnalyticsCollectorEndpoint::uploadCount() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return uploads_;
 }
 
 std::vector<std::string> AnalyticsCollectorEndpoint::violations() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return violations_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 
 #include <cstddef>
@@ -61,15 +62,16 @@ private:
 
     LoopbackHTTPServer& server_;
     // Guards: failures_, exchangeFailures_, tokens_, events_, exchanges_, uploads_, violations_, nextToken_.
-    mutable std::mutex mutex_;
-    std::deque<int> failures_;
-    std::deque<int> exchangeFailures_;
-    std::set<std::string> tokens_;
-    std::vector<std::string> events_; // as JSON text, which keeps the JSON library out of this header
-    std::vector<std::string> exchanges_;
-    std::size_t uploads_ = 0;
-    std::vector<std::string> violations_;
-    int nextToken_ = 1;
+    mutable foundation::Mutex mutex_;
+    std::deque<int> failures_ GUARDED_BY(mutex_);
+    std::deque<int> exchangeFailures_ GUARDED_BY(mutex_);
+    std::set<std::string> tokens_ GUARDED_BY(mutex_);
+    std::vector<std::string>
+        events_ GUARDED_BY(mutex_); // as JSON text, which keeps the JSON library out of this header
+    std::vector<std::string> exchanges_ GUARDED_BY(mutex_);
+    std::size_t uploads_ GUARDED_BY(mutex_) = 0;
+    std::vector<std::string> violations_ GUARDED_BY(mutex_);
+    int nextToken_ GUARDED_BY(mutex_) = 1;
 };
 
 } // namespace samples

@@ -4,20 +4,20 @@ namespace samples {
 
 void Gate::open() {
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         open_ = true;
     }
     opened_.notify_all();
 }
 
 bool Gate::isOpen() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return open_;
 }
 
 void Gate::waitUntilOpen() {
-    std::unique_lock lock(mutex_);
-    opened_.wait(lock, [this] { return open_; });
+    foundation::MutexLock lock(mutex_);
+    lock.wait(opened_, [this]() REQUIRES(mutex_) { return open_; });
 }
 
 } // namespace samples

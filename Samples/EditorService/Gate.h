@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <condition_variable>
 #include <mutex>
 
@@ -15,9 +17,9 @@ public:
 
 private:
     // Guards: open_.
-    mutable std::mutex mutex_;
+    mutable foundation::Mutex mutex_;
     std::condition_variable opened_;
-    bool open_ = false;
+    bool open_ GUARDED_BY(mutex_) = false;
 };
 
 } // namespace samples

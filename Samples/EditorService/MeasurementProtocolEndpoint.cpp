@@ -65,7 +65,7 @@ MeasurementProtocolEndpoint::MeasurementProtocolEndpoint(LoopbackHTTPServer& ser
 }
 
 void MeasurementProtocolEndpoint::failNext(int status, std::size_t count) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     failures_.insert(failures_.end(), count, status);
 }
 
@@ -115,7 +115,7 @@ std::vector<MeasurementProtocolEndpoint::Hit> MeasurementProtocolEndpoint::parse
 }
 
 Reply MeasurementProtocolEndpoint::answer(const RecordedRequest& request) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!failures_.empty()) {
         Reply reply;
         reply.status = failures_.front();
@@ -145,22 +145,22 @@ Reply MeasurementProtocolEndpoint::answer(const RecordedRequest& request) {
 }
 
 std::vector<MeasurementProtocolEndpoint::Hit> MeasurementProtocolEndpoint::hits() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return hits_;
 }
 
 std::size_t MeasurementProtocolEndpoint::acceptedBatchCount() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return batchSizes_.size();
 }
 
 std::vector<std::size_t> MeasurementProtocolEndpoint::batchSizes() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return batchSizes_;
 }
 
 std::vector<std::string> MeasurementProtocolEndpoint::violations() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return violations_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 
 #include <cstddef>
@@ -50,11 +51,11 @@ private:
 
     LoopbackHTTPServer& server_;
     std::string path_;
-    mutable std::mutex mutex_; // Guards: failures_, hits_, batchSizes_, violations_.
-    std::deque<int> failures_;
-    std::vector<Hit> hits_;
-    std::vector<std::size_t> batchSizes_;
-    std::vector<std::string> violations_;
+    mutable foundation::Mutex mutex_; // Guards: failures_, hits_, batchSizes_, violations_.
+    std::deque<int> failures_ GUARDED_BY(mutex_);
+    std::vector<Hit> hits_ GUARDED_BY(mutex_);
+    std::vector<std::size_t> batchSizes_ GUARDED_BY(mutex_);
+    std::vector<std::string> violations_ GUARDED_BY(mutex_);
 };
 
 } // namespace samples

@@ -108,25 +108,25 @@ std::vector<std::string> SharingEndpoint::credentialLeaks(const std::vector<Reco
 }
 
 std::set<std::string> SharingEndpoint::friendsOf(const std::string& user) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     const auto it = users_.find(user);
     return it == users_.end() ? std::set<std::string>{} : it->second.friends;
 }
 
 JSON SharingEndpoint::positionOf(const std::string& user) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     const auto it = users_.find(user);
     return it == users_.end() || !it->second.position ? JSON() : *it->second.position;
 }
 
 std::size_t SharingEndpoint::positionUpdateCount(const std::string& user) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     const auto it = users_.find(user);
     return it == users_.end() ? 0 : it->second.positionUpdates;
 }
 
 void SharingEndpoint::failNextPositionUpdates(std::size_t count) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     failingUpdates_ = count;
 }
 
@@ -134,7 +134,7 @@ Reply SharingEndpoint::create(const RecordedRequest& request) {
     const auto body = foundation::parseJSON(request.body);
     if (!body || !body->is_object() || !body->contains("password") || !(*body)["password"].is_string())
         return detail(400, "A password is required.");
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     const std::string identifier = "user-" + std::to_string(nextNumber_++);
     User& user = users_[identifier];
     user.password = (*body)["password"].get<std::string>();
@@ -155,7 +155,7 @@ Reply SharingEndpoint::userCall(const RecordedRequest& request) {
         if (!parsed || !parsed->is_object()) return detail(400, "The body is not a JSON object.");
         body = std::move(*parsed);
     }
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!credentials) return detail(401, "Authentication credentials were not provided.");
     const auto owner = users_.find(credentials->first);
     if (owner == users_.end() || owner->second.password != credentials->second)
@@ -180,7 +180,7 @@ Reply SharingEndpoint::uploadPicture(const std::string& user, const RecordedRequ
 }
 
 Reply SharingEndpoint::picture(const RecordedRequest& request) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     for (const auto& [identifier, user] : users_)
         if (request.path == "/pictures/" + identifier + ".png" && !user.picture.empty())
             return Reply{.body = user.picture, .contentType = "image/png"};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 
 #include <map>
@@ -72,24 +73,24 @@ private:
     Reply create(const RecordedRequest& request);
     Reply userCall(const RecordedRequest& request);
     Reply route(const std::string& method, const std::string& user, const std::vector<std::string>& rest,
-                const foundation::JSON& body);
-    Reply uploadPicture(const std::string& user, const RecordedRequest& request);
+                const foundation::JSON& body) REQUIRES(mutex_);
+    Reply uploadPicture(const std::string& user, const RecordedRequest& request) REQUIRES(mutex_);
     Reply picture(const RecordedRequest& request) const;
-    Reply updateUser(const std::string& user, const foundation::JSON& body, bool withFriends);
+    Reply updateUser(const std::string& user, const foundation::JSON& body, bool withFriends) REQUIRES(mutex_);
     Reply invites(const std::string& method, const std::string& user, const std::vector<std::string>& rest,
-                  const foundation::JSON& body);
-    foundation::JSON userJSON(const std::string& identifier) const;
-    foundation::JSON inviteJSON(const std::string& identifier) const;
-    foundation::JSON friendsJSON(const std::string& user) const;
+                  const foundation::JSON& body) REQUIRES(mutex_);
+    foundation::JSON userJSON(const std::string& identifier) const REQUIRES(mutex_);
+    foundation::JSON inviteJSON(const std::string& identifier) const REQUIRES(mutex_);
+    foundation::JSON friendsJSON(const std::string& user) const REQUIRES(mutex_);
 
     std::string appIdentifier_;
     std::string baseURL_; // of the server installed on
     // Guards: users_, invites_, nextNumber_, failingUpdates_.
-    mutable std::mutex mutex_;
-    std::map<std::string, User> users_;
-    std::map<std::string, Invite> invites_;
-    int nextNumber_ = 1;
-    std::size_t failingUpdates_ = 0;
+    mutable foundation::Mutex mutex_;
+    std::map<std::string, User> users_ GUARDED_BY(mutex_);
+    std::map<std::string, Invite> invites_ GUARDED_BY(mutex_);
+    int nextNumber_ GUARDED_BY(mutex_) = 1;
+    std::size_t failingUpdates_ GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace samples

@@ -96,33 +96,33 @@ KeenClient::KeenClient(std::string storePath)
 KeenClient::~KeenClient() = default;
 
 KeenEventStore& KeenClient::store() {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!store_) store_ = std::make_unique<KeenEventStore>(storePath_.empty() ? defaultStorePath() : storePath_);
     return *store_;
 }
 
 void KeenClient::setConfig(KeenClientConfigPtr config) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     config_ = std::move(config);
 }
 
 KeenClientConfigPtr KeenClient::config() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return config_;
 }
 
 void KeenClient::setMaxEventUploadAttempts(int attempts) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     maxAttempts_ = attempts;
 }
 
 int KeenClient::maxEventUploadAttempts() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return maxAttempts_;
 }
 
 void KeenClient::setGlobalProperties(foundation::JSON properties) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     globals_ = properties.is_object() ? properties.dump() : "{}";
 }
 
@@ -156,7 +156,7 @@ bool KeenClient::addEvent(const foundation::JSON& event, const std::string& coll
 
     std::string globals;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         globals = globals_;
     }
     foundation::JSON stored = foundation::parseJSON(globals).value_or(foundation::JSON::object());
@@ -175,7 +175,7 @@ bool KeenClient::addEvent(const foundation::JSON& event, const std::string& coll
 
 void KeenClient::uploadWithFinishedBlock(std::function<void()> finished) {
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         waiting_.push_back(std::move(finished));
         if (uploading_) return;
         uploading_ = true;
@@ -186,7 +186,7 @@ void KeenClient::uploadWithFinishedBlock(std::function<void()> finished) {
 void KeenClient::runNext() {
     auto upload = std::make_shared<Upload>();
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         if (waiting_.empty()) {
             uploading_ = false;
             return;
@@ -280,14 +280,14 @@ std::vector<std::size_t> KeenClient::settledEvents(const foundation::Data& answe
 
 void KeenClient::finish(const std::shared_ptr<Upload>& upload) {
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         ++deliveries_;
     }
     std::weak_ptr<KeenClient> weak = weak_from_this();
     foundation::DispatchQueue::main()->async([weak, finished = std::move(upload->finished)] {
         if (finished) finished();
         if (auto self = weak.lock()) {
-            std::lock_guard lock(self->mutex_);
+            foundation::MutexLock lock(self->mutex_);
             --self->deliveries_;
         }
     });
@@ -295,7 +295,7 @@ void KeenClient::finish(const std::shared_ptr<Upload>& upload) {
 }
 
 bool KeenClient::isIdle() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return !uploading_ && waiting_.empty() && deliveries_ == 0;
 }
 

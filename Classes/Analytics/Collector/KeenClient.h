@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Network/DataTaskLoader.h"
 
 #include <deque>
@@ -103,14 +104,14 @@ private:
     std::shared_ptr<net::DataTaskLoader> loader_;
 
     // Guards: config_, maxAttempts_, globals_, store_, waiting_, uploading_, deliveries_.
-    mutable std::mutex mutex_;
-    KeenClientConfigPtr config_;
-    int maxAttempts_ = kDefaultMaxAttempts;
-    std::string globals_ = "{}"; // the global properties as JSON text
-    std::unique_ptr<KeenEventStore> store_;
-    std::deque<std::function<void()>> waiting_;
-    bool uploading_ = false;
-    int deliveries_ = 0; // finished blocks handed to the main queue and not run yet
+    mutable foundation::Mutex mutex_;
+    KeenClientConfigPtr config_ GUARDED_BY(mutex_);
+    int maxAttempts_ GUARDED_BY(mutex_) = kDefaultMaxAttempts;
+    std::string globals_ GUARDED_BY(mutex_) = "{}"; // the global properties as JSON text
+    std::unique_ptr<KeenEventStore> store_ GUARDED_BY(mutex_);
+    std::deque<std::function<void()>> waiting_ GUARDED_BY(mutex_);
+    bool uploading_ GUARDED_BY(mutex_) = false;
+    int deliveries_ GUARDED_BY(mutex_) = 0; // finished blocks handed to the main queue and not run yet
 };
 
 using KeenClientPtr = std::shared_ptr<KeenClient>;

@@ -32,32 +32,32 @@ KeenClientConfig::KeenClientConfig(std::string projectID, std::optional<std::str
       writeKey_(std::move(writeKey)) {}
 
 std::optional<std::string> KeenClientConfig::writeKey() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return writeKey_;
 }
 
 void KeenClientConfig::setWriteKey(std::optional<std::string> key) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     writeKey_ = std::move(key);
 }
 
 std::optional<std::string> KeenClientConfig::orvaneBrokerURL() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return brokerURL_;
 }
 
 void KeenClientConfig::setOrvaneBrokerURL(std::optional<std::string> url) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     brokerURL_ = std::move(url);
 }
 
 std::shared_ptr<KeenBrokerAuthenticationDelegate> KeenClientConfig::authenticationDelegate() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return delegate_.lock();
 }
 
 void KeenClientConfig::setAuthenticationDelegate(std::weak_ptr<KeenBrokerAuthenticationDelegate> delegate) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     delegate_ = std::move(delegate);
 }
 

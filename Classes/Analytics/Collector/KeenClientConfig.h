@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Analytics/Collector/KeenBrokerAuthenticationDelegate.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <memory>
 #include <mutex>
@@ -46,10 +47,10 @@ private:
     const std::string projectID_;
     const std::optional<std::string> readKey_;
     const std::string apiURLAuthority_;
-    mutable std::mutex mutex_; // Guards: writeKey_, brokerURL_, delegate_.
-    std::optional<std::string> writeKey_;
-    std::optional<std::string> brokerURL_;
-    std::weak_ptr<KeenBrokerAuthenticationDelegate> delegate_;
+    mutable foundation::Mutex mutex_; // Guards: writeKey_, brokerURL_, delegate_.
+    std::optional<std::string> writeKey_ GUARDED_BY(mutex_);
+    std::optional<std::string> brokerURL_ GUARDED_BY(mutex_);
+    std::weak_ptr<KeenBrokerAuthenticationDelegate> delegate_ GUARDED_BY(mutex_);
 };
 
 using KeenClientConfigPtr = std::shared_ptr<KeenClientConfig>;

@@ -92,7 +92,7 @@ bool KeenEventStore::exec(const char* sql) const {
 
 long KeenEventStore::add(const std::string& project, const std::string& collection, const std::string& collector,
                          const std::string& event) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!db_ || !exec("BEGIN IMMEDIATE;")) return -1;
     long trimmed = 0;
     Statement count(db_, "SELECT COUNT(*) FROM events WHERE project = ?1;");
@@ -114,7 +114,7 @@ long KeenEventStore::add(const std::string& project, const std::string& collecti
 
 std::vector<KeenEventStore::Stored> KeenEventStore::takeForUpload(const std::string& project,
                                                                   const std::string& collector, int maxAttempts) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::vector<Stored> taken;
     if (!db_ || !exec("BEGIN IMMEDIATE;")) return taken;
     Statement spent(db_, "DELETE FROM events WHERE project = ?1 AND attempts >= ?2;");
@@ -134,7 +134,7 @@ std::vector<KeenEventStore::Stored> KeenEventStore::takeForUpload(const std::str
 }
 
 void KeenEventStore::remove(const std::vector<std::int64_t>& ids) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!db_ || ids.empty() || !exec("BEGIN IMMEDIATE;")) return;
     for (auto id : ids) {
         Statement erase(db_, "DELETE FROM events WHERE id = ?1;");
@@ -144,14 +144,14 @@ void KeenEventStore::remove(const std::vector<std::int64_t>& ids) {
 }
 
 void KeenEventStore::removeAll(const std::string& project) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!db_) return;
     Statement erase(db_, "DELETE FROM events WHERE project = ?1;");
     erase.bind(1, project).step();
 }
 
 std::size_t KeenEventStore::count(const std::string& project) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!db_) return 0;
     Statement count(db_, "SELECT COUNT(*) FROM events WHERE project = ?1;");
     if (!count.ok() || count.bind(1, project).step() != SQLITE_ROW) return 0;
@@ -159,7 +159,7 @@ std::size_t KeenEventStore::count(const std::string& project) const {
 }
 
 std::vector<KeenEventStore::Stored> KeenEventStore::all(const std::string& project) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::vector<Stored> events;
     if (!db_) return events;
     Statement select(db_, "SELECT id, collection, event, attempts FROM events WHERE project = ?1 ORDER BY id;");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -36,7 +38,10 @@ public:
     KeenEventStore(const KeenEventStore&) = delete;
     KeenEventStore& operator=(const KeenEventStore&) = delete;
 
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const {
+        foundation::MutexLock lock(mutex_);
+        return db_ != nullptr;
+    }
     const std::string& path() const { return path_; }
 
     // Stores one event with 0 attempts; answers the number of old events
@@ -54,12 +59,12 @@ public:
     std::vector<Stored> all(const std::string& project) const;
 
 private:
-    bool openDatabase();
-    bool exec(const char* sql) const;
+    bool openDatabase() REQUIRES(mutex_);
+    bool exec(const char* sql) const REQUIRES(mutex_);
 
     std::string path_;
     const std::size_t maxEvents_;
     const std::size_t trimCount_;
-    mutable std::mutex mutex_; // Guards: db_ (every statement).
-    sqlite3* db_ = nullptr;
+    mutable foundation::Mutex mutex_; // Guards: db_ (every statement).
+    sqlite3* db_ GUARDED_BY(mutex_) = nullptr;
 };

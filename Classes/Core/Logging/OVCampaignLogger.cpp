@@ -65,12 +65,12 @@ OVCampaignLogger::~OVCampaignLogger() {
 }
 
 std::shared_ptr<OVLogFormatter> OVCampaignLogger::formatter() const {
-    std::lock_guard lock(formatterMutex_);
+    foundation::MutexLock lock(formatterMutex_);
     return formatter_;
 }
 
 void OVCampaignLogger::setFormatter(std::shared_ptr<OVLogFormatter> formatter) {
-    std::lock_guard lock(formatterMutex_);
+    foundation::MutexLock lock(formatterMutex_);
     formatter_ = std::move(formatter);
 }
 

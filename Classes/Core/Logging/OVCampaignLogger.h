@@ -3,6 +3,7 @@
 #include "Classes/Core/Logging/OVLogFormatter.h"
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Object.h"
 
@@ -70,8 +71,8 @@ private:
 
     std::atomic<OVLogLevel> level_{0};
     // Guards: formatter_.
-    mutable std::mutex formatterMutex_;
-    std::shared_ptr<OVLogFormatter> formatter_;
+    mutable foundation::Mutex formatterMutex_;
+    std::shared_ptr<OVLogFormatter> formatter_ GUARDED_BY(formatterMutex_);
     std::vector<OVLogMessagePtr> messages_; // oldest first; log queue only
     std::shared_ptr<foundation::DispatchTimerSource> timer_;
 };

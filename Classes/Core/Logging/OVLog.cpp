@@ -3,6 +3,7 @@
 #include "Classes/Core/Logging/OVCampaignLogger.h"
 #include "Classes/Core/Logging/OVTTYLogger.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <atomic>
 #include <map>
@@ -32,8 +33,8 @@ public:
     std::vector<OVLoggerPtr> installed;
     std::atomic<OVLogLevel> globalLevel{OVLogLevelOff};
     // Guards: domainLevels.
-    mutable std::mutex domainLevelsMutex;
-    std::map<std::string, OVLogLevel> domainLevels;
+    mutable foundation::Mutex domainLevelsMutex;
+    std::map<std::string, OVLogLevel> domainLevels GUARDED_BY(domainLevelsMutex);
 };
 
 std::shared_ptr<OVLog::Facility> OVLog::sharedLog() {
@@ -111,7 +112,7 @@ OVLogLevel OVLog::logLevelForDomain(const std::optional<std::string>& domain) {
     const auto facility = sharedLog();
     Facility& log = *facility;
     if (domain) {
-        std::lock_guard lock(log.domainLevelsMutex);
+        foundation::MutexLock lock(log.domainLevelsMutex);
         auto found = log.domainLevels.find(*domain);
         if (found != log.domainLevels.end()) return found->second;
     }
@@ -124,7 +125,7 @@ void OVLog::setLogLevel(OVLogLevel level, const std::string& domain) {
     const auto facility = sharedLog();
     Facility& log = *facility;
     log.queue->sync([&] {
-        std::lock_guard lock(log.domainLevelsMutex);
+        foundation::MutexLock lock(log.domainLevelsMutex);
         log.domainLevels[domain] = level;
     });
 }

@@ -24,11 +24,11 @@ std::vector<OVLogMessagePtr> OVLogger::logs() const {
 }
 
 std::shared_ptr<OVLogFormatter> OVLogger::formatter() const {
-    std::lock_guard lock(formatterMutex_);
+    foundation::MutexLock lock(formatterMutex_);
     return formatter_;
 }
 
 void OVLogger::setFormatter(std::shared_ptr<OVLogFormatter> formatter) {
-    std::lock_guard lock(formatterMutex_);
+    foundation::MutexLock lock(formatterMutex_);
     formatter_ = std::move(formatter);
 }

@@ -4,6 +4,7 @@
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 
 #include <atomic>
@@ -42,8 +43,8 @@ private:
     std::atomic<OVLogLevel> level_{0};
     std::atomic<std::uint64_t> maxLogMessages_{kMaxLogNumber};
     // Guards: formatter_.
-    mutable std::mutex formatterMutex_;
-    std::shared_ptr<OVLogFormatter> formatter_;
+    mutable foundation::Mutex formatterMutex_;
+    std::shared_ptr<OVLogFormatter> formatter_ GUARDED_BY(formatterMutex_);
     foundation::DispatchQueuePtr queue_;
     std::deque<OVLogMessagePtr> mLogMessages_; // newest first; touched only on queue_
 };

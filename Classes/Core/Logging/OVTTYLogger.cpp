@@ -33,7 +33,7 @@ void OVTTYLogger::logMessage(const OVLogMessagePtr& message) {
     std::shared_ptr<OVLogFormatter> formatter;
     Output output;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         formatter = formatter_;
         output = output_;
     }
@@ -41,16 +41,16 @@ void OVTTYLogger::logMessage(const OVLogMessagePtr& message) {
 }
 
 std::shared_ptr<OVLogFormatter> OVTTYLogger::formatter() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return formatter_;
 }
 
 void OVTTYLogger::setFormatter(std::shared_ptr<OVLogFormatter> formatter) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     formatter_ = std::move(formatter);
 }
 
 void OVTTYLogger::setOutput(Output output) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     output_ = std::move(output);
 }

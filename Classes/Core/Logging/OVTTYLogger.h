@@ -2,6 +2,7 @@
 
 #include "Classes/Core/Logging/OVLogFormatter.h"
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 
 #include <atomic>
@@ -30,7 +31,7 @@ public:
 private:
     std::atomic<OVLogLevel> level_{3};
     // Guards: formatter_, output_.
-    mutable std::mutex mutex_;
-    std::shared_ptr<OVLogFormatter> formatter_;
-    Output output_;
+    mutable foundation::Mutex mutex_;
+    std::shared_ptr<OVLogFormatter> formatter_ GUARDED_BY(mutex_);
+    Output output_ GUARDED_BY(mutex_);
 };

@@ -66,7 +66,7 @@ std::shared_ptr<OVAuthenticationMiddleware> OVAuthenticationMiddleware::authenti
 }
 
 OVRequestManagerMiddleware::Preflight OVAuthenticationMiddleware::preflight() const {
-    std::lock_guard lock(preflightMutex_);
+    foundation::MutexLock lock(preflightMutex_);
     if (!preflight_) {
         preflight_ = [weak = weak_from_this()](net::URLRequest request) -> std::optional<net::URLRequest> {
             const auto self = weak.lock();
@@ -77,7 +77,7 @@ OVRequestManagerMiddleware::Preflight OVAuthenticationMiddleware::preflight() co
 }
 
 void OVAuthenticationMiddleware::setPreflight(Preflight preflight) {
-    std::lock_guard lock(preflightMutex_);
+    foundation::MutexLock lock(preflightMutex_);
     preflight_ = std::move(preflight);
 }
 

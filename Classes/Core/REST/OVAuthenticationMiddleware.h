@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Core/REST/OVRequestManagerMiddleware.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <atomic>
 #include <map>
@@ -71,8 +72,8 @@ private:
     std::atomic<bool> overrideExisting_{false};
 
     // Guards: preflight_.
-    mutable std::mutex preflightMutex_;
-    mutable Preflight preflight_;
+    mutable foundation::Mutex preflightMutex_;
+    mutable Preflight preflight_ GUARDED_BY(preflightMutex_);
 };
 
 using OVAuthenticationMiddlewarePtr = std::shared_ptr<OVAuthenticationMiddleware>;

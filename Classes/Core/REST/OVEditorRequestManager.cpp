@@ -82,7 +82,9 @@ OVEditorRequestManager::OVEditorRequestManager()
 
 OVEditorRequestManagerPtr OVEditorRequestManager::create() {
     OVEditorRequestManagerPtr manager(new OVEditorRequestManager());
-    manager->mMiddleware_.push_back(OVRequestRetryMiddleware::retryMiddlewareWithManager(manager));
+    auto retry = OVRequestRetryMiddleware::retryMiddlewareWithManager(manager);
+    foundation::MutexLock lock(manager->middlewareMutex_);
+    manager->mMiddleware_.push_back(std::move(retry));
     return manager;
 }
 
@@ -100,7 +102,7 @@ OVEditorRequestManagerPtr OVEditorRequestManager::createWithReachability(const s
 }
 
 OVEditorRequestManager::~OVEditorRequestManager() {
-    std::lock_guard lock(sessionMutex_);
+    foundation::MutexLock lock(sessionMutex_);
     if (session_) session_->invalidateAndCancel();
 }
 
@@ -110,7 +112,7 @@ void OVEditorRequestManager::setBaseURL(const std::string& url) { baseURL_ = url
 
 void OVEditorRequestManager::addMiddleware(const OVRequestManagerMiddlewarePtr& middleware) {
     if (!middleware) return;
-    std::unique_lock lock(middlewareMutex_);
+    foundation::MutexLock lock(middlewareMutex_);
     if (std::find(mMiddleware_.begin(), mMiddleware_.end(), middleware) != mMiddleware_.end()) {
         lock.unlock();
         OVLogInfo("Attempted to add a middleware that has already been added. Skipping %@", middleware->identifier());
@@ -129,13 +131,13 @@ void OVEditorRequestManager::addMiddleware(const OVRequestManagerMiddlewarePtr& 
 }
 
 void OVEditorRequestManager::removeMiddleware(const OVRequestManagerMiddlewarePtr& middleware) {
-    std::lock_guard lock(middlewareMutex_);
+    foundation::MutexLock lock(middlewareMutex_);
     std::erase(mMiddleware_, middleware);
 }
 
 void OVEditorRequestManager::removeMiddlewareWithIdentifier(const std::string& identifier,
                                                             const std::optional<std::string>& path) {
-    std::lock_guard lock(middlewareMutex_);
+    foundation::MutexLock lock(middlewareMutex_);
     std::erase_if(mMiddleware_, [&](const OVRequestManagerMiddlewarePtr& middleware) {
         if (middleware->identifier() != identifier) return false;
         if (!path) return true;
@@ -158,7 +160,7 @@ bool OVEditorRequestManager::hasMiddlewareForIdentifier(const std::string& ident
 }
 
 std::vector<OVRequestManagerMiddlewarePtr> OVEditorRequestManager::middleware() const {
-    std::lock_guard lock(middlewareMutex_);
+    foundation::MutexLock lock(middlewareMutex_);
     return mMiddleware_;
 }
 
@@ -268,13 +270,17 @@ OVSessionOperationPtr OVEditorRequestManager::sessionOperationForTaskId(std::uin
 }
 
 net::URLSessionPtr OVEditorRequestManager::session() {
-    std::lock_guard lock(sessionMutex_);
-    if (!session_) createNewURLSession();
+    foundation::MutexLock lock(sessionMutex_);
+    if (!session_) replaceSession();
     return session_;
 }
 
 void OVEditorRequestManager::createNewURLSession() {
-    std::lock_guard lock(sessionMutex_);
+    foundation::MutexLock lock(sessionMutex_);
+    replaceSession();
+}
+
+void OVEditorRequestManager::replaceSession() {
     if (session_) session_->invalidateAndCancel();
     auto configuration = net::URLSessionConfiguration::defaultSessionConfiguration();
     configuration.urlCache = std::make_shared<net::URLCache>(kCacheMemoryCapacity, kCacheDiskCapacity, kCacheDiskPath);
@@ -323,6 +329,6 @@ void OVEditorRequestManager::runChain(const OVSessionOperationPtr& operation, ne
 // of the current session calls for a new one.
 void OVEditorRequestManager::didBecomeInvalid(net::URLSession& session, foundation::ErrorPtr error) {
     OVLogError("URLSession invalidated: %@", error ? error->localizedDescription() : std::string());
-    std::lock_guard lock(sessionMutex_);
-    if (session_.get() == &session) createNewURLSession();
+    foundation::MutexLock lock(sessionMutex_);
+    if (session_.get() == &session) replaceSession();
 }

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Network/Progress.h"
 #include "Platform/Network/URLRequest.h"
@@ -217,6 +218,8 @@ public:
 
 private:
     OVEditorRequestManager();
+    // createNewURLSession() with the session lock held.
+    void replaceSession() REQUIRES(sessionMutex_);
     class SessionDelegate;
     friend class SessionDelegate;
 
@@ -243,11 +246,11 @@ private:
     std::atomic<OVRequestParameterEncoding> parameterEncoding_{OVRequestParameterEncodingJSON};
     std::atomic<OVResponseEncoding> responseEncoding_{OVResponseEncodingJSON};
     foundation::OperationQueuePtr operationQ_;
-    mutable std::mutex middlewareMutex_; // Guards: mMiddleware_.
-    std::vector<OVRequestManagerMiddlewarePtr> mMiddleware_;
+    mutable foundation::Mutex middlewareMutex_; // Guards: mMiddleware_.
+    std::vector<OVRequestManagerMiddlewarePtr> mMiddleware_ GUARDED_BY(middlewareMutex_);
     foundation::DispatchQueuePtr taskCompletionQueue_;
-    mutable std::recursive_mutex sessionMutex_; // Guards: session_.
-    net::URLSessionPtr session_;
+    mutable foundation::Mutex sessionMutex_; // Guards: session_.
+    net::URLSessionPtr session_ GUARDED_BY(sessionMutex_);
 };
 
 using OVEditorRequestManagerPtr = std::shared_ptr<OVEditorRequestManager>;

@@ -8,23 +8,23 @@ bool OVRequestManagerMiddleware::runPostflight(const net::URLRequest& request, c
 }
 
 OVRequestManagerMiddleware::Preflight OVBlockMiddleware::preflight() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!preflight_) preflight_ = defaultPreflight();
     return preflight_;
 }
 
 void OVBlockMiddleware::setPreflight(Preflight preflight) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     preflight_ = std::move(preflight);
 }
 
 OVRequestManagerMiddleware::Postflight OVBlockMiddleware::postflight() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (!postflight_) postflight_ = defaultPostflight();
     return postflight_;
 }
 
 void OVBlockMiddleware::setPostflight(Postflight postflight) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     postflight_ = std::move(postflight);
 }

@@ -3,6 +3,7 @@
 #include "EmbeddedLibs/OVSessionOperation/OVResponseObject.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Network/URLRequest.h"
 #include "Platform/Network/URLResponse.h"
 
@@ -67,7 +68,7 @@ protected:
     virtual Postflight defaultPostflight() const { return nullptr; }
 
 private:
-    mutable std::mutex mutex_; // Guards: preflight_, postflight_.
-    mutable Preflight preflight_;
-    mutable Postflight postflight_;
+    mutable foundation::Mutex mutex_; // Guards: preflight_, postflight_.
+    mutable Preflight preflight_ GUARDED_BY(mutex_);
+    mutable Postflight postflight_ GUARDED_BY(mutex_);
 };

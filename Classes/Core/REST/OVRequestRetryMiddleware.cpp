@@ -50,12 +50,12 @@ OVRequestRetryMiddleware::retryMiddlewareWithMaxRetryCount(std::int64_t maxRetry
 }
 
 OVRequestSenderPtr OVRequestRetryMiddleware::manager() const {
-    std::lock_guard lock(managerMutex_);
+    foundation::MutexLock lock(managerMutex_);
     return manager_.lock();
 }
 
 void OVRequestRetryMiddleware::setManager(const OVRequestSenderPtr& manager) {
-    std::lock_guard lock(managerMutex_);
+    foundation::MutexLock lock(managerMutex_);
     manager_ = manager;
 }
 
@@ -65,20 +65,20 @@ void OVRequestRetryMiddleware::setUserInfoValue(std::any value, const std::strin
     if (!ov_isStringWithAnyText(key))
         throw foundation::Exception(foundation::InternalInconsistencyException,
                                     "Invalid parameter not satisfying: ov_isStringWithAnyText(key)");
-    std::lock_guard lock(stateMutex_);
+    foundation::MutexLock lock(stateMutex_);
     userInfo_[key] = std::move(value);
 }
 
 std::optional<std::any> OVRequestRetryMiddleware::userInfoValueForKey(const std::string& key) const {
     if (!ov_isStringWithAnyText(key)) return std::nullopt;
-    std::lock_guard lock(stateMutex_);
+    foundation::MutexLock lock(stateMutex_);
     auto found = userInfo_.find(key);
     if (found == userInfo_.end()) return std::nullopt;
     return found->second;
 }
 
 void OVRequestRetryMiddleware::removeUserInfoValueForKey(const std::string& key) {
-    std::lock_guard lock(stateMutex_);
+    foundation::MutexLock lock(stateMutex_);
     userInfo_.erase(key);
 }
 
@@ -111,7 +111,7 @@ bool OVRequestRetryMiddleware::runPostflight(const net::URLRequest& request,
     {
         // A resend carries one completion that calls the first callers;
         // they stay the ones kept.
-        std::lock_guard lock(stateMutex_);
+        foundation::MutexLock lock(stateMutex_);
         auto found = attempts_.find(identifier);
         if (found != attempts_.end() && found->second.completions.empty()) found->second.completions = completions;
     }
@@ -125,7 +125,7 @@ std::optional<net::URLRequest> OVRequestRetryMiddleware::prepare(net::URLRequest
     if (!request.propertyForKey(kRetryIdentifierProperty)) {
         auto identifier = newRetryIdentifier();
         request.setProperty(identifier, kRetryIdentifierProperty);
-        std::lock_guard lock(stateMutex_);
+        foundation::MutexLock lock(stateMutex_);
         attempts_[identifier] = Attempts{};
     }
     return request;
@@ -148,7 +148,7 @@ bool OVRequestRetryMiddleware::handleResult(const net::URLRequest& request, net:
     bool retryable = timedOut || (http && !hasSuccessStatus(*http) && http->statusCode() >= 500);
     if (!retryable) return true;
 
-    std::unique_lock lock(stateMutex_);
+    foundation::MutexLock lock(stateMutex_);
     auto found = attempts_.find(retryIdentifier(request));
     if (found == attempts_.end()) {
         lock.unlock();
@@ -172,7 +172,7 @@ void OVRequestRetryMiddleware::scheduleResend(const net::URLRequest& request, do
         const auto identifier = retryIdentifier(request);
         std::vector<OVRequestCompletion> completions;
         {
-            std::lock_guard lock(self->stateMutex_);
+            foundation::MutexLock lock(self->stateMutex_);
             if (auto found = self->attempts_.find(identifier); found != self->attempts_.end())
                 completions = found->second.completions;
         }
@@ -190,6 +190,6 @@ void OVRequestRetryMiddleware::scheduleResend(const net::URLRequest& request, do
 }
 
 void OVRequestRetryMiddleware::forget(const std::string& identifier) {
-    std::lock_guard lock(stateMutex_);
+    foundation::MutexLock lock(stateMutex_);
     attempts_.erase(identifier);
 }

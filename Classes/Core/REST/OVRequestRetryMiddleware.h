@@ -2,6 +2,7 @@
 
 #include "Classes/Core/REST/OVRequestManagerMiddleware.h"
 #include "Classes/Core/REST/OVRequestSender.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <any>
 #include <atomic>
@@ -81,12 +82,12 @@ private:
     void forget(const std::string& identifier);
 
     std::atomic<std::int64_t> maxRetryCount_;
-    mutable std::mutex managerMutex_; // Guards: manager_.
-    std::weak_ptr<OVRequestSender> manager_;
-    mutable std::mutex stateMutex_; // Guards: attempts_, userInfo_.
+    mutable foundation::Mutex managerMutex_; // Guards: manager_.
+    std::weak_ptr<OVRequestSender> manager_ GUARDED_BY(managerMutex_);
+    mutable foundation::Mutex stateMutex_; // Guards: attempts_, userInfo_.
     // By the identifier the preflight gives a new request.
-    std::map<std::string, Attempts> attempts_;
-    std::map<std::string, std::any> userInfo_;
+    std::map<std::string, Attempts> attempts_ GUARDED_BY(stateMutex_);
+    std::map<std::string, std::any> userInfo_ GUARDED_BY(stateMutex_);
 };
 
 using OVRequestRetryMiddlewarePtr = std::shared_ptr<OVRequestRetryMiddleware>;

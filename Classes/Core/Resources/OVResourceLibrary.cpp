@@ -118,19 +118,19 @@ std::optional<foundation::Data> OVResourceLibrary::dataForKey(const std::string&
 }
 
 void OVResourceLibrary::emptyImageCache() {
-    std::lock_guard lock(cacheMutex_);
+    foundation::MutexLock lock(cacheMutex_);
     cache_.clear();
 }
 
 std::optional<OVResourceLibrary::CacheEntry> OVResourceLibrary::cached(const std::string& key) const {
-    std::lock_guard lock(cacheMutex_);
+    foundation::MutexLock lock(cacheMutex_);
     auto found = cache_.find(key);
     if (found == cache_.end()) return std::nullopt;
     return found->second;
 }
 
 void OVResourceLibrary::store(const std::string& key, CacheEntry entry) {
-    std::lock_guard lock(cacheMutex_);
+    foundation::MutexLock lock(cacheMutex_);
     cache_.insert_or_assign(key, std::move(entry));
 }
 
@@ -178,7 +178,7 @@ graphics::ImagePtr OVResourceLibrary::mapIconNamed(const std::string& type, grap
 graphics::ImagePtr OVResourceLibrary::drawnIcon(const std::string& type, graphics::Size size,
                                                 const std::optional<graphics::Color>& color) {
     const std::string key = iconKey(type, size, color);
-    std::lock_guard lock(iconMutex_);
+    foundation::MutexLock lock(iconMutex_);
     if (auto found = icons_.find(key); found != icons_.end()) return found->second;
 
     auto resources = bundle();

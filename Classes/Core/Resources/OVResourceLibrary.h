@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
@@ -110,10 +111,10 @@ private:
 
     const Settings settings_;
     // Guards: cache_.
-    mutable std::mutex cacheMutex_;
-    std::map<std::string, CacheEntry> cache_;
+    mutable foundation::Mutex cacheMutex_;
+    std::map<std::string, CacheEntry> cache_ GUARDED_BY(cacheMutex_);
     // Guards: icons_.
-    std::mutex iconMutex_;
-    std::map<std::string, graphics::ImagePtr> icons_;
+    foundation::Mutex iconMutex_;
+    std::map<std::string, graphics::ImagePtr> icons_ GUARDED_BY(iconMutex_);
     foundation::ObserverToken memoryWarningObserver_;
 };

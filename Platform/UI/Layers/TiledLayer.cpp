@@ -1,5 +1,6 @@
 #include "Platform/UI/Layers/TiledLayer.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/WorkerPool.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
@@ -13,7 +14,6 @@
 #include <exception>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -40,7 +40,7 @@ public:
     }
 
     void submit(std::function<void()> job) {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         jobs_.push_back(std::move(job));
         ++unfinished_;
         if (workers_ < maxWorkers_) {
@@ -50,15 +50,15 @@ public:
     }
 
     void drain() {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return unfinished_ == 0; });
+        foundation::MutexLock lock(mutex_);
+        while (unfinished_ != 0) lock.wait(idle_);
     }
 
 private:
     TileQueue() : maxWorkers_(std::max(2u, std::thread::hardware_concurrency())) {}
 
     void work() {
-        std::unique_lock lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         while (!jobs_.empty()) {
             auto job = std::move(jobs_.front());
             jobs_.pop_front();
@@ -70,11 +70,13 @@ private:
         --workers_;
     }
 
-    std::mutex mutex_;
+    // Guards: jobs_, unfinished_ (jobs submitted and not yet done; idle_ is
+    // told when it reaches 0), workers_.
+    foundation::Mutex mutex_;
     std::condition_variable idle_;
-    std::deque<std::function<void()>> jobs_;
-    std::size_t unfinished_ = 0;
-    unsigned workers_ = 0;
+    std::deque<std::function<void()>> jobs_ GUARDED_BY(mutex_);
+    std::size_t unfinished_ GUARDED_BY(mutex_) = 0;
+    unsigned workers_ GUARDED_BY(mutex_) = 0;
     const unsigned maxWorkers_;
 };
 
@@ -99,21 +101,22 @@ struct TiledLayer::Tiles {
         std::uint64_t lastShown = 0;
     };
 
-    std::mutex mutex;
-    std::map<TileKey, Entry> cache;
-    std::set<TileKey> pending;
-    std::uint64_t generation = 0;
-    std::uint64_t frame = 0;
-    std::size_t bytes = 0;
+    // Guards every field below: the layer draws on the main thread (or the
+    // renderer's), the tile workers fill the cache.
+    foundation::Mutex mutex;
+    std::map<TileKey, Entry> cache GUARDED_BY(mutex);
+    std::set<TileKey> pending GUARDED_BY(mutex);
+    std::uint64_t generation GUARDED_BY(mutex) = 0;
+    std::uint64_t frame GUARDED_BY(mutex) = 0;
+    std::size_t bytes GUARDED_BY(mutex) = 0;
 
-    // Under the mutex.
-    void clear() {
+    void clear() REQUIRES(mutex) {
         cache.clear();
         pending.clear();
         bytes = 0;
         ++generation;
     }
-    void evictBeyondBudget() {
+    void evictBeyondBudget() REQUIRES(mutex) {
         while (bytes > kCacheBytes) {
             auto oldest = cache.end();
             for (auto it = cache.begin(); it != cache.end(); ++it)
@@ -163,7 +166,7 @@ void TiledLayer::setLevelsOfDetailBias(std::size_t bias) {
 }
 
 void TiledLayer::invalidateTiles() {
-    std::lock_guard lock(tiles_->mutex);
+    foundation::MutexLock lock(tiles_->mutex);
     tiles_->clear();
 }
 
@@ -193,12 +196,12 @@ Rect TiledLayer::tileRect(std::size_t level, long column, long row) const {
 }
 
 std::size_t TiledLayer::cachedTileCount() const {
-    std::lock_guard lock(tiles_->mutex);
+    foundation::MutexLock lock(tiles_->mutex);
     return tiles_->cache.size();
 }
 
 std::size_t TiledLayer::pendingTileCount() const {
-    std::lock_guard lock(tiles_->mutex);
+    foundation::MutexLock lock(tiles_->mutex);
     return tiles_->pending.size();
 }
 
@@ -230,7 +233,7 @@ void TiledLayer::drawTiles(Context& context) {
     const long lastRow = floorDiv(std::nextafter(visible.maxY(), visible.minY()) - bounds.minY(), height);
 
     {
-        std::lock_guard lock(tiles_->mutex);
+        foundation::MutexLock lock(tiles_->mutex);
         ++tiles_->frame;
     }
     for (long row = firstRow; row <= lastRow; ++row) {
@@ -240,7 +243,7 @@ void TiledLayer::drawTiles(Context& context) {
             if (rect.isNull() || rect.isEmpty()) continue;
             ImagePtr image;
             {
-                std::lock_guard lock(tiles_->mutex);
+                foundation::MutexLock lock(tiles_->mutex);
                 if (auto it = tiles_->cache.find(key); it != tiles_->cache.end()) {
                     it->second.lastShown = tiles_->frame;
                     image = it->second.image;
@@ -267,7 +270,7 @@ void TiledLayer::drawFallback(Context& context, const TileKey& key, const Rect& 
                              floorDiv(rect.midY() - bounds.minY(), tileSize_.height / pixelsPerPoint)};
         ImagePtr image;
         {
-            std::lock_guard lock(tiles_->mutex);
+            foundation::MutexLock lock(tiles_->mutex);
             if (auto it = tiles_->cache.find(coarse); it != tiles_->cache.end()) image = it->second.image;
         }
         if (!image) continue;
@@ -305,7 +308,7 @@ ImagePtr drawTile(Layer& layer, LayerDelegate& delegate, const Rect& rect, doubl
 void TiledLayer::requestTile(const TileKey& key, const Rect& rect, double pixelsPerPoint) {
     std::uint64_t generation;
     {
-        std::lock_guard lock(tiles_->mutex);
+        foundation::MutexLock lock(tiles_->mutex);
         if (!tiles_->pending.insert(key).second) return;
         generation = tiles_->generation;
     }
@@ -317,13 +320,13 @@ void TiledLayer::requestTile(const TileKey& key, const Rect& rect, double pixels
         const auto tiles = weakTiles.lock();
         if (!tiles) return;
         {
-            std::lock_guard lock(tiles->mutex);
+            foundation::MutexLock lock(tiles->mutex);
             if (tiles->generation != generation) return; // dropped while it waited
         }
         const auto layer = weakLayer.lock();
         const auto delegate = weakDelegate.lock();
         ImagePtr image = layer && delegate ? drawTile(*layer, *delegate, rect, pixelsPerPoint) : nullptr;
-        std::lock_guard lock(tiles->mutex);
+        foundation::MutexLock lock(tiles->mutex);
         if (tiles->generation != generation) return;
         tiles->pending.erase(key);
         if (!image) return;

@@ -8,6 +8,7 @@
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "controls/Helpers/OVDTheme.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
@@ -155,10 +156,11 @@ TEST_F(AssistantSheet, StaysWhenSheetsCloseUnlessForcedAway) {
 }
 
 TEST_F(AssistantSheet, TheHeightIsReadWhenASheetIsMade) {
-    const double previous = OVDDirectionsAssistantViewControllerHeight;
-    OVDDirectionsAssistantViewControllerHeight = 140;
-    const auto taller = std::make_shared<OVDDirectionsAssistantViewController>();
-    OVDDirectionsAssistantViewControllerHeight = previous;
+    std::shared_ptr<OVDDirectionsAssistantViewController> taller;
+    {
+        testsupport::ScopedValue height(OVDDirectionsAssistantViewControllerHeight, 140.0);
+        taller = std::make_shared<OVDDirectionsAssistantViewController>();
+    }
     EXPECT_EQ(taller->fixedHeight(), 140);
     EXPECT_EQ(assistant->fixedHeight(), 100);
 }

@@ -4,6 +4,7 @@
 #include "Platform/UI/Layers/Renderer.h"
 #include "Tests/Classes/Directions/RouteFollowingScene.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,6 @@ class StepCards : public directionstests::RouteFollowingScene,
 protected:
     StepCards() {
         testsupport::useKitResources();
-        foundation::Locale::setUsesMetricSystem(true);
         ui::Application::shared()->setUserInterfaceLayoutDirection(GetParam());
         screen->setBackgroundColor(graphics::Color::rgba(0.93, 0.93, 0.9, 1));
         window->addSubview(screen);
@@ -78,8 +78,6 @@ protected:
         routeController->addObserver(layer);
         window->layoutIfNeeded();
     }
-    ~StepCards() override { foundation::Locale::setUsesMetricSystem(std::nullopt); }
-
     bool rightToLeft() const { return GetParam() == ui::UserInterfaceLayoutDirection::RightToLeft; }
     // Lets the strip's scrolls and animations finish.
     void settle() {
@@ -111,6 +109,7 @@ protected:
     // Seconds since the finger lifted.
     double sinceLift() { return clock->uptime() - lifted; }
 
+    testsupport::ScopedValue<std::optional<bool>> metric{foundation::Locale::setUsesMetricSystem, true, std::nullopt};
     std::shared_ptr<ui::View> screen = std::make_shared<ui::View>(graphics::Rect{0, 0, 390, 220});
     OVDirectionsControlPtr control = std::make_shared<OVDirectionsControl>(graphics::Rect{0, 0, 390, 200});
     std::shared_ptr<ControlsLayer> layer = std::make_shared<ControlsLayer>(routeController, control);

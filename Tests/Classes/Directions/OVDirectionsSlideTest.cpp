@@ -4,6 +4,7 @@
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "controls/Helpers/OVDTheme.h"
 
@@ -31,11 +32,7 @@ OVRouteStepPtr stepWith(std::optional<std::string> instructions, std::optional<s
 // turns the application around.
 class StepCard : public ::testing::Test {
 protected:
-    StepCard() {
-        testsupport::useKitResources();
-        foundation::Locale::setUsesMetricSystem(true);
-    }
-    ~StepCard() override { foundation::Locale::setUsesMetricSystem(std::nullopt); }
+    StepCard() { testsupport::useKitResources(); }
 
     // A card of `width` as the strip measures and places it.
     OVDirectionsSlidePtr cardFor(const OVRouteStepPtr& step, double width = 375, graphics::EdgeInsets insets = {}) {
@@ -48,6 +45,7 @@ protected:
         return card;
     }
 
+    testsupport::ScopedValue<std::optional<bool>> metric{foundation::Locale::setUsesMetricSystem, true, std::nullopt};
     ui::Application::Scope application;
     double height = 0;
 };

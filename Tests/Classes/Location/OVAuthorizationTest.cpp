@@ -6,6 +6,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ public:
 TEST_F(OVAuthorization, TheHostsInfoPlistDrivesTheFlowThroughTheDevice) {
     testsupport::TemporaryDirectory host;
     ASSERT_TRUE(foundation::PropertyList::writeToFile(WhenInUseKey, host.file("Info.plist")));
-    foundation::Bundle::setMainBundlePath(host.path());
+    testsupport::ScopedValue mainBundle(foundation::Bundle::setMainBundlePath, host.path(), "");
 
     environment->setAuthorizationPromptAnswer(Environment::PromptAnswer::Allow);
     auto handler = std::make_shared<Handler>();
@@ -214,8 +215,6 @@ TEST_F(OVAuthorization, TheHostsInfoPlistDrivesTheFlowThroughTheDevice) {
     EXPECT_EQ(handler->error, nullptr);
     EXPECT_EQ(requestKinds(*environment),
               (std::vector<Environment::RequestKind>{Environment::RequestKind::RequestWhenInUseAuthorization}));
-
-    foundation::Bundle::setMainBundlePath("");
 }
 
 } // namespace

@@ -11,8 +11,9 @@
 #include "Platform/Location/Environment.h"
 #include "Platform/Motion/Environment.h"
 #include "Tests/Classes/Location/EngineContextFixture.h"
-#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
@@ -86,7 +87,6 @@ protected:
         if (provider) provider->shutdown();
         provider.reset();
         pump();
-        OVBeaconLocationProviderShouldPostNotification = 0;
     }
     static void pump() { RunLoop::main().runPendingTasks(); }
 
@@ -119,6 +119,7 @@ protected:
     }
 
     ManualClock::Scope time{Start};
+    OVBeaconEngineConfiguration::Scope configuration;
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
     foundation::UUID uuid = foundation::UUID::create();
@@ -140,8 +141,10 @@ TEST_F(BeaconLocationProviderTest, SetUpObservesTheRecordersAndRunsOneCycle) {
     ASSERT_TRUE(provider->timer());
     EXPECT_TRUE(provider->timer()->isValid());
     ASSERT_TRUE(provider->context());
-    EXPECT_NE(provider->context()->config, OVBeaconLocationProvider::config()) << "a copy, not the shared record";
-    EXPECT_EQ(provider->context()->config->particleCount, OVBeaconLocationProvider::config()->particleCount);
+    EXPECT_EQ(provider->context()->config->particleCount, OVBeaconLocationProvider::config()->current().particleCount);
+    provider->context()->config->particleCount += 1;
+    EXPECT_NE(provider->context()->config->particleCount, OVBeaconLocationProvider::config()->current().particleCount)
+        << "a copy, not the shared record";
 }
 
 TEST_F(BeaconLocationProviderTest, WithoutALocationBeaconUUIDCyclesRunWithoutRanging) {
@@ -345,7 +348,7 @@ TEST_F(BeaconLocationProviderTest, TheBeaconsNotificationFollowsTheCounter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         posted.clear();
-        OVBeaconLocationProviderShouldPostNotification = c.counter;
+        testsupport::ScopedValue counter(OVBeaconLocationProviderShouldPostNotification, c.counter);
         time->advance(0.3); // also an update held back by the guard posts
         range({heard(1, 1, -70), heard(1, 2, -20), heard(9, 9, -60), heard(1, 3, -21)});
         ASSERT_EQ(posted.size(), c.notifications);
@@ -360,12 +363,32 @@ TEST_F(BeaconLocationProviderTest, TheBeaconsNotificationFollowsTheCounter) {
 
 TEST_F(BeaconLocationProviderTest, AnEditOfTheSharedConfigurationReachesTheNextCycle) {
     start();
-    LKConfig* shared = OVBeaconLocationProvider::config();
-    const LKConfig saved = *shared;
-    shared->particleCount = 77;
-    time->advance(1.05);
+    const int defaults = provider->context()->config->particleCount;
+    ASSERT_NE(defaults, 77);
+    OVBeaconLocationProvider::config()->edit([](LKConfig& config) { config.particleCount = 77; });
+    time->advance(0.5);
+    EXPECT_EQ(provider->context()->config->particleCount, defaults) << "not before the next cycle";
+    time->advance(0.55);
     EXPECT_EQ(provider->context()->config->particleCount, 77);
-    *shared = saved;
+    LKConfig replaced = configuration->current();
+    replaced.particleCount = 78;
+    configuration->replace(replaced);
+    time->advance(1.05);
+    EXPECT_EQ(provider->context()->config->particleCount, 78);
+}
+
+TEST(OVBeaconEngineConfiguration, AScopeIsolatesATestsEdits) {
+    const LKConfig before = OVBeaconLocationProvider::config()->current();
+    {
+        OVBeaconEngineConfiguration::Scope scope;
+        EXPECT_EQ(OVBeaconLocationProvider::config(), scope.instance());
+        LKConfig defaults;
+        LKDefaultConfig(&defaults);
+        EXPECT_EQ(scope->current().particleCount, defaults.particleCount) << "a fresh one has the engine defaults";
+        scope->edit([&](LKConfig& config) { config.particleCount = before.particleCount + 1; });
+        EXPECT_EQ(OVBeaconLocationProvider::config()->current().particleCount, before.particleCount + 1);
+    }
+    EXPECT_EQ(OVBeaconLocationProvider::config()->current().particleCount, before.particleCount);
 }
 
 TEST_F(BeaconLocationProviderTest, FastLocationRestsOnTheSeriesAlone) {

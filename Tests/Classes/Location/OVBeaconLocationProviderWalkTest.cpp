@@ -14,6 +14,7 @@
 #include "Samples/ProviderWalk/ProviderWalk.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST(BeaconLocationProviderWalk, FollowsASimulatedWalkWithinAFewMetres) {
     OVAccelerationRecorder::Scope accelerationRecorder;
     OVBeaconRecorder::Registry::Scope beaconRecorders;
     testsupport::TemporaryDirectory container;
-    foundation::Container::setRootPath(container.file("container"));
+    testsupport::ScopedValue root(foundation::Container::setRootPath, container.file("container"), "");
     device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     LKRandomSeed(20261212); // the particle filter's process-wide generator
 
@@ -60,8 +61,6 @@ TEST(BeaconLocationProviderWalk, FollowsASimulatedWalkWithinAFewMetres) {
     EXPECT_LT(median, 3.5) << "metres";
     EXPECT_LT(p90, 7.0) << "metres";
     EXPECT_EQ(result.graphsLoaded, 1u) << "the floor's route graph was loaded";
-
-    foundation::Container::setRootPath("");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -272,7 +273,7 @@ TEST_F(SystemLocationProviderTest, AsksForAuthorizationWhenNoneWasDecided) {
     testsupport::TemporaryDirectory host;
     ASSERT_TRUE(foundation::PropertyList::writeToFile({{"NSLocationWhenInUseUsageDescription", "To find you"}},
                                                       host.file("Info.plist")));
-    foundation::Bundle::setMainBundlePath(host.path());
+    testsupport::ScopedValue mainBundle(foundation::Bundle::setMainBundlePath, host.path(), "");
     location::Environment::Scope undecided;
     undecided->setAuthorizationPromptAnswer(location::Environment::PromptAnswer::Allow);
 
@@ -282,7 +283,6 @@ TEST_F(SystemLocationProviderTest, AsksForAuthorizationWhenNoneWasDecided) {
     EXPECT_EQ(provider->locationError(), nullptr);
     EXPECT_TRUE(delegate->errors.empty());
     provider->shutdown();
-    foundation::Bundle::setMainBundlePath("");
 }
 
 } // namespace

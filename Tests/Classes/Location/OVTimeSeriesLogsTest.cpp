@@ -10,6 +10,7 @@
 #include "EmbeddedLibs/DuzadoveZev/LKLog.h"
 #include "Platform/Foundation/Clock.h"
 #include "Tests/Classes/Location/EngineContextFixture.h"
+#include "Tests/Support/ScopedValue.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -234,10 +235,9 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
 
 TEST(RegionState, MinimumRSSIForCampaignTriggerIsALowerBound) {
     ManualClock::Scope time(Now, WallNow);
-    OVMinimumRSSIForCampaignTrigger = -70;
+    testsupport::ScopedValue minimum(OVMinimumRSSIForCampaignTrigger, -70);
     const auto readings = series({reading(Now - 2, A, -75), reading(Now - 2, B, -70)});
     const auto states = OVRegionStateForMajorMinor(1, {A, B}, readings, nullptr, nullptr, 0);
-    OVMinimumRSSIForCampaignTrigger.reset();
     EXPECT_EQ(states, (std::vector<RegionState>{RegionState::Unknown, RegionState::Inside}));
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/Location/OVUserLocation.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,11 @@ TEST(UserLocation, TheTitleComesFromTheKitsStringTable) {
     const auto bundle = directory.file("OrvaneResources.bundle");
     std::filesystem::create_directories(bundle + "/Base.lproj");
     std::ofstream(bundle + "/Base.lproj/Localizable.strings") << "\"Current Location\" = \"You are here\";\n";
-    foundation::Bundle::setKitResourcesPath(bundle);
-    const auto user = std::make_shared<OVUserLocation>();
-    testsupport::useKitResources();
+    std::shared_ptr<OVUserLocation> user;
+    {
+        testsupport::ScopedValue kit(foundation::Bundle::setKitResourcesPath, bundle, testsupport::kitResourcesPath());
+        user = std::make_shared<OVUserLocation>();
+    }
     EXPECT_EQ(user->title(), std::optional<std::optional<std::string>>(std::string("You are here")));
 }
 

@@ -2,6 +2,7 @@
 #include "Classes/Location/OVAccelerationRecorder.h"
 #include "Classes/Location/OVAppStateRecorder.h"
 #include "Classes/Location/OVBeaconEventRecorder.h"
+#include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Classes/Location/OVBeaconRecorder.h"
 #include "Classes/Location/OVClientLocationData.h"
 #include "Classes/Location/OVLocationDataManager.h"
@@ -31,6 +32,8 @@ TEST_F(LocationSharedInstances, AccessorsReadTheInstalledInstance) {
     testsupport::expectReadsTheInstalled<OVBeaconEventRecorder>([] { return OVBeaconEventRecorder::sharedRecorder(); });
     testsupport::expectReadsTheInstalled<OVAppStateRecorder>([] { return OVAppStateRecorder::sharedRecorder(); });
     testsupport::expectReadsTheInstalled<OVLocationManagerRegistry>([] { return OVLocationManager::sharedManagers(); });
+    testsupport::expectReadsTheInstalled<OVBeaconEngineConfiguration>(
+        [] { return OVBeaconLocationProvider::config(); });
 }
 
 TEST_F(LocationSharedInstances, PerKeyRegistriesAreInstalledWhole) {

@@ -9,6 +9,7 @@
 #include "Tests/Classes/Directions/DirectionsTestSupport.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/ScopedValue.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -271,10 +272,6 @@ protected:
         load(record("floor-1", {{"svg_url", url("plan.svg")}}));
         recorder->events.clear();
     }
-    void TearDown() override {
-        OVOnlyDragSelectedAnnotation = false;
-        OVMapContentViewTest::TearDown();
-    }
     void tapAt(Point mapPoint) {
         touches->tap(onScreen(mapPoint));
         advance(0.4);
@@ -369,7 +366,7 @@ TEST_F(ContentViewGestures, AMarkerReleasedWithoutMovingIsCancelledInPlace) {
 }
 
 TEST_F(ContentViewGestures, WithOnlySelectedDraggingTheFirstPressOnlySelects) {
-    OVOnlyDragSelectedAnnotation = true;
+    testsupport::ScopedValue onlySelected(OVOnlyDragSelectedAnnotation, true);
     pressAndMove({300, 250}, {8, 0});
     EXPECT_TRUE(recorder->events.empty());
     EXPECT_EQ(manager->selectedAnnotation(), marker);

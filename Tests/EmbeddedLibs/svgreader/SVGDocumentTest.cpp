@@ -4,6 +4,7 @@
 #include "EmbeddedLibs/svgreader/SVGTextElement.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Tests/EmbeddedLibs/svgreader/SVGReaderTesting.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -131,11 +132,12 @@ TEST_F(SVGDocument, ElementsOutsideTheSvgElementAreDropped) {
 TEST_F(SVGDocument, NamedResourceOfTheMainBundle) {
     testsupport::TemporaryDirectory directory;
     std::ofstream(directory.file("level2.svg")) << svgAround("<title>two</title>");
-    foundation::Bundle::setMainBundlePath(directory.path());
-    EXPECT_EQ(OV_SVGDocument::documentNamed("level2")->title(), "two");
-    EXPECT_EQ(OV_SVGDocument::documentNamed("level2.svg")->title(), "two");
-    EXPECT_EQ(OV_SVGDocument::documentNamed("level3.svgz"), nullptr);
-    foundation::Bundle::setMainBundlePath("");
+    {
+        testsupport::ScopedValue mainBundle(foundation::Bundle::setMainBundlePath, directory.path(), "");
+        EXPECT_EQ(OV_SVGDocument::documentNamed("level2")->title(), "two");
+        EXPECT_EQ(OV_SVGDocument::documentNamed("level2.svg")->title(), "two");
+        EXPECT_EQ(OV_SVGDocument::documentNamed("level3.svgz"), nullptr);
+    }
     EXPECT_EQ(log().messages.back(),
               "[OV_SVGDocument] MISSING FILE, COULD NOT CREATE DOCUMENT: filename = level3, extension = svgz");
 }

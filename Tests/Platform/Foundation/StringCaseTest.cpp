@@ -1,5 +1,6 @@
 #include "Platform/Foundation/StringCase.h"
 #include "Platform/Foundation/Locale.h"
+#include "Tests/Support/ScopedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,6 @@
 #include <vector>
 
 namespace {
-
-// Sets the preferred languages for one test and restores the environment's.
-class Languages {
-public:
-    explicit Languages(std::vector<std::string> languages) {
-        foundation::Locale::setPreferredLanguages(std::move(languages));
-    }
-    ~Languages() { foundation::Locale::setPreferredLanguages({}); }
-};
 
 TEST(StringCaseTest, UppercasesEveryLetterForTheUsersLanguage) {
     struct Case {
@@ -39,7 +31,7 @@ TEST(StringCaseTest, UppercasesEveryLetterForTheUsersLanguage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Languages languages({c.language});
+        testsupport::ScopedValue languages(foundation::Locale::setPreferredLanguages, {c.language}, {});
         EXPECT_EQ(foundation::localizedUppercaseString(c.text), c.upper);
     }
 }

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Support/KilledWriter.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST(UserDefaultsTest, RemovingAndNullValuesDeleteKeysForGood) {
 
 TEST(UserDefaultsTest, SuitesLiveInTheContainersPreferencesAsPrivateFiles) {
     testsupport::TemporaryDirectory directory;
-    Container::setRootPath(directory.path());
+    testsupport::ScopedValue root(Container::setRootPath, directory.path(), "");
     auto suite = UserDefaults::suite("net.example.kit");
     EXPECT_EQ(UserDefaults::suite("net.example.kit"), suite);
     EXPECT_NE(UserDefaults::standardUserDefaults(), suite);
@@ -154,7 +155,6 @@ TEST(UserDefaultsTest, SuitesLiveInTheContainersPreferencesAsPrivateFiles) {
     EXPECT_EQ(UserDefaults("net.example.kit", file).stringForKey("version"), "v1");
 
     for (const char* invalid : {"", "..", "a/b"}) EXPECT_THROW(UserDefaults::suite(invalid), Exception) << invalid;
-    Container::setRootPath("");
 }
 
 TEST(UserDefaultsTest, AFileThatDoesNotLoadIsMovedAsideAndTheSuiteStartsEmpty) {

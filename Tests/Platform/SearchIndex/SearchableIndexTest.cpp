@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/SearchIndex/IndexError.h"
+#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -307,15 +308,13 @@ TEST_F(SearchableIndexTest, CorruptFileReportsUnavailableUntilDeleteAllRecreates
 
 TEST_F(SearchableIndexTest, DefaultIndexLivesInTheContainersLibrary) {
     EXPECT_TRUE(SearchableIndex::isIndexingAvailable());
-    std::string previousRoot = Container::rootPath();
-    Container::setRootPath(directory.path());
+    testsupport::ScopedValue root(Container::setRootPath, directory.path(), Container::rootPath());
     auto shared = SearchableIndex::defaultSearchableIndex();
     EXPECT_EQ(shared->databasePath(), directory.path() + "/Library/SearchIndex/index.sqlite");
     EXPECT_EQ(SearchableIndex::defaultSearchableIndex(), shared);
     ASSERT_EQ(indexItems(*shared, {makeItem("a", "", "Coffee")}), nullptr);
     EXPECT_EQ(permissions(directory.path() + "/Library/SearchIndex"), 0700u);
     EXPECT_EQ(permissions(shared->databasePath()), 0600u);
-    Container::setRootPath(previousRoot);
 }
 
 TEST(SearchableItemTest, ItemWithoutIdentifierGetsAUniqueOneAndCopiesShareNothing) {

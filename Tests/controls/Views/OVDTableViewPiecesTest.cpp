@@ -6,6 +6,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Layout/LayoutDimension.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/ScopedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,11 @@ TEST_F(TablePieces, HeroImageCellRebuildsItsVerticalConstraintsOnlyForANewImage)
     EXPECT_EQ(cell->verticalConstraints().front(), rebuilt.front()) << "the same image changes nothing";
     EXPECT_EQ(cell->heroImageView()->image(), hero);
 
-    OVDImageViewHeight = 150;
-    const auto later = std::make_shared<OVDImageTableViewCell>();
-    OVDImageViewHeight = 212;
+    std::shared_ptr<OVDImageTableViewCell> later;
+    {
+        testsupport::ScopedValue height(OVDImageViewHeight, 150.0);
+        later = std::make_shared<OVDImageTableViewCell>();
+    }
     EXPECT_EQ(later->constraintMetrics().at("imageViewHeight"), 150);
     EXPECT_EQ(cell->constraintMetrics().at("imageViewHeight"), 212);
     EXPECT_EQ(later->contentView()->systemLayoutSizeFittingSize({320, 0}).height, 17 + 150 + 20);
