@@ -178,8 +178,7 @@ struct DocumentDeleter {
 
 std::optional<AttributedString> HTMLReader::attributedStringFromHTML(std::string_view html) {
     if (html.size() > maximumInputLength) return std::nullopt;
-    static const bool parserReady = (xmlInitParser(), true);
-    (void)parserReady;
+    [[maybe_unused]] static const bool parserReady = (xmlInitParser(), true);
 
     // The input is UTF-8 whatever a <meta charset> in it claims.
     std::string input = wellFormedUTF8(html);

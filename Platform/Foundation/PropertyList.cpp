@@ -35,8 +35,7 @@ ErrorPtr makeError(const std::string& why) {
 
 void initializeLibxml() {
     // xmlInitParser is not safe to call concurrently the first time.
-    static const bool initialized = (xmlInitParser(), true);
-    (void)initialized;
+    [[maybe_unused]] static const bool initialized = (xmlInitParser(), true);
 }
 
 struct ContextDeleter {

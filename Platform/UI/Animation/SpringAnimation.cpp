@@ -54,9 +54,6 @@ double SpringAnimation::settlingDuration() const {
     return std::min(lastUnsettled + step, longestSettling);
 }
 
-double SpringAnimation::fractionAt(double time, double duration) const {
-    (void)duration;
-    return positionAt(time);
-}
+double SpringAnimation::fractionAt(double time, double /*duration*/) const { return positionAt(time); }
 
 } // namespace ui

@@ -51,11 +51,10 @@ void commitImplicitTransaction() {
 // transaction of this run-loop turn.
 Frame& frameToChange() {
     if (frames().empty()) {
-        static const bool observing = [] {
+        [[maybe_unused]] static const bool observing = [] {
             foundation::RunLoop::main().addTurnObserver(commitImplicitTransaction);
             return true;
         }();
-        (void)observing;
         pushFrame(true);
     }
     return frames().back();

@@ -92,16 +92,12 @@ void ActivityIndicatorView::didMoveToWindow() {
 
 graphics::Size ActivityIndicatorView::intrinsicContentSize() const { return sizeForStyle(style_); }
 
-graphics::Size ActivityIndicatorView::sizeThatFits(graphics::Size size) const {
-    (void)size;
-    return sizeForStyle(style_);
-}
+graphics::Size ActivityIndicatorView::sizeThatFits(graphics::Size /*size*/) const { return sizeForStyle(style_); }
 
 // Twelve round-capped spokes around the centre: the one straight up the
 // most opaque, each next one counter-clockwise fainter, so the faint ones
 // trail the bright one as the wheel turns clockwise.
-void ActivityIndicatorView::drawRect(const graphics::Rect& rect) {
-    (void)rect;
+void ActivityIndicatorView::drawRect(const graphics::Rect& /*rect*/) {
     const auto context = graphics::Context::current();
     if (!context) return;
     const graphics::Rect b = bounds();

@@ -404,10 +404,7 @@ Size Button::intrinsicContentSize() const {
     return size;
 }
 
-Size Button::sizeThatFits(Size size) const {
-    (void)size;
-    return intrinsicContentSize();
-}
+Size Button::sizeThatFits(Size /*size*/) const { return intrinsicContentSize(); }
 
 void Button::subviewIntrinsicContentSizeDidChange(View& subview) {
     View::subviewIntrinsicContentSizeDidChange(subview);

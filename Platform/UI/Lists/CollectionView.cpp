@@ -619,9 +619,8 @@ void CollectionView::selectItemAtIndexPath(const std::optional<IndexPath>& index
         scrollToItemAtIndexPath(*indexPath, scrollPosition, animated);
 }
 
-void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool animated) {
+void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool /*animated*/) {
     foundation::assertMainThread();
-    (void)animated;
     setSelected(indexPath, false);
 }
 

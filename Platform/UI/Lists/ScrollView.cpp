@@ -346,8 +346,7 @@ void ScrollView::endDragging(graphics::Point velocity, bool mayMove) {
 }
 
 graphics::Point ScrollView::targetContentOffsetForProposedContentOffset(graphics::Point proposed,
-                                                                        graphics::Point velocity) {
-    (void)velocity;
+                                                                        graphics::Point /*velocity*/) {
     return proposed;
 }
 

@@ -463,10 +463,9 @@ graphics::Size TableViewCell::systemLayoutSizeFittingSize(graphics::Size targetS
 }
 
 graphics::Size TableViewCell::systemLayoutSizeFittingSize(graphics::Size targetSize,
-                                                          LayoutPriority horizontalFittingPriority,
+                                                          LayoutPriority /*horizontalFittingPriority*/,
                                                           LayoutPriority verticalFittingPriority) {
     foundation::assertMainThread();
-    (void)horizontalFittingPriority;
     attachSubviewsIfNeeded();
     if (!contentUsesConstraints()) return sizeThatFits(targetSize);
     const graphics::Rect frame = this->frame();

@@ -194,10 +194,7 @@ graphics::Size TextField::intrinsicContentSize() const {
     return {width, height + insets.top + insets.bottom};
 }
 
-graphics::Size TextField::sizeThatFits(graphics::Size size) const {
-    (void)size;
-    return intrinsicContentSize();
-}
+graphics::Size TextField::sizeThatFits(graphics::Size /*size*/) const { return intrinsicContentSize(); }
 
 void TextField::layoutSubviews() {
     Control::layoutSubviews();
@@ -225,8 +222,7 @@ graphics::AttributedText TextField::displayedText() const {
     return graphics::AttributedText(bullets, content_.typingAttributes());
 }
 
-void TextField::drawRect(const graphics::Rect& rect) {
-    (void)rect;
+void TextField::drawRect(const graphics::Rect& /*rect*/) {
     drawBorder();
     const graphics::Rect bounds = this->bounds();
     if (hasText()) {

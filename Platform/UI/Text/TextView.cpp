@@ -165,8 +165,7 @@ graphics::Size TextView::sizeThatFits(graphics::Size size) const {
             height};
 }
 
-void TextView::drawRect(const graphics::Rect& rect) {
-    (void)rect;
+void TextView::drawRect(const graphics::Rect& /*rect*/) {
     const auto context = graphics::Context::current();
     if (!context || !hasText()) return;
     const graphics::Rect bounds = this->bounds();

@@ -106,9 +106,8 @@ void ImageView::tintColorDidChange() {
     imageDidChange();
 }
 
-bool ImageView::displayLayer(Layer& layer) {
+bool ImageView::displayLayer(Layer& /*layer*/) {
     // The image is the layer's contents; there is nothing else to draw.
-    (void)layer;
     return true;
 }
 

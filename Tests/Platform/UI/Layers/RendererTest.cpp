@@ -304,8 +304,7 @@ namespace {
 class SquareView : public ui::View {
 public:
     Color color = Color::red();
-    void drawRect(const Rect& rect) override {
-        (void)rect;
+    void drawRect(const Rect& /*rect*/) override {
         const auto context = graphics::Context::current();
         context->setFillColor(color);
         context->fill(Rect{0, 0, 10, 10});
