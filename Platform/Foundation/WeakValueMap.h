@@ -31,7 +31,7 @@ public:
         // only ever grows stays proportional to its live entries.
         if (entries_.size() >= compactionThreshold_) {
             compactLocked();
-            compactionThreshold_ = std::max(MinimumCompactionThreshold, 2 * entries_.size());
+            compactionThreshold_ = std::max(kMinimumCompactionThreshold, 2 * entries_.size());
         }
     }
 
@@ -89,7 +89,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t MinimumCompactionThreshold = 16;
+    static constexpr std::size_t kMinimumCompactionThreshold = 16;
 
     void compactLocked() const {
         std::erase_if(entries_, [](const auto& entry) { return entry.second.expired(); });
@@ -99,7 +99,7 @@ private:
     mutable std::mutex mutex_;
     // Reads drop dead entries too, hence mutable.
     mutable std::map<K, std::weak_ptr<V>> entries_;
-    std::size_t compactionThreshold_ = MinimumCompactionThreshold;
+    std::size_t compactionThreshold_ = kMinimumCompactionThreshold;
 };
 
 } // namespace foundation

@@ -11,7 +11,7 @@ namespace ui {
 
 namespace {
 
-constexpr double defaultDuration = 0.25;
+constexpr double kDefaultDuration = 0.25;
 
 struct Frame {
     std::optional<double> duration;
@@ -83,7 +83,7 @@ void Transaction::commit() {
     popFrame();
 }
 
-double Transaction::animationDuration() { return lookUp(&Frame::duration).value_or(defaultDuration); }
+double Transaction::animationDuration() { return lookUp(&Frame::duration).value_or(kDefaultDuration); }
 
 void Transaction::setAnimationDuration(double duration) {
     foundation::assertMainThread();

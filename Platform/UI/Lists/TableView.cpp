@@ -13,22 +13,22 @@ namespace ui {
 
 namespace {
 
-constexpr graphics::Color GroupedBackgroundColor = graphics::Color::rgba(0.94, 0.94, 0.96);
+constexpr graphics::Color kGroupedBackgroundColor = graphics::Color::rgba(0.94, 0.94, 0.96);
 // Heights of the standard title headers and footers, and of a grouped
 // section's spacing without a title.
-constexpr double PlainTitleHeight = 28;
-constexpr double GroupedTitleHeight = 38;
-constexpr double GroupedSpacing = 18;
+constexpr double kPlainTitleHeight = 28;
+constexpr double kGroupedTitleHeight = 38;
+constexpr double kGroupedSpacing = 18;
 // The separator inset the platform chooses on the leading side.
-constexpr double AutomaticSeparatorInset = 16;
+constexpr double kAutomaticSeparatorInset = 16;
 // The widest the cells' content gets when it follows the readable width.
-constexpr double ReadableContentWidth = 672;
+constexpr double kReadableContentWidth = 672;
 // How far a finger may move before a row stops being tapped (the pan threshold).
-constexpr double TapSlop = 10;
+constexpr double kTapSlop = 10;
 // Cells kept per reuse identifier once a layout is done.
-constexpr std::size_t MaximumPooledViews = 4;
+constexpr std::size_t kMaximumPooledViews = 4;
 // Rounds of measuring that may move the rows under the view in one layout.
-constexpr int MaximumResolvingRounds = 8;
+constexpr int kMaximumResolvingRounds = 8;
 
 bool isAutomatic(double height) { return height == TableViewAutomaticDimension; }
 
@@ -44,7 +44,7 @@ bool usesConstraints(const View& view) {
 TableView::TableView(const graphics::Rect& frame, TableViewStyle style) : style_(style) {
     setFrame(frame);
     setAlwaysBounceVertical(true);
-    setBackgroundColor(style == TableViewStyle::Grouped ? GroupedBackgroundColor : graphics::Color::white());
+    setBackgroundColor(style == TableViewStyle::Grouped ? kGroupedBackgroundColor : graphics::Color::white());
     geometry_.reset({});
 }
 
@@ -319,8 +319,8 @@ TableView::Estimate TableView::estimateSupplementary(bool footer, int section) {
 }
 
 double TableView::supplementaryTitleHeight(bool /*footer*/, bool hasTitle) const {
-    if (style_ == TableViewStyle::Grouped) return hasTitle ? GroupedTitleHeight : GroupedSpacing;
-    return hasTitle ? PlainTitleHeight : 0;
+    if (style_ == TableViewStyle::Grouped) return hasTitle ? kGroupedTitleHeight : kGroupedSpacing;
+    return hasTitle ? kPlainTitleHeight : 0;
 }
 
 std::optional<std::string> TableView::titleFor(bool footer, int section) {
@@ -428,7 +428,7 @@ void TableView::tile() {
 // follows, so that what was shown stays still, and the items that the
 // move brings into view are resolved in turn.
 void TableView::resolveVisibleHeights() {
-    for (int round = 0; round < MaximumResolvingRounds; ++round) {
+    for (int round = 0; round < kMaximumResolvingRounds; ++round) {
         const auto [first, end] = visibleItemRange();
         if (first == end) return;
         std::optional<std::size_t> anchor;
@@ -543,7 +543,7 @@ void TableView::configureForRow(TableViewCell& cell, const IndexPath& indexPath)
     settings.separatorColor = separatorColor_;
     settings.separatorInset = separatorInset_;
     if (separatorInsetReference_ == TableViewSeparatorInsetReference::FromAutomaticInsets)
-        settings.separatorInset.left += AutomaticSeparatorInset;
+        settings.separatorInset.left += kAutomaticSeparatorInset;
     const bool lastInSection =
         geometry_.containsRow(indexPath) && indexPath.row + 1 == geometry_.numberOfRows(indexPath.section);
     if (style_ == TableViewStyle::Grouped && lastInSection) settings.separatorInset = {};
@@ -555,7 +555,7 @@ void TableView::configureForRow(TableViewCell& cell, const IndexPath& indexPath)
     const double width = bounds().width();
     if (cellLayoutMarginsFollowReadableWidth_ && width > ReadableContentWidth) {
         graphics::EdgeInsets margins = cell.contentView()->layoutMargins();
-        margins.left = margins.right = (width - ReadableContentWidth) / 2;
+        margins.left = margins.right = (width - kReadableContentWidth) / 2;
         cell.contentView()->setLayoutMargins(margins);
     }
 }

@@ -15,8 +15,8 @@ namespace ui {
 
 namespace {
 
-const std::string TextDidChangeNotification = "UITextFieldTextDidChangeNotification";
-const std::string Bullet = "\u2022";
+const std::string kTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+const std::string kBullet = "\u2022";
 
 } // namespace
 
@@ -218,7 +218,7 @@ void TextField::placeSideView(const ViewPtr& view, bool shown, const graphics::R
 graphics::AttributedText TextField::displayedText() const {
     if (!secureTextEntry_) return content_.attributedText();
     std::string bullets;
-    for (std::size_t i = content_.characterCount(); i > 0; --i) bullets += Bullet;
+    for (std::size_t i = content_.characterCount(); i > 0; --i) bullets += kBullet;
     return graphics::AttributedText(bullets, content_.typingAttributes());
 }
 
@@ -347,7 +347,7 @@ void TextField::replaceCharacters(TextRange range, const std::string& replacemen
 void TextField::textDidChangeByUser() {
     contentDidChange();
     sendActionsForControlEvents(ControlEventEditingChanged);
-    foundation::NotificationCenter::defaultCenter()->post(TextDidChangeNotification, sharedSelf<TextField>());
+    foundation::NotificationCenter::defaultCenter()->post(kTextDidChangeNotification, sharedSelf<TextField>());
 }
 
 void TextField::contentDidChange() {

@@ -14,7 +14,7 @@ namespace ui {
 
 namespace {
 
-const std::string TextDidChangeNotification = "UITextViewTextDidChangeNotification";
+const std::string kTextDidChangeNotification = "UITextViewTextDidChangeNotification";
 
 } // namespace
 
@@ -89,7 +89,7 @@ void TextView::replaceCharacters(TextRange range, const std::string& replacement
     content_.replaceRange(range, replacement);
     contentDidChange();
     if (delegate) delegate->textViewDidChange(*this);
-    foundation::NotificationCenter::defaultCenter()->post(TextDidChangeNotification, self);
+    foundation::NotificationCenter::defaultCenter()->post(kTextDidChangeNotification, self);
 }
 
 // ---- Responder

@@ -19,11 +19,11 @@ namespace ui {
 namespace {
 
 // The platform's system blue.
-constexpr graphics::Color defaultTintColor{0, 122.0 / 255, 1, 1};
+constexpr graphics::Color kDefaultTintColor{0, 122.0 / 255, 1, 1};
 
 // How often one layoutIfNeeded lays out again what its own pass marked
 // before it takes the marks for a feedback loop and leaves them.
-constexpr int MaximumLayoutPasses = 8;
+constexpr int kMaximumLayoutPasses = 8;
 
 ContentsGravity gravityFor(ContentMode mode) {
     switch (mode) {
@@ -83,7 +83,7 @@ View::View() : View(graphics::Rect{}) {}
 View::View(const graphics::Rect& frame) : View(frame, std::make_shared<Layer>()) {}
 
 View::View(const graphics::Rect& frame, LayerPtr layer)
-    : layer_(std::move(layer)), layerDelegateToken_(std::make_shared<int>(0)), effectiveTintColor_(defaultTintColor) {
+    : layer_(std::move(layer)), layerDelegateToken_(std::make_shared<int>(0)), effectiveTintColor_(kDefaultTintColor) {
     foundation::assertMainThread();
     DefaultAnimationEngine::installIfNoneChosen();
     // An aliasing pointer: it points at this view and expires with the token.
@@ -216,7 +216,7 @@ void View::tintColorDidChange() {}
 
 void View::updateTintColor() {
     const auto superview = superview_.lock();
-    const graphics::Color next = tintColor_ ? *tintColor_ : superview ? superview->tintColor() : defaultTintColor;
+    const graphics::Color next = tintColor_ ? *tintColor_ : superview ? superview->tintColor() : kDefaultTintColor;
     if (next == effectiveTintColor_) return;
     effectiveTintColor_ = next;
     tintColorDidChange();
@@ -491,7 +491,7 @@ void View::layoutIfNeeded() {
     // layoutSubviews, a stack view rebuilding its constraints): the views
     // already passed are marked again, and the pass repeats until nothing
     // is left, as far as a feedback loop allows.
-    for (int pass = 0; pass < MaximumLayoutPasses; ++pass) {
+    for (int pass = 0; pass < kMaximumLayoutPasses; ++pass) {
         updateConstraintsIfNeeded();
         if (!needsLayout() && !layer_->needsLayoutBelow()) return;
         layer_->layoutIfNeeded();
