@@ -745,9 +745,8 @@ OVAnnotationManager::addAndPositionClustersForHighlightingCollisions(const OVDAn
     return clusters;
 }
 
-void OVAnnotationManager::recalculateClustersForZoomLevel(double zoomLevel,
+void OVAnnotationManager::recalculateClustersForZoomLevel(double /*zoomLevel*/,
                                                           std::vector<OVAnnotationEntryPtr>& offScreenEntries) {
-    (void)zoomLevel;
     offScreenEntries.insert(offScreenEntries.end(), clusteredEntries_.begin(), clusteredEntries_.end());
     if (highlightedEntries_.empty()) {
         clusteredEntries_.clear();

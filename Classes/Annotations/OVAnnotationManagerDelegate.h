@@ -21,41 +21,20 @@ public:
     // Whether overlapping highlighted annotations merge into clusters.
     virtual bool annotationManagerShouldClusterHighlightedAnnotations(OVAnnotationManager& manager) = 0;
 
-    virtual void annotationManagerDidAddAnnotationViews(OVAnnotationManager& manager,
-                                                        const std::vector<OVAnnotationViewPtr>& views) {
-        (void)manager;
-        (void)views;
-    }
-    virtual void annotationManagerDidSelectAnnotationView(OVAnnotationManager& manager,
-                                                          const OVAnnotationViewPtr& view) {
-        (void)manager;
-        (void)view;
-    }
-    virtual void annotationManagerDidDeselectAnnotationView(OVAnnotationManager& manager,
-                                                            const OVAnnotationViewPtr& view) {
-        (void)manager;
-        (void)view;
-    }
-    virtual void annotationManagerDidHighlightAnnotations(OVAnnotationManager& manager,
-                                                          const std::vector<OVAnnotationPtr>& annotations) {
-        (void)manager;
-        (void)annotations;
-    }
-    virtual void annotationManagerDidUnhighlightAnnotations(OVAnnotationManager& manager,
-                                                            const std::vector<OVAnnotationPtr>& annotations) {
-        (void)manager;
-        (void)annotations;
-    }
+    virtual void annotationManagerDidAddAnnotationViews(OVAnnotationManager& /*manager*/,
+                                                        const std::vector<OVAnnotationViewPtr>& /*views*/) {}
+    virtual void annotationManagerDidSelectAnnotationView(OVAnnotationManager& /*manager*/,
+                                                          const OVAnnotationViewPtr& /*view*/) {}
+    virtual void annotationManagerDidDeselectAnnotationView(OVAnnotationManager& /*manager*/,
+                                                            const OVAnnotationViewPtr& /*view*/) {}
+    virtual void annotationManagerDidHighlightAnnotations(OVAnnotationManager& /*manager*/,
+                                                          const std::vector<OVAnnotationPtr>& /*annotations*/) {}
+    virtual void annotationManagerDidUnhighlightAnnotations(OVAnnotationManager& /*manager*/,
+                                                            const std::vector<OVAnnotationPtr>& /*annotations*/) {}
     // Selection of the clustered or deselection of several views; the
     // manager itself never sends these.
-    virtual void annotationManagerDidSelectAnnotationViews(OVAnnotationManager& manager,
-                                                           const std::vector<OVAnnotationViewPtr>& views) {
-        (void)manager;
-        (void)views;
-    }
-    virtual void annotationManagerDidDeselectAnnotationViews(OVAnnotationManager& manager,
-                                                             const std::vector<OVAnnotationViewPtr>& views) {
-        (void)manager;
-        (void)views;
-    }
+    virtual void annotationManagerDidSelectAnnotationViews(OVAnnotationManager& /*manager*/,
+                                                           const std::vector<OVAnnotationViewPtr>& /*views*/) {}
+    virtual void annotationManagerDidDeselectAnnotationViews(OVAnnotationManager& /*manager*/,
+                                                             const std::vector<OVAnnotationViewPtr>& /*views*/) {}
 };

@@ -17,13 +17,11 @@ OVAnnotationView::~OVAnnotationView() = default;
 
 void OVAnnotationView::setAnnotation(OVAnnotationPtr annotation) { annotation_ = std::move(annotation); }
 
-void OVAnnotationView::setSelected(bool selected, bool animated) {
-    (void)animated;
+void OVAnnotationView::setSelected(bool selected, bool /*animated*/) {
     if (selected != selected_) selected_ = selected;
 }
 
-void OVAnnotationView::setDragState(OVAnnotationViewDragState state, bool animated) {
-    (void)animated;
+void OVAnnotationView::setDragState(OVAnnotationViewDragState state, bool /*animated*/) {
     const OVAnnotationViewDragState old = dragState_;
     dragState_ = state;
     if (state == old) return;

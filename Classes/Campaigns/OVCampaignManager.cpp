@@ -287,9 +287,8 @@ bool OVCampaignManager::locationDataManagerDidFetchData(OVLocationDataManager& m
     return true;
 }
 
-void OVCampaignManager::monitoringManager(OVMonitoringManager& manager, const foundation::ErrorPtr& error) {
+void OVCampaignManager::monitoringManager(OVMonitoringManager& /*manager*/, const foundation::ErrorPtr& error) {
     foundation::assertMainThread();
-    (void)manager;
     if (auto delegate = this->delegate()) delegate->campaignManager(*this, error);
 }
 

@@ -16,14 +16,9 @@ public:
 
     // A fresh friends list: after each successful poll while listening, and
     // after each position post whose reply carries the list.
-    virtual void sharingSession(OVSharingSession& session, const std::vector<std::shared_ptr<OVFriend>>& friends) {
-        (void)session;
-        (void)friends;
-    }
+    virtual void sharingSession(OVSharingSession& /*session*/,
+                                const std::vector<std::shared_ptr<OVFriend>>& /*friends*/) {}
     // A failed poll while listening, a failed post, or an error of the
     // region monitoring the session relies on.
-    virtual void sharingSession(OVSharingSession& session, const foundation::ErrorPtr& error) {
-        (void)session;
-        (void)error;
-    }
+    virtual void sharingSession(OVSharingSession& /*session*/, const foundation::ErrorPtr& /*error*/) {}
 };

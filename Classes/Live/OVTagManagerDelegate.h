@@ -13,18 +13,9 @@ public:
     virtual ~OVTagManagerDelegate() = default;
 
     // The tags of an "assets" batch, in the service's order.
-    virtual void tagManagerDidLoadTags(OVTagManager& manager, const std::vector<OVTagPtr>& tags) {
-        (void)manager;
-        (void)tags;
-    }
+    virtual void tagManagerDidLoadTags(OVTagManager& /*manager*/, const std::vector<OVTagPtr>& /*tags*/) {}
     // A tag moved or changed ("asset_update").
-    virtual void tagManagerDidUpdateTag(OVTagManager& manager, const OVTagPtr& tag) {
-        (void)manager;
-        (void)tag;
-    }
+    virtual void tagManagerDidUpdateTag(OVTagManager& /*manager*/, const OVTagPtr& /*tag*/) {}
     // A tag left the stream ("asset_delete").
-    virtual void tagManagerDidRemoveTag(OVTagManager& manager, const OVTagPtr& tag) {
-        (void)manager;
-        (void)tag;
-    }
+    virtual void tagManagerDidRemoveTag(OVTagManager& /*manager*/, const OVTagPtr& /*tag*/) {}
 };

@@ -19,10 +19,7 @@ class OVLocationDataManagerDelegate {
 public:
     virtual ~OVLocationDataManagerDelegate() = default;
     // Optional: false when not implemented.
-    virtual bool locationDataManagerDidFetchData(OVLocationDataManager& manager) {
-        (void)manager;
-        return false;
-    }
+    virtual bool locationDataManagerDidFetchData(OVLocationDataManager& /*manager*/) { return false; }
 };
 
 // Gets one application's client location data and keeps it: from the

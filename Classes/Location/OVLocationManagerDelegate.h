@@ -14,22 +14,14 @@ public:
     virtual ~OVLocationManagerDelegate() = default;
 
     // locationManager:didUpdateToLocation: a new best location.
-    virtual bool locationManager(OVLocationManager& manager, const OVLocationPtr& location) {
-        (void)manager;
-        (void)location;
-        return false;
-    }
+    virtual bool locationManager(OVLocationManager& /*manager*/, const OVLocationPtr& /*location*/) { return false; }
     // locationManager:didFailWithError:
-    virtual bool locationManager(OVLocationManager& manager, const foundation::ErrorPtr& error) {
-        (void)manager;
-        (void)error;
+    virtual bool locationManager(OVLocationManager& /*manager*/, const foundation::ErrorPtr& /*error*/) {
         return false;
     }
     // locationManager:didUpdateHeading: a compass heading, while heading
     // updates are on.
-    virtual bool locationManager(OVLocationManager& manager, const location::HeadingPtr& heading) {
-        (void)manager;
-        (void)heading;
+    virtual bool locationManager(OVLocationManager& /*manager*/, const location::HeadingPtr& /*heading*/) {
         return false;
     }
 };

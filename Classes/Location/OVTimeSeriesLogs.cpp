@@ -25,9 +25,9 @@ std::optional<std::int64_t> OVMinimumRSSIForCampaignTrigger;
 
 namespace {
 
-constexpr double RegionWindow = 30.0;
-constexpr double RSSIWindow = 5.0;
-constexpr double LogWindow = 30.0;
+constexpr double kRegionWindow = 30.0;
+constexpr double kRSSIWindow = 5.0;
+constexpr double kLogWindow = 30.0;
 // Readings at or above this (the platform's 0 for "unknown" included) never count.
 constexpr std::int64_t StrongestCountedRSSI = -20;
 
@@ -52,8 +52,8 @@ void forEachPoint(const OVTimeSeriesPtr& series, Fn&& fn) {
 }
 
 std::size_t secondIndex(double timestamp, double now) {
-    const double second = std::floor(timestamp - now + RegionWindow);
-    return static_cast<std::size_t>(std::clamp(second, 0.0, RegionWindow - 1));
+    const double second = std::floor(timestamp - now + kRegionWindow);
+    return static_cast<std::size_t>(std::clamp(second, 0.0, kRegionWindow - 1));
 }
 
 OVLKLogPtr newLog(int kind, const OVTimeSeriesPtr& series) {
@@ -66,7 +66,7 @@ OVLKLogPtr newLog(int kind, const OVTimeSeriesPtr& series) {
 template <class Point, class Fn>
 void forEachLogPoint(const OVTimeSeriesPtr& series, double time, Fn&& fn) {
     if (time == 0) forEachPoint<Point>(series, fn);
-    else forEachInWindow<Point>(series, time - LogWindow, time, fn);
+    else forEachInWindow<Point>(series, time - kLogWindow, time, fn);
 }
 
 } // namespace
@@ -76,7 +76,7 @@ OVRegionStateForMajorMinor(OVMonitoringKind kind, const std::vector<std::uint32_
                            const OVTimeSeriesPtr& rangingSeries, const OVTimeSeriesPtr& appStateSeries,
                            const OVTimeSeriesPtr& regionEventSeries, double startTime) {
     const double now = uptimeNow();
-    const double start = std::max(startTime, now - RegionWindow);
+    const double start = std::max(startTime, now - kRegionWindow);
     std::map<std::uint32_t, OVRegionMarks> marks;
     for (const auto majorMinor : majorMinors) marks[majorMinor].fill(OVRegionMarkNothing);
     const std::int64_t minimum = OVMinimumRSSIForCampaignTrigger.value_or(std::numeric_limits<std::int64_t>::min());
@@ -149,7 +149,7 @@ std::int64_t OVRSSIForBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries, std
     const double now = uptimeNow();
     std::int64_t sum = 0;
     std::int64_t count = 0;
-    forEachInWindow<OVBeaconReading>(rangingSeries, now - RSSIWindow, now, [&](const OVBeaconReading& reading) {
+    forEachInWindow<OVBeaconReading>(rangingSeries, now - kRSSIWindow, now, [&](const OVBeaconReading& reading) {
         if (reading.majorMinorNumber() != majorMinor) return;
         const std::int64_t rssi = reading.rssi();
         if (rssi >= StrongestCountedRSSI) return;
@@ -166,7 +166,7 @@ std::int64_t OVRSSIForMajorBeaconTimeSeries(const OVTimeSeriesPtr& rangingSeries
         std::int64_t count = 0;
     };
     std::vector<std::pair<std::uint32_t, Sum>> beacons; // in the order first heard
-    forEachInWindow<OVBeaconReading>(rangingSeries, now - RSSIWindow, now, [&](const OVBeaconReading& reading) {
+    forEachInWindow<OVBeaconReading>(rangingSeries, now - kRSSIWindow, now, [&](const OVBeaconReading& reading) {
         const auto majorMinor = reading.majorMinorNumber();
         if (OVUnpackMajor(majorMinor) != major) return;
         const std::int64_t rssi = reading.rssi();

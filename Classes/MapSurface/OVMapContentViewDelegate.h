@@ -20,50 +20,38 @@ public:
     virtual ~OVMapContentViewDelegate() = default;
 
     // The map record arrived (map, no error) or could not be loaded (no map, error).
-    virtual void mapContentViewDidLoadMap(OVMapContentView& view, const OVMapPtr& map,
-                                          const foundation::ErrorPtr& error) {
-        (void)view, (void)map, (void)error;
-    }
+    virtual void mapContentViewDidLoadMap(OVMapContentView& /*view*/, const OVMapPtr& /*map*/,
+                                          const foundation::ErrorPtr& /*error*/) {}
     // The surface is in place (no error) or could not be built (error).
-    virtual void mapContentViewDidLoadSurface(OVMapContentView& view, const foundation::ErrorPtr& error) {
-        (void)view, (void)error;
-    }
+    virtual void mapContentViewDidLoadSurface(OVMapContentView& /*view*/, const foundation::ErrorPtr& /*error*/) {}
     // A tap hit `annotationView`; the answer (none allowed) is what gets selected.
-    virtual OVAnnotationViewPtr mapContentViewWillSelectAnnotationView(OVMapContentView& view,
+    virtual OVAnnotationViewPtr mapContentViewWillSelectAnnotationView(OVMapContentView& /*view*/,
                                                                        const OVAnnotationViewPtr& annotationView) {
-        (void)view;
         return annotationView;
     }
     // A tap that selected no annotation hit `overlay`; the answer (none
     // allowed) takes its place.
-    virtual OVPathOverlayPtr mapContentViewWillTapOverlay(OVMapContentView& view, const OVPathOverlayPtr& overlay) {
-        (void)view;
+    virtual OVPathOverlayPtr mapContentViewWillTapOverlay(OVMapContentView& /*view*/, const OVPathOverlayPtr& overlay) {
         return overlay;
     }
-    virtual void mapContentViewDidTapOverlay(OVMapContentView& view, const OVPathOverlayPtr& overlay) {
-        (void)view, (void)overlay;
-    }
+    virtual void mapContentViewDidTapOverlay(OVMapContentView& /*view*/, const OVPathOverlayPtr& /*overlay*/) {}
     // Every drag-state change of a marker view.
-    virtual void mapContentViewAnnotationViewDidChangeDragState(OVMapContentView& view,
-                                                                const OVAnnotationViewPtr& annotationView,
-                                                                OVAnnotationViewDragState newState,
-                                                                OVAnnotationViewDragState oldState) {
-        (void)view, (void)annotationView, (void)newState, (void)oldState;
-    }
+    virtual void mapContentViewAnnotationViewDidChangeDragState(OVMapContentView& /*view*/,
+                                                                const OVAnnotationViewPtr& /*annotationView*/,
+                                                                OVAnnotationViewDragState /*newState*/,
+                                                                OVAnnotationViewDragState /*oldState*/) {}
     // Before the view scrolls to a route step: the rectangle (map points) to
     // show instead of `rect`, zoomed no further than the scroll view allows.
     // None (the default): `rect` is shown, zoomed no further than map zoom
     // level 21.
-    virtual std::optional<graphics::Rect>
-    mapContentViewWillScrollToRect(OVMapContentView& view, const graphics::Rect& rect, const OVRouteStepPtr& step) {
-        (void)view, (void)rect, (void)step;
+    virtual std::optional<graphics::Rect> mapContentViewWillScrollToRect(OVMapContentView& /*view*/,
+                                                                         const graphics::Rect& /*rect*/,
+                                                                         const OVRouteStepPtr& /*step*/) {
         return std::nullopt;
     }
     // On every scroll, zoom or rotation step (false) and at the end of every
     // programmatic move (whether it was animated).
-    virtual void mapContentViewVisibleMapRectDidChange(OVMapContentView& view, bool animated) {
-        (void)view, (void)animated;
-    }
+    virtual void mapContentViewVisibleMapRectDidChange(OVMapContentView& /*view*/, bool /*animated*/) {}
     // A two-finger long press began.
-    virtual void mapContentViewWasLongDoublePressed(OVMapContentView& view) { (void)view; }
+    virtual void mapContentViewWasLongDoublePressed(OVMapContentView& /*view*/) {}
 };

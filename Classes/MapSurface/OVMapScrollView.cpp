@@ -309,21 +309,16 @@ void OVMapScrollView::snapBackRotation() {
 
 // ---- Inner scroll view
 
-std::shared_ptr<ui::View> OVMapScrollView::viewForZoomingInScrollView(ui::ScrollView& scrollView) {
-    (void)scrollView;
+std::shared_ptr<ui::View> OVMapScrollView::viewForZoomingInScrollView(ui::ScrollView& /*scrollView*/) {
     return contentView_;
 }
 
-void OVMapScrollView::scrollViewDidZoom(ui::ScrollView& scrollView) {
-    (void)scrollView;
+void OVMapScrollView::scrollViewDidZoom(ui::ScrollView& /*scrollView*/) {
     adjustScrollViewContentInset();
     tellDidScroll();
 }
 
-void OVMapScrollView::scrollViewDidScroll(ui::ScrollView& scrollView) {
-    (void)scrollView;
-    tellDidScroll();
-}
+void OVMapScrollView::scrollViewDidScroll(ui::ScrollView& /*scrollView*/) { tellDidScroll(); }
 
 void OVMapScrollView::tellDidScroll() {
     if (const auto delegate = delegate_.lock()) delegate->mapScrollViewDidScroll(*this);
@@ -331,10 +326,8 @@ void OVMapScrollView::tellDidScroll() {
 
 // ---- Gestures
 
-bool OVMapScrollView::gestureRecognizerShouldRecognizeSimultaneouslyWith(ui::GestureRecognizer& recognizer,
-                                                                         ui::GestureRecognizer& other) {
-    (void)recognizer;
-    (void)other;
+bool OVMapScrollView::gestureRecognizerShouldRecognizeSimultaneouslyWith(ui::GestureRecognizer& /*recognizer*/,
+                                                                         ui::GestureRecognizer& /*other*/) {
     return true;
 }
 
@@ -396,9 +389,7 @@ void OVMapScrollView::scrollViewAnimatorDidAnimate(OVMapScrollViewAnimator& anim
     tellDidScroll();
 }
 
-bool OVMapScrollView::animationDidFinish(OVMapScrollViewAnimator& animator, bool animated) {
-    (void)animator;
-    (void)animated;
+bool OVMapScrollView::animationDidFinish(OVMapScrollViewAnimator& /*animator*/, bool /*animated*/) {
     if (const auto delegate = delegate_.lock()) delegate->mapScrollViewDidFinishAnimation(*this, true);
     return true;
 }

@@ -34,16 +34,14 @@ bool OVMapScrollViewAnimator::needsDisplayForKey(const std::string& key) const {
     return ui::Layer::needsDisplayForKey(key);
 }
 
-void OVMapScrollViewAnimator::drawInContext(graphics::Context& context) {
-    (void)context;
+void OVMapScrollViewAnimator::drawInContext(graphics::Context& /*context*/) {
     // Only the animated copy holds the values in between; the model layer
     // holds the targets and reports nothing when a renderer redraws it.
     if (!isPresentationCopy() || !foundation::RunLoop::isMainThread()) return;
     if (const auto delegate = animatorDelegate_.lock()) delegate->scrollViewAnimatorDidAnimate(*this);
 }
 
-void OVMapScrollViewAnimator::animationDidStop(ui::Animation& animation, bool finished) {
-    (void)animation;
+void OVMapScrollViewAnimator::animationDidStop(ui::Animation& /*animation*/, bool finished) {
     if (!finished) return;
     if (const auto delegate = animatorDelegate_.lock()) delegate->animationDidFinish(*this, true);
 }

@@ -9,11 +9,7 @@ public:
 
     // One frame: `animator` (the animated copy) holds the current values of
     // the properties its animating… flags name.
-    virtual void scrollViewAnimatorDidAnimate(OVMapScrollViewAnimator& animator) { (void)animator; }
+    virtual void scrollViewAnimatorDidAnimate(OVMapScrollViewAnimator& /*animator*/) {}
     // The move ran to its end (always `animated` true); false = not implemented.
-    virtual bool animationDidFinish(OVMapScrollViewAnimator& animator, bool animated) {
-        (void)animator;
-        (void)animated;
-        return false;
-    }
+    virtual bool animationDidFinish(OVMapScrollViewAnimator& /*animator*/, bool /*animated*/) { return false; }
 };

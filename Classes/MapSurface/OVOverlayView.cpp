@@ -87,8 +87,4 @@ void OVOverlayView::layoutSubviews() {
     }
 }
 
-ui::ViewPtr OVOverlayView::hitTest(graphics::Point point, const ui::Event* event) {
-    (void)point;
-    (void)event;
-    return nullptr;
-}
+ui::ViewPtr OVOverlayView::hitTest(graphics::Point /*point*/, const ui::Event* /*event*/) { return nullptr; }

@@ -16,15 +16,10 @@ public:
     // view makes a default one (clear colours, width 0). Give each overlay
     // a renderer of its own.
     virtual std::shared_ptr<OVPathRenderer>
-    overlayViewRendererForOverlay(OVOverlayView& view, const std::shared_ptr<OVPathOverlay>& overlay) {
-        (void)view;
-        (void)overlay;
+    overlayViewRendererForOverlay(OVOverlayView& /*view*/, const std::shared_ptr<OVPathOverlay>& /*overlay*/) {
         return nullptr;
     }
     // The renderer's layer is in the view; `renderers` holds that one renderer.
-    virtual void overlayViewDidAddOverlayRenderers(OVOverlayView& view,
-                                                   const std::vector<std::shared_ptr<OVPathRenderer>>& renderers) {
-        (void)view;
-        (void)renderers;
-    }
+    virtual void overlayViewDidAddOverlayRenderers(OVOverlayView& /*view*/,
+                                                   const std::vector<std::shared_ptr<OVPathRenderer>>& /*renderers*/) {}
 };

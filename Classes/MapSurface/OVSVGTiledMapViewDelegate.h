@@ -14,11 +14,8 @@ public:
     // every set-up of the tiles.
     virtual graphics::Size viewportSizeForSVGTiledMapView(OVSVGTiledMapView& view) = 0;
     // Once, after the floor plan arrived and was configured.
-    virtual void SVGTiledMapViewDidLoad(OVSVGTiledMapView& view) { (void)view; }
+    virtual void SVGTiledMapViewDidLoad(OVSVGTiledMapView& /*view*/) {}
     // Once, when no floor plan came: the request's error, or a parse error
     // when the answer was not a readable SVG floor plan.
-    virtual void SVGTiledMapView(OVSVGTiledMapView& view, const foundation::ErrorPtr& error) {
-        (void)view;
-        (void)error;
-    }
+    virtual void SVGTiledMapView(OVSVGTiledMapView& /*view*/, const foundation::ErrorPtr& /*error*/) {}
 };

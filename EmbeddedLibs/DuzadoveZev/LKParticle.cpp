@@ -18,7 +18,7 @@ AdjustmentTable* tableOf(UT_array* adjustments) { return reinterpret_cast<Adjust
 
 UT_array* newTable() {
     auto* table = lk::newZeroed<AdjustmentTable>();
-    utarray_init(&table->entries, &LKBeaconAdjustmentIcd);
+    utarray_init(&table->entries, &kLKBeaconAdjustmentIcd);
     table->references = 1;
     return &table->entries;
 }
@@ -74,8 +74,8 @@ UT_array* copyOptionalArray(const UT_array* source, const UT_icd* icd) {
 
 extern "C" {
 
-const UT_icd LKBeaconAdjustmentIcd = {sizeof(LKBeaconAdjustment), nullptr, nullptr, nullptr};
-const UT_icd LKParticleIcd = {sizeof(LKParticle), particleInit, particleCopy, particleDeinit};
+const UT_icd kLKBeaconAdjustmentIcd = {sizeof(LKBeaconAdjustment), nullptr, nullptr, nullptr};
+const UT_icd kLKParticleIcd = {sizeof(LKParticle), particleInit, particleCopy, particleDeinit};
 
 void LKParticleInit(LKParticle* particle) {
     *particle = LKParticle{};
@@ -164,8 +164,8 @@ void LKMapParticlePairCopy(LKMapParticlePair* destination, const LKMapParticlePa
     std::memset(destination, 0, sizeof *destination);
     destination->map = source->map;
     destination->location = source->location;
-    destination->particles = copyOptionalArray(source->particles, &LKParticleIcd);
-    destination->spare = copyOptionalArray(source->spare, &LKParticleIcd);
+    destination->particles = copyOptionalArray(source->particles, &kLKParticleIcd);
+    destination->spare = copyOptionalArray(source->spare, &kLKParticleIcd);
     destination->beacons = lk::copyArray(source->beacons, &LKBeaconIcd);
     destination->rssi = lk::copyArray(source->rssi, &LKDoubleIcd);
     destination->time = source->time;

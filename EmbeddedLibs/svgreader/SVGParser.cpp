@@ -96,7 +96,7 @@ xmlSAXHandler makeHandler() {
     return handler;
 }
 
-const xmlSAXHandler SAXHandler = makeHandler();
+const xmlSAXHandler kSAXHandler = makeHandler();
 
 void initializeLibxml() {
     // xmlInitParser must not run concurrently the first time.
@@ -206,7 +206,7 @@ bool OV_SVGParser::parseChunks(Context& context) {
             return false;
         }
     }
-    context.parser.reset(xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&SAXHandler), this, nullptr, 0, nullptr));
+    context.parser.reset(xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&kSAXHandler), this, nullptr, 0, nullptr));
     if (!context.parser) {
         handleError("The XML parser could not be created.");
         return false;

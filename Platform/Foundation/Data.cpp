@@ -18,11 +18,11 @@ namespace foundation {
 
 namespace {
 
-constexpr long fileReadNoSuchFileError = 260;
-constexpr long fileReadUnknownError = 256;
-constexpr long fileWriteUnknownError = 512;
+constexpr long kFileReadNoSuchFileError = 260;
+constexpr long kFileReadUnknownError = 256;
+constexpr long kFileWriteUnknownError = 512;
 
-const char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -73,8 +73,8 @@ void syncDirectory(const std::string& directory) {
 }
 
 // What mkostemp puts in place of "XXXXXX" in the temporary file names.
-constexpr std::size_t uniqueSuffixLength = 6;
-constexpr int temporaryAttempts = 8;
+constexpr std::size_t kUniqueSuffixLength = 6;
+constexpr int kTemporaryAttempts = 8;
 
 bool isUniqueSuffixCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -83,19 +83,19 @@ bool isUniqueSuffixCharacter(char c) {
 // The target of a temporary file named ".<target>.XXXXXX", or nullopt when
 // `name` is not of that form.
 std::optional<std::string_view> temporaryTarget(std::string_view name) {
-    if (name.size() < 3 + uniqueSuffixLength || name.front() != '.') return std::nullopt;
-    std::string_view suffix = name.substr(name.size() - uniqueSuffixLength);
-    if (name[name.size() - uniqueSuffixLength - 1] != '.' ||
+    if (name.size() < 3 + kUniqueSuffixLength || name.front() != '.') return std::nullopt;
+    std::string_view suffix = name.substr(name.size() - kUniqueSuffixLength);
+    if (name[name.size() - kUniqueSuffixLength - 1] != '.' ||
         !std::all_of(suffix.begin(), suffix.end(), isUniqueSuffixCharacter))
         return std::nullopt;
-    return name.substr(1, name.size() - uniqueSuffixLength - 2);
+    return name.substr(1, name.size() - kUniqueSuffixLength - 2);
 }
 
 // Creates the temporary file of an atomic write from `pattern` (ending in
 // XXXXXX, replaced by the file's name) and locks it for as long as it is open,
 // so that removeStaleTemporaries leaves it alone. -1 with errno on failure.
 int createLockedTemporary(std::string& pattern) {
-    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         std::string name = pattern;
         int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) return -1;
@@ -146,18 +146,18 @@ std::string Data::base64EncodedString() const {
     std::size_t i = 0;
     for (; i + 3 <= bytes_.size(); i += 3) {
         std::uint32_t group = (bytes_[i] << 16) | (bytes_[i + 1] << 8) | bytes_[i + 2];
-        out += base64Alphabet[(group >> 18) & 63];
-        out += base64Alphabet[(group >> 12) & 63];
-        out += base64Alphabet[(group >> 6) & 63];
-        out += base64Alphabet[group & 63];
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += kBase64Alphabet[(group >> 6) & 63];
+        out += kBase64Alphabet[group & 63];
     }
     std::size_t rest = bytes_.size() - i;
     if (rest > 0) {
         std::uint32_t group = bytes_[i] << 16;
         if (rest == 2) group |= bytes_[i + 1] << 8;
-        out += base64Alphabet[(group >> 18) & 63];
-        out += base64Alphabet[(group >> 12) & 63];
-        out += rest == 2 ? base64Alphabet[(group >> 6) & 63] : '=';
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=';
         out += '=';
     }
     return out;
@@ -203,11 +203,11 @@ std::optional<Data> Data::contentsOfFile(const std::string& path, ErrorPtr* erro
     if (fd < 0) {
         int code = errno;
         if (code == ENOENT || code == ENOTDIR) {
-            setFileError(error, fileReadNoSuchFileError, path,
+            setFileError(error, kFileReadNoSuchFileError, path,
                          "The file " + quotedPath(path) + " couldn\u2019t be opened because there is no such file.",
                          code);
         } else {
-            setFileError(error, fileReadUnknownError, path,
+            setFileError(error, kFileReadUnknownError, path,
                          "The file " + quotedPath(path) + " couldn\u2019t be opened: " + std::strerror(code) + ".",
                          code);
         }
@@ -224,7 +224,7 @@ std::optional<Data> Data::contentsOfFile(const std::string& path, ErrorPtr* erro
             if (errno == EINTR) continue;
             int code = errno;
             ::close(fd);
-            setFileError(error, fileReadUnknownError, path,
+            setFileError(error, kFileReadUnknownError, path,
                          "The file " + quotedPath(path) + " couldn\u2019t be read: " + std::strerror(code) + ".", code);
             return std::nullopt;
         }
@@ -236,7 +236,7 @@ std::optional<Data> Data::contentsOfFile(const std::string& path, ErrorPtr* erro
 
 bool Data::writeToFile(const std::string& path, bool atomically, ErrorPtr* error) const {
     auto fail = [&](int code) {
-        setFileError(error, fileWriteUnknownError, path,
+        setFileError(error, kFileWriteUnknownError, path,
                      "The file " + quotedPath(path) + " couldn\u2019t be saved: " + std::strerror(code) + ".", code);
         return false;
     };

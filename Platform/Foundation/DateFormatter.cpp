@@ -12,7 +12,7 @@ namespace foundation {
 namespace {
 
 constexpr std::int64_t secondsPerDay = 86400;
-constexpr double largestSeconds = 3.2e13; // about a million years
+constexpr double kLargestSeconds = 3.2e13; // about a million years
 
 const char* const monthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};

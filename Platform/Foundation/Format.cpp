@@ -14,7 +14,7 @@ namespace {
 
 // A runtime format must not be able to make one conversion allocate without
 // bound, so larger widths and precisions make the conversion malformed.
-constexpr int maximumFieldSize = 4096;
+constexpr int kMaximumFieldSize = 4096;
 
 // Flags, width, precision and length modifier of one conversion.
 struct Field {

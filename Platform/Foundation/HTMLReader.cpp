@@ -19,9 +19,9 @@ using Attributes = AttributedString::Attributes;
 
 // libxml2 drops what is nested deeper than 256 elements; this bound keeps
 // the recursion safe whatever the parser lets through.
-constexpr int maximumDepth = 1024;
+constexpr int kMaximumDepth = 1024;
 
-const std::string_view replacementCharacter = "\xEF\xBF\xBD";
+const std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 enum class Role { Inline, Block, ListItem, Cell, LineBreak, Hidden };
 
@@ -54,7 +54,7 @@ std::string wellFormedUTF8(std::string_view text) {
         // (A NUL would end the document too.)
         std::size_t length = text[i] == '\0' ? 0 : foundation::utf8SequenceLength(text, i);
         if (length == 0) {
-            result += replacementCharacter;
+            result += kReplacementCharacter;
             ++i;
         } else {
             result.append(text, i, length);
@@ -165,7 +165,7 @@ void collect(const xmlNode* node, const Attributes& inherited, int depth, TextCo
         if (role == Role::Block) collector.blockBoundary();
         if (role == Role::ListItem) collector.bullet(attributes);
         if (role == Role::Cell) collector.space(inherited);
-        if (depth < maximumDepth) collect(node->children, attributes, depth + 1, collector);
+        if (depth < kMaximumDepth) collect(node->children, attributes, depth + 1, collector);
         if (role == Role::Block || role == Role::ListItem) collector.blockBoundary();
     }
 }
@@ -178,8 +178,7 @@ struct DocumentDeleter {
 
 std::optional<AttributedString> HTMLReader::attributedStringFromHTML(std::string_view html) {
     if (html.size() > maximumInputLength) return std::nullopt;
-    static const bool parserReady = (xmlInitParser(), true);
-    (void)parserReady;
+    [[maybe_unused]] static const bool parserReady = (xmlInitParser(), true);
 
     // The input is UTF-8 whatever a <meta charset> in it claims.
     std::string input = wellFormedUTF8(html);

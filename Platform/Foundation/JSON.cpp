@@ -15,9 +15,9 @@ namespace {
 
 // The parser itself is iterative, but serializing and describing a value
 // recurse, so untrusted text may not nest deeper than this.
-constexpr int maximumDepth = maximumJSONDepth;
+constexpr int kMaximumDepth = maximumJSONDepth;
 
-constexpr long invalidJSONCode = 3840;
+constexpr long kInvalidJSONCode = 3840;
 
 bool nestedTooDeeply(std::string_view text) {
     int depth = 0;
@@ -30,7 +30,7 @@ bool nestedTooDeeply(std::string_view text) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > maximumDepth) return true;
+            if (++depth > kMaximumDepth) return true;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }
@@ -40,7 +40,7 @@ bool nestedTooDeeply(std::string_view text) {
 
 std::nullopt_t failParsing(ErrorPtr* error, const std::string& problem) {
     if (error) {
-        *error = Error::make(CocoaErrorDomain, invalidJSONCode,
+        *error = Error::make(CocoaErrorDomain, kInvalidJSONCode,
                              JSON{{LocalizedDescriptionKey,
                                    "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
                                   {"NSDebugDescription", problem}});
@@ -170,8 +170,8 @@ std::optional<std::string> jsonRoundTripProblem(const JSON& value, int enclosing
     switch (value.type()) {
     case JSON::value_t::object:
     case JSON::value_t::array:
-        if (enclosingLevels >= maximumDepth)
-            return "it is nested deeper than " + std::to_string(maximumDepth) + " levels";
+        if (enclosingLevels >= kMaximumDepth)
+            return "it is nested deeper than " + std::to_string(kMaximumDepth) + " levels";
         for (auto element = value.begin(); element != value.end(); ++element) {
             if (value.is_object() && !isValidUTF8(element.key())) return "it holds a key that is not UTF-8";
             if (auto problem = jsonRoundTripProblem(*element, enclosingLevels + 1)) return problem;
@@ -195,7 +195,7 @@ std::optional<JSON> parseJSON(const Data& data, ErrorPtr* error) {
 
 std::optional<JSON> parseJSON(std::string_view text, ErrorPtr* error) {
     if (nestedTooDeeply(text))
-        return failParsing(error, "JSON text is nested deeper than " + std::to_string(maximumDepth) + " levels.");
+        return failParsing(error, "JSON text is nested deeper than " + std::to_string(kMaximumDepth) + " levels.");
     try {
         return JSON::parse(text.begin(), text.end());
     } catch (const JSON::exception& e) {

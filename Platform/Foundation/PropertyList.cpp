@@ -17,7 +17,7 @@ namespace foundation {
 
 namespace {
 
-constexpr long invalidPropertyListCode = 3840;
+constexpr long kInvalidPropertyListCode = 3840;
 
 // Raised anywhere in the reader, turned into an error at its entry point.
 struct Malformed {
@@ -28,15 +28,14 @@ struct Malformed {
 
 ErrorPtr makeError(const std::string& why) {
     return Error::make(
-        CocoaErrorDomain, invalidPropertyListCode,
+        CocoaErrorDomain, kInvalidPropertyListCode,
         JSON{{LocalizedDescriptionKey, "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
              {"NSDebugDescription", why}});
 }
 
 void initializeLibxml() {
     // xmlInitParser is not safe to call concurrently the first time.
-    static const bool initialized = (xmlInitParser(), true);
-    (void)initialized;
+    [[maybe_unused]] static const bool initialized = (xmlInitParser(), true);
 }
 
 struct ContextDeleter {

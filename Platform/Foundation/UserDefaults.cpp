@@ -29,7 +29,7 @@ namespace foundation {
 
 namespace {
 
-constexpr double saveDelaySeconds = 1.0;
+constexpr double kSaveDelaySeconds = 1.0;
 constexpr const char* dataTag = "$data";
 
 std::string parentDirectory(const std::string& path) {
@@ -247,7 +247,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         dirty = true;
         if (saveScheduled) return;
         saveScheduled = true;
-        queue->asyncAfter(saveDelaySeconds, [weakState = weak_from_this()] {
+        queue->asyncAfter(kSaveDelaySeconds, [weakState = weak_from_this()] {
             auto state = weakState.lock();
             if (!state) return;
             {

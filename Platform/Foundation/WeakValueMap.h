@@ -33,7 +33,7 @@ public:
         // only ever grows stays proportional to its live entries.
         if (entries_.size() >= compactionThreshold_) {
             compactLocked();
-            compactionThreshold_ = std::max(MinimumCompactionThreshold, 2 * entries_.size());
+            compactionThreshold_ = std::max(kMinimumCompactionThreshold, 2 * entries_.size());
         }
     }
 
@@ -91,7 +91,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t MinimumCompactionThreshold = 16;
+    static constexpr std::size_t kMinimumCompactionThreshold = 16;
 
     void compactLocked() const REQUIRES(mutex_) {
         std::erase_if(entries_, [](const auto& entry) { return entry.second.expired(); });
@@ -101,7 +101,7 @@ private:
     mutable Mutex mutex_;
     // Reads drop dead entries too, hence mutable.
     mutable std::map<K, std::weak_ptr<V>> entries_ GUARDED_BY(mutex_);
-    std::size_t compactionThreshold_ GUARDED_BY(mutex_) = MinimumCompactionThreshold;
+    std::size_t compactionThreshold_ GUARDED_BY(mutex_) = kMinimumCompactionThreshold;
 };
 
 } // namespace foundation

@@ -27,8 +27,8 @@ const char* const installedFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
 };
 
-constexpr long fileReadNoSuchFileError = 260;
-constexpr long fileReadCorruptFileError = 259;
+constexpr long kFileReadNoSuchFileError = 260;
+constexpr long kFileReadCorruptFileError = 259;
 
 struct Registry {
     // Guards: the contents of config and fontMap, generation. Held through
@@ -97,12 +97,12 @@ std::vector<std::string> FontRegistry::registerFontFile(const std::string& path,
     };
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return fail(fileReadNoSuchFileError, "The font file \u201c" + path + "\u201d does not exist.");
+        return fail(kFileReadNoSuchFileError, "The font file \u201c" + path + "\u201d does not exist.");
     auto families = familiesOfFile(r.config, path);
     if (!families.empty()) return families;
     FcConfigAppFontAddFile(r.config, reinterpret_cast<const FcChar8*>(path.c_str()));
     families = familiesOfFile(r.config, path);
-    if (families.empty()) return fail(fileReadCorruptFileError, "The file \u201c" + path + "\u201d is no font.");
+    if (families.empty()) return fail(kFileReadCorruptFileError, "The file \u201c" + path + "\u201d is no font.");
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(r.fontMap));
     ++r.generation;
     return families;

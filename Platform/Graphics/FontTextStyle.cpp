@@ -7,10 +7,10 @@ namespace graphics {
 
 namespace {
 
-constexpr std::size_t categoryCount = 12;
+constexpr std::size_t kCategoryCount = 12;
 
 // Point sizes per category, ExtraSmall to AccessibilityExtraExtraExtraLarge.
-using SizeRow = std::array<double, categoryCount>;
+using SizeRow = std::array<double, kCategoryCount>;
 
 const SizeRow& sizeRow(FontTextStyle style) {
     static const SizeRow largeTitle{31, 32, 33, 34, 36, 38, 40, 44, 48, 52, 56, 60};
@@ -43,7 +43,7 @@ const SizeRow& sizeRow(FontTextStyle style) {
 
 double pointSizeForTextStyle(FontTextStyle style, ContentSizeCategory category) {
     auto index = static_cast<std::size_t>(category);
-    return sizeRow(style)[index < categoryCount ? index : static_cast<std::size_t>(ContentSizeCategory::Large)];
+    return sizeRow(style)[index < kCategoryCount ? index : static_cast<std::size_t>(ContentSizeCategory::Large)];
 }
 
 bool isAccessibilityCategory(ContentSizeCategory category) {

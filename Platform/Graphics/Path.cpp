@@ -8,10 +8,10 @@ namespace graphics {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 // Largest distance between a flattened curve and the true curve, in path units.
-constexpr double flatness = 1e-3;
-constexpr int maxFlatteningSteps = 4096;
+constexpr double kFlatness = 1e-3;
+constexpr int kMaxFlatteningSteps = 4096;
 
 Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
@@ -71,7 +71,7 @@ struct WindingCounter {
             edge(start, end);
             return;
         }
-        int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(bend / flatness))), 1, maxFlatteningSteps);
+        int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(bend / kFlatness))), 1, kMaxFlatteningSteps);
         Point previous = start;
         for (int i = 1; i <= steps; ++i) {
             Point next = i == steps ? end : at(static_cast<double>(i) / steps);
@@ -159,7 +159,7 @@ void Path::lineToUnlessThere(Point point) {
 // keeps the radial error below 0.03 % for a quarter turn.
 void Path::appendArcSegments(Point center, double rx, double ry, double startAngle, double sweep) {
     if (sweep == 0) return;
-    int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (pi / 2) - 1e-9)));
+    int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
     double step = sweep / segments;
     double k = 4.0 / 3.0 * std::tan(step / 4);
     for (int i = 0; i < segments; ++i) {
@@ -176,11 +176,11 @@ void Path::addArc(Point center, double radius, double startAngle, double endAngl
     if (!(radius >= 0)) return;
     double sweep = endAngle - startAngle;
     if (clockwise) {
-        if (sweep < 0) sweep = std::fmod(sweep, 2 * pi) + 2 * pi;
-        sweep = std::min(sweep, 2 * pi);
+        if (sweep < 0) sweep = std::fmod(sweep, 2 * kPi) + 2 * kPi;
+        sweep = std::min(sweep, 2 * kPi);
     } else {
-        if (sweep > 0) sweep = std::fmod(sweep, 2 * pi) - 2 * pi;
-        sweep = std::max(sweep, -2 * pi);
+        if (sweep > 0) sweep = std::fmod(sweep, 2 * kPi) - 2 * kPi;
+        sweep = std::max(sweep, -2 * kPi);
     }
     lineToUnlessThere({center.x + radius * std::cos(startAngle), center.y + radius * std::sin(startAngle)});
     appendArcSegments(center, radius, radius, startAngle, sweep);
@@ -211,7 +211,7 @@ void Path::addArcToPoint(Point tangent1, Point tangent2, double radius) {
     lineToUnlessThere(start);
     // Travelling in along -u1 and out along u2, a left turn in these
     // coordinates (cross of u1 and u2 negative) means increasing angles.
-    double sweep = (cross < 0 ? 1 : -1) * (pi - theta);
+    double sweep = (cross < 0 ? 1 : -1) * (kPi - theta);
     appendArcSegments(center, radius, radius, std::atan2(start.y - center.y, start.x - center.x), sweep);
 }
 
@@ -227,7 +227,7 @@ void Path::addRect(const Rect& rect) {
 void Path::addEllipseInRect(const Rect& rect) {
     if (rect.isNull()) return;
     moveTo({rect.maxX(), rect.midY()});
-    appendArcSegments(rect.center(), rect.width() / 2, rect.height() / 2, 0, 2 * pi);
+    appendArcSegments(rect.center(), rect.width() / 2, rect.height() / 2, 0, 2 * kPi);
     closeSubpath();
 }
 
@@ -241,13 +241,13 @@ void Path::addRoundedRect(const Rect& rect, double cornerWidth, double cornerHei
     double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
     moveTo({x0 + rx, y0});
     lineToUnlessThere({x1 - rx, y0});
-    appendArcSegments({x1 - rx, y0 + ry}, rx, ry, -pi / 2, pi / 2);
+    appendArcSegments({x1 - rx, y0 + ry}, rx, ry, -kPi / 2, kPi / 2);
     lineToUnlessThere({x1, y1 - ry});
-    appendArcSegments({x1 - rx, y1 - ry}, rx, ry, 0, pi / 2);
+    appendArcSegments({x1 - rx, y1 - ry}, rx, ry, 0, kPi / 2);
     lineToUnlessThere({x0 + rx, y1});
-    appendArcSegments({x0 + rx, y1 - ry}, rx, ry, pi / 2, pi / 2);
+    appendArcSegments({x0 + rx, y1 - ry}, rx, ry, kPi / 2, kPi / 2);
     lineToUnlessThere({x0, y0 + ry});
-    appendArcSegments({x0 + rx, y0 + ry}, rx, ry, pi, pi / 2);
+    appendArcSegments({x0 + rx, y0 + ry}, rx, ry, kPi, kPi / 2);
     closeSubpath();
 }
 

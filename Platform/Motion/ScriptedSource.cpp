@@ -8,7 +8,7 @@ namespace {
 
 // How long before its time a reading takes effect: sampling times computed
 // as start + k * interval may land a rounding error before the reading's.
-constexpr double LeadTime = 1e-6;
+constexpr double kLeadTime = 1e-6;
 
 } // namespace
 
@@ -20,6 +20,6 @@ void ScriptedSource::addSample(double time, const DeviceMotion& motion) {
     replay_.add(time, [motion] { Environment::shared()->setDeviceMotion(motion); });
 }
 
-void ScriptedSource::start() { replay_.start(LeadTime); }
+void ScriptedSource::start() { replay_.start(kLeadTime); }
 
 } // namespace motion

@@ -19,9 +19,9 @@ namespace net {
 
 namespace {
 
-constexpr double ConnectivityRetryDelay = 2.0;
+constexpr double kConnectivityRetryDelay = 2.0;
 // A transfer slower than this for a whole request time-out has stalled.
-constexpr double MinimumBytesPerSecond = 1.0;
+constexpr double kMinimumBytesPerSecond = 1.0;
 
 bool isConnectivityError(long code) {
     return code == URLErrorCannotFindHost || code == URLErrorCannotConnectToHost ||
@@ -439,7 +439,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         const double interval = record.requestTimeout;
         if (now >= record.lastActivity + interval) return true;
         if (now < record.windowStart + interval) return false;
-        if (static_cast<double>(record.windowBytes) < interval * MinimumBytesPerSecond) return true;
+        if (static_cast<double>(record.windowBytes) < interval * kMinimumBytesPerSecond) return true;
         record.windowStart = now;
         record.windowBytes = 0;
         return false;
@@ -702,7 +702,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         const std::uint64_t step = ++record->step;
         std::weak_ptr<Engine> weak = weak_from_this();
         record->retryAlarm = record->clock->scheduleAlarm(
-            record->clock->uptime() + ConnectivityRetryDelay,
+            record->clock->uptime() + kConnectivityRetryDelay,
             [weak, id = record->id(), step] { postTo(weak, [id, step](Engine& engine) { engine.retry(id, step); }); });
         if (!std::exchange(record->reportedWaiting, true)) {
             enqueue(record->task, [task = record->task](URLSession& owner, URLSessionDelegate& target) {

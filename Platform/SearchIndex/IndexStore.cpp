@@ -18,7 +18,7 @@ namespace searchindex {
 namespace {
 
 // At most this many words of the user's text take part in a search.
-constexpr std::size_t MaximumSearchTokens = 32;
+constexpr std::size_t kMaximumSearchTokens = 32;
 
 constexpr const char* Schema = R"sql(
 BEGIN IMMEDIATE;
@@ -165,7 +165,7 @@ std::string matchExpression(std::string_view text) {
     std::string expression;
     std::size_t tokens = 0;
     std::size_t i = 0;
-    while (tokens < MaximumSearchTokens) {
+    while (tokens < kMaximumSearchTokens) {
         while (i < text.size() && isSpace(text[i])) ++i;
         if (i == text.size()) break;
         if (!expression.empty()) expression += ' ';

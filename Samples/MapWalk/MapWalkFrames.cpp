@@ -162,13 +162,9 @@ OVRoutePtr MapWalkFrames::requestRoute(graphics::Point from, graphics::Point to)
     return route;
 }
 
-void MapWalkFrames::walkWillDeliverRanging(double walkTime, std::vector<location::BeaconPtr>& heard) {
-    (void)walkTime;
-    (void)heard;
-}
+void MapWalkFrames::walkWillDeliverRanging(double /*walkTime*/, std::vector<location::BeaconPtr>& /*heard*/) {}
 
-void MapWalkFrames::walkDidMakeFix(double walkTime, const OVLocationPtr& location) {
-    (void)walkTime;
+void MapWalkFrames::walkDidMakeFix(double /*walkTime*/, const OVLocationPtr& location) {
     if (!location || !location->mapKey() || !location->mapKey()->isEqualToKey(mapKey_)) return;
     ++summary_.fixesShown;
     user_->setLocation(location);

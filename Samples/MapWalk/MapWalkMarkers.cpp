@@ -6,15 +6,13 @@
 
 #include <memory>
 
-OVAnnotationViewPtr MapWalkMarkers::annotationManagerViewForAnnotation(OVAnnotationManager& manager,
+OVAnnotationViewPtr MapWalkMarkers::annotationManagerViewForAnnotation(OVAnnotationManager& /*manager*/,
                                                                        const OVAnnotationPtr& annotation) {
-    (void)manager;
     if (std::dynamic_pointer_cast<OVUserLocation>(annotation))
         return std::make_shared<OVUserAnnotationView>(annotation, "OVUserLocation");
     return std::make_shared<OVPlacemarkAnnotationView>(annotation, "OVPlacemark");
 }
 
-bool MapWalkMarkers::annotationManagerShouldClusterHighlightedAnnotations(OVAnnotationManager& manager) {
-    (void)manager;
+bool MapWalkMarkers::annotationManagerShouldClusterHighlightedAnnotations(OVAnnotationManager& /*manager*/) {
     return false;
 }

@@ -20,10 +20,7 @@ public:
     // called once per motion sample.
     virtual void walkDidReach(double walkTime) = 0;
     // The beacon location provider made `location` at `walkTime`.
-    virtual void walkDidMakeFix(double walkTime, const OVLocationPtr& location) {
-        (void)walkTime;
-        (void)location;
-    }
+    virtual void walkDidMakeFix(double /*walkTime*/, const OVLocationPtr& /*location*/) {}
 };
 
 } // namespace samples

@@ -94,11 +94,10 @@ std::size_t checkLayer(const OV_SVGElement& element, const ui::Layer& layer, gra
 } // namespace
 
 ORVANE_FUZZ_TARGET(SVGReader) {
-    static const bool quiet = [] {
+    [[maybe_unused]] static const bool quiet = [] {
         SVGLog::install(std::make_shared<SilentLog>());
         return true;
     }();
-    (void)quiet;
     std::shared_ptr<OV_SVGDocument> document;
     try {
         document = OV_SVGDocument::documentWithData(foundation::Data(data, size));

@@ -176,11 +176,10 @@ const Reader* chosenReader() {
 } // namespace
 
 ORVANE_FUZZ_TARGET(SVGValues) {
-    static const bool quiet = [] {
+    [[maybe_unused]] static const bool quiet = [] {
         SVGLog::install(std::make_shared<SilentLog>());
         return true;
     }();
-    (void)quiet;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (const Reader* reader = chosenReader()) {
         reader->fuzz(text);

@@ -20,7 +20,7 @@ public:
     virtual std::optional<graphics::Color> backgroundColor() const = 0;
 
     // Takes the colours of `source`; sources that keep fixed colours ignore it.
-    virtual void applyTheme(const OVDThemeSource& source) { (void)source; }
+    virtual void applyTheme(const OVDThemeSource& /*source*/) {}
 
 protected:
     OVDThemeSource() = default;

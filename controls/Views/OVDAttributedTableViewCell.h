@@ -13,10 +13,7 @@ class OVDAttributedTableViewCellDelegate {
 public:
     virtual ~OVDAttributedTableViewCellDelegate() = default;
     // false: not implemented.
-    virtual bool didTapAddressURL(const std::string& url) {
-        (void)url;
-        return false;
-    }
+    virtual bool didTapAddressURL(const std::string& /*url*/) { return false; }
 };
 
 // A cell that shows attributed text, 14 points from its top and bottom

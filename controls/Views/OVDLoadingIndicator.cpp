@@ -123,9 +123,7 @@ void OVDLoadingIndicator::shuffle() {
     square->addAnimation(animation, kStepKey);
 }
 
-void OVDLoadingIndicator::animationDidStop(ui::Animation& animation, bool finished) {
-    (void)animation;
-    (void)finished;
+void OVDLoadingIndicator::animationDidStop(ui::Animation& /*animation*/, bool /*finished*/) {
     stepInFlight_ = false;
     nextSquare_ = (nextSquare_ + 1) % squares_.size();
     nextPos_ = (nextPos_ + 1) % positions_.size();

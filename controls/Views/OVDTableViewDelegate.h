@@ -11,13 +11,7 @@ class OVDTableView;
 class OVDTableViewDelegate : public ui::TableViewDelegate {
 public:
     // false: not implemented.
-    virtual bool tableViewRetryButtonTapped(OVDTableView& tableView) {
-        (void)tableView;
-        return false;
-    }
+    virtual bool tableViewRetryButtonTapped(OVDTableView& /*tableView*/) { return false; }
     // nullopt: not implemented.
-    virtual std::optional<bool> tableViewIsEmpty(OVDTableView& tableView) {
-        (void)tableView;
-        return std::nullopt;
-    }
+    virtual std::optional<bool> tableViewIsEmpty(OVDTableView& /*tableView*/) { return std::nullopt; }
 };

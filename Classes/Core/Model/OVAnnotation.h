@@ -40,15 +40,11 @@ public:
     // thread that moves the point (the main thread). An annotation whose
     // point can change must override this; the default suits annotations
     // that never move and registers nothing.
-    [[nodiscard]] virtual foundation::Observation observePoint(PointObserver observer) {
-        (void)observer;
-        return {};
-    }
+    [[nodiscard]] virtual foundation::Observation observePoint(PointObserver /*observer*/) { return {}; }
 
     // Display priority: greater when this annotation ranks above `other`.
     // nullopt: the annotation has no display priority.
-    virtual std::optional<std::weak_ordering> compareDisplayPriority(const OVAnnotation& other) const {
-        (void)other;
+    virtual std::optional<std::weak_ordering> compareDisplayPriority(const OVAnnotation& /*other*/) const {
         return std::nullopt;
     }
     // The outer nullopt: title not implemented; the inner one: no title.
@@ -66,23 +62,16 @@ public:
     // The enlarged-marker state that the layer sets; nullopt / false: the
     // annotation has no enlarged marker.
     virtual std::optional<bool> isInflated() const { return std::nullopt; }
-    virtual bool setIsInflated(bool inflated) {
-        (void)inflated;
-        return false;
-    }
+    virtual bool setIsInflated(bool /*inflated*/) { return false; }
 
     // System-search records of the annotation; none when not offered.
     virtual std::shared_ptr<foundation::UserActivity> userActivity() const { return nullptr; }
     virtual std::shared_ptr<searchindex::SearchableItemAttributeSet> attributeSet() const { return nullptr; }
-    virtual bool setAttributeSet(std::shared_ptr<searchindex::SearchableItemAttributeSet> attributeSet) {
-        (void)attributeSet;
+    virtual bool setAttributeSet(std::shared_ptr<searchindex::SearchableItemAttributeSet> /*attributeSet*/) {
         return false;
     }
     virtual std::shared_ptr<searchindex::SearchableItem> searchItem() const { return nullptr; }
-    virtual bool setSearchItem(std::shared_ptr<searchindex::SearchableItem> searchItem) {
-        (void)searchItem;
-        return false;
-    }
+    virtual bool setSearchItem(std::shared_ptr<searchindex::SearchableItem> /*searchItem*/) { return false; }
 
 protected:
     OVAnnotation() = default;

@@ -54,9 +54,7 @@ double lenientDouble(std::string_view text) {
         ++start;
     }
     double value = 0;
-    auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-    (void)end;
-    if (error != std::errc()) return 0;
+    if (std::from_chars(text.data() + start, text.data() + text.size(), value).ec != std::errc()) return 0;
     return negative ? -value : value;
 }
 

@@ -77,10 +77,7 @@ double Animation::pacedProgress(double progress) const {
     return timingFunction_ ? timingFunction_->solve(progress) : progress;
 }
 
-void Animation::prepareForAction(Layer& layer, const std::string& key, const AnimatableValue& previousValue) {
-    (void)layer;
-    (void)key;
-    (void)previousValue;
-}
+void Animation::prepareForAction(Layer& /*layer*/, const std::string& /*key*/,
+                                 const AnimatableValue& /*previousValue*/) {}
 
 } // namespace ui

@@ -10,14 +10,11 @@ public:
     virtual ~AnimationDelegate() = default;
 
     // The animation's begin time has come.
-    virtual void animationDidStart(Animation& animation) { (void)animation; }
+    virtual void animationDidStart(Animation& /*animation*/) {}
     // The animation has stopped: `finished` when it ran to the end of its
     // active duration, false when it was removed or replaced before that
     // (or its layer went away).
-    virtual void animationDidStop(Animation& animation, bool finished) {
-        (void)animation;
-        (void)finished;
-    }
+    virtual void animationDidStop(Animation& /*animation*/, bool /*finished*/) {}
 };
 
 } // namespace ui

@@ -21,7 +21,7 @@ namespace {
 
 // Begin and end times count as reached this close before them, so that a
 // clock advanced by sums of decimal steps does not miss them by a rounding.
-constexpr double timeTolerance = 1e-9;
+constexpr double kTimeTolerance = 1e-9;
 
 // The keys of the platform's layer kinds that animate implicitly.
 bool isImplicitlyAnimatableKey(const std::string& key) {
@@ -207,14 +207,14 @@ void DefaultAnimationEngine::tick() {
     drawFrames();
 
     for (auto& record : records_) {
-        if (record.stopped || record.started || now < record.begin - timeTolerance) continue;
+        if (record.stopped || record.started || now < record.begin - kTimeTolerance) continue;
         record.started = true;
         notes.push_back([animation = record.animation] {
             if (const auto delegate = animation->delegate().lock()) delegate->animationDidStart(*animation);
         });
     }
     std::erase_if(records_, [&](Record& record) {
-        if (record.stopped || now < record.end - timeTolerance) return false;
+        if (record.stopped || now < record.end - kTimeTolerance) return false;
         stop(record, true, notes);
         if (!record.animation->isRemovedOnCompletion()) return false;
         if (const auto layer = record.layer.lock()) layer->detachAnimation(record.key);
@@ -243,8 +243,8 @@ void DefaultAnimationEngine::scheduleNextWake(double now) {
     for (const auto& record : records_) {
         if (record.stopped) continue;
         next = std::min(next, now + frameInterval);
-        if (!record.started) next = std::min(next, record.begin - timeTolerance);
-        next = std::min(next, record.end - timeTolerance);
+        if (!record.started) next = std::min(next, record.begin - kTimeTolerance);
+        next = std::min(next, record.end - kTimeTolerance);
     }
     if (next == std::numeric_limits<double>::infinity()) return;
     scheduleWake(std::max(next, now));

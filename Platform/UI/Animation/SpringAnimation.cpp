@@ -7,8 +7,8 @@ namespace ui {
 
 namespace {
 
-constexpr double settledDistance = 0.001;
-constexpr double longestSettling = 60;
+constexpr double kSettledDistance = 0.001;
+constexpr double kLongestSettling = 60;
 
 } // namespace
 
@@ -49,14 +49,11 @@ double SpringAnimation::settlingDuration() const {
     // settled distance from rest.
     constexpr double step = 0.001;
     double lastUnsettled = 0;
-    for (double t = 0; t <= longestSettling; t += step)
+    for (double t = 0; t <= kLongestSettling; t += step)
         if (std::abs(1 - positionAt(t)) > settledDistance) lastUnsettled = t;
-    return std::min(lastUnsettled + step, longestSettling);
+    return std::min(lastUnsettled + step, kLongestSettling);
 }
 
-double SpringAnimation::fractionAt(double time, double duration) const {
-    (void)duration;
-    return positionAt(time);
-}
+double SpringAnimation::fractionAt(double time, double /*duration*/) const { return positionAt(time); }
 
 } // namespace ui

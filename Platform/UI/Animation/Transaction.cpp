@@ -11,7 +11,7 @@ namespace ui {
 
 namespace {
 
-constexpr double defaultDuration = 0.25;
+constexpr double kDefaultDuration = 0.25;
 
 struct Frame {
     std::optional<double> duration;
@@ -51,11 +51,10 @@ void commitImplicitTransaction() {
 // transaction of this run-loop turn.
 Frame& frameToChange() {
     if (frames().empty()) {
-        static const bool observing = [] {
+        [[maybe_unused]] static const bool observing = [] {
             foundation::RunLoop::main().addTurnObserver(commitImplicitTransaction);
             return true;
         }();
-        (void)observing;
         pushFrame(true);
     }
     return frames().back();
@@ -84,7 +83,7 @@ void Transaction::commit() {
     popFrame();
 }
 
-double Transaction::animationDuration() { return lookUp(&Frame::duration).value_or(defaultDuration); }
+double Transaction::animationDuration() { return lookUp(&Frame::duration).value_or(kDefaultDuration); }
 
 void Transaction::setAnimationDuration(double duration) {
     foundation::assertMainThread();

@@ -310,9 +310,7 @@ void ViewAnimation::captured(Capture& capture, CapturedAnimation animation) {
     capture.animations_.push_back(std::move(animation));
 }
 
-ActionPtr ViewAnimation::actionForView(View& view, Layer& layer, const std::string& key) {
-    (void)view;
-    (void)layer;
+ActionPtr ViewAnimation::actionForView(View& /*view*/, Layer& /*layer*/, const std::string& key) {
     if (blocks().empty() || !blocks().back().animating || !isViewAnimatableKey(key)) return nullptr;
     return std::make_shared<BlockAction>(blocks().back());
 }

@@ -56,9 +56,8 @@ ViewControllerPtr NavigationController::visibleViewController() const {
     return topViewController();
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+void NavigationController::setNavigationBarHidden(bool hidden, bool /*animated*/) {
     foundation::assertMainThread();
-    (void)animated;
     navigationBarHidden_ = hidden;
     navigationBar()->setHidden(hidden);
     if (isViewLoaded()) view()->setNeedsLayout();

@@ -49,8 +49,7 @@ void SearchBar::setPlaceholder(std::optional<std::string> placeholder) {
     field_->setPlaceholder(std::move(placeholder));
 }
 
-void SearchBar::setShowsCancelButton(bool shows, bool animated) {
-    (void)animated;
+void SearchBar::setShowsCancelButton(bool shows, bool /*animated*/) {
     showsCancelButton_ = shows;
     cancelButton_->setHidden(!shows);
     setNeedsLayout();
@@ -78,26 +77,22 @@ std::vector<std::shared_ptr<SearchBarDelegate>> SearchBar::listeners() const {
     return result;
 }
 
-bool SearchBar::textFieldShouldBeginEditing(TextField& textField) {
-    (void)textField;
+bool SearchBar::textFieldShouldBeginEditing(TextField& /*textField*/) {
     const auto delegate = delegate_.lock();
     return !delegate || delegate->searchBarShouldBeginEditing(*this);
 }
 
-void SearchBar::textFieldDidBeginEditing(TextField& textField) {
-    (void)textField;
+void SearchBar::textFieldDidBeginEditing(TextField& /*textField*/) {
     const auto self = sharedSelf<SearchBar>();
     for (const auto& listener : listeners()) listener->searchBarTextDidBeginEditing(*this);
 }
 
-void SearchBar::textFieldDidEndEditing(TextField& textField) {
-    (void)textField;
+void SearchBar::textFieldDidEndEditing(TextField& /*textField*/) {
     const auto self = sharedSelf<SearchBar>();
     for (const auto& listener : listeners()) listener->searchBarTextDidEndEditing(*this);
 }
 
-bool SearchBar::textFieldShouldReturn(TextField& textField) {
-    (void)textField;
+bool SearchBar::textFieldShouldReturn(TextField& /*textField*/) {
     const auto self = sharedSelf<SearchBar>();
     for (const auto& listener : listeners()) listener->searchBarSearchButtonClicked(*this);
     return true;

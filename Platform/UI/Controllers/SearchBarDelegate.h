@@ -12,20 +12,14 @@ class SearchBarDelegate {
 public:
     virtual ~SearchBarDelegate() = default;
 
-    virtual bool searchBarShouldBeginEditing(SearchBar& searchBar) {
-        (void)searchBar;
-        return true;
-    }
-    virtual void searchBarTextDidBeginEditing(SearchBar& searchBar) { (void)searchBar; }
-    virtual void searchBarTextDidEndEditing(SearchBar& searchBar) { (void)searchBar; }
+    virtual bool searchBarShouldBeginEditing(SearchBar& /*searchBar*/) { return true; }
+    virtual void searchBarTextDidBeginEditing(SearchBar& /*searchBar*/) {}
+    virtual void searchBarTextDidEndEditing(SearchBar& /*searchBar*/) {}
     // The user changed the text (not setText).
-    virtual void searchBarTextDidChange(SearchBar& searchBar, const std::string& searchText) {
-        (void)searchBar;
-        (void)searchText;
-    }
+    virtual void searchBarTextDidChange(SearchBar& /*searchBar*/, const std::string& /*searchText*/) {}
     // The return key of the keyboard.
-    virtual void searchBarSearchButtonClicked(SearchBar& searchBar) { (void)searchBar; }
-    virtual void searchBarCancelButtonClicked(SearchBar& searchBar) { (void)searchBar; }
+    virtual void searchBarSearchButtonClicked(SearchBar& /*searchBar*/) {}
+    virtual void searchBarCancelButtonClicked(SearchBar& /*searchBar*/) {}
 };
 
 } // namespace ui

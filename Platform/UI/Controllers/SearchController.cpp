@@ -68,14 +68,9 @@ void SearchController::updateResults() {
     if (const auto updater = updater_.lock()) updater->updateSearchResultsForSearchController(*this);
 }
 
-void SearchController::searchBarTextDidBeginEditing(SearchBar& searchBar) {
-    (void)searchBar;
-    setActive(true);
-}
+void SearchController::searchBarTextDidBeginEditing(SearchBar& /*searchBar*/) { setActive(true); }
 
-void SearchController::searchBarTextDidChange(SearchBar& searchBar, const std::string& searchText) {
-    (void)searchBar;
-    (void)searchText;
+void SearchController::searchBarTextDidChange(SearchBar& /*searchBar*/, const std::string& /*searchText*/) {
     updateResults();
 }
 

@@ -10,10 +10,10 @@ class SearchControllerDelegate {
 public:
     virtual ~SearchControllerDelegate() = default;
 
-    virtual void willPresentSearchController(SearchController& controller) { (void)controller; }
-    virtual void didPresentSearchController(SearchController& controller) { (void)controller; }
-    virtual void willDismissSearchController(SearchController& controller) { (void)controller; }
-    virtual void didDismissSearchController(SearchController& controller) { (void)controller; }
+    virtual void willPresentSearchController(SearchController& /*controller*/) {}
+    virtual void didPresentSearchController(SearchController& /*controller*/) {}
+    virtual void willDismissSearchController(SearchController& /*controller*/) {}
+    virtual void didDismissSearchController(SearchController& /*controller*/) {}
 };
 
 // Updates the results of a search controller whenever its search changes.

@@ -54,9 +54,8 @@ void TabBarController::setSelectedViewController(const ViewControllerPtr& contro
     if (it != controllers.end()) setSelectedIndex(std::size_t(it - controllers.begin()));
 }
 
-void TabBarController::setViewControllers(const std::vector<ViewControllerPtr>& controllers, bool animated) {
+void TabBarController::setViewControllers(const std::vector<ViewControllerPtr>& controllers, bool /*animated*/) {
     foundation::assertMainThread();
-    (void)animated;
     const auto self = sharedSelf<TabBarController>();
     const auto leaving = selectedViewController();
     const std::size_t oldIndex = selectedIndex_;

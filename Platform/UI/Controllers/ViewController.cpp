@@ -21,7 +21,7 @@ void warn(const std::string& message) { std::cerr << "Warning: " << message << "
 
 // The target of the delayed ends of transitions: not the controllers, whose
 // own delayed performs may be cancelled by target.
-const char transitionTarget = 0;
+const char kTransitionTarget = 0;
 
 bool contains(const std::vector<ViewControllerPtr>& list, const ViewControllerPtr& controller) {
     return std::find(list.begin(), list.end(), controller) != list.end();
@@ -271,7 +271,7 @@ bool ViewController::isInTransition() const {
 
 void ViewController::finishTransition(bool animated, std::function<void()> finish) {
     if (animated)
-        foundation::DelayedPerform::perform(&transitionTarget, "finishTransition", TransitionDuration,
+        foundation::DelayedPerform::perform(&kTransitionTarget, "finishTransition", TransitionDuration,
                                             std::move(finish));
     else finish();
 }

@@ -113,10 +113,10 @@ public:
     void setEdgesForExtendedLayout(unsigned edges) { edgesForExtendedLayout_ = edges; }
 
     // ---- Appearance
-    virtual void viewWillAppear(bool animated) { (void)animated; }
-    virtual void viewDidAppear(bool animated) { (void)animated; }
-    virtual void viewWillDisappear(bool animated) { (void)animated; }
-    virtual void viewDidDisappear(bool animated) { (void)animated; }
+    virtual void viewWillAppear(bool /*animated*/) {}
+    virtual void viewDidAppear(bool /*animated*/) {}
+    virtual void viewWillDisappear(bool /*animated*/) {}
+    virtual void viewDidDisappear(bool /*animated*/) {}
     // For containers that drive a child's appearance themselves: starts
     // the change (loading the view; the "will" callback, unless the
     // controller is already on that side) and ends it (the "did" callback
@@ -139,8 +139,8 @@ public:
     // willMoveToParentViewController(nullptr) and removes the view first.
     // Nothing without a parent.
     void removeFromParentViewController();
-    virtual void willMoveToParentViewController(const ViewControllerPtr& parent) { (void)parent; }
-    virtual void didMoveToParentViewController(const ViewControllerPtr& parent) { (void)parent; }
+    virtual void willMoveToParentViewController(const ViewControllerPtr& /*parent*/) {}
+    virtual void didMoveToParentViewController(const ViewControllerPtr& /*parent*/) {}
 
     // ---- Presentation
     // FullScreen unless set; read when the controller is presented.
@@ -215,7 +215,7 @@ public:
     // The view's traits when loaded, else the parent's; unspecified without either.
     TraitCollection traitCollection() const;
     // Runs after the view's trait collection changed.
-    virtual void traitCollectionDidChange(const TraitCollection& previous) { (void)previous; }
+    virtual void traitCollectionDidChange(const TraitCollection& /*previous*/) {}
 
     // ---- Status bar
     virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }

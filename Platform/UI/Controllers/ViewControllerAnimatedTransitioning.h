@@ -18,7 +18,7 @@ public:
     virtual double transitionDuration(const std::shared_ptr<TransitionContext>& context) = 0;
     virtual void animateTransition(const std::shared_ptr<TransitionContext>& context) = 0;
     // After the context's completion: whether the transition completed.
-    virtual void animationEnded(bool transitionCompleted) { (void)transitionCompleted; }
+    virtual void animationEnded(bool /*transitionCompleted*/) {}
 };
 
 } // namespace ui

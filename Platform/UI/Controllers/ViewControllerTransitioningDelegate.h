@@ -20,26 +20,16 @@ public:
 
     virtual ~ViewControllerTransitioningDelegate() = default;
 
-    virtual Animator animationControllerForPresentedController(const std::shared_ptr<ViewController>& presented,
-                                                               const std::shared_ptr<ViewController>& presenting,
-                                                               const std::shared_ptr<ViewController>& source) {
-        (void)presented;
-        (void)presenting;
-        (void)source;
+    virtual Animator animationControllerForPresentedController(const std::shared_ptr<ViewController>& /*presented*/,
+                                                               const std::shared_ptr<ViewController>& /*presenting*/,
+                                                               const std::shared_ptr<ViewController>& /*source*/) {
         return nullptr;
     }
-    virtual Animator animationControllerForDismissedController(const std::shared_ptr<ViewController>& dismissed) {
-        (void)dismissed;
+    virtual Animator animationControllerForDismissedController(const std::shared_ptr<ViewController>& /*dismissed*/) {
         return nullptr;
     }
-    virtual Interactor interactionControllerForPresentation(const Animator& animator) {
-        (void)animator;
-        return nullptr;
-    }
-    virtual Interactor interactionControllerForDismissal(const Animator& animator) {
-        (void)animator;
-        return nullptr;
-    }
+    virtual Interactor interactionControllerForPresentation(const Animator& /*animator*/) { return nullptr; }
+    virtual Interactor interactionControllerForDismissal(const Animator& /*animator*/) { return nullptr; }
 };
 
 } // namespace ui

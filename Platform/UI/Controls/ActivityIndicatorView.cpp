@@ -12,7 +12,7 @@ namespace ui {
 
 namespace {
 
-constexpr int SpokeCount = 12;
+constexpr int kSpokeCount = 12;
 
 bool isLarge(ActivityIndicatorViewStyle style) {
     return style == ActivityIndicatorViewStyle::WhiteLarge || style == ActivityIndicatorViewStyle::Large;
@@ -92,16 +92,12 @@ void ActivityIndicatorView::didMoveToWindow() {
 
 graphics::Size ActivityIndicatorView::intrinsicContentSize() const { return sizeForStyle(style_); }
 
-graphics::Size ActivityIndicatorView::sizeThatFits(graphics::Size size) const {
-    (void)size;
-    return sizeForStyle(style_);
-}
+graphics::Size ActivityIndicatorView::sizeThatFits(graphics::Size /*size*/) const { return sizeForStyle(style_); }
 
 // Twelve round-capped spokes around the centre: the one straight up the
 // most opaque, each next one counter-clockwise fainter, so the faint ones
 // trail the bright one as the wheel turns clockwise.
-void ActivityIndicatorView::drawRect(const graphics::Rect& rect) {
-    (void)rect;
+void ActivityIndicatorView::drawRect(const graphics::Rect& /*rect*/) {
     const auto context = graphics::Context::current();
     if (!context) return;
     const graphics::Rect b = bounds();
@@ -113,13 +109,13 @@ void ActivityIndicatorView::drawRect(const graphics::Rect& rect) {
     context->translateCTM(b.midX(), b.midY());
     context->setLineWidth(lineWidth);
     context->setLineCap(graphics::LineCap::Round);
-    for (int i = 0; i < SpokeCount; ++i) {
-        const double alpha = 1.0 - 0.7 * double(i) / SpokeCount;
+    for (int i = 0; i < kSpokeCount; ++i) {
+        const double alpha = 1.0 - 0.7 * double(i) / kSpokeCount;
         context->setStrokeColor(base.withAlpha(base.a * alpha));
         context->moveTo({0, -inner});
         context->addLineTo({0, -outer});
         context->strokePath();
-        context->rotateCTM(-2 * std::numbers::pi / SpokeCount);
+        context->rotateCTM(-2 * std::numbers::pi / kSpokeCount);
     }
     context->restoreGState();
 }

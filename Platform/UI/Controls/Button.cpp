@@ -14,19 +14,19 @@ namespace {
 using graphics::Rect;
 using graphics::Size;
 
-constexpr double TitleFontSize = 15;
+constexpr double kTitleFontSize = 15;
 // A system button's title and image while highlighted, as a fraction of their alpha.
-constexpr double SystemHighlightedAlpha = 0.2;
+constexpr double kSystemHighlightedAlpha = 0.2;
 // A system button's title and template image while disabled.
-constexpr graphics::Color SystemDisabledColor = graphics::Color::rgba(0.56, 0.56, 0.58);
+constexpr graphics::Color kSystemDisabledColor = graphics::Color::rgba(0.56, 0.56, 0.58);
 // A custom button's image while highlighted: under black at 30 %.
-constexpr double HighlightedImageBrightness = 0.7;
+constexpr double kHighlightedImageBrightness = 0.7;
 // A custom button's image while disabled: at half its alpha.
-constexpr double DisabledImageAlpha = 0.5;
+constexpr double kDisabledImageAlpha = 0.5;
 // The platform's size of a button with neither title nor image, and the
 // least height of a system button with a title.
-constexpr Size EmptyButtonSize{30, 34};
-constexpr double SystemButtonMinimumHeight = 30;
+constexpr Size kEmptyButtonSize{30, 34};
+constexpr double kSystemButtonMinimumHeight = 30;
 
 // Every pixel's premultiplied channels scaled: the colour (and the alpha too when asked).
 graphics::ImagePtr scaledPixels(const graphics::Image& image, double factor, bool alphaToo) {
@@ -138,8 +138,8 @@ graphics::Color Button::currentTitleColor() const {
         return *it->second.titleColor;
     const graphics::Color normal = titleColorForState(ControlStateNormal).value_or(defaultTitleColor());
     if (buttonType_ == ButtonType::Custom) return normal;
-    if (!isEnabled()) return SystemDisabledColor;
-    if (isHighlighted()) return normal.withAlpha(normal.a * SystemHighlightedAlpha);
+    if (!isEnabled()) return kSystemDisabledColor;
+    if (isHighlighted()) return normal.withAlpha(normal.a * kSystemHighlightedAlpha);
     return normal;
 }
 
@@ -152,7 +152,7 @@ graphics::ImagePtr Button::currentBackgroundImage() const { return backgroundIma
 std::shared_ptr<Label> Button::titleLabel() const {
     if (!titleLabel_) {
         titleLabel_ = std::make_shared<Label>();
-        titleLabel_->setFont(graphics::Font::systemFont(TitleFontSize));
+        titleLabel_->setFont(graphics::Font::systemFont(kTitleFontSize));
         titleLabel_->setLineBreakMode(graphics::LineBreakMode::TruncateMiddle);
         // The button speaks for its title.
         titleLabel_->setIsAccessibilityElement(false);
@@ -270,8 +270,9 @@ graphics::ImagePtr Button::adjustedImage(graphics::ImagePtr image) const {
     if (buttonType_ != ButtonType::Custom && image->renderingMode() == graphics::ImageRenderingMode::Automatic)
         image = image->withRenderingMode(graphics::ImageRenderingMode::AlwaysTemplate);
     if (buttonType_ != ButtonType::Custom || ownImage) return image;
-    if (isHighlighted() && adjustsImageWhenHighlighted_) return scaledPixels(*image, HighlightedImageBrightness, false);
-    if (!isEnabled() && adjustsImageWhenDisabled_) return scaledPixels(*image, DisabledImageAlpha, true);
+    if (isHighlighted() && adjustsImageWhenHighlighted_)
+        return scaledPixels(*image, kHighlightedImageBrightness, false);
+    if (!isEnabled() && adjustsImageWhenDisabled_) return scaledPixels(*image, kDisabledImageAlpha, true);
     return image;
 }
 
@@ -281,8 +282,8 @@ void Button::updateImages() {
         view->setImage(adjustedImage(image));
         const bool system = buttonType_ != ButtonType::Custom;
         const bool ownImage = contents_.contains(state()) && contents_.at(state()).image;
-        view->setAlpha(system && isHighlighted() && !ownImage ? SystemHighlightedAlpha : 1);
-        view->setTintColor(system && !isEnabled() ? std::optional(SystemDisabledColor) : std::nullopt);
+        view->setAlpha(system && isHighlighted() && !ownImage ? kSystemHighlightedAlpha : 1);
+        view->setTintColor(system && !isEnabled() ? std::optional(kSystemDisabledColor) : std::nullopt);
     }
     if (const auto background = currentBackgroundImage(); background || backgroundView_) {
         if (!backgroundView_) {
@@ -395,19 +396,16 @@ Rect Button::imageRectForContentRect(const Rect& contentRect) const {
 }
 
 Size Button::intrinsicContentSize() const {
-    if (!currentTitle() && !currentImage()) return EmptyButtonSize;
+    if (!currentTitle() && !currentImage()) return kEmptyButtonSize;
     const Size content = contentSize();
     Size size{content.width + contentEdgeInsets_.left + contentEdgeInsets_.right,
               content.height + contentEdgeInsets_.top + contentEdgeInsets_.bottom};
     if (buttonType_ != ButtonType::Custom && currentTitle())
-        size.height = std::max(size.height, SystemButtonMinimumHeight);
+        size.height = std::max(size.height, kSystemButtonMinimumHeight);
     return size;
 }
 
-Size Button::sizeThatFits(Size size) const {
-    (void)size;
-    return intrinsicContentSize();
-}
+Size Button::sizeThatFits(Size /*size*/) const { return intrinsicContentSize(); }
 
 void Button::subviewIntrinsicContentSizeDidChange(View& subview) {
     View::subviewIntrinsicContentSizeDidChange(subview);

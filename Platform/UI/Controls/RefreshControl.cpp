@@ -10,11 +10,11 @@ namespace ui {
 
 namespace {
 
-constexpr double SpinnerInnerRadius = 5;
-constexpr double SpinnerOuterRadius = 10;
-constexpr double TickWidth = 2;
+constexpr double kSpinnerInnerRadius = 5;
+constexpr double kSpinnerOuterRadius = 10;
+constexpr double kTickWidth = 2;
 // Between the spinner's bottom and the title's top.
-constexpr double TitleGap = 4;
+constexpr double kTitleGap = 4;
 
 } // namespace
 
@@ -72,10 +72,10 @@ void RefreshControl::drawRect(const graphics::Rect&) {
         return;
     }
     const graphics::Size titleSize = attributedTitle_->size();
-    const double contentHeight = 2 * SpinnerOuterRadius + TitleGap + titleSize.height;
+    const double contentHeight = 2 * kSpinnerOuterRadius + kTitleGap + titleSize.height;
     const double top = area.midY() - contentHeight / 2;
-    drawSpinner({area.midX(), top + SpinnerOuterRadius});
-    attributedTitle_->drawAtPoint({area.midX() - titleSize.width / 2, top + 2 * SpinnerOuterRadius + TitleGap});
+    drawSpinner({area.midX(), top + kSpinnerOuterRadius});
+    attributedTitle_->drawAtPoint({area.midX() - titleSize.width / 2, top + 2 * kSpinnerOuterRadius + kTitleGap});
 }
 
 // Ticks clockwise from twelve o'clock, fading along the way, as many as
@@ -86,7 +86,7 @@ void RefreshControl::drawSpinner(graphics::Point center) const {
     if (!context || ticks == 0) return;
     context->saveGState();
     context->setStrokeColor(tintColor());
-    context->setLineWidth(TickWidth);
+    context->setLineWidth(kTickWidth);
     context->setLineCap(graphics::LineCap::Round);
     for (int tick = 0; tick < ticks; ++tick) {
         const double angle = 2 * std::numbers::pi * tick / SpinnerTicks;
@@ -94,8 +94,8 @@ void RefreshControl::drawSpinner(graphics::Point center) const {
         const double dy = -std::cos(angle);
         context->setAlpha(1.0 - 0.6 * tick / SpinnerTicks);
         context->beginPath();
-        context->moveTo({center.x + dx * SpinnerInnerRadius, center.y + dy * SpinnerInnerRadius});
-        context->addLineTo({center.x + dx * SpinnerOuterRadius, center.y + dy * SpinnerOuterRadius});
+        context->moveTo({center.x + dx * kSpinnerInnerRadius, center.y + dy * kSpinnerInnerRadius});
+        context->addLineTo({center.x + dx * kSpinnerOuterRadius, center.y + dy * kSpinnerOuterRadius});
         context->strokePath();
     }
     context->restoreGState();

@@ -13,8 +13,8 @@ namespace {
 
 // The alpha of a disabled segment's (or control's) tint colour, and of the
 // fill under a touched, unselected segment.
-constexpr double DisabledAlpha = 0.3;
-constexpr double HighlightAlpha = 0.15;
+constexpr double kDisabledAlpha = 0.3;
+constexpr double kHighlightAlpha = 0.15;
 
 } // namespace
 
@@ -169,7 +169,7 @@ graphics::TextAttributes SegmentedControl::attributesForState(unsigned state) co
     graphics::TextAttributes attributes;
     attributes.font = graphics::Font::systemFont(TitleFontSize);
     attributes.color = state == ControlStateSelected   ? graphics::Color::white()
-                       : state == ControlStateDisabled ? tintColor().withAlpha(DisabledAlpha)
+                       : state == ControlStateDisabled ? tintColor().withAlpha(kDisabledAlpha)
                                                        : tintColor();
     return attributes;
 }
@@ -292,7 +292,7 @@ unsigned SegmentedControl::segmentState(std::size_t index) const {
 void SegmentedControl::drawRect(const graphics::Rect&) {
     const auto context = graphics::Context::current();
     if (!context) return;
-    const graphics::Color tint = isEnabled() ? tintColor() : tintColor().withAlpha(DisabledAlpha);
+    const graphics::Color tint = isEnabled() ? tintColor() : tintColor().withAlpha(kDisabledAlpha);
     const graphics::Rect outline = bounds().insetBy(BorderWidth / 2, BorderWidth / 2);
     if (outline.isNull()) return;
     const auto border = graphics::Path::withRoundedRect(outline, CornerRadius, CornerRadius);
@@ -306,7 +306,7 @@ void SegmentedControl::drawRect(const graphics::Rect&) {
             context->setFillColor(tint);
             context->fill(rects[index]);
         } else if (state == ControlStateHighlighted) {
-            context->setFillColor(tint.withAlpha(HighlightAlpha));
+            context->setFillColor(tint.withAlpha(kHighlightAlpha));
             context->fill(rects[index]);
         }
     }

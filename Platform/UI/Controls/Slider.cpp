@@ -8,7 +8,7 @@ namespace ui {
 
 namespace {
 
-constexpr graphics::Color DefaultMaximumTrackTint = graphics::Color::rgba(182.0 / 255, 182.0 / 255, 182.0 / 255);
+constexpr graphics::Color kDefaultMaximumTrackTint = graphics::Color::rgba(182.0 / 255, 182.0 / 255, 182.0 / 255);
 
 } // namespace
 
@@ -112,7 +112,7 @@ void Slider::updateLayers(bool animated) {
     minimumTrack_->setFrame({track.minX(), track.minY(), std::max(0.0, split - track.minX()), track.height()});
     maximumTrack_->setFrame({split, track.minY(), std::max(0.0, track.maxX() - split), track.height()});
     minimumTrack_->setBackgroundColor(minimumTrackTintColor_.value_or(tintColor()));
-    maximumTrack_->setBackgroundColor(maximumTrackTintColor_.value_or(DefaultMaximumTrackTint));
+    maximumTrack_->setBackgroundColor(maximumTrackTintColor_.value_or(kDefaultMaximumTrackTint));
     thumb_->setFrame(thumb);
     thumb_->setBackgroundColor(thumbTintColor_.value_or(graphics::Color::white()));
     Transaction::commit();

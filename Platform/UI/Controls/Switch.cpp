@@ -7,9 +7,9 @@ namespace ui {
 namespace {
 
 // The platform's default on colour.
-constexpr graphics::Color DefaultOnTint = graphics::Color::rgba(76.0 / 255, 217.0 / 255, 100.0 / 255);
-constexpr graphics::Color OffBorderColor = graphics::Color::white(0.9);
-constexpr double OffBorderWidth = 1.5;
+constexpr graphics::Color kDefaultOnTint = graphics::Color::rgba(76.0 / 255, 217.0 / 255, 100.0 / 255);
+constexpr graphics::Color kOffBorderColor = graphics::Color::white(0.9);
+constexpr double kOffBorderWidth = 1.5;
 
 graphics::Rect fixedFrame(const graphics::Rect& frame) { return {frame.origin, {Switch::Width, Switch::Height}}; }
 
@@ -64,7 +64,7 @@ void Switch::endTrackingWithTouch(const TouchPtr& touch, const std::shared_ptr<E
 }
 
 void Switch::applyState(bool animated) {
-    const graphics::Color onColor = onTintColor_.value_or(DefaultOnTint);
+    const graphics::Color onColor = onTintColor_.value_or(kDefaultOnTint);
     Transaction::begin();
     if (animated) {
         Transaction::setAnimationDuration(AnimationDuration);
@@ -72,8 +72,8 @@ void Switch::applyState(bool animated) {
         Transaction::setDisableActions(true);
     }
     track_->setBackgroundColor(on_ ? onColor : graphics::Color::clear());
-    track_->setBorderColor(on_ ? onColor : OffBorderColor);
-    track_->setBorderWidth(on_ ? 0 : OffBorderWidth);
+    track_->setBorderColor(on_ ? onColor : kOffBorderColor);
+    track_->setBorderWidth(on_ ? 0 : kOffBorderWidth);
     thumb_->setBackgroundColor(thumbTintColor_.value_or(graphics::Color::white()));
     thumb_->setPosition(thumbFrameForState(on_).center());
     Transaction::commit();

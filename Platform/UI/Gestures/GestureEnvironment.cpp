@@ -41,8 +41,8 @@ std::vector<std::pair<std::shared_ptr<View>, TouchList>> byView(const TouchList&
     return groups;
 }
 
-constexpr TouchPhase deliveredPhases[] = {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended,
-                                          TouchPhase::Cancelled};
+constexpr TouchPhase kDeliveredPhases[] = {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended,
+                                           TouchPhase::Cancelled};
 
 } // namespace
 
@@ -83,7 +83,7 @@ void GestureEnvironment::sendTouches(Window& window, const std::vector<TouchInpu
         touch->view_ = window.hitTest(touch->location_, event.get());
         joinRecognizers(touch);
     }
-    for (const TouchPhase phase : deliveredPhases) deliverToRecognizers(phase, event);
+    for (const TouchPhase phase : kDeliveredPhases) deliverToRecognizers(phase, event);
     deliverToViews(event);
 
     for (auto entry = touches_.begin(); entry != touches_.end();) {
@@ -165,7 +165,7 @@ void GestureEnvironment::deliverToRecognizers(TouchPhase phase, const std::share
 }
 
 void GestureEnvironment::deliverToViews(const std::shared_ptr<Event>& event) {
-    for (const TouchPhase phase : deliveredPhases) {
+    for (const TouchPhase phase : kDeliveredPhases) {
         TouchList touches;
         for (const auto& touch : event->allTouches()) {
             if (touch->phase_ != phase || touch->cancelledInView_ || !touch->view_) continue;

@@ -32,57 +32,31 @@ public:
 
     // The implicit action of a layer whose delegate gave no answer for `key`
     // (layers not owned by a view).
-    virtual ActionPtr defaultActionForKey(Layer& layer, const std::string& key) {
-        (void)layer;
-        (void)key;
-        return nullptr;
-    }
+    virtual ActionPtr defaultActionForKey(Layer& /*layer*/, const std::string& /*key*/) { return nullptr; }
     // The action of a view-owned layer's change of `key`: an animation while
     // a view animation block runs, none otherwise.
-    virtual ActionPtr actionForView(View& view, Layer& layer, const std::string& key) {
-        (void)view;
-        (void)layer;
-        (void)key;
-        return nullptr;
-    }
+    virtual ActionPtr actionForView(View& /*view*/, Layer& /*layer*/, const std::string& /*key*/) { return nullptr; }
     // `animation` was attached to `layer` under `key`; `replaced` is the one
     // it displaced (nullptr when none), already detached.
-    virtual void animationAdded(Layer& layer, const std::string& key, const std::shared_ptr<Animation>& animation,
-                                const std::shared_ptr<Animation>& replaced) {
-        (void)layer;
-        (void)key;
-        (void)animation;
-        (void)replaced;
-    }
+    virtual void animationAdded(Layer& /*layer*/, const std::string& /*key*/,
+                                const std::shared_ptr<Animation>& /*animation*/,
+                                const std::shared_ptr<Animation>& /*replaced*/) {}
     // The begin time, speed or time offset of `animation`, attached to
     // `layer` under `key`, changed: its timing is resolved again from now.
-    virtual void animationTimingChanged(Layer& layer, const std::string& key,
-                                        const std::shared_ptr<Animation>& animation) {
-        (void)layer;
-        (void)key;
-        (void)animation;
-    }
+    virtual void animationTimingChanged(Layer& /*layer*/, const std::string& /*key*/,
+                                        const std::shared_ptr<Animation>& /*animation*/) {}
     // `animation` was detached from `layer` by removeAnimationForKey or
     // removeAllAnimations (not by the engine itself).
-    virtual void animationRemoved(Layer& layer, const std::string& key, const std::shared_ptr<Animation>& animation) {
-        (void)layer;
-        (void)key;
-        (void)animation;
-    }
+    virtual void animationRemoved(Layer& /*layer*/, const std::string& /*key*/,
+                                  const std::shared_ptr<Animation>& /*animation*/) {}
     // Whether the view whose layer is `viewLayer` passes touches by now
     // (hit testing skips it): a view animation that does not allow user
     // interaction is running on it.
-    virtual bool ignoresInteraction(const Layer& viewLayer) {
-        (void)viewLayer;
-        return false;
-    }
+    virtual bool ignoresInteraction(const Layer& /*viewLayer*/) { return false; }
     // Writes the values of `model`'s running animations, at the clock's
     // current time, into `presentation` (a copy of `model` whose changes run
     // no actions).
-    virtual void applyAnimations(const Layer& model, Layer& presentation) {
-        (void)model;
-        (void)presentation;
-    }
+    virtual void applyAnimations(const Layer& /*model*/, Layer& /*presentation*/) {}
 };
 
 } // namespace ui

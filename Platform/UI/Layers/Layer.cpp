@@ -243,10 +243,7 @@ bool Layer::renderByDrawingInContext(graphics::Context& context) {
 
 graphics::Rect Layer::delegateDrawingRect(const graphics::Context&) const { return bounds(); }
 
-bool Layer::needsDisplayForKey(const std::string& key) const {
-    (void)key;
-    return false;
-}
+bool Layer::needsDisplayForKey(const std::string& /*key*/) const { return false; }
 
 // ---- Layout
 

@@ -23,34 +23,23 @@ public:
 
     // Sets the layer's content itself; false = not implemented (the layer
     // then draws through drawLayer).
-    virtual bool displayLayer(Layer& layer) {
-        (void)layer;
-        return false;
-    }
+    virtual bool displayLayer(Layer& /*layer*/) { return false; }
     // Draws the layer's content into `context`, in the layer's bounds coordinates.
-    virtual void drawLayer(Layer& layer, graphics::Context& context) {
-        (void)layer;
-        (void)context;
-    }
+    virtual void drawLayer(Layer& /*layer*/, graphics::Context& /*context*/) {}
     // Runs during the layer's layout pass, in place of its own sublayer layout.
-    virtual void layoutSublayersOfLayer(Layer& layer) { (void)layer; }
+    virtual void layoutSublayersOfLayer(Layer& /*layer*/) {}
     // The action for a change of `key`: nullopt = not implemented (the layer
     // goes on searching), nullptr = no action, no further search.
-    virtual std::optional<ActionPtr> actionForLayer(Layer& layer, const std::string& key) {
-        (void)layer;
-        (void)key;
+    virtual std::optional<ActionPtr> actionForLayer(Layer& /*layer*/, const std::string& /*key*/) {
         return std::nullopt;
     }
     // Whether `layer`, the root of its tree, is the root of what a screen
     // shows (a window's layer); false by default.
-    virtual bool isScreenRootLayer(const Layer& layer) const {
-        (void)layer;
-        return false;
-    }
+    virtual bool isScreenRootLayer(const Layer& /*layer*/) const { return false; }
     // Runs before a renderer draws the tree whose root is `layer`: the
     // delegate brings what it lays out up to date, as it would be before
     // the screen is drawn.
-    virtual void layerWillRender(Layer& layer) { (void)layer; }
+    virtual void layerWillRender(Layer& /*layer*/) {}
 };
 
 } // namespace ui

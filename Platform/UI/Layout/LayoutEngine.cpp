@@ -15,16 +15,16 @@ namespace ui {
 namespace {
 
 // The widest the readable-content guide gets.
-constexpr double ReadableContentWidth = 672;
+constexpr double kReadableContentWidth = 672;
 // An axis without an intrinsic length.
-constexpr double NoIntrinsicSize = -1;
+constexpr double kNoIntrinsicSize = -1;
 // Constraints activated or deactivated since the last layout, beyond those
 // the engine holds, that it keeps track of before it reads the whole tree
 // instead.
-constexpr std::size_t MaximumPendingConstraints = 1024;
+constexpr std::size_t kMaximumPendingConstraints = 1024;
 // How often one layout re-solves for baselines and readable widths that
 // depend on the sizes just solved.
-constexpr int MaximumLayoutRounds = 4;
+constexpr int kMaximumLayoutRounds = 4;
 
 // Solutions come out of floating-point pivots: snap what is within rounding
 // noise of a whole point.
@@ -155,7 +155,7 @@ LayoutEngine::~LayoutEngine() = default;
 // ---- Updating
 
 void LayoutEngine::updateLayout() {
-    for (int round = 0; round < MaximumLayoutRounds; ++round) {
+    for (int round = 0; round < kMaximumLayoutRounds; ++round) {
         if (needsSync_) sync();
         if (!needsSolve_) break;
         solve();
@@ -177,7 +177,7 @@ void LayoutEngine::constraintActivationDidChange(const LayoutConstraintPtr& cons
     needsSync_ = true;
     // Constraints made and dropped again and again without a layout: the
     // list would keep them all; reading the tree whole costs no more.
-    if (pendingConstraints_.size() > 2 * constraints_.size() + MaximumPendingConstraints) {
+    if (pendingConstraints_.size() > 2 * constraints_.size() + kMaximumPendingConstraints) {
         clearPendingChanges();
         setNeedsSync();
     }
@@ -208,8 +208,7 @@ void LayoutEngine::solve() {
 }
 
 void LayoutEngine::applyFrames() {
-    for (const auto& [key, record] : items_) {
-        (void)key;
+    for (const auto& [/*key*/, record] : items_) {
         if (record->guide) {
             applyGuideFrame(*record);
             continue;
@@ -247,7 +246,7 @@ graphics::Size LayoutEngine::fittingSize(View& view, graphics::Size target, Layo
     engine.fittingTarget_ = target;
     engine.fittingPriorities_[0] = horizontalPriority;
     engine.fittingPriorities_[1] = verticalPriority;
-    for (int round = 0; round < MaximumLayoutRounds; ++round) {
+    for (int round = 0; round < kMaximumLayoutRounds; ++round) {
         // Nothing tells a measuring engine what changed: it reads the whole subtree each round.
         engine.setNeedsSync();
         engine.sync();
@@ -294,8 +293,7 @@ void LayoutEngine::fullSync() {
     collect(root_, active, views);
     if (fitting_) collectFromAncestors(active);
 
-    for (auto& [key, record] : items_) {
-        (void)key;
+    for (auto& [/*key*/, record] : items_) {
         record->uses = 0;
         record->parent = nullptr;
         record->intrinsicUse = false;
@@ -339,8 +337,7 @@ void LayoutEngine::fullSync() {
     queuedDefinitions_.clear();
     for (View* view : views)
         if (const auto entry = items_.find(view); entry != items_.end()) defineItem(*entry->second);
-    for (auto& [key, record] : items_) {
-        (void)key;
+    for (auto& [/*key*/, record] : items_) {
         if (record->guide) defineItem(*record);
     }
 
@@ -688,7 +685,7 @@ void LayoutEngine::defineGuide(ItemRecord& record, LayoutGuide& guide) {
     // the margins; which of the two holds follows the owner's width as
     // last solved.
     const double available = parent.width->value() - insets.left - insets.right;
-    const bool narrow = available <= ReadableContentWidth;
+    const bool narrow = available <= kReadableContentWidth;
     if (readable) signature.push_back(narrow);
     if (signature == record.definition.signature) return;
     record.definition.signature = std::move(signature);
@@ -703,7 +700,7 @@ void LayoutEngine::defineGuide(ItemRecord& record, LayoutGuide& guide) {
         equal(record.width, LinearExpression(parent.width) - (insets.left + insets.right));
     } else {
         if (narrow) equal(record.width, LinearExpression(parent.width) - (insets.left + insets.right));
-        else equal(record.width, ReadableContentWidth);
+        else equal(record.width, kReadableContentWidth);
         equal(LinearExpression(record.minX) + LinearExpression(record.width, 0.5),
               LinearExpression(parent.minX) + LinearExpression(parent.width, 0.5) + (insets.left - insets.right) / 2);
     }
@@ -716,7 +713,7 @@ void LayoutEngine::defineGuide(ItemRecord& record, LayoutGuide& guide) {
 
 void LayoutEngine::setIntrinsicDefinition(ItemRecord& record, View& view) {
     std::vector<double> signature;
-    graphics::Size size{NoIntrinsicSize, NoIntrinsicSize};
+    graphics::Size size{kNoIntrinsicSize, kNoIntrinsicSize};
     if (!view.translatesAutoresizingMaskIntoConstraints() || (fitting_ && &view == &root_)) {
         size = view.intrinsicContentSize();
         const double lengths[] = {size.width, size.height};
@@ -939,8 +936,7 @@ LinearExpression LayoutEngine::baselineExpression(const LayoutItem& item, Layout
 
 std::vector<std::string> LayoutEngine::relatedToItem(const LayoutItem* item) const {
     std::vector<std::string> related;
-    for (const auto& [key, record] : constraints_) {
-        (void)key;
+    for (const auto& [/*key*/, record] : constraints_) {
         const LayoutConstraint& constraint = *record->constraint;
         if (record->broken || !record->solverConstraint || constraint.priority() != LayoutPriorityRequired) continue;
         if (constraint.firstItemKey_ == item || constraint.secondItemKey_ == item)

@@ -8,7 +8,7 @@ namespace ui {
 namespace {
 
 // Coefficients smaller than this are cancellation leftovers, not terms.
-constexpr double Epsilon = 1e-8;
+constexpr double kEpsilon = 1e-8;
 
 } // namespace
 
@@ -23,11 +23,11 @@ LinearExpression& LinearExpression::addVariable(const SolverVariablePtr& variabl
     if (!variable) return *this;
     auto term = std::find_if(terms_.begin(), terms_.end(), [&](const LinearTerm& t) { return t.variable == variable; });
     if (term == terms_.end()) {
-        if (std::abs(coefficient) >= Epsilon) terms_.push_back({variable, coefficient});
+        if (std::abs(coefficient) >= kEpsilon) terms_.push_back({variable, coefficient});
         return *this;
     }
     term->coefficient += coefficient;
-    if (std::abs(term->coefficient) < Epsilon) terms_.erase(term);
+    if (std::abs(term->coefficient) < kEpsilon) terms_.erase(term);
     return *this;
 }
 

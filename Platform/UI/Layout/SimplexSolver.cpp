@@ -15,9 +15,9 @@ namespace ui {
 namespace {
 
 // Coefficients and constants closer to zero than this are rounding noise.
-constexpr double Epsilon = 1e-8;
+constexpr double kEpsilon = 1e-8;
 
-bool nearZero(double value) { return std::abs(value) < Epsilon; }
+bool nearZero(double value) { return std::abs(value) < kEpsilon; }
 
 // The unknowns of the tableau: a user's variable (External, unrestricted),
 // or one the solver introduces, always >= 0: the slack of an inequality,

@@ -16,15 +16,15 @@ namespace {
 // Below the views' intrinsic sizes (compression resistance 750), above
 // their hugging (250): the equal distributions give way before a view is
 // squeezed, and never stretch a view.
-constexpr LayoutPriority EqualDistributionPriority = 150;
-constexpr LayoutPriority ProportionalPriority = 999;
+constexpr LayoutPriority kEqualDistributionPriority = 150;
+constexpr LayoutPriority kProportionalPriority = 999;
 // Below everything: only decides between solutions that are otherwise equal.
-constexpr LayoutPriority FillOrderPriority = 1;
+constexpr LayoutPriority kFillOrderPriority = 1;
 // Just above the fitting-size level, so that a stack measured by
 // systemLayoutSizeFittingSize still wraps its views tightly.
-constexpr LayoutPriority CanvasFitPriority = LayoutPriorityFittingSizeLevel + 1;
+constexpr LayoutPriority kCanvasFitPriority = LayoutPriorityFittingSizeLevel + 1;
 // Baseline-aligned views keep to the top of a taller stack.
-constexpr LayoutPriority CanvasTopFitPriority = CanvasFitPriority + 1;
+constexpr LayoutPriority kCanvasTopFitPriority = kCanvasFitPriority + 1;
 
 // The attributes of one axis.
 struct AxisAttributes {
@@ -316,7 +316,7 @@ void StackView::rebuildArrangement() {
             // the solver's rows sparse: a text change stays cheap.)
             for (std::size_t i = 1; i < visible.size(); ++i)
                 list.add(visible[i], main.size, LayoutRelation::LessThanOrEqual, nullptr,
-                         LayoutAttribute::NotAnAttribute, 0, "UISV-fill-order", FillOrderPriority);
+                         LayoutAttribute::NotAnAttribute, 0, "UISV-fill-order", kFillOrderPriority);
             break;
         case StackViewDistribution::FillEqually:
             for (std::size_t i = 1; i < visible.size(); ++i)
@@ -330,7 +330,7 @@ void StackView::rebuildArrangement() {
             for (std::size_t i = 0; i < visible.size(); ++i) {
                 const double share = weights_[i] / total;
                 list.add(visible[i], main.size, LayoutRelation::Equal, canvas, main.size, -totalSpacing * share,
-                         "UISV-fill-proportionally", ProportionalPriority, share);
+                         "UISV-fill-proportionally", kProportionalPriority, share);
             }
             break;
         }
@@ -350,10 +350,10 @@ void StackView::rebuildArrangement() {
                 list.equal(guide, main.trailing, visible[i], after, 0, "UISV-distributing-edge");
                 list.equal(guide, cross.leading, canvas, cross.leading, 0, "UISV-distributing-edge");
                 list.size(guide, cross.size, 0, "UISV-distributing-edge");
-                list.size(guide, main.size, 0, "UISV-distributing-fit", CanvasFitPriority);
+                list.size(guide, main.size, 0, "UISV-distributing-fit", kCanvasFitPriority);
                 if (i > 1)
                     list.equal(guide, main.size, guides_.front(), main.size, 0, "UISV-fill-equally",
-                               EqualDistributionPriority);
+                               kEqualDistributionPriority);
             }
             break;
         }
@@ -390,9 +390,9 @@ void StackView::rebuildArrangement() {
                          "UISV-spanning-boundary");
                 if (aligned != cross.leading)
                     list.equal(canvas, cross.leading, view, cross.leading, 0, "UISV-canvas-fit",
-                               baseline ? CanvasTopFitPriority : CanvasFitPriority);
+                               baseline ? kCanvasTopFitPriority : kCanvasFitPriority);
                 if (aligned != cross.trailing)
-                    list.equal(canvas, cross.trailing, view, cross.trailing, 0, "UISV-canvas-fit", CanvasFitPriority);
+                    list.equal(canvas, cross.trailing, view, cross.trailing, 0, "UISV-canvas-fit", kCanvasFitPriority);
             }
         }
     }

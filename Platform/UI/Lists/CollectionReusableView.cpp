@@ -8,9 +8,7 @@ CollectionReusableView::CollectionReusableView(const graphics::Rect& frame) : Vi
 
 void CollectionReusableView::prepareForReuse() {}
 
-void CollectionReusableView::applyLayoutAttributes(const CollectionViewLayoutAttributes& attributes) {
-    (void)attributes;
-}
+void CollectionReusableView::applyLayoutAttributes(const CollectionViewLayoutAttributes& /*attributes*/) {}
 
 CollectionViewLayoutAttributesPtr CollectionReusableView::preferredLayoutAttributesFittingAttributes(
     const CollectionViewLayoutAttributesPtr& attributes) {

@@ -14,8 +14,8 @@ namespace {
 
 // Passes over the visible elements in one layout pass while self-sizing
 // views change the layout.
-constexpr int MaximumLayoutRounds = 8;
-constexpr double UpdateAnimationDuration = 0.3;
+constexpr int kMaximumLayoutRounds = 8;
+constexpr double kUpdateAnimationDuration = 0.3;
 
 [[noreturn]] void inconsistency(const std::string& reason) {
     throw foundation::Exception(foundation::InternalInconsistencyException, reason);
@@ -96,7 +96,7 @@ void CollectionView::setCollectionViewLayout(CollectionViewLayoutPtr layout, boo
         layoutIfNeeded();
     };
     if (animated) {
-        ViewAnimation::animateWithDuration(UpdateAnimationDuration, adopt);
+        ViewAnimation::animateWithDuration(kUpdateAnimationDuration, adopt);
     } else {
         adopt();
     }
@@ -134,7 +134,7 @@ void CollectionView::prepareLayoutIfNeeded() {
     counts();
     // An invalidation may move the offset (its adjustment), which is a
     // bounds change again.
-    for (int round = 0; round < MaximumLayoutRounds && preparedBounds_ != bounds(); ++round) {
+    for (int round = 0; round < kMaximumLayoutRounds && preparedBounds_ != bounds(); ++round) {
         const graphics::Rect current = bounds();
         const bool first = !preparedBounds_;
         preparedBounds_ = current;
@@ -159,7 +159,7 @@ void CollectionView::layoutSubviews() {
     ScrollView::layoutSubviews();
     laying_ = true;
     const ScopeExit done{[this] { laying_ = false; }};
-    for (int round = 0; round < MaximumLayoutRounds; ++round) {
+    for (int round = 0; round < kMaximumLayoutRounds; ++round) {
         prepareLayoutIfNeeded();
         updateContentSize();
         const bool invalidated = updateVisibleElements();
@@ -619,9 +619,8 @@ void CollectionView::selectItemAtIndexPath(const std::optional<IndexPath>& index
         scrollToItemAtIndexPath(*indexPath, scrollPosition, animated);
 }
 
-void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool animated) {
+void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool /*animated*/) {
     foundation::assertMainThread();
-    (void)animated;
     setSelected(indexPath, false);
 }
 
@@ -842,7 +841,7 @@ void CollectionView::endUpdates() {
         layout_->invalidateLayoutWithContext(*context);
     }
     ViewAnimation::animateWithDuration(
-        UpdateAnimationDuration,
+        kUpdateAnimationDuration,
         [this] {
             layoutIfNeeded();
             settleContentOffset();

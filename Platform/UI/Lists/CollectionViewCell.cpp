@@ -4,11 +4,11 @@ namespace ui {
 
 namespace {
 
-constexpr unsigned FillsSuperview = FlexibleWidth | FlexibleHeight;
+constexpr unsigned kFillsSuperview = FlexibleWidth | FlexibleHeight;
 
 ViewPtr makeContentView(const graphics::Rect& frame) {
     auto view = std::make_shared<View>(graphics::Rect{{0, 0}, frame.size});
-    view->setAutoresizingMask(FillsSuperview);
+    view->setAutoresizingMask(kFillsSuperview);
     return view;
 }
 
@@ -37,7 +37,7 @@ void CollectionViewCell::setBackgroundView(ViewPtr view) {
     if (view == backgroundView_) return;
     if (backgroundView_ && backgroundView_->superview().get() == this) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(view);
-    if (backgroundView_) backgroundView_->setAutoresizingMask(FillsSuperview);
+    if (backgroundView_) backgroundView_->setAutoresizingMask(kFillsSuperview);
     attachSubviewsIfNeeded();
 }
 
@@ -47,7 +47,7 @@ void CollectionViewCell::setSelectedBackgroundView(ViewPtr view) {
     if (selectedBackgroundView_ && selectedBackgroundView_->superview().get() == this)
         selectedBackgroundView_->removeFromSuperview();
     selectedBackgroundView_ = std::move(view);
-    if (selectedBackgroundView_) selectedBackgroundView_->setAutoresizingMask(FillsSuperview);
+    if (selectedBackgroundView_) selectedBackgroundView_->setAutoresizingMask(kFillsSuperview);
     attachSubviewsIfNeeded();
     updateSelectionAppearance();
 }

@@ -23,19 +23,13 @@ public:
                                                                                      const IndexPath& indexPath) = 0;
 
     // One section unless answered.
-    virtual int numberOfSectionsInCollectionView(CollectionView& collectionView) {
-        (void)collectionView;
-        return 1;
-    }
+    virtual int numberOfSectionsInCollectionView(CollectionView& /*collectionView*/) { return 1; }
     // Asked when the layout shows a supplementary element: a view from
     // collectionView.dequeueReusableSupplementaryViewOfKind. A layout
     // that shows supplementary elements needs an answer.
     virtual std::shared_ptr<CollectionReusableView>
-    collectionViewViewForSupplementaryElementOfKind(CollectionView& collectionView, const std::string& kind,
-                                                    const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)kind;
-        (void)indexPath;
+    collectionViewViewForSupplementaryElementOfKind(CollectionView& /*collectionView*/, const std::string& /*kind*/,
+                                                    const IndexPath& /*indexPath*/) {
         return nullptr;
     }
 };

@@ -21,71 +21,41 @@ class CollectionViewCell;
 class CollectionViewDelegate : public ScrollViewDelegate {
 public:
     // ---- Highlighting and selection
-    virtual bool collectionViewShouldHighlightItemAtIndexPath(CollectionView& collectionView,
-                                                              const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)indexPath;
+    virtual bool collectionViewShouldHighlightItemAtIndexPath(CollectionView& /*collectionView*/,
+                                                              const IndexPath& /*indexPath*/) {
         return true;
     }
-    virtual void collectionViewDidHighlightItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)indexPath;
-    }
-    virtual void collectionViewDidUnhighlightItemAtIndexPath(CollectionView& collectionView,
-                                                             const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)indexPath;
-    }
-    virtual bool collectionViewShouldSelectItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)indexPath;
+    virtual void collectionViewDidHighlightItemAtIndexPath(CollectionView& /*collectionView*/,
+                                                           const IndexPath& /*indexPath*/) {}
+    virtual void collectionViewDidUnhighlightItemAtIndexPath(CollectionView& /*collectionView*/,
+                                                             const IndexPath& /*indexPath*/) {}
+    virtual bool collectionViewShouldSelectItemAtIndexPath(CollectionView& /*collectionView*/,
+                                                           const IndexPath& /*indexPath*/) {
         return true;
     }
-    virtual bool collectionViewShouldDeselectItemAtIndexPath(CollectionView& collectionView,
-                                                             const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)indexPath;
+    virtual bool collectionViewShouldDeselectItemAtIndexPath(CollectionView& /*collectionView*/,
+                                                             const IndexPath& /*indexPath*/) {
         return true;
     }
-    virtual void collectionViewDidSelectItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)indexPath;
-    }
-    virtual void collectionViewDidDeselectItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)indexPath;
-    }
+    virtual void collectionViewDidSelectItemAtIndexPath(CollectionView& /*collectionView*/,
+                                                        const IndexPath& /*indexPath*/) {}
+    virtual void collectionViewDidDeselectItemAtIndexPath(CollectionView& /*collectionView*/,
+                                                          const IndexPath& /*indexPath*/) {}
 
     // ---- Display: an element's view joins the visible ones, or leaves them
     // (scrolled away, deleted, reloaded).
-    virtual void collectionViewWillDisplayCell(CollectionView& collectionView, CollectionViewCell& cell,
-                                               const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)cell;
-        (void)indexPath;
-    }
-    virtual void collectionViewWillDisplaySupplementaryView(CollectionView& collectionView,
-                                                            CollectionReusableView& view, const std::string& kind,
-                                                            const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)view;
-        (void)kind;
-        (void)indexPath;
-    }
-    virtual void collectionViewDidEndDisplayingCell(CollectionView& collectionView, CollectionViewCell& cell,
-                                                    const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)cell;
-        (void)indexPath;
-    }
-    virtual void collectionViewDidEndDisplayingSupplementaryView(CollectionView& collectionView,
-                                                                 CollectionReusableView& view, const std::string& kind,
-                                                                 const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)view;
-        (void)kind;
-        (void)indexPath;
-    }
+    virtual void collectionViewWillDisplayCell(CollectionView& /*collectionView*/, CollectionViewCell& /*cell*/,
+                                               const IndexPath& /*indexPath*/) {}
+    virtual void collectionViewWillDisplaySupplementaryView(CollectionView& /*collectionView*/,
+                                                            CollectionReusableView& /*view*/,
+                                                            const std::string& /*kind*/,
+                                                            const IndexPath& /*indexPath*/) {}
+    virtual void collectionViewDidEndDisplayingCell(CollectionView& /*collectionView*/, CollectionViewCell& /*cell*/,
+                                                    const IndexPath& /*indexPath*/) {}
+    virtual void collectionViewDidEndDisplayingSupplementaryView(CollectionView& /*collectionView*/,
+                                                                 CollectionReusableView& /*view*/,
+                                                                 const std::string& /*kind*/,
+                                                                 const IndexPath& /*indexPath*/) {}
 };
 
 } // namespace ui

@@ -14,52 +14,34 @@ class CollectionViewLayout;
 // section; nullopt (every default) takes the layout's own value.
 class CollectionViewDelegateFlowLayout : public CollectionViewDelegate {
 public:
-    virtual std::optional<graphics::Size> collectionViewLayoutSizeForItemAtIndexPath(CollectionView& collectionView,
-                                                                                     CollectionViewLayout& layout,
-                                                                                     const IndexPath& indexPath) {
-        (void)collectionView;
-        (void)layout;
-        (void)indexPath;
+    virtual std::optional<graphics::Size> collectionViewLayoutSizeForItemAtIndexPath(CollectionView& /*collectionView*/,
+                                                                                     CollectionViewLayout& /*layout*/,
+                                                                                     const IndexPath& /*indexPath*/) {
         return std::nullopt;
     }
     virtual std::optional<graphics::EdgeInsets>
-    collectionViewLayoutInsetForSectionAtIndex(CollectionView& collectionView, CollectionViewLayout& layout,
-                                               int section) {
-        (void)collectionView;
-        (void)layout;
-        (void)section;
+    collectionViewLayoutInsetForSectionAtIndex(CollectionView& /*collectionView*/, CollectionViewLayout& /*layout*/,
+                                               int /*section*/) {
         return std::nullopt;
     }
     virtual std::optional<double>
-    collectionViewLayoutMinimumLineSpacingForSectionAtIndex(CollectionView& collectionView,
-                                                            CollectionViewLayout& layout, int section) {
-        (void)collectionView;
-        (void)layout;
-        (void)section;
+    collectionViewLayoutMinimumLineSpacingForSectionAtIndex(CollectionView& /*collectionView*/,
+                                                            CollectionViewLayout& /*layout*/, int /*section*/) {
         return std::nullopt;
     }
     virtual std::optional<double>
-    collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(CollectionView& collectionView,
-                                                                 CollectionViewLayout& layout, int section) {
-        (void)collectionView;
-        (void)layout;
-        (void)section;
+    collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(CollectionView& /*collectionView*/,
+                                                                 CollectionViewLayout& /*layout*/, int /*section*/) {
         return std::nullopt;
     }
     virtual std::optional<graphics::Size>
-    collectionViewLayoutReferenceSizeForHeaderInSection(CollectionView& collectionView, CollectionViewLayout& layout,
-                                                        int section) {
-        (void)collectionView;
-        (void)layout;
-        (void)section;
+    collectionViewLayoutReferenceSizeForHeaderInSection(CollectionView& /*collectionView*/,
+                                                        CollectionViewLayout& /*layout*/, int /*section*/) {
         return std::nullopt;
     }
     virtual std::optional<graphics::Size>
-    collectionViewLayoutReferenceSizeForFooterInSection(CollectionView& collectionView, CollectionViewLayout& layout,
-                                                        int section) {
-        (void)collectionView;
-        (void)layout;
-        (void)section;
+    collectionViewLayoutReferenceSizeForFooterInSection(CollectionView& /*collectionView*/,
+                                                        CollectionViewLayout& /*layout*/, int /*section*/) {
         return std::nullopt;
     }
 };

@@ -24,7 +24,7 @@ graphics::EdgeInsets sane(const graphics::EdgeInsets& inset) {
 
 // Room left after a line's items, shared between its gaps; lines fit with
 // this much rounding to spare.
-constexpr double FitTolerance = 1e-9;
+constexpr double kFitTolerance = 1e-9;
 
 } // namespace
 
@@ -184,7 +184,7 @@ void CollectionViewFlowLayout::flowSection(Section& section) const {
         double itemsWidth = used;
         for (++item; item < section.count; ++item) {
             const double width = across(section.sizes[std::size_t(item)]);
-            if (used + section.interitemSpacing + width > room + FitTolerance) break;
+            if (used + section.interitemSpacing + width > room + kFitTolerance) break;
             used += section.interitemSpacing + width;
             itemsWidth += width;
             line.thickness = std::max(line.thickness, along(section.sizes[std::size_t(item)]));
@@ -204,7 +204,7 @@ void CollectionViewFlowLayout::flowUniformSection(Section& section) const {
     const double width = across(section.uniformSize);
     const double step = width + section.interitemSpacing;
     const double fitting =
-        step > 0 ? std::floor((lineRoom(section) + FitTolerance + section.interitemSpacing) / step) : section.count;
+        step > 0 ? std::floor((lineRoom(section) + kFitTolerance + section.interitemSpacing) / step) : section.count;
     section.perLine = int(std::clamp(fitting, 1.0, double(std::max(section.count, 1))));
     section.lineCount = (section.count + section.perLine - 1) / section.perLine;
     section.itemsExtent = section.lineCount == 0 ? 0

@@ -13,30 +13,24 @@ void CollectionViewLayout::prepareLayout() {}
 graphics::Size CollectionViewLayout::collectionViewContentSize() const { return {}; }
 
 std::vector<CollectionViewLayoutAttributesPtr>
-CollectionViewLayout::layoutAttributesForElementsInRect(const graphics::Rect& rect) const {
-    (void)rect;
+CollectionViewLayout::layoutAttributesForElementsInRect(const graphics::Rect& /*rect*/) const {
     return {};
 }
 
 CollectionViewLayoutAttributesPtr
-CollectionViewLayout::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const {
-    (void)indexPath;
+CollectionViewLayout::layoutAttributesForItemAtIndexPath(const IndexPath& /*indexPath*/) const {
     return nullptr;
 }
 
 CollectionViewLayoutAttributesPtr
-CollectionViewLayout::layoutAttributesForSupplementaryViewOfKind(const std::string& kind,
-                                                                 const IndexPath& indexPath) const {
-    (void)kind;
-    (void)indexPath;
+CollectionViewLayout::layoutAttributesForSupplementaryViewOfKind(const std::string& /*kind*/,
+                                                                 const IndexPath& /*indexPath*/) const {
     return nullptr;
 }
 
 CollectionViewLayoutAttributesPtr
-CollectionViewLayout::layoutAttributesForDecorationViewOfKind(const std::string& kind,
-                                                              const IndexPath& indexPath) const {
-    (void)kind;
-    (void)indexPath;
+CollectionViewLayout::layoutAttributesForDecorationViewOfKind(const std::string& /*kind*/,
+                                                              const IndexPath& /*indexPath*/) const {
     return nullptr;
 }
 
@@ -59,14 +53,12 @@ CollectionViewLayoutInvalidationContextPtr CollectionViewLayout::makeInvalidatio
     return std::make_shared<CollectionViewLayoutInvalidationContext>();
 }
 
-bool CollectionViewLayout::shouldInvalidateLayoutForBoundsChange(const graphics::Rect& newBounds) const {
-    (void)newBounds;
+bool CollectionViewLayout::shouldInvalidateLayoutForBoundsChange(const graphics::Rect& /*newBounds*/) const {
     return false;
 }
 
 CollectionViewLayoutInvalidationContextPtr
-CollectionViewLayout::invalidationContextForBoundsChange(const graphics::Rect& newBounds) const {
-    (void)newBounds;
+CollectionViewLayout::invalidationContextForBoundsChange(const graphics::Rect& /*newBounds*/) const {
     return makeInvalidationContext();
 }
 
@@ -75,15 +67,12 @@ CollectionViewLayout::invalidationContextForBoundsChange(const graphics::Rect& n
 bool CollectionViewLayout::estimatesSizes() const { return false; }
 
 bool CollectionViewLayout::shouldInvalidateLayoutForPreferredLayoutAttributes(
-    const CollectionViewLayoutAttributes& preferred, const CollectionViewLayoutAttributes& original) {
-    (void)preferred;
-    (void)original;
+    const CollectionViewLayoutAttributes& /*preferred*/, const CollectionViewLayoutAttributes& /*original*/) {
     return false;
 }
 
 CollectionViewLayoutInvalidationContextPtr CollectionViewLayout::invalidationContextForPreferredLayoutAttributes(
-    const CollectionViewLayoutAttributes& preferred, const CollectionViewLayoutAttributes& original) const {
-    (void)preferred;
+    const CollectionViewLayoutAttributes& /*preferred*/, const CollectionViewLayoutAttributes& original) const {
     auto context = makeInvalidationContext();
     const std::vector<IndexPath> paths{original.indexPath()};
     switch (original.representedElementCategory()) {
@@ -105,8 +94,7 @@ graphics::Point CollectionViewLayout::targetContentOffsetForProposedContentOffse
 }
 
 graphics::Point CollectionViewLayout::targetContentOffsetForProposedContentOffset(graphics::Point proposed,
-                                                                                  graphics::Point velocity) const {
-    (void)velocity;
+                                                                                  graphics::Point /*velocity*/) const {
     return proposed;
 }
 

@@ -19,10 +19,10 @@ using graphics::Size;
 
 namespace {
 
-constexpr double FrameInterval = 1.0 / 60;
+constexpr double kFrameInterval = 1.0 / 60;
 // The indicators fade once the content has come to rest.
-constexpr double IndicatorFadeDelay = 0.5;
-constexpr double IndicatorFadeDuration = 0.25;
+constexpr double kIndicatorFadeDelay = 0.5;
+constexpr double kIndicatorFadeDuration = 0.25;
 
 double now() { return foundation::Clock::current()->uptime(); }
 
@@ -346,8 +346,7 @@ void ScrollView::endDragging(graphics::Point velocity, bool mayMove) {
 }
 
 graphics::Point ScrollView::targetContentOffsetForProposedContentOffset(graphics::Point proposed,
-                                                                        graphics::Point velocity) {
-    (void)velocity;
+                                                                        graphics::Point /*velocity*/) {
     return proposed;
 }
 
@@ -489,7 +488,7 @@ void ScrollView::startAnimation(MotionKind kind, graphics::Point offset, double 
 
 void ScrollView::startMotionTimer() {
     std::weak_ptr<ScrollView> weak = weakSelf<ScrollView>();
-    motionTimer_ = foundation::Timer::scheduledTimer(FrameInterval, true, [weak](foundation::Timer& timer) {
+    motionTimer_ = foundation::Timer::scheduledTimer(kFrameInterval, true, [weak](foundation::Timer& timer) {
         if (const auto self = weak.lock()) return self->stepMotion();
         timer.invalidate();
     });
@@ -701,7 +700,7 @@ void ScrollView::fadeIndicators() {
     if (tracking_ || dragging_ || zooming_) return;
     for (const auto& indicator : {verticalIndicator_, horizontalIndicator_}) {
         if (!indicator || indicator->alpha() == 0) continue;
-        ViewAnimation::animateWithDuration(IndicatorFadeDuration, IndicatorFadeDelay, 0,
+        ViewAnimation::animateWithDuration(kIndicatorFadeDuration, kIndicatorFadeDelay, 0,
                                            [indicator] { indicator->setAlpha(0); }, {});
     }
 }

@@ -19,47 +19,28 @@ public:
     virtual ~ScrollViewDelegate() = default;
 
     // The content offset changed, by touches, deceleration, an animation or a call.
-    virtual void scrollViewDidScroll(ScrollView& scrollView) { (void)scrollView; }
-    virtual void scrollViewWillBeginDragging(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidScroll(ScrollView& /*scrollView*/) {}
+    virtual void scrollViewWillBeginDragging(ScrollView& /*scrollView*/) {}
     // `velocity` in points per millisecond; `targetContentOffset` is where
     // the deceleration will come to rest, and may be moved.
-    virtual void scrollViewWillEndDragging(ScrollView& scrollView, graphics::Point velocity,
-                                           graphics::Point& targetContentOffset) {
-        (void)scrollView;
-        (void)velocity;
-        (void)targetContentOffset;
-    }
-    virtual void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) {
-        (void)scrollView;
-        (void)willDecelerate;
-    }
-    virtual void scrollViewWillBeginDecelerating(ScrollView& scrollView) { (void)scrollView; }
-    virtual void scrollViewDidEndDecelerating(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewWillEndDragging(ScrollView& /*scrollView*/, graphics::Point /*velocity*/,
+                                           graphics::Point& /*targetContentOffset*/) {}
+    virtual void scrollViewDidEndDragging(ScrollView& /*scrollView*/, bool /*willDecelerate*/) {}
+    virtual void scrollViewWillBeginDecelerating(ScrollView& /*scrollView*/) {}
+    virtual void scrollViewDidEndDecelerating(ScrollView& /*scrollView*/) {}
     // An animated setContentOffset or scrollRectToVisible came to its end.
-    virtual void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView& /*scrollView*/) {}
 
     // The view whose transform the zoom scale sets; none: no zooming.
-    virtual std::shared_ptr<View> viewForZoomingInScrollView(ScrollView& scrollView) {
-        (void)scrollView;
-        return nullptr;
-    }
-    virtual void scrollViewWillBeginZooming(ScrollView& scrollView, const std::shared_ptr<View>& view) {
-        (void)scrollView;
-        (void)view;
-    }
-    virtual void scrollViewDidZoom(ScrollView& scrollView) { (void)scrollView; }
-    virtual void scrollViewDidEndZooming(ScrollView& scrollView, const std::shared_ptr<View>& view, double scale) {
-        (void)scrollView;
-        (void)view;
-        (void)scale;
-    }
+    virtual std::shared_ptr<View> viewForZoomingInScrollView(ScrollView& /*scrollView*/) { return nullptr; }
+    virtual void scrollViewWillBeginZooming(ScrollView& /*scrollView*/, const std::shared_ptr<View>& /*view*/) {}
+    virtual void scrollViewDidZoom(ScrollView& /*scrollView*/) {}
+    virtual void scrollViewDidEndZooming(ScrollView& /*scrollView*/, const std::shared_ptr<View>& /*view*/,
+                                         double /*scale*/) {}
 
-    virtual bool scrollViewShouldScrollToTop(ScrollView& scrollView) {
-        (void)scrollView;
-        return true;
-    }
-    virtual void scrollViewDidScrollToTop(ScrollView& scrollView) { (void)scrollView; }
-    virtual void scrollViewDidChangeAdjustedContentInset(ScrollView& scrollView) { (void)scrollView; }
+    virtual bool scrollViewShouldScrollToTop(ScrollView& /*scrollView*/) { return true; }
+    virtual void scrollViewDidScrollToTop(ScrollView& /*scrollView*/) {}
+    virtual void scrollViewDidChangeAdjustedContentInset(ScrollView& /*scrollView*/) {}
 };
 
 } // namespace ui

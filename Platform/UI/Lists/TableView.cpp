@@ -13,22 +13,22 @@ namespace ui {
 
 namespace {
 
-constexpr graphics::Color GroupedBackgroundColor = graphics::Color::rgba(0.94, 0.94, 0.96);
+constexpr graphics::Color kGroupedBackgroundColor = graphics::Color::rgba(0.94, 0.94, 0.96);
 // Heights of the standard title headers and footers, and of a grouped
 // section's spacing without a title.
-constexpr double PlainTitleHeight = 28;
-constexpr double GroupedTitleHeight = 38;
-constexpr double GroupedSpacing = 18;
+constexpr double kPlainTitleHeight = 28;
+constexpr double kGroupedTitleHeight = 38;
+constexpr double kGroupedSpacing = 18;
 // The separator inset the platform chooses on the leading side.
-constexpr double AutomaticSeparatorInset = 16;
+constexpr double kAutomaticSeparatorInset = 16;
 // The widest the cells' content gets when it follows the readable width.
-constexpr double ReadableContentWidth = 672;
+constexpr double kReadableContentWidth = 672;
 // How far a finger may move before a row stops being tapped (the pan threshold).
-constexpr double TapSlop = 10;
+constexpr double kTapSlop = 10;
 // Cells kept per reuse identifier once a layout is done.
-constexpr std::size_t MaximumPooledViews = 4;
+constexpr std::size_t kMaximumPooledViews = 4;
 // Rounds of measuring that may move the rows under the view in one layout.
-constexpr int MaximumResolvingRounds = 8;
+constexpr int kMaximumResolvingRounds = 8;
 
 bool isAutomatic(double height) { return height == TableViewAutomaticDimension; }
 
@@ -44,7 +44,7 @@ bool usesConstraints(const View& view) {
 TableView::TableView(const graphics::Rect& frame, TableViewStyle style) : style_(style) {
     setFrame(frame);
     setAlwaysBounceVertical(true);
-    setBackgroundColor(style == TableViewStyle::Grouped ? GroupedBackgroundColor : graphics::Color::white());
+    setBackgroundColor(style == TableViewStyle::Grouped ? kGroupedBackgroundColor : graphics::Color::white());
     geometry_.reset({});
 }
 
@@ -318,10 +318,9 @@ TableView::Estimate TableView::estimateSupplementary(bool footer, int section) {
     return {isAutomatic(estimate) ? supplementaryTitleHeight(footer, false) : estimate, false};
 }
 
-double TableView::supplementaryTitleHeight(bool footer, bool hasTitle) const {
-    (void)footer;
-    if (style_ == TableViewStyle::Grouped) return hasTitle ? GroupedTitleHeight : GroupedSpacing;
-    return hasTitle ? PlainTitleHeight : 0;
+double TableView::supplementaryTitleHeight(bool /*footer*/, bool hasTitle) const {
+    if (style_ == TableViewStyle::Grouped) return hasTitle ? kGroupedTitleHeight : kGroupedSpacing;
+    return hasTitle ? kPlainTitleHeight : 0;
 }
 
 std::optional<std::string> TableView::titleFor(bool footer, int section) {
@@ -429,7 +428,7 @@ void TableView::tile() {
 // follows, so that what was shown stays still, and the items that the
 // move brings into view are resolved in turn.
 void TableView::resolveVisibleHeights() {
-    for (int round = 0; round < MaximumResolvingRounds; ++round) {
+    for (int round = 0; round < kMaximumResolvingRounds; ++round) {
         const auto [first, end] = visibleItemRange();
         if (first == end) return;
         std::optional<std::size_t> anchor;
@@ -544,7 +543,7 @@ void TableView::configureForRow(TableViewCell& cell, const IndexPath& indexPath)
     settings.separatorColor = separatorColor_;
     settings.separatorInset = separatorInset_;
     if (separatorInsetReference_ == TableViewSeparatorInsetReference::FromAutomaticInsets)
-        settings.separatorInset.left += AutomaticSeparatorInset;
+        settings.separatorInset.left += kAutomaticSeparatorInset;
     const bool lastInSection =
         geometry_.containsRow(indexPath) && indexPath.row + 1 == geometry_.numberOfRows(indexPath.section);
     if (style_ == TableViewStyle::Grouped && lastInSection) settings.separatorInset = {};
@@ -556,7 +555,7 @@ void TableView::configureForRow(TableViewCell& cell, const IndexPath& indexPath)
     const double width = bounds().width();
     if (cellLayoutMarginsFollowReadableWidth_ && width > ReadableContentWidth) {
         graphics::EdgeInsets margins = cell.contentView()->layoutMargins();
-        margins.left = margins.right = (width - ReadableContentWidth) / 2;
+        margins.left = margins.right = (width - kReadableContentWidth) / 2;
         cell.contentView()->setLayoutMargins(margins);
     }
 }
@@ -696,8 +695,7 @@ void TableView::discardDisplayedViews() {
     for (const auto& [indexPath, cell] : cells) enqueueCell(cell, indexPath);
     auto prepared = std::move(preparedCells_);
     preparedCells_.clear();
-    for (const auto& [indexPath, cell] : prepared) {
-        (void)indexPath;
+    for (const auto& [/*indexPath*/, cell] : prepared) {
         enqueueCell(cell, std::nullopt);
     }
     for (auto* views : {&visibleHeaders_, &visibleFooters_, &preparedHeaders_, &preparedFooters_}) {
@@ -710,8 +708,7 @@ void TableView::discardDisplayedViews() {
 }
 
 void TableView::trimReusePools() {
-    for (auto& [identifier, pool] : reusableCells_) {
-        (void)identifier;
+    for (auto& [/*identifier*/, pool] : reusableCells_) {
         while (pool.size() > MaximumPooledViews) {
             pool.front()->removeFromSuperview();
             pool.erase(pool.begin());
@@ -723,8 +720,7 @@ void TableView::trimReusePools() {
             pool->erase(pool->begin());
         }
     }
-    for (auto& [identifier, pool] : reusableHeaderFooters_) {
-        (void)identifier;
+    for (auto& [/*identifier*/, pool] : reusableHeaderFooters_) {
         while (pool.size() > MaximumPooledViews) {
             pool.front()->removeFromSuperview();
             pool.erase(pool.begin());
@@ -777,22 +773,19 @@ void TableView::performBatchUpdates(const std::function<void()>& updates, Comple
     endUpdates();
 }
 
-void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
-    (void)animation;
+void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation /*animation*/) {
     beginUpdates();
     pendingUpdate().update.insertSections(sections);
     endUpdates();
 }
 
-void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
-    (void)animation;
+void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation /*animation*/) {
     beginUpdates();
     pendingUpdate().update.deleteSections(sections);
     endUpdates();
 }
 
-void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
-    (void)animation;
+void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation /*animation*/) {
     beginUpdates();
     pendingUpdate().update.reloadSections(sections);
     endUpdates();
@@ -804,22 +797,19 @@ void TableView::moveSection(int section, int newSection) {
     endUpdates();
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation) {
-    (void)animation;
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation /*animation*/) {
     beginUpdates();
     pendingUpdate().update.insertRows(indexPaths);
     endUpdates();
 }
 
-void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation) {
-    (void)animation;
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation /*animation*/) {
     beginUpdates();
     pendingUpdate().update.deleteRows(indexPaths);
     endUpdates();
 }
 
-void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation) {
-    (void)animation;
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation /*animation*/) {
     beginUpdates();
     pendingUpdate().update.reloadRows(indexPaths);
     endUpdates();
@@ -900,8 +890,7 @@ void TableView::carryDisplayedViews(const TableViewUpdate::Result& result) {
     visibleCells_ = std::move(cells);
     auto prepared = std::move(preparedCells_);
     preparedCells_.clear();
-    for (const auto& [indexPath, cell] : prepared) {
-        (void)indexPath;
+    for (const auto& [/*indexPath*/, cell] : prepared) {
         enqueueCell(cell, std::nullopt);
     }
     for (auto* views : {&visibleHeaders_, &visibleFooters_}) {
@@ -1152,8 +1141,7 @@ void TableView::deselectRowByUser(const IndexPath& indexPath) {
 
 // ---- Touches
 
-void TableView::touchesBegan(const TouchList& touches, const std::shared_ptr<Event>& event) {
-    (void)event;
+void TableView::touchesBegan(const TouchList& touches, const std::shared_ptr<Event>& /*event*/) {
     // A second finger makes it no tap.
     if (touches.size() != 1 || touchedRow_) return unhighlightTouchedRow();
     if (swipedRow_) return endSwipe();
@@ -1170,15 +1158,13 @@ void TableView::touchesBegan(const TouchList& touches, const std::shared_ptr<Eve
     if (delegate) delegate->didHighlightRowAtIndexPath(*this, *indexPath);
 }
 
-void TableView::touchesMoved(const TouchList& touches, const std::shared_ptr<Event>& event) {
-    (void)event;
+void TableView::touchesMoved(const TouchList& touches, const std::shared_ptr<Event>& /*event*/) {
     if (!touchedRow_ || touches.empty()) return;
     const graphics::Point point = touches.front()->locationInView(this);
     if (std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) > TapSlop) unhighlightTouchedRow();
 }
 
-void TableView::touchesEnded(const TouchList& touches, const std::shared_ptr<Event>& event) {
-    (void)event;
+void TableView::touchesEnded(const TouchList& touches, const std::shared_ptr<Event>& /*event*/) {
     if (!touchedRow_ || touches.empty()) return;
     const IndexPath indexPath = *touchedRow_;
     const graphics::Point point = touches.front()->locationInView(this);
@@ -1198,9 +1184,7 @@ void TableView::touchesEnded(const TouchList& touches, const std::shared_ptr<Eve
     selectRowByUser(indexPath);
 }
 
-void TableView::touchesCancelled(const TouchList& touches, const std::shared_ptr<Event>& event) {
-    (void)touches;
-    (void)event;
+void TableView::touchesCancelled(const TouchList& /*touches*/, const std::shared_ptr<Event>& /*event*/) {
     unhighlightTouchedRow();
 }
 
@@ -1219,8 +1203,7 @@ void TableView::setEditing(bool editing, bool animated) {
     endSwipe();
     if (editing == editing_) return;
     editing_ = editing;
-    for (const auto& [indexPath, cell] : visibleCells_) {
-        (void)indexPath;
+    for (const auto& [/*indexPath*/, cell] : visibleCells_) {
         cell->setEditing(editing, animated);
     }
 }
@@ -1297,8 +1280,7 @@ bool TableView::performSwipeAction(std::size_t index) {
     View& source = cell ? static_cast<View&>(*cell) : static_cast<View&>(*this);
     const std::weak_ptr<TableView> weak = sharedSelf<TableView>();
     // The swipe this tap belongs to ends when the action completes.
-    auto done = [weak, swipe](bool performed) {
-        (void)performed;
+    auto done = [weak, swipe](bool /*performed*/) {
         const auto table = weak.lock();
         if (table && table->swipeActions_ == swipe) table->endSwipe();
     };

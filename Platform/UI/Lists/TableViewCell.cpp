@@ -17,20 +17,20 @@ namespace ui {
 namespace {
 
 // The content view's margins on a phone, as the platform's cells have them.
-constexpr graphics::EdgeInsets ContentMargins{11, 16, 11, 16};
+constexpr graphics::EdgeInsets kContentMargins{11, 16, 11, 16};
 // From the accessory to the cell's trailing edge, and to the content view.
-constexpr double AccessoryTrailingMargin = 16;
-constexpr double AccessorySpacing = 9;
+constexpr double kAccessoryTrailingMargin = 16;
+constexpr double kAccessorySpacing = 9;
 // Between the image and the text, and between the text and the value.
-constexpr double ImageSpacing = 16;
-constexpr double ValueSpacing = 8;
+constexpr double kImageSpacing = 16;
+constexpr double kValueSpacing = 8;
 // The width of the Value2 style's text column.
-constexpr double Value2TextWidth = 67;
-constexpr double Value2Spacing = 6;
+constexpr double kValue2TextWidth = 67;
+constexpr double kValue2Spacing = 6;
 
-constexpr graphics::Color SelectedBackgroundColor = graphics::Color::rgba(0.82, 0.82, 0.84);
-constexpr graphics::Color DetailTextColor = graphics::Color::rgba(0.56, 0.56, 0.58);
-constexpr graphics::Color ChevronColor = graphics::Color::rgba(0.78, 0.78, 0.8);
+constexpr graphics::Color kSelectedBackgroundColor = graphics::Color::rgba(0.82, 0.82, 0.84);
+constexpr graphics::Color kDetailTextColor = graphics::Color::rgba(0.56, 0.56, 0.58);
+constexpr graphics::Color kChevronColor = graphics::Color::rgba(0.78, 0.78, 0.8);
 
 std::shared_ptr<Label> makeLabel(double fontSize, const graphics::Color& color) {
     auto label = std::make_shared<Label>();
@@ -81,7 +81,7 @@ graphics::Path detailButtonPath() {
 
 // The accessory the platform draws for `type`; nullptr for None.
 ViewPtr makeBuiltInAccessory(TableViewCellAccessoryType type, const graphics::Color& tint) {
-    const auto chevron = [](double x, double y) { return makeShapeLayer({x, y, 8, 13}, chevronPath(), ChevronColor); };
+    const auto chevron = [](double x, double y) { return makeShapeLayer({x, y, 8, 13}, chevronPath(), kChevronColor); };
     const auto detail = [&] { return makeShapeLayer({0, 0, 22, 22}, detailButtonPath(), tint); };
     switch (type) {
     case TableViewCellAccessoryType::None: return nullptr;
@@ -110,7 +110,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::optional<std::string
       contentView_(std::make_shared<View>()), separatorView_(std::make_shared<View>()) {
     setBackgroundColor(graphics::Color::white());
     contentView_->setBackgroundColor(std::nullopt);
-    contentView_->setLayoutMargins(ContentMargins);
+    contentView_->setLayoutMargins(kContentMargins);
     separatorView_->setUserInteractionEnabled(false);
     separatorView_->setBackgroundColor(tableSettings_.separatorColor);
 }
@@ -155,7 +155,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() const {
     if (style_ == TableViewCellStyle::Default) return nullptr;
     if (!detailTextLabel_) {
         switch (style_) {
-        case TableViewCellStyle::Value1: detailTextLabel_ = makeLabel(17, DetailTextColor); break;
+        case TableViewCellStyle::Value1: detailTextLabel_ = makeLabel(17, kDetailTextColor); break;
         case TableViewCellStyle::Value2: detailTextLabel_ = makeLabel(15, graphics::Color::black()); break;
         default: detailTextLabel_ = makeLabel(12, graphics::Color::black()); break;
         }
@@ -276,7 +276,7 @@ void TableViewCell::setBackgroundView(ViewPtr view) {
 const ViewPtr& TableViewCell::selectedBackgroundView() const {
     if (!selectedBackgroundView_) {
         selectedBackgroundView_ = std::make_shared<View>();
-        selectedBackgroundView_->setBackgroundColor(SelectedBackgroundColor);
+        selectedBackgroundView_->setBackgroundColor(kSelectedBackgroundColor);
     }
     return selectedBackgroundView_;
 }
@@ -363,7 +363,7 @@ graphics::Rect TableViewCell::contentFrameInBounds(const graphics::Rect& bounds,
     double x = 0;
     if (editing_ && tableSettings_.indentsWhileEditing) x = EditingIndentation;
     double right = bounds.width();
-    if (accessory) right = bounds.width() - AccessoryTrailingMargin - accessory->bounds().width() - AccessorySpacing;
+    if (accessory) right = bounds.width() - kAccessoryTrailingMargin - accessory->bounds().width() - kAccessorySpacing;
     return {x, 0, std::max(0.0, right - x), height};
 }
 
@@ -371,7 +371,7 @@ void TableViewCell::layoutAccessory(const ViewPtr& accessory, const graphics::Re
     if (!accessory) return;
     if (accessory->superview().get() != this) insertSubviewAbove(accessory, contentView_);
     const graphics::Size size = accessory->bounds().size;
-    accessory->setFrame({{bounds().width() - AccessoryTrailingMargin - size.width,
+    accessory->setFrame({{bounds().width() - kAccessoryTrailingMargin - size.width,
                           std::round((contentFrame.height() - size.height) / 2)},
                          size});
 }
@@ -396,7 +396,7 @@ void TableViewCell::layoutStandardViews() {
         graphics::Size size = imageView_->image()->size();
         size.height = std::min(size.height, content.height());
         imageView_->setFrame({x, std::round((content.height() - size.height) / 2), size.width, size.height});
-        x += size.width + ImageSpacing;
+        x += size.width + kImageSpacing;
     }
     const double width = std::max(0.0, right - x);
     const double height = content.height();
@@ -409,13 +409,13 @@ void TableViewCell::layoutStandardViews() {
         if (detailTextLabel_) detailTextLabel_->setFrame({right - detailWidth, 0, detailWidth, height});
         if (textLabel_)
             textLabel_->setFrame(
-                {x, 0, std::max(0.0, width - detailWidth - (detailWidth > 0 ? ValueSpacing : 0)), height});
+                {x, 0, std::max(0.0, width - detailWidth - (detailWidth > 0 ? kValueSpacing : 0)), height});
         break;
     }
     case TableViewCellStyle::Value2: {
-        const double column = std::min(width, Value2TextWidth);
+        const double column = std::min(width, kValue2TextWidth);
         if (textLabel_) textLabel_->setFrame({x, 0, column, height});
-        const double detailX = x + column + Value2Spacing;
+        const double detailX = x + column + kValue2Spacing;
         if (detailTextLabel_) detailTextLabel_->setFrame({detailX, 0, std::max(0.0, right - detailX), height});
         break;
     }
@@ -443,11 +443,11 @@ bool TableViewCell::contentUsesConstraints() const {
 }
 
 double TableViewCell::standardContentHeight(double contentWidth) const {
-    const double textWidth = std::max(0.0, contentWidth - ContentMargins.left - ContentMargins.right);
+    const double textWidth = std::max(0.0, contentWidth - kContentMargins.left - kContentMargins.right);
     double lines = lineHeight(textLabel_, textWidth);
     if (style_ == TableViewCellStyle::Subtitle) lines += lineHeight(detailTextLabel_, textWidth);
     else lines = std::max(lines, lineHeight(detailTextLabel_, textWidth));
-    return lines + ContentMargins.top + ContentMargins.bottom;
+    return lines + kContentMargins.top + kContentMargins.bottom;
 }
 
 graphics::Size TableViewCell::sizeThatFits(graphics::Size size) const {
@@ -463,10 +463,9 @@ graphics::Size TableViewCell::systemLayoutSizeFittingSize(graphics::Size targetS
 }
 
 graphics::Size TableViewCell::systemLayoutSizeFittingSize(graphics::Size targetSize,
-                                                          LayoutPriority horizontalFittingPriority,
+                                                          LayoutPriority /*horizontalFittingPriority*/,
                                                           LayoutPriority verticalFittingPriority) {
     foundation::assertMainThread();
-    (void)horizontalFittingPriority;
     attachSubviewsIfNeeded();
     if (!contentUsesConstraints()) return sizeThatFits(targetSize);
     const graphics::Rect frame = this->frame();

@@ -4,33 +4,27 @@
 
 namespace ui {
 
-double TableViewDelegate::heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    (void)indexPath;
+double TableViewDelegate::heightForRowAtIndexPath(TableView& tableView, const IndexPath& /*indexPath*/) {
     return tableView.rowHeight();
 }
 
-double TableViewDelegate::heightForHeaderInSection(TableView& tableView, int section) {
-    (void)section;
+double TableViewDelegate::heightForHeaderInSection(TableView& tableView, int /*section*/) {
     return tableView.sectionHeaderHeight();
 }
 
-double TableViewDelegate::heightForFooterInSection(TableView& tableView, int section) {
-    (void)section;
+double TableViewDelegate::heightForFooterInSection(TableView& tableView, int /*section*/) {
     return tableView.sectionFooterHeight();
 }
 
-double TableViewDelegate::estimatedHeightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    (void)indexPath;
+double TableViewDelegate::estimatedHeightForRowAtIndexPath(TableView& tableView, const IndexPath& /*indexPath*/) {
     return tableView.estimatedRowHeight();
 }
 
-double TableViewDelegate::estimatedHeightForHeaderInSection(TableView& tableView, int section) {
-    (void)section;
+double TableViewDelegate::estimatedHeightForHeaderInSection(TableView& tableView, int /*section*/) {
     return tableView.estimatedSectionHeaderHeight();
 }
 
-double TableViewDelegate::estimatedHeightForFooterInSection(TableView& tableView, int section) {
-    (void)section;
+double TableViewDelegate::estimatedHeightForFooterInSection(TableView& tableView, int /*section*/) {
     return tableView.estimatedSectionFooterHeight();
 }
 

@@ -24,36 +24,13 @@ public:
     // ---- Display
     // Before a row's cell (a section's header or footer view) comes into
     // view, and after it left it.
-    virtual void willDisplayCell(TableView& tableView, TableViewCell& cell, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)cell;
-        (void)indexPath;
-    }
-    virtual void didEndDisplayingCell(TableView& tableView, TableViewCell& cell, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)cell;
-        (void)indexPath;
-    }
-    virtual void willDisplayHeaderView(TableView& tableView, View& view, int section) {
-        (void)tableView;
-        (void)view;
-        (void)section;
-    }
-    virtual void willDisplayFooterView(TableView& tableView, View& view, int section) {
-        (void)tableView;
-        (void)view;
-        (void)section;
-    }
-    virtual void didEndDisplayingHeaderView(TableView& tableView, View& view, int section) {
-        (void)tableView;
-        (void)view;
-        (void)section;
-    }
-    virtual void didEndDisplayingFooterView(TableView& tableView, View& view, int section) {
-        (void)tableView;
-        (void)view;
-        (void)section;
-    }
+    virtual void willDisplayCell(TableView& /*tableView*/, TableViewCell& /*cell*/, const IndexPath& /*indexPath*/) {}
+    virtual void didEndDisplayingCell(TableView& /*tableView*/, TableViewCell& /*cell*/,
+                                      const IndexPath& /*indexPath*/) {}
+    virtual void willDisplayHeaderView(TableView& /*tableView*/, View& /*view*/, int /*section*/) {}
+    virtual void willDisplayFooterView(TableView& /*tableView*/, View& /*view*/, int /*section*/) {}
+    virtual void didEndDisplayingHeaderView(TableView& /*tableView*/, View& /*view*/, int /*section*/) {}
+    virtual void didEndDisplayingFooterView(TableView& /*tableView*/, View& /*view*/, int /*section*/) {}
 
     // ---- Heights (TableViewAutomaticDimension: sized by the content)
     virtual double heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath);
@@ -65,91 +42,50 @@ public:
     virtual double estimatedHeightForFooterInSection(TableView& tableView, int section);
 
     // ---- Header and footer views (nullptr: the standard view of the title, if any)
-    virtual ViewPtr viewForHeaderInSection(TableView& tableView, int section) {
-        (void)tableView;
-        (void)section;
-        return nullptr;
-    }
-    virtual ViewPtr viewForFooterInSection(TableView& tableView, int section) {
-        (void)tableView;
-        (void)section;
-        return nullptr;
-    }
+    virtual ViewPtr viewForHeaderInSection(TableView& /*tableView*/, int /*section*/) { return nullptr; }
+    virtual ViewPtr viewForFooterInSection(TableView& /*tableView*/, int /*section*/) { return nullptr; }
 
     // ---- Highlight and selection
-    virtual bool shouldHighlightRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
+    virtual bool shouldHighlightRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
         return true;
     }
-    virtual void didHighlightRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
-    }
-    virtual void didUnhighlightRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
-    }
+    virtual void didHighlightRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
+    virtual void didUnhighlightRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
     // The row to select (or deselect) instead, or nullopt for none.
-    virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
+    virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& indexPath) {
         return indexPath;
     }
-    virtual std::optional<IndexPath> willDeselectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
+    virtual std::optional<IndexPath> willDeselectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& indexPath) {
         return indexPath;
     }
-    virtual void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
-    }
-    virtual void didDeselectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
-    }
+    virtual void didSelectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
+    virtual void didDeselectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
     // A detail button accessory was tapped.
-    virtual void accessoryButtonTappedForRowWithIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
-    }
+    virtual void accessoryButtonTappedForRowWithIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
 
     // ---- Editing
     // Delete unless the data source says the row cannot be edited.
     virtual TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath);
-    virtual std::optional<std::string> titleForDeleteConfirmationButtonForRowAtIndexPath(TableView& tableView,
-                                                                                         const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
+    virtual std::optional<std::string>
+    titleForDeleteConfirmationButtonForRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
         return "Delete";
     }
     // Swipe buttons: a configuration wins over row actions, which win over
     // the editing style's standard Delete button.
     virtual SwipeActionsConfigurationPtr
-    trailingSwipeActionsConfigurationForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
+    trailingSwipeActionsConfigurationForRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
         return nullptr;
     }
-    virtual std::vector<TableViewRowActionPtr> editActionsForRowAtIndexPath(TableView& tableView,
-                                                                            const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
+    virtual std::vector<TableViewRowActionPtr> editActionsForRowAtIndexPath(TableView& /*tableView*/,
+                                                                            const IndexPath& /*indexPath*/) {
         return {};
     }
-    virtual bool shouldIndentWhileEditingRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
+    virtual bool shouldIndentWhileEditingRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
         return true;
     }
     // Around a swipe that uncovered a row's buttons.
-    virtual void willBeginEditingRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-        (void)tableView;
-        (void)indexPath;
-    }
-    virtual void didEndEditingRowAtIndexPath(TableView& tableView, const std::optional<IndexPath>& indexPath) {
-        (void)tableView;
-        (void)indexPath;
-    }
+    virtual void willBeginEditingRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
+    virtual void didEndEditingRowAtIndexPath(TableView& /*tableView*/, const std::optional<IndexPath>& /*indexPath*/) {}
 };
 
 } // namespace ui

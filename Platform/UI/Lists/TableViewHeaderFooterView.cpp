@@ -8,16 +8,16 @@ namespace ui {
 
 namespace {
 
-constexpr graphics::Color PlainBandColor = graphics::Color::rgba(0.97, 0.97, 0.97);
-constexpr graphics::Color GroupedTextColor = graphics::Color::rgba(0.43, 0.43, 0.45);
-constexpr graphics::EdgeInsets ContentMargins{7, 16, 7, 16};
+constexpr graphics::Color kPlainBandColor = graphics::Color::rgba(0.97, 0.97, 0.97);
+constexpr graphics::Color kGroupedTextColor = graphics::Color::rgba(0.43, 0.43, 0.45);
+constexpr graphics::EdgeInsets kContentMargins{7, 16, 7, 16};
 
 } // namespace
 
 TableViewHeaderFooterView::TableViewHeaderFooterView(std::optional<std::string> reuseIdentifier)
     : reuseIdentifier_(std::move(reuseIdentifier)), contentView_(std::make_shared<View>()) {
     contentView_->setBackgroundColor(std::nullopt);
-    contentView_->setLayoutMargins(ContentMargins);
+    contentView_->setLayoutMargins(kContentMargins);
 }
 
 TableViewHeaderFooterView::~TableViewHeaderFooterView() = default;
@@ -60,8 +60,8 @@ void TableViewHeaderFooterView::applyStandardAppearance(bool grouped, bool foote
     const auto label = textLabel();
     label->setNumberOfLines(grouped ? 0 : 1);
     label->setFont(grouped ? graphics::Font::systemFont(13) : graphics::Font::boldSystemFont(15));
-    label->setTextColor(grouped ? GroupedTextColor : graphics::Color::black());
-    setBackgroundColor(grouped ? std::nullopt : std::optional(PlainBandColor));
+    label->setTextColor(grouped ? kGroupedTextColor : graphics::Color::black());
+    setBackgroundColor(grouped ? std::nullopt : std::optional(kPlainBandColor));
     setNeedsLayout();
 }
 

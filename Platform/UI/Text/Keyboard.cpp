@@ -14,7 +14,7 @@ namespace {
 
 double keyboardHeight = Keyboard::DefaultHeight;
 
-const std::string DidMoveSelector = "keyboardDidMove";
+const std::string kDidMoveSelector = "keyboardDidMove";
 
 void postKeyboardNotifications(const char* changeName, const char* name,
                                const std::map<std::string, std::any>& userInfo) {
@@ -63,7 +63,7 @@ void Keyboard::move(bool visible) {
     };
     postKeyboardNotifications("UIKeyboardWillChangeFrameNotification",
                               visible ? "UIKeyboardWillShowNotification" : "UIKeyboardWillHideNotification", userInfo);
-    foundation::DelayedPerform::perform(this, DidMoveSelector, AnimationDuration, [visible, userInfo] {
+    foundation::DelayedPerform::perform(this, kDidMoveSelector, AnimationDuration, [visible, userInfo] {
         postKeyboardNotifications("UIKeyboardDidChangeFrameNotification",
                                   visible ? "UIKeyboardDidShowNotification" : "UIKeyboardDidHideNotification",
                                   userInfo);

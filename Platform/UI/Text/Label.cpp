@@ -18,11 +18,11 @@ namespace ui {
 namespace {
 
 // The grey of a disabled label's text.
-constexpr double disabledTextWhite = 0.56;
+constexpr double kDisabledTextWhite = 0.56;
 // Steps of the search for the largest font scale that fits.
-constexpr int shrinkSearchSteps = 8;
+constexpr int kShrinkSearchSteps = 8;
 // Layouts kept for repeated measuring and drawing at the same sizes.
-constexpr std::size_t cachedFitCount = 4;
+constexpr std::size_t kCachedFitCount = 4;
 
 bool isTruncating(graphics::LineBreakMode mode) {
     return mode == graphics::LineBreakMode::TruncateHead || mode == graphics::LineBreakMode::TruncateTail ||
@@ -279,7 +279,7 @@ graphics::AttributedText Label::textForDrawing(double scale) const {
         attributedText_ ? *attributedText_ : graphics::AttributedText(text_.value_or(std::string()), labelAttributes());
     return EditableText::restyled(source, [&](graphics::TextAttributes& a) {
         if (scale != 1) a.font = a.font.withSize(a.font.pointSize() * scale);
-        if (!enabled_) a.color = graphics::Color::white(disabledTextWhite, a.color.a);
+        if (!enabled_) a.color = graphics::Color::white(kDisabledTextWhite, a.color.a);
         else if (highlighted_ && highlightedTextColor_) a.color = *highlightedTextColor_;
         // Text without a paragraph style of its own takes the label's.
         if (a.paragraphStyle == graphics::ParagraphStyle{}) {
@@ -309,7 +309,7 @@ Label::Fit Label::fitInSize(graphics::Size size, int lines, bool shrinks) const 
         double low = minimumScaleFactor_, high = 1;
         fit = {makeLayout(size, lines, low), low};
         if (!fit.layout->isTruncated()) {
-            for (int step = 0; step < shrinkSearchSteps; ++step) {
+            for (int step = 0; step < kShrinkSearchSteps; ++step) {
                 double middle = (low + high) / 2;
                 auto layout = makeLayout(size, lines, middle);
                 if (layout->isTruncated()) {
@@ -321,7 +321,7 @@ Label::Fit Label::fitInSize(graphics::Size size, int lines, bool shrinks) const 
             }
         }
     }
-    if (cachedFits_.size() == cachedFitCount) cachedFits_.erase(cachedFits_.begin());
+    if (cachedFits_.size() == kCachedFitCount) cachedFits_.erase(cachedFits_.begin());
     cachedFits_.push_back({size, lines, shrinks, fit});
     return fit;
 }

@@ -15,8 +15,8 @@ namespace ui {
 
 namespace {
 
-const std::string TextDidChangeNotification = "UITextFieldTextDidChangeNotification";
-const std::string Bullet = "\u2022";
+const std::string kTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+const std::string kBullet = "\u2022";
 
 } // namespace
 
@@ -194,10 +194,7 @@ graphics::Size TextField::intrinsicContentSize() const {
     return {width, height + insets.top + insets.bottom};
 }
 
-graphics::Size TextField::sizeThatFits(graphics::Size size) const {
-    (void)size;
-    return intrinsicContentSize();
-}
+graphics::Size TextField::sizeThatFits(graphics::Size /*size*/) const { return intrinsicContentSize(); }
 
 void TextField::layoutSubviews() {
     Control::layoutSubviews();
@@ -221,12 +218,11 @@ void TextField::placeSideView(const ViewPtr& view, bool shown, const graphics::R
 graphics::AttributedText TextField::displayedText() const {
     if (!secureTextEntry_) return content_.attributedText();
     std::string bullets;
-    for (std::size_t i = content_.characterCount(); i > 0; --i) bullets += Bullet;
+    for (std::size_t i = content_.characterCount(); i > 0; --i) bullets += kBullet;
     return graphics::AttributedText(bullets, content_.typingAttributes());
 }
 
-void TextField::drawRect(const graphics::Rect& rect) {
-    (void)rect;
+void TextField::drawRect(const graphics::Rect& /*rect*/) {
     drawBorder();
     const graphics::Rect bounds = this->bounds();
     if (hasText()) {
@@ -351,7 +347,7 @@ void TextField::replaceCharacters(TextRange range, const std::string& replacemen
 void TextField::textDidChangeByUser() {
     contentDidChange();
     sendActionsForControlEvents(ControlEventEditingChanged);
-    foundation::NotificationCenter::defaultCenter()->post(TextDidChangeNotification, sharedSelf<TextField>());
+    foundation::NotificationCenter::defaultCenter()->post(kTextDidChangeNotification, sharedSelf<TextField>());
 }
 
 void TextField::contentDidChange() {

@@ -14,7 +14,7 @@ namespace ui {
 
 namespace {
 
-const std::string TextDidChangeNotification = "UITextViewTextDidChangeNotification";
+const std::string kTextDidChangeNotification = "UITextViewTextDidChangeNotification";
 
 } // namespace
 
@@ -89,7 +89,7 @@ void TextView::replaceCharacters(TextRange range, const std::string& replacement
     content_.replaceRange(range, replacement);
     contentDidChange();
     if (delegate) delegate->textViewDidChange(*this);
-    foundation::NotificationCenter::defaultCenter()->post(TextDidChangeNotification, self);
+    foundation::NotificationCenter::defaultCenter()->post(kTextDidChangeNotification, self);
 }
 
 // ---- Responder
@@ -165,8 +165,7 @@ graphics::Size TextView::sizeThatFits(graphics::Size size) const {
             height};
 }
 
-void TextView::drawRect(const graphics::Rect& rect) {
-    (void)rect;
+void TextView::drawRect(const graphics::Rect& /*rect*/) {
     const auto context = graphics::Context::current();
     if (!context || !hasText()) return;
     const graphics::Rect bounds = this->bounds();

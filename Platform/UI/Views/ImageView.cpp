@@ -7,7 +7,7 @@ namespace ui {
 namespace {
 
 // The platform's frame time for animation images without a duration.
-constexpr double DefaultFrameInterval = 1.0 / 30;
+constexpr double kDefaultFrameInterval = 1.0 / 30;
 
 bool isTemplate(const graphics::Image& image) {
     return image.renderingMode() == graphics::ImageRenderingMode::AlwaysTemplate;
@@ -51,7 +51,7 @@ void ImageView::setAnimationImages(std::vector<graphics::ImagePtr> images) {
 
 double ImageView::frameInterval() const {
     if (animationDuration_ > 0) return animationDuration_ / double(animationImages_.size());
-    return DefaultFrameInterval;
+    return kDefaultFrameInterval;
 }
 
 void ImageView::startAnimating() {
@@ -106,9 +106,8 @@ void ImageView::tintColorDidChange() {
     imageDidChange();
 }
 
-bool ImageView::displayLayer(Layer& layer) {
+bool ImageView::displayLayer(Layer& /*layer*/) {
     // The image is the layer's contents; there is nothing else to draw.
-    (void)layer;
     return true;
 }
 

@@ -19,11 +19,11 @@ namespace ui {
 namespace {
 
 // The platform's system blue.
-constexpr graphics::Color defaultTintColor{0, 122.0 / 255, 1, 1};
+constexpr graphics::Color kDefaultTintColor{0, 122.0 / 255, 1, 1};
 
 // How often one layoutIfNeeded lays out again what its own pass marked
 // before it takes the marks for a feedback loop and leaves them.
-constexpr int MaximumLayoutPasses = 8;
+constexpr int kMaximumLayoutPasses = 8;
 
 ContentsGravity gravityFor(ContentMode mode) {
     switch (mode) {
@@ -83,7 +83,7 @@ View::View() : View(graphics::Rect{}) {}
 View::View(const graphics::Rect& frame) : View(frame, std::make_shared<Layer>()) {}
 
 View::View(const graphics::Rect& frame, LayerPtr layer)
-    : layer_(std::move(layer)), layerDelegateToken_(std::make_shared<int>(0)), effectiveTintColor_(defaultTintColor) {
+    : layer_(std::move(layer)), layerDelegateToken_(std::make_shared<int>(0)), effectiveTintColor_(kDefaultTintColor) {
     foundation::assertMainThread();
     DefaultAnimationEngine::installIfNoneChosen();
     // An aliasing pointer: it points at this view and expires with the token.
@@ -189,9 +189,9 @@ void View::setHidden(bool hidden) {
     didSetHidden(wasHidden);
 }
 
-void View::didSetHidden(bool wasHidden) { (void)wasHidden; }
+void View::didSetHidden(bool /*wasHidden*/) {}
 
-void View::subviewHiddenDidChange(View& subview) { (void)subview; }
+void View::subviewHiddenDidChange(View& /*subview*/) {}
 
 bool View::clipsToBounds() const { return layer_->masksToBounds(); }
 void View::setClipsToBounds(bool clips) {
@@ -216,7 +216,7 @@ void View::tintColorDidChange() {}
 
 void View::updateTintColor() {
     const auto superview = superview_.lock();
-    const graphics::Color next = tintColor_ ? *tintColor_ : superview ? superview->tintColor() : defaultTintColor;
+    const graphics::Color next = tintColor_ ? *tintColor_ : superview ? superview->tintColor() : kDefaultTintColor;
     if (next == effectiveTintColor_) return;
     effectiveTintColor_ = next;
     tintColorDidChange();
@@ -449,19 +449,19 @@ bool View::isDescendantOfView(const View& view) const {
     return false;
 }
 
-void View::willMoveToSuperview(const ViewPtr& newSuperview) { (void)newSuperview; }
+void View::willMoveToSuperview(const ViewPtr& /*newSuperview*/) {}
 void View::didMoveToSuperview() {}
-void View::willMoveToWindow(const std::shared_ptr<Window>& newWindow) { (void)newWindow; }
+void View::willMoveToWindow(const std::shared_ptr<Window>& /*newWindow*/) {}
 void View::didMoveToWindow() {}
-void View::didAddSubview(const ViewPtr& subview) { (void)subview; }
-void View::willRemoveSubview(const ViewPtr& subview) { (void)subview; }
+void View::didAddSubview(const ViewPtr& /*subview*/) {}
+void View::willRemoveSubview(const ViewPtr& /*subview*/) {}
 
 void View::notifyWillMoveToWindow(const std::shared_ptr<Window>& newWindow) {
     if (View* root = rootView(); root->asWindow() && root->asWindow() != newWindow.get()) root->subtreeWillLeave(*this);
     notifyWillMoveToWindowTopDown(newWindow);
 }
 
-void View::subtreeWillLeave(View& subtree) { (void)subtree; }
+void View::subtreeWillLeave(View& /*subtree*/) {}
 
 void View::notifyWillMoveToWindowTopDown(const std::shared_ptr<Window>& newWindow) {
     willMoveToWindow(newWindow);
@@ -491,7 +491,7 @@ void View::layoutIfNeeded() {
     // layoutSubviews, a stack view rebuilding its constraints): the views
     // already passed are marked again, and the pass repeats until nothing
     // is left, as far as a feedback loop allows.
-    for (int pass = 0; pass < MaximumLayoutPasses; ++pass) {
+    for (int pass = 0; pass < kMaximumLayoutPasses; ++pass) {
         updateConstraintsIfNeeded();
         if (!needsLayout() && !layer_->needsLayoutBelow()) return;
         layer_->layoutIfNeeded();
@@ -499,10 +499,7 @@ void View::layoutIfNeeded() {
 }
 void View::layoutSubviews() {}
 
-graphics::Size View::sizeThatFits(graphics::Size size) const {
-    (void)size;
-    return bounds().size;
-}
+graphics::Size View::sizeThatFits(graphics::Size /*size*/) const { return bounds().size; }
 
 void View::sizeToFit() {
     foundation::assertMainThread();
@@ -519,7 +516,7 @@ void View::invalidateIntrinsicContentSize() {
     if (const auto superview = superview_.lock()) superview->subviewIntrinsicContentSizeDidChange(*this);
 }
 
-void View::subviewIntrinsicContentSizeDidChange(View& subview) { (void)subview; }
+void View::subviewIntrinsicContentSizeDidChange(View& /*subview*/) {}
 
 // ---- Constraints
 
@@ -828,20 +825,16 @@ void View::setNeedsDisplay() {
     layer_->setNeedsDisplay();
 }
 
-void View::setNeedsDisplayInRect(const graphics::Rect& rect) {
+void View::setNeedsDisplayInRect(const graphics::Rect& /*rect*/) {
     foundation::assertMainThread();
-    (void)rect;
     layer_->setNeedsDisplay();
 }
 
-void View::drawRect(const graphics::Rect& rect) { (void)rect; }
+void View::drawRect(const graphics::Rect& /*rect*/) {}
 
 // ---- Hit testing
 
-bool View::pointInside(graphics::Point point, const Event* event) const {
-    (void)event;
-    return bounds().containsPoint(point);
-}
+bool View::pointInside(graphics::Point point, const Event* /*event*/) const { return bounds().containsPoint(point); }
 
 ViewPtr View::hitTest(graphics::Point point, const Event* event) {
     if (isHidden() || alpha() < 0.01 || !userInteractionEnabled_ || !pointInside(point, event)) return nullptr;
@@ -972,7 +965,7 @@ TraitCollection View::traitCollection() const { return traitCollection_; }
 
 std::optional<TraitCollection> View::rootTraitCollection() const { return std::nullopt; }
 
-void View::traitCollectionDidChange(const TraitCollection& previous) { (void)previous; }
+void View::traitCollectionDidChange(const TraitCollection& /*previous*/) {}
 
 void View::updateTraitCollection() {
     TraitCollection next;

@@ -105,10 +105,10 @@ public:
     // Around the view's own willMoveToWindow / didMoveToWindow (the
     // controller's appearance as a child follows its view into and out of
     // windows).
-    virtual void viewWillMoveToWindow(const std::shared_ptr<Window>& newWindow) { (void)newWindow; }
+    virtual void viewWillMoveToWindow(const std::shared_ptr<Window>& /*newWindow*/) {}
     virtual void viewDidMoveToWindow() {}
     // After the view's own traitCollectionDidChange.
-    virtual void viewTraitCollectionDidChange(const TraitCollection& previous) { (void)previous; }
+    virtual void viewTraitCollectionDidChange(const TraitCollection& /*previous*/) {}
     // Added to the view's safe-area insets while it is in a window.
     virtual graphics::EdgeInsets additionalSafeAreaInsets() const { return {}; }
     // After the view's own safeAreaInsetsDidChange.

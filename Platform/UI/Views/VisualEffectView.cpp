@@ -4,15 +4,15 @@ namespace ui {
 
 namespace {
 
-constexpr unsigned FlexibleSize = FlexibleWidth | FlexibleHeight;
+constexpr unsigned kFlexibleSize = FlexibleWidth | FlexibleHeight;
 
 } // namespace
 
 VisualEffectView::VisualEffectView(std::optional<BlurEffectStyle> effect)
     : effect_(effect), backdropView_(std::make_shared<View>()), contentView_(std::make_shared<View>()) {
     backdropView_->setUserInteractionEnabled(false);
-    backdropView_->setAutoresizingMask(FlexibleSize);
-    contentView_->setAutoresizingMask(FlexibleSize);
+    backdropView_->setAutoresizingMask(kFlexibleSize);
+    contentView_->setAutoresizingMask(kFlexibleSize);
     setEffect(effect);
 }
 

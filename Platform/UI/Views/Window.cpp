@@ -14,11 +14,10 @@ namespace ui {
 namespace {
 
 void registerLayoutPass() {
-    static const bool registered = [] {
+    [[maybe_unused]] static const bool registered = [] {
         foundation::RunLoop::main().addTurnObserver([] { Window::layoutVisibleWindows(); });
         return true;
     }();
-    (void)registered;
 }
 
 } // namespace

@@ -40,7 +40,7 @@ using testsupport::Reply;
 
 namespace {
 
-constexpr double Start = 1000.0; // the manual clock's uptime when each test starts
+constexpr double kStart = 1000.0; // the manual clock's uptime when each test starts
 const foundation::Date StartDate(1'750'000'000.0);
 const std::uint32_t Beacon = OVPackMajorMinor(7, 1);
 const char* const BeaconMAC = "AA:01";
@@ -277,7 +277,7 @@ protected:
         return foundation::Device::current()->identifierForVendor().uuidString() + ":com.example.host";
     }
 
-    ManualClock::Scope time{Start, StartDate};
+    ManualClock::Scope time{kStart, StartDate};
     location::Environment::Scope device;
     usernotifications::NotificationCenter::Scope notifications;
     foundation::UUID uuid = foundation::UUID::create();

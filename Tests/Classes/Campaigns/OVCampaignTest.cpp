@@ -15,7 +15,7 @@ using foundation::JSON;
 
 namespace {
 
-const auto App = OVEditorKey::keyWithIdentifier("app-1");
+const auto kApp = OVEditorKey::keyWithIdentifier("app-1");
 
 std::vector<std::string> macs(const std::optional<std::vector<OVBeaconPtr>>& beacons) {
     std::vector<std::string> list;
@@ -24,8 +24,8 @@ std::vector<std::string> macs(const std::optional<std::vector<OVBeaconPtr>>& bea
 }
 
 TEST(OVCampaign, AnIdentifierAloneGivesTheDefaults) {
-    const auto campaign = OVCampaign::campaignWithJSON({{"id", 12}}, App);
-    EXPECT_TRUE(campaign->key()->isEqualToKey(OVEditorKey::keyWithIdentifier("12", App)));
+    const auto campaign = OVCampaign::campaignWithJSON({{"id", 12}}, kApp);
+    EXPECT_TRUE(campaign->key()->isEqualToKey(OVEditorKey::keyWithIdentifier("12", kApp)));
     EXPECT_EQ(campaign->type(), "passive");
     EXPECT_FALSE(campaign->alwaysBroadcast());
     EXPECT_FALSE(campaign->active());
@@ -56,7 +56,7 @@ TEST(OVCampaign, ReadsEveryField) {
                        {"dtstart", "2018-03-01T10:20:30Z"},
                        {"dtend", "2018-03-01T12:20:30+02:00"},
                        {"beacons_rssi_trigger_level", {{"AA:01", -70}, {"BB:02", "loud"}}}};
-    const auto campaign = OVCampaign::campaignWithJSON(json, App);
+    const auto campaign = OVCampaign::campaignWithJSON(json, kApp);
     EXPECT_EQ(campaign->title(), "Coffee");
     EXPECT_EQ(campaign->message(), "50% off");
     EXPECT_EQ(campaign->targetUrl(), "https://example.com/coffee");
@@ -67,7 +67,7 @@ TEST(OVCampaign, ReadsEveryField) {
     EXPECT_EQ(campaign->activeTriggerDistance(), 12);
     EXPECT_EQ(campaign->cooldownHours(), 24);
     ASSERT_EQ(campaign->beaconKeys().size(), 2u);
-    EXPECT_TRUE(campaign->beaconKeys()[1]->isEqualToKey(OVEditorKey::keyWithIdentifier("BB:02", App)));
+    EXPECT_TRUE(campaign->beaconKeys()[1]->isEqualToKey(OVEditorKey::keyWithIdentifier("BB:02", kApp)));
     EXPECT_EQ(campaign->startDate(), foundation::Date(1519899630));
     EXPECT_EQ(campaign->endDate(), foundation::Date(1519899630));
     ASSERT_TRUE(campaign->beaconThresholds());
@@ -91,21 +91,21 @@ TEST(OVCampaign, DatesAreInternetDateTimesOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(OVCampaign::campaignWithJSON({{"id", 1}, {"dtstart", c.value}}, App)->startDate(), c.date);
+        EXPECT_EQ(OVCampaign::campaignWithJSON({{"id", 1}, {"dtstart", c.value}}, kApp)->startDate(), c.date);
     }
 }
 
 TEST(OVCampaign, ThresholdsAreTakenOnlyAsAnObject) {
-    EXPECT_EQ(OVCampaign::campaignWithJSON({{"beacons_rssi_trigger_level", {-70, -60}}}, App)->beaconThresholds(),
+    EXPECT_EQ(OVCampaign::campaignWithJSON({{"beacons_rssi_trigger_level", {-70, -60}}}, kApp)->beaconThresholds(),
               nullptr);
-    EXPECT_EQ(OVCampaign::campaignWithJSON({{"beacons_rssi_trigger_level", -70}}, App)->beaconThresholds(), nullptr);
-    const auto empty = OVCampaign::campaignWithJSON({{"beacons_rssi_trigger_level", JSON::object()}}, App);
+    EXPECT_EQ(OVCampaign::campaignWithJSON({{"beacons_rssi_trigger_level", -70}}, kApp)->beaconThresholds(), nullptr);
+    const auto empty = OVCampaign::campaignWithJSON({{"beacons_rssi_trigger_level", JSON::object()}}, kApp);
     ASSERT_TRUE(empty->beaconThresholds());
     EXPECT_TRUE(empty->beaconThresholds()->empty());
 }
 
 TEST(OVCampaign, TheNotificationDictionaryNamesTheTriggerThatFired) {
-    auto campaign = OVCampaign::campaignWithJSON({{"id", "c1"}, {"type", "active"}}, App);
+    auto campaign = OVCampaign::campaignWithJSON({{"id", "c1"}, {"type", "active"}}, kApp);
     campaign->setExitBeacons(std::vector{std::make_shared<OVBeacon>()});
     campaign->setEnterBeacons(std::vector<OVBeaconPtr>{});
     EXPECT_EQ(campaign->toNotificationDictionary(OVCampaignTriggerType::Enter),
@@ -193,7 +193,7 @@ const char* const ThreeBeacons = R"({"results": [
 TEST_F(CampaignFetching, AllCampaignsComeWithTheirResolvedBeacons) {
     server.reply("GET", "/api/locations/app-1/campaigns", testsupport::Reply{.body = TwoCampaigns});
     server.reply("GET", "/api/beacons", testsupport::Reply{.body = ThreeBeacons});
-    const auto result = fetchAll(App);
+    const auto result = fetchAll(kApp);
     ASSERT_FALSE(result.error);
     ASSERT_EQ(result.campaigns.size(), 2u);
     const auto& coffee = result.campaigns[0];
@@ -212,11 +212,11 @@ TEST_F(CampaignFetching, AFailedBeaconFetchFailsTheCampaignFetch) {
     server.reply("GET", "/api/locations/app-1/campaigns/c1",
                  testsupport::Reply{.body = R"({"id": "c1", "beacons": ["AA:01"]})"});
     server.reply("GET", "/api/beacons", testsupport::Reply{.status = 404, .body = R"({"detail": "Not found."})"});
-    const auto all = fetchAll(App);
+    const auto all = fetchAll(kApp);
     EXPECT_TRUE(all.error);
     EXPECT_TRUE(all.campaigns.empty());
     EXPECT_EQ(beaconQuery(), "macs=AA%3A01%2CBB%3A02%2CCC%3A03");
-    const auto one = fetchOne(OVEditorKey::keyWithIdentifier("c1", App));
+    const auto one = fetchOne(OVEditorKey::keyWithIdentifier("c1", kApp));
     EXPECT_TRUE(one.error);
     EXPECT_TRUE(one.campaigns.empty());
 }
@@ -224,14 +224,14 @@ TEST_F(CampaignFetching, AFailedBeaconFetchFailsTheCampaignFetch) {
 TEST_F(CampaignFetching, CampaignsWithoutBeaconsSendNoBeaconRequest) {
     server.reply("GET", "/api/locations/app-1/campaigns",
                  testsupport::Reply{.body = R"({"results": [{"id": "c1"}, {"id": "c2", "beacons": []}]})"});
-    const auto result = fetchAll(App);
+    const auto result = fetchAll(kApp);
     ASSERT_EQ(result.campaigns.size(), 2u);
     EXPECT_EQ(result.campaigns[0]->enterBeacons(), std::vector<OVBeaconPtr>{});
     EXPECT_EQ(result.campaigns[1]->exitBeacons(), std::vector<OVBeaconPtr>{});
     EXPECT_EQ(server.requestCount(), 1u);
 
     server.reply("GET", "/api/locations/app-1/campaigns", testsupport::Reply{.body = R"({"count": 0})"});
-    EXPECT_TRUE(fetchAll(App).campaigns.empty());
+    EXPECT_TRUE(fetchAll(kApp).campaigns.empty());
 }
 
 TEST_F(CampaignFetching, IdentifiersGoIntoThePathAsSingleSegments) {
@@ -251,8 +251,8 @@ TEST_F(CampaignFetching, IdentifiersGoIntoThePathAsSingleSegments) {
 TEST_F(CampaignFetching, RequestErrorsAndMissingApplicationsReachTheFailureBlock) {
     server.reply("GET", "/api/locations/app-1/campaigns", testsupport::Reply{.status = 404, .body = "{}"});
     server.reply("GET", "/api/locations/app-1/campaigns/c1", testsupport::Reply{.body = "[1, 2]"});
-    EXPECT_TRUE(fetchAll(App).error);
-    EXPECT_EQ(fetchOne(OVEditorKey::keyWithIdentifier("c1", App)).error->code(),
+    EXPECT_TRUE(fetchAll(kApp).error);
+    EXPECT_EQ(fetchOne(OVEditorKey::keyWithIdentifier("c1", kApp)).error->code(),
               ErrorHelpers::_networkIncompleteDataFound()->code());
     const std::size_t sent = server.requestCount();
     EXPECT_TRUE(fetchAll(nullptr).error);

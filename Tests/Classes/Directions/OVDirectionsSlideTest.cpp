@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double Unbounded = std::numeric_limits<double>::max();
+constexpr double kUnbounded = std::numeric_limits<double>::max();
 
 OVRouteStepPtr stepWith(std::optional<std::string> instructions, std::optional<std::string> icon,
                         double metres = 12.6) {
@@ -39,7 +39,7 @@ protected:
         auto card = std::make_shared<OVDirectionsSlide>(graphics::Rect{0, 0, width, 120});
         card->setStep(step);
         card->setItemInsets(insets);
-        height = card->customSizeThatFits({width, Unbounded}).height;
+        height = card->customSizeThatFits({width, kUnbounded}).height;
         card->setFrame({0, 0, width, height});
         card->layoutIfNeeded();
         return card;

@@ -33,9 +33,9 @@ Op dismiss() { return {Op::Dismiss}; }
 Op pump() { return {Op::Pump}; }
 Op advance(double seconds) { return {Op::Advance, 0, "", seconds}; }
 
-constexpr OVProgressHUDType Success = OVProgressHUDTypeSuccess;
-constexpr OVProgressHUDType Error = OVProgressHUDTypeError;
-constexpr OVProgressHUDType Status = OVProgressHUDTypeStatus;
+constexpr OVProgressHUDType kSuccess = OVProgressHUDTypeSuccess;
+constexpr OVProgressHUDType kError = OVProgressHUDTypeError;
+constexpr OVProgressHUDType kStatus = OVProgressHUDTypeStatus;
 
 class ProgressHUDTest : public ::testing::Test {
 protected:
@@ -47,9 +47,9 @@ protected:
     void run(const Op& op) {
         switch (op.kind) {
         case Op::Report:
-            if (op.type == Status) OVProgressHUD::reportStatus(op.text, OVProgressHUDMaskTypeDimmed, op.seconds);
-            else if (op.type == Success) OVProgressHUD::reportSuccess(op.text);
-            else if (op.type == Error) OVProgressHUD::reportError(op.text);
+            if (op.type == kStatus) OVProgressHUD::reportStatus(op.text, OVProgressHUDMaskTypeDimmed, op.seconds);
+            else if (op.type == kSuccess) OVProgressHUD::reportSuccess(op.text);
+            else if (op.type == kError) OVProgressHUD::reportError(op.text);
             else OVProgressHUD::reportStatusWithProgress(op.text, op.seconds);
             break;
         case Op::Dismiss: OVProgressHUD::dismiss(); break;
@@ -78,50 +78,50 @@ TEST_F(ProgressHUDTest, MessageSequences) {
         const char* status; // when visible
     };
     const Case cases[] = {
-        {"a status message stays", {report(Status, "Loading"), pump(), advance(10)}, true, "Loading"},
+        {"a status message stays", {report(kStatus, "Loading"), pump(), advance(10)}, true, "Loading"},
         {"a success message leaves 3 s after it is shown",
-         {report(Success, "Saved"), pump(), advance(2.9)},
+         {report(kSuccess, "Saved"), pump(), advance(2.9)},
          true,
          "Saved"},
         {"... and is gone after its fade-out",
-         {report(Success, "Saved"), pump(), advance(3.0), advance(0.5)},
+         {report(kSuccess, "Saved"), pump(), advance(3.0), advance(0.5)},
          false,
          ""},
-        {"an error message leaves likewise", {report(Error, "Failed"), pump(), advance(3.0), advance(0.5)}, false, ""},
+        {"an error message leaves likewise", {report(kError, "Failed"), pump(), advance(3.0), advance(0.5)}, false, ""},
         {"a dismissal fades the message out",
-         {report(Status, "Loading"), pump(), advance(1), dismiss(), pump(), advance(0.5)},
+         {report(kStatus, "Loading"), pump(), advance(1), dismiss(), pump(), advance(0.5)},
          false,
          ""},
         {"a report right after a dismissal keeps the new message",
-         {report(Status, "Loading"), pump(), advance(1), dismiss(), report(Status, "Again"), pump(), advance(1)},
+         {report(kStatus, "Loading"), pump(), advance(1), dismiss(), report(kStatus, "Again"), pump(), advance(1)},
          true,
          "Again"},
         {"a second report replaces the first in place",
-         {report(Status, "Loading"), pump(), report(Error, "Failed"), pump(), advance(2)},
+         {report(kStatus, "Loading"), pump(), report(kError, "Failed"), pump(), advance(2)},
          true,
          "Failed"},
         // The pending auto-dismissal of an earlier success must not end a
         // later status message.
         {"a status message after a success outlives the success's 3 s",
-         {report(Success, "Saved"), pump(), advance(2), report(Status, "Syncing"), pump(), advance(1.5), advance(0.5),
+         {report(kSuccess, "Saved"), pump(), advance(2), report(kStatus, "Syncing"), pump(), advance(1.5), advance(0.5),
           advance(5)},
          true,
          "Syncing"},
         // A dismissal asked before the message was shown still ends it, so
         // the mask does not stay over the window for ever.
         {"a dismissal asked before the display ran",
-         {report(Status, "Loading"), dismiss(), pump(), advance(0.5), advance(0.5)},
+         {report(kStatus, "Loading"), dismiss(), pump(), advance(0.5), advance(0.5)},
          false,
          ""},
         // A message reported while the HUD fades out is not taken away with
         // it.
         {"a report during the fade-out",
-         {report(Status, "Loading"), pump(), advance(1), dismiss(), pump(), advance(0.2), report(Status, "Again"),
+         {report(kStatus, "Loading"), pump(), advance(1), dismiss(), pump(), advance(0.2), report(kStatus, "Again"),
           pump(), advance(0.5), advance(1)},
          true,
          "Again"},
         {"a dismissal of an older message does nothing",
-         {report(Status, "Loading"), pump(), report(Status, "Newer"), dismiss(), report(Status, "Newest"), pump(),
+         {report(kStatus, "Loading"), pump(), report(kStatus, "Newer"), dismiss(), report(kStatus, "Newest"), pump(),
           advance(1)},
          true,
          "Newest"},
@@ -144,7 +144,7 @@ TEST_F(ProgressHUDTest, MessageSequences) {
 }
 
 TEST_F(ProgressHUDTest, FadesInAfterTheDelayAndShowsTheIndicatorOfItsType) {
-    run(report(Status, "Loading", 2));
+    run(report(kStatus, "Loading", 2));
     run(pump());
     EXPECT_TRUE(OVProgressHUD::isVisible()) << "in the window at once";
     EXPECT_EQ(hud().alpha(), 0);
@@ -163,7 +163,7 @@ TEST_F(ProgressHUDTest, FadesInAfterTheDelayAndShowsTheIndicatorOfItsType) {
     EXPECT_EQ(hud().progressRingView()->progress(), 0.25);
     EXPECT_FALSE(hud().loadingIndicator()->isAnimating());
 
-    run(report(Success, "Done"));
+    run(report(kSuccess, "Done"));
     run(pump());
     EXPECT_FALSE(hud().statusImageView()->isHidden());
     EXPECT_NE(hud().statusImageView()->image(), nullptr);
@@ -175,7 +175,7 @@ TEST_F(ProgressHUDTest, FadesInAfterTheDelayAndShowsTheIndicatorOfItsType) {
 TEST_F(ProgressHUDTest, TheTapActionLastsUntilADismissalEnds) {
     int taps = 0;
     OVProgressHUD::addActionWithTitle("Tap to Cancel", [&] { ++taps; });
-    run(report(Error, "Failed"));
+    run(report(kError, "Failed"));
     run(pump());
     EXPECT_TRUE(hud().actionLabel()->isHidden());
     hud().hudWasTapped();
@@ -192,10 +192,10 @@ TEST_F(ProgressHUDTest, TheTapActionLastsUntilADismissalEnds) {
 
 TEST_F(ProgressHUDTest, WithoutAKeyWindowNothingIsShown) {
     ui::Application::Scope noWindows;
-    run(report(Status, "Loading"));
+    run(report(kStatus, "Loading"));
     run(pump());
     EXPECT_FALSE(OVProgressHUD::isVisible());
-    run(report(Success, "Done"));
+    run(report(kSuccess, "Done"));
     run(pump());
     EXPECT_FALSE(OVProgressHUD::isVisible());
     EXPECT_EQ(hud().autoDismissTimer(), nullptr) << "no auto-dismissal for a message not shown";

@@ -93,7 +93,7 @@ TEST_F(RouteFollowing, TheRouteOfTheSampleServiceTurnsRightAtTheOpenSpace) {
     EXPECT_EQ(steps[1]->instructions(), "Turn right");
     EXPECT_NEAR(steps[0]->distance(), 18.5, 1e-3);
     EXPECT_NEAR(steps[1]->distance(), 6, 1e-3);
-    EXPECT_NEAR(steps[0]->estimatedUnitsPerMeter(), UnitsPerMeter, 1e-3);
+    EXPECT_NEAR(steps[0]->estimatedUnitsPerMeter(), kUnitsPerMeter, 1e-3);
     EXPECT_NEAR(route->distance(), 24.5, 1e-3);
     EXPECT_TRUE(route->request()->sourceMapKey()->isEqualToKey(mapKey())) << "the user's place was sent";
 }
@@ -197,7 +197,7 @@ TEST_F(RouteFollowing, WalkingOffTheRouteAsksForANewRoute) {
     EXPECT_EQ(directionsRequestCount(), 2u);
     const auto query = samples::DirectionsEndpoint::parseQuery(lastDirectionsQuery());
     const auto from = routeController->route()->request()->sourcePoint();
-    EXPECT_GT(from.x / UnitsPerMeter, 30) << "asked from where the user was: " << query.at("from_point");
+    EXPECT_GT(from.x / kUnitsPerMeter, 30) << "asked from where the user was: " << query.at("from_point");
     EXPECT_TRUE(routeController->route()->request()->source()->isCurrentLocation());
     ASSERT_GE(analytics->events.size(), 3u);
     const auto& ended = analytics->events[analytics->events.size() - 2];

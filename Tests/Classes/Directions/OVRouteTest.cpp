@@ -22,8 +22,8 @@ using foundation::JSON;
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-constexpr double Largest = std::numeric_limits<double>::max();
+constexpr double kPi = std::numbers::pi;
+constexpr double kLargest = std::numeric_limits<double>::max();
 
 int moveCount(const graphics::Path& path) {
     int moves = 0;
@@ -80,11 +80,11 @@ TEST(OVRouteStep, HeadingAndBoundsFollowTheFirstAndLastPoints) {
         graphics::Rect bounds;
     };
     const Case cases[] = {
-        {"0,0,10,0", -Pi / 2, {0, 0, 10, 0}},
+        {"0,0,10,0", -kPi / 2, {0, 0, 10, 0}},
         {"0,10,0,0", 0, {0, 0, 0, 10}},
-        {"0,0,0,10", -Pi, {0, 0, 0, 10}},
-        {"10,0,0,0", -3 * Pi / 2, {0, 0, 10, 0}},
-        {"0,0,5,5,0,0", -Pi / 2, {0, 0, 5, 5}}, // first and last coincide: atan2f(0, 0) is 0
+        {"0,0,0,10", -kPi, {0, 0, 0, 10}},
+        {"10,0,0,0", -3 * kPi / 2, {0, 0, 10, 0}},
+        {"0,0,5,5,0,0", -kPi / 2, {0, 0, 5, 5}}, // first and last coincide: atan2f(0, 0) is 0
         {"5,5", 0, {5, 5, 0, 0}},
         {"", 0, {0, 0, 0, 0}},
     };
@@ -178,7 +178,7 @@ TEST_F(RouteProgress, ARouteWithoutStepsIsOffRouteEverywhere) {
     EXPECT_EQ(p.percentage, 0);
     EXPECT_EQ(p.closest, graphics::Point{});
     EXPECT_TRUE(p.reroute);
-    EXPECT_EQ(route->distanceToLocation(mapKey(), {3, 4}), Largest);
+    EXPECT_EQ(route->distanceToLocation(mapKey(), {3, 4}), kLargest);
 }
 
 // A step with no length in metres takes its map's scale from the client
@@ -216,8 +216,8 @@ TEST_F(RouteProgress, AMovingDestinationAsksForANewRouteWhenItLeaves) {
 TEST_F(RouteProgress, DistanceToLocationIsTheNearestStepOfItsMapInMetres) {
     EXPECT_NEAR(route->distanceToLocation(mapKey(), {500, 30}), 3, 1e-9);
     EXPECT_NEAR(route->distanceToLocation(mapKey("floor-2"), {50, 30}), 3, 1e-9);
-    EXPECT_EQ(route->distanceToLocation(mapKey("floor-7"), {50, 30}), Largest);
-    EXPECT_EQ(route->distanceToLocation(nullptr, {50, 30}), Largest);
+    EXPECT_EQ(route->distanceToLocation(mapKey("floor-7"), {50, 30}), kLargest);
+    EXPECT_EQ(route->distanceToLocation(nullptr, {50, 30}), kLargest);
 }
 
 } // namespace

@@ -18,8 +18,8 @@ namespace directionstests {
 // sample floor.
 class RouteFollowingScene : public SampleServiceFixture {
 protected:
-    static constexpr double UnitsPerMeter = samples::SampleEditorService::UnitsPerMeter;
-    static graphics::Point mapPoint(LKPoint metres) { return {metres.x * UnitsPerMeter, metres.y * UnitsPerMeter}; }
+    static constexpr double kUnitsPerMeter = samples::SampleEditorService::UnitsPerMeter;
+    static graphics::Point mapPoint(LKPoint metres) { return {metres.x * kUnitsPerMeter, metres.y * kUnitsPerMeter}; }
 
     RouteFollowingScene() {
         locationController->setAppKey(appKey());

@@ -24,7 +24,7 @@ using location::AuthorizationStatus;
 
 namespace {
 
-constexpr double Start = 1000.0; // the manual clock's uptime at the start of each test
+constexpr double kStart = 1000.0; // the manual clock's uptime at the start of each test
 
 location::BeaconPtr beacon(const foundation::UUID& uuid, std::uint16_t major, std::uint16_t minor, long rssi) {
     return std::make_shared<location::Beacon>(uuid, major, minor, rssi, location::Proximity::Near, 2.0);
@@ -174,7 +174,7 @@ TEST_F(BeaconRecorderTest, EachCallbackBecomesReadingsInASixtySecondSeriesAndOne
         EXPECT_EQ(first[k]->proximityUUID(), venue);
         EXPECT_EQ(first[k]->rssi(), expected[k].rssi) << "RSSI 0 is recorded like any other";
         EXPECT_EQ(first[k]->rssiOffset(), 0);
-        EXPECT_EQ(first[k]->timestamp(), Start + 1);
+        EXPECT_EQ(first[k]->timestamp(), kStart + 1);
     }
 
     time->advance(2.0);
@@ -190,11 +190,11 @@ TEST_F(BeaconRecorderTest, EachCallbackBecomesReadingsInASixtySecondSeriesAndOne
     time->advance(67.0);
     EXPECT_EQ(listener->updates, 70);
     const auto series = recorder->timeSeries();
-    EXPECT_EQ(series->start(), Start + 10) << "a reading exactly 60 s older than the newest stays";
+    EXPECT_EQ(series->start(), kStart + 10) << "a reading exactly 60 s older than the newest stays";
     EXPECT_EQ(series->duration(), 60.0);
     // A reader's window of the last five seconds is half-open: the reading
     // of this very second falls into the next window.
-    EXPECT_EQ(series->dataPointsFromTimestamp(Start + 65, Start + 70)->dataPoints().size(), 5u);
+    EXPECT_EQ(series->dataPointsFromTimestamp(kStart + 65, kStart + 70)->dataPoints().size(), 5u);
 }
 
 TEST_F(BeaconRecorderTest, OffsetsComeFromTheRangedApplicationAndCountOnlyWhenEnabled) {

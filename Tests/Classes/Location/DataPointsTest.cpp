@@ -15,7 +15,7 @@ using foundation::JSON;
 
 namespace {
 
-const foundation::UUID Venue = *foundation::UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+const foundation::UUID kVenue = *foundation::UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
 
 // Through text and back, as a file written and read again would go.
 JSON reparsed(const JSON& value) { return *foundation::parseJSON(foundation::serializeJSON(value)); }
@@ -24,7 +24,7 @@ OVBeaconReading reading(std::int64_t rssi, std::int64_t offset) {
     OVBeaconReading r;
     r.setMajor(12);
     r.setMinor(345);
-    r.setProximityUUID(Venue);
+    r.setProximityUUID(kVenue);
     r.setRssi(rssi);
     r.setRssiOffset(offset);
     r.setTimestamp(5000.123456789);
@@ -38,7 +38,7 @@ TEST(OVBeaconReading, JSONRoundTripWithExactKeys) {
     const OVBeaconReading back(reparsed(written));
     EXPECT_EQ(back.major(), 12);
     EXPECT_EQ(back.minor(), 345);
-    EXPECT_EQ(back.proximityUUID(), Venue);
+    EXPECT_EQ(back.proximityUUID(), kVenue);
     EXPECT_EQ(back.rssi(), -70);
     EXPECT_EQ(back.rssiOffset(), 0);
     EXPECT_EQ(back.timestamp(), 5000.123456789);
@@ -187,8 +187,8 @@ TEST(OVDeviceMotion, FromThePlatformSampleAndHeading) {
 }
 
 TEST(DataPoints, JSONOfTheOtherPoints) {
-    const auto region = std::make_shared<location::BeaconRegion>(Venue, 3, 4, "r");
-    const auto majorOnly = std::make_shared<location::BeaconRegion>(Venue, 3, "m");
+    const auto region = std::make_shared<location::BeaconRegion>(kVenue, 3, 4, "r");
+    const auto majorOnly = std::make_shared<location::BeaconRegion>(kVenue, 3, "m");
     struct Case {
         std::shared_ptr<OVDataPoint> point;
         const char* json;

@@ -21,10 +21,10 @@ using Platform = OVAuthorizationPlatform;
 
 namespace {
 
-const JSON WhenInUseKey = {{"NSLocationWhenInUseUsageDescription", "To find you in the building"}};
-const JSON AlwaysKey = {{"NSLocationAlwaysAndWhenInUseUsageDescription", "To find you in the building"}};
-const JSON BothKeys = {{"NSLocationWhenInUseUsageDescription", "a"},
-                       {"NSLocationAlwaysAndWhenInUseUsageDescription", "b"}};
+const JSON kWhenInUseKey = {{"NSLocationWhenInUseUsageDescription", "To find you in the building"}};
+const JSON kAlwaysKey = {{"NSLocationAlwaysAndWhenInUseUsageDescription", "To find you in the building"}};
+const JSON kBothKeys = {{"NSLocationWhenInUseUsageDescription", "a"},
+                        {"NSLocationAlwaysAndWhenInUseUsageDescription", "b"}};
 
 void pump() { foundation::RunLoop::main().runPendingTasks(); }
 
@@ -57,28 +57,28 @@ TEST_F(OVAuthorization, EachStatusGivesItsRequestOrError) {
     const Case cases[] = {
         {"when-in-use key",
          ND,
-         WhenInUseKey,
+         kWhenInUseKey,
          Platform::Current,
          {Kind::RequestWhenInUseAuthorization},
          0,
          AuthorizationStatus::AuthorizedWhenInUse},
         {"when-in-use key, before 13",
          ND,
-         WhenInUseKey,
+         kWhenInUseKey,
          Platform::BeforeVersion13,
          {Kind::RequestWhenInUseAuthorization},
          0,
          AuthorizationStatus::AuthorizedWhenInUse},
         {"always key",
          ND,
-         AlwaysKey,
+         kAlwaysKey,
          Platform::Current,
          {Kind::RequestWhenInUseAuthorization},
          0,
          AuthorizationStatus::AuthorizedWhenInUse},
         {"always key, before 13",
          ND,
-         AlwaysKey,
+         kAlwaysKey,
          Platform::BeforeVersion13,
          {Kind::RequestAlwaysAuthorization},
          0,
@@ -92,12 +92,12 @@ TEST_F(OVAuthorization, EachStatusGivesItsRequestOrError) {
          AuthorizationStatus::AuthorizedWhenInUse},
         {"restricted",
          AuthorizationStatus::Restricted,
-         BothKeys,
+         kBothKeys,
          Platform::Current,
          {},
          3002,
          AuthorizationStatus::Restricted},
-        {"denied", AuthorizationStatus::Denied, BothKeys, Platform::Current, {}, 3001, AuthorizationStatus::Denied},
+        {"denied", AuthorizationStatus::Denied, kBothKeys, Platform::Current, {}, 3001, AuthorizationStatus::Denied},
         {"always",
          AuthorizationStatus::AuthorizedAlways,
          JSON::object(),
@@ -168,10 +168,10 @@ TEST_F(OVAuthorization, MissingUsageDescriptionsThrow) {
 
 TEST_F(OVAuthorization, WhenInUseBeforeVersion13LogsThatThereIsNoBackgroundAccess) {
     testsupport::LogCapture log;
-    OVHandleAuthorizationStatusInternal(manager, AuthorizationStatus::AuthorizedWhenInUse, nullptr, BothKeys);
+    OVHandleAuthorizationStatusInternal(manager, AuthorizationStatus::AuthorizedWhenInUse, nullptr, kBothKeys);
     EXPECT_TRUE(log.messages().empty()) << "not on the current platform";
 
-    OVHandleAuthorizationStatusInternal(manager, AuthorizationStatus::AuthorizedWhenInUse, nullptr, BothKeys,
+    OVHandleAuthorizationStatusInternal(manager, AuthorizationStatus::AuthorizedWhenInUse, nullptr, kBothKeys,
                                         Platform::BeforeVersion13);
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -195,7 +195,7 @@ public:
 
 TEST_F(OVAuthorization, TheHostsInfoPlistDrivesTheFlowThroughTheDevice) {
     testsupport::TemporaryDirectory host;
-    ASSERT_TRUE(foundation::PropertyList::writeToFile(WhenInUseKey, host.file("Info.plist")));
+    ASSERT_TRUE(foundation::PropertyList::writeToFile(kWhenInUseKey, host.file("Info.plist")));
     testsupport::ScopedValue mainBundle(foundation::Bundle::setMainBundlePath, host.path(), "");
 
     environment->setAuthorizationPromptAnswer(Environment::PromptAnswer::Allow);

@@ -32,8 +32,8 @@ using foundation::RunLoop;
 
 namespace {
 
-constexpr double Start = 1000.0; // the manual clock's uptime when each test starts
-constexpr double UnitsPerMeter = 10;
+constexpr double kStart = 1000.0; // the manual clock's uptime when each test starts
+constexpr double kUnitsPerMeter = 10;
 
 // Four location beacons at the corners of a 20 m square on floor "m1"
 // (map units, 10 per metre), major 1, minors 1 to 4.
@@ -55,7 +55,7 @@ JSON floorData(const foundation::UUID& uuid, JSON outdoorAreas = JSON::array()) 
                            {"minor", c.minor}});
     return {{"location_beacon_uuid", uuid.uuidString()},
             {"beacons", beacons},
-            {"units_per_meter", {{"m1", UnitsPerMeter}}},
+            {"units_per_meter", {{"m1", kUnitsPerMeter}}},
             {"outdoor_areas", std::move(outdoorAreas)}};
 }
 
@@ -101,7 +101,7 @@ protected:
     void rangeAt(double x, double y) {
         std::vector<location::BeaconPtr> beacons;
         for (const auto& c : kCorners) {
-            const double metres = std::max(0.5, std::hypot(c.x - x, c.y - y) / UnitsPerMeter);
+            const double metres = std::max(0.5, std::hypot(c.x - x, c.y - y) / kUnitsPerMeter);
             const long rssi = std::lround(-59 - 20 * std::log10(metres));
             beacons.push_back(
                 std::make_shared<location::Beacon>(uuid, 1, c.minor, rssi, location::Proximity::Near, metres));
@@ -118,7 +118,7 @@ protected:
         return n;
     }
 
-    ManualClock::Scope time{Start};
+    ManualClock::Scope time{kStart};
     OVBeaconEngineConfiguration::Scope configuration;
     location::Environment::Scope device;
     motion::Environment::Scope motionDevice;
@@ -137,7 +137,7 @@ TEST_F(BeaconLocationProviderTest, SetUpObservesTheRecordersAndRunsOneCycle) {
     EXPECT_TRUE(provider->beaconRecorder()->monitoring());
     EXPECT_EQ(provider->accelerationRecorder(), OVAccelerationRecorder::sharedRecorder());
     EXPECT_TRUE(provider->accelerationRecorder()->monitoring());
-    EXPECT_DOUBLE_EQ(provider->lastUpdateTime(), Start);
+    EXPECT_DOUBLE_EQ(provider->lastUpdateTime(), kStart);
     ASSERT_TRUE(provider->timer());
     EXPECT_TRUE(provider->timer()->isValid());
     ASSERT_TRUE(provider->context());
@@ -156,7 +156,7 @@ TEST_F(BeaconLocationProviderTest, WithoutALocationBeaconUUIDCyclesRunWithoutRan
     EXPECT_EQ(provider->locationError(), nullptr);
     EXPECT_TRUE(device->rangedRegionIdentifiers().empty());
     time->advance(2.1);
-    EXPECT_NEAR(provider->lastUpdateTime(), Start + 2.1, 1e-6);
+    EXPECT_NEAR(provider->lastUpdateTime(), kStart + 2.1, 1e-6);
     EXPECT_TRUE(delegate->locations.empty());
 }
 
@@ -182,7 +182,7 @@ TEST_F(BeaconLocationProviderTest, CyclesFollowTheGuardAndTheTimer) {
         time->advance(step.advance);
         pump();
         if (step.ranging) rangeAt(100, 100);
-        EXPECT_NEAR(provider->lastUpdateTime(), Start + step.expectedLastUpdate, 1e-6);
+        EXPECT_NEAR(provider->lastUpdateTime(), kStart + step.expectedLastUpdate, 1e-6);
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(BeaconLocationProviderTest, StandingStillGivesFixesInMapUnitsAndLoadsTheG
     EXPECT_EQ(last->providerType(), OVLocationProviderTypeBeacon);
     EXPECT_EQ(last->provider(), provider);
     EXPECT_TRUE(last->context()) << "every fix carries a copy of the engine state";
-    EXPECT_LT(distanceBetweenCGPoints(last->point(), truth), 3 * UnitsPerMeter) << last->description();
+    EXPECT_LT(distanceBetweenCGPoints(last->point(), truth), 3 * kUnitsPerMeter) << last->description();
     EXPECT_TRUE(provider->currentWarningStates().empty());
     EXPECT_EQ(graphRequests(), 1u);
     EXPECT_EQ(provider->graphOperation(), nullptr);
@@ -309,7 +309,7 @@ TEST_F(BeaconLocationProviderTest, RangingFailuresReachTheDelegateAndTheProvider
     ASSERT_TRUE(provider->locationError());
     EXPECT_EQ(provider->locationError()->code(), 3001);
     time->advance(1.05);
-    EXPECT_NEAR(provider->lastUpdateTime(), Start + 1.05, 1e-6);
+    EXPECT_NEAR(provider->lastUpdateTime(), kStart + 1.05, 1e-6);
 }
 
 TEST_F(BeaconLocationProviderTest, ShutdownStopsEverythingOnce) {
@@ -322,7 +322,7 @@ TEST_F(BeaconLocationProviderTest, ShutdownStopsEverythingOnce) {
     time->advance(3.0);
     rangeAt(100, 100);
     provider->updateLocation();
-    EXPECT_DOUBLE_EQ(provider->lastUpdateTime(), Start);
+    EXPECT_DOUBLE_EQ(provider->lastUpdateTime(), kStart);
     provider->shutdown();
     EXPECT_TRUE(delegate->locations.empty());
 }

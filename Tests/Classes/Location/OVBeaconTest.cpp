@@ -15,7 +15,7 @@ using foundation::JSON;
 
 namespace {
 
-const auto App = OVEditorKey::keyWithIdentifier("app-1");
+const auto kApp = OVEditorKey::keyWithIdentifier("app-1");
 
 std::vector<std::string> identifiers(const std::vector<OVEditorKeyPtr>& keys) {
     std::vector<std::string> list;
@@ -35,9 +35,9 @@ TEST(OVBeacon, ReadsTheServiceDescription) {
                        {"latitude", 46.05},
                        {"exit_campaigns", {"c2"}},
                        {"longitude", 14.5}};
-    const auto beacon = OVBeacon::beaconWithJSON(json, App);
+    const auto beacon = OVBeacon::beaconWithJSON(json, kApp);
     ASSERT_TRUE(beacon->key());
-    EXPECT_TRUE(beacon->key()->isEqualToKey(OVEditorKey::keyWithIdentifier("AA:01", App)));
+    EXPECT_TRUE(beacon->key()->isEqualToKey(OVEditorKey::keyWithIdentifier("AA:01", kApp)));
     EXPECT_TRUE(beacon->mapKey()->isEqualToKey(OVEditorKey::keyForMap("7", "app-1")));
     EXPECT_EQ(beacon->point().x, static_cast<double>(12.3456789f));
     EXPECT_EQ(beacon->point().y, 4);
@@ -45,7 +45,7 @@ TEST(OVBeacon, ReadsTheServiceDescription) {
     EXPECT_EQ(beacon->minor(), 2);
     EXPECT_EQ(beacon->majorMinorNumber(), 65538u);
     EXPECT_EQ(identifiers(beacon->enterCampaignKeys()), (std::vector<std::string>{"c1", "9"}));
-    EXPECT_TRUE(beacon->exitCampaignKeys()[0]->parent()->isEqualToKey(App));
+    EXPECT_TRUE(beacon->exitCampaignKeys()[0]->parent()->isEqualToKey(kApp));
     ASSERT_TRUE(beacon->coordinates());
     EXPECT_EQ(beacon->coordinates()->coordinate(), (location::Coordinate2D{46.05, 14.5}));
 }
@@ -65,7 +65,7 @@ TEST(OVBeacon, MissingAndMistypedFieldsFallBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto beacon = OVBeacon::beaconWithJSON(c.json, App);
+        const auto beacon = OVBeacon::beaconWithJSON(c.json, kApp);
         EXPECT_EQ(beacon->key(), nullptr);
         EXPECT_EQ(beacon->mapKey() ? std::optional(beacon->mapKey()->identifier()) : std::nullopt, c.map);
         EXPECT_EQ(beacon->point(), graphics::Point::zero());
@@ -108,11 +108,11 @@ TEST_F(BeaconFetching, LoadsTheBeaconsOfTheKeysUnderTheFirstKeysApplication) {
                                                "next": "http://elsewhere/api/beacons?page=2"})"});
     const auto other = OVEditorKey::keyWithIdentifier("app-2");
     const auto result =
-        fetch({OVEditorKey::keyWithIdentifier("AA:01", App), OVEditorKey::keyWithIdentifier("BB:02", other)});
+        fetch({OVEditorKey::keyWithIdentifier("AA:01", kApp), OVEditorKey::keyWithIdentifier("BB:02", other)});
     ASSERT_TRUE(result.beacons);
     ASSERT_EQ(result.beacons->size(), 2u);
     EXPECT_EQ((*result.beacons)[0]->major(), 4);
-    EXPECT_TRUE((*result.beacons)[0]->key()->isEqualToKey(OVEditorKey::keyWithIdentifier("BB:02", App)));
+    EXPECT_TRUE((*result.beacons)[0]->key()->isEqualToKey(OVEditorKey::keyWithIdentifier("BB:02", kApp)));
     EXPECT_EQ((*result.beacons)[1]->key()->identifier(), "AA:01");
     ASSERT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(server.requests()[0].query, "macs=AA%3A01%2CBB%3A02");
@@ -120,7 +120,7 @@ TEST_F(BeaconFetching, LoadsTheBeaconsOfTheKeysUnderTheFirstKeysApplication) {
 
 TEST_F(BeaconFetching, AnswersWithoutResultsGiveNoList) {
     server.reply("GET", "/api/beacons", testsupport::Reply{.body = R"({"count": 0})"});
-    const auto result = fetch({OVEditorKey::keyWithIdentifier("AA:01", App)});
+    const auto result = fetch({OVEditorKey::keyWithIdentifier("AA:01", kApp)});
     EXPECT_TRUE(result.done);
     EXPECT_FALSE(result.beacons);
     EXPECT_FALSE(result.error);
@@ -135,7 +135,7 @@ TEST_F(BeaconFetching, WithoutKeysNothingIsSentAndTheListIsEmpty) {
 
 TEST_F(BeaconFetching, ServerErrorsReachTheFailureBlock) {
     server.reply("GET", "/api/beacons", testsupport::Reply{.status = 404, .body = R"({"detail": "Not found."})"});
-    const auto result = fetch({OVEditorKey::keyWithIdentifier("AA:01", App)});
+    const auto result = fetch({OVEditorKey::keyWithIdentifier("AA:01", kApp)});
     EXPECT_TRUE(result.error);
     EXPECT_FALSE(result.beacons);
 }

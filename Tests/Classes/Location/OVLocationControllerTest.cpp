@@ -24,7 +24,7 @@ using testsupport::Reply;
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 // Map "m1" points 90° from north; "m2" has no north.
 Reply clientData() {
@@ -300,8 +300,8 @@ TEST_F(LocationControllerTest, WithoutLocationOrHeadingTheAdjustedHeadingIsTheOr
     const Case cases[] = {
         {InterfaceOrientation::Unknown, 0},
         {InterfaceOrientation::Portrait, 0},
-        {InterfaceOrientation::PortraitUpsideDown, Pi},
-        {InterfaceOrientation::LandscapeLeft, Pi / 2},
+        {InterfaceOrientation::PortraitUpsideDown, kPi},
+        {InterfaceOrientation::LandscapeLeft, kPi / 2},
         {InterfaceOrientation::LandscapeRight, 4.71238898038469},
     };
     controller->setAppKey(app("app-1"));
@@ -323,13 +323,13 @@ TEST_F(LocationControllerTest, AdjustedHeadingAddsNorthBiasOrientationAndTrueHea
         double trueHeading;
         double expected;
     };
-    const double north = static_cast<float>(Pi / 2);
+    const double north = static_cast<float>(kPi / 2);
     const Case cases[] = {
         {"landscape right, north 0, heading 90: one whole turn, not reduced", "m2", 0,
-         InterfaceOrientation::LandscapeRight, 90, 2 * Pi},
+         InterfaceOrientation::LandscapeRight, 90, 2 * kPi},
         {"the map's north and the heading bias", "m1", 0.25, InterfaceOrientation::Portrait, 0, north + 0.25},
-        {"all four", "m1", -0.5, InterfaceOrientation::PortraitUpsideDown, 270, north - 0.5 + Pi + 1.5 * Pi},
-        {"a map without north", "m2", 0.125, InterfaceOrientation::LandscapeLeft, 180, 0.125 + Pi / 2 + Pi},
+        {"all four", "m1", -0.5, InterfaceOrientation::PortraitUpsideDown, 270, north - 0.5 + kPi + 1.5 * kPi},
+        {"a map without north", "m2", 0.125, InterfaceOrientation::LandscapeLeft, 180, 0.125 + kPi / 2 + kPi},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

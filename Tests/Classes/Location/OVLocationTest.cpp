@@ -19,7 +19,7 @@ using foundation::ManualClock;
 namespace {
 
 const Date Now(1'750'000'000.0);
-const auto App = OVEditorKey::keyWithIdentifier(std::string("app"));
+const auto kApp = OVEditorKey::keyWithIdentifier(std::string("app"));
 
 LKLocation engineResult(int status, int map, double x, double y, double accuracy, double headingBias = 0) {
     LKLocation result{};
@@ -79,7 +79,7 @@ TEST(Location, ConvertsOnlyFixesIntoMapUnitsOfTheirMap) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "status " << c.status << " map " << c.map);
         const auto result = engineResult(c.status, c.map, 1.5, 2.0, 2.5, 0.25);
-        const auto location = OVLocation::locationWithLKLocation(result, App, context.get(), false);
+        const auto location = OVLocation::locationWithLKLocation(result, kApp, context.get(), false);
         if (!c.mapID) {
             EXPECT_EQ(location, nullptr);
             continue;
@@ -88,7 +88,7 @@ TEST(Location, ConvertsOnlyFixesIntoMapUnitsOfTheirMap) {
         if (*c.mapID) {
             ASSERT_NE(location->mapKey(), nullptr);
             EXPECT_EQ(location->mapKey()->identifier(), c.mapID);
-            EXPECT_TRUE(location->mapKey()->parent()->isEqualToKey(App));
+            EXPECT_TRUE(location->mapKey()->parent()->isEqualToKey(kApp));
         } else {
             EXPECT_EQ(location->mapKey(), nullptr);
         }
@@ -104,7 +104,7 @@ TEST(Location, ConvertsOnlyFixesIntoMapUnitsOfTheirMap) {
 
 TEST(Location, DebugConversionOwnsADeepCopyOfTheContextThatCopiesDoNotTake) {
     locationtests::EngineContext context({{3, "m3", 20}});
-    const auto location = OVLocation::locationWithLKLocation(engineResult(0, 3, 1, 1, 0), App, context.get(), true);
+    const auto location = OVLocation::locationWithLKLocation(engineResult(0, 3, 1, 1, 0), kApp, context.get(), true);
     ASSERT_NE(location->context(), nullptr);
     EXPECT_NE(location->context(), context.get());
     ASSERT_NE(location->context()->maps, context.get()->maps);

@@ -26,7 +26,7 @@ using location::RegionState;
 
 namespace {
 
-constexpr double Start = 1000.0; // the manual clock's uptime when each test starts
+constexpr double kStart = 1000.0; // the manual clock's uptime when each test starts
 
 struct BeaconSpot {
     std::uint16_t major, minor;
@@ -149,7 +149,7 @@ protected:
         return OVMonitoringIdForBeacon(kind == 1 ? proximityUUID : locationUUID, 1, minor, kind);
     }
 
-    ManualClock::Scope time{Start};
+    ManualClock::Scope time{kStart};
     location::Environment::Scope device;
     OVBeaconEventRecorder::Scope beaconEvents;
     OVAppStateRecorder::Scope appStates;

@@ -26,13 +26,13 @@ namespace {
 // Every map of the venue takes the GPS plane (multiplier 1) to map units
 // at 1024 units per degree, longitude 14° at x = 0 and latitude 46° at
 // y = 0, so that the tests' points are exact.
-constexpr double UnitsPerDegree = 1024;
-constexpr double MapSide = 1024;
+constexpr double kUnitsPerDegree = 1024;
+constexpr double kMapSide = 1024;
 
-double longitudeAt(double x) { return 14 + x / UnitsPerDegree; }
-double latitudeAt(double y) { return 46 - y / UnitsPerDegree; }
+double longitudeAt(double x) { return 14 + x / kUnitsPerDegree; }
+double latitudeAt(double y) { return 46 - y / kUnitsPerDegree; }
 double mapUnitsFor(double metres) {
-    return metres / OVSystemLocationProvider::MetersPerLatitudeDegree * UnitsPerDegree;
+    return metres / OVSystemLocationProvider::MetersPerLatitudeDegree * kUnitsPerDegree;
 }
 
 JSON square(double from, double to) {
@@ -44,7 +44,7 @@ JSON square(double from, double to) {
 // order: one on a map the data does not describe, around the origin; "park"
 // (map "o2", 250..1000) and "plaza" (map "o1", 0..500), which overlap.
 JSON venue(bool appleLocation) {
-    const JSON size = {{"width", MapSide}, {"height", MapSide}};
+    const JSON size = {{"width", kMapSide}, {"height", kMapSide}};
     JSON m0 = {{"id", "m0"}, {"apple_level", 0}}, m1 = {{"id", "m1"}, {"apple_level", 1}};
     JSON o1 = {{"id", "o1"}, {"is_outdoor", true}}, o2 = {{"id", "o2"}, {"is_outdoor", true}};
     for (JSON* map : {&m0, &m1, &o1, &o2}) map->update(size);
@@ -59,7 +59,7 @@ JSON venue(bool appleLocation) {
 
 void setGPSTransform(OVMap& map) {
     map.setGpsMultiplier(1);
-    map.setGpsTransform({UnitsPerDegree, 0, 0, UnitsPerDegree, -14 * UnitsPerDegree, 46 * UnitsPerDegree});
+    map.setGpsTransform({kUnitsPerDegree, 0, 0, kUnitsPerDegree, -14 * kUnitsPerDegree, 46 * kUnitsPerDegree});
 }
 
 location::LocationPtr fixAt(double x, double y, double accuracy, std::optional<long> floor = std::nullopt) {
@@ -163,8 +163,8 @@ TEST_F(SystemLocationProviderTest, IndoorFixOutsideTheMapRectangleIsRefused) {
         double x, y;
         bool onMap;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{MapSide - 1, MapSide - 1, true}, Case{MapSide, 512, false},
-                          Case{512, MapSide, false}, Case{-1, 512, false}}) {
+    for (const Case& c : {Case{0, 0, true}, Case{kMapSide - 1, kMapSide - 1, true}, Case{kMapSide, 512, false},
+                          Case{512, kMapSide, false}, Case{-1, 512, false}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_EQ(deliver(fixAt(c.x, c.y, 0, 0)) != nullptr, c.onMap);
         EXPECT_EQ(provider->inWarningStateWithIdentifier("appleFloorOutOfBounds"), !c.onMap);
@@ -228,7 +228,7 @@ TEST_F(SystemLocationProviderTest, TheFirstOutdoorAreaContainingTheFixDecides) {
 
 TEST_F(SystemLocationProviderTest, AccurateFixFarFromEveryOutdoorAreaIsRefused) {
     start(false);
-    EXPECT_EQ(deliver(fixAt(-14 * UnitsPerDegree, 46 * UnitsPerDegree, 2)), nullptr) << "latitude and longitude 0";
+    EXPECT_EQ(deliver(fixAt(-14 * kUnitsPerDegree, 46 * kUnitsPerDegree, 2)), nullptr) << "latitude and longitude 0";
     EXPECT_EQ(warnings(), std::vector<std::string>{"systemLocationOutOfBounds"});
     EXPECT_EQ(warning("systemLocationOutOfBounds"),
               "Location does not fall on any known outdoor areas.\nLocation: 0,0 +- 2m");

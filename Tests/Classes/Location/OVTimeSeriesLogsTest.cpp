@@ -27,9 +27,9 @@ using location::RegionState;
 
 namespace {
 
-constexpr double Now = 1000.0; // the manual clock's uptime
+constexpr double kNow = 1000.0; // the manual clock's uptime
 const Date WallNow(1'750'000'000.0);
-const foundation::UUID Venue = *foundation::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+const foundation::UUID kVenue = *foundation::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 
 const std::uint32_t A = OVPackMajorMinor(1, 1);
 const std::uint32_t B = OVPackMajorMinor(1, 2);
@@ -48,15 +48,15 @@ OVDataPointPtr reading(double t, std::uint32_t beacon, std::int64_t rssi) {
 location::BeaconRegionPtr beaconRegion(std::uint32_t beacon, std::int64_t kind) {
     const auto major = OVUnpackMajor(beacon);
     const auto minor = OVUnpackMinor(beacon);
-    return std::make_shared<location::BeaconRegion>(Venue, major, minor,
-                                                    OVMonitoringIdForBeacon(Venue, major, minor, kind));
+    return std::make_shared<location::BeaconRegion>(kVenue, major, minor,
+                                                    OVMonitoringIdForBeacon(kVenue, major, minor, kind));
 }
 location::BeaconRegionPtr proximityRegion(std::uint32_t beacon) { return beaconRegion(beacon, 1); }
 location::BeaconRegionPtr locationRegion(std::uint32_t beacon) { return beaconRegion(beacon, 0); }
 location::BeaconRegionPtr proximityMajorRegion(std::uint16_t major) {
     const auto identifier =
-        std::string(OVProximityMonitoringRegionPrefix) + " " + Venue.uuidString() + "/" + std::to_string(major);
-    return std::make_shared<location::BeaconRegion>(Venue, major, identifier);
+        std::string(OVProximityMonitoringRegionPrefix) + " " + kVenue.uuidString() + "/" + std::to_string(major);
+    return std::make_shared<location::BeaconRegion>(kVenue, major, identifier);
 }
 
 OVDataPointPtr event(double t, location::BeaconRegionPtr region, bool enter) {
@@ -104,7 +104,7 @@ TEST(RegionState, MarksGiveInsideOutsideOrUnknown) {
 }
 
 TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
-    ManualClock::Scope time(Now, WallNow);
+    ManualClock::Scope time(kNow, WallNow);
     const struct {
         const char* name;
         std::vector<OVDataPointPtr> readings;
@@ -115,7 +115,7 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
         RegionState a, b, c;
     } cases[] = {
         {"heard once 29.5 s ago",
-         {reading(Now - 29.5, A, -70)},
+         {reading(kNow - 29.5, A, -70)},
          nullptr,
          {},
          0,
@@ -125,7 +125,7 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
          RegionState::Unknown},
         {"thirty awake seconds unheard",
          {},
-         ticks(Now - 30, Now),
+         ticks(kNow - 30, kNow),
          {},
          0,
          1,
@@ -134,17 +134,17 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
          RegionState::Outside},
         {"only ten observed seconds",
          {},
-         ticks(Now - 30, Now),
+         ticks(kNow - 30, kNow),
          {},
-         Now - 10,
+         kNow - 10,
          1,
          RegionState::Unknown,
          RegionState::Unknown,
          RegionState::Unknown},
         {"exit 3 s ago",
          {},
-         ticks(Now - 30, Now),
-         {event(Now - 3, proximityRegion(A), false)},
+         ticks(kNow - 30, kNow),
+         {event(kNow - 3, proximityRegion(A), false)},
          0,
          1,
          RegionState::Outside,
@@ -152,8 +152,8 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
          RegionState::Outside},
         {"awake gap after the exit",
          {},
-         ticks(Now - 30, Now, Now - 6, Now - 4),
-         {event(Now - 10, proximityRegion(A), false)},
+         ticks(kNow - 30, kNow, kNow - 6, kNow - 4),
+         {event(kNow - 10, proximityRegion(A), false)},
          0,
          1,
          RegionState::Unknown,
@@ -162,14 +162,14 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
         {"entry",
          {},
          nullptr,
-         {event(Now - 12, proximityRegion(B), true)},
+         {event(kNow - 12, proximityRegion(B), true)},
          0,
          1,
          RegionState::Unknown,
          RegionState::Inside,
          RegionState::Unknown},
         {"-21 dBm counts, -20 and 0 do not",
-         {reading(Now - 1, A, -21), reading(Now - 1, B, -20), reading(Now - 1, C, 0)},
+         {reading(kNow - 1, A, -21), reading(kNow - 1, B, -20), reading(kNow - 1, C, 0)},
          nullptr,
          {},
          0,
@@ -178,7 +178,7 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
          RegionState::Unknown,
          RegionState::Unknown},
         {"half-open window",
-         {reading(Now - 30, A, -60), reading(Now, B, -60)},
+         {reading(kNow - 30, A, -60), reading(kNow, B, -60)},
          nullptr,
          {},
          0,
@@ -189,7 +189,7 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
         {"exit of a major-only region",
          {},
          nullptr,
-         {event(Now - 0.5, proximityMajorRegion(1), false)},
+         {event(kNow - 0.5, proximityMajorRegion(1), false)},
          0,
          1,
          RegionState::Outside,
@@ -198,7 +198,7 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
         {"a location region does not count for proximity",
          {},
          nullptr,
-         {event(Now - 1, locationRegion(A), true)},
+         {event(kNow - 1, locationRegion(A), true)},
          0,
          1,
          RegionState::Unknown,
@@ -207,7 +207,7 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
         {"a location region counts for location",
          {},
          nullptr,
-         {event(Now - 1, locationRegion(A), true)},
+         {event(kNow - 1, locationRegion(A), true)},
          0,
          0,
          RegionState::Inside,
@@ -216,7 +216,7 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
         {"other kinds take no events",
          {},
          nullptr,
-         {event(Now - 1, proximityRegion(A), true)},
+         {event(kNow - 1, proximityRegion(A), true)},
          0,
          7,
          RegionState::Unknown,
@@ -234,9 +234,9 @@ TEST(RegionState, ReadingsTicksAndEventsOfTheLastThirtySeconds) {
 }
 
 TEST(RegionState, MinimumRSSIForCampaignTriggerIsALowerBound) {
-    ManualClock::Scope time(Now, WallNow);
+    ManualClock::Scope time(kNow, WallNow);
     testsupport::ScopedValue minimum(OVMinimumRSSIForCampaignTrigger, -70);
-    const auto readings = series({reading(Now - 2, A, -75), reading(Now - 2, B, -70)});
+    const auto readings = series({reading(kNow - 2, A, -75), reading(kNow - 2, B, -70)});
     const auto states = OVRegionStateForMajorMinor(1, {A, B}, readings, nullptr, nullptr, 0);
     EXPECT_EQ(states, (std::vector<RegionState>{RegionState::Unknown, RegionState::Inside}));
 }
@@ -244,7 +244,7 @@ TEST(RegionState, MinimumRSSIForCampaignTriggerIsALowerBound) {
 // MARK: - RSSI and heard beacons
 
 TEST(BeaconRSSI, MeanOfTheLastFiveSecondsTruncatedTowardZero) {
-    ManualClock::Scope time(Now, WallNow);
+    ManualClock::Scope time(kNow, WallNow);
     const struct {
         const char* name;
         std::vector<OVDataPointPtr> readings;
@@ -252,13 +252,16 @@ TEST(BeaconRSSI, MeanOfTheLastFiveSecondsTruncatedTowardZero) {
     } cases[] = {
         {"none", {}, 0, 0},
         {"-60, -61 and an ignored -19",
-         {reading(Now - 3, A, -19), reading(Now - 2, A, -61), reading(Now - 1, A, -60)},
+         {reading(kNow - 3, A, -19), reading(kNow - 2, A, -61), reading(kNow - 1, A, -60)},
          -60,
          -60},
-        {"-67 and -68", {reading(Now - 2, A, -68), reading(Now - 1, A, -67)}, -67, -67},
-        {"half-open window", {reading(Now - 5.01, A, -90), reading(Now - 5, A, -50), reading(Now, A, -90)}, -50, -50},
+        {"-67 and -68", {reading(kNow - 2, A, -68), reading(kNow - 1, A, -67)}, -67, -67},
+        {"half-open window",
+         {reading(kNow - 5.01, A, -90), reading(kNow - 5, A, -50), reading(kNow, A, -90)},
+         -50,
+         -50},
         {"strongest beacon of the major",
-         {reading(Now - 1, A, -70), reading(Now - 1, B, -60), reading(Now - 1, B, -61), reading(Now - 1, C, -40)},
+         {reading(kNow - 1, A, -70), reading(kNow - 1, B, -60), reading(kNow - 1, B, -61), reading(kNow - 1, C, -40)},
          -70,
          -60},
     };
@@ -271,9 +274,9 @@ TEST(BeaconRSSI, MeanOfTheLastFiveSecondsTruncatedTowardZero) {
 }
 
 TEST(BeaconRSSI, HeardBeaconsOfMajorsWhateverTheirAge) {
-    ManualClock::Scope time(Now, WallNow);
-    const auto readings = series({reading(Now - 500, A, -60), reading(Now - 1, A, -60), reading(Now - 1, C, -10),
-                                  reading(Now - 1, OVPackMajorMinor(3, 9), -60), reading(Now - 1, B, 0)});
+    ManualClock::Scope time(kNow, WallNow);
+    const auto readings = series({reading(kNow - 500, A, -60), reading(kNow - 1, A, -60), reading(kNow - 1, C, -10),
+                                  reading(kNow - 1, OVPackMajorMinor(3, 9), -60), reading(kNow - 1, B, 0)});
     auto heard = OVBeaconsForMajorsFromTimeSeries(readings, {1, 2});
     std::sort(heard.begin(), heard.end());
     EXPECT_EQ(heard, (std::vector<std::uint32_t>{A, B, C}));
@@ -294,7 +297,7 @@ std::vector<Item> items(const Log& log) {
 }
 
 TEST(PositioningLogs, SignalLogTakesTheWindowOrTheWholeSeries) {
-    ManualClock::Scope time(Now, WallNow);
+    ManualClock::Scope time(kNow, WallNow);
     const auto readings = series({reading(940, A, -60), reading(969.9, B, -61), reading(970, A, -62),
                                   reading(999.9, C, -10), reading(1000, A, -64)});
     const struct {
@@ -326,7 +329,7 @@ TEST(PositioningLogs, SignalLogTakesTheWindowOrTheWholeSeries) {
 }
 
 TEST(PositioningLogs, MotionLogCarriesUserAccelerationAndTrueHeading) {
-    ManualClock::Scope time(Now, WallNow);
+    ManualClock::Scope time(kNow, WallNow);
     std::vector<OVDataPointPtr> samples;
     for (double t : {960.0, 980.0, 999.0}) {
         auto m = std::make_shared<OVDeviceMotion>();
@@ -336,7 +339,7 @@ TEST(PositioningLogs, MotionLogCarriesUserAccelerationAndTrueHeading) {
         samples.push_back(m);
     }
     const Log all(OVCreateLogForMotionTimeSeries(series(samples), 0));
-    const Log recent(OVCreateLogForMotionTimeSeries(series(samples), Now));
+    const Log recent(OVCreateLogForMotionTimeSeries(series(samples), kNow));
     EXPECT_EQ(all->kind, LKLogKindMotion);
     EXPECT_EQ(items<LKMotion>(all).size(), 3u);
     const auto motions = items<LKMotion>(recent);
@@ -414,7 +417,7 @@ TEST(PositioningLogs, PathPointsOnLongMapIdentifiersLandOnTheirMaps) {
 
 // The time of a path is uptime; the position's timestamp is the wall-clock date of that moment.
 TEST(PositioningLogs, InterpolatedPositionIsStampedWithTheWallClockDateOfItsUptime) {
-    ManualClock::Scope time(Now, WallNow);
+    ManualClock::Scope time(kNow, WallNow);
     const auto path = series({std::make_shared<PathPoint>(980, mapKey("m3"), graphics::Point{0, 0}),
                               std::make_shared<PathPoint>(990, mapKey("m3"), graphics::Point{10, 20}),
                               std::make_shared<PathPoint>(1000, mapKey("m5"), graphics::Point{30, 20})});
@@ -433,7 +436,7 @@ TEST(PositioningLogs, InterpolatedPositionIsStampedWithTheWallClockDateOfItsUpti
         ASSERT_NE(location, nullptr);
         EXPECT_EQ(location->point(), c.point);
         EXPECT_EQ(location->mapKey()->identifier(), c.map);
-        EXPECT_EQ(location->timestamp(), WallNow.dateByAddingTimeInterval(c.time - Now));
+        EXPECT_EQ(location->timestamp(), WallNow.dateByAddingTimeInterval(c.time - kNow));
         EXPECT_EQ(location->providerType(), OVLocationProviderTypeNone);
     }
     EXPECT_EQ(OVInterpolatedPositionForPathTimeSeries(series({}), 990), nullptr);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const graphics::Color Red = graphics::Color::rgba(1, 0, 0);
+const graphics::Color kRed = graphics::Color::rgba(1, 0, 0);
 
 TEST(UserLocation, StartsWithTheAnnotationDefaults) {
     testsupport::useKitResources();
@@ -60,9 +60,9 @@ TEST(UserLocation, EachProviderTypeHasItsOwnColourSlot) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         const auto user = std::make_shared<OVUserLocation>();
-        user->setCustomColor(Red, c.type);
-        EXPECT_EQ(((*user).*c.slot)(), Red);
-        EXPECT_EQ(user->customColor(c.type), Red);
+        user->setCustomColor(kRed, c.type);
+        EXPECT_EQ(((*user).*c.slot)(), kRed);
+        EXPECT_EQ(user->customColor(c.type), kRed);
         for (const auto& other : cases) {
             if (other.type != c.type) {
                 EXPECT_EQ(user->customColor(other.type), std::nullopt) << other.type;
@@ -75,13 +75,13 @@ TEST(UserLocation, EachProviderTypeHasItsOwnColourSlot) {
 
 TEST(UserLocation, TypesWithoutASlotAreIgnored) {
     const auto user = std::make_shared<OVUserLocation>();
-    user->setColorBeaconCustom(Red);
+    user->setColorBeaconCustom(kRed);
     for (OVLocationProviderType type : {5, -1, 100}) {
         user->setCustomColor(graphics::Color::rgba(0, 1, 0), type);
         EXPECT_EQ(user->customColor(type), std::nullopt) << type;
     }
     for (OVLocationProviderType type = 0; type <= OVUserLocation::InactiveType; ++type) {
-        EXPECT_EQ(user->customColor(type), type == OVLocationProviderTypeBeacon ? std::optional(Red) : std::nullopt);
+        EXPECT_EQ(user->customColor(type), type == OVLocationProviderTypeBeacon ? std::optional(kRed) : std::nullopt);
     }
 }
 

@@ -24,9 +24,9 @@ using foundation::RunLoop;
 
 namespace {
 
-constexpr double Start = 1000.0; // the manual clock's uptime at the start of each test
+constexpr double kStart = 1000.0; // the manual clock's uptime at the start of each test
 
-const foundation::UUID Venue = *foundation::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+const foundation::UUID kVenue = *foundation::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 
 // Observes all three recorders and keeps what they say.
 class Listener : public OVAccelerationRecorderObserver,
@@ -109,7 +109,7 @@ TEST_F(RecorderTest, MotionIsRecordedAt20HzInTheTrueNorthFrameWithTheLatestHeadi
         SCOPED_TRACE(k);
         const auto point = pointAt<OVDeviceMotion>(series, k);
         const double t = 0.05 * static_cast<double>(k + 1);
-        EXPECT_NEAR(point->timestamp(), Start + t, 1e-9);
+        EXPECT_NEAR(point->timestamp(), kStart + t, 1e-9);
         EXPECT_EQ(point->userAcceleration().x, static_cast<double>(k + 1)) << "the reading of that instant";
         EXPECT_EQ(point->magneticField().accuracy, motion::MagneticFieldCalibrationAccuracy::High);
         const bool headed = t > 0.52;
@@ -144,7 +144,7 @@ TEST_F(RecorderTest, MotionSeriesKeepsSixtySecondsAndSurvivesAStop) {
     EXPECT_EQ(listener->updates, 1400);
     EXPECT_LE(series->duration(), 60.0);
     EXPECT_GT(series->duration(), 59.9);
-    EXPECT_NEAR(series->dataPoints().back()->timestamp(), Start + 70, 1e-6);
+    EXPECT_NEAR(series->dataPoints().back()->timestamp(), kStart + 70, 1e-6);
 
     recorder->removeObserver(listener.get());
     const auto kept = series->dataPoints().size();
@@ -155,8 +155,8 @@ TEST_F(RecorderTest, MotionSeriesKeepsSixtySecondsAndSurvivesAStop) {
     recorder->addObserver(listener);
     time->advance(0.05);
     EXPECT_EQ(recorder->timeSeries(), series) << "the same series across stops and starts";
-    EXPECT_NEAR(series->dataPoints().back()->timestamp(), Start + 100.05, 1e-6);
-    EXPECT_GE(series->start(), Start + 40.05 - 1e-6) << "the first sample after a restart trims the old window";
+    EXPECT_NEAR(series->dataPoints().back()->timestamp(), kStart + 100.05, 1e-6);
+    EXPECT_GE(series->start(), kStart + 40.05 - 1e-6) << "the first sample after a restart trims the old window";
     recorder->removeObserver(listener.get());
 }
 
@@ -191,7 +191,7 @@ TEST_F(RecorderTest, AppStateTicksEveryHalfSecondWhileObservedAndStartsEachPerio
     time->advance(0.01);
     ASSERT_EQ(listener->updates, 1);
     const auto first = pointAt<OVAppState>(recorder->timeSeries(), 0);
-    EXPECT_NEAR(first->timestamp(), Start + 0.5, 1e-9);
+    EXPECT_NEAR(first->timestamp(), kStart + 0.5, 1e-9);
     EXPECT_TRUE(first->awake());
 
     // The host going to the background does not suspend this process: its
@@ -207,7 +207,7 @@ TEST_F(RecorderTest, AppStateTicksEveryHalfSecondWhileObservedAndStartsEachPerio
     EXPECT_EQ(listener->updates, 140);
     const auto series = recorder->timeSeries();
     EXPECT_EQ(series->dataPoints().size(), 121u);
-    EXPECT_NEAR(series->start(), Start + 10.0, 1e-9);
+    EXPECT_NEAR(series->start(), kStart + 10.0, 1e-9);
 
     recorder->removeObserver(listener.get());
     EXPECT_FALSE(recorder->monitoring());
@@ -264,7 +264,7 @@ TEST_F(RecorderTest, ObserverListsAreWeakAllowDuplicatesAndAreWalkedAsTheyWere) 
 TEST_F(RecorderTest, BeaconRegionCrossingsAreRecordedFromCreationOn) {
     locationDevice->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     auto monitor = std::make_shared<location::LocationManager>();
-    monitor->startMonitoringForRegion(std::make_shared<location::BeaconRegion>(Venue, 1, 2, "beacon"));
+    monitor->startMonitoringForRegion(std::make_shared<location::BeaconRegion>(kVenue, 1, 2, "beacon"));
     monitor->startMonitoringForRegion(
         std::make_shared<location::CircularRegion>(location::Coordinate2D{52.5, 13.4}, 50, "square"));
 
@@ -296,11 +296,11 @@ TEST_F(RecorderTest, BeaconRegionCrossingsAreRecordedFromCreationOn) {
     ASSERT_EQ(series->dataPoints().size(), std::size(expected)) << "circular regions are not recorded";
     for (std::size_t k = 0; k < std::size(expected); ++k) {
         const auto event = pointAt<OVBeaconRegionEvent>(series, k);
-        EXPECT_NEAR(event->timestamp(), Start + expected[k].time, 1e-9);
+        EXPECT_NEAR(event->timestamp(), kStart + expected[k].time, 1e-9);
         EXPECT_EQ(event->enter(), expected[k].enter);
         ASSERT_NE(event->region(), nullptr);
         EXPECT_EQ(event->region()->identifier(), "beacon");
-        EXPECT_EQ(event->region()->proximityUUID(), Venue);
+        EXPECT_EQ(event->region()->proximityUUID(), kVenue);
     }
     EXPECT_EQ(listener->updates, 1);
     EXPECT_EQ(listener->lastSeries, series);

@@ -42,7 +42,7 @@ public:
     std::vector<std::string> log;
 };
 
-constexpr double Pi = M_PI;
+constexpr double kPi = M_PI;
 
 void expectRectNear(const Rect& actual, const Rect& expected, double tolerance) {
     EXPECT_NEAR(actual.origin.x, expected.origin.x, tolerance) << actual.description();
@@ -146,12 +146,12 @@ TEST_F(OVMapScrollViewTest, InsetsLetARotatedSurfaceReachTheEdgesOfTheView) {
         // 375 × 812: the square is 375 points, 437 points short of the height.
         {0.375, 0, 0, 0, 0},
         {1, 0, 0, 0, -218.5},
-        {1, Pi / 2, 0, -218.5, 0},
+        {1, kPi / 2, 0, -218.5, 0},
         // A surface 200 points wide is centred in the square.
         {0.2, 0, 0, 87.5, 87.5},
         // The square's turned corners reach (375·√2 − 375) / 2 beyond it.
-        {0.375, Pi / 4, 0, 77.6650, 77.6650},
-        {1, Pi / 4, 0, -76.8378, -76.8378},
+        {0.375, kPi / 4, 0, 77.6650, 77.6650},
+        {1, kPi / 4, 0, -76.8378, -76.8378},
         {1, 0, 12, 12, -206.5},
     };
     show({375, 812}, {1000, 1000});
@@ -176,9 +176,9 @@ TEST_F(OVMapScrollViewTest, TheVisibleRectIsInMapPointsAtEveryZoomAndRotation) {
         {"zoom 1", 1, 0, {280, 280, 440, 440}},
         {"zoom 2", 2, 0, {390, 390, 220, 220}},
         {"zoom 4", 4, 0, {445, 445, 110, 110}},
-        {"zoom 2, a quarter turn", 2, Pi / 2, {390, 390, 220, 220}},
+        {"zoom 2, a quarter turn", 2, kPi / 2, {390, 390, 220, 220}},
         // The box around the turned square is 282.84 across; the insets grow to 102.84 points.
-        {"zoom 2, an eighth turn", 2, Pi / 4, {307.16, 307.16, 385.69, 385.69}},
+        {"zoom 2, an eighth turn", 2, kPi / 4, {307.16, 307.16, 385.69, 385.69}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +221,7 @@ TEST_F(OVMapScrollViewTest, ScrollingToARectangleAtOnce) {
         {"tall target made square", {100, 100, 100, 200}, 0, 4, 0, 2, {100, 200}},
         {"cap below the fitting scale", {100, 100, 200, 200}, 0, 1, 0, 1, {0, 0}},
         {"cap above the view's maximum", {490, 490, 20, 20}, 0, 100, 0, 4, {1800, 1800}},
-        {"turned a quarter", {100, 100, 200, 200}, Pi / 2, 4, 0, 2, {200, 200}},
+        {"turned a quarter", {100, 100, 200, 200}, kPi / 2, 4, 0, 2, {200, 200}},
         {"held at the far edge", {950, 950, 50, 50}, 0, 4, 0, 4, {3600, 3600}},
         {"padding lets it further", {950, 950, 50, 50}, 0, 4, 50, 4, {3650, 3650}},
         {"held at the near edge", {0, 0, 10, 10}, 0, 4, 0, 4, {0, 0}},
@@ -313,7 +313,7 @@ TEST_F(OVMapScrollViewTest, ZoomingByAFactorKeepsThePointInPlace) {
         {"out", 1, 0, 0.5, {450, 520}},
         {"in, turned", 1, 0.5, 2, {560, 430}},
         {"out, turned", 2, -1.2, 0.5, {520, 480}},
-        {"in from zoom 2, a quarter turn", 2, Pi / 2, 2, {480, 530}},
+        {"in from zoom 2, a quarter turn", 2, kPi / 2, 2, {480, 530}},
     };
     show({400, 400}, {1000, 1000}, 4);
     for (const auto& c : cases) {

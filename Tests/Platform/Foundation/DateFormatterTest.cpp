@@ -14,7 +14,7 @@ using namespace foundation;
 
 namespace {
 
-constexpr double march1st2018 = 1519899630; // 2018-03-01 10:20:30 UTC, a Thursday
+constexpr double kMarch1st2018 = 1519899630; // 2018-03-01 10:20:30 UTC, a Thursday
 
 struct RoundTripCase {
     const char* pattern;
@@ -32,25 +32,27 @@ struct RefusedCase {
 
 TEST(DateFormatterTest, ParsesAndPrintsPatterns) {
     const RoundTripCase cases[] = {
-        {"yyyy-MM-dd'T'HH:mm:ss", "2018-03-01T10:20:30", march1st2018, "2018-03-01T10:20:30"},
-        {"yyyy-MM-dd'T'HH:mm:ssZ", "2018-03-01T10:20:30+0000", march1st2018, "2018-03-01T10:20:30+0000"},
-        {"yyyy-MM-dd'T'HH:mm:ssZ", "2018-03-01T12:20:30+0200", march1st2018, "2018-03-01T10:20:30+0000"},
-        {"yyyy-MM-dd'T'HH:mm:ssZ", "2018-03-01T05:50:30-04:30", march1st2018, "2018-03-01T10:20:30+0000"},
-        {"yyyy-MM-dd'T'HH:mm:ssZ", "2018-03-01T10:20:30Z", march1st2018, "2018-03-01T10:20:30+0000"},
-        {"yyyy-MM-dd'T'HH:mm:ss.S", "2018-03-01T10:20:30.5", march1st2018 + 0.5, "2018-03-01T10:20:30.5"},
-        {"yyyy-MM-dd'T'HH:mm:ss.S", "2018-03-01T10:20:30.987654", march1st2018 + 0.987654, "2018-03-01T10:20:30.9"},
-        {"yyyy-MM-dd'T'HH:mm:ss.SZ", "2018-03-01T11:20:30.25+01:00", march1st2018 + 0.25, "2018-03-01T10:20:30.2+0000"},
-        {"yyyy-MM-dd'T'HH:mm:ss.SZ", "2018-03-01T10:20:30.123456789Z", march1st2018 + 0.123456789,
+        {"yyyy-MM-dd'T'HH:mm:ss", "2018-03-01T10:20:30", kMarch1st2018, "2018-03-01T10:20:30"},
+        {"yyyy-MM-dd'T'HH:mm:ssZ", "2018-03-01T10:20:30+0000", kMarch1st2018, "2018-03-01T10:20:30+0000"},
+        {"yyyy-MM-dd'T'HH:mm:ssZ", "2018-03-01T12:20:30+0200", kMarch1st2018, "2018-03-01T10:20:30+0000"},
+        {"yyyy-MM-dd'T'HH:mm:ssZ", "2018-03-01T05:50:30-04:30", kMarch1st2018, "2018-03-01T10:20:30+0000"},
+        {"yyyy-MM-dd'T'HH:mm:ssZ", "2018-03-01T10:20:30Z", kMarch1st2018, "2018-03-01T10:20:30+0000"},
+        {"yyyy-MM-dd'T'HH:mm:ss.S", "2018-03-01T10:20:30.5", kMarch1st2018 + 0.5, "2018-03-01T10:20:30.5"},
+        {"yyyy-MM-dd'T'HH:mm:ss.S", "2018-03-01T10:20:30.987654", kMarch1st2018 + 0.987654, "2018-03-01T10:20:30.9"},
+        {"yyyy-MM-dd'T'HH:mm:ss.SZ", "2018-03-01T11:20:30.25+01:00", kMarch1st2018 + 0.25,
+         "2018-03-01T10:20:30.2+0000"},
+        {"yyyy-MM-dd'T'HH:mm:ss.SZ", "2018-03-01T10:20:30.123456789Z", kMarch1st2018 + 0.123456789,
          "2018-03-01T10:20:30.1+0000"},
-        {"yyyy-MM-dd'T'HH:mm:ss.SSSS", "2018-03-01T10:20:30.1", march1st2018 + 0.1, "2018-03-01T10:20:30.1000"},
-        {"yyyy-MM-dd'T'HH:mm:ss.SSSS", "2018-03-01T10:20:30.123", march1st2018 + 0.123, "2018-03-01T10:20:30.1230"},
-        {"yyyy-MM-dd'T'HH:mm:ss.SSSS", "2018-03-01T10:20:30.98765", march1st2018 + 0.98765, "2018-03-01T10:20:30.9876"},
+        {"yyyy-MM-dd'T'HH:mm:ss.SSSS", "2018-03-01T10:20:30.1", kMarch1st2018 + 0.1, "2018-03-01T10:20:30.1000"},
+        {"yyyy-MM-dd'T'HH:mm:ss.SSSS", "2018-03-01T10:20:30.123", kMarch1st2018 + 0.123, "2018-03-01T10:20:30.1230"},
+        {"yyyy-MM-dd'T'HH:mm:ss.SSSS", "2018-03-01T10:20:30.98765", kMarch1st2018 + 0.98765,
+         "2018-03-01T10:20:30.9876"},
         {"yyyy-MM-dd HH:mm:ss.SSS", "1969-12-31 23:59:59.750", -0.25, "1969-12-31 23:59:59.750"},
-        {"EEE, dd MMM yyyy HH:mm:ss ZZZZ", "Thu, 01 Mar 2018 11:20:30 GMT+01:00", march1st2018,
+        {"EEE, dd MMM yyyy HH:mm:ss ZZZZ", "Thu, 01 Mar 2018 11:20:30 GMT+01:00", kMarch1st2018,
          "Thu, 01 Mar 2018 10:20:30 GMT"},
-        {"EEEE d MMMM y hh:mm a xxx", "thursday 1 march 2018 10:20 am +00:00", march1st2018 - 30,
+        {"EEEE d MMMM y hh:mm a xxx", "thursday 1 march 2018 10:20 am +00:00", kMarch1st2018 - 30,
          "Thursday 1 March 2018 10:20 AM +00:00"},
-        {"yyyyMMddHHmmssXX", "20180301102030Z", march1st2018, "20180301102030Z"},
+        {"yyyyMMddHHmmssXX", "20180301102030Z", kMarch1st2018, "20180301102030Z"},
         {"'o''clock' K X", "o'clock 10 +01", 946717200, "o'clock 9 Z"},
         {"yyyy-MM-dd", "2016-02-29", 1456704000, "2016-02-29"},
         {"yyyy-MM-dd", "2000-02-29", 951782400, "2000-02-29"},
@@ -109,14 +111,14 @@ TEST(DateFormatterTest, RefusesTextThatDoesNotMatchExactly) {
 
 TEST(DateFormatterTest, ReadsAndWritesAtTheFormattersOffset) {
     DateFormatter plain("yyyy-MM-dd HH:mm", -5 * 3600 - 1800);
-    EXPECT_EQ(plain.stringFromDate(Date(march1st2018)), "2018-03-01 04:50");
-    EXPECT_EQ(plain.dateFromString("2018-03-01 04:50"), Date(march1st2018 - 30));
+    EXPECT_EQ(plain.stringFromDate(Date(kMarch1st2018)), "2018-03-01 04:50");
+    EXPECT_EQ(plain.dateFromString("2018-03-01 04:50"), Date(kMarch1st2018 - 30));
 
     DateFormatter zoned("yyyy-MM-dd HH:mm Z|ZZZZZ|XXX|X|x", 3600);
-    EXPECT_EQ(zoned.stringFromDate(Date(march1st2018)), "2018-03-01 11:20 +0100|+01:00|+01:00|+01|+01");
+    EXPECT_EQ(zoned.stringFromDate(Date(kMarch1st2018)), "2018-03-01 11:20 +0100|+01:00|+01:00|+01|+01");
     // An offset in the text wins over the formatter's.
     DateFormatter withZone("yyyy-MM-dd HH:mm XXX", 3600);
-    EXPECT_EQ(withZone.dateFromString("2018-03-01 10:20 Z"), Date(march1st2018 - 30));
+    EXPECT_EQ(withZone.dateFromString("2018-03-01 10:20 Z"), Date(kMarch1st2018 - 30));
 
     DateFormatter utc("ZZZZZ X xx");
     EXPECT_EQ(utc.stringFromDate(Date(0)), "Z Z +0000");
@@ -124,8 +126,8 @@ TEST(DateFormatterTest, ReadsAndWritesAtTheFormattersOffset) {
 
 TEST(DateFormatterTest, FractionsPrintCutNotRoundedAndSurviveFloatingPoint) {
     DateFormatter formatter("HH:mm:ss.SSS");
-    EXPECT_EQ(formatter.stringFromDate(Date(march1st2018 + 0.123)), "10:20:30.123");
-    EXPECT_EQ(formatter.stringFromDate(Date(march1st2018 + 0.9999)), "10:20:30.999");
+    EXPECT_EQ(formatter.stringFromDate(Date(kMarch1st2018 + 0.123)), "10:20:30.123");
+    EXPECT_EQ(formatter.stringFromDate(Date(kMarch1st2018 + 0.9999)), "10:20:30.999");
     EXPECT_EQ(formatter.stringFromDate(Date(-0.001)), "23:59:59.999");
     EXPECT_EQ(DateFormatter("ss.SSSSSSSS").stringFromDate(Date(1.5)), "01.50000000");
 }
@@ -145,10 +147,10 @@ TEST(DateFormatterTest, TwoDigitYearsFallWithinEightyYearsBeforeAndTwentyAfterNo
 }
 
 TEST(DateFormatterTest, StylesUseTwelveHourClockInUtc) {
-    EXPECT_EQ(DateFormatter::mediumTime().stringFromDate(Date(march1st2018)), "10:20:30 AM");
+    EXPECT_EQ(DateFormatter::mediumTime().stringFromDate(Date(kMarch1st2018)), "10:20:30 AM");
     EXPECT_EQ(DateFormatter::mediumTime().stringFromDate(Date(0)), "12:00:00 AM");
     EXPECT_EQ(DateFormatter::mediumTime().stringFromDate(Date(12 * 3600 + 65)), "12:01:05 PM");
-    EXPECT_EQ(DateFormatter::shortDateTime().stringFromDate(Date(march1st2018 + 3 * 3600)), "3/1/18, 1:20 PM");
+    EXPECT_EQ(DateFormatter::shortDateTime().stringFromDate(Date(kMarch1st2018 + 3 * 3600)), "3/1/18, 1:20 PM");
     EXPECT_EQ(DateFormatter::mediumTime().dateFromString("1:05:00 PM"), Date(946731900));
     EXPECT_EQ(DateFormatter::mediumTime().dateFromString("12:05:00 AM"), Date(946684800 + 300));
     EXPECT_EQ(&DateFormatter::mediumTime(), &DateFormatter::mediumTime());
@@ -157,7 +159,7 @@ TEST(DateFormatterTest, StylesUseTwelveHourClockInUtc) {
 TEST(DateFormatterTest, MalformedPatternsAreRefused) {
     for (const char* pattern : {"yyyy G", "'open", "ddd", "HHH", "MMMMM", "ZZZZZZ", "XXXX", "Q"})
         EXPECT_THROW(DateFormatter{pattern}, Exception) << pattern;
-    EXPECT_EQ(DateFormatter("'at' h 'o''clock' ''").stringFromDate(Date(march1st2018)), "at 10 o'clock '");
+    EXPECT_EQ(DateFormatter("'at' h 'o''clock' ''").stringFromDate(Date(kMarch1st2018)), "at 10 o'clock '");
     EXPECT_EQ(DateFormatter("yyyy").stringFromDate(Date(NAN)), "");
 }
 
@@ -167,7 +169,7 @@ TEST(DateFormatterTest, SharedFormatterWorksFromManyThreads) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&formatter, t] {
             for (int i = 0; i < 500; ++i) {
-                Date date(march1st2018 - 30 + 60.0 * (t * 1000 + i));
+                Date date(kMarch1st2018 - 30 + 60.0 * (t * 1000 + i));
                 EXPECT_EQ(formatter.dateFromString(formatter.stringFromDate(date)), date);
             }
         });
@@ -179,9 +181,9 @@ TEST(DateFormatterTest, SharedFormatterWorksFromManyThreads) {
 
 TEST(ISO8601DateFormatterTest, PrintsUtcWithOrWithoutMilliseconds) {
     ISO8601DateFormatter formatter;
-    EXPECT_EQ(formatter.stringFromDate(Date(march1st2018 + 0.7)), "2018-03-01T10:20:30Z");
+    EXPECT_EQ(formatter.stringFromDate(Date(kMarch1st2018 + 0.7)), "2018-03-01T10:20:30Z");
     formatter.setWithFractionalSeconds(true);
-    EXPECT_EQ(formatter.stringFromDate(Date(march1st2018 + 0.7)), "2018-03-01T10:20:30.700Z");
+    EXPECT_EQ(formatter.stringFromDate(Date(kMarch1st2018 + 0.7)), "2018-03-01T10:20:30.700Z");
     for (double seconds : {0.0, -86400.5, 951782400.125, 4107456000.0}) {
         EXPECT_EQ(formatter.dateFromString(formatter.stringFromDate(Date(seconds))), Date(seconds)) << seconds;
     }
@@ -189,10 +191,10 @@ TEST(ISO8601DateFormatterTest, PrintsUtcWithOrWithoutMilliseconds) {
 
 TEST(ISO8601DateFormatterTest, ParsesInternetDateTimesOnly) {
     const std::pair<const char*, double> accepted[] = {
-        {"2018-03-01T10:20:30Z", march1st2018},
-        {"2018-03-01T11:20:30+01:00", march1st2018},
-        {"2018-03-01T11:20:30+0100", march1st2018},
-        {"2018-03-01T04:50:30-05:30", march1st2018},
+        {"2018-03-01T10:20:30Z", kMarch1st2018},
+        {"2018-03-01T11:20:30+01:00", kMarch1st2018},
+        {"2018-03-01T11:20:30+0100", kMarch1st2018},
+        {"2018-03-01T04:50:30-05:30", kMarch1st2018},
     };
     const char* refused[] = {
         "2018-03-01T10:20:30",    "2018-03-01 10:20:30Z",  "2018-03-01t10:20:30z", "18-03-01T10:20:30Z",
@@ -209,7 +211,7 @@ TEST(ISO8601DateFormatterTest, ParsesInternetDateTimesOnly) {
     EXPECT_EQ(formatter.dateFromString("2018-03-01T10:20:30.123Z"), std::nullopt);
     formatter.setWithFractionalSeconds(true);
     for (const char* text : {"2018-03-01T10:20:30.1Z", "2018-03-01T10:20:30.1000000+00:00"})
-        EXPECT_NEAR(formatter.dateFromString(text)->timeIntervalSince1970(), march1st2018 + 0.1, 1e-6) << text;
+        EXPECT_NEAR(formatter.dateFromString(text)->timeIntervalSince1970(), kMarch1st2018 + 0.1, 1e-6) << text;
     EXPECT_EQ(formatter.dateFromString("2018-03-01T10:20:30.Z"), std::nullopt);
 }
 

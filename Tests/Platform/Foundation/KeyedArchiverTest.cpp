@@ -100,7 +100,7 @@ std::shared_ptr<Sample> chainOfDepth(int depth) {
     return root;
 }
 
-const std::string readCorruptText = "The data couldn’t be read because it isn’t in the correct format.";
+const std::string kReadCorruptText = "The data couldn’t be read because it isn’t in the correct format.";
 
 } // namespace
 
@@ -321,7 +321,7 @@ TEST(KeyedArchiverTest, MalformedDataFailsWithReadCorruptError) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain(), CocoaErrorDomain);
         EXPECT_EQ(error->code(), CoderReadCorruptError);
-        EXPECT_EQ(error->localizedDescription(), readCorruptText);
+        EXPECT_EQ(error->localizedDescription(), kReadCorruptText);
     }
 }
 

@@ -28,10 +28,10 @@ Pixel premultipliedAt(const Image& image, int x, int y) {
             static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(pixel >> 24)};
 }
 
-constexpr Pixel transparent{0, 0, 0, 0};
-constexpr Pixel red{255, 0, 0, 255};
-constexpr Pixel blue{0, 0, 255, 255};
-constexpr Pixel black{0, 0, 0, 255};
+constexpr Pixel kTransparent{0, 0, 0, 0};
+constexpr Pixel kRed{255, 0, 0, 255};
+constexpr Pixel kBlue{0, 0, 255, 255};
+constexpr Pixel kBlack{0, 0, 0, 255};
 
 // A 20×20 point canvas at scale 1, so points are pixels.
 ImagePtr draw(const std::function<void(Context&)>& drawing, Size size = {20, 20}) {
@@ -91,8 +91,8 @@ TEST(ContextTest, BeginAndEndImageContextManageTheCurrentContext) {
 
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 6);
-    EXPECT_EQ(image->pixelAt(1, 1), red);
-    EXPECT_EQ(image->pixelAt(5, 3), black) << "an opaque context starts black";
+    EXPECT_EQ(image->pixelAt(1, 1), kRed);
+    EXPECT_EQ(image->pixelAt(5, 3), kBlack) << "an opaque context starts black";
 }
 
 TEST(ContextTest, PushedContextsAreNotImageContexts) {
@@ -119,8 +119,8 @@ TEST(ContextTest, FillAndStrokeCoverExactlyTheirPixels) {
     struct Case {
         int x, y;
         Pixel expected;
-    } cases[] = {{2, 2, red},    {5, 5, red},    {6, 5, transparent},   {1, 2, transparent},  {9, 9, blue},
-                 {10, 12, blue}, {16, 16, blue}, {12, 12, transparent}, {17, 17, transparent}};
+    } cases[] = {{2, 2, kRed},    {5, 5, kRed},    {6, 5, kTransparent},   {1, 2, kTransparent},  {9, 9, kBlue},
+                 {10, 12, kBlue}, {16, 16, kBlue}, {12, 12, kTransparent}, {17, 17, kTransparent}};
     for (const Case& c : cases) EXPECT_EQ(image->pixelAt(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
@@ -128,13 +128,13 @@ TEST(ContextTest, FillRulesDecideWhetherNestedSubpathsLeaveAHole) {
     // Two squares drawn the same way round: winding fills the inner one, even-odd does not.
     Path nested = Path::withRect({2, 2, 16, 16});
     nested.addRect({6, 6, 8, 8});
-    for (auto [rule, centre] : {std::pair{FillRule::Winding, red}, std::pair{FillRule::EvenOdd, transparent}}) {
+    for (auto [rule, centre] : {std::pair{FillRule::Winding, kRed}, std::pair{FillRule::EvenOdd, kTransparent}}) {
         auto image = draw([&, rule = rule](Context& c) {
             c.setFillColor(Color::red());
             c.fill(nested, rule);
         });
         EXPECT_EQ(image->pixelAt(10, 10), centre);
-        EXPECT_EQ(image->pixelAt(3, 3), red);
+        EXPECT_EQ(image->pixelAt(3, 3), kRed);
     }
 }
 
@@ -157,7 +157,7 @@ TEST(ContextTest, RestoreGStateBringsBackTheSavedState) {
         EXPECT_TRUE(c.currentTransform().isIdentity());
         c.fill({10, 10, 2, 2});
     });
-    EXPECT_EQ(image->pixelAt(10, 10), red);
+    EXPECT_EQ(image->pixelAt(10, 10), kRed);
 }
 
 TEST(ContextTest, TransformsMapUserSpaceToPixels) {
@@ -172,10 +172,10 @@ TEST(ContextTest, TransformsMapUserSpaceToPixels) {
             c.fill({0, 0, 1, 1}); // pixels 10…13 × 2…7
         },
         false, 2);
-    EXPECT_EQ(image->pixelAt(10, 2), red);
-    EXPECT_EQ(image->pixelAt(13, 7), red);
-    EXPECT_EQ(image->pixelAt(14, 7), transparent);
-    EXPECT_EQ(image->pixelAt(13, 8), transparent);
+    EXPECT_EQ(image->pixelAt(10, 2), kRed);
+    EXPECT_EQ(image->pixelAt(13, 7), kRed);
+    EXPECT_EQ(image->pixelAt(14, 7), kTransparent);
+    EXPECT_EQ(image->pixelAt(13, 8), kTransparent);
 }
 
 TEST(ContextTest, SingularTransformsDrawNothingUntilRestored) {
@@ -187,8 +187,8 @@ TEST(ContextTest, SingularTransformsDrawNothingUntilRestored) {
         c.restoreGState();
         c.fill({0, 0, 2, 2});
     });
-    EXPECT_EQ(image->pixelAt(1, 1), red);
-    EXPECT_EQ(image->pixelAt(5, 5), transparent);
+    EXPECT_EQ(image->pixelAt(1, 1), kRed);
+    EXPECT_EQ(image->pixelAt(5, 5), kTransparent);
 }
 
 TEST(ContextTest, DashesAlternateOnAndOff) {
@@ -207,7 +207,7 @@ TEST(ContextTest, DashesAlternateOnAndOff) {
         c.stroke(line);
     });
     for (int x = 0; x < 12; ++x) EXPECT_EQ(image->pixelAt(x, 1).alpha, (x / 2) % 2 == 0 ? 255 : 0) << x;
-    EXPECT_EQ(image->pixelAt(2, 10), black);
+    EXPECT_EQ(image->pixelAt(2, 10), kBlack);
 }
 
 TEST(ContextTest, ClearRectMakesPixelsTransparentWhateverTheBlendMode) {
@@ -218,8 +218,8 @@ TEST(ContextTest, ClearRectMakesPixelsTransparentWhateverTheBlendMode) {
         c.setAlpha(0.2);
         c.clearRect({0, 0, 10, 20});
     });
-    EXPECT_EQ(image->pixelAt(5, 5), transparent);
-    EXPECT_EQ(image->pixelAt(15, 5), red);
+    EXPECT_EQ(image->pixelAt(5, 5), kTransparent);
+    EXPECT_EQ(image->pixelAt(15, 5), kRed);
 }
 
 // ---- Clipping
@@ -236,10 +236,10 @@ TEST(ContextTest, ClippingLimitsDrawingUntilRestored) {
         c.setFillColor(Color::blue());
         c.fill({18, 18, 2, 2});
     });
-    EXPECT_EQ(image->pixelAt(7, 7), red);
-    EXPECT_EQ(image->pixelAt(3, 7), transparent);
-    EXPECT_EQ(image->pixelAt(12, 7), transparent);
-    EXPECT_EQ(image->pixelAt(19, 19), blue);
+    EXPECT_EQ(image->pixelAt(7, 7), kRed);
+    EXPECT_EQ(image->pixelAt(3, 7), kTransparent);
+    EXPECT_EQ(image->pixelAt(12, 7), kTransparent);
+    EXPECT_EQ(image->pixelAt(19, 19), kBlue);
 }
 
 TEST(ContextTest, ClipToMaskUsesAlphaOrTheLuminanceOfOpaqueMasks) {
@@ -251,9 +251,9 @@ TEST(ContextTest, ClipToMaskUsesAlphaOrTheLuminanceOfOpaqueMasks) {
             c.setFillColor(Color::red());
             c.fill({0, 0, 20, 20});
         });
-        EXPECT_EQ(image->pixelAt(2, 5), red);
-        EXPECT_EQ(image->pixelAt(17, 5), transparent);
-        EXPECT_EQ(image->pixelAt(2, 15), transparent) << "outside the mask's rectangle";
+        EXPECT_EQ(image->pixelAt(2, 5), kRed);
+        EXPECT_EQ(image->pixelAt(17, 5), kTransparent);
+        EXPECT_EQ(image->pixelAt(2, 15), kTransparent) << "outside the mask's rectangle";
     }
 }
 
@@ -265,10 +265,10 @@ TEST(ContextTest, LinearGradientsPaintBetweenTheirEndsAndBeyondOnRequest) {
         unsigned options;
         Pixel before, after;
     } cases[] = {
-        {0, transparent, transparent},
-        {GradientDrawsBeforeStartLocation, red, transparent},
-        {GradientDrawsAfterEndLocation, transparent, blue},
-        {GradientDrawsBeforeStartLocation | GradientDrawsAfterEndLocation, red, blue},
+        {0, kTransparent, kTransparent},
+        {GradientDrawsBeforeStartLocation, kRed, kTransparent},
+        {GradientDrawsAfterEndLocation, kTransparent, kBlue},
+        {GradientDrawsBeforeStartLocation | GradientDrawsAfterEndLocation, kRed, kBlue},
     };
     for (const Case& c : cases) {
         auto image = draw(
@@ -278,18 +278,18 @@ TEST(ContextTest, LinearGradientsPaintBetweenTheirEndsAndBeyondOnRequest) {
             {100, 4});
         EXPECT_TRUE(near(image->pixelAt(10, 2), c.before)) << c.options;
         EXPECT_TRUE(near(image->pixelAt(90, 2), c.after)) << c.options;
-        EXPECT_TRUE(near(image->pixelAt(25, 2), red, 3));
+        EXPECT_TRUE(near(image->pixelAt(25, 2), kRed, 3));
         EXPECT_TRUE(near(image->pixelAt(49, 2), {129, 0, 126, 255}, 3));
-        EXPECT_TRUE(near(image->pixelAt(74, 2), blue, 3));
+        EXPECT_TRUE(near(image->pixelAt(74, 2), kBlue, 3));
     }
 }
 
 TEST(ContextTest, RadialGradientsRunFromTheStartCircleToTheEndCircle) {
     Gradient gradient({Color::red(), Color::blue()}, {0, 1});
     auto image = draw([&](Context& c) { c.drawRadialGradient(gradient, {20, 20}, 0, {20, 20}, 10, 0); }, {40, 40});
-    EXPECT_TRUE(near(image->pixelAt(20, 20), red, 20));
-    EXPECT_TRUE(near(image->pixelAt(20, 29), blue, 30));
-    EXPECT_EQ(image->pixelAt(20, 35), transparent);
+    EXPECT_TRUE(near(image->pixelAt(20, 20), kRed, 20));
+    EXPECT_TRUE(near(image->pixelAt(20, 29), kBlue, 30));
+    EXPECT_EQ(image->pixelAt(20, 35), kTransparent);
 }
 
 // ---- Compositing
@@ -401,22 +401,22 @@ TEST(ContextTest, ShadowsFallUnderTheShapeAtTheirOffset) {
         c.setFillColor(Color::red());
         c.fill({2, 2, 6, 6});
     });
-    EXPECT_EQ(sharp->pixelAt(4, 4), red);
-    EXPECT_EQ(sharp->pixelAt(10, 9), blue) << "shadow beyond the shape";
-    EXPECT_EQ(sharp->pixelAt(10, 4), transparent) << "above the shadow";
-    EXPECT_EQ(sharp->pixelAt(12, 9), transparent) << "right of the shadow";
+    EXPECT_EQ(sharp->pixelAt(4, 4), kRed);
+    EXPECT_EQ(sharp->pixelAt(10, 9), kBlue) << "shadow beyond the shape";
+    EXPECT_EQ(sharp->pixelAt(10, 4), kTransparent) << "above the shadow";
+    EXPECT_EQ(sharp->pixelAt(12, 9), kTransparent) << "right of the shadow";
 
     auto blurred = draw([](Context& c) {
         c.setShadow({0, 0}, 4, Color::black());
         c.setFillColor(Color::red());
         c.fill({6, 6, 8, 8});
     });
-    EXPECT_EQ(blurred->pixelAt(10, 10), red);
+    EXPECT_EQ(blurred->pixelAt(10, 10), kRed);
     std::uint8_t nearEdge = blurred->pixelAt(15, 10).alpha, farther = blurred->pixelAt(17, 10).alpha;
     EXPECT_GT(nearEdge, farther);
     EXPECT_GT(farther, 0);
     EXPECT_LT(nearEdge, 255);
-    EXPECT_EQ(blurred->pixelAt(0, 0), transparent);
+    EXPECT_EQ(blurred->pixelAt(0, 0), kTransparent);
 }
 
 // ---- Images and patterns
@@ -433,8 +433,8 @@ TEST(ContextTest, DrawImageCopiesPixelsAndTintsTemplates) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(drawn->pixelAt(x, 0), image.pixelAt(x, 0)) << x;
     EXPECT_EQ(drawn->pixelAt(1, 2), (Pixel{0, 255, 0, 255}));
     EXPECT_EQ(drawn->pixelAt(2, 2), (Pixel{0, 255, 0, 128}));
-    EXPECT_EQ(drawn->pixelAt(3, 2), transparent);
-    EXPECT_EQ(drawn->pixelAt(3, 5), blue);
+    EXPECT_EQ(drawn->pixelAt(3, 2), kTransparent);
+    EXPECT_EQ(drawn->pixelAt(3, 5), kBlue);
     EXPECT_EQ(drawn->pixelAt(4, 4), image.pixelAt(2, 0));
 }
 
@@ -447,9 +447,9 @@ TEST(ContextTest, FillPatternsTileTheImageFromTheOrigin) {
             c.fill({0, 0, 4, 4});
         },
         false, 2);
-    EXPECT_EQ(image->pixelAt(0, 0), red);
-    EXPECT_EQ(image->pixelAt(1, 0), blue);
-    EXPECT_EQ(image->pixelAt(2, 0), red);
-    EXPECT_EQ(image->pixelAt(7, 7), red);
-    EXPECT_EQ(image->pixelAt(6, 7), blue);
+    EXPECT_EQ(image->pixelAt(0, 0), kRed);
+    EXPECT_EQ(image->pixelAt(1, 0), kBlue);
+    EXPECT_EQ(image->pixelAt(2, 0), kRed);
+    EXPECT_EQ(image->pixelAt(7, 7), kRed);
+    EXPECT_EQ(image->pixelAt(6, 7), kBlue);
 }

@@ -12,7 +12,7 @@ using namespace graphics;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 void expectNear(const Point& actual, const Point& expected, double tolerance = 1e-9) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << actual.description() << " vs " << expected.description();
@@ -143,9 +143,9 @@ TEST(RectTest, Description) {
 // ---- AffineTransform
 
 TEST(AffineTransformTest, RotationTurnsXTowardsY) {
-    expectNear(AffineTransform::makeRotation(pi / 2).apply(Point{1, 0}), {0, 1});
-    expectNear(AffineTransform::makeRotation(-pi / 2).apply(Point{1, 0}), {0, -1});
-    expectNear(AffineTransform::makeRotation(pi).apply(Point{2, 3}), {-2, -3});
+    expectNear(AffineTransform::makeRotation(kPi / 2).apply(Point{1, 0}), {0, 1});
+    expectNear(AffineTransform::makeRotation(-kPi / 2).apply(Point{1, 0}), {0, -1});
+    expectNear(AffineTransform::makeRotation(kPi).apply(Point{2, 3}), {-2, -3});
 }
 
 TEST(AffineTransformTest, OperationsComposeInPlatformOrder) {
@@ -157,7 +157,7 @@ TEST(AffineTransformTest, OperationsComposeInPlatformOrder) {
     // translated/scaled/rotated apply their own step before the receiver.
     expectNear(scale.translated(10, 0).apply(p), {22, 3});
     expectNear(translate.scaled(2, 3).apply(p), {12, 3});
-    expectNear(translate.rotated(pi / 2).apply(p), {9, 1});
+    expectNear(translate.rotated(kPi / 2).apply(p), {9, 1});
     EXPECT_TRUE(translate.translated(-10, 0).isIdentity());
     EXPECT_FALSE(translate.isIdentity());
 }
@@ -189,7 +189,7 @@ TEST(AffineTransformTest, AppliesToSizesAndRects) {
     EXPECT_EQ(t.apply(Size{3, 4}), (Size{6, -4}));
     EXPECT_EQ(t.apply(Rect{1, 1, 3, 4}), Rect(102, 95, 6, 4));
 
-    Rect rotated = AffineTransform::makeRotation(pi / 4).apply(Rect{0, 0, 10, 10});
+    Rect rotated = AffineTransform::makeRotation(kPi / 4).apply(Rect{0, 0, 10, 10});
     const double h = 10 / std::sqrt(2.0);
     EXPECT_NEAR(rotated.minX(), -h, 1e-9);
     EXPECT_NEAR(rotated.maxX(), h, 1e-9);

@@ -9,7 +9,7 @@ using namespace graphics;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double kPi = std::numbers::pi;
 
 void expectNear(const Point& actual, const Point& expected, double tolerance = 1e-9) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << actual.description() << " vs " << expected.description();
@@ -111,10 +111,10 @@ TEST(PathTest, ArcsSweepInTheRequestedDirection) {
         Rect tight;
         std::size_t curves;
     } cases[] = {
-        {0, pi / 2, true, {0, 10}, {0, 0, 10, 10}, 1},     {0, pi / 2, false, {0, 10}, {-10, -10, 20, 20}, 3},
-        {pi / 2, 0, true, {10, 0}, {-10, -10, 20, 20}, 3}, {pi / 2, 0, false, {10, 0}, {0, 0, 10, 10}, 1},
-        {0, 2 * pi, true, {10, 0}, {-10, -10, 20, 20}, 4}, {0, -pi / 2, true, {0, -10}, {-10, -10, 20, 20}, 3},
-        {pi, pi, true, {-10, 0}, {-10, 0, 0, 0}, 0},
+        {0, kPi / 2, true, {0, 10}, {0, 0, 10, 10}, 1},     {0, kPi / 2, false, {0, 10}, {-10, -10, 20, 20}, 3},
+        {kPi / 2, 0, true, {10, 0}, {-10, -10, 20, 20}, 3}, {kPi / 2, 0, false, {10, 0}, {0, 0, 10, 10}, 1},
+        {0, 2 * kPi, true, {10, 0}, {-10, -10, 20, 20}, 4}, {0, -kPi / 2, true, {0, -10}, {-10, -10, 20, 20}, 3},
+        {kPi, kPi, true, {-10, 0}, {-10, 0, 0, 0}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -132,7 +132,7 @@ TEST(PathTest, ArcsSweepInTheRequestedDirection) {
     // With a current point, a line leads to the arc's start.
     Path joined;
     joined.moveTo({0, 0});
-    joined.addArc({20, 0}, 10, pi, 0, true);
+    joined.addArc({20, 0}, 10, kPi, 0, true);
     EXPECT_EQ(joined.elements()[1].type, ElementType::LineTo);
     expectNear(joined.elements()[1].endPoint(), {10, 0});
     // Increasing angles from pi pass 3 pi / 2: above the centre on a y-down screen.
@@ -154,9 +154,9 @@ TEST(PathTest, TangentArcGeometry) {
          {10, 0},
          {20, 10},
          2,
-         {10 - 2 * std::tan(pi / 8), 0},
-         {10 + 2 * std::tan(pi / 8) / std::sqrt(2.0), 2 * std::tan(pi / 8) / std::sqrt(2.0)},
-         {10 - 2 * std::tan(pi / 8), 2}},
+         {10 - 2 * std::tan(kPi / 8), 0},
+         {10 + 2 * std::tan(kPi / 8) / std::sqrt(2.0), 2 * std::tan(kPi / 8) / std::sqrt(2.0)},
+         {10 - 2 * std::tan(kPi / 8), 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +201,7 @@ TEST(PathTest, ContainsPointOfADonutUnderBothFillRules) {
     same.addEllipseInRect({-20, -20, 40, 40});
     Path opposite = Path::withEllipseInRect({-50, -50, 100, 100});
     opposite.moveTo({20, 0}); // else the arc would be joined to the outer ring by a line
-    opposite.addArc({0, 0}, 20, 0, -2 * pi, false);
+    opposite.addArc({0, 0}, 20, 0, -2 * kPi, false);
     opposite.closeSubpath();
 
     struct Case {

@@ -22,7 +22,7 @@ const char* const iconFontPath = "/usr/share/fonts/truetype/material-design-icon
 constexpr char32_t placeIcon = 0xE55F;
 // Glyph edges are antialiased the same way on every run with the same
 // libraries; the tolerance absorbs rounding differences between versions.
-constexpr int snapshotTolerance = 8;
+constexpr int kSnapshotTolerance = 8;
 
 TextAttributes attributes(double size = 17, LineBreakMode mode = LineBreakMode::WordWrap) {
     TextAttributes a;
@@ -31,7 +31,7 @@ TextAttributes attributes(double size = 17, LineBreakMode mode = LineBreakMode::
     return a;
 }
 
-const std::string longText = "The quick brown fox jumps over the lazy dog near the lift lobby";
+const std::string kLongText = "The quick brown fox jumps over the lazy dog near the lift lobby";
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -191,7 +191,7 @@ TEST(TextTest, MeasurementGrowsWithTheText) {
 }
 
 TEST(TextTest, WrappingWithinAWidthMakesTheTextTaller) {
-    AttributedText text(longText, attributes());
+    AttributedText text(kLongText, attributes());
     Rect oneLine = text.boundingRect({0, 0});
     Rect wrapped = text.boundingRect({120, 0});
     EXPECT_LE(wrapped.width(), 120);
@@ -200,7 +200,7 @@ TEST(TextTest, WrappingWithinAWidthMakesTheTextTaller) {
 
     TextAttributes spaced = attributes();
     spaced.paragraphStyle.lineSpacing = 10;
-    EXPECT_NEAR(AttributedText(longText, spaced).boundingRect({120, 0}).height(),
+    EXPECT_NEAR(AttributedText(kLongText, spaced).boundingRect({120, 0}).height(),
                 wrapped.height() + 10 * (TextLayout(text, {120, 0}).lines().size() - 1), 1);
 
     TextLayout limitedHeight(text, {120, oneLine.height() * 2.5});
@@ -239,7 +239,7 @@ TEST(TextTest, TruncationShowsAnEllipsisWhereTextIsLeftOut) {
          }},
     };
     for (const Case& c : cases) {
-        TextLayout layout(AttributedText(longText, attributes(17, c.mode)), {150, 0});
+        TextLayout layout(AttributedText(kLongText, attributes(17, c.mode)), {150, 0});
         ASSERT_EQ(layout.lines().size(), 1u);
         EXPECT_TRUE(c.check(layout.lines()[0])) << layout.lines()[0];
         EXPECT_TRUE(layout.isTruncated());
@@ -251,17 +251,17 @@ TEST(TextTest, TruncationShowsAnEllipsisWhereTextIsLeftOut) {
 }
 
 TEST(TextTest, LineLimitsWrapAndTruncateTheLastLine) {
-    AttributedText text(longText, attributes(17, LineBreakMode::TruncateTail));
+    AttributedText text(kLongText, attributes(17, LineBreakMode::TruncateTail));
     TextLayout twoLines(text, {150, 0}, 2);
     ASSERT_EQ(twoLines.lines().size(), 2u);
     EXPECT_TRUE(endsWith(twoLines.lines()[1], "\u2026")) << twoLines.lines()[1];
     EXPECT_TRUE(twoLines.lines()[0].starts_with("The quick"));
 
-    AttributedText words(longText, attributes());
+    AttributedText words(kLongText, attributes());
     TextLayout truncatedByHeight(words, {150, 50}, 0, true);
     ASSERT_EQ(truncatedByHeight.lines().size(), 2u);
     EXPECT_TRUE(endsWith(truncatedByHeight.lines()[1], "\u2026")) << truncatedByHeight.lines()[1];
-    EXPECT_TRUE(AttributedText(longText, attributes())
+    EXPECT_TRUE(AttributedText(kLongText, attributes())
                     .boundingRect({150, 50}, TextDrawingUsesLineFragmentOrigin | TextDrawingTruncatesLastVisibleLine)
                     .height() <= 50);
 }
@@ -303,7 +303,7 @@ TEST(TextTest, TextLineSnapshot) {
         },
         false, 2);
     ASSERT_TRUE(image);
-    EXPECT_SNAPSHOT(*image, "text_line", snapshotTolerance);
+    EXPECT_SNAPSHOT(*image, "text_line", kSnapshotTolerance);
 }
 
 // How the kit draws icons from its icon font: the glyph's box rounded
@@ -326,5 +326,5 @@ TEST(TextTest, IconGlyphSnapshot) {
         },
         false, 2);
     ASSERT_TRUE(image);
-    EXPECT_SNAPSHOT(*image, "icon_glyph_place", snapshotTolerance);
+    EXPECT_SNAPSHOT(*image, "icon_glyph_place", kSnapshotTolerance);
 }

@@ -15,8 +15,8 @@ using foundation::RunLoop;
 
 namespace {
 
-const foundation::UUID Venue = *foundation::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-const foundation::UUID Other = *foundation::UUID::fromString("5A4BCFCE-174E-4BAC-A814-092E77F6B7E5");
+const foundation::UUID kVenue = *foundation::UUID::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+const foundation::UUID kOther = *foundation::UUID::fromString("5A4BCFCE-174E-4BAC-A814-092E77F6B7E5");
 
 BeaconPtr beacon(foundation::UUID uuid, std::uint16_t major, std::uint16_t minor, long rssi = -70) {
     return std::make_shared<Beacon>(uuid, major, minor, rssi, Proximity::Near, 2.5);
@@ -164,11 +164,11 @@ TEST_F(LocationManagerTest, AuthorizationRequestsAreRecordedAndAnsweredOnlyWhile
 
 TEST_F(LocationManagerTest, RangingDeliversEachRegionItsOwnBeaconsWhileAuthorized) {
     auto [manager, recorder] = makeManager();
-    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(Venue, "all"));
-    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(Venue, 1, "major1"));
-    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(Venue, 1, 2, "one"));
-    const std::vector<BeaconPtr> heard = {beacon(Venue, 1, 2), beacon(Other, 1, 2), beacon(Venue, 1, 3),
-                                          beacon(Venue, 2, 2, 0)};
+    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(kVenue, "all"));
+    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(kVenue, 1, "major1"));
+    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(kVenue, 1, 2, "one"));
+    const std::vector<BeaconPtr> heard = {beacon(kVenue, 1, 2), beacon(kOther, 1, 2), beacon(kVenue, 1, 3),
+                                          beacon(kVenue, 2, 2, 0)};
 
     environment->deliverRangedBeacons(heard);
     pump();
@@ -183,8 +183,8 @@ TEST_F(LocationManagerTest, RangingDeliversEachRegionItsOwnBeaconsWhileAuthorize
               (std::vector<std::string>{"ranged all: 1/2 1/3 2/2", "ranged major1: 1/2 1/3", "ranged one: 1/2"}));
     EXPECT_TRUE(recorder->allOnMain);
 
-    manager->stopRangingBeaconsInRegion(std::make_shared<BeaconRegion>(Venue, "all"));
-    manager->stopRangingBeaconsInRegion(std::make_shared<BeaconRegion>(Venue, 1, "major1"));
+    manager->stopRangingBeaconsInRegion(std::make_shared<BeaconRegion>(kVenue, "all"));
+    manager->stopRangingBeaconsInRegion(std::make_shared<BeaconRegion>(kVenue, 1, "major1"));
     EXPECT_EQ(environment->rangedRegionIdentifiers(), (std::vector<std::string>{"one"}));
     environment->deliverRangedBeacons({});
     pump();
@@ -200,7 +200,7 @@ TEST_F(LocationManagerTest, RangingDeliversEachRegionItsOwnBeaconsWhileAuthorize
 TEST_F(LocationManagerTest, MonitoredRegionsBelongToTheApplicationNotToOneManager) {
     auto [first, firstRecorder] = makeManager();
     auto [second, secondRecorder] = makeManager();
-    auto region = std::make_shared<BeaconRegion>(Venue, 1, 2, "beacon");
+    auto region = std::make_shared<BeaconRegion>(kVenue, 1, 2, "beacon");
     first->startMonitoringForRegion(region);
     region->setNotifyOnEntry(false); // the platform keeps its own copy
     second->startMonitoringForRegion(std::make_shared<CircularRegion>(Coordinate2D{52.5, 13.4}, 50, "square"));
@@ -215,7 +215,7 @@ TEST_F(LocationManagerTest, MonitoredRegionsBelongToTheApplicationNotToOneManage
     ASSERT_NE(std::dynamic_pointer_cast<BeaconRegion>(first->monitoredRegions()[0]), nullptr);
 
     // The same identifier replaces; stopping through another manager removes.
-    second->startMonitoringForRegion(std::make_shared<BeaconRegion>(Venue, 7, "beacon"));
+    second->startMonitoringForRegion(std::make_shared<BeaconRegion>(kVenue, 7, "beacon"));
     EXPECT_EQ(std::dynamic_pointer_cast<BeaconRegion>(first->monitoredRegions()[0])->major(), 7);
     second->stopMonitoringForRegion(region);
     first.reset();
@@ -227,9 +227,9 @@ TEST_F(LocationManagerTest, TheTwentyFirstRegionFailsForTheManagerThatAskedWithA
     auto [manager, recorder] = makeManager();
     auto [bystander, bystanderRecorder] = makeManager();
     for (int i = 0; i < 21; ++i) {
-        manager->startMonitoringForRegion(std::make_shared<BeaconRegion>(Venue, i, "r" + std::to_string(i)));
+        manager->startMonitoringForRegion(std::make_shared<BeaconRegion>(kVenue, i, "r" + std::to_string(i)));
     }
-    manager->startMonitoringForRegion(std::make_shared<BeaconRegion>(Venue, 99, "r0")); // replacing still works
+    manager->startMonitoringForRegion(std::make_shared<BeaconRegion>(kVenue, 99, "r0")); // replacing still works
     pump();
     EXPECT_EQ(manager->monitoredRegions().size(), 20u);
     EXPECT_EQ(recorder->take(), (std::vector<std::string>{"monitoring failed r20 5"}));
@@ -246,9 +246,9 @@ TEST_F(LocationManagerTest, CrossingsReachEveryDelegateForMonitoredRegionsOnly) 
     authorize();
     auto [monitoring, monitoringRecorder] = makeManager();
     auto [listener, listenerRecorder] = makeManager();
-    auto quiet = std::make_shared<BeaconRegion>(Venue, 3, "quiet");
+    auto quiet = std::make_shared<BeaconRegion>(kVenue, 3, "quiet");
     quiet->setNotifyOnEntry(false);
-    monitoring->startMonitoringForRegion(std::make_shared<BeaconRegion>(Venue, 1, "loud"));
+    monitoring->startMonitoringForRegion(std::make_shared<BeaconRegion>(kVenue, 1, "loud"));
     monitoring->startMonitoringForRegion(quiet);
 
     environment->enterRegion("loud");
@@ -266,7 +266,7 @@ TEST_F(LocationManagerTest, CrossingsReachEveryDelegateForMonitoredRegionsOnly) 
 TEST_F(LocationManagerTest, StateRequestsAnswerWhereTheDeviceIs) {
     authorize();
     auto [manager, recorder] = makeManager();
-    auto region = std::make_shared<BeaconRegion>(Venue, "venue");
+    auto region = std::make_shared<BeaconRegion>(kVenue, "venue");
     manager->startMonitoringForRegion(region);
     manager->requestStateForRegion(region);
     pump();
@@ -352,9 +352,9 @@ TEST_F(LocationManagerTest, ADeadDelegateOrManagerHearsNothing) {
     auto manager = std::make_shared<LocationManager>();
     auto counter = std::make_shared<Counter>(&calls);
     manager->setDelegate(counter);
-    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(Venue, "venue"));
+    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(kVenue, "venue"));
     counter.reset(); // before the status report ran
-    environment->deliverRangedBeacons({beacon(Venue, 1, 1)});
+    environment->deliverRangedBeacons({beacon(kVenue, 1, 1)});
     pump();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(manager->delegate(), nullptr);
@@ -362,7 +362,7 @@ TEST_F(LocationManagerTest, ADeadDelegateOrManagerHearsNothing) {
     auto living = std::make_shared<Counter>(&calls);
     manager->setDelegate(living);
     manager.reset();
-    environment->deliverRangedBeacons({beacon(Venue, 1, 1)});
+    environment->deliverRangedBeacons({beacon(kVenue, 1, 1)});
     pump();
     EXPECT_EQ(calls, 0) << "a destroyed manager neither ranges nor reports";
     EXPECT_TRUE(environment->rangedRegionIdentifiers().empty());
@@ -372,14 +372,14 @@ TEST_F(LocationManagerTest, AScriptedWalkIsReplayedAsTheClockAdvances) {
     foundation::ManualClock::Scope time;
     authorize();
     auto [manager, recorder] = makeManager();
-    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(Venue, "venue"));
-    manager->startMonitoringForRegion(std::make_shared<BeaconRegion>(Venue, 1, "entrance"));
+    manager->startRangingBeaconsInRegion(std::make_shared<BeaconRegion>(kVenue, "venue"));
+    manager->startMonitoringForRegion(std::make_shared<BeaconRegion>(kVenue, 1, "entrance"));
     manager->startUpdatingHeading();
     manager->startUpdatingLocation();
 
     ScriptedSource walk;
     walk.addLocation(2.5, {52.1, 13.2}, 4, 1);
-    walk.addRangedBeacons(1, {beacon(Venue, 1, 1)});
+    walk.addRangedBeacons(1, {beacon(kVenue, 1, 1)});
     walk.addRegionEntry(1, "entrance");
     walk.addHeading(2, 90, 93, 10);
     walk.addRegionExit(3, "entrance");
@@ -402,11 +402,11 @@ TEST_F(LocationManagerTest, AScriptedWalkIsReplayedAsTheClockAdvances) {
 }
 
 TEST(LocationValues, DescriptionsFollowThePlatform) {
-    auto region = std::make_shared<BeaconRegion>(Venue, 12, "id");
+    auto region = std::make_shared<BeaconRegion>(kVenue, 12, "id");
     EXPECT_EQ(region->description(),
               "CLBeaconRegion (identifier:'id', uuid:E621E1F8-C36C-495A-93FC-0C247A3E6E5F, major:12, minor:*)");
     EXPECT_TRUE(region->isEqual(*region->copy()));
-    EXPECT_FALSE(region->isEqual(BeaconRegion(Venue, 12, 1, "id")));
+    EXPECT_FALSE(region->isEqual(BeaconRegion(kVenue, 12, 1, "id")));
     EXPECT_FALSE(region->isEqual(CircularRegion({0, 0}, 1, "id")));
     const Location fix({51.5, -0.125}, 5, std::nullopt, foundation::Date(0));
     EXPECT_EQ(fix.description(),

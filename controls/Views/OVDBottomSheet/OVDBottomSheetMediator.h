@@ -12,7 +12,7 @@ public:
     virtual void removeBottomSheetDelegate(const OVDBottomSheetDelegatePtr& delegate) = 0;
     // Calls `selector` on the main thread for every listener, waiting for
     // each; the selector answers whether the listener implements it.
-    virtual void executeSelector(const std::function<bool(OVDBottomSheetDelegate&)>& selector) { (void)selector; }
+    virtual void executeSelector(const std::function<bool(OVDBottomSheetDelegate&)>& /*selector*/) {}
 };
 
 using OVDBottomSheetMediatorPtr = std::shared_ptr<OVDBottomSheetMediator>;

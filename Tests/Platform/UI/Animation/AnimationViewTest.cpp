@@ -35,7 +35,7 @@ protected:
     std::vector<std::string> log;
 };
 
-constexpr unsigned linear = ui::ViewAnimationOptionCurveLinear;
+constexpr unsigned kLinear = ui::ViewAnimationOptionCurveLinear;
 
 } // namespace
 
@@ -157,7 +157,7 @@ TEST_F(AnimationViewTest, NestedBlocksInheritDurationAndCurveUnlessTheyOverride)
         const auto outer = std::make_shared<View>(Rect{0, 0, 100, 100});
         const auto inner = std::make_shared<View>(Rect{0, 0, 100, 100});
         ViewAnimation::animateWithDuration(
-            1, 0, linear,
+            1, 0, kLinear,
             [&] {
                 outer->setAlpha(0);
                 ViewAnimation::animateWithDuration(
@@ -184,10 +184,10 @@ TEST_F(AnimationViewTest, BeginFromCurrentStateStartsFromWhatIsShown) {
         unsigned options;
         double shownHalfwayBack;
     };
-    for (const Case c : {Case{linear, 0.5}, Case{linear | ui::ViewAnimationOptionBeginFromCurrentState, 0.75}}) {
+    for (const Case c : {Case{kLinear, 0.5}, Case{kLinear | ui::ViewAnimationOptionBeginFromCurrentState, 0.75}}) {
         const auto view = std::make_shared<View>(Rect{0, 0, 100, 100});
         ViewAnimation::animateWithDuration(
-            1, 0, linear, [&] { view->setAlpha(0); }, nullptr);
+            1, 0, kLinear, [&] { view->setAlpha(0); }, nullptr);
         advance(0.5);
         ViewAnimation::animateWithDuration(
             1, 0, c.options, [&] { view->setAlpha(1); }, nullptr);
@@ -200,7 +200,7 @@ TEST_F(AnimationViewTest, BeginFromCurrentStateStartsFromWhatIsShown) {
 TEST_F(AnimationViewTest, DelayedBlocksShowTheStartValueUntilTheyBegin) {
     const auto view = std::make_shared<View>(Rect{0, 0, 100, 100});
     ViewAnimation::animateWithDuration(
-        0.5, 0.5, linear, [&] { view->setAlpha(0); }, done("delayed"));
+        0.5, 0.5, kLinear, [&] { view->setAlpha(0); }, done("delayed"));
     advance(0.25);
     EXPECT_EQ(view->alpha(), 0);
     EXPECT_EQ(alphaShown(*view), 1);

@@ -29,7 +29,7 @@ ImagePtr solidImage(int width, int height, std::uint32_t pixel) {
     return std::make_shared<Image>(width, height, std::vector<std::uint32_t>(std::size_t(width * height), pixel));
 }
 
-constexpr unsigned SelectedHighlighted = ui::ControlStateSelected | ui::ControlStateHighlighted;
+constexpr unsigned kSelectedHighlighted = ui::ControlStateSelected | ui::ControlStateHighlighted;
 
 // Puts the button into the given state.
 void enterState(Button& button, unsigned state) {
@@ -62,7 +62,7 @@ TEST(ButtonTest, StatesWithoutTheirOwnContentFallBackToNormal) {
         {ui::ControlStateSelected, "Selected", selectedImage},
         {ui::ControlStateDisabled, "Normal", normalImage},
         // Combined states fall back to normal, not to one of their parts.
-        {SelectedHighlighted, "Normal", normalImage},
+        {kSelectedHighlighted, "Normal", normalImage},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(button->titleForState(c.state), c.title) << "state " << c.state;

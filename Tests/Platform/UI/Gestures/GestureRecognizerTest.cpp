@@ -35,11 +35,11 @@ void PrintTo(GestureRecognizerState state, std::ostream* out) {
 namespace {
 
 using States = std::vector<GestureRecognizerState>;
-constexpr auto Began = GestureRecognizerState::Began;
-constexpr auto Changed = GestureRecognizerState::Changed;
-constexpr auto Ended = GestureRecognizerState::Ended;
-constexpr auto Cancelled = GestureRecognizerState::Cancelled;
-constexpr auto Recognized = GestureRecognizerState::Recognized;
+constexpr auto kBegan = GestureRecognizerState::Began;
+constexpr auto kChanged = GestureRecognizerState::Changed;
+constexpr auto kEnded = GestureRecognizerState::Ended;
+constexpr auto kCancelled = GestureRecognizerState::Cancelled;
+constexpr auto kRecognized = GestureRecognizerState::Recognized;
 
 // The states a recognizer's actions saw, runs of the same state counted once.
 class StateLog {
@@ -133,7 +133,7 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
         States expected;
     };
     const std::vector<Case> cases = {
-        {"tap", [] { return with<Tap>(); }, [&](auto& t) { t.touches.tap(p); }, {Recognized}},
+        {"tap", [] { return with<Tap>(); }, [&](auto& t) { t.touches.tap(p); }, {kRecognized}},
         {"tap that moves 11 points",
          [] { return with<Tap>(); },
          [&](auto& t) {
@@ -145,8 +145,8 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
          [&](auto& t) {
              t.touches.drag(p, {p.x + 9, p.y}, 100);
          },
-         {Recognized}},
-        {"double tap", [&] { return with<Tap>(doubleTap); }, [&](auto& t) { t.touches.doubleTap(p); }, {Recognized}},
+         {kRecognized}},
+        {"double tap", [&] { return with<Tap>(doubleTap); }, [&](auto& t) { t.touches.doubleTap(p); }, {kRecognized}},
         {"double tap, 0.36 s between",
          [&] { return with<Tap>(doubleTap); },
          [&](auto& t) {
@@ -172,17 +172,20 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
         {"five taps",
          [] { return with<Tap>([](Tap& r) { r.setNumberOfTapsRequired(5); }); },
          [&](auto& t) { t.touches.tap(p, 5); },
-         {Recognized}},
+         {kRecognized}},
         {"two-finger tap",
          [&] { return with<Tap>(twoFingers); },
          [&](auto& t) { t.touches.tap(p, 1, 2); },
-         {Recognized}},
+         {kRecognized}},
         {"one finger to a two-finger tap",
          [&] { return with<Tap>(twoFingers); },
          [&](auto& t) { t.touches.tap(p); },
          {}},
         {"two fingers to a tap", [] { return with<Tap>(); }, [&](auto& t) { t.touches.tap(p, 1, 2); }, {}},
-        {"long press", [] { return with<LongPress>(); }, [&](auto& t) { t.touches.longPress(p, 0.5); }, {Began, Ended}},
+        {"long press",
+         [] { return with<LongPress>(); },
+         [&](auto& t) { t.touches.longPress(p, 0.5); },
+         {kBegan, kEnded}},
         {"press lifted at 0.49 s",
          [] { return with<LongPress>(); },
          [&](auto& t) { t.touches.longPress(p, 0.49); },
@@ -195,7 +198,7 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
              t.move(1, p, {0, 20}, 3);
              t.send(1, TouchPhase::Ended, {p.x, p.y + 60});
          },
-         {Began, Changed, Ended}},
+         {kBegan, kChanged, kEnded}},
         {"press that moves 11 points first",
          [] { return with<LongPress>(); },
          [&](auto& t) {
@@ -213,7 +216,7 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
              });
          },
          [&](auto& t) { t.touches.longPress(p, 2.0, 2); },
-         {Began, Ended}},
+         {kBegan, kEnded}},
         {"one-finger press to a two-finger press",
          [] { return with<LongPress>([](LongPress& r) { r.setNumberOfTouchesRequired(2); }); },
          [&](auto& t) { t.touches.longPress(p, 1.0); },
@@ -223,7 +226,7 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
          [&](auto& t) {
              t.touches.drag(p, {p.x + 100, p.y}, 500);
          },
-         {Began, Changed, Ended}},
+         {kBegan, kChanged, kEnded}},
         {"pan of 10 points",
          [] { return with<Pan>(); },
          [&](auto& t) {
@@ -241,7 +244,7 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
          [&](auto& t) {
              t.touches.drag(p, {p.x, p.y + 100}, 500, 2);
          },
-         {Began, Changed, Ended}},
+         {kBegan, kChanged, kEnded}},
         {"two fingers to a one-finger pan",
          [] { return with<Pan>([](Pan& r) { r.setMaximumNumberOfTouches(1); }); },
          [&](auto& t) {
@@ -251,7 +254,7 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
         {"pinch",
          [] { return with<ui::PinchGestureRecognizer>(); },
          [&](auto& t) { t.touches.pinch(p, 100, 200, 0.5); },
-         {Began, Changed, Ended}},
+         {kBegan, kChanged, kEnded}},
         {"pinch of 10 points",
          [] { return with<ui::PinchGestureRecognizer>(); },
          [&](auto& t) { t.touches.pinch(p, 100, 90, 0.5); },
@@ -265,7 +268,7 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
         {"rotation",
          [] { return with<ui::RotationGestureRecognizer>(); },
          [&](auto& t) { t.touches.rotate(p, 100, 0.5, 0.5); },
-         {Began, Changed, Ended}},
+         {kBegan, kChanged, kEnded}},
         {"turn of 0.015 rad",
          [] { return with<ui::RotationGestureRecognizer>(); },
          [&](auto& t) { t.touches.rotate(p, 100, -0.015, 0.5); },
@@ -275,7 +278,7 @@ TEST_F(GestureRecognizerTest, EachKindRecognizesAndFails) {
          [&](auto& t) {
              t.touches.drag({20, 240}, {120, 250}, 500);
          },
-         {Began, Changed, Ended}},
+         {kBegan, kChanged, kEnded}},
         {"pan from 21 points off the edge",
          [&] { return with<ui::ScreenEdgePanGestureRecognizer>(leftEdge); },
          [&](auto& t) {
@@ -359,14 +362,14 @@ TEST_F(GestureRecognizerTest, DelegatesAllowSimultaneousRecognitionAndRefuseTouc
 
     // The press began first and keeps the pan from beginning.
     holdThenDrag();
-    EXPECT_EQ(pressLog.states(), (States{Began, Changed, Ended}));
+    EXPECT_EQ(pressLog.states(), (States{kBegan, kChanged, kEnded}));
     EXPECT_TRUE(panLog.states().empty());
 
     const auto delegate = std::make_shared<Delegate>();
     delegate->simultaneous = true;
     pan->setDelegate(delegate);
     holdThenDrag();
-    EXPECT_EQ(panLog.states(), (States{Began, Changed, Ended}));
+    EXPECT_EQ(panLog.states(), (States{kBegan, kChanged, kEnded}));
 
     // A delegate that refuses to begin makes the pan fail; one that refuses
     // the touch keeps it away altogether.
@@ -384,7 +387,7 @@ TEST_F(GestureRecognizerTest, DelegatesAllowSimultaneousRecognitionAndRefuseTouc
     touches.tap({100, 100});
     EXPECT_TRUE(tapLog.states().empty());
     touches.tap({100, 300});
-    EXPECT_EQ(tapLog.states(), (States{Recognized}));
+    EXPECT_EQ(tapLog.states(), (States{kRecognized}));
     EXPECT_EQ(view->log.back(), "cancelled");
 }
 
@@ -450,7 +453,7 @@ TEST_F(GestureRecognizerTest, RecognizersOfAncestorsSeeTouchesOfSubviews) {
     // The single tap fires on the first tap; the double tap then wins the second.
     touches.doubleTap({60, 60});
     EXPECT_EQ(outerTaps, 1);
-    EXPECT_EQ(windowLog.states(), (States{Recognized}));
+    EXPECT_EQ(windowLog.states(), (States{kRecognized}));
     EXPECT_EQ(outer->view(), view);
     EXPECT_EQ(child->log, (std::vector<std::string>{"began", "ended", "began", "cancelled"}));
 
@@ -529,7 +532,7 @@ TEST_F(GestureRecognizerTest, PanTranslationAndVelocityInAScaledAndRotatedView) 
     EXPECT_EQ(pan->state(), GestureRecognizerState::Possible);
     move(1, {180, 244}, {0, 4}, 2);
     EXPECT_EQ(translations.size(), count + 1);
-    EXPECT_EQ(log.states(), (States{Began, Changed, Cancelled}));
+    EXPECT_EQ(log.states(), (States{kBegan, kChanged, kCancelled}));
 }
 
 TEST_F(GestureRecognizerTest, PinchAndRotationValues) {

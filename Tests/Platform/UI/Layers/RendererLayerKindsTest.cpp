@@ -20,8 +20,8 @@ using Pixel = graphics::Image::Pixel;
 
 namespace {
 
-const Pixel clear{0, 0, 0, 0};
-const Pixel red{255, 0, 0, 255};
+const Pixel kClear{0, 0, 0, 0};
+const Pixel kRed{255, 0, 0, 255};
 
 class RendererLayerKindsTest : public ::testing::Test {
 protected:
@@ -89,8 +89,8 @@ TEST_F(RendererLayerKindsTest, ShapeLayersStrokeThePartBetweenStrokeStartAndStro
         shape->setStrokeStart(c.start);
         shape->setStrokeEnd(c.end);
         const auto image = render(*shape);
-        for (const auto& p : c.stroked) EXPECT_EQ(image->pixelAt(int(p.x), int(p.y)), red) << p.description();
-        for (const auto& p : c.bare) EXPECT_EQ(image->pixelAt(int(p.x), int(p.y)), clear) << p.description();
+        for (const auto& p : c.stroked) EXPECT_EQ(image->pixelAt(int(p.x), int(p.y)), kRed) << p.description();
+        for (const auto& p : c.bare) EXPECT_EQ(image->pixelAt(int(p.x), int(p.y)), kClear) << p.description();
     }
 
     // The fill ignores the stroke's range; black unless set.
@@ -107,7 +107,7 @@ TEST_F(RendererLayerKindsTest, GradientLayersRunBetweenTheirEndPoints) {
     gradient->setEndPoint({0.75, 0.5});
     auto image = render(*gradient);
     // The end colours go on beyond the ends; halfway is half of each.
-    EXPECT_EQ(image->pixelAt(5, 50), red);
+    EXPECT_EQ(image->pixelAt(5, 50), kRed);
     EXPECT_EQ(image->pixelAt(94, 50), (Pixel{0, 0, 255, 255}));
     const Pixel middle = image->pixelAt(50, 50);
     EXPECT_NEAR(middle.red, 128, 4);

@@ -27,10 +27,10 @@ using Pixel = graphics::Image::Pixel;
 
 namespace {
 
-const Pixel clear{0, 0, 0, 0};
-const Pixel red{255, 0, 0, 255};
-const Pixel green{0, 255, 0, 255};
-const Pixel blue{0, 0, 255, 255};
+const Pixel kClear{0, 0, 0, 0};
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kGreen{0, 255, 0, 255};
+const Pixel kBlue{0, 0, 255, 255};
 
 // Standalone layers would animate their changes under an animation engine;
 // these tests draw model values, so none is installed while they run.
@@ -86,18 +86,18 @@ TEST_F(RendererTest, PlacesLayersByPositionAnchorPointAndTransform) {
     root->addSublayer(turned);
     root->addSublayer(doubled);
     root->addSublayer(tilted);
-    expectPixels(*root, {{{40, 70}, red},
-                         {{32, 88}, red},
-                         {{70, 55}, clear},
-                         {{52, 60}, clear},
-                         {{2, 7}, blue},
-                         {{38, 23}, blue},
-                         {{20, 3}, clear},
-                         {{20, 27}, clear},
-                         {{61, 10}, green},
-                         {{78, 10}, green},
-                         {{57, 10}, clear},
-                         {{82, 10}, clear}});
+    expectPixels(*root, {{{40, 70}, kRed},
+                         {{32, 88}, kRed},
+                         {{70, 55}, kClear},
+                         {{52, 60}, kClear},
+                         {{2, 7}, kBlue},
+                         {{38, 23}, kBlue},
+                         {{20, 3}, kClear},
+                         {{20, 27}, kClear},
+                         {{61, 10}, kGreen},
+                         {{78, 10}, kGreen},
+                         {{57, 10}, kClear},
+                         {{82, 10}, kClear}});
 }
 
 TEST_F(RendererTest, MasksToBoundsClipsToTheRoundedCorners) {
@@ -107,17 +107,20 @@ TEST_F(RendererTest, MasksToBoundsClipsToTheRoundedCorners) {
     frame->setMasksToBounds(true);
     frame->addSublayer(makeLayer({-20, -20, 100, 100}, Color::red()));
     root->addSublayer(frame);
-    expectPixels(
-        *root,
-        {{{40, 40}, red}, {{40, 11}, red}, {{12, 12}, clear}, {{68, 68}, clear}, {{5, 40}, clear}, {{75, 40}, clear}});
+    expectPixels(*root, {{{40, 40}, kRed},
+                         {{40, 11}, kRed},
+                         {{12, 12}, kClear},
+                         {{68, 68}, kClear},
+                         {{5, 40}, kClear},
+                         {{75, 40}, kClear}});
 
     // Only the bottom-right corner rounds.
     frame->setMaskedCorners(ui::MaxXMaxYCorner);
-    expectPixels(*root, {{{12, 12}, red}, {{68, 12}, red}, {{68, 68}, clear}});
+    expectPixels(*root, {{{12, 12}, kRed}, {{68, 12}, kRed}, {{68, 68}, kClear}});
 
     // Without masking the sublayer is drawn whole.
     frame->setMasksToBounds(false);
-    expectPixels(*root, {{{68, 68}, red}, {{5, 40}, red}});
+    expectPixels(*root, {{{68, 68}, kRed}, {{5, 40}, kRed}});
 }
 
 TEST_F(RendererTest, TheMaskLayersAlphaMasksTheLayer) {
@@ -128,7 +131,7 @@ TEST_F(RendererTest, TheMaskLayersAlphaMasksTheLayer) {
     const auto mask = makeLayer({0, 0, 30, 60}, Color::black());
     layer->setMask(mask);
     root->addSublayer(layer);
-    expectPixels(*root, {{{30, 20}, red}, {{30, 50}, blue}, {{65, 20}, clear}, {{65, 50}, clear}});
+    expectPixels(*root, {{{30, 20}, kRed}, {{30, 50}, kBlue}, {{65, 20}, kClear}, {{65, 50}, kClear}});
 
     mask->setBackgroundColor(Color::black().withAlpha(0.5));
     const Pixel half = pixelAt(*root, {30, 20});
@@ -143,7 +146,7 @@ TEST_F(RendererTest, HiddenLayersAndTheirSublayersAreSkipped) {
     hidden->setHidden(true);
     root->addSublayer(hidden);
     root->addSublayer(makeLayer({50, 50, 50, 50}, Color::green()));
-    expectPixels(*root, {{{5, 5}, clear}, {{20, 20}, clear}, {{75, 75}, green}});
+    expectPixels(*root, {{{5, 5}, kClear}, {{20, 20}, kClear}, {{75, 75}, kGreen}});
 }
 
 TEST_F(RendererTest, OpacityFadesTheLayerAsOneGroup) {
@@ -185,7 +188,7 @@ TEST_F(RendererTest, AFadedGroupKeepsWhatItDrawsOutsideItsBounds) {
     const auto image = ui::Renderer(1).renderLayer(*root);
     const struct {
         Point point;
-        int red, green, blue;
+        int kRed, kGreen, kBlue;
     } probes[] = {{{60, 60}, 0, 0, 255}, {{5, 5}, 255, 0, 0}, {{75, 35}, 0, 255, 0}};
     for (const auto& probe : probes) {
         const Pixel pixel = image->pixelAt(int(probe.point.x), int(probe.point.y));
@@ -194,7 +197,7 @@ TEST_F(RendererTest, AFadedGroupKeepsWhatItDrawsOutsideItsBounds) {
         EXPECT_EQ(pixel.green, probe.green);
         EXPECT_EQ(pixel.blue, probe.blue);
     }
-    EXPECT_EQ(image->pixelAt(30, 30), clear);
+    EXPECT_EQ(image->pixelAt(30, 30), kClear);
 }
 
 TEST_F(RendererTest, ZPositionOrdersSiblingsBeforeInsertionOrder) {
@@ -204,7 +207,7 @@ TEST_F(RendererTest, ZPositionOrdersSiblingsBeforeInsertionOrder) {
     root->addSublayer(raised);
     root->addSublayer(makeLayer({30, 30, 60, 60}, Color::blue()));
     root->addSublayer(makeLayer({40, 40, 60, 60}, Color::green()));
-    expectPixels(*root, {{{45, 45}, red}, {{65, 65}, green}, {{35, 75}, blue}});
+    expectPixels(*root, {{{45, 45}, kRed}, {{65, 65}, kGreen}, {{35, 75}, kBlue}});
 }
 
 TEST_F(RendererTest, ContentsGravityPlacesTheImage) {
@@ -235,7 +238,7 @@ TEST_F(RendererTest, ContentsGravityPlacesTheImage) {
         layer->setContentsScale(c.contentsScale);
         root->addSublayer(layer);
         SCOPED_TRACE(static_cast<int>(c.gravity));
-        expectPixels(*root, {{c.inside, green}, {c.outside, clear}});
+        expectPixels(*root, {{c.inside, kGreen}, {c.outside, kClear}});
     }
 }
 
@@ -248,9 +251,12 @@ TEST_F(RendererTest, BackgroundAndBorderFollowTheCornerRadiusWithTheBorderOnTop)
     const auto inner = makeLayer({0, 0, 20, 20}, Color::green());
     layer->addSublayer(inner);
     root->addSublayer(layer);
-    expectPixels(
-        *root,
-        {{{12, 30}, blue}, {{30, 12}, blue}, {{16, 16}, green}, {{40, 40}, red}, {{10, 49}, clear}, {{49, 49}, clear}});
+    expectPixels(*root, {{{12, 30}, kBlue},
+                         {{30, 12}, kBlue},
+                         {{16, 16}, kGreen},
+                         {{40, 40}, kRed},
+                         {{10, 49}, kClear},
+                         {{49, 49}, kClear}});
 }
 
 TEST_F(RendererTest, ShadowsFollowTheContentOrTheShadowPath) {
@@ -262,7 +268,7 @@ TEST_F(RendererTest, ShadowsFollowTheContentOrTheShadowPath) {
     layer->setShadowRadius(0);
     root->addSublayer(layer);
     // The content's outline, moved down 15, beneath the layer.
-    expectPixels(*root, {{{30, 50}, red}, {{30, 30}, blue}, {{30, 58}, clear}, {{45, 50}, clear}});
+    expectPixels(*root, {{{30, 50}, kRed}, {{30, 30}, kBlue}, {{30, 58}, kClear}, {{45, 50}, kClear}});
 
     // A blurred edge fades through about half.
     layer->setShadowRadius(4);
@@ -274,7 +280,7 @@ TEST_F(RendererTest, ShadowsFollowTheContentOrTheShadowPath) {
     // The shadow path alone gives the shape, wherever the content is.
     layer->setShadowRadius(0);
     layer->setShadowPath(graphics::Path::withRect({0, 0, 6, 6}));
-    expectPixels(*root, {{{22, 40}, red}, {{30, 50}, clear}, {{30, 30}, blue}});
+    expectPixels(*root, {{{22, 40}, kRed}, {{30, 50}, kClear}, {{30, 30}, kBlue}});
 }
 
 namespace {
@@ -295,7 +301,7 @@ TEST_F(RendererTest, DrawsThePresentationValues) {
     moving->setName("moving");
     root->addSublayer(moving);
     ui::Layer::setAnimationEngine(std::make_shared<MovingEngine>());
-    expectPixels(*root, {{{80, 80}, red}, {{5, 5}, clear}});
+    expectPixels(*root, {{{80, 80}, kRed}, {{5, 5}, kClear}});
 }
 
 namespace {
@@ -304,8 +310,7 @@ namespace {
 class SquareView : public ui::View {
 public:
     Color color = Color::red();
-    void drawRect(const Rect& rect) override {
-        (void)rect;
+    void drawRect(const Rect& /*rect*/) override {
         const auto context = graphics::Context::current();
         context->setFillColor(color);
         context->fill(Rect{0, 0, 10, 10});
@@ -337,13 +342,13 @@ TEST_F(RendererTest, WindowsAreLaidOutAndRedrawnBeforeRendering) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 240);
     EXPECT_EQ(image->pixelHeight(), 160);
-    EXPECT_EQ(image->pixelAt(2 * 105, 2 * 65), red);
-    EXPECT_EQ(image->pixelAt(2 * 115, 2 * 75), clear);
+    EXPECT_EQ(image->pixelAt(2 * 105, 2 * 65), kRed);
+    EXPECT_EQ(image->pixelAt(2 * 115, 2 * 75), kClear);
 
     square->color = Color::blue();
-    EXPECT_EQ(ui::Renderer(2).renderView(*window)->pixelAt(2 * 105, 2 * 65), red);
+    EXPECT_EQ(ui::Renderer(2).renderView(*window)->pixelAt(2 * 105, 2 * 65), kRed);
     square->setNeedsDisplay();
-    EXPECT_EQ(ui::Renderer(2).renderView(*window)->pixelAt(2 * 105, 2 * 65), blue);
+    EXPECT_EQ(ui::Renderer(2).renderView(*window)->pixelAt(2 * 105, 2 * 65), kBlue);
 }
 
 TEST_F(RendererTest, SnapshotOfAViewTree) {

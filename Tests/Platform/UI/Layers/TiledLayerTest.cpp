@@ -62,9 +62,9 @@ protected:
     std::shared_ptr<TiledLayer> layer = std::make_shared<TiledLayer>();
 };
 
-const Pixel clear{0, 0, 0, 0};
-const Pixel red{255, 0, 0, 255};
-const Pixel blue{0, 0, 255, 255};
+const Pixel kClear{0, 0, 0, 0};
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kBlue{0, 0, 255, 255};
 
 } // namespace
 
@@ -89,7 +89,7 @@ TEST_F(TiledLayerTest, LevelOfDetailFollowsTheScreenScale) {
 TEST_F(TiledLayerTest, TilesAreDrawnOnWorkerThreadsAndCompositedOnceDrawn) {
     // Nothing is cached at first: the first rendering only queues the tiles.
     const auto first = render();
-    EXPECT_EQ(first->pixelAt(10, 10), clear);
+    EXPECT_EQ(first->pixelAt(10, 10), kClear);
     TiledLayer::drainTileQueue();
     EXPECT_EQ(layer->pendingTileCount(), 0u);
     // Four columns (the last 232 wide) by three rows (the last 88 high).
@@ -101,7 +101,7 @@ TEST_F(TiledLayerTest, TilesAreDrawnOnWorkerThreadsAndCompositedOnceDrawn) {
 
     const auto second = render();
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {255, 255}, {256, 256}, {999, 599}})
-        EXPECT_EQ(second->pixelAt(x, y), red) << x << ", " << y;
+        EXPECT_EQ(second->pixelAt(x, y), kRed) << x << ", " << y;
     // Drawn tiles are not drawn again.
     render();
     TiledLayer::drainTileQueue();
@@ -114,9 +114,9 @@ TEST_F(TiledLayerTest, MarkingForDisplayDropsTheTilesAndLateOnesAreNotKept) {
     painter->colour = Color::blue();
     layer->setNeedsDisplay();
     // The stale tiles are gone; the fresh ones arrive with the queue.
-    EXPECT_EQ(render()->pixelAt(10, 10), clear);
+    EXPECT_EQ(render()->pixelAt(10, 10), kClear);
     TiledLayer::drainTileQueue();
-    EXPECT_EQ(render()->pixelAt(10, 10), blue);
+    EXPECT_EQ(render()->pixelAt(10, 10), kBlue);
 }
 
 TEST_F(TiledLayerTest, AFinerLevelShowsTheCoarserTilesUntilItsOwnArrive) {
@@ -127,9 +127,9 @@ TEST_F(TiledLayerTest, AFinerLevelShowsTheCoarserTilesUntilItsOwnArrive) {
     const std::size_t coarse = layer->cachedTileCount();
     painter->colour = Color::blue(); // only the finer tiles will be blue
     const auto zoomed = render(2);
-    EXPECT_EQ(zoomed->pixelAt(100, 100), red);
+    EXPECT_EQ(zoomed->pixelAt(100, 100), kRed);
     TiledLayer::drainTileQueue();
-    EXPECT_EQ(render(2)->pixelAt(100, 100), blue);
+    EXPECT_EQ(render(2)->pixelAt(100, 100), kBlue);
     EXPECT_GT(layer->cachedTileCount(), coarse);
 }
 
@@ -141,7 +141,7 @@ TEST_F(TiledLayerTest, ATileWhoseDrawingThrowsLeavesTheWorkersRunning) {
     layer->setNeedsDisplay();
     render();
     TiledLayer::drainTileQueue();
-    EXPECT_EQ(render()->pixelAt(500, 300), red);
+    EXPECT_EQ(render()->pixelAt(500, 300), kRed);
 }
 
 TEST_F(TiledLayerTest, PresentationCopiesShareTheTiles) {

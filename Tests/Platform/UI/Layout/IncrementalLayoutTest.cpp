@@ -193,7 +193,7 @@ TEST_P(IncrementalLayoutTest, FollowsTheChangesAsALayoutFromScratchWould) {
               twin.container->readableContentGuide()->layoutFrame());
 }
 
-const ChangeCase changeCases[] = {
+const ChangeCase kChangeCases[] = {
     {"IntrinsicSizeDeepInTheTree", {[](Scene& s) {
          s.inner->setSize({35, 9});
      }}},
@@ -295,7 +295,7 @@ const ChangeCase changeCases[] = {
       }}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Changes, IncrementalLayoutTest, ::testing::ValuesIn(changeCases),
+INSTANTIATE_TEST_SUITE_P(Changes, IncrementalLayoutTest, ::testing::ValuesIn(kChangeCases),
                          [](const auto& info) { return info.param.name; });
 
 // A view whose constraints all go keeps its frame within its superview,

@@ -112,7 +112,7 @@ std::vector<LayoutConstraintPtr> join(std::vector<LayoutConstraintPtr> lhs,
     return lhs;
 }
 
-const FrameCase frameCases[] = {
+const FrameCase kFrameCases[] = {
     {"Centring",
      nullptr,
      [](LayoutEngineTest& t) {
@@ -268,7 +268,7 @@ const FrameCase frameCases[] = {
      {0, 18, 5, 22}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, LayoutEngineFrameTest, ::testing::ValuesIn(frameCases),
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutEngineFrameTest, ::testing::ValuesIn(kFrameCases),
                          [](const auto& info) { return info.param.name; });
 
 // Two views with a natural width of 60 side by side filling the parent:

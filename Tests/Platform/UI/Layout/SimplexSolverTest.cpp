@@ -22,18 +22,18 @@ using ui::SolverVariablePtr;
 
 namespace {
 
-constexpr double Required = SimplexSolver::RequiredPriority;
+constexpr double kRequired = SimplexSolver::RequiredPriority;
 
-SolverConstraintPtr equal(const LinearExpression& lhs, const LinearExpression& rhs, double priority = Required) {
+SolverConstraintPtr equal(const LinearExpression& lhs, const LinearExpression& rhs, double priority = kRequired) {
     return std::make_shared<SolverConstraint>(lhs - rhs, SolverRelation::Equal, priority);
 }
 
-SolverConstraintPtr lessOrEqual(const LinearExpression& lhs, const LinearExpression& rhs, double priority = Required) {
+SolverConstraintPtr lessOrEqual(const LinearExpression& lhs, const LinearExpression& rhs, double priority = kRequired) {
     return std::make_shared<SolverConstraint>(lhs - rhs, SolverRelation::LessThanOrEqual, priority);
 }
 
 SolverConstraintPtr greaterOrEqual(const LinearExpression& lhs, const LinearExpression& rhs,
-                                   double priority = Required) {
+                                   double priority = kRequired) {
     return std::make_shared<SolverConstraint>(lhs - rhs, SolverRelation::GreaterThanOrEqual, priority);
 }
 
@@ -127,7 +127,7 @@ TEST_F(SimplexSolverTest, HigherPriorityWinsAConflict) {
         {"750 over 250, added first", {{750, 10}, {250, 20}}, 10},
         {"one 251 over many 250", {{250, 0}, {250, 0}, {250, 0}, {250, 0}, {251, 40}}, 40},
         {"999 over 1", {{1, 5}, {999, -5}}, -5},
-        {"required over 999", {{999, 10}, {Required, 30}}, 30},
+        {"required over 999", {{999, 10}, {kRequired, 30}}, 30},
         {"same priority: the majority", {{500, 0}, {500, 0}, {500, 9}}, 0},
         {"fractional priorities", {{250.5, 3}, {250.25, 8}}, 3},
     };
@@ -283,7 +283,7 @@ TEST_F(SimplexSolverTest, MisuseThrows) {
     expectInvalidArgument([&] { solver.addConstraint(nullptr); });
     for (double priority : {0.0, 0.5, 1000.5, -1.0, std::numeric_limits<double>::quiet_NaN()})
         expectInvalidArgument([&] { solver.addConstraint(equal(y, 1, priority)); });
-    expectInvalidArgument([&] { solver.addEditVariable(y, Required); });
+    expectInvalidArgument([&] { solver.addEditVariable(y, kRequired); });
     expectInvalidArgument([&] { solver.addEditVariable(nullptr, 500); });
     expectInvalidArgument([&] { solver.suggestValue(y, 3); });
     expectInvalidArgument([&] { solver.setConstant(equal(z, 1), 2); });
@@ -335,7 +335,7 @@ std::optional<ErrorsByPriority> errorsAt(const std::vector<PlaneConstraint>& con
     ErrorsByPriority errors;
     for (const auto& c : constraints) {
         const double violation = c.violation(x, y);
-        if (c.priority >= Required) {
+        if (c.priority >= kRequired) {
             if (violation > 1e-7) return std::nullopt;
         } else {
             errors[c.priority] += violation;
@@ -356,18 +356,18 @@ int compareErrors(const ErrorsByPriority& lhs, const ErrorsByPriority& rhs) {
 }
 
 // The box 0...100 x 0...100 the random systems live in.
-const PlaneConstraint Box[] = {
-    {1, 0, 0, SolverRelation::GreaterThanOrEqual, Required, nullptr},
-    {1, 0, -100, SolverRelation::LessThanOrEqual, Required, nullptr},
-    {0, 1, 0, SolverRelation::GreaterThanOrEqual, Required, nullptr},
-    {0, 1, -100, SolverRelation::LessThanOrEqual, Required, nullptr},
+const PlaneConstraint kBox[] = {
+    {1, 0, 0, SolverRelation::GreaterThanOrEqual, kRequired, nullptr},
+    {1, 0, -100, SolverRelation::LessThanOrEqual, kRequired, nullptr},
+    {0, 1, 0, SolverRelation::GreaterThanOrEqual, kRequired, nullptr},
+    {0, 1, -100, SolverRelation::LessThanOrEqual, kRequired, nullptr},
 };
 
 // The best errors over the vertices of the arrangement of the constraints'
 // and the box's lines, where an optimum of such a piecewise linear
 // objective always lies.
 std::optional<ErrorsByPriority> bruteForceOptimum(const std::vector<PlaneConstraint>& constraints) {
-    std::vector<PlaneConstraint> lines(std::begin(Box), std::end(Box));
+    std::vector<PlaneConstraint> lines(std::begin(kBox), std::end(kBox));
     lines.insert(lines.end(), constraints.begin(), constraints.end());
     std::optional<ErrorsByPriority> best;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -412,7 +412,7 @@ void SimplexSolverTest::checkRandomSystemsAgainstBruteForce(unsigned seed, bool 
             if (canHold) active.push_back(plane);
         };
         // The box keeps every optimum bounded.
-        for (const auto& side : Box) addPlane(side);
+        for (const auto& side : kBox) addPlane(side);
         const size_t boxSize = active.size();
 
         for (int step = 0; step < 10; ++step) {
@@ -422,7 +422,7 @@ void SimplexSolverTest::checkRandomSystemsAgainstBruteForce(unsigned seed, bool 
                 // A line through a point of the box.
                 const double a = uniform(-3, 3), b = uniform(-3, 3);
                 const double c = -(a * uniform(0, 100) + b * uniform(0, 100)) + uniform(-20, 20);
-                const double priority = uniform(0, 2) == 0 ? Required : optionalPriorities[uniform(0, 4)];
+                const double priority = uniform(0, 2) == 0 ? kRequired : optionalPriorities[uniform(0, 4)];
                 addPlane({a, b, c, relations[uniform(0, 2)], priority});
             } else if (action < 8 && active.size() > boxSize) {
                 const size_t index = boxSize + uniform(0, int(active.size() - boxSize) - 1);

@@ -99,15 +99,15 @@ private:
     }
 };
 
-const Calls dragThatStops = {"will begin dragging", "did scroll", "will end dragging", "did end dragging"};
-const Calls dragThatDecelerates = {
+const Calls kDragThatStops = {"will begin dragging", "did scroll", "will end dragging", "did end dragging"};
+const Calls kDragThatDecelerates = {
     "will begin dragging",     "did scroll", "will end dragging",   "did end dragging, will decelerate",
     "will begin decelerating", "did scroll", "did end decelerating"};
-const Calls zoomCalls = {"will begin zooming", "did zoom", "did end zooming"};
+const Calls kZoomCalls = {"will begin zooming", "did zoom", "did end zooming"};
 
 // Frames fall due at multiples of 1/60 s summed on the clock, a rounding
 // error away from the times the tests advance to.
-constexpr double timeSlack = 1e-9;
+constexpr double kTimeSlack = 1e-9;
 
 // How far content stands past an edge with the finger `distance` past it,
 // in bounds `dimension` long (the platform's resistance).
@@ -196,19 +196,19 @@ TEST_F(ScrollViewTest, DragsReportInThePlatformsOrderAndEndWhereTheyShould) {
          {320, 2000},
          none,
          slowUp,
-         dragThatStops,
+         kDragThatStops,
          {0, 180}},
         {"a fling decelerates to offset + v·r/(1 − r): 180 + 1.2·0.998/0.002",
          {320, 2000},
          none,
          flingUp,
-         dragThatDecelerates,
+         kDragThatDecelerates,
          {0, 778.8}},
         {"the fast rate stops sooner: 180 + 1.2·0.99/0.01",
          {320, 2000},
          [](ScrollView& s, RecordingDelegate&) { s.setDecelerationRate(ui::ScrollViewDecelerationRateFast); },
          flingUp,
-         dragThatDecelerates,
+         kDragThatDecelerates,
          {0, 298.8}},
         {"a fling whose projection passes the end comes to rest at the end",
          {320, 2000},
@@ -216,9 +216,9 @@ TEST_F(ScrollViewTest, DragsReportInThePlatformsOrderAndEndWhereTheyShould) {
              s.setContentOffset({0, 1200});
          },
          flingUp,
-         dragThatDecelerates,
+         kDragThatDecelerates,
          {0, 1520}},
-        {"content pulled beyond the top springs back", {320, 2000}, none, slowDown, dragThatDecelerates, {0, 0}},
+        {"content pulled beyond the top springs back", {320, 2000}, none, slowDown, kDragThatDecelerates, {0, 0}},
         {"without bounces the content stops at the edge",
          {320, 2000},
          [](ScrollView& s, RecordingDelegate&) { s.setBounces(false); },
@@ -231,7 +231,7 @@ TEST_F(ScrollViewTest, DragsReportInThePlatformsOrderAndEndWhereTheyShould) {
                                                      target = {0, 500};
                                                  }; },
          flingUp,
-         dragThatDecelerates,
+         kDragThatDecelerates,
          {0, 500}},
         {"the delegate keeps the content where the finger left it",
          {320, 2000},
@@ -239,13 +239,13 @@ TEST_F(ScrollViewTest, DragsReportInThePlatformsOrderAndEndWhereTheyShould) {
              d.moveTarget = [&s](Point& target) { target = s.contentOffset(); };
          },
          flingUp,
-         dragThatStops,
+         kDragThatStops,
          {0, 180}},
         {"a paging fling goes to the next page",
          {960, 480},
          [](ScrollView& s, RecordingDelegate&) { s.setPagingEnabled(true); },
          flingLeft,
-         dragThatDecelerates,
+         kDragThatDecelerates,
          {320, 0}},
         {"a paging drag less than half a page returns",
          {960, 480},
@@ -253,7 +253,7 @@ TEST_F(ScrollViewTest, DragsReportInThePlatformsOrderAndEndWhereTheyShould) {
          [this] {
              dragAndRest({200, 240}, {100, 240}, 600);
          },
-         dragThatDecelerates,
+         kDragThatDecelerates,
          {0, 0}},
         {"a paging drag more than half a page goes on",
          {960, 480},
@@ -261,7 +261,7 @@ TEST_F(ScrollViewTest, DragsReportInThePlatformsOrderAndEndWhereTheyShould) {
          [this] {
              dragAndRest({300, 240}, {100, 240}, 600);
          },
-         dragThatDecelerates,
+         kDragThatDecelerates,
          {320, 0}},
         {"scrolling disabled",
          {320, 2000},
@@ -274,7 +274,7 @@ TEST_F(ScrollViewTest, DragsReportInThePlatformsOrderAndEndWhereTheyShould) {
          {320, 480},
          [](ScrollView& s, RecordingDelegate&) { s.setAlwaysBounceVertical(true); },
          slowDown,
-         dragThatDecelerates,
+         kDragThatDecelerates,
          {0, 0}},
         {"a sideways drag does not pan vertical content",
          {320, 2000},
@@ -313,7 +313,7 @@ TEST_F(ScrollViewTest, AFlingReportsItsVelocityAndTheStatesOnTheWay) {
 TEST_F(ScrollViewTest, DecelerationIsAnExponentialDecayOnTheClock) {
     touches.drag({160, 400}, {160, 200}, 1200);
     const std::size_t scrollsBefore = delegate->offsets.size();
-    advance(1 + timeSlack);
+    advance(1 + kTimeSlack);
     // After a second, 1 − r^1000 of the way from 180 to 778.8.
     EXPECT_NEAR(scrollView->contentOffset().y, 180 + 598.8 * (1 - std::pow(0.998, 1000)), 1e-6);
     // One step per frame.
@@ -423,11 +423,11 @@ TEST_F(ScrollViewTest, DisablingScrollingDuringADragEndsIt) {
     };
     dragAndRest({160, 100}, {160, 300}, 600, false);
     EXPECT_FALSE(scrollView->isDragging());
-    EXPECT_EQ(delegate->calls, dragThatStops);
+    EXPECT_EQ(delegate->calls, kDragThatStops);
     lift({160, 300});
     settle();
     EXPECT_EQ(scrollView->contentOffset(), (Point{0, 0}));
-    EXPECT_EQ(delegate->calls, dragThatStops);
+    EXPECT_EQ(delegate->calls, kDragThatStops);
 }
 
 TEST_F(ScrollViewTest, ADragDismissesTheKeyboardWhenAsked) {
@@ -447,7 +447,7 @@ TEST_F(ScrollViewTest, ADragDismissesTheKeyboardWhenAsked) {
 
 TEST_F(ScrollViewTest, AnAnimatedOffsetEasesThereInAFractionOfASecond) {
     scrollView->setContentOffset({0, 300}, true);
-    advance(ScrollView::AnimationDuration / 2 + timeSlack);
+    advance(ScrollView::AnimationDuration / 2 + kTimeSlack);
     // Ease in and out is symmetric: half the way at half the time.
     EXPECT_NEAR(scrollView->contentOffset().y, 150, 1e-6);
     EXPECT_EQ(delegate->calls, Calls{"did scroll"});
@@ -541,7 +541,7 @@ TEST_F(ScrollViewTest, APinchZoomsAboutItsCentreAndBouncesBackWithinTheLimits) {
         touches.pinch(s.centre, s.fromDistance, s.toDistance, duration);
         const bool bouncing = scrollView->isZoomBouncing();
         settle();
-        EXPECT_EQ(delegate->calls, zoomCalls);
+        EXPECT_EQ(delegate->calls, kZoomCalls);
         EXPECT_NEAR(scrollView->zoomScale(), s.scale, 1e-9);
         EXPECT_NEAR(delegate->endZoomScale, s.scale, 1e-9);
         EXPECT_NEAR(scrollView->contentOffset().x, s.offset.x, 1e-6);
@@ -601,7 +601,7 @@ TEST_F(ScrollViewTest, APinchBeyondTheLimitResistsAsOffsetsDo) {
     // Twice as far as ln(220/120 / 1.5) in the logarithm, with ln 2 as the bounds.
     const double expected = 1.5 * std::exp(rubberBand(std::log(220.0 / 120 / 1.5), std::log(2.0)));
     EXPECT_NEAR(scrollView->zoomScale(), expected, 1e-9);
-    advance(ScrollView::AnimationDuration + timeSlack);
+    advance(ScrollView::AnimationDuration + kTimeSlack);
     EXPECT_EQ(scrollView->zoomScale(), 1.5);
     EXPECT_FALSE(scrollView->isZoomBouncing());
 }
@@ -708,7 +708,7 @@ TEST_F(ScrollViewTest, AnimatedZoomsEaseAboutAFixedPointAndReportTheirEnd) {
         makeZoomable();
         c.zoom(*scrollView);
         EXPECT_EQ(scrollView->zoomScale(), 1);
-        advance(ScrollView::AnimationDuration / 2 + timeSlack);
+        advance(ScrollView::AnimationDuration / 2 + kTimeSlack);
         EXPECT_NEAR(scrollView->zoomScale(), 1.5, 1e-6);
         EXPECT_NEAR(scrollView->contentOffset().x, c.offset.x / 2, 1e-6);
         EXPECT_NEAR(scrollView->contentOffset().y, c.offset.y / 2, 1e-6);

@@ -19,7 +19,7 @@ using uitests::Rows;
 
 namespace {
 
-constexpr auto Fade = ui::TableViewRowAnimation::Fade;
+constexpr auto kFade = ui::TableViewRowAnimation::Fade;
 
 class TableViewUpdateTest : public uitests::TableViewTestFixture {
 protected:
@@ -78,13 +78,13 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"a", "b", "c", "d"}},
          {{"a", "c", "d"}},
          [](TableView& t) {
-             t.deleteRowsAtIndexPaths({{0, 1}}, Fade);
+             t.deleteRowsAtIndexPaths({{0, 1}}, kFade);
          }},
         {"insert a row",
          {{"a", "b", "c"}},
          {{"a", "x", "b", "c"}},
          [](TableView& t) {
-             t.insertRowsAtIndexPaths({{0, 1}}, Fade);
+             t.insertRowsAtIndexPaths({{0, 1}}, kFade);
          },
          "",
          {"x"}},
@@ -93,9 +93,9 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"a", "x", "c", "y", "d"}},
          [](TableView& t) {
              t.performBatchUpdates([&] {
-                 t.insertRowsAtIndexPaths({{0, 3}}, Fade);
-                 t.insertRowsAtIndexPaths({{0, 1}}, Fade);
-                 t.deleteRowsAtIndexPaths({{0, 1}}, Fade);
+                 t.insertRowsAtIndexPaths({{0, 3}}, kFade);
+                 t.insertRowsAtIndexPaths({{0, 1}}, kFade);
+                 t.deleteRowsAtIndexPaths({{0, 1}}, kFade);
              });
          },
          "",
@@ -104,7 +104,7 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"a", "b", "c"}},
          {{"a", "B", "c"}},
          [](TableView& t) {
-             t.reloadRowsAtIndexPaths({{0, 1}}, Fade);
+             t.reloadRowsAtIndexPaths({{0, 1}}, kFade);
          },
          "",
          {"B"}},
@@ -113,8 +113,8 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"b", "C", "d"}},
          [](TableView& t) {
              t.beginUpdates();
-             t.reloadRowsAtIndexPaths({{0, 2}}, Fade);
-             t.deleteRowsAtIndexPaths({{0, 0}}, Fade);
+             t.reloadRowsAtIndexPaths({{0, 2}}, kFade);
+             t.deleteRowsAtIndexPaths({{0, 0}}, kFade);
              t.endUpdates();
          },
          "",
@@ -134,11 +134,11 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
         {"delete a section",
          {{"a", "b"}, {"e", "f"}, {"g"}},
          {{"a", "b"}, {"g"}},
-         [](TableView& t) { t.deleteSections({1}, Fade); }},
+         [](TableView& t) { t.deleteSections({1}, kFade); }},
         {"insert a section",
          {{"a", "b"}, {"e", "f"}},
          {{"a", "b"}, {"x", "y"}, {"e", "f"}},
-         [](TableView& t) { t.insertSections({1}, Fade); },
+         [](TableView& t) { t.insertSections({1}, kFade); },
          "",
          {"x", "y"}},
         {"the rows of an inserted section may be listed too",
@@ -146,8 +146,8 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"a", "b"}, {"x", "y"}, {"e", "f"}},
          [](TableView& t) {
              t.beginUpdates();
-             t.insertSections({1}, Fade);
-             t.insertRowsAtIndexPaths({{1, 0}, {1, 1}}, Fade);
+             t.insertSections({1}, kFade);
+             t.insertRowsAtIndexPaths({{1, 0}, {1, 1}}, kFade);
              t.endUpdates();
          },
          "",
@@ -157,14 +157,14 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"a", "b"}, {"g"}},
          [](TableView& t) {
              t.beginUpdates();
-             t.deleteRowsAtIndexPaths({{1, 0}, {1, 1}}, Fade);
-             t.deleteSections({1}, Fade);
+             t.deleteRowsAtIndexPaths({{1, 0}, {1, 1}}, kFade);
+             t.deleteSections({1}, kFade);
              t.endUpdates();
          }},
         {"a reloaded section may change its row count",
          {{"a", "b"}, {"e", "f"}},
          {{"a", "b"}, {"E", "F", "G"}},
-         [](TableView& t) { t.reloadSections({1}, Fade); },
+         [](TableView& t) { t.reloadSections({1}, kFade); },
          "",
          {"E", "F", "G"}},
         {"move a section", {{"a"}, {"e"}, {"g"}}, {{"g"}, {"a"}, {"e"}}, [](TableView& t) { t.moveSection(2, 0); }},
@@ -173,9 +173,9 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"x", "a", "b"}},
          [](TableView& t) {
              t.beginUpdates();
-             t.insertRowsAtIndexPaths({{0, 0}}, Fade);
+             t.insertRowsAtIndexPaths({{0, 0}}, kFade);
              t.beginUpdates();
-             t.deleteRowsAtIndexPaths({{0, 2}}, Fade);
+             t.deleteRowsAtIndexPaths({{0, 2}}, kFade);
              t.endUpdates();
              t.endUpdates();
          },
@@ -186,14 +186,14 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"a", "b", "c"}},
          {{"a", "b"}},
          [](TableView& t) {
-             t.insertRowsAtIndexPaths({{0, 0}}, Fade);
+             t.insertRowsAtIndexPaths({{0, 0}}, kFade);
          },
          rowsReason(0, 2, 3, 1, 0)},
         {"rows deleted while the data kept them",
          {{"a", "b", "c"}},
          {{"a", "b", "c"}},
          [](TableView& t) {
-             t.deleteRowsAtIndexPaths({{0, 1}}, Fade);
+             t.deleteRowsAtIndexPaths({{0, 1}}, kFade);
          },
          rowsReason(0, 3, 3, 0, 1)},
         {"the count is checked in the section the rows moved into",
@@ -207,26 +207,26 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"a"}, {"e"}},
          {{"a"}, {"e"}, {"g"}},
          [](TableView& t) {
-             t.insertRowsAtIndexPaths({{0, 0}}, Fade);
+             t.insertRowsAtIndexPaths({{0, 0}}, kFade);
          },
          sectionsReason(3, 2, 0, 0)},
         {"a section deleted that the data kept",
          {{"a"}, {"e"}},
          {{"a"}, {"e"}},
-         [](TableView& t) { t.deleteSections({0}, Fade); },
+         [](TableView& t) { t.deleteSections({0}, kFade); },
          sectionsReason(2, 2, 0, 1)},
         {"a row deleted beyond the section",
          {{"a", "b", "c"}},
          {{"a", "b", "c"}},
          [](TableView& t) {
-             t.deleteRowsAtIndexPaths({{0, 5}}, Fade);
+             t.deleteRowsAtIndexPaths({{0, 5}}, kFade);
          },
          "attempt to delete row 5 from section 0 which only contains 3 rows before the update"},
         {"a row inserted beyond the section",
          {{"a", "b", "c"}},
          {{"a", "b", "c", "d"}},
          [](TableView& t) {
-             t.insertRowsAtIndexPaths({{0, 7}}, Fade);
+             t.insertRowsAtIndexPaths({{0, 7}}, kFade);
          },
          "attempt to insert row 7 into section 0, but there are only 4 rows in section 0 after the update"},
         {"a row deleted and reloaded",
@@ -234,20 +234,20 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
          {{"a", "c"}},
          [](TableView& t) {
              t.beginUpdates();
-             t.deleteRowsAtIndexPaths({{0, 1}}, Fade);
-             t.reloadRowsAtIndexPaths({{0, 1}}, Fade);
+             t.deleteRowsAtIndexPaths({{0, 1}}, kFade);
+             t.reloadRowsAtIndexPaths({{0, 1}}, kFade);
              t.endUpdates();
          },
          "attempt to delete and reload the same index path ([0, 1])"},
         {"a section deleted that was not there",
          {{"a"}, {"e"}},
          {{"a"}},
-         [](TableView& t) { t.deleteSections({4}, Fade); },
+         [](TableView& t) { t.deleteSections({4}, kFade); },
          "attempt to delete section 4, but there are only 2 sections before the update"},
         {"a section inserted beyond the end",
          {{"a"}},
          {{"a"}, {"e"}},
-         [](TableView& t) { t.insertSections({2}, Fade); },
+         [](TableView& t) { t.insertSections({2}, kFade); },
          "attempt to insert section 2 but there are only 2 sections after the update"},
     };
     for (const UpdateCase& c : cases) {
@@ -285,7 +285,7 @@ TEST_F(TableViewUpdateTest, CompletionsRunOnTheNextTurnWithFinished) {
     dataSource->rows[0].insert(dataSource->rows[0].begin(), "New");
     table->performBatchUpdates(
         [&] {
-            table->insertRowsAtIndexPaths({{0, 0}}, Fade);
+            table->insertRowsAtIndexPaths({{0, 0}}, kFade);
             log.push_back("updates");
         },
         [&](bool finished) { log.push_back(finished ? "finished" : "cut short"); });
@@ -301,7 +301,7 @@ TEST_F(TableViewUpdateTest, AThrowingBatchLeavesTheTableUsable) {
     dataSource->rows[0].pop_back();
     EXPECT_THROW(table->performBatchUpdates([&] { throw std::runtime_error("oops"); }), std::runtime_error);
     // Not inside an update any more: the next call applies on its own.
-    table->deleteRowsAtIndexPaths({{0, 99}}, Fade);
+    table->deleteRowsAtIndexPaths({{0, 99}}, kFade);
     EXPECT_EQ(table->numberOfRowsInSection(0), 99);
     layout();
     EXPECT_EQ(shownTexts(), expectedTexts());
@@ -316,8 +316,8 @@ TEST_F(TableViewUpdateTest, TheSelectionFollowsItsRows) {
     table->selectRowAtIndexPath(IndexPath{0, 3}, false, ui::TableViewScrollPosition::None);
     dataSource->rows = {{"x", "a", "c", "d"}};
     table->beginUpdates();
-    table->deleteRowsAtIndexPaths({{0, 1}}, Fade);
-    table->insertRowsAtIndexPaths({{0, 0}}, Fade);
+    table->deleteRowsAtIndexPaths({{0, 1}}, kFade);
+    table->insertRowsAtIndexPaths({{0, 0}}, kFade);
     table->endUpdates();
     // "b" went with its selection; "d" is still selected, one row on.
     EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{IndexPath{0, 3}}));

@@ -33,8 +33,8 @@ using Pixel = graphics::Image::Pixel;
 
 namespace {
 
-const std::string longText = "The quick brown fox jumps over the lazy dog near the lift lobby";
-constexpr int snapshotTolerance = 8;
+const std::string kLongText = "The quick brown fox jumps over the lazy dog near the lift lobby";
+constexpr int kSnapshotTolerance = 8;
 
 // Labels round up to the pixels of the main screen, at scale 2 in these tests.
 double ceilToPixels(double value) { return std::ceil(value * 2 - 1e-6) / 2; }
@@ -144,7 +144,7 @@ TEST_F(LabelTest, IntrinsicSizeIsTheMeasuredTextRoundedUpToPixels) {
 }
 
 TEST_F(LabelTest, MultiLineLabelsWrapAtThePreferredOrTheirOwnWidth) {
-    const AttributedText text(longText, plainAttributes());
+    const AttributedText text(kLongText, plainAttributes());
     const double fullWidth = ceilToPixels(text.size().width);
     const size_t wrappedLines = graphics::TextLayout(text, {120, 0}).lines().size();
     ASSERT_GE(wrappedLines, 3u);
@@ -160,7 +160,7 @@ TEST_F(LabelTest, MultiLineLabelsWrapAtThePreferredOrTheirOwnWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.numberOfLines << " lines, preferred " << c.preferredWidth << ", bounds "
                                         << c.boundsWidth);
-        auto label = makeLabel(longText, c.numberOfLines);
+        auto label = makeLabel(kLongText, c.numberOfLines);
         label->setPreferredMaxLayoutWidth(c.preferredWidth);
         label->setBounds({0, 0, c.boundsWidth, 0});
         Size size = label->intrinsicContentSize();
@@ -171,13 +171,13 @@ TEST_F(LabelTest, MultiLineLabelsWrapAtThePreferredOrTheirOwnWidth) {
             EXPECT_LE(size.width, 120);
         }
     }
-    EXPECT_EQ(makeLabel(longText)->sizeThatFits({120, 0}).width, fullWidth) << "one line takes the whole width";
-    EXPECT_NEAR(makeLabel(longText, 0)->sizeThatFits({120, 0}).height, wrappedLines * lineHeight(), 1);
+    EXPECT_EQ(makeLabel(kLongText)->sizeThatFits({120, 0}).width, fullWidth) << "one line takes the whole width";
+    EXPECT_NEAR(makeLabel(kLongText, 0)->sizeThatFits({120, 0}).height, wrappedLines * lineHeight(), 1);
 }
 
 TEST_F(LabelTest, LayoutOfAWiderLabelInvalidatesTheIntrinsicHeight) {
     auto label = std::make_shared<CountingLabel>();
-    label->setText(longText);
+    label->setText(kLongText);
     label->setNumberOfLines(0);
     label->setBounds({0, 0, 120, 100});
     label->intrinsicContentSize();
@@ -201,7 +201,7 @@ TEST_F(LabelTest, TextRectForBoundsHoldsTheShownLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", " << c.lines << " lines");
-        auto label = makeLabel(longText, c.lines);
+        auto label = makeLabel(kLongText, c.lines);
         label->setLineBreakMode(c.mode);
         Rect rect = label->textRectForBounds(bounds, c.lines);
         EXPECT_EQ(rect.origin, bounds.origin);
@@ -215,7 +215,7 @@ TEST_F(LabelTest, TextRectForBoundsHoldsTheShownLines) {
 }
 
 TEST_F(LabelTest, ShrinkingKeepsOneLineWithASmallerFontDownToTheMinimum) {
-    const double fullWidth = AttributedText(longText, plainAttributes()).size().width;
+    const double fullWidth = AttributedText(kLongText, plainAttributes()).size().width;
     const Rect bounds{0, 0, std::round(fullWidth * 0.7), 40};
     struct Case {
         bool adjusts;
@@ -230,7 +230,7 @@ TEST_F(LabelTest, ShrinkingKeepsOneLineWithASmallerFontDownToTheMinimum) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "adjusts " << c.adjusts << ", minimum " << c.minimumScale);
-        auto label = makeLabel(longText);
+        auto label = makeLabel(kLongText);
         label->setAdjustsFontSizeToFitWidth(c.adjusts);
         label->setMinimumScaleFactor(c.minimumScale);
         label->setBounds(bounds);
@@ -244,7 +244,7 @@ TEST_F(LabelTest, ShrinkingKeepsOneLineWithASmallerFontDownToTheMinimum) {
     }
 
     // Several lines shrink to fit the height.
-    auto label = makeLabel(longText, 0);
+    auto label = makeLabel(kLongText, 0);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(0.3);
     label->setBounds({0, 0, 150, 2 * lineHeight()});
@@ -350,7 +350,7 @@ TEST_F(LabelTest, DrawnTextStaysInsideTheMeasuredRect) {
     ground->addSubview(label);
     const auto image = ui::Renderer(2).renderView(*ground);
     ASSERT_TRUE(image);
-    EXPECT_SNAPSHOT(*image, "LabelTwoLinesCentred", snapshotTolerance);
+    EXPECT_SNAPSHOT(*image, "LabelTwoLinesCentred", kSnapshotTolerance);
 
     Rect measured = label->textRectForBounds(label->bounds(), 0);
     ASSERT_NEAR(measured.height(), 2 * lineHeight(), 1);

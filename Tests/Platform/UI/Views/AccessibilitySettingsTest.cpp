@@ -47,7 +47,7 @@ private:
 } // namespace
 
 TEST(AccessibilitySettingsTest, EachChangePostsItsNotification) {
-    for (const auto& setting : settings) {
+    for (const auto& setting : kSettings) {
         AccessibilitySettings::Scope scope;
         PostedNames posted;
         EXPECT_FALSE(setting.get()) << setting.notification;
@@ -57,7 +57,7 @@ TEST(AccessibilitySettingsTest, EachChangePostsItsNotification) {
         setting.set(false);
         EXPECT_FALSE(setting.get());
         EXPECT_EQ(posted.names, (std::vector<std::string>{setting.notification, setting.notification}));
-        for (const auto& other : settings) {
+        for (const auto& other : kSettings) {
             if (&other != &setting) {
                 EXPECT_FALSE(other.get()) << other.notification;
             }

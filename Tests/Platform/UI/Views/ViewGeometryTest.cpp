@@ -16,7 +16,7 @@ using ui::View;
 
 namespace {
 
-constexpr double halfPi = std::numbers::pi / 2;
+constexpr double kHalfPi = std::numbers::pi / 2;
 
 void expectNear(Point actual, Point expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-9) << actual.description();
@@ -44,7 +44,7 @@ struct ZoomedAndRotated {
         zoomed->setTransform(AffineTransform::makeScale(2, 2));
         rotated->setBounds({0, 0, 100, 40});
         rotated->setCenter({100, 100});
-        rotated->setTransform(AffineTransform::makeRotation(halfPi));
+        rotated->setTransform(AffineTransform::makeRotation(kHalfPi));
         window->addSubview(zoomed);
         zoomed->addSubview(rotated);
         window->addSubview(sibling);
@@ -63,9 +63,9 @@ TEST(ViewGeometryTest, FrameIsTheBoundingBoxOfTheTransformedBounds) {
     const double half45 = 150 / std::sqrt(2.0) / 2; // half of (100 + 50) / √2
     const Case cases[] = {
         {"identity", AffineTransform::identity(), {150, 75, 100, 50}},
-        {"quarter turn", AffineTransform::makeRotation(halfPi), {175, 50, 50, 100}},
+        {"quarter turn", AffineTransform::makeRotation(kHalfPi), {175, 50, 50, 100}},
         {"eighth turn",
-         AffineTransform::makeRotation(halfPi / 2),
+         AffineTransform::makeRotation(kHalfPi / 2),
          {200 - half45, 100 - half45, 2 * half45, 2 * half45}},
         {"scale about the centre", AffineTransform::makeScale(2, 3), {100, 25, 200, 150}},
         {"translation", AffineTransform::makeTranslation(10, -5), {160, 70, 100, 50}},
@@ -97,7 +97,7 @@ TEST(ViewGeometryTest, SettingTheFrameSetsCenterAndBoundsSize) {
     EXPECT_EQ(view->bounds(), (Rect{5, 6, 60, 80}));
 
     // Under a transform the centre and size come from the rectangle as it is.
-    view->setTransform(AffineTransform::makeRotation(halfPi));
+    view->setTransform(AffineTransform::makeRotation(kHalfPi));
     view->setFrame({0, 0, 100, 50});
     EXPECT_EQ(view->center(), (Point{50, 25}));
     EXPECT_EQ(view->bounds().size, (graphics::Size{100, 50}));

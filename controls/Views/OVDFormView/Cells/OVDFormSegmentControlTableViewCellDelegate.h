@@ -6,8 +6,5 @@ class OVDFormSegmentControlTableViewCell;
 class OVDFormSegmentControlTableViewCellDelegate {
 public:
     virtual ~OVDFormSegmentControlTableViewCellDelegate() = default;
-    virtual void segmentCell(OVDFormSegmentControlTableViewCell& cell, unsigned long selectedIndex) {
-        (void)cell;
-        (void)selectedIndex;
-    }
+    virtual void segmentCell(OVDFormSegmentControlTableViewCell& /*cell*/, unsigned long /*selectedIndex*/) {}
 };

@@ -6,8 +6,5 @@ class OVDFormSwitchTableViewCell;
 class OVDFormSwitchTableViewCellDelegate {
 public:
     virtual ~OVDFormSwitchTableViewCellDelegate() = default;
-    virtual void switchRowCell(OVDFormSwitchTableViewCell& cell, bool on) {
-        (void)cell;
-        (void)on;
-    }
+    virtual void switchRowCell(OVDFormSwitchTableViewCell& /*cell*/, bool /*on*/) {}
 };

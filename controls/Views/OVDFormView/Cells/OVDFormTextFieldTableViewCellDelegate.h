@@ -8,8 +8,5 @@ class OVDFormTextFieldTableViewCell;
 class OVDFormTextFieldTableViewCellDelegate {
 public:
     virtual ~OVDFormTextFieldTableViewCellDelegate() = default;
-    virtual void textFieldCell(OVDFormTextFieldTableViewCell& cell, const std::string& updatedText) {
-        (void)cell;
-        (void)updatedText;
-    }
+    virtual void textFieldCell(OVDFormTextFieldTableViewCell& /*cell*/, const std::string& /*updatedText*/) {}
 };

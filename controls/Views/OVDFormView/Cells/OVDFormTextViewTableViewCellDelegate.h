@@ -10,14 +10,8 @@ class OVDFormTextViewTableViewCell;
 class OVDFormTextViewTableViewCellDelegate {
 public:
     virtual ~OVDFormTextViewTableViewCellDelegate() = default;
-    virtual void textViewCell(OVDFormTextViewTableViewCell& cell, const std::string& updatedText) {
-        (void)cell;
-        (void)updatedText;
-    }
-    virtual void textViewCell(OVDFormTextViewTableViewCell& cell,
-                              const graphics::AttributedText& updatedAttributedText) {
-        (void)cell;
-        (void)updatedAttributedText;
-    }
-    virtual void textViewCellDidEndEditing(OVDFormTextViewTableViewCell& cell) { (void)cell; }
+    virtual void textViewCell(OVDFormTextViewTableViewCell& /*cell*/, const std::string& /*updatedText*/) {}
+    virtual void textViewCell(OVDFormTextViewTableViewCell& /*cell*/,
+                              const graphics::AttributedText& /*updatedAttributedText*/) {}
+    virtual void textViewCellDidEndEditing(OVDFormTextViewTableViewCell& /*cell*/) {}
 };

@@ -38,15 +38,8 @@ public:
     virtual OVDFormRowPtr rowForIdentifier(const std::string& identifier) const = 0;
 
     // ---- Optional
-    virtual bool removeRowAtIndex(std::size_t index) {
-        (void)index;
-        return false;
-    }
-    virtual bool insertRow(const OVDFormRowPtr& row, std::size_t index) {
-        (void)row;
-        (void)index;
-        return false;
-    }
+    virtual bool removeRowAtIndex(std::size_t /*index*/) { return false; }
+    virtual bool insertRow(const OVDFormRowPtr& /*row*/, std::size_t /*index*/) { return false; }
     // The block (empty when none is set).
     virtual std::optional<DeleteRowBlock> deleteRowBlock() const { return std::nullopt; }
     virtual std::optional<DataTransformBlock> dataTransformBlock() const { return std::nullopt; }

@@ -8,8 +8,5 @@ class OVDTextField;
 class OVDTextFieldDelegate {
 public:
     virtual ~OVDTextFieldDelegate() = default;
-    virtual void textFieldDidUpdateText(OVDTextField& textField, const std::string& text) {
-        (void)textField;
-        (void)text;
-    }
+    virtual void textFieldDidUpdateText(OVDTextField& /*textField*/, const std::string& /*text*/) {}
 };
