@@ -17,7 +17,7 @@ struct Setting {
     std::function<void(bool)> set;
 };
 
-const std::vector<Setting> settings = {
+const std::vector<Setting> kSettings = {
     {"UIAccessibilityReduceMotionStatusDidChangeNotification", AccessibilitySettings::isReduceMotionEnabled,
      AccessibilitySettings::setReduceMotionEnabled},
     {"UIAccessibilityReduceTransparencyStatusDidChangeNotification", AccessibilitySettings::isReduceTransparencyEnabled,
