@@ -2,6 +2,8 @@
 
 #include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Annotations/OVAnnotationManagerViewDelegate.h"
+#include "Classes/Annotations/OVURLImageView.h"
+#include "Classes/Annotations/OVURLImageViewDelegate.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Directions/OVRouteController.h"
@@ -12,8 +14,6 @@
 #include "Classes/MapSurface/OVOverlayView.h"
 #include "Classes/MapSurface/OVSVGTiledMapView.h"
 #include "Classes/MapSurface/OVSVGTiledMapViewDelegate.h"
-#include "Classes/Annotations/OVURLImageView.h"
-#include "Classes/Annotations/OVURLImageViewDelegate.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Graphics/Point.h"
 #include "Platform/Graphics/Rect.h"

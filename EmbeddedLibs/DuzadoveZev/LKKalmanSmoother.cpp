@@ -40,7 +40,8 @@ LKLocation LKKalmanSmoother(const LKMap* map, const LKLog* signalLog, const LKLo
     const double slice = config->kalmanSliceDuration;
     const double maxDuration = config->kalmanMaxDuration;
     // An edited configuration may hold lengths that define no slices.
-    if (!(slice >= lk::kMinimumSliceDuration) || !std::isfinite(slice) || !std::isfinite(maxDuration) || !std::isfinite(time))
+    if (!(slice >= lk::kMinimumSliceDuration) || !std::isfinite(slice) || !std::isfinite(maxDuration) ||
+        !std::isfinite(time))
         return withStatus(LKLocationStatusNoInput);
 
     LKMapKalmanPair* pair = pairFor(context, map->integerKey);

@@ -32,7 +32,9 @@ protected:
                 outcome.done = true;
             });
     }
-    static OVEditorKeyPtr key(const char* identifier) { return OVEditorKey::keyWithIdentifier(std::string(identifier)); }
+    static OVEditorKeyPtr key(const char* identifier) {
+        return OVEditorKey::keyWithIdentifier(std::string(identifier));
+    }
 };
 
 TEST_F(Telemetry, PostsTheReportWithEveryMemberAndHandsBackTheNewKey) {

@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "EmbeddedLibs/DuzadoveZev/LKGraph.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>

@@ -154,7 +154,8 @@ TEST_F(OVSVGTiledMapViewTest, ACancelledLoadReportsNothing) {
 TEST_F(OVSVGTiledMapViewTest, TheSampleFloorLoadsIntoAWindowAndRendersInTiles) {
     const auto floor = samples::SampleFloor::standard();
     samples::SampleEditorService service(floor);
-    auto map = OVMap::mapWithJSON(service.floorPlan().mapRecord(), OVEditorKey::keyWithIdentifier(std::string("venue-1")));
+    auto map =
+        OVMap::mapWithJSON(service.floorPlan().mapRecord(), OVEditorKey::keyWithIdentifier(std::string("venue-1")));
     ASSERT_TRUE(map);
     const auto view = load(map);
     ASSERT_EQ(delegate->events, std::vector<std::string>{"loaded"})
