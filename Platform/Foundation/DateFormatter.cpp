@@ -233,7 +233,7 @@ const DateFormatter& DateFormatter::shortDateTime() {
 
 std::string DateFormatter::stringFromDate(Date date) const {
     double seconds = date.timeIntervalSince1970() + offset_;
-    if (!std::isfinite(seconds) || std::fabs(seconds) > largestSeconds) return {};
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kLargestSeconds) return {};
     auto whole = static_cast<std::int64_t>(std::floor(seconds));
     // Microseconds, rounded: a stored .123 is 0.12299999... and must still
     // print as 123.

@@ -30,7 +30,7 @@ bool readNumber(std::string_view body, std::size_t& i, int& number) {
     number = 0;
     while (i < body.size() && body[i] >= '0' && body[i] <= '9') {
         number = number * 10 + (body[i++] - '0');
-        if (number > maximumFieldSize) return false;
+        if (number > kMaximumFieldSize) return false;
     }
     return true;
 }

@@ -50,7 +50,7 @@ double SpringAnimation::settlingDuration() const {
     constexpr double step = 0.001;
     double lastUnsettled = 0;
     for (double t = 0; t <= kLongestSettling; t += step)
-        if (std::abs(1 - positionAt(t)) > settledDistance) lastUnsettled = t;
+        if (std::abs(1 - positionAt(t)) > kSettledDistance) lastUnsettled = t;
     return std::min(lastUnsettled + step, kLongestSettling);
 }
 

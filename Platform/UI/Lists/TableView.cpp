@@ -553,7 +553,7 @@ void TableView::configureForRow(TableViewCell& cell, const IndexPath& indexPath)
     cell.setEditing(editing_, false);
     cell.setSelected(selectedRows_.count(indexPath) != 0, false);
     const double width = bounds().width();
-    if (cellLayoutMarginsFollowReadableWidth_ && width > ReadableContentWidth) {
+    if (cellLayoutMarginsFollowReadableWidth_ && width > kReadableContentWidth) {
         graphics::EdgeInsets margins = cell.contentView()->layoutMargins();
         margins.left = margins.right = (width - kReadableContentWidth) / 2;
         cell.contentView()->setLayoutMargins(margins);
@@ -709,19 +709,19 @@ void TableView::discardDisplayedViews() {
 
 void TableView::trimReusePools() {
     for (auto& [/*identifier*/, pool] : reusableCells_) {
-        while (pool.size() > MaximumPooledViews) {
+        while (pool.size() > kMaximumPooledViews) {
             pool.front()->removeFromSuperview();
             pool.erase(pool.begin());
         }
     }
     for (auto* pool : {&reusableStandardViews_}) {
-        while (pool->size() > MaximumPooledViews) {
+        while (pool->size() > kMaximumPooledViews) {
             pool->front()->removeFromSuperview();
             pool->erase(pool->begin());
         }
     }
     for (auto& [/*identifier*/, pool] : reusableHeaderFooters_) {
-        while (pool.size() > MaximumPooledViews) {
+        while (pool.size() > kMaximumPooledViews) {
             pool.front()->removeFromSuperview();
             pool.erase(pool.begin());
         }
@@ -1161,7 +1161,7 @@ void TableView::touchesBegan(const TouchList& touches, const std::shared_ptr<Eve
 void TableView::touchesMoved(const TouchList& touches, const std::shared_ptr<Event>& /*event*/) {
     if (!touchedRow_ || touches.empty()) return;
     const graphics::Point point = touches.front()->locationInView(this);
-    if (std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) > TapSlop) unhighlightTouchedRow();
+    if (std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) > kTapSlop) unhighlightTouchedRow();
 }
 
 void TableView::touchesEnded(const TouchList& touches, const std::shared_ptr<Event>& /*event*/) {
