@@ -208,7 +208,7 @@ void LayoutEngine::solve() {
 }
 
 void LayoutEngine::applyFrames() {
-    for (const auto& [/*key*/, record] : items_) {
+    for (const auto& [key, record] : items_) {
         if (record->guide) {
             applyGuideFrame(*record);
             continue;
@@ -293,7 +293,7 @@ void LayoutEngine::fullSync() {
     collect(root_, active, views);
     if (fitting_) collectFromAncestors(active);
 
-    for (auto& [/*key*/, record] : items_) {
+    for (auto& [key, record] : items_) {
         record->uses = 0;
         record->parent = nullptr;
         record->intrinsicUse = false;
@@ -337,7 +337,7 @@ void LayoutEngine::fullSync() {
     queuedDefinitions_.clear();
     for (View* view : views)
         if (const auto entry = items_.find(view); entry != items_.end()) defineItem(*entry->second);
-    for (auto& [/*key*/, record] : items_) {
+    for (auto& [key, record] : items_) {
         if (record->guide) defineItem(*record);
     }
 
@@ -936,7 +936,7 @@ LinearExpression LayoutEngine::baselineExpression(const LayoutItem& item, Layout
 
 std::vector<std::string> LayoutEngine::relatedToItem(const LayoutItem* item) const {
     std::vector<std::string> related;
-    for (const auto& [/*key*/, record] : constraints_) {
+    for (const auto& [key, record] : constraints_) {
         const LayoutConstraint& constraint = *record->constraint;
         if (record->broken || !record->solverConstraint || constraint.priority() != LayoutPriorityRequired) continue;
         if (constraint.firstItemKey_ == item || constraint.secondItemKey_ == item)

@@ -695,7 +695,7 @@ void TableView::discardDisplayedViews() {
     for (const auto& [indexPath, cell] : cells) enqueueCell(cell, indexPath);
     auto prepared = std::move(preparedCells_);
     preparedCells_.clear();
-    for (const auto& [/*indexPath*/, cell] : prepared) {
+    for (const auto& [indexPath, cell] : prepared) {
         enqueueCell(cell, std::nullopt);
     }
     for (auto* views : {&visibleHeaders_, &visibleFooters_, &preparedHeaders_, &preparedFooters_}) {
@@ -708,7 +708,7 @@ void TableView::discardDisplayedViews() {
 }
 
 void TableView::trimReusePools() {
-    for (auto& [/*identifier*/, pool] : reusableCells_) {
+    for (auto& [identifier, pool] : reusableCells_) {
         while (pool.size() > kMaximumPooledViews) {
             pool.front()->removeFromSuperview();
             pool.erase(pool.begin());
@@ -720,7 +720,7 @@ void TableView::trimReusePools() {
             pool->erase(pool->begin());
         }
     }
-    for (auto& [/*identifier*/, pool] : reusableHeaderFooters_) {
+    for (auto& [identifier, pool] : reusableHeaderFooters_) {
         while (pool.size() > kMaximumPooledViews) {
             pool.front()->removeFromSuperview();
             pool.erase(pool.begin());
@@ -890,7 +890,7 @@ void TableView::carryDisplayedViews(const TableViewUpdate::Result& result) {
     visibleCells_ = std::move(cells);
     auto prepared = std::move(preparedCells_);
     preparedCells_.clear();
-    for (const auto& [/*indexPath*/, cell] : prepared) {
+    for (const auto& [indexPath, cell] : prepared) {
         enqueueCell(cell, std::nullopt);
     }
     for (auto* views : {&visibleHeaders_, &visibleFooters_}) {
@@ -1203,7 +1203,7 @@ void TableView::setEditing(bool editing, bool animated) {
     endSwipe();
     if (editing == editing_) return;
     editing_ = editing;
-    for (const auto& [/*indexPath*/, cell] : visibleCells_) {
+    for (const auto& [indexPath, cell] : visibleCells_) {
         cell->setEditing(editing, animated);
     }
 }
