@@ -18,7 +18,7 @@ AdjustmentTable* tableOf(UT_array* adjustments) { return reinterpret_cast<Adjust
 
 UT_array* newTable() {
     auto* table = lk::newZeroed<AdjustmentTable>();
-    utarray_init(&table->entries, &kLKBeaconAdjustmentIcd);
+    utarray_init(&table->entries, &LKBeaconAdjustmentIcd);
     table->references = 1;
     return &table->entries;
 }
@@ -74,7 +74,7 @@ UT_array* copyOptionalArray(const UT_array* source, const UT_icd* icd) {
 
 extern "C" {
 
-const UT_icd kLKBeaconAdjustmentIcd = {sizeof(LKBeaconAdjustment), nullptr, nullptr, nullptr};
+const UT_icd LKBeaconAdjustmentIcd = {sizeof(LKBeaconAdjustment), nullptr, nullptr, nullptr};
 const UT_icd kLKParticleIcd = {sizeof(LKParticle), particleInit, particleCopy, particleDeinit};
 
 void LKParticleInit(LKParticle* particle) {

@@ -188,7 +188,7 @@ TEST_F(RendererTest, AFadedGroupKeepsWhatItDrawsOutsideItsBounds) {
     const auto image = ui::Renderer(1).renderLayer(*root);
     const struct {
         Point point;
-        int kRed, kGreen, kBlue;
+        int red, green, blue;
     } probes[] = {{{60, 60}, 0, 0, 255}, {{5, 5}, 255, 0, 0}, {{75, 35}, 0, 255, 0}};
     for (const auto& probe : probes) {
         const Pixel pixel = image->pixelAt(int(probe.point.x), int(probe.point.y));
