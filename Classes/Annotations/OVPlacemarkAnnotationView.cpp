@@ -17,12 +17,12 @@ const double kPlacemarkAnnotationViewLineHeight = 0.85;
 const double kPlacemarkAnnotationViewMaxTextWidth = 120;
 const double kPlacemarkAnnotationViewIconBackgroundSize = 22;
 const double kPlacemarkAnnotationViewIconSize = 15;
-const double kOVPlacemarkCircleDiameter = 52;
-const double kOVPlacemarkCircleRadius = 26;
-const double kOVPlacemarkTailHeight = 8;
-const double kOVPlacemarkBuffer = 2;
-const double kOVPlacemarkTinyDivisor = 9;
-const double kOVPlacemarkDropShadowBlur = 3;
+const double OVPlacemarkCircleDiameter = 52;
+const double OVPlacemarkCircleRadius = 26;
+const double OVPlacemarkTailHeight = 8;
+const double OVPlacemarkBuffer = 2;
+const double OVPlacemarkTinyDivisor = 9;
+const double OVPlacemarkDropShadowBlur = 3;
 const double kPlacemarkInflatedAnnotationViewTextMargin = 3;
 
 namespace {

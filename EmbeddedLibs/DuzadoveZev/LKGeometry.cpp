@@ -21,10 +21,10 @@ constexpr double kStepwiseNormalizeLimit = 1024.0;
 
 extern "C" {
 
-const UT_icd kLKPointIcd = {sizeof(LKPoint), nullptr, nullptr, nullptr};
-const UT_icd kLKDoubleIcd = {sizeof(double), nullptr, nullptr, nullptr};
-const UT_icd kLKIntIcd = {sizeof(int), nullptr, nullptr, nullptr};
-const UT_icd kLKPolygonIcd = {sizeof(LKPolygon), polygonInit, polygonCopy, polygonDeinit};
+const UT_icd LKPointIcd = {sizeof(LKPoint), nullptr, nullptr, nullptr};
+const UT_icd LKDoubleIcd = {sizeof(double), nullptr, nullptr, nullptr};
+const UT_icd LKIntIcd = {sizeof(int), nullptr, nullptr, nullptr};
+const UT_icd LKPolygonIcd = {sizeof(LKPolygon), polygonInit, polygonCopy, polygonDeinit};
 
 double LKAngleNormalize(double angle) {
     if (!std::isfinite(angle)) return NAN;
@@ -94,10 +94,10 @@ LKPoint LKLineClosestPoint(LKLine line, LKPoint p) {
     return LKPoint{line.a.x + t * ex, line.a.y + t * ey};
 }
 
-void LKPolygonInit(LKPolygon* polygon) { polygon->points = lk::newArray(&kLKPointIcd); }
+void LKPolygonInit(LKPolygon* polygon) { polygon->points = lk::newArray(&LKPointIcd); }
 
 void LKPolygonCopy(LKPolygon* destination, const LKPolygon* source) {
-    destination->points = lk::copyArray(source->points, &kLKPointIcd);
+    destination->points = lk::copyArray(source->points, &LKPointIcd);
 }
 
 void LKPolygonDeinit(LKPolygon* polygon) { lk::freeArray(polygon->points); }

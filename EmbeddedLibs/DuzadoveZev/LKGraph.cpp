@@ -86,8 +86,8 @@ void nodeDeinit(void* element) { LKNodeDeinit(static_cast<LKNode*>(element)); }
 
 extern "C" {
 
-const UT_icd kLKNodeIcd = {sizeof(LKNode), nodeInit, nodeCopy, nodeDeinit};
-const UT_icd kLKSegmentIcd = {sizeof(LKSegment), nullptr, nullptr, nullptr};
+const UT_icd LKNodeIcd = {sizeof(LKNode), nodeInit, nodeCopy, nodeDeinit};
+const UT_icd LKSegmentIcd = {sizeof(LKSegment), nullptr, nullptr, nullptr};
 
 void LKNodeInit(LKNode* node) {
     *node = LKNode{};
@@ -103,13 +103,13 @@ void LKNodeCopy(LKNode* destination, const LKNode* source) {
 void LKNodeDeinit(LKNode* node) { lk::freeArray(node->segments); }
 
 void LKGraphInit(LKGraph* graph) {
-    graph->nodes = lk::newArray(&kLKNodeIcd);
-    graph->segments = lk::newArray(&kLKSegmentIcd);
+    graph->nodes = lk::newArray(&LKNodeIcd);
+    graph->segments = lk::newArray(&LKSegmentIcd);
 }
 
 void LKGraphCopy(LKGraph* destination, const LKGraph* source) {
-    destination->nodes = lk::copyArray(source->nodes, &kLKNodeIcd);
-    destination->segments = lk::copyArray(source->segments, &kLKSegmentIcd);
+    destination->nodes = lk::copyArray(source->nodes, &LKNodeIcd);
+    destination->segments = lk::copyArray(source->segments, &LKSegmentIcd);
 }
 
 void LKGraphDeinit(LKGraph* graph) {

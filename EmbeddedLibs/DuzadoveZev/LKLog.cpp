@@ -67,16 +67,16 @@ LogWindow::~LogWindow() { LKLogDeinit(&log); }
 
 extern "C" {
 
-const UT_icd kLKSignalIcd = {sizeof(LKSignal), nullptr, nullptr, nullptr};
-const UT_icd kLKMotionIcd = {sizeof(LKMotion), nullptr, nullptr, nullptr};
-const UT_icd kLKPathPointIcd = {sizeof(LKPathPoint), nullptr, nullptr, nullptr};
-const UT_icd kLKSignalLogIcd = {sizeof(LKLog), signalLogInit, logCopy, logDeinit};
-const UT_icd kLKMotionLogIcd = {sizeof(LKLog), motionLogInit, logCopy, logDeinit};
-const UT_icd kLKPathLogIcd = {sizeof(LKLog), pathLogInit, logCopy, logDeinit};
+const UT_icd LKSignalIcd = {sizeof(LKSignal), nullptr, nullptr, nullptr};
+const UT_icd LKMotionIcd = {sizeof(LKMotion), nullptr, nullptr, nullptr};
+const UT_icd LKPathPointIcd = {sizeof(LKPathPoint), nullptr, nullptr, nullptr};
+const UT_icd LKSignalLogIcd = {sizeof(LKLog), signalLogInit, logCopy, logDeinit};
+const UT_icd LKMotionLogIcd = {sizeof(LKLog), motionLogInit, logCopy, logDeinit};
+const UT_icd LKPathLogIcd = {sizeof(LKLog), pathLogInit, logCopy, logDeinit};
 
-void LKSignalLogInit(LKLog* log) { initLog(log, LKLogKindSignal, &kLKSignalIcd); }
-void LKMotionLogInit(LKLog* log) { initLog(log, LKLogKindMotion, &kLKMotionIcd); }
-void LKPathLogInit(LKLog* log) { initLog(log, LKLogKindPath, &kLKPathPointIcd); }
+void LKSignalLogInit(LKLog* log) { initLog(log, LKLogKindSignal, &LKSignalIcd); }
+void LKMotionLogInit(LKLog* log) { initLog(log, LKLogKindMotion, &LKMotionIcd); }
+void LKPathLogInit(LKLog* log) { initLog(log, LKLogKindPath, &LKPathPointIcd); }
 
 void LKLogInit(LKLog* log, int kind) {
     switch (kind) {
@@ -112,7 +112,7 @@ double LKSignalLogAverageRSSI(const LKLog* log) {
 }
 
 UT_array* LKSignalLogFilterAndSplitMap(const LKLog* log, const UT_array* maps) {
-    UT_array* logs = lk::newArray(&kLKSignalLogIcd);
+    UT_array* logs = lk::newArray(&LKSignalLogIcd);
     unsigned mapCount = lk::length(maps);
     for (unsigned m = 0; m < mapCount; ++m) {
         utarray_extend_back(logs);
@@ -143,7 +143,7 @@ int LKSignalLogCompare(const LKLog* a, const LKLog* b) {
 }
 
 UT_array* LKSignalLogSplitMajorMinor(const LKLog* log) {
-    UT_array* logs = lk::newArray(&kLKSignalLogIcd);
+    UT_array* logs = lk::newArray(&LKSignalLogIcd);
     unsigned n = lk::length(log->items);
     for (unsigned i = 0; i < n; ++i) {
         const LKSignal* reading = lk::at<LKSignal>(log->items, i);

@@ -14,12 +14,12 @@ void mapDeinit(void* element) { LKMapDeinit(static_cast<LKMap*>(element)); }
 
 extern "C" {
 
-const UT_icd kLKBeaconIcd = {sizeof(LKBeacon), nullptr, nullptr, nullptr};
-const UT_icd kLKMapIcd = {sizeof(LKMap), mapInit, mapCopy, mapDeinit};
+const UT_icd LKBeaconIcd = {sizeof(LKBeacon), nullptr, nullptr, nullptr};
+const UT_icd LKMapIcd = {sizeof(LKMap), mapInit, mapCopy, mapDeinit};
 
 void LKMapInit(LKMap* map) {
     *map = LKMap{};
-    map->beacons = lk::newArray(&kLKBeaconIcd);
+    map->beacons = lk::newArray(&LKBeaconIcd);
     map->exclusionAreas = lk::newArray(&LKPolygonIcd);
     map->outdoorAreas = lk::newArray(&LKPolygonIcd);
 }
@@ -28,7 +28,7 @@ void LKMapCopy(LKMap* destination, const LKMap* source) {
     *destination = LKMap{};
     destination->integerKey = source->integerKey;
     destination->key = LKDuplicateText(source->key);
-    destination->beacons = lk::copyArray(source->beacons, &kLKBeaconIcd);
+    destination->beacons = lk::copyArray(source->beacons, &LKBeaconIcd);
     destination->exclusionAreas = lk::copyArray(source->exclusionAreas, &LKPolygonIcd);
     destination->outdoorAreas = lk::copyArray(source->outdoorAreas, &LKPolygonIcd);
     destination->unitsPerMeter = source->unitsPerMeter;

@@ -75,7 +75,7 @@ UT_array* copyOptionalArray(const UT_array* source, const UT_icd* icd) {
 extern "C" {
 
 const UT_icd LKBeaconAdjustmentIcd = {sizeof(LKBeaconAdjustment), nullptr, nullptr, nullptr};
-const UT_icd kLKParticleIcd = {sizeof(LKParticle), particleInit, particleCopy, particleDeinit};
+const UT_icd LKParticleIcd = {sizeof(LKParticle), particleInit, particleCopy, particleDeinit};
 
 void LKParticleInit(LKParticle* particle) {
     *particle = LKParticle{};
@@ -164,8 +164,8 @@ void LKMapParticlePairCopy(LKMapParticlePair* destination, const LKMapParticlePa
     std::memset(destination, 0, sizeof *destination);
     destination->map = source->map;
     destination->location = source->location;
-    destination->particles = copyOptionalArray(source->particles, &kLKParticleIcd);
-    destination->spare = copyOptionalArray(source->spare, &kLKParticleIcd);
+    destination->particles = copyOptionalArray(source->particles, &LKParticleIcd);
+    destination->spare = copyOptionalArray(source->spare, &LKParticleIcd);
     destination->beacons = lk::copyArray(source->beacons, &LKBeaconIcd);
     destination->rssi = lk::copyArray(source->rssi, &LKDoubleIcd);
     destination->time = source->time;

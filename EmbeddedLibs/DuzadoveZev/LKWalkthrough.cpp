@@ -79,8 +79,8 @@ LKLocation replaySecond(const LKWalkthrough* walkthrough, LKContext* context, do
 
 extern "C" {
 
-const UT_icd kLKWalkthroughIcd = {sizeof(LKWalkthrough), walkthroughInit, walkthroughCopy, walkthroughDeinit};
-const UT_icd kLKWalkthroughResultIcd = {sizeof(LKWalkthroughResult), resultInit, resultCopy, resultDeinit};
+const UT_icd LKWalkthroughIcd = {sizeof(LKWalkthrough), walkthroughInit, walkthroughCopy, walkthroughDeinit};
+const UT_icd LKWalkthroughResultIcd = {sizeof(LKWalkthroughResult), resultInit, resultCopy, resultDeinit};
 
 void LKWalkthroughInit(LKWalkthrough* walkthrough) {
     walkthrough->signalLog = newLog(LKLogKindSignal);

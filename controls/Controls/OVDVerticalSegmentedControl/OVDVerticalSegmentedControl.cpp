@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <functional>
 
-const double kOVDVerticalSegmentedControlWidth = 48.0;
-const double kOVDVerticalSegmentedControlRadius = 11.0;
-const double kOVDVerticalSegmentedDropShadow = 5.5;
+const double OVDVerticalSegmentedControlWidth = 48.0;
+const double OVDVerticalSegmentedControlRadius = 11.0;
+const double OVDVerticalSegmentedDropShadow = 5.5;
 
 namespace {
 
@@ -76,7 +76,7 @@ void OVDVerticalSegmentedControl::buildBackground() {
     blurryView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(blurryView_);
     pinEdges(*blurryView_, *this);
-    blurryView_->layer()->setCornerRadius(kOVDVerticalSegmentedControlRadius);
+    blurryView_->layer()->setCornerRadius(OVDVerticalSegmentedControlRadius);
     blurryView_->setClipsToBounds(true);
     // The shadow reaches beyond the strip.
     setClipsToBounds(false);
@@ -88,13 +88,13 @@ void OVDVerticalSegmentedControl::buildBackground() {
             : nullptr);
     shadowView->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(shadowView);
-    pinEdges(*shadowView, *this, kOVDVerticalSegmentedDropShadow);
+    pinEdges(*shadowView, *this, OVDVerticalSegmentedDropShadow);
 }
 
 void OVDVerticalSegmentedControl::buildLayout(const std::vector<OVDVerticalSegment>& segments) {
     setTranslatesAutoresizingMaskIntoConstraints(false);
     setContentHuggingPriority(ui::LayoutPriorityDefaultLow, ui::LayoutConstraintAxis::Vertical);
-    widthAnchor()->constraintEqualToConstant(kOVDVerticalSegmentedControlWidth)->setActive(true);
+    widthAnchor()->constraintEqualToConstant(OVDVerticalSegmentedControlWidth)->setActive(true);
 
     if (segments.empty()) fail("Must provide segments for this control to work");
 
@@ -132,7 +132,7 @@ std::shared_ptr<OVDVerticalButton> OVDVerticalSegmentedControl::makeButton() {
     button->setContentEdgeInsets(kButtonContentInsets);
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     ui::LayoutConstraint::activateConstraints({
-        button->widthAnchor()->constraintEqualToConstant(kOVDVerticalSegmentedControlWidth),
+        button->widthAnchor()->constraintEqualToConstant(OVDVerticalSegmentedControlWidth),
         button->heightAnchor()->constraintEqualToConstant(kButtonHeight),
     });
     button->addTarget(sharedSelf<OVDVerticalSegmentedControl>(),
@@ -173,7 +173,7 @@ void OVDVerticalSegmentedControl::placeButton(const std::shared_ptr<OVDVerticalB
         separator->setBackgroundColor(kSeparatorColor);
         separator->setTranslatesAutoresizingMaskIntoConstraints(false);
         ui::LayoutConstraint::activateConstraints({
-            separator->widthAnchor()->constraintEqualToConstant(kOVDVerticalSegmentedControlWidth),
+            separator->widthAnchor()->constraintEqualToConstant(OVDVerticalSegmentedControlWidth),
             separator->heightAnchor()->constraintEqualToConstant(kSeparatorHeight),
         });
         separator->setTag(kSeparatorBaseTag + 2 * int(segmentCount()));
