@@ -32,7 +32,7 @@ OAI::~OAI() {
 }
 
 std::shared_ptr<OAITrackerImp> OAI::trackerWithTrackingId(const std::string& trackingID) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     auto& tracker = trackers_[trackingID];
     if (!tracker) {
         tracker = std::make_shared<OAITrackerImp>(trackingID);
@@ -42,12 +42,12 @@ std::shared_ptr<OAITrackerImp> OAI::trackerWithTrackingId(const std::string& tra
 }
 
 OAITrackerImpPtr OAI::defaultTracker() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return defaultTracker_;
 }
 
 std::map<std::string, OAITrackerImpPtr> OAI::trackers() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return trackers_;
 }
 
@@ -58,7 +58,7 @@ void OAI::dispatch() {
 }
 
 void OAI::resetCurrentTrackers() {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     trackers_.clear();
     defaultTracker_.reset();
 }
@@ -66,11 +66,11 @@ void OAI::resetCurrentTrackers() {
 void OAI::applicationDidEnterBackground(const foundation::Notification&) { dispatch(); }
 
 std::string OAI::collectionURL() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return collectionURL_;
 }
 
 void OAI::setCollectionURL(std::string url) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     collectionURL_ = std::move(url);
 }

@@ -2,13 +2,13 @@
 
 #include "EmbeddedLibs/OAI/OAITrackerImp.h"
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Notification.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Network/DataTaskLoader.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 // The measurement-protocol dispatcher: one tracker per tracking ID, and the
@@ -50,10 +50,10 @@ private:
     OAI();
     void start();
 
-    mutable std::mutex mutex_; // Guards: trackers_, defaultTracker_, collectionURL_.
-    std::map<std::string, OAITrackerImpPtr> trackers_;
-    OAITrackerImpPtr defaultTracker_;
-    std::string collectionURL_ = kDefaultCollectionURL;
+    mutable foundation::Mutex mutex_;
+    std::map<std::string, OAITrackerImpPtr> trackers_ GUARDED_BY(mutex_);
+    OAITrackerImpPtr defaultTracker_ GUARDED_BY(mutex_);
+    std::string collectionURL_ GUARDED_BY(mutex_) = kDefaultCollectionURL;
     std::shared_ptr<net::DataTaskLoader> loader_;
     foundation::TimerPtr timer_;
     std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);

@@ -59,7 +59,7 @@ void OAITrackerImp::send(const Hit& hit) {
     Hit complete = parameters_;
     for (const auto& [name, value] : hit) complete[name] = value;
     std::erase_if(complete, [](const auto& entry) { return entry.second.empty(); });
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     queue_.push_back({std::move(complete), 0});
     capQueue();
 }
@@ -100,7 +100,7 @@ std::string OAITrackerImp::userAgent() {
 void OAITrackerImp::dispatch(const std::string& collectionURL, const std::shared_ptr<net::DataTaskLoader>& loader) {
     std::deque<Queued> pending;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         pending.swap(queue_);
     }
     auto url = net::URL::fromString(collectionURL);
@@ -133,7 +133,7 @@ void OAITrackerImp::dispatch(const std::string& collectionURL, const std::shared
         request.setValue(userAgent(), "User-Agent");
         request.setHTTPBody(foundation::Data::fromString(body));
         {
-            std::lock_guard lock(mutex_);
+            foundation::MutexLock lock(mutex_);
             ++inFlight_;
         }
         std::weak_ptr<OAITrackerImp> weak = weak_from_this();
@@ -166,24 +166,24 @@ void OAITrackerImp::batchFinished(std::vector<Queued> batch, int status, const f
                           std::to_string(spent) + " hit(s)");
         enqueueFront(std::move(again));
     }
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     --inFlight_;
 }
 
 void OAITrackerImp::enqueueFront(std::vector<Queued> batch) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     capQueue();
 }
 
 std::vector<OAITrackerImp::Hit> OAITrackerImp::queuedHits() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::vector<Hit> hits;
     for (const auto& queued : queue_) hits.push_back(queued.hit);
     return hits;
 }
 
 std::size_t OAITrackerImp::batchesInFlight() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return inFlight_;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "EmbeddedLibs/OAI/OAITracker.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Network/DataTaskLoader.h"
 
 #include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,14 +69,14 @@ private:
         Hit hit;
         int attempts = 0;
     };
-    void enqueueFront(std::vector<Queued> batch);
-    void capQueue(); // with mutex_ held
+    void enqueueFront(std::vector<Queued> batch) EXCLUDES(mutex_);
+    void capQueue() REQUIRES(mutex_);
     void batchFinished(std::vector<Queued> batch, int status, const foundation::ErrorPtr& error);
 
     std::map<std::string, std::string> parameters_; // main thread
-    mutable std::mutex mutex_;                      // Guards: queue_, inFlight_.
-    std::deque<Queued> queue_;
-    std::size_t inFlight_ = 0;
+    mutable foundation::Mutex mutex_;
+    std::deque<Queued> queue_ GUARDED_BY(mutex_);
+    std::size_t inFlight_ GUARDED_BY(mutex_) = 0;
 };
 
 using OAITrackerImpPtr = std::shared_ptr<OAITrackerImp>;

@@ -1,28 +1,28 @@
 #include "Platform/Network/DataTaskLoader.h"
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/OperationQueue.h"
 
 #include <map>
-#include <mutex>
 
 namespace net {
 
 class DataTaskLoader::Delegate : public URLSessionDelegate {
 public:
     void add(std::uint64_t task, Completion completion) {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         pending_[task].completion = std::move(completion);
     }
 
     void didReceiveData(URLSession&, URLSessionDataTask& task, const foundation::Data& data) override {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         pending_[task.taskIdentifier()].body.append(data);
     }
 
     void didCompleteWithError(URLSession&, URLSessionDataTask& task, foundation::ErrorPtr error) override {
         Pending done;
         {
-            std::lock_guard lock(mutex_);
+            foundation::MutexLock lock(mutex_);
             auto found = pending_.find(task.taskIdentifier());
             if (found == pending_.end()) return;
             done = std::move(found->second);
@@ -36,8 +36,8 @@ private:
         foundation::Data body;
         Completion completion;
     };
-    std::mutex mutex_; // Guards: pending_.
-    std::map<std::uint64_t, Pending> pending_;
+    foundation::Mutex mutex_;
+    std::map<std::uint64_t, Pending> pending_ GUARDED_BY(mutex_);
 };
 
 DataTaskLoader::DataTaskLoader(URLSessionConfiguration configuration)

@@ -3,19 +3,19 @@
 namespace net {
 
 bool NetworkConditions::isReachable(const std::string& hostName) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     const auto host = hosts_.find(hostName);
     return host != hosts_.end() ? host->second : reachable_;
 }
 
 void NetworkConditions::setReachable(bool reachable) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     reachable_ = reachable;
     hosts_.clear();
 }
 
 void NetworkConditions::setReachable(const std::string& hostName, bool reachable) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     hosts_[hostName] = reachable;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Platform/Foundation/Installable.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace net {
@@ -22,9 +22,9 @@ public:
     void setReachable(const std::string& hostName, bool reachable);
 
 private:
-    mutable std::mutex mutex_; // Guards: reachable_, hosts_.
-    bool reachable_ = true;
-    std::map<std::string, bool> hosts_;
+    mutable foundation::Mutex mutex_;
+    bool reachable_ GUARDED_BY(mutex_) = true;
+    std::map<std::string, bool> hosts_ GUARDED_BY(mutex_);
 };
 
 // A reachability monitor for one host name: while its notifier runs it

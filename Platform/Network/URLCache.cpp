@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/Mutex.h"
 
 #include <nlohmann/json.hpp>
 
@@ -274,14 +275,13 @@ struct URLCache::Store {
         std::size_t cost;
     };
 
-    // Guards: recent, byKey, memoryUsage; and serialises this cache's reads
-    // and writes of the disk directory.
-    std::mutex mutex;
-    std::list<MemoryEntry> recent; // most recently used first
-    std::unordered_map<std::string, std::list<MemoryEntry>::iterator> byKey;
-    std::size_t memoryUsage = 0;
+    // Serialises this cache's reads and writes of the disk directory too.
+    foundation::Mutex mutex;
+    std::list<MemoryEntry> recent GUARDED_BY(mutex); // most recently used first
+    std::unordered_map<std::string, std::list<MemoryEntry>::iterator> byKey GUARDED_BY(mutex);
+    std::size_t memoryUsage GUARDED_BY(mutex) = 0;
 
-    void forget(const std::string& key) {
+    void forget(const std::string& key) REQUIRES(mutex) {
         auto found = byKey.find(key);
         if (found == byKey.end()) return;
         memoryUsage -= found->second->cost;
@@ -289,7 +289,7 @@ struct URLCache::Store {
         byKey.erase(found);
     }
 
-    void remember(const std::string& key, const CachedURLResponse& cached, std::size_t capacity) {
+    void remember(const std::string& key, const CachedURLResponse& cached, std::size_t capacity) REQUIRES(mutex) {
         forget(key);
         std::size_t cost = memoryCost(key, cached);
         if (cost > capacity) return;
@@ -299,7 +299,7 @@ struct URLCache::Store {
         while (memoryUsage > capacity) forget(recent.back().key);
     }
 
-    std::optional<CachedURLResponse> recall(const std::string& key) {
+    std::optional<CachedURLResponse> recall(const std::string& key) REQUIRES(mutex) {
         auto found = byKey.find(key);
         if (found == byKey.end()) return std::nullopt;
         recent.splice(recent.begin(), recent, found->second);
@@ -324,7 +324,7 @@ std::optional<CachedURLResponse> URLCache::cachedResponseForRequest(const URLReq
     if (request.httpMethod() != "GET") return std::nullopt;
     const std::string& key = request.url().absoluteString();
     const std::string path = directory_ + "/" + fileNameForKey(key);
-    std::lock_guard lock(store_->mutex);
+    foundation::MutexLock lock(store_->mutex);
     if (auto cached = store_->recall(key)) {
         if (diskCapacity_ > 0) touch(path);
         return cached;
@@ -351,7 +351,7 @@ std::optional<CachedURLResponse> URLCache::cachedResponseForRequest(const URLReq
 void URLCache::storeCachedResponse(const CachedURLResponse& cached, const URLRequest& request) {
     if (request.httpMethod() != "GET" || !cached.response) return;
     const std::string& key = request.url().absoluteString();
-    std::lock_guard lock(store_->mutex);
+    foundation::MutexLock lock(store_->mutex);
     store_->remember(key, cached, memoryCapacity_);
     if (diskCapacity_ == 0) return;
 
@@ -378,13 +378,13 @@ void URLCache::storeCachedResponse(const CachedURLResponse& cached, const URLReq
 void URLCache::removeCachedResponseForRequest(const URLRequest& request) {
     if (request.httpMethod() != "GET") return;
     const std::string& key = request.url().absoluteString();
-    std::lock_guard lock(store_->mutex);
+    foundation::MutexLock lock(store_->mutex);
     store_->forget(key);
     if (diskCapacity_ > 0) ::unlink((directory_ + "/" + fileNameForKey(key)).c_str());
 }
 
 void URLCache::removeAllCachedResponses() {
-    std::lock_guard lock(store_->mutex);
+    foundation::MutexLock lock(store_->mutex);
     store_->recent.clear();
     store_->byKey.clear();
     store_->memoryUsage = 0;
@@ -393,13 +393,13 @@ void URLCache::removeAllCachedResponses() {
 }
 
 std::size_t URLCache::currentMemoryUsage() const {
-    std::lock_guard lock(store_->mutex);
+    foundation::MutexLock lock(store_->mutex);
     return store_->memoryUsage;
 }
 
 std::size_t URLCache::currentDiskUsage() const {
     if (diskCapacity_ == 0) return 0;
-    std::lock_guard lock(store_->mutex);
+    foundation::MutexLock lock(store_->mutex);
     return totalSize(scanDirectory(directory_));
 }
 

@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <deque>
+#include <mutex>
 #include <set>
 #include <strings.h>
 #include <thread>
@@ -118,23 +119,21 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     const foundation::OperationQueuePtr delegateQueue;
     std::weak_ptr<URLSession> session;
     CURLM* const multi;
-    // Guards: thread (invalidation and destruction may both stop it).
-    std::mutex threadMutex;
-    std::thread thread;
+    // Invalidation and destruction may both stop the thread.
+    foundation::Mutex threadMutex;
+    std::thread thread GUARDED_BY(threadMutex);
 
-    // Guards: commands, stopping, delegate, invalidation, unfinished,
-    // lastIdentifier, tasks, channels.
-    std::mutex mutex;
-    std::vector<std::function<void()>> commands;
-    bool stopping = false;
-    std::shared_ptr<URLSessionDelegate> delegate;
-    Invalidation invalidation = Invalidation::None;
+    foundation::Mutex mutex;
+    std::vector<std::function<void()>> commands GUARDED_BY(mutex);
+    bool stopping GUARDED_BY(mutex) = false;
+    std::shared_ptr<URLSessionDelegate> delegate GUARDED_BY(mutex);
+    Invalidation invalidation GUARDED_BY(mutex) = Invalidation::None;
     // Started tasks whose completion was not delivered yet, plus invalidation
     // calls in progress: the session becomes invalid when this drops to 0.
-    std::size_t unfinished = 0;
-    std::uint64_t lastIdentifier = 0;
-    std::map<std::uint64_t, std::weak_ptr<URLSessionDataTask>> tasks;
-    std::map<std::uint64_t, Channel> channels;
+    std::size_t unfinished GUARDED_BY(mutex) = 0;
+    std::uint64_t lastIdentifier GUARDED_BY(mutex) = 0;
+    std::map<std::uint64_t, std::weak_ptr<URLSessionDataTask>> tasks GUARDED_BY(mutex);
+    std::map<std::uint64_t, Channel> channels GUARDED_BY(mutex);
 
     // Engine thread only.
     std::map<std::uint64_t, RecordPtr> records;
@@ -155,24 +154,25 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
 
     // MARK: Any thread
 
-    void startThread() {
+    void startThread() EXCLUDES(threadMutex) {
+        foundation::MutexLock lock(threadMutex);
         thread = std::thread([self = shared_from_this()] { self->run(); });
     }
 
-    void stop() {
+    void stop() EXCLUDES(mutex, threadMutex) {
         {
-            std::lock_guard lock(mutex);
+            foundation::MutexLock lock(mutex);
             stopping = true;
             curl_multi_wakeup(multi);
         }
-        std::lock_guard lock(threadMutex);
+        foundation::MutexLock lock(threadMutex);
         if (!thread.joinable()) return;
         if (thread.get_id() == std::this_thread::get_id()) thread.detach();
         else thread.join();
     }
 
     void post(std::function<void()> command) {
-        std::lock_guard lock(mutex);
+        foundation::MutexLock lock(mutex);
         if (stopping) return;
         commands.push_back(std::move(command));
         curl_multi_wakeup(multi);
@@ -187,23 +187,23 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     }
 
     void registerTask(const URLSessionDataTaskPtr& task) {
-        std::lock_guard lock(mutex);
+        foundation::MutexLock lock(mutex);
         std::erase_if(tasks, [](const auto& entry) { return entry.second.expired(); });
         tasks.emplace(task->taskIdentifier(), task);
     }
 
     std::uint64_t nextIdentifier() {
-        std::lock_guard lock(mutex);
+        foundation::MutexLock lock(mutex);
         return ++lastIdentifier;
     }
 
     bool isInvalidated() {
-        std::lock_guard lock(mutex);
+        foundation::MutexLock lock(mutex);
         return invalidation != Invalidation::None;
     }
 
     std::shared_ptr<URLSessionDelegate> currentDelegate() {
-        std::lock_guard lock(mutex);
+        foundation::MutexLock lock(mutex);
         return delegate;
     }
 
@@ -222,11 +222,11 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record->resourceTimeout = configuration.timeoutIntervalForResource;
         // Alarms and the command are set up under the lock so that an alarm
         // firing at once still finds the record on the engine thread.
-        std::unique_lock lock(mutex);
+        foundation::MutexLock lock(mutex);
         if (stopping) {
             // Resumed while the session was being invalidated or destroyed.
             lock.unlock();
-            std::lock_guard taskLock(task->mutex_);
+            foundation::MutexLock taskLock(task->mutex_);
             task->state_ = URLSessionTaskState::Completed;
             task->error_ = makeURLError(URLErrorCancelled, task->originalRequest().url().absoluteString());
             return;
@@ -243,7 +243,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     // A task cancelled before it was resumed completes without a transfer.
     void completeUnstarted(const URLSessionDataTaskPtr& task, foundation::ErrorPtr error) {
         {
-            std::lock_guard lock(mutex);
+            foundation::MutexLock lock(mutex);
             ++unfinished;
         }
         deliverCompletion(task, std::move(error));
@@ -253,7 +253,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         const std::uint64_t id = task->taskIdentifier();
         bool startDrain = false;
         {
-            std::lock_guard lock(mutex);
+            foundation::MutexLock lock(mutex);
             auto& channel = channels[id];
             channel.events.emplace_back(std::move(event), completes);
             startDrain = !std::exchange(channel.draining, true);
@@ -267,7 +267,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             std::pair<Event, bool> next;
             std::shared_ptr<URLSessionDelegate> target;
             {
-                std::lock_guard lock(mutex);
+                foundation::MutexLock lock(mutex);
                 auto channel = channels.find(id);
                 if (channel->second.events.empty()) {
                     channels.erase(channel);
@@ -295,14 +295,14 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     void unfinishedWorkDone() {
         bool invalidateNow;
         {
-            std::lock_guard lock(mutex);
+            foundation::MutexLock lock(mutex);
             --unfinished;
             invalidateNow = invalidateIfIdleLocked();
         }
         if (invalidateNow) deliverInvalidation();
     }
 
-    bool invalidateIfIdleLocked() {
+    bool invalidateIfIdleLocked() REQUIRES(mutex) {
         if (invalidation != Invalidation::Pending || unfinished > 0) return false;
         invalidation = Invalidation::Done;
         return true;
@@ -312,7 +312,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     // unfinished work until the caller's unfinishedWorkDone(), so that tasks
     // completing meanwhile do not end the session before those are cancelled.
     std::vector<URLSessionDataTaskPtr> beginInvalidation() {
-        std::lock_guard lock(mutex);
+        foundation::MutexLock lock(mutex);
         if (invalidation == Invalidation::None) invalidation = Invalidation::Pending;
         ++unfinished;
         std::vector<URLSessionDataTaskPtr> live;
@@ -327,7 +327,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             auto target = self->currentDelegate();
             if (owner && target) target->didBecomeInvalidWithError(*owner, nullptr);
             {
-                std::lock_guard lock(self->mutex);
+                foundation::MutexLock lock(self->mutex);
                 self->delegate.reset();
             }
             // No task can run any more.
@@ -341,7 +341,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         for (;;) {
             std::vector<std::function<void()>> batch;
             {
-                std::lock_guard lock(mutex);
+                foundation::MutexLock lock(mutex);
                 if (stopping) break;
                 batch.swap(commands);
             }
@@ -359,7 +359,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         }
         for (auto& [id, record] : records) {
             release(*record);
-            std::lock_guard lock(record->task->mutex_);
+            foundation::MutexLock lock(record->task->mutex_);
             if (record->task->state_ != URLSessionTaskState::Completed) {
                 record->task->state_ = URLSessionTaskState::Completed;
                 record->task->error_ = makeURLError(URLErrorCancelled, record->request.url().absoluteString());
@@ -391,7 +391,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     void finish(RecordPtr record, foundation::ErrorPtr error) {
         release(*record);
         {
-            std::lock_guard lock(record->task->mutex_);
+            foundation::MutexLock lock(record->task->mutex_);
             record->task->state_ = URLSessionTaskState::Completed;
             record->task->error_ = error;
         }
@@ -486,7 +486,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     }
 
     void publishResponse(Record& record, const HTTPURLResponsePtr& response, std::int64_t expected) {
-        std::lock_guard lock(record.task->mutex_);
+        foundation::MutexLock lock(record.task->mutex_);
         record.task->response_ = response;
         record.task->progress()->setTotalUnitCount(expected);
         record.task->progress()->setCompletedUnitCount(0);
@@ -691,7 +691,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         ++record->redirects;
         record->request = *chosen;
         {
-            std::lock_guard lock(record->task->mutex_);
+            foundation::MutexLock lock(record->task->mutex_);
             record->task->current_ = *chosen;
         }
         load(record);
@@ -727,22 +727,22 @@ URLSessionDataTask::URLSessionDataTask(std::weak_ptr<URLSession> session, std::u
 URLSessionDataTask::~URLSessionDataTask() = default;
 
 URLRequest URLSessionDataTask::currentRequest() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return current_;
 }
 
 URLResponsePtr URLSessionDataTask::response() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return response_;
 }
 
 foundation::ErrorPtr URLSessionDataTask::error() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return error_;
 }
 
 URLSessionTaskState URLSessionDataTask::state() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return state_;
 }
 
@@ -751,7 +751,7 @@ void URLSessionDataTask::resume() {
         session->resumeTask(sharedSelf<URLSessionDataTask>());
         return;
     }
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (state_ != URLSessionTaskState::Suspended) return;
     state_ = URLSessionTaskState::Completed;
     error_ = makeURLError(URLErrorCancelled, original_.url().absoluteString());
@@ -762,7 +762,7 @@ void URLSessionDataTask::cancel() {
         session->cancelTask(sharedSelf<URLSessionDataTask>());
         return;
     }
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     if (state_ == URLSessionTaskState::Completed) return;
     state_ = URLSessionTaskState::Completed;
     error_ = makeURLError(URLErrorCancelled, original_.url().absoluteString());
@@ -808,7 +808,7 @@ URLSessionDataTaskPtr URLSession::dataTaskWithRequest(const URLRequest& request)
 void URLSession::resumeTask(const URLSessionDataTaskPtr& task) {
     const bool invalidated = engine_->isInvalidated();
     {
-        std::lock_guard lock(task->mutex_);
+        foundation::MutexLock lock(task->mutex_);
         if (task->state_ != URLSessionTaskState::Suspended) return;
         if (invalidated) {
             task->state_ = URLSessionTaskState::Completed;
@@ -824,7 +824,7 @@ void URLSession::cancelTask(const URLSessionDataTaskPtr& task) {
     URLSessionTaskState previous;
     foundation::ErrorPtr cancelled;
     {
-        std::lock_guard lock(task->mutex_);
+        foundation::MutexLock lock(task->mutex_);
         previous = task->state_;
         if (previous == URLSessionTaskState::Completed || previous == URLSessionTaskState::Canceling) return;
         if (previous == URLSessionTaskState::Suspended) {

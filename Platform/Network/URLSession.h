@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Network/Progress.h"
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -72,12 +72,11 @@ private:
     std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
     std::atomic<std::int64_t> bytesReceived_{0};
 
-    // Guards: current_, response_, error_, state_.
-    mutable std::mutex mutex_;
-    URLRequest current_;
-    URLResponsePtr response_;
-    foundation::ErrorPtr error_;
-    URLSessionTaskState state_ = URLSessionTaskState::Suspended;
+    mutable foundation::Mutex mutex_;
+    URLRequest current_ GUARDED_BY(mutex_);
+    URLResponsePtr response_ GUARDED_BY(mutex_);
+    foundation::ErrorPtr error_ GUARDED_BY(mutex_);
+    URLSessionTaskState state_ GUARDED_BY(mutex_) = URLSessionTaskState::Suspended;
 };
 
 using URLSessionDataTaskPtr = std::shared_ptr<URLSessionDataTask>;

@@ -51,8 +51,8 @@ void WebSocketConnection::run() {
 }
 
 void WebSocketConnection::stop() {
-    cancelAlarm(connectAlarm_);
-    cancelAlarm(closeAlarm_);
+    cancelAlarm(Timeout::Connect);
+    cancelAlarm(Timeout::Close);
     asio::post(io_, [this] {
         reported_ = true;
         abort();
@@ -62,7 +62,7 @@ void WebSocketConnection::stop() {
 }
 
 void WebSocketConnection::start() {
-    setAlarm(connectAlarm_, scheduleAlarm(configuration_.connectTimeout, [](WebSocketConnection& connection) {
+    setAlarm(Timeout::Connect, scheduleAlarm(configuration_.connectTimeout, [](WebSocketConnection& connection) {
                  if (!connection.open_) connection.fail(URLErrorTimedOut);
              }));
     asio::post(io_, [this] { resolve(); });
@@ -75,7 +75,7 @@ void WebSocketConnection::sendBinary(std::string bytes) { post({Outgoing::Binary
 void WebSocketConnection::sendPing(std::string payload) { post({Outgoing::Ping, std::move(payload)}); }
 
 void WebSocketConnection::close() {
-    setAlarm(closeAlarm_, scheduleAlarm(configuration_.closeTimeout, [](WebSocketConnection& connection) {
+    setAlarm(Timeout::Close, scheduleAlarm(configuration_.closeTimeout, [](WebSocketConnection& connection) {
                  connection.closedByUs_ = true;
                  connection.finish(nullptr);
              }));
@@ -159,7 +159,7 @@ void WebSocketConnection::secureAndUpgrade() {
             if (error) return fail(isHangUp(error) ? URLErrorNetworkConnectionLost : URLErrorBadServerResponse);
             if (reported_) return;
             open_ = true;
-            cancelAlarm(connectAlarm_);
+            cancelAlarm(Timeout::Connect);
             deliverConnected();
             readNext();
             if (closeRequested_ || !queue_.empty()) writeNext();
@@ -238,8 +238,8 @@ void WebSocketConnection::fail(long code) { finish(makeURLError(code, url_.absol
 void WebSocketConnection::finish(foundation::ErrorPtr error) {
     if (reported_) return;
     reported_ = true;
-    cancelAlarm(connectAlarm_);
-    cancelAlarm(closeAlarm_);
+    cancelAlarm(Timeout::Connect);
+    cancelAlarm(Timeout::Close);
     abort();
     deliverDisconnected(std::move(error));
 }
@@ -267,15 +267,20 @@ foundation::Clock::AlarmId WebSocketConnection::scheduleAlarm(double seconds, Ac
     });
 }
 
-void WebSocketConnection::cancelAlarm(std::optional<foundation::Clock::AlarmId>& alarm) {
-    std::lock_guard lock(alarmMutex_);
-    if (alarm) foundation::Clock::current()->cancelAlarm(*alarm);
-    alarm.reset();
+void WebSocketConnection::cancelAlarm(Timeout timeout) {
+    foundation::MutexLock lock(alarmMutex_);
+    auto& id = alarm(timeout);
+    if (id) foundation::Clock::current()->cancelAlarm(*id);
+    id.reset();
 }
 
-void WebSocketConnection::setAlarm(std::optional<foundation::Clock::AlarmId>& alarm, foundation::Clock::AlarmId id) {
-    std::lock_guard lock(alarmMutex_);
-    alarm = id;
+void WebSocketConnection::setAlarm(Timeout timeout, foundation::Clock::AlarmId id) {
+    foundation::MutexLock lock(alarmMutex_);
+    alarm(timeout) = id;
+}
+
+std::optional<foundation::Clock::AlarmId>& WebSocketConnection::alarm(Timeout timeout) {
+    return timeout == Timeout::Connect ? connectAlarm_ : closeAlarm_;
 }
 
 } // namespace net

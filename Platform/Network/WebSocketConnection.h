@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Network/WebSocketEngine.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -13,7 +14,6 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -84,10 +84,13 @@ private:
     void finish(foundation::ErrorPtr error);
     void abort();
 
+    // The connect and close time-outs, each with its clock alarm while it runs.
+    enum class Timeout { Connect, Close };
     template <class Action>
     foundation::Clock::AlarmId scheduleAlarm(double seconds, Action action);
-    void cancelAlarm(std::optional<foundation::Clock::AlarmId>& alarm);
-    void setAlarm(std::optional<foundation::Clock::AlarmId>& alarm, foundation::Clock::AlarmId id);
+    void cancelAlarm(Timeout timeout) EXCLUDES(alarmMutex_);
+    void setAlarm(Timeout timeout, foundation::Clock::AlarmId id) EXCLUDES(alarmMutex_);
+    std::optional<foundation::Clock::AlarmId>& alarm(Timeout timeout) REQUIRES(alarmMutex_);
 
     struct ProxyAddress {
         std::string host;
@@ -109,9 +112,9 @@ private:
     boost::asio::streambuf proxyAnswer_{kMaximumProxyAnswer};
     std::deque<Outgoing> queue_;
     Outgoing current_;
-    std::mutex alarmMutex_; // Guards: connectAlarm_, closeAlarm_.
-    std::optional<foundation::Clock::AlarmId> connectAlarm_;
-    std::optional<foundation::Clock::AlarmId> closeAlarm_;
+    foundation::Mutex alarmMutex_;
+    std::optional<foundation::Clock::AlarmId> connectAlarm_ GUARDED_BY(alarmMutex_);
+    std::optional<foundation::Clock::AlarmId> closeAlarm_ GUARDED_BY(alarmMutex_);
     bool secure_ = false;
     bool open_ = false;
     bool writing_ = false;

@@ -226,7 +226,7 @@ LoopbackHTTPServer::LoopbackHTTPServer() = default;
 
 LoopbackHTTPServer::~LoopbackHTTPServer() {
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         stopping_ = true;
         for (auto& gate : heldGates_) gate->open();
     }
@@ -236,12 +236,12 @@ LoopbackHTTPServer::~LoopbackHTTPServer() {
 std::string LoopbackHTTPServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port()) + "/"; }
 
 void LoopbackHTTPServer::on(const std::string& method, const std::string& path, Handler handler) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     handlers_[method + " " + path] = std::move(handler);
 }
 
 void LoopbackHTTPServer::onPrefix(const std::string& method, const std::string& prefix, Handler handler) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     prefixHandlers_[method + " " + prefix] = std::move(handler);
 }
 
@@ -252,33 +252,32 @@ void LoopbackHTTPServer::reply(const std::string& method, const std::string& pat
 void LoopbackHTTPServer::replySequence(const std::string& method, const std::string& path, std::vector<Reply> replies) {
     if (replies.empty()) throw std::invalid_argument("replySequence needs at least one reply");
     struct Sequence {
-        // Guards: next.
-        std::mutex mutex;
-        std::vector<Reply> replies;
-        std::size_t next = 0;
+        foundation::Mutex mutex;
+        std::vector<Reply> replies; // filled before the handler is registered
+        std::size_t next GUARDED_BY(mutex) = 0;
     };
     auto sequence = std::make_shared<Sequence>();
     sequence->replies = std::move(replies);
     on(method, path, [sequence](const RecordedRequest&) {
-        std::lock_guard lock(sequence->mutex);
+        foundation::MutexLock lock(sequence->mutex);
         std::size_t index = std::min(sequence->next++, sequence->replies.size() - 1);
         return sequence->replies[index];
     });
 }
 
 std::vector<RecordedRequest> LoopbackHTTPServer::requests() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return requests_;
 }
 
 std::size_t LoopbackHTTPServer::requestCount() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return requests_.size();
 }
 
 bool LoopbackHTTPServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return requestArrived_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+    foundation::MutexLock lock(mutex_);
+    return lock.waitFor(requestArrived_, timeout, [&]() REQUIRES(mutex_) { return requests_.size() >= count; });
 }
 
 void LoopbackHTTPServer::serve(int fd) {
@@ -300,7 +299,7 @@ void LoopbackHTTPServer::serve(int fd) {
         bool keepAlive =
             version == "HTTP/1.1" && (connection == request.headers.end() || lowercased(connection->second) != "close");
         {
-            std::lock_guard lock(mutex_);
+            foundation::MutexLock lock(mutex_);
             requests_.push_back(request);
         }
         requestArrived_.notify_all();
@@ -318,7 +317,7 @@ void LoopbackHTTPServer::serve(int fd) {
 Reply LoopbackHTTPServer::answer(const RecordedRequest& request) {
     Handler handler;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         auto it = handlers_.find(request.method + " " + request.path);
         if (it != handlers_.end()) handler = it->second;
         const std::string key = request.method + " " + request.path;
@@ -339,12 +338,12 @@ Reply LoopbackHTTPServer::answer(const RecordedRequest& request) {
 bool LoopbackHTTPServer::holdReply(const Reply& reply) {
     if (!reply.holdUntil) return true;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         if (stopping_) return false;
         heldGates_.push_back(reply.holdUntil);
     }
     reply.holdUntil->waitUntilOpen();
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return !stopping_;
 }
 

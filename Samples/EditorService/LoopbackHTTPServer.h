@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
 #include "Samples/EditorService/Gate.h"
 #include "Samples/EditorService/LoopbackListener.h"
 
@@ -9,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,17 +86,16 @@ public:
 
 private:
     void serve(int fd);
-    Reply answer(const RecordedRequest& request);
-    bool holdReply(const Reply& reply);
+    Reply answer(const RecordedRequest& request) EXCLUDES(mutex_);
+    bool holdReply(const Reply& reply) EXCLUDES(mutex_);
 
-    // Guards: stopping_, handlers_, prefixHandlers_, requests_, heldGates_.
-    mutable std::mutex mutex_;
+    mutable foundation::Mutex mutex_;
     std::condition_variable requestArrived_;
-    bool stopping_ = false;
-    std::map<std::string, Handler> handlers_;
-    std::map<std::string, Handler> prefixHandlers_;
-    std::vector<RecordedRequest> requests_;
-    std::vector<std::shared_ptr<Gate>> heldGates_;
+    bool stopping_ GUARDED_BY(mutex_) = false;
+    std::map<std::string, Handler> handlers_ GUARDED_BY(mutex_);
+    std::map<std::string, Handler> prefixHandlers_ GUARDED_BY(mutex_);
+    std::vector<RecordedRequest> requests_ GUARDED_BY(mutex_);
+    std::vector<std::shared_ptr<Gate>> heldGates_ GUARDED_BY(mutex_);
     // Last: connections are served only once everything above exists.
     LoopbackListener listener_{[this](int fd) { serve(fd); }};
 };

@@ -42,7 +42,7 @@ LoopbackListener::~LoopbackListener() {
 
 void LoopbackListener::stop() {
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         if (stopping_) return;
         stopping_ = true;
         for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
@@ -52,7 +52,7 @@ void LoopbackListener::stop() {
     acceptThread_.join();
     std::vector<std::thread> threads;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         threads.swap(connectionThreads_);
     }
     for (auto& thread : threads) thread.join();
@@ -68,7 +68,7 @@ void LoopbackListener::acceptLoop() {
         if (fd < 0) continue;
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         if (stopping_) {
             ::close(fd);
             return;
@@ -81,7 +81,7 @@ void LoopbackListener::acceptLoop() {
 void LoopbackListener::serveAndClose(int fd) {
     serve_(fd);
     // Under the lock, so that stop() never shuts down a reused descriptor.
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     openFds_.erase(fd);
     ::close(fd);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
+
 #include <functional>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -31,7 +32,7 @@ public:
     int wakeFd() const { return wakeFds_[0]; }
 
     // Ends accepting and serving; returns once every thread has ended.
-    void stop();
+    void stop() EXCLUDES(mutex_);
 
 private:
     void acceptLoop();
@@ -43,11 +44,10 @@ private:
     int port_ = 0;
     std::thread acceptThread_;
 
-    // Guards: stopping_, connectionThreads_, openFds_.
-    std::mutex mutex_;
-    bool stopping_ = false;
-    std::vector<std::thread> connectionThreads_;
-    std::set<int> openFds_;
+    foundation::Mutex mutex_;
+    bool stopping_ GUARDED_BY(mutex_) = false;
+    std::vector<std::thread> connectionThreads_ GUARDED_BY(mutex_);
+    std::set<int> openFds_ GUARDED_BY(mutex_);
 };
 
 } // namespace samples

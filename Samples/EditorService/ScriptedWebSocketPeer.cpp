@@ -174,13 +174,12 @@ ScriptedWebSocketPeer::Connection::receive(std::chrono::milliseconds timeout) {
                 frame.payload[index] ^= buffer_[keyOffset + index % 4];
         buffer_.erase(0, offset + length);
         if (frame.opcode == Ping) {
-            peer_.record(&ScriptedWebSocketPeer::receivedPings_, frame.payload);
+            peer_.record(frame);
             sendFrame(Pong, frame.payload);
             continue;
         }
         if (frame.opcode == Pong) continue;
-        if (frame.opcode == Text) peer_.record(&ScriptedWebSocketPeer::receivedTexts_, frame.payload);
-        if (frame.opcode == Binary) peer_.record(&ScriptedWebSocketPeer::receivedBinaries_, frame.payload);
+        peer_.record(frame);
         return frame;
     }
 }
@@ -224,54 +223,59 @@ std::string ScriptedWebSocketPeer::url(const std::string& path) const {
 }
 
 void ScriptedWebSocketPeer::setScript(Script script) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     script_ = std::move(script);
 }
 
 void ScriptedWebSocketPeer::setUpgrade(Upgrade upgrade) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     upgrade_ = upgrade;
 }
 
 std::vector<RecordedRequest> ScriptedWebSocketPeer::connectRequests() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return connectRequests_;
 }
 
 std::vector<RecordedRequest> ScriptedWebSocketPeer::upgradeRequests() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return upgradeRequests_;
 }
 
 std::vector<std::string> ScriptedWebSocketPeer::receivedTexts() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return receivedTexts_;
 }
 
 std::vector<std::string> ScriptedWebSocketPeer::receivedBinaries() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return receivedBinaries_;
 }
 
 std::vector<std::string> ScriptedWebSocketPeer::receivedPings() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return receivedPings_;
 }
 
 bool ScriptedWebSocketPeer::waitForTexts(const std::function<bool(const std::vector<std::string>&)>& predicate,
                                          std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return predicate(receivedTexts_); });
+    foundation::MutexLock lock(mutex_);
+    return lock.waitFor(changed_, timeout, [&]() REQUIRES(mutex_) { return predicate(receivedTexts_); });
 }
 
 bool ScriptedWebSocketPeer::waitForUpgrades(std::size_t count, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return upgradeRequests_.size() >= count; });
+    foundation::MutexLock lock(mutex_);
+    return lock.waitFor(changed_, timeout, [&]() REQUIRES(mutex_) { return upgradeRequests_.size() >= count; });
 }
 
-void ScriptedWebSocketPeer::record(std::vector<std::string> ScriptedWebSocketPeer::*list, std::string text) {
-    std::lock_guard lock(mutex_);
-    (this->*list).push_back(std::move(text));
+void ScriptedWebSocketPeer::record(const Frame& frame) {
+    foundation::MutexLock lock(mutex_);
+    switch (frame.opcode) {
+    case Ping: receivedPings_.push_back(frame.payload); break;
+    case Text: receivedTexts_.push_back(frame.payload); break;
+    case Binary: receivedBinaries_.push_back(frame.payload); break;
+    default: return;
+    }
     changed_.notify_all();
 }
 
@@ -280,7 +284,7 @@ void ScriptedWebSocketPeer::serve(int fd) {
     Script script;
     Upgrade upgrade;
     {
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         script = script_;
         upgrade = upgrade_;
     }
@@ -295,7 +299,7 @@ void ScriptedWebSocketPeer::serve(int fd) {
     auto request = head ? parseHead(*head) : std::nullopt;
     if (request && request->method == "CONNECT") {
         {
-            std::lock_guard lock(mutex_);
+            foundation::MutexLock lock(mutex_);
             connectRequests_.push_back(*request);
             changed_.notify_all();
         }
@@ -305,7 +309,7 @@ void ScriptedWebSocketPeer::serve(int fd) {
     }
     if (request) {
         connection.request_ = *request;
-        std::lock_guard lock(mutex_);
+        foundation::MutexLock lock(mutex_);
         upgradeRequests_.push_back(*request);
         changed_.notify_all();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 #include "Samples/EditorService/LoopbackListener.h"
 #include "Samples/EditorService/TLSIdentity.h"
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,23 +125,23 @@ public:
 
 private:
     void serve(int fd);
-    void record(std::vector<std::string> ScriptedWebSocketPeer::*list, std::string text);
+    // Keeps the payload of a client's ping, text or binary frame.
+    void record(const Frame& frame) EXCLUDES(mutex_);
 
     struct ContextFree {
         void operator()(ssl_ctx_st* context) const;
     };
     std::unique_ptr<ssl_ctx_st, ContextFree> tls_;
 
-    // Guards: everything below.
-    mutable std::mutex mutex_;
+    mutable foundation::Mutex mutex_;
     std::condition_variable changed_;
-    Script script_;
-    Upgrade upgrade_ = Upgrade::Accept;
-    std::vector<RecordedRequest> connectRequests_;
-    std::vector<RecordedRequest> upgradeRequests_;
-    std::vector<std::string> receivedTexts_;
-    std::vector<std::string> receivedBinaries_;
-    std::vector<std::string> receivedPings_;
+    Script script_ GUARDED_BY(mutex_);
+    Upgrade upgrade_ GUARDED_BY(mutex_) = Upgrade::Accept;
+    std::vector<RecordedRequest> connectRequests_ GUARDED_BY(mutex_);
+    std::vector<RecordedRequest> upgradeRequests_ GUARDED_BY(mutex_);
+    std::vector<std::string> receivedTexts_ GUARDED_BY(mutex_);
+    std::vector<std::string> receivedBinaries_ GUARDED_BY(mutex_);
+    std::vector<std::string> receivedPings_ GUARDED_BY(mutex_);
 
     // Last: connections are served only once everything above exists.
     LoopbackListener listener_{[this](int fd) { serve(fd); }};

@@ -11,7 +11,7 @@ std::shared_ptr<OVDBottomSheetInternalMediator> OVDBottomSheetInternalMediator::
 
 void OVDBottomSheetInternalMediator::addBottomSheetDelegate(const OVDBottomSheetDelegatePtr& delegate) {
     if (!delegate) return;
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::erase_if(delegates_, [](const auto& weak) { return weak.expired(); });
     const bool known =
         std::any_of(delegates_.begin(), delegates_.end(), [&](const auto& weak) { return weak.lock() == delegate; });
@@ -19,7 +19,7 @@ void OVDBottomSheetInternalMediator::addBottomSheetDelegate(const OVDBottomSheet
 }
 
 void OVDBottomSheetInternalMediator::removeBottomSheetDelegate(const OVDBottomSheetDelegatePtr& delegate) {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::erase_if(delegates_, [&](const auto& weak) {
         const auto member = weak.lock();
         return !member || member == delegate;
@@ -27,7 +27,7 @@ void OVDBottomSheetInternalMediator::removeBottomSheetDelegate(const OVDBottomSh
 }
 
 std::vector<OVDBottomSheetDelegatePtr> OVDBottomSheetInternalMediator::delegates() const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     std::vector<OVDBottomSheetDelegatePtr> live;
     live.reserve(delegates_.size());
     for (const auto& weak : delegates_)
@@ -43,7 +43,7 @@ void OVDBottomSheetInternalMediator::executeSelector(const std::function<bool(OV
 }
 
 bool OVDBottomSheetInternalMediator::isRegistered(const OVDBottomSheetDelegate* delegate) const {
-    std::lock_guard lock(mutex_);
+    foundation::MutexLock lock(mutex_);
     return std::any_of(delegates_.begin(), delegates_.end(),
                        [&](const auto& weak) { return weak.lock().get() == delegate; });
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetMediator.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 // The mediator a sheet container makes: it holds its listeners weakly (a
@@ -37,15 +37,14 @@ public:
                                    const std::shared_ptr<OVDBottomSheetAbstractController>& child) override;
 
     // The live listeners, in registration order.
-    std::vector<OVDBottomSheetDelegatePtr> delegates() const;
+    std::vector<OVDBottomSheetDelegatePtr> delegates() const EXCLUDES(mutex_);
 
 private:
     OVDBottomSheetInternalMediator() = default;
-    bool isRegistered(const OVDBottomSheetDelegate* delegate) const;
+    bool isRegistered(const OVDBottomSheetDelegate* delegate) const EXCLUDES(mutex_);
     // Sends `message` to every live listener still registered when its turn comes.
-    void broadcast(const std::function<void(OVDBottomSheetDelegate&)>& message) const;
+    void broadcast(const std::function<void(OVDBottomSheetDelegate&)>& message) const EXCLUDES(mutex_);
 
-    // Guards: delegates_.
-    mutable std::mutex mutex_;
-    std::vector<std::weak_ptr<OVDBottomSheetDelegate>> delegates_;
+    mutable foundation::Mutex mutex_;
+    std::vector<std::weak_ptr<OVDBottomSheetDelegate>> delegates_ GUARDED_BY(mutex_);
 };
