@@ -152,7 +152,7 @@ private:
     std::uint64_t fadeOutGeneration_ = 0;
     bool fadingOut_ = false;
 
-    mutable foundation::Mutex messageIdMutex_; // Guards: currentMessageId_.
+    mutable foundation::Mutex messageIdMutex_;
     foundation::UUID currentMessageId_ GUARDED_BY(messageIdMutex_);
 };
 

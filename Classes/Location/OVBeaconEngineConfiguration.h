@@ -31,7 +31,6 @@ public:
     void replace(const LKConfig& config);
 
 private:
-    // Guards: config_.
     mutable foundation::Mutex mutex_;
     LKConfig config_ GUARDED_BY(mutex_);
 };

@@ -46,7 +46,6 @@ public:
         std::shared_ptr<OVBeaconRecorder> recorderWithRegion(const location::BeaconRegionPtr& region);
 
     private:
-        // Guards: recorders_.
         foundation::Mutex mutex_;
         std::map<std::string, std::shared_ptr<OVBeaconRecorder>> recorders_ GUARDED_BY(mutex_);
     };

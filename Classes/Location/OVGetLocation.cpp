@@ -21,7 +21,6 @@ constexpr long kLocationUndeterminedCode = 3005;
 // The answer of one query. It is shared with the manager's completion, which
 // may still run after the caller gave up waiting and returned.
 struct Query {
-    // Guards: location, error, finished.
     foundation::Mutex mutex;
     foundation::DispatchSemaphore answered{0};
     OVLocationPtr location GUARDED_BY(mutex);

@@ -57,7 +57,6 @@ public:
 private:
     std::shared_ptr<foundation::Object> objectAtIndex(std::size_t index) const;
 
-    // Guards: entries_.
     mutable foundation::Mutex mutex_;
     std::vector<std::weak_ptr<foundation::Object>> entries_ GUARDED_BY(mutex_);
 };

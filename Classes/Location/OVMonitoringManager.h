@@ -72,7 +72,6 @@ public:
         std::vector<std::shared_ptr<OVMonitoringManager>> managers() const;
 
     private:
-        // Guards: managers_.
         mutable foundation::Mutex mutex_;
         std::vector<std::shared_ptr<OVMonitoringManager>> managers_ GUARDED_BY(mutex_);
     };

@@ -60,7 +60,6 @@ public:
 
 private:
     net::URLSessionDataTaskPtr task_;
-    // Guards: tag_, completions_, backingResponseData_.
     mutable foundation::Mutex mutex_;
     std::optional<std::string> tag_ GUARDED_BY(mutex_);
     std::vector<OVRequestCompletion> completions_ GUARDED_BY(mutex_);

@@ -45,7 +45,6 @@ private:
     // Takes the state on the manager's queue and tells the delegate.
     void updateState(ManagerState state);
 
-    // Guards: delegate_.
     mutable foundation::Mutex mutex_;
     std::weak_ptr<CentralManagerDelegate> delegate_ GUARDED_BY(mutex_);
     foundation::DispatchQueuePtr queue_;

@@ -35,7 +35,6 @@ private:
     // A manager was created with `showPowerAlert`.
     void managerCreated(bool showPowerAlert);
 
-    // Guards: state_, powerAlertCount_.
     mutable foundation::Mutex mutex_;
     ManagerState state_ GUARDED_BY(mutex_) = ManagerState::PoweredOn;
     std::size_t powerAlertCount_ GUARDED_BY(mutex_) = 0;

@@ -100,7 +100,6 @@ private:
     std::atomic<ApplicationState> state_{ApplicationState::Active};
     std::atomic<InterfaceOrientation> statusBarOrientation_{InterfaceOrientation::Portrait};
     bool terminated_ = false;
-    // Guards: lastTaskIdentifier_, tasks_.
     mutable Mutex tasksMutex_;
     BackgroundTaskIdentifier lastTaskIdentifier_ GUARDED_BY(tasksMutex_) = BackgroundTaskInvalid;
     std::map<BackgroundTaskIdentifier, OpenTask> tasks_ GUARDED_BY(tasksMutex_);

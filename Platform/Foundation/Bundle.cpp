@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kitResourcesName = "OrvaneResources.bundle";
 
-// Guards: mainBundlePathSetting, kitResourcesPathSetting, mainBundle, kitBundle.
 Mutex settingsMutex;
 std::string mainBundlePathSetting GUARDED_BY(settingsMutex);
 std::string kitResourcesPathSetting GUARDED_BY(settingsMutex);

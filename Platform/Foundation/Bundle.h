@@ -91,7 +91,6 @@ private:
     std::string path_;
     mutable std::once_flag infoOnce_;
     mutable std::unique_ptr<JSON> info_;
-    // Guards: tables_.
     mutable Mutex tablesMutex_;
     // Tables by file path; nullopt for a missing or malformed file.
     mutable std::map<std::string, std::optional<StringsTable>> tables_ GUARDED_BY(tablesMutex_);

@@ -64,7 +64,6 @@ std::shared_ptr<Clock> Clock::makeInstalledDefault() { return std::make_shared<S
 // MARK: - SystemClock
 
 struct SystemClock::State {
-    // Guards: alarms, stopping.
     Mutex mutex;
     std::condition_variable changed;
     AlarmTable alarms GUARDED_BY(mutex);
@@ -137,7 +136,6 @@ void SystemClock::cancelAlarm(AlarmId id) {
 // MARK: - ManualClock
 
 struct ManualClock::State {
-    // Guards: uptime, wallMinusUptime, alarms.
     State(double uptime, double wallMinusUptime) : uptime(uptime), wallMinusUptime(wallMinusUptime) {}
 
     mutable Mutex mutex;

@@ -15,7 +15,6 @@ namespace {
 
 // The root a host or a test set; empty for the default.
 struct ExplicitRoot {
-    // Guards: path.
     Mutex mutex;
     std::string path GUARDED_BY(mutex);
 };

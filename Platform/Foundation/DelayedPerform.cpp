@@ -21,7 +21,6 @@ struct Request {
 };
 
 struct Registry {
-    // Guards: requests, lastId.
     Mutex mutex;
     std::map<std::uint64_t, Request> requests GUARDED_BY(mutex);
     std::uint64_t lastId GUARDED_BY(mutex) = 0;

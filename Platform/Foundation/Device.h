@@ -47,7 +47,6 @@ private:
     std::string systemVersion_;
     std::string name_;
 
-    // Guards: storePath_, identifier_, stored_.
     Mutex mutex_;
     std::string storePath_ GUARDED_BY(mutex_);
     std::optional<UUID> identifier_ GUARDED_BY(mutex_);

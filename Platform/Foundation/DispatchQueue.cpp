@@ -23,7 +23,6 @@ struct DispatchQueue::State {
         bool barrier;
     };
 
-    // Guards: items, running, exclusive.
     Mutex mutex;
     std::deque<Item> items GUARDED_BY(mutex);
     int running GUARDED_BY(mutex) = 0;
@@ -194,7 +193,6 @@ void DispatchQueue::asyncAfter(double seconds, Block block) {
 // MARK: - DispatchGroup
 
 struct DispatchGroup::State {
-    // Guards: count, notifications.
     Mutex mutex;
     std::condition_variable emptied;
     long count GUARDED_BY(mutex) = 0;
@@ -277,7 +275,6 @@ bool DispatchGroup::wait(double timeoutSeconds) {
 // MARK: - DispatchSemaphore
 
 struct DispatchSemaphore::State {
-    // Guards: value, waiters.
     explicit State(long value) : value(value) {}
 
     Mutex mutex;
@@ -317,8 +314,6 @@ void DispatchOnce::operator()(const std::function<void()>& block) { std::call_on
 // MARK: - DispatchTimerSource
 
 struct DispatchTimerSource::State {
-    // Guards: handler, cancelHandler, nextDeadline, interval, leeway,
-    // suspendCount, cancelled, generation, alarm, alarmClock.
     Mutex mutex;
     DispatchQueuePtr queue;
     std::function<void()> handler GUARDED_BY(mutex);

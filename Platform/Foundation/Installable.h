@@ -59,7 +59,6 @@ private:
         else return std::make_shared<T>();
     }
     struct Slot {
-        // Guards: instance.
         Mutex mutex;
         std::shared_ptr<T> instance GUARDED_BY(mutex) = makeDefault();
     };
@@ -108,7 +107,6 @@ public:
 
 private:
     struct Slot {
-        // Guards: instance.
         Mutex mutex;
         std::shared_ptr<T> instance GUARDED_BY(mutex);
     };

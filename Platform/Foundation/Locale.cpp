@@ -10,7 +10,6 @@ namespace foundation {
 
 namespace {
 
-// Guards: overrideLanguages, overrideMetric.
 Mutex overrideMutex;
 std::vector<std::string> overrideLanguages GUARDED_BY(overrideMutex);
 std::optional<bool> overrideMetric GUARDED_BY(overrideMutex);

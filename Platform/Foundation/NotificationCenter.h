@@ -73,7 +73,6 @@ private:
     void removeIf(const std::function<bool(const Registration&)>& matches);
     void dropDeadObservers();
 
-    // Guards: registrations_.
     mutable Mutex mutex_;
     std::vector<RegistrationPtr> registrations_ GUARDED_BY(mutex_);
 };

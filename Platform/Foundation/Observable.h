@@ -119,7 +119,6 @@ private:
             observers = std::move(remaining);
         }
 
-        // Guards: value, observers.
         Mutex mutex;
         T value GUARDED_BY(mutex);
         // Replaced, never changed in place, so a notification iterates its

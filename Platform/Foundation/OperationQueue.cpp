@@ -80,7 +80,6 @@ void BlockOperation::main() {
 // MARK: - OperationQueue
 
 struct OperationQueue::State {
-    // Guards: waiting, unfinished, started, maxConcurrent, running, suspended.
     explicit State(long maxConcurrent) : maxConcurrent(maxConcurrent) {}
 
     mutable Mutex mutex;

@@ -14,7 +14,6 @@
 namespace foundation {
 
 struct RunLoop::State {
-    // Guards: tasks, turnObservers, inTurnObservers.
     mutable Mutex mutex;
     std::condition_variable posted;
     std::deque<std::function<void()>> tasks GUARDED_BY(mutex);

@@ -11,7 +11,6 @@ namespace foundation {
 // The alarms of one run; shared with them, so an action that fires after
 // the replay stopped or went away finds the run cancelled.
 struct TimedReplay::Run {
-    // Guards: alarms, remaining, cancelled.
     Mutex mutex;
     std::shared_ptr<Clock> clock;
     std::vector<Clock::AlarmId> alarms GUARDED_BY(mutex);

@@ -10,7 +10,6 @@
 namespace foundation {
 
 struct Timer::State {
-    // Guards: valid, nextFire, generation, alarm, clock.
     mutable Mutex mutex;
     bool valid GUARDED_BY(mutex) = true;
     double nextFire GUARDED_BY(mutex) = 0; // clock uptime

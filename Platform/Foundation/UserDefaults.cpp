@@ -151,7 +151,6 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     std::string path;
     DispatchQueuePtr queue;
 
-    // Guards: loaded, values, dirty, saveScheduled, unreadableFileInPlace.
     Mutex mutex;
     bool loaded GUARDED_BY(mutex) = false;
     JSON values GUARDED_BY(mutex) = JSON::object();
@@ -297,7 +296,6 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name) {
     std::string path = Container::libraryPath() + "/Preferences/" + name + ".json";
 
     // Keyed by path so that a test that moves the container gets fresh stores.
-    // Guards: stores.
     static Mutex mutex;
     static std::map<std::string, std::shared_ptr<UserDefaults>> stores GUARDED_BY(mutex);
     MutexLock lock(mutex);

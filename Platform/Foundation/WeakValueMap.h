@@ -97,7 +97,6 @@ private:
         std::erase_if(entries_, [](const auto& entry) { return entry.second.expired(); });
     }
 
-    // Guards: entries_, compactionThreshold_.
     mutable Mutex mutex_;
     // Reads drop dead entries too, hence mutable.
     mutable std::map<K, std::weak_ptr<V>> entries_ GUARDED_BY(mutex_);

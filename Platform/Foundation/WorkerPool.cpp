@@ -16,7 +16,6 @@ constexpr auto kIdleLifetime = std::chrono::seconds(10);
 } // namespace
 
 struct WorkerPool::State {
-    // Guards: jobs, threads, idle.
     Mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs GUARDED_BY(mutex);

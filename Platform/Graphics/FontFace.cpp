@@ -30,7 +30,6 @@ FT_Library library() REQUIRES(libraryMutex) {
 
 std::shared_ptr<const FontFace> FontFace::load(const std::string& path, int index, std::string familyName,
                                                std::string postScriptName, int weight, bool italic) {
-    // Guards: cache.
     static foundation::Mutex cacheMutex;
     static std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>> cache GUARDED_BY(cacheMutex);
     foundation::MutexLock guard(cacheMutex);

@@ -27,7 +27,6 @@ public:
 private:
     Screen() = default;
 
-    // Guards: scale_, bounds_.
     mutable foundation::Mutex mutex_;
     double scale_ GUARDED_BY(mutex_) = 2;
     Rect bounds_ GUARDED_BY(mutex_){0, 0, 375, 667};

@@ -122,8 +122,6 @@ private:
     // Runs fn on the main queue, keeping the environment alive.
     void onMain(std::function<void(Environment&)> fn);
 
-    // Guards: authorizationStatus_, promptAnswer_, headingAvailable_,
-    // monitoredRegions_, regionStates_.
     mutable foundation::Mutex mutex_;
     AuthorizationStatus authorizationStatus_ GUARDED_BY(mutex_) = AuthorizationStatus::NotDetermined;
     PromptAnswer promptAnswer_ GUARDED_BY(mutex_) = PromptAnswer::None;

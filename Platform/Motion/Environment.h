@@ -59,7 +59,6 @@ private:
 
     void record(Request request) { requests_.record(std::move(request)); }
 
-    // Guards: available_, reading_.
     mutable foundation::Mutex mutex_;
     bool available_ GUARDED_BY(mutex_) = true;
     std::optional<DeviceMotion> reading_ GUARDED_BY(mutex_);

@@ -20,8 +20,6 @@ struct MotionManager::State : std::enable_shared_from_this<State> {
         return *list;
     }
 
-    // Guards: interval, active, generation, queue, handler, clock, alarm,
-    // start, tick.
     mutable foundation::Mutex mutex;
     double interval GUARDED_BY(mutex) = MinimumUpdateInterval;
     bool active GUARDED_BY(mutex) = false;

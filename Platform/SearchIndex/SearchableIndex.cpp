@@ -20,7 +20,6 @@ struct SearchableIndex::State {
 };
 
 std::shared_ptr<SearchableIndex> SearchableIndex::defaultSearchableIndex() {
-    // Guards: shared.
     static auto* mutex = new foundation::Mutex();
     static auto* shared PT_GUARDED_BY(*mutex) = new std::shared_ptr<SearchableIndex>();
     std::string path = foundation::Container::libraryPath() + "/SearchIndex/index.sqlite";

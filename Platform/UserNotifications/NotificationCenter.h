@@ -84,8 +84,6 @@ private:
     void answer(std::function<void()> fn);
 
     foundation::DispatchQueuePtr queue_;
-    // Guards: authorizationStatus_, promptAnswer_, pending_, delivered_,
-    // added_, authorizationRequests_.
     mutable foundation::Mutex mutex_;
     AuthorizationStatus authorizationStatus_ GUARDED_BY(mutex_) = AuthorizationStatus::NotDetermined;
     PromptAnswer promptAnswer_ GUARDED_BY(mutex_) = PromptAnswer::None;

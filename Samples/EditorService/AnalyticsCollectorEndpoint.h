@@ -61,7 +61,6 @@ private:
     std::string checkEvent(const std::string& collection, const foundation::JSON& event) const;
 
     LoopbackHTTPServer& server_;
-    // Guards: failures_, exchangeFailures_, tokens_, events_, exchanges_, uploads_, violations_, nextToken_.
     mutable foundation::Mutex mutex_;
     std::deque<int> failures_ GUARDED_BY(mutex_);
     std::deque<int> exchangeFailures_ GUARDED_BY(mutex_);

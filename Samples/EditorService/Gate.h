@@ -16,7 +16,6 @@ public:
     void waitUntilOpen();
 
 private:
-    // Guards: open_.
     mutable foundation::Mutex mutex_;
     std::condition_variable opened_;
     bool open_ GUARDED_BY(mutex_) = false;

@@ -51,7 +51,7 @@ private:
 
     LoopbackHTTPServer& server_;
     std::string path_;
-    mutable foundation::Mutex mutex_; // Guards: failures_, hits_, batchSizes_, violations_.
+    mutable foundation::Mutex mutex_;
     std::deque<int> failures_ GUARDED_BY(mutex_);
     std::vector<Hit> hits_ GUARDED_BY(mutex_);
     std::vector<std::size_t> batchSizes_ GUARDED_BY(mutex_);

@@ -85,7 +85,6 @@ private:
 
     std::string appIdentifier_;
     std::string baseURL_; // of the server installed on
-    // Guards: users_, invites_, nextNumber_, failingUpdates_.
     mutable foundation::Mutex mutex_;
     std::map<std::string, User> users_ GUARDED_BY(mutex_);
     std::map<std::string, Invite> invites_ GUARDED_BY(mutex_);

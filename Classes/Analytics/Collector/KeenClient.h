@@ -103,7 +103,6 @@ private:
     const std::string storePath_;
     std::shared_ptr<net::DataTaskLoader> loader_;
 
-    // Guards: config_, maxAttempts_, globals_, store_, waiting_, uploading_, deliveries_.
     mutable foundation::Mutex mutex_;
     KeenClientConfigPtr config_ GUARDED_BY(mutex_);
     int maxAttempts_ GUARDED_BY(mutex_) = kDefaultMaxAttempts;

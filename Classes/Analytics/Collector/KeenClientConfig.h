@@ -47,7 +47,7 @@ private:
     const std::string projectID_;
     const std::optional<std::string> readKey_;
     const std::string apiURLAuthority_;
-    mutable foundation::Mutex mutex_; // Guards: writeKey_, brokerURL_, delegate_.
+    mutable foundation::Mutex mutex_;
     std::optional<std::string> writeKey_ GUARDED_BY(mutex_);
     std::optional<std::string> brokerURL_ GUARDED_BY(mutex_);
     std::weak_ptr<KeenBrokerAuthenticationDelegate> delegate_ GUARDED_BY(mutex_);

@@ -70,7 +70,6 @@ private:
     std::optional<std::string> writeFormattedLogsToTempFileOnQueue();
 
     std::atomic<OVLogLevel> level_{0};
-    // Guards: formatter_.
     mutable foundation::Mutex formatterMutex_;
     std::shared_ptr<OVLogFormatter> formatter_ GUARDED_BY(formatterMutex_);
     std::vector<OVLogMessagePtr> messages_; // oldest first; log queue only

@@ -32,7 +32,6 @@ public:
     foundation::DispatchQueuePtr queue;
     std::vector<OVLoggerPtr> installed;
     std::atomic<OVLogLevel> globalLevel{OVLogLevelOff};
-    // Guards: domainLevels.
     mutable foundation::Mutex domainLevelsMutex;
     std::map<std::string, OVLogLevel> domainLevels GUARDED_BY(domainLevelsMutex);
 };

@@ -42,7 +42,6 @@ public:
 private:
     std::atomic<OVLogLevel> level_{0};
     std::atomic<std::uint64_t> maxLogMessages_{kMaxLogNumber};
-    // Guards: formatter_.
     mutable foundation::Mutex formatterMutex_;
     std::shared_ptr<OVLogFormatter> formatter_ GUARDED_BY(formatterMutex_);
     foundation::DispatchQueuePtr queue_;

@@ -30,7 +30,6 @@ public:
 
 private:
     std::atomic<OVLogLevel> level_{3};
-    // Guards: formatter_, output_.
     mutable foundation::Mutex mutex_;
     std::shared_ptr<OVLogFormatter> formatter_ GUARDED_BY(mutex_);
     Output output_ GUARDED_BY(mutex_);

@@ -71,7 +71,6 @@ private:
     const Binding binding_;
     std::atomic<bool> overrideExisting_{false};
 
-    // Guards: preflight_.
     mutable foundation::Mutex preflightMutex_;
     mutable Preflight preflight_ GUARDED_BY(preflightMutex_);
 };

@@ -246,10 +246,10 @@ private:
     std::atomic<OVRequestParameterEncoding> parameterEncoding_{OVRequestParameterEncodingJSON};
     std::atomic<OVResponseEncoding> responseEncoding_{OVResponseEncodingJSON};
     foundation::OperationQueuePtr operationQ_;
-    mutable foundation::Mutex middlewareMutex_; // Guards: mMiddleware_.
+    mutable foundation::Mutex middlewareMutex_;
     std::vector<OVRequestManagerMiddlewarePtr> mMiddleware_ GUARDED_BY(middlewareMutex_);
     foundation::DispatchQueuePtr taskCompletionQueue_;
-    mutable foundation::Mutex sessionMutex_; // Guards: session_.
+    mutable foundation::Mutex sessionMutex_;
     net::URLSessionPtr session_ GUARDED_BY(sessionMutex_);
 };
 

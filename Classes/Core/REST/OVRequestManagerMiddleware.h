@@ -68,7 +68,7 @@ protected:
     virtual Postflight defaultPostflight() const { return nullptr; }
 
 private:
-    mutable foundation::Mutex mutex_; // Guards: preflight_, postflight_.
+    mutable foundation::Mutex mutex_;
     mutable Preflight preflight_ GUARDED_BY(mutex_);
     mutable Postflight postflight_ GUARDED_BY(mutex_);
 };

@@ -82,9 +82,9 @@ private:
     void forget(const std::string& identifier);
 
     std::atomic<std::int64_t> maxRetryCount_;
-    mutable foundation::Mutex managerMutex_; // Guards: manager_.
+    mutable foundation::Mutex managerMutex_;
     std::weak_ptr<OVRequestSender> manager_ GUARDED_BY(managerMutex_);
-    mutable foundation::Mutex stateMutex_; // Guards: attempts_, userInfo_.
+    mutable foundation::Mutex stateMutex_;
     // By the identifier the preflight gives a new request.
     std::map<std::string, Attempts> attempts_ GUARDED_BY(stateMutex_);
     std::map<std::string, std::any> userInfo_ GUARDED_BY(stateMutex_);

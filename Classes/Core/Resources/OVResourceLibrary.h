@@ -110,10 +110,8 @@ private:
     std::string tooLargeReason(const char* what, const std::string& name, double side) const;
 
     const Settings settings_;
-    // Guards: cache_.
     mutable foundation::Mutex cacheMutex_;
     std::map<std::string, CacheEntry> cache_ GUARDED_BY(cacheMutex_);
-    // Guards: icons_.
     foundation::Mutex iconMutex_;
     std::map<std::string, graphics::ImagePtr> icons_ GUARDED_BY(iconMutex_);
     foundation::ObserverToken memoryWarningObserver_;
