@@ -237,9 +237,14 @@ TEST_F(SocketIOConnectionTest, ConnectingGivesUpAfterThreeFailedAttempts) {
     EXPECT_FALSE(connection->shouldReconnect());
 }
 
+// advance() runs the main queue after each alarm, so the pong may be read
+// while the clock still stands at the ping's deadline or once advance() has
+// reached its target, and the next ping is due an interval after that
+// reading. Each round therefore ends exactly on the deadline (binary
+// fractions, exact on the clock): both readings are the same instant.
 TEST_F(SocketIOConnectionTest, PingsAtTheServersIntervalInMilliseconds) {
     foundation::ManualClock::Scope clock;
-    peer.setScript(EngineScript{.openPacket = R"(0{"sid":"abc","pingInterval":800,"pingTimeout":500})"});
+    peer.setScript(EngineScript{.openPacket = R"(0{"sid":"abc","pingInterval":750,"pingTimeout":500})"});
     auto connection = makeConnection("http://127.0.0.1:" + std::to_string(peer.port()));
     connection->connect();
     ASSERT_TRUE(waitUntil([&] { return recorder->count("probe answered") == 1; }));
@@ -247,9 +252,9 @@ TEST_F(SocketIOConnectionTest, PingsAtTheServersIntervalInMilliseconds) {
     // is not due yet, then sends that ping.
     for (std::size_t round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
-        clock->advance(0.79);
+        clock->advance(0.625);
         EXPECT_EQ(std::ranges::count(peer.receivedTexts(), "2"), static_cast<long>(round - 1));
-        clock->advance(0.02);
+        clock->advance(0.125);
         ASSERT_TRUE(waitUntil([&] { return recorder->count("pong sent") == round; }));
         EXPECT_EQ(recorder->count("disconnect"), 0u) << "an answered ping keeps the connection";
     }
