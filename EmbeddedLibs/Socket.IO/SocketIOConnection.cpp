@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -33,6 +34,9 @@ namespace {
 constexpr std::size_t kLoggedFrameLength = 2048;
 // Ping values above a day are not a server's timing but a broken packet.
 constexpr double kLongestPingValue = 24 * 3600 * 1000.0;
+// The back-off between reconnections, in seconds.
+constexpr double kFirstReconnectDelay = 1;
+constexpr double kLongestReconnectDelay = 30;
 
 void log(SIOLog::Level level, const std::string& message) { SIOLog::log(level, message); }
 
@@ -96,9 +100,12 @@ SocketIOConnection::SocketIOConnection(const std::string& url) : url_(url) {
     url_ += "socket.io/";
 }
 
-SocketIOConnection::~SocketIOConnection() {
-    if (pingIntervalTimer_) pingIntervalTimer_->invalidate();
-    if (pingTimeoutTimer_) pingTimeoutTimer_->invalidate();
+SocketIOConnection::~SocketIOConnection() { cleanupTimers(); }
+
+double SocketIOConnection::reconnectDelay(long attempt) {
+    double delay = kFirstReconnectDelay;
+    for (long step = 1; step < attempt && delay < kLongestReconnectDelay; ++step) delay *= 2;
+    return std::min(delay, kLongestReconnectDelay);
 }
 
 std::optional<std::string> SocketIOConnection::socketID() const {
@@ -113,6 +120,8 @@ void SocketIOConnection::setWebSocketConfiguration(net::WebSocketConfiguration c
 void SocketIOConnection::connect() {
     foundation::assertMainThread();
     setConnected(false);
+    // A new attempt starts afresh: no timer of an earlier WebSocket may end it.
+    cleanupTimers();
     if (reconnectAttempts_ >= maxReconnectAttempts_) {
         auto error =
             socketError(SocketIOErrorMaximumReconnectAttempts,
@@ -258,19 +267,44 @@ void SocketIOConnection::websocketDidConnect(net::WebSocket& socket) {
     if (isStale(socket)) return;
     log(SIOLog::Verbose, socket.description());
     sendMessage("probe", 2);
+    // A peer that upgrades and then says nothing must not hold the
+    // connection in "connecting" for ever.
+    openPacketTimer_ = foundation::Timer::scheduledTimer(webSocketConfiguration_.connectTimeout, shared_from_this(),
+                                                         &SocketIOConnection::openPacketTimerTick, false);
 }
 
 void SocketIOConnection::websocketDidDisconnect(net::WebSocket& socket, foundation::ErrorPtr error) {
     if (isStale(socket)) return;
-    auto keepAlive = weak_from_this().lock();
     log(SIOLog::Verbose, "Socket disconnected: " + socket.description() +
                              " error: " + (error ? error->description() : std::string("(null)")));
+    connectionLost(std::move(error));
+}
+
+// The timers of the lost link end with it; the next attempt waits for its
+// back-off delay, or the connection gives up at once at the maximum.
+void SocketIOConnection::connectionLost(foundation::ErrorPtr error) {
+    auto keepAlive = weak_from_this().lock();
+    cleanupTimers();
     setConnected(false);
     notifyOfEvent(SocketIODisconnectEvent, std::nullopt, {error, nullptr});
-    if (shouldReconnect_) {
-        ++reconnectAttempts_;
-        connect();
+    if (!shouldReconnect_) return;
+    ++reconnectAttempts_;
+    if (reconnectAttempts_ >= maxReconnectAttempts_) return connect();
+    const double delay = reconnectDelay(reconnectAttempts_);
+    log(SIOLog::Info, "Reconnecting in " + std::to_string(std::lround(delay * 1000)) + " ms, attempt " +
+                          std::to_string(reconnectAttempts_));
+    reconnectTimer_ =
+        foundation::Timer::scheduledTimer(delay, shared_from_this(), &SocketIOConnection::reconnectTimerTick, false);
+}
+
+// Ends the current WebSocket as a loss of its own: it is closed without
+// being heard again, so its own report cannot count as a second loss.
+void SocketIOConnection::abandonSocket(foundation::ErrorPtr error) {
+    if (socket_) {
+        socket_->setDelegate({});
+        socket_->disconnect();
     }
+    connectionLost(std::move(error));
 }
 
 void SocketIOConnection::websocketDidReceiveMessage(net::WebSocket& socket, const std::string& text) {
@@ -295,6 +329,9 @@ void SocketIOConnection::websocketDidReceiveMessage(net::WebSocket& socket, cons
         return;
     }
     if (eventType == 3 && packetType == 0) {
+        // A pong that answers a ping proves the link: losses count afresh.
+        if (pingUnanswered_) reconnectAttempts_ = 0;
+        pingUnanswered_ = false;
         resetPingTimer();
         resetTimeoutTimer();
         return;
@@ -377,9 +414,7 @@ void SocketIOConnection::notifyOfEvent(const std::string& event, const std::opti
 
 void SocketIOConnection::setConnected(bool connected) {
     connected_ = connected;
-    if (!connected) return;
-    reconnectAttempts_ = 0;
-    setupTimers();
+    if (connected) setupTimers();
 }
 
 void SocketIOConnection::setupTimers() {
@@ -390,10 +425,11 @@ void SocketIOConnection::setupTimers() {
 }
 
 void SocketIOConnection::cleanupTimers() {
-    if (pingIntervalTimer_) pingIntervalTimer_->invalidate();
-    if (pingTimeoutTimer_) pingTimeoutTimer_->invalidate();
-    pingIntervalTimer_.reset();
-    pingTimeoutTimer_.reset();
+    for (auto* timer : {&pingIntervalTimer_, &pingTimeoutTimer_, &openPacketTimer_, &reconnectTimer_}) {
+        if (*timer) (*timer)->invalidate();
+        timer->reset();
+    }
+    pingUnanswered_ = false;
 }
 
 void SocketIOConnection::resetPingTimer() {
@@ -412,15 +448,20 @@ void SocketIOConnection::resetTimeoutTimer() {
 
 void SocketIOConnection::pingIntervalTimerTick(foundation::Timer&) {
     sendMessage("", 2);
+    pingUnanswered_ = true;
     resetTimeoutTimer();
 }
 
+// An unanswered ping is a loss like any other: the connection reconnects.
 void SocketIOConnection::pingTimeoutTimerTick(foundation::Timer&) {
     if (pingIntervalTimer_ && pingIntervalTimer_->isValid()) return;
-    shouldReconnect_ = false;
-    auto error = socketError(SocketIOErrorPingTimeout, "Socket Ping Timeout");
-    if (!socket_) return;
-    auto socket = socket_;
-    websocketDidDisconnect(*socket, error);
-    socket->disconnect();
+    abandonSocket(socketError(SocketIOErrorPingTimeout, "Socket Ping Timeout"));
 }
+
+void SocketIOConnection::openPacketTimerTick(foundation::Timer&) {
+    log(SIOLog::Warn,
+        "No open packet within " + std::to_string(std::lround(webSocketConfiguration_.connectTimeout * 1000)) + " ms");
+    abandonSocket(net::makeURLError(net::URLErrorTimedOut, url_));
+}
+
+void SocketIOConnection::reconnectTimerTick(foundation::Timer&) { connect(); }

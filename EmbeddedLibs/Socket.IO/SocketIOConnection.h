@@ -37,15 +37,26 @@ enum SocketIOErrorCode : long {
 // socket.io 4 server needs allowEIO3), over one WebSocket.
 //
 // It reads the server's open packet (connection id, ping interval and
-// time-out), pings at the server's interval and gives up the connection
-// when a pong does not come within the time-out, joins one namespace,
-// sends events with JSON arguments and raises received events to its
-// delegate and to handlers by event name. After a loss it reconnects at
-// once, at most maxReconnectAttempts() times in a row. Only a valid open
-// packet (a connection id and positive ping values) marks the connection
-// connected; any other frame read as an open packet raises "error" with
-// SocketIOErrorInvalidOpenPacket and closes the WebSocket, which counts as
-// a loss. Received binary frames are only logged.
+// time-out), pings at the server's interval, joins one namespace, sends
+// events with JSON arguments and raises received events to its delegate
+// and to handlers by event name. Only a valid open packet (a connection id
+// and positive ping values) marks the connection connected; any other
+// frame read as an open packet raises "error" with
+// SocketIOErrorInvalidOpenPacket and closes the WebSocket. Received binary
+// frames are only logged.
+//
+// Losses. Each of these ends the WebSocket and raises "disconnect" once,
+// with its error: the WebSocket closes or fails; no open packet comes
+// within the WebSocket configuration's connectTimeout of the upgrade
+// (URLErrorTimedOut); a ping goes unanswered for the ping time-out
+// (SocketIOErrorPingTimeout). After a loss, while shouldReconnect(), the
+// counter grows by one and the connection reconnects after
+// reconnectDelay(counter); when the counter reaches maxReconnectAttempts()
+// it gives up at once: "error" with SocketIOErrorMaximumReconnectAttempts,
+// then disconnect(). The counter returns to 0 only when the link has
+// proved itself, at the first pong that answers one of its pings: an open
+// packet alone does not, so a peer that opens and then fails costs a
+// bounded number of attempts, not a loop.
 //
 // Main thread only; the WebSocket delivers on the main queue and the
 // timers run on the main run loop (foundation Clock).
@@ -66,10 +77,15 @@ public:
     void setDelegate(std::weak_ptr<SocketIOConnectionDelegate> delegate) { delegate_ = std::move(delegate); }
     bool shouldReconnect() const { return shouldReconnect_; }
     void setShouldReconnect(bool shouldReconnect) { shouldReconnect_ = shouldReconnect; }
+    // Reconnections made since the link last proved itself (see above).
     long reconnectAttempts() const { return reconnectAttempts_; }
     void setReconnectAttempts(long attempts) { reconnectAttempts_ = attempts; }
     long maxReconnectAttempts() const { return maxReconnectAttempts_; }
     void setMaxReconnectAttempts(long attempts) { maxReconnectAttempts_ = attempts; }
+    // The wait before the reconnection that brings the counter to `attempt`
+    // (1 after the first loss): 1 s, doubled at each further attempt, at
+    // most 30 s.
+    static double reconnectDelay(long attempt);
     // "<namespace>#<sid>"; nullopt while there is no sid.
     std::optional<std::string> socketID() const;
     bool connected() const { return connected_; }
@@ -93,7 +109,7 @@ public:
 
     // Opens or reopens the WebSocket, or gives up with
     // SocketIOErrorMaximumReconnectAttempts when the counter is at the
-    // maximum.
+    // maximum. A reconnection that was waiting for its delay is dropped.
     void connect();
     // Tears the connection down for good: handlers and delegate are
     // dropped, no reconnection, timers cancelled.
@@ -132,6 +148,8 @@ private:
               const std::vector<foundation::JSON>& items);
     bool parseConnectionMessage(const std::string& frame);
     void rejectOpenPacket();
+    void connectionLost(foundation::ErrorPtr error);
+    void abandonSocket(foundation::ErrorPtr error);
     void notifyOfEvent(const std::string& event, const std::optional<foundation::JSON>& data,
                        const SocketIOEventError& error);
     void setConnected(bool connected);
@@ -141,6 +159,8 @@ private:
     void resetTimeoutTimer();
     void pingIntervalTimerTick(foundation::Timer& timer);
     void pingTimeoutTimerTick(foundation::Timer& timer);
+    void openPacketTimerTick(foundation::Timer& timer);
+    void reconnectTimerTick(foundation::Timer& timer);
 
     std::string url_;
     std::string currentNamespace_ = "/";
@@ -159,6 +179,10 @@ private:
     long pingTimeout_ = 0;
     foundation::TimerPtr pingIntervalTimer_;
     foundation::TimerPtr pingTimeoutTimer_;
+    foundation::TimerPtr openPacketTimer_;
+    foundation::TimerPtr reconnectTimer_;
+    // A ping went out and its pong has not come yet.
+    bool pingUnanswered_ = false;
 };
 
 using SocketIOConnectionPtr = std::shared_ptr<SocketIOConnection>;

@@ -1,13 +1,15 @@
 // The Socket.IO client against a scripted Engine.IO peer: the opening
 // exchange, namespaces and events, open packets that must not open the
-// connection, the bound on reconnection and the ping time-out on the manual
-// clock.
+// connection, and on the manual clock the back-off and bound of
+// reconnection, peers that open and then fail or say nothing, and the ping
+// time-out.
 
 #include "EmbeddedLibs/Socket.IO/SocketIOConnection.h"
 
 #include "EmbeddedLibs/Socket.IO/SocketIO.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Network/URLError.h"
 #include "Samples/EditorService/ScriptedWebSocketPeer.h"
 #include "Tests/EmbeddedLibs/Socket.IO/SocketIOTestSupport.h"
 
@@ -58,6 +60,35 @@ struct EngineScript {
         }
     }
 };
+
+// Reads the client's frames until it closes, and answers its close.
+void answerClose(Connection& connection) {
+    while (auto frame = connection.receive()) {
+        if (frame->opcode != ScriptedWebSocketPeer::Close) continue;
+        connection.sendFrame(ScriptedWebSocketPeer::Close, frame->payload);
+        return;
+    }
+}
+
+// Moves the manual clock through each back-off delay as the connection's
+// losses come, until it gives up; false when it does not (bounded). A close
+// that the connection started may end only at the WebSocket's close
+// time-out (the WebSocket sometimes misses the end of a close handshake
+// that the peer completed): when nothing moves, the clock passes that too.
+bool advanceUntilGivenUp(SocketIOConnection& connection, foundation::ManualClock& clock) {
+    for (long seen = 0, stalls = 0; stalls < 3;) {
+        if (!waitUntil([&] { return !connection.connecting() || connection.reconnectAttempts() > seen; },
+                       std::chrono::seconds(1))) {
+            ++stalls;
+            clock.advance(connection.webSocketConfiguration().closeTimeout);
+            continue;
+        }
+        if (!connection.connecting()) return true;
+        seen = connection.reconnectAttempts();
+        clock.advance(SocketIOConnection::reconnectDelay(seen));
+    }
+    return false;
+}
 
 class SocketIOConnectionTest : public ::testing::Test {
 protected:
@@ -180,6 +211,7 @@ TEST_F(SocketIOConnectionTest, AFrameOfAnotherNamespaceLeavesAnOpenConnectionAlo
 }
 
 TEST_F(SocketIOConnectionTest, OnlyAValidOpenPacketOpensTheConnection) {
+    foundation::ManualClock::Scope clock;
     struct Case {
         const char* frame;
         long expectedCode;
@@ -205,7 +237,7 @@ TEST_F(SocketIOConnectionTest, OnlyAValidOpenPacketOpensTheConnection) {
         recorder = std::make_shared<EventRecorder>();
         auto connection = makeConnection("http://127.0.0.1:" + std::to_string(server.port()));
         connection->connect();
-        ASSERT_TRUE(waitUntil([&] { return !connection->connecting(); }));
+        ASSERT_TRUE(advanceUntilGivenUp(*connection, clock.clock()));
 
         EXPECT_EQ(server.upgradeRequests().size(), 3u) << "each refusal closes; reconnection stops at the bound";
         EXPECT_EQ(recorder->count("error"), 4u);
@@ -223,11 +255,34 @@ TEST_F(SocketIOConnectionTest, OnlyAValidOpenPacketOpensTheConnection) {
     }
 }
 
-TEST_F(SocketIOConnectionTest, ConnectingGivesUpAfterThreeFailedAttempts) {
+TEST_F(SocketIOConnectionTest, TheBackOffDoublesUpToItsCap) {
+    EXPECT_EQ(SocketIOConnection::reconnectDelay(1), 1.0);
+    EXPECT_EQ(SocketIOConnection::reconnectDelay(2), 2.0);
+    EXPECT_EQ(SocketIOConnection::reconnectDelay(3), 4.0);
+    EXPECT_EQ(SocketIOConnection::reconnectDelay(5), 16.0);
+    EXPECT_EQ(SocketIOConnection::reconnectDelay(6), 30.0);
+    EXPECT_EQ(SocketIOConnection::reconnectDelay(1000), 30.0);
+}
+
+// Each attempt waits for its delay: a reconnection is a new WebSocket, made
+// when the reconnection timer fires. The steps are binary fractions, exact
+// on the clock.
+TEST_F(SocketIOConnectionTest, ConnectingGivesUpAfterThreeFailedAttemptsSpacedByTheBackOff) {
+    foundation::ManualClock::Scope clock;
     peer.setUpgrade(ScriptedWebSocketPeer::Upgrade::NotFound);
     auto connection = makeConnection("http://127.0.0.1:" + std::to_string(peer.port()));
     connection->connect();
-    ASSERT_TRUE(waitUntil([&] { return !connection->connecting(); }));
+    for (long attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(waitUntil([&] { return recorder->count("disconnect") == static_cast<std::size_t>(attempt); }));
+        EXPECT_EQ(connection->reconnectAttempts(), attempt);
+        const auto refused = connection->socket();
+        clock->advance(SocketIOConnection::reconnectDelay(attempt) - 0.125);
+        EXPECT_EQ(connection->socket(), refused) << "no attempt before its delay";
+        clock->advance(0.125);
+        EXPECT_NE(connection->socket(), refused);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !connection->connecting(); }, std::chrono::seconds(5)));
     EXPECT_EQ(peer.upgradeRequests().size(), 3u);
     EXPECT_EQ(recorder->count("disconnect"), 3u);
     ASSERT_EQ(recorder->events.back().name, "error");
@@ -261,7 +316,9 @@ TEST_F(SocketIOConnectionTest, PingsAtTheServersIntervalInMilliseconds) {
     EXPECT_EQ(std::ranges::count(peer.receivedTexts(), "2"), 3);
 }
 
-TEST_F(SocketIOConnectionTest, AnUnansweredPingEndsTheConnectionWithoutReconnecting) {
+// An unanswered ping is one loss, like any other: the connection closes the
+// WebSocket without hearing it again and reconnects after the back-off.
+TEST_F(SocketIOConnectionTest, AnUnansweredPingIsALossAndTheConnectionReconnects) {
     foundation::ManualClock::Scope clock;
     peer.setScript(
         EngineScript{.openPacket = R"(0{"sid":"abc","pingInterval":1000,"pingTimeout":500})", .answerPings = false});
@@ -270,17 +327,107 @@ TEST_F(SocketIOConnectionTest, AnUnansweredPingEndsTheConnectionWithoutReconnect
     ASSERT_TRUE(waitUntil([&] { return recorder->count("probe answered") == 1; }));
     clock->advance(1.0);
     ASSERT_TRUE(peer.waitForTexts([](const auto& texts) { return std::ranges::count(texts, "2") == 1; }));
-    clock->advance(0.49);
+    clock->advance(0.375);
     EXPECT_EQ(recorder->count("disconnect"), 0u);
-    clock->advance(0.02);
+    clock->advance(0.125);
     ASSERT_EQ(recorder->count("disconnect"), 1u);
     ASSERT_NE(recorder->last("disconnect")->error, nullptr);
     EXPECT_EQ(recorder->last("disconnect")->error->code(), SocketIOErrorPingTimeout);
     EXPECT_EQ(recorder->last("disconnect")->error->localizedDescription(), "Socket Ping Timeout");
-    EXPECT_FALSE(connection->shouldReconnect());
-    ASSERT_TRUE(waitUntil([&] { return recorder->count("disconnect") == 2; })) << "then the WebSocket's own";
-    foundation::RunLoop::main().runPendingTasks();
-    EXPECT_EQ(peer.upgradeRequests().size(), 1u) << "no reconnection after a time-out";
+    EXPECT_TRUE(connection->shouldReconnect());
+    EXPECT_FALSE(connection->connected());
+    EXPECT_EQ(connection->reconnectAttempts(), 1);
+
+    clock->advance(SocketIOConnection::reconnectDelay(1));
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("connect") == 2; })) << "open again";
+    EXPECT_TRUE(connection->connected());
+    EXPECT_EQ(peer.upgradeRequests().size(), 2u);
+    EXPECT_EQ(recorder->count("disconnect"), 1u) << "the closed WebSocket's own report is no second loss";
+}
+
+// A peer that opens and then breaks the link (a frame the WebSocket refuses,
+// a hang-up, a message over the size limit) must not loop: an open packet
+// does not reset the counter, so the connection makes its three attempts,
+// each after its delay, and gives up.
+TEST_F(SocketIOConnectionTest, APeerThatOpensAndThenFailsCostsThreeAttemptsSpacedByTheBackOff) {
+    foundation::ManualClock::Scope clock;
+    const auto opensThen = [](std::function<void(Connection&)> failure) {
+        return [failure](Connection& connection) {
+            connection.sendText(kOpenPacket);
+            connection.sendText("40");
+            failure(connection);
+        };
+    };
+    const struct {
+        const char* what;
+        ScriptedWebSocketPeer::Script script;
+    } cases[] = {
+        {"a frame with a reserved opcode", opensThen([](Connection& connection) {
+             connection.sendFrame(3, "42[\"x\"]");
+             answerClose(connection);
+         })},
+        {"a hang-up", opensThen([](Connection& connection) { connection.hangUp(); })},
+        {"a message over the limit", opensThen([](Connection& connection) {
+             connection.sendText("42[\"assets\",\"" + std::string(4096, 'a') + "\"]");
+             answerClose(connection);
+         })},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.what);
+        ScriptedWebSocketPeer server;
+        server.setScript(example.script);
+        recorder = std::make_shared<EventRecorder>();
+        auto connection = makeConnection("http://127.0.0.1:" + std::to_string(server.port()));
+        auto configuration = connection->webSocketConfiguration();
+        configuration.maximumMessageSize = 1024;
+        connection->setWebSocketConfiguration(configuration);
+        connection->connect();
+        for (long attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            ASSERT_TRUE(waitUntil([&] { return recorder->count("disconnect") == static_cast<std::size_t>(attempt); },
+                                  std::chrono::seconds(5)));
+            EXPECT_EQ(recorder->count("connect"), static_cast<std::size_t>(attempt)) << "each attempt opened";
+            EXPECT_EQ(connection->reconnectAttempts(), attempt) << "an open packet does not reset the count";
+            const auto lost = connection->socket();
+            clock->advance(SocketIOConnection::reconnectDelay(attempt) - 0.125);
+            EXPECT_EQ(connection->socket(), lost) << "no attempt before its delay";
+            clock->advance(0.125);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !connection->connecting(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(server.upgradeRequests().size(), 3u);
+        ASSERT_NE(recorder->last("error")->error, nullptr);
+        EXPECT_EQ(recorder->last("error")->error->code(), SocketIOErrorMaximumReconnectAttempts);
+        EXPECT_FALSE(connection->shouldReconnect());
+    }
+}
+
+// A peer that accepts the upgrade and says nothing: the wait for the open
+// packet ends after the connect time-out, as a loss.
+TEST_F(SocketIOConnectionTest, APeerSilentAfterTheUpgradeIsALossAfterTheConnectTimeout) {
+    foundation::ManualClock::Scope clock;
+    peer.setScript(answerClose);
+    auto connection = makeConnection("http://127.0.0.1:" + std::to_string(peer.port()));
+    auto configuration = connection->webSocketConfiguration();
+    configuration.connectTimeout = 4;
+    connection->setWebSocketConfiguration(configuration);
+    connection->connect();
+    // The probe goes out once the upgrade is through.
+    ASSERT_TRUE(waitUntil([&] { return std::ranges::count(peer.receivedTexts(), "2probe") == 1; }));
+    clock->advance(3.875);
+    EXPECT_TRUE(connection->connecting());
+    EXPECT_EQ(recorder->count("disconnect"), 0u);
+    clock->advance(0.125);
+    ASSERT_EQ(recorder->count("disconnect"), 1u);
+    const auto* lost = recorder->last("disconnect");
+    ASSERT_NE(lost->error, nullptr);
+    EXPECT_EQ(lost->error->domain(), net::URLErrorDomain);
+    EXPECT_EQ(lost->error->code(), net::URLErrorTimedOut);
+    EXPECT_FALSE(connection->connected());
+    EXPECT_EQ(connection->reconnectAttempts(), 1);
+
+    clock->advance(SocketIOConnection::reconnectDelay(1));
+    ASSERT_TRUE(waitUntil([&] { return std::ranges::count(peer.receivedTexts(), "2probe") == 2; }))
+        << "a loss like any other: the connection tries again";
 }
 
 TEST_F(SocketIOConnectionTest, ReadsFramesAsTheEngineIORevisionWritesThem) {

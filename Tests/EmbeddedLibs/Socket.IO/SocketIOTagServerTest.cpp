@@ -1,9 +1,11 @@
 // The Socket.IO client against the real Socket.IO server from npm (the
 // sample tag server on loopback): the tag stream's exchange, heartbeats at
-// the server's timing, a server restart and a server that is gone.
+// the server's timing, and on the manual clock a server restart, a server
+// that is down for a while and one that is gone.
 
 #include "EmbeddedLibs/Socket.IO/SocketIOConnection.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Tests/EmbeddedLibs/Socket.IO/SocketIOTestSupport.h"
 #include "Tests/Support/TagServerProcess.h"
 
@@ -42,7 +44,16 @@ protected:
         connection->connect();
     }
 
+    // Waits for the reconnection counter to reach `attempts`, then moves the
+    // clock by that attempt's back-off delay.
+    void advanceThroughBackOff(long attempts) {
+        ASSERT_TRUE(waitUntil([&] { return connection->reconnectAttempts() == attempts; }, std::chrono::seconds(5)));
+        clock->clock().advance(SocketIOConnection::reconnectDelay(attempts));
+    }
+
     SIOLog::Scope quiet{std::make_shared<QuietLog>()};
+    // Before the connection, which leaves its timers on it.
+    std::optional<foundation::ManualClock::Scope> clock;
     std::unique_ptr<TagServerProcess> server;
     std::shared_ptr<EventRecorder> recorder = std::make_shared<EventRecorder>();
     std::shared_ptr<SocketIOConnection> connection;
@@ -103,24 +114,52 @@ TEST_F(SocketIOTagServerTest, PingsAtTheServersShortIntervalKeepTheConnection) {
     EXPECT_TRUE(connection->connected());
 }
 
+// The connection comes back after the first back-off delay; the counter
+// returns to 0 only once the new link has answered a ping.
 TEST_F(SocketIOTagServerTest, ReconnectsAfterTheServerRestartsAndResumesTheStream) {
+    clock.emplace();
     start();
     ASSERT_TRUE(waitUntil([&] { return recorder->count("assets") == 1; }));
     const auto firstSid = connection->sid();
 
     server->send("restart");
+    advanceThroughBackOff(1);
     ASSERT_TRUE(waitUntil([&] { return recorder->count("assets") == 2; }));
     EXPECT_EQ(recorder->count("disconnect"), 1u);
     EXPECT_NE(connection->sid(), firstSid);
-    EXPECT_EQ(connection->reconnectAttempts(), 0) << "a handled open packet resets the count";
     EXPECT_TRUE(connection->connected());
     EXPECT_EQ(connection->currentNamespace(), "/locations");
+    EXPECT_EQ(connection->reconnectAttempts(), 1) << "an open packet alone does not reset the count";
+
+    clock->clock().advance(connection->pingInterval() / 1000.0);
+    ASSERT_TRUE(waitUntil([&] { return connection->reconnectAttempts() == 0; })) << "the answered ping does";
+    EXPECT_TRUE(connection->connected());
+}
+
+// Down for longer than a restart: the first attempt is refused, the second,
+// after its delay, finds the server back.
+TEST_F(SocketIOTagServerTest, ResumesWhenTheServerComesBackWithinTheBackOff) {
+    clock.emplace();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("assets") == 1; }));
+
+    server->stop();
+    advanceThroughBackOff(1);
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("disconnect") == 2; })) << "refused";
+    server->start();
+    advanceThroughBackOff(2);
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("assets") == 2; }));
+    EXPECT_TRUE(connection->connected());
+    EXPECT_EQ(recorder->count("error"), 0u);
 }
 
 TEST_F(SocketIOTagServerTest, GivesUpWhenTheServerIsGone) {
+    clock.emplace();
     start();
     ASSERT_TRUE(waitUntil([&] { return recorder->count("assets") == 1; }));
     server->stop();
+    advanceThroughBackOff(1);
+    advanceThroughBackOff(2);
     ASSERT_TRUE(waitUntil([&] { return !connection->connecting(); }));
     EXPECT_EQ(recorder->count("disconnect"), 3u) << "the loss and two refused attempts";
     ASSERT_NE(recorder->last("error")->error, nullptr);
