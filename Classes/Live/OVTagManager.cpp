@@ -131,6 +131,9 @@ void OVTagManager::registerHandlers() {
     on("disconnect", [](OVTagManager& self, const Data& data) {
         OVLogDebug("OVTagManager disconnected %@", data);
         self.authenticated_ = false;
+        // Still connected: the server dropped only the namespace. Joining it
+        // again leads to a new authentication and new subscriptions.
+        if (self.socket_->connected()) self.authenticate();
     });
     on("error", [](OVTagManager&, const Data& data) { OVLogDebug("OVTagManager got error %@", data); });
     on("reconnectAttempt",

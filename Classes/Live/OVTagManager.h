@@ -21,7 +21,9 @@
 // The token is sent only over TLS, or in clear to a loopback host; over
 // any other connection the manager logs an error and stays
 // unauthenticated. A stopped manager that is started again authenticates
-// afresh. Main thread only.
+// afresh. When the server drops only the namespace "/locations", the
+// manager joins it again, authenticates and subscribes anew. Main thread
+// only.
 class OVTagManager : public foundation::Object {
 public:
     using Subscriptions = std::vector<OVDTagSubscriptionPtr>;

@@ -339,6 +339,8 @@ void SocketIOConnection::websocketDidReceiveMessage(net::WebSocket& socket, cons
     if (packetType != 4 || !message) return;
     if (eventType == 0) {
         notifyOfEvent(SocketIOConnectEvent, message->data(), {});
+    } else if (eventType == 1) {
+        leaveNamespace();
     } else if (eventType == 2 && message->event() == SocketIOErrorEvent) {
         SocketIOEventError error{message->error(), nullptr};
         auto data = message->data();
@@ -347,6 +349,15 @@ void SocketIOConnection::websocketDidReceiveMessage(net::WebSocket& socket, cons
     } else if (eventType == 2 && message->event()) {
         notifyOfEvent(*message->event(), message->data(), {});
     }
+}
+
+// The server left the current namespace and kept the Engine.IO connection:
+// the client stands in "/" again, as after opening, so that it may join anew.
+void SocketIOConnection::leaveNamespace() {
+    const std::string left = currentNamespace_;
+    currentNamespace_ = "/";
+    log(SIOLog::Info, "The server disconnected the namespace " + shown(left));
+    notifyOfEvent(SocketIODisconnectEvent, foundation::JSON::array({left}), {});
 }
 
 void SocketIOConnection::websocketDidReceiveData(net::WebSocket& socket, const foundation::Data& data) {

@@ -58,6 +58,10 @@ enum SocketIOErrorCode : long {
 // packet alone does not, so a peer that opens and then fails costs a
 // bounded number of attempts, not a loop.
 //
+// A namespace disconnect from the server ("41/<namespace>,") while the
+// Engine.IO connection stays puts the connection back in "/" and raises
+// "disconnect" with the namespace left as its data and no error.
+//
 // Main thread only; the WebSocket delivers on the main queue and the
 // timers run on the main run loop (foundation Clock).
 class SocketIOConnection : public net::WebSocketDelegate, public std::enable_shared_from_this<SocketIOConnection> {
@@ -150,6 +154,7 @@ private:
     void rejectOpenPacket();
     void connectionLost(foundation::ErrorPtr error);
     void abandonSocket(foundation::ErrorPtr error);
+    void leaveNamespace();
     void notifyOfEvent(const std::string& event, const std::optional<foundation::JSON>& data,
                        const SocketIOEventError& error);
     void setConnected(bool connected);

@@ -22,10 +22,14 @@
 //            delete <mac>                    removes an asset (asset_delete)
 //            restart                         drops every connection, as a restart
 //                                            would, and goes on listening
+//            kick                            disconnects every socket of "/locations"
+//                                            server-side (the client gets
+//                                            "41/locations,") and keeps its
+//                                            Engine.IO connection open
 //          Every step is reported as a line on stdout: "connection <sid>",
 //          "heartbeat <sid>", "authenticated <location>", "unauthenticated",
 //          "subscribed <json>", "unsubscribed <json>", "moved <mac>", "deleted <mac>",
-//          "restarted", "disconnect <reason>".
+//          "restarted", "kicked", "disconnect <reason>".
 
 "use strict";
 
@@ -162,6 +166,10 @@ const commands = {
     io.disconnectSockets(true);
     for (const client of Object.values(io.engine.clients)) client.close();
     console.log("restarted");
+  },
+  kick() {
+    locations.disconnectSockets(false);
+    console.log("kicked");
   },
 };
 

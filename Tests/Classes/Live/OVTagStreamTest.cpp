@@ -1,6 +1,7 @@
 // The tag stream against the sample tag service (Socket.IO from npm) on
 // loopback: the whole exchange from connecting to moves and removals, a
-// server restart, and a stop followed by a start.
+// server restart, a stop followed by a start, and the server leaving the
+// namespace.
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
@@ -110,10 +111,13 @@ TEST_F(TagStreamOnLoopback, AuthenticatesSubscribesAndFollowsMovesRemovalsAndARe
     EXPECT_EQ(macsOf(delegate->batches[1]), (std::vector<std::string>{"AC233F000001", "AC233F000003"}));
     EXPECT_EQ(serverLinesStartingWith("authenticated"), 1u);
 
-    // The service restarts: the connection comes back at once and the
-    // stream authenticates and subscribes again.
+    // The service restarts: the connection comes back after the first
+    // back-off delay and the stream authenticates and subscribes again.
     server->send("restart");
     ASSERT_TRUE(eventually([&] { return delegate->batches.size() == 3; }));
+    // The server's lines come through a pipe of their own: they may trail
+    // the stream by a moment.
+    EXPECT_TRUE(server->waitForLines("authenticated venue-1", 2));
     EXPECT_EQ(serverLinesStartingWith("authenticated venue-1"), 2u);
     EXPECT_TRUE(manager->isAuthenticated());
 }
@@ -137,6 +141,26 @@ TEST_F(TagStreamOnLoopback, AStoppedStreamStartedAgainAuthenticatesAndDeliversAg
     ASSERT_TRUE(eventually([&] { return delegate->batches.size() == 2; }));
     EXPECT_EQ(serverLinesStartingWith("authenticated venue-1"), 2u);
     EXPECT_EQ(macsOf(delegate->batches[1]), std::vector<std::string>{"AC233F000003"});
+}
+
+// The service leaves the namespace and keeps the connection: the stream
+// joins again, authenticates, subscribes and hears the later moves.
+TEST_F(TagStreamOnLoopback, ANamespaceDisconnectJoinsAgainAndResubscribes) {
+    manager->setTagSubscriptions(
+        OVTagManager::Subscriptions{OVDTagLabelSubscription::subscriptionWithIdentifier("label-wheelchairs")});
+    ASSERT_TRUE(eventually([&] { return delegate->batches.size() == 1; }));
+
+    server->send("kick");
+    ASSERT_TRUE(eventually([&] { return delegate->batches.size() == 2; }));
+    EXPECT_TRUE(server->waitForLines("authenticated venue-1", 2));
+    EXPECT_EQ(serverLinesStartingWith("kicked"), 1u);
+    EXPECT_EQ(serverLinesStartingWith("connection "), 1u) << "on the same Engine.IO connection";
+    EXPECT_TRUE(manager->isAuthenticated());
+    EXPECT_EQ(manager->socket()->currentNamespace(), "/locations");
+
+    server->send("move AC233F000001 10 20");
+    ASSERT_TRUE(eventually([&] { return delegate->updates.size() == 1; }));
+    EXPECT_EQ(delegate->updates[0]->point(), (graphics::Point{10, 20}));
 }
 
 } // namespace

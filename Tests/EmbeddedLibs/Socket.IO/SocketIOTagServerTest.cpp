@@ -125,7 +125,12 @@ TEST_F(SocketIOTagServerTest, ReconnectsAfterTheServerRestartsAndResumesTheStrea
     server->send("restart");
     advanceThroughBackOff(1);
     ASSERT_TRUE(waitUntil([&] { return recorder->count("assets") == 2; }));
-    EXPECT_EQ(recorder->count("disconnect"), 1u);
+    // The server leaves "/locations" ("41/locations,") before it closes: one
+    // loss.
+    std::vector<std::optional<JSON>> disconnects;
+    for (const auto& event : recorder->events)
+        if (event.name == "disconnect") disconnects.push_back(event.data);
+    EXPECT_EQ(disconnects, (std::vector<std::optional<JSON>>{JSON::array({"/locations"}), std::nullopt}));
     EXPECT_NE(connection->sid(), firstSid);
     EXPECT_TRUE(connection->connected());
     EXPECT_EQ(connection->currentNamespace(), "/locations");
