@@ -145,7 +145,9 @@ void OVTagManager::authenticate() {
     if (socket_->currentNamespace().find("locations") == std::string::npos) socket_->joinNameSpace(kNamespace);
     if (socket_->currentNamespace().find("location") == std::string::npos) return;
     if (authenticated_) return subscribeToSubscriptions();
-    const std::string url = streamURL();
+    // The address the token would travel to, not streamURL(), which may have
+    // changed since the connection was made.
+    const std::string& url = socket_->url();
     if (!mayAuthenticateOver(url)) {
         OVLogError("OVTagManager will not send its token over a connection without TLS: %@", url);
         return;

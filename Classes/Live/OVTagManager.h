@@ -18,12 +18,12 @@
 // tags its subscriptions choose and turns the service's "assets",
 // "asset_update" and "asset_delete" events into tags for its delegate.
 //
-// The token is sent only over TLS, or in clear to a loopback host; over
-// any other connection the manager logs an error and stays
-// unauthenticated. A stopped manager that is started again authenticates
-// afresh. When the server drops only the namespace "/locations", the
-// manager joins it again, authenticates and subscribes anew. Main thread
-// only.
+// The token is sent only over TLS, or in clear to a loopback host, judged
+// on the address of the connection it goes on; over any other connection
+// the manager logs an error and stays unauthenticated. A stopped manager
+// that is started again authenticates afresh. When the server drops only
+// the namespace "/locations", the manager joins it again, authenticates and
+// subscribes anew. Main thread only.
 class OVTagManager : public foundation::Object {
 public:
     using Subscriptions = std::vector<OVDTagSubscriptionPtr>;

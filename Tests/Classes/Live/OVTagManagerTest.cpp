@@ -173,6 +173,33 @@ TEST_F(TagStreamLogic, TheTokenTravelsOnlyOverTLSOrToLoopback) {
     }
 }
 
+// The token goes by the address of the connection it travels on: a stream
+// address changed after the connection was made does not change where the
+// token would go.
+TEST_F(TagStreamLogic, TheTokenIsJudgedOnTheAddressOfItsConnection) {
+    configureWithToken("app-token");
+    const struct {
+        const char* connectedTo;
+        const char* streamURLNow;
+        bool sent;
+    } cases[] = {
+        {"http://tags.orvane.example", "wss://tags.orvane.example", false},
+        {"https://tags.orvane.example", "http://tags.orvane.example", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connectedTo);
+        const auto before = written->itemsOf("authenticate").size();
+        const auto manager = OVTagManager::tagManagerForLocationID("venue-1", {});
+        manager->setStreamURL(c.connectedTo);
+        manager->setTagSubscriptions(std::nullopt);
+        written->observe(*manager->socket());
+        manager->setStreamURL(c.streamURLNow);
+        manager->socket()->parseSocketMessage("40/locations");
+        raise(*manager, "connect", JSON::array({"/locations"}));
+        EXPECT_EQ(written->itemsOf("authenticate").size() - before, c.sent ? 1u : 0u);
+    }
+}
+
 TEST_F(TagStreamLogic, TheDefaultAddressIsTheTagServiceOfTheConfiguredDomain) {
     configureWithToken("app-token");
     const auto manager = OVTagManager::tagManagerForLocationID("venue-1", {});
