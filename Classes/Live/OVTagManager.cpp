@@ -77,6 +77,7 @@ void OVTagManager::startUpdatingTags() {
     // new start is a fresh stream.
     authenticated_ = false;
     registerHandlers();
+    socket_->setDelegate(weakSelf<OVTagManager>());
     socket_->setShouldReconnect(true);
     socket_->setReconnectAttempts(0);
     socket_->connect();
@@ -92,6 +93,7 @@ void OVTagManager::stopUpdatingTags() {
 void OVTagManager::configureSocket() {
     if (!socket_) {
         socket_ = SocketIOConnection::socketWithURL(streamURL());
+        socket_->setDelegate(weakSelf<OVTagManager>());
         if (tagSubscriptions_) socket_->connect();
     }
     registerHandlers();
@@ -196,6 +198,16 @@ std::vector<foundation::JSON> OVTagManager::authenticationItems() const {
     }
     item["locationID"] = locationID_;
     return {item};
+}
+
+// An error after which the connection no longer tries to connect (it gave
+// up, or its address is unusable) ends the stream: the host must know.
+bool OVTagManager::socketConnectionEventFired(SocketIOConnection& connection, const std::string& event,
+                                              const std::optional<foundation::JSON>&, const SocketIOEventError& error) {
+    if (event != SocketIOErrorEvent || !error.error || connection.connecting()) return true;
+    OVLogError("OVTagManager: the tag stream ended: %@", error.error->localizedDescription());
+    if (const auto delegate = delegate_.lock()) delegate->tagManagerDidFailWithError(*this, error.error);
+    return true;
 }
 
 foundation::JSON OVTagManager::itemFor(const OVDTagSubscription& subscription) const {

@@ -21,10 +21,13 @@
 // The token is sent only over TLS, or in clear to a loopback host, judged
 // on the address of the connection it goes on; over any other connection
 // the manager logs an error and stays unauthenticated. A stopped manager
-// that is started again authenticates afresh. When the server drops only
-// the namespace "/locations", the manager joins it again, authenticates and
-// subscribes anew. Main thread only.
-class OVTagManager : public foundation::Object {
+// that is started again authenticates afresh.
+//
+// Losses are the connection's to mend (it reconnects after a back-off);
+// when the server drops only the namespace "/locations", the manager joins
+// it again, authenticates and subscribes anew. When the connection gives
+// up, the delegate hears tagManagerDidFailWithError. Main thread only.
+class OVTagManager : public foundation::Object, public SocketIOConnectionDelegate {
 public:
     using Subscriptions = std::vector<OVDTagSubscriptionPtr>;
 
@@ -70,6 +73,12 @@ public:
     // Whether the token may travel to `url`: https and wss everywhere,
     // http and ws only to a loopback host.
     static bool mayAuthenticateOver(const std::string& url);
+
+    // SocketIOConnectionDelegate: hears the errors of the connection, which
+    // its handlers get without the error.
+    bool socketConnectionEventFired(SocketIOConnection& connection, const std::string& event,
+                                    const std::optional<foundation::JSON>& data,
+                                    const SocketIOEventError& error) override;
 
 private:
     OVTagManager(std::string locationID, std::weak_ptr<OVTagManagerDelegate> delegate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Live/OVTag.h"
+#include "Platform/Foundation/Error.h"
 
 #include <vector>
 
@@ -18,4 +19,8 @@ public:
     virtual void tagManagerDidUpdateTag(OVTagManager& /*manager*/, const OVTagPtr& /*tag*/) {}
     // A tag left the stream ("asset_delete").
     virtual void tagManagerDidRemoveTag(OVTagManager& /*manager*/, const OVTagPtr& /*tag*/) {}
+    // The stream gave up reconnecting (SocketIOErrorMaximumReconnectAttempts)
+    // or could not start: no more tags come, and those shown are stale
+    // until startUpdatingTags succeeds.
+    virtual void tagManagerDidFailWithError(OVTagManager& /*manager*/, const foundation::ErrorPtr& /*error*/) {}
 };

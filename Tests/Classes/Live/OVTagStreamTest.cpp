@@ -1,13 +1,14 @@
 // The tag stream against the sample tag service (Socket.IO from npm) on
 // loopback: the whole exchange from connecting to moves and removals, a
-// server restart, a stop followed by a start, and the server leaving the
-// namespace.
+// server restart, a stop followed by a start, the server leaving the
+// namespace, and a service that stays gone.
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Live/OVDMapTagSubscription.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
 #include "Classes/Live/OVTagManager.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/TagServerProcess.h"
@@ -29,9 +30,13 @@ public:
     void tagManagerDidLoadTags(OVTagManager&, const std::vector<OVTagPtr>& tags) override { batches.push_back(tags); }
     void tagManagerDidUpdateTag(OVTagManager&, const OVTagPtr& tag) override { updates.push_back(tag); }
     void tagManagerDidRemoveTag(OVTagManager&, const OVTagPtr& tag) override { removals.push_back(tag); }
+    void tagManagerDidFailWithError(OVTagManager&, const foundation::ErrorPtr& error) override {
+        failures.push_back(error);
+    }
 
     std::vector<std::vector<OVTagPtr>> batches;
     std::vector<OVTagPtr> updates, removals;
+    std::vector<foundation::ErrorPtr> failures;
 };
 
 std::vector<std::string> macsOf(const std::vector<OVTagPtr>& tags) {
@@ -75,6 +80,8 @@ protected:
     }
 
     OVEditorRequestManager::Scope clientScope;
+    // Before the manager, whose connection leaves its timers on it.
+    std::optional<foundation::ManualClock::Scope> clock;
     std::optional<TagServerProcess> server;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     OVTagManagerPtr manager;
@@ -161,6 +168,27 @@ TEST_F(TagStreamOnLoopback, ANamespaceDisconnectJoinsAgainAndResubscribes) {
     server->send("move AC233F000001 10 20");
     ASSERT_TRUE(eventually([&] { return delegate->updates.size() == 1; }));
     EXPECT_EQ(delegate->updates[0]->point(), (graphics::Point{10, 20}));
+}
+
+// A service that stays gone past the back-off: the connection gives up and
+// the delegate hears it, so that the host does not go on showing stale tags.
+TEST_F(TagStreamOnLoopback, TellsItsDelegateWhenTheServiceStaysGone) {
+    clock.emplace();
+    manager->setTagSubscriptions(
+        OVTagManager::Subscriptions{OVDTagLabelSubscription::subscriptionWithIdentifier("label-wheelchairs")});
+    ASSERT_TRUE(eventually([&] { return delegate->batches.size() == 1; }));
+
+    server->stop();
+    for (long attempts = 1; attempts <= 2; ++attempts) {
+        ASSERT_TRUE(eventually([&] { return manager->socket()->reconnectAttempts() == attempts; }));
+        EXPECT_TRUE(delegate->failures.empty());
+        clock->clock().advance(SocketIOConnection::reconnectDelay(attempts));
+    }
+    ASSERT_TRUE(eventually([&] { return delegate->failures.size() == 1; }));
+    ASSERT_NE(delegate->failures[0], nullptr);
+    EXPECT_EQ(delegate->failures[0]->domain(), SocketIOErrorDomain);
+    EXPECT_EQ(delegate->failures[0]->code(), SocketIOErrorMaximumReconnectAttempts);
+    EXPECT_FALSE(manager->isAuthenticated());
 }
 
 } // namespace
