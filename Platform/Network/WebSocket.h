@@ -59,6 +59,16 @@ struct WebSocketConfiguration {
     std::string additionalTrustedCertificatesPEM;
 };
 
+// The most that one WebSocket's reader queues for the main queue: it reads
+// another message only once the main queue has run everything it queued,
+// whenever that reached WebSocketMaximumWaitingBytes or
+// WebSocketMaximumWaitingMessages. So at most that many messages, and that
+// many bytes plus one message (maximumMessageSize), wait for the main queue
+// per connection, and the peer waits on TCP flow control meanwhile. A pong
+// that arrives while the bound is reached is dropped.
+inline constexpr std::size_t WebSocketMaximumWaitingBytes = 1024 * 1024;
+inline constexpr std::size_t WebSocketMaximumWaitingMessages = 64;
+
 // An RFC 6455 client on a thread of its own: text and binary messages,
 // pings and pongs, the close handshake, TLS (wss) with the peer's
 // certificate chain and host name always verified, and HTTP proxies

@@ -183,9 +183,19 @@ void WebSocketConnection::readNext() {
         if (!closeRequested_ && !reported_) {
             if (text) deliverText(std::move(bytes));
             else deliverData(foundation::Data::fromString(bytes));
+            if (!mayReadAnother(resumption())) return;
         }
         readNext();
     });
+}
+
+std::function<void()> WebSocketConnection::resumption() {
+    return [weak = weak_from_this()] {
+        if (auto connection = weak.lock())
+            asio::post(connection->io_, [raw = connection.get()] {
+                if (!raw->reported_) raw->readNext();
+            });
+    };
 }
 
 void WebSocketConnection::readFailed(error_code error) {

@@ -75,7 +75,11 @@ private:
     void resolve();
     void tunnel();
     void secureAndUpgrade();
+    // Reads one message, and the next unless the backlog waiting for the
+    // main queue is full.
     void readNext();
+    // Reads on from the main thread once that backlog has drained.
+    std::function<void()> resumption();
     void readFailed(error_code error);
     void post(Outgoing message);
     void writeNext();
