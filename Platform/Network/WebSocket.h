@@ -59,13 +59,13 @@ struct WebSocketConfiguration {
     std::string additionalTrustedCertificatesPEM;
 };
 
-// The most that one WebSocket's reader queues for the main queue: it reads
-// another message only once the main queue has run everything it queued,
-// whenever that reached WebSocketMaximumWaitingBytes or
-// WebSocketMaximumWaitingMessages. So at most that many messages, and that
-// many bytes plus one message (maximumMessageSize), wait for the main queue
-// per connection, and the peer waits on TCP flow control meanwhile. A pong
-// that arrives while the bound is reached is dropped.
+// What one WebSocket's reader may queue for the main queue. Once the
+// messages (and pongs) that it queued and the delegate has not heard yet
+// reach WebSocketMaximumWaitingBytes or WebSocketMaximumWaitingMessages, it
+// reads nothing more until the main queue has run them all, and the peer
+// waits on TCP flow control meanwhile. So at most that many messages wait
+// per connection, holding at most that many bytes plus one message
+// (maximumMessageSize). A pong that arrives at the bound is dropped.
 inline constexpr std::size_t WebSocketMaximumWaitingBytes = 1024 * 1024;
 inline constexpr std::size_t WebSocketMaximumWaitingMessages = 64;
 
