@@ -3,8 +3,10 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Mutex.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -17,8 +19,18 @@ struct RunLoop::State {
     mutable Mutex mutex;
     std::condition_variable posted;
     std::deque<std::function<void()>> tasks GUARDED_BY(mutex);
+    // What other threads post while a turn runs; it joins `tasks` when the
+    // outermost turn ends or a nested one begins (a nested loop waits for
+    // other threads' work).
+    std::deque<std::function<void()>> nextTurn GUARDED_BY(mutex);
+    int turnDepth GUARDED_BY(mutex) = 0;
     std::vector<std::function<void()>> turnObservers GUARDED_BY(mutex);
     bool inTurnObservers GUARDED_BY(mutex) = false;
+
+    void takeInNextTurn() REQUIRES(mutex) {
+        std::ranges::move(nextTurn, std::back_inserter(tasks));
+        nextTurn.clear();
+    }
 };
 
 RunLoop::RunLoop() : state_(std::make_unique<State>()) {}
@@ -32,15 +44,33 @@ RunLoop& RunLoop::main() {
 bool RunLoop::isMainThread() { return gettid() == getpid(); }
 
 void RunLoop::post(std::function<void()> task) {
+    const bool fromMain = isMainThread();
     {
         MutexLock lock(state_->mutex);
-        state_->tasks.push_back(std::move(task));
+        if (state_->turnDepth > 0 && !fromMain) state_->nextTurn.push_back(std::move(task));
+        else state_->tasks.push_back(std::move(task));
     }
     state_->posted.notify_all();
 }
 
+void RunLoop::beginTurn() {
+    MutexLock lock(state_->mutex);
+    ++state_->turnDepth;
+    state_->takeInNextTurn();
+}
+
+void RunLoop::endTurn() {
+    MutexLock lock(state_->mutex);
+    if (--state_->turnDepth == 0) state_->takeInNextTurn();
+}
+
 std::size_t RunLoop::runPendingTasks() {
     foundation::assertMainThread();
+    beginTurn();
+    struct End {
+        RunLoop& loop;
+        ~End() { loop.endTurn(); }
+    } end{*this};
     std::size_t count = 0;
     for (;;) {
         std::function<void()> task;
@@ -117,7 +147,7 @@ void RunLoop::runFor(double seconds) {
 
 std::size_t RunLoop::pendingTaskCount() const {
     MutexLock lock(state_->mutex);
-    return state_->tasks.size();
+    return state_->tasks.size() + state_->nextTurn.size();
 }
 
 } // namespace foundation

@@ -14,12 +14,17 @@ public:
     static RunLoop& main();
     static bool isMainThread();
 
-    // Queues a task; any thread may post. Tasks run in posting order.
+    // Queues a task; any thread may post. The tasks of one thread run in
+    // its posting order.
     void post(std::function<void()> task);
 
-    // Runs every task that is queued now or queued while they run; returns
-    // the number of tasks run. Main thread only.
-    // Ends with the turn observers (see addTurnObserver).
+    // Runs one turn of the loop: every task queued when it begins and every
+    // task that the main thread queues while they run; returns the number
+    // of tasks run. Tasks that other threads queue meanwhile wait for the
+    // next turn, so that work streaming in from another thread (a
+    // WebSocket's messages) cannot hold one turn for ever, and the turn
+    // observers (layout and drawing) run between its pieces. Main thread
+    // only. Ends with the turn observers (see addTurnObserver).
     std::size_t runPendingTasks();
     // Adds work that ends each turn of the loop: whenever runPendingTasks
     // has emptied the queue, the observers run in the order added (the
@@ -36,13 +41,15 @@ public:
     // Pumps the loop for `seconds` of real time (hosts, the demo). Main
     // thread only.
     void runFor(double seconds);
-    // Number of tasks waiting.
+    // Number of tasks waiting, for this turn or the next.
     std::size_t pendingTaskCount() const;
 
 private:
     RunLoop();
     // False when there are none to run (or they are running already).
     bool runTurnObservers();
+    void beginTurn();
+    void endTurn();
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -59,6 +59,16 @@ struct WebSocketConfiguration {
     std::string additionalTrustedCertificatesPEM;
 };
 
+// What one WebSocket's reader may queue for the main queue. Once the
+// messages (and pongs) that it queued and the delegate has not heard yet
+// reach WebSocketMaximumWaitingBytes or WebSocketMaximumWaitingMessages, it
+// reads nothing more until the main queue has run them all, and the peer
+// waits on TCP flow control meanwhile. So at most that many messages wait
+// per connection, holding at most that many bytes plus one message
+// (maximumMessageSize). A pong that arrives at the bound is dropped.
+inline constexpr std::size_t WebSocketMaximumWaitingBytes = 1024 * 1024;
+inline constexpr std::size_t WebSocketMaximumWaitingMessages = 64;
+
 // An RFC 6455 client on a thread of its own: text and binary messages,
 // pings and pongs, the close handshake, TLS (wss) with the peer's
 // certificate chain and host name always verified, and HTTP proxies

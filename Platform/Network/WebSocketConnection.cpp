@@ -105,12 +105,20 @@ void WebSocketConnection::resolve() {
     }
     std::string host = proxy_ ? proxy_->host : url_.host();
     std::string port = proxy_ ? proxy_->port : std::to_string(url_.effectivePort());
-    resolver_.async_resolve(host, port, [this](error_code error, tcp::resolver::results_type results) {
-        if (error) return fail(URLErrorCannotFindHost);
-        asio::async_connect(socket(), results, [this](error_code error, const tcp::endpoint&) {
-            if (error) return fail(URLErrorCannotConnectToHost);
-            if (proxy_) tunnel();
-            else secureAndUpgrade();
+    connectSocket(host, port, [this](long failure) {
+        if (failure) return fail(failure);
+        if (proxy_) tunnel();
+        else secureAndUpgrade();
+    });
+}
+
+void WebSocketConnection::connectSocket(const std::string& host, const std::string& port,
+                                        std::function<void(long)> done) {
+    resolver_.async_resolve(host, port, [this, done](error_code error, tcp::resolver::results_type results) {
+        if (error) return done(URLErrorCannotFindHost);
+        asio::async_connect(socket(), results, [done](error_code error, const tcp::endpoint&) {
+            if (error) return done(URLErrorCannotConnectToHost);
+            done(0);
         });
     });
 }
@@ -183,9 +191,19 @@ void WebSocketConnection::readNext() {
         if (!closeRequested_ && !reported_) {
             if (text) deliverText(std::move(bytes));
             else deliverData(foundation::Data::fromString(bytes));
+            if (!mayReadAnother(resumption())) return;
         }
         readNext();
     });
+}
+
+std::function<void()> WebSocketConnection::resumption() {
+    return [weak = weak_from_this()] {
+        if (auto connection = weak.lock())
+            asio::post(connection->io_, [raw = connection.get()] {
+                if (!raw->reported_) raw->readNext();
+            });
+    };
 }
 
 void WebSocketConnection::readFailed(error_code error) {

@@ -51,6 +51,10 @@ protected:
         std::string bytes;
     };
 
+    // Resolves `host` and connects socket() to it (the proxy, when there is
+    // one); `done` gets 0 or the URL error code of the failure. The fuzz
+    // targets hand the connection one end of a socket pair here instead.
+    virtual void connectSocket(const std::string& host, const std::string& port, std::function<void(long)> done);
     // The stream's own steps, for a plain or a TLS connection.
     virtual tcp::socket& socket() = 0;
     virtual void secure(std::function<void(error_code)> done) = 0;
@@ -75,7 +79,11 @@ private:
     void resolve();
     void tunnel();
     void secureAndUpgrade();
+    // Reads one message, and the next unless the backlog waiting for the
+    // main queue is full.
     void readNext();
+    // Reads on from the main thread once that backlog has drained.
+    std::function<void()> resumption();
     void readFailed(error_code error);
     void post(Outgoing message);
     void writeNext();

@@ -4,7 +4,10 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Network/WebSocket.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,8 @@ public:
     // A TLS engine for a wss or https URL, a plain one otherwise.
     static std::shared_ptr<Engine> create(std::weak_ptr<WebSocket> owner, URL url, std::vector<std::string> protocols,
                                           WebSocketConfiguration configuration);
-    explicit Engine(std::weak_ptr<WebSocket> owner) : owner_(std::move(owner)) {}
-    virtual ~Engine() = default;
+    explicit Engine(std::weak_ptr<WebSocket> owner);
+    virtual ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -40,14 +43,25 @@ protected:
     void deliverConnected();
     void deliverText(std::string text);
     void deliverData(foundation::Data data);
+    // Dropped while the backlog is full.
     void deliverPong(foundation::Data payload);
     void deliverDisconnected(foundation::ErrorPtr error);
+    // Engine thread, after a message was delivered: whether the reader may
+    // read another now. When it may not (the backlog is full, see
+    // WebSocketMaximumWaitingBytes), `resume` runs on the main thread once
+    // the main queue has run all that this engine queued.
+    bool mayReadAnother(std::function<void()> resume);
 
 private:
+    // The messages and pongs on their way to the main queue, shared with
+    // the blocks that carry them.
+    struct Backlog;
+
     template <class Call>
-    void deliver(Call call);
+    void deliver(Call call, std::optional<std::size_t> counted = std::nullopt);
 
     std::weak_ptr<WebSocket> owner_;
+    std::shared_ptr<Backlog> backlog_;
 };
 
 } // namespace net

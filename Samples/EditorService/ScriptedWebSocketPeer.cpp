@@ -178,7 +178,10 @@ ScriptedWebSocketPeer::Connection::receive(std::chrono::milliseconds timeout) {
             sendFrame(Pong, frame.payload);
             continue;
         }
-        if (frame.opcode == Pong) continue;
+        if (frame.opcode == Pong) {
+            peer_.record(frame);
+            continue;
+        }
         peer_.record(frame);
         return frame;
     }
@@ -257,6 +260,11 @@ std::vector<std::string> ScriptedWebSocketPeer::receivedPings() const {
     return receivedPings_;
 }
 
+std::vector<std::string> ScriptedWebSocketPeer::receivedPongs() const {
+    foundation::MutexLock lock(mutex_);
+    return receivedPongs_;
+}
+
 bool ScriptedWebSocketPeer::waitForTexts(const std::function<bool(const std::vector<std::string>&)>& predicate,
                                          std::chrono::milliseconds timeout) {
     foundation::MutexLock lock(mutex_);
@@ -272,6 +280,7 @@ void ScriptedWebSocketPeer::record(const Frame& frame) {
     foundation::MutexLock lock(mutex_);
     switch (frame.opcode) {
     case Ping: receivedPings_.push_back(frame.payload); break;
+    case Pong: receivedPongs_.push_back(frame.payload); break;
     case Text: receivedTexts_.push_back(frame.payload); break;
     case Binary: receivedBinaries_.push_back(frame.payload); break;
     default: return;

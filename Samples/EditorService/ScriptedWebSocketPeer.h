@@ -63,7 +63,7 @@ public:
         bool sendRaw(std::string_view bytes);
 
         // The next data or close frame of the client (pings are answered
-        // with pongs and recorded); nullopt when the client hung up, the
+        // with pongs, and both recorded); nullopt when the client hung up, the
         // peer is stopping, a frame is malformed or `timeout` of real time
         // passes.
         std::optional<Frame> receive(std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -117,6 +117,8 @@ public:
     std::vector<std::string> receivedBinaries() const;
     // Pings the clients sent (their payloads).
     std::vector<std::string> receivedPings() const;
+    // Pongs the clients sent (their payloads).
+    std::vector<std::string> receivedPongs() const;
     // Blocks until `predicate` holds for the received texts or `timeout` of
     // real time passes; answers the last reading.
     bool waitForTexts(const std::function<bool(const std::vector<std::string>&)>& predicate,
@@ -125,7 +127,7 @@ public:
 
 private:
     void serve(int fd);
-    // Keeps the payload of a client's ping, text or binary frame.
+    // Keeps the payload of a client's ping, pong, text or binary frame.
     void record(const Frame& frame) EXCLUDES(mutex_);
 
     struct ContextFree {
@@ -142,6 +144,7 @@ private:
     std::vector<std::string> receivedTexts_ GUARDED_BY(mutex_);
     std::vector<std::string> receivedBinaries_ GUARDED_BY(mutex_);
     std::vector<std::string> receivedPings_ GUARDED_BY(mutex_);
+    std::vector<std::string> receivedPongs_ GUARDED_BY(mutex_);
 
     // Last: connections are served only once everything above exists.
     LoopbackListener listener_{[this](int fd) { serve(fd); }};

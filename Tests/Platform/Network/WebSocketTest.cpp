@@ -5,10 +5,12 @@
 #include "Platform/Network/WebSocket.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
 #include "Samples/EditorService/ScriptedWebSocketPeer.h"
 #include "Samples/EditorService/TLSIdentity.h"
+#include "Tests/Support/HoldUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +313,122 @@ TEST_F(WebSocketTest, ASecurePeerMustShowATrustedCertificateForItsName) {
         ASSERT_TRUE(waitForEnd());
         EXPECT_EQ(recorder->error, nullptr);
     }
+}
+
+// The reader stops at the bound on what waits for the main queue: the
+// peer's ping behind a full backlog is read (and answered) only once the
+// main queue has run the backlog, after a text the client writes later.
+TEST_F(WebSocketTest, TheReaderWaitsWhileTheMainQueueHoldsItsBacklog) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t backlog; // messages that fill it
+    };
+    const Case cases[] = {
+        {"a message over the byte bound", 2 * net::WebSocketMaximumWaitingBytes, 1},
+        {"messages up to the byte bound", net::WebSocketMaximumWaitingBytes / 4, 4},
+        {"small messages up to the message bound", 1024, net::WebSocketMaximumWaitingMessages},
+    };
+    auto& loop = foundation::RunLoop::main();
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        ScriptedWebSocketPeer flooding;
+        std::atomic<bool> pingSent = false;
+        std::atomic<int> pongsBeforeMarker = -1;
+        flooding.setScript([&](Connection& connection) {
+            if (!connection.receive()) return;
+            const std::string message(example.size, 'm');
+            for (std::size_t index = 0; index < example.backlog; ++index) connection.sendBinary(message);
+            pingSent = connection.sendFrame(ScriptedWebSocketPeer::Ping, "probe");
+            while (auto frame = connection.receive())
+                if (frame->payload == "marker") break;
+            pongsBeforeMarker = static_cast<int>(flooding.receivedPongs().size());
+            connection.echoUntilClosed();
+        });
+        recorder = std::make_shared<Recorder>();
+        auto socket = open(flooding.url());
+        ASSERT_TRUE(waitUntil([&] { return recorder->connected; }));
+        socket->writeString("go");
+        ASSERT_TRUE(testsupport::holdUntil([&] { return pingSent && loop.pendingTaskCount() >= example.backlog; }));
+        socket->writeString("marker");
+        ASSERT_TRUE(testsupport::holdUntil([&] { return pongsBeforeMarker >= 0; }));
+        EXPECT_EQ(pongsBeforeMarker, 0) << "the reader read past its backlog";
+        EXPECT_EQ(loop.pendingTaskCount(), example.backlog) << "waiting: " << example.size << " bytes each";
+
+        ASSERT_TRUE(waitUntil([&] { return !flooding.receivedPongs().empty(); })) << "reading goes on once drained";
+        EXPECT_EQ(recorder->data_.size(), example.backlog);
+        socket->disconnect();
+        ASSERT_TRUE(waitForEnd());
+    }
+}
+
+// Unsolicited pongs are dropped while the backlog is full, so a peer that
+// sends nothing else cannot fill the main queue either.
+TEST_F(WebSocketTest, PongsBeyondTheBacklogAreDropped) {
+    const std::size_t flood = 3 * net::WebSocketMaximumWaitingMessages;
+    peer.setScript([&](Connection& connection) {
+        if (!connection.receive()) return;
+        for (std::size_t index = 0; index < flood; ++index) connection.sendFrame(ScriptedWebSocketPeer::Pong, "beat");
+        connection.sendFrame(ScriptedWebSocketPeer::Ping, "probe");
+        connection.echoUntilClosed();
+    });
+    auto socket = open(peer.url());
+    ASSERT_TRUE(waitUntil([&] { return recorder->connected; }));
+    socket->writeString("go");
+    ASSERT_TRUE(testsupport::holdUntil([&] { return !peer.receivedPongs().empty(); })) << "all pongs were read";
+    EXPECT_EQ(foundation::RunLoop::main().pendingTaskCount(), net::WebSocketMaximumWaitingMessages);
+    ASSERT_TRUE(waitUntil([&] { return recorder->pongs.size() == net::WebSocketMaximumWaitingMessages; }));
+}
+
+// A flood of large messages leaves the main loop its turns: each turn
+// delivers at most one, and a block queued with a message runs before the
+// next message even when that arrived while the block ran.
+TEST_F(WebSocketTest, AFloodOfLargeMessagesTakesOneTurnOfTheMainLoopEach) {
+    constexpr std::size_t count = 6;
+    peer.setScript([&](Connection& connection) {
+        if (!connection.receive()) return;
+        const std::string message(2 * net::WebSocketMaximumWaitingBytes, 'm');
+        for (std::size_t index = 0; index < count; ++index)
+            if (!connection.sendBinary(message)) return;
+        connection.echoUntilClosed();
+    });
+    class Queueing : public Recorder {
+    public:
+        void websocketDidReceiveData(WebSocket& socket, const foundation::Data& data) override {
+            Recorder::websocketDidReceiveData(socket, data);
+            order.push_back("message");
+            // Holds the turn until the reader has queued the next message.
+            foundation::DispatchQueue::main()->async([this] {
+                order.push_back("block");
+                auto& loop = foundation::RunLoop::main();
+                held = testsupport::holdUntil([&] { return loop.pendingTaskCount() > 0 || data_.size() == count; });
+            });
+        }
+        std::vector<std::string> order;
+        bool held = true;
+    };
+    auto queueing = std::make_shared<Queueing>();
+    recorder = queueing;
+    auto socket = open(peer.url());
+    ASSERT_TRUE(waitUntil([&] { return recorder->connected; }));
+    socket->writeString("go");
+
+    auto& loop = foundation::RunLoop::main();
+    const auto deadline = std::chrono::steady_clock::now() + kRealTimeLimit;
+    while (queueing->data_.size() < count && std::chrono::steady_clock::now() < deadline) {
+        if (!testsupport::holdUntil([&] { return loop.pendingTaskCount() > 0; }, std::chrono::milliseconds(100)))
+            continue;
+        const std::size_t before = queueing->data_.size();
+        loop.runPendingTasks();
+        ASSERT_LE(queueing->data_.size() - before, 1u) << "a turn ran two large messages";
+        ASSERT_TRUE(queueing->held);
+    }
+    ASSERT_EQ(queueing->data_.size(), count);
+    std::vector<std::string> expected;
+    for (std::size_t index = 0; index < count; ++index) expected.insert(expected.end(), {"message", "block"});
+    EXPECT_EQ(queueing->order, expected);
+    socket->disconnect();
+    ASSERT_TRUE(waitForEnd());
 }
 
 TEST_F(WebSocketTest, TheEnvironmentsProxyFollowsLibcurlsRules) {
