@@ -3,13 +3,16 @@
 #include "Classes/Analytics/Base/OVDAnalyticsLocationSharingEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Live/OVSharingPaths.h"
 #include "Classes/Live/OVSharingSession.h"
 #include "Classes/Live/OVSharingSessionDelegate.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/Foundation/UUID.h"
+#include "Platform/Network/URLError.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "controls/Categories/ImageTinting.h"
 
@@ -17,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 using foundation::ErrorPtr;
 using foundation::JSON;
@@ -26,6 +31,12 @@ namespace {
 constexpr double kLocationMoveDuration = 0.5;
 constexpr double kLocationMaximumAge = 1800;
 constexpr double kPictureSize = 500;
+// A friends list comes every few seconds, by poll and with each post: its
+// reply is cut off past 1 MiB (room for about 2000 full user records) and
+// a list of more friends than that is refused, so that a hostile or broken
+// service cannot make the kit hold hundreds of megabytes.
+constexpr std::int64_t kFriendsListMaximumBytes = 1 << 20;
+constexpr std::size_t kMaximumFriends = 2000;
 
 std::optional<std::string> nonEmptyString(const JSON& json, const char* key) {
     const auto it = json.find(key);
@@ -50,13 +61,23 @@ const JSON& replyObject(const OVResponseObject& object) {
     return json && json->is_object() ? *json : empty;
 }
 
-std::vector<OVFriendPtr> friendsFromResults(const JSON& reply) {
+// The friends of a list reply, or the error of a list longer than the kit
+// takes: never a part of the list as if it were all of it.
+std::pair<std::vector<OVFriendPtr>, ErrorPtr> friendsFromResults(const JSON& reply,
+                                                                 const net::URLResponsePtr& response) {
     std::vector<OVFriendPtr> friends;
     const auto results = reply.find("results");
-    if (results == reply.end() || !results->is_array()) return friends;
+    if (results == reply.end() || !results->is_array()) return {friends, nullptr};
+    if (results->size() > kMaximumFriends) {
+        OVLogError("A friends list of %lu entries is longer than the %lu the kit takes",
+                   static_cast<unsigned long>(results->size()), static_cast<unsigned long>(kMaximumFriends));
+        return {{},
+                net::makeURLError(net::URLErrorDataLengthExceedsMaximum,
+                                  response ? response->url().absoluteString() : std::string())};
+    }
     for (const auto& item : *results)
         if (item.is_object()) friends.push_back(OVFriend::friendWithJSON(item));
-    return friends;
+    return {friends, nullptr};
 }
 
 OVFriend::FriendCompletion orNothing(OVFriend::FriendCompletion completion) {
@@ -203,11 +224,13 @@ OVSessionOperationPtr OVFriend::getAllFriendsWithSession(const OVSharingSession&
                                                          FriendsCompletion completion) {
     return OVSharingSend(
         "getAllFriendsWithSession", "GET", OVSharingUserPath(userPathOf(session.key()), {"friends"}), nullptr,
-        [completion](const OVResponseObject& object, const net::URLResponsePtr&, const ErrorPtr& error) {
+        [completion](const OVResponseObject& object, const net::URLResponsePtr& response, const ErrorPtr& error) {
             if (!completion) return;
             if (error) return completion({}, error);
-            completion(friendsFromResults(replyObject(object)), nullptr);
-        });
+            const auto [friends, tooMany] = friendsFromResults(replyObject(object), response);
+            completion(friends, tooMany);
+        },
+        kFriendsListMaximumBytes);
 }
 
 OVSessionOperationPtr OVFriend::removeFriendWithKey(const OVEditorKeyPtr& key, const OVSharingSession& session,
@@ -249,19 +272,30 @@ OVSessionOperationPtr OVFriend::updateLocation(const OVEditorKeyPtr& mapKey, gra
 OVSessionOperationPtr OVFriend::updateLocationAndFriends(const OVLocationPtr& location,
                                                          const std::shared_ptr<OVSharingSession>& session,
                                                          ErrorCompletion completion) const {
-    if (!session) return nullptr;
+    if (!session) {
+        OVLogError("updateLocationAndFriends called without a session");
+        if (completion)
+            foundation::DispatchQueue::main()->async(
+                [completion] { completion(ErrorHelpers::_networkIncompleteDataFound()); });
+        return nullptr;
+    }
     const JSON body = location ? location->JSON() : OVLocation().JSON();
     std::weak_ptr<OVSharingSession> weakSession = session;
     return OVSharingSend(
         "updateLocationAndFriends", "PATCH", OVSharingUserPath(userPathOf(key_), {"friends"}), &body,
-        [weakSession, completion](const OVResponseObject& object, const net::URLResponsePtr&, const ErrorPtr& error) {
+        [weakSession, completion](const OVResponseObject& object, const net::URLResponsePtr& response,
+                                  const ErrorPtr& error) {
             if (error) {
                 if (completion) completion(error);
                 return;
             }
             const JSON& reply = replyObject(object);
             if (reply.contains("results")) {
-                const auto friends = friendsFromResults(reply);
+                const auto [friends, tooMany] = friendsFromResults(reply, response);
+                if (tooMany) {
+                    if (completion) completion(tooMany);
+                    return;
+                }
                 if (const auto strongSession = weakSession.lock()) {
                     strongSession->setHasFriends(!friends.empty());
                     if (const auto delegate = strongSession->delegate())
@@ -269,7 +303,8 @@ OVSessionOperationPtr OVFriend::updateLocationAndFriends(const OVLocationPtr& lo
                 }
             }
             if (completion) completion(nullptr);
-        });
+        },
+        kFriendsListMaximumBytes);
 }
 
 OVSessionOperationPtr OVFriend::disableSharingWithSession(const OVSharingSession&, FriendCompletion completion) const {
@@ -288,9 +323,13 @@ OVSessionOperationPtr OVFriend::uploadImage(const graphics::Image& image, const 
             if (completion) completion(std::nullopt, error);
         });
     if (!manager) return nullptr;
+    const auto request = manager->multipartPUT(*path, *png, foundation::UUID::create().uuidString());
+    if (request && !OVSharingMaySend("uploadImage", *request, [completion](const ErrorPtr& error) {
+            if (completion) completion(std::nullopt, error);
+        }))
+        return nullptr;
     return manager->sendRequest(
-        manager->multipartPUT(*path, *png, foundation::UUID::create().uuidString()),
-        [completion](const OVResponseObject& object, const net::URLResponsePtr&, const ErrorPtr& error) {
+        request, [completion](const OVResponseObject& object, const net::URLResponsePtr&, const ErrorPtr& error) {
             if (!completion) return;
             if (error) return completion(std::nullopt, error);
             completion(pictureURL(replyObject(object)), nullptr);

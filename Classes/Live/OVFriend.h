@@ -50,7 +50,9 @@ public:
 
     static OVSessionOperationPtr getFriendWithKey(const OVEditorKeyPtr& key, const OVSharingSession& session,
                                                   FriendCompletion completion);
-    // A reply without "results" gives an empty list.
+    // A reply without "results" gives an empty list. A reply body past
+    // 1 MiB, or a list of more than 2000 friends, completes with an empty
+    // list and NSURLErrorDomain -1103: never with a part of the list.
     static OVSessionOperationPtr getAllFriendsWithSession(const OVSharingSession& session,
                                                           FriendsCompletion completion);
     static OVSessionOperationPtr removeFriendWithKey(const OVEditorKeyPtr& key, const OVSharingSession& session,
@@ -63,7 +65,10 @@ public:
     OVSessionOperationPtr updateLocation(const OVEditorKeyPtr& mapKey, graphics::Point mapOffset,
                                          const OVSharingSession& session, FriendCompletion completion) const;
     // Posts the position; a reply with "results" is the friends list, which
-    // sets the session's hasFriends and goes to its delegate.
+    // sets the session's hasFriends and goes to its delegate (bounded as in
+    // getAllFriendsWithSession: past the bound the completion hears -1103
+    // and the session is not touched). Without a session nothing is sent and
+    // the completion hears 5001 on the main queue.
     OVSessionOperationPtr updateLocationAndFriends(const OVLocationPtr& location,
                                                    const std::shared_ptr<OVSharingSession>& session,
                                                    ErrorCompletion completion) const;

@@ -15,7 +15,6 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/MainThread.h"
-#include "Platform/Network/URLError.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,21 +33,6 @@ void track(const OVDAnalyticsEventPtr& event) {
 void completeLater(OVSharingSession::SessionCompletion completion, ErrorPtr error) {
     if (!completion) return;
     foundation::DispatchQueue::main()->async([completion, error] { completion(nullptr, error); });
-}
-
-bool isLoopbackHost(const std::string& host) {
-    return host == "127.0.0.1" || host == "::1" || host == "[::1]" || host == "localhost";
-}
-
-// Credentials go out only over TLS, or to this machine.
-bool carriesCredentialsSafely(const net::URL& url) {
-    return url.scheme() == "https" || (url.scheme() == "http" && isLoopbackHost(url.host()));
-}
-
-ErrorPtr insecureConnectionError() {
-    return foundation::Error::withDescription(net::URLErrorDomain, -1022,
-                                              "The resource could not be loaded because the App Transport Security "
-                                              "policy requires the use of a secure connection.");
 }
 
 // A configured application token: the configuration's, or one a token
@@ -135,10 +119,10 @@ void OVSharingSession::loginWithKey(const OVEditorKeyPtr& key, const std::option
     // another user's nor those of a session already open for this one.
     const auto client = OVEditorRequestManager::create(shared->baseURL().value_or(""));
     auto request = client->GET(*path, nullptr);
-    if (request && !carriesCredentialsSafely(request->url())) {
-        OVLogError("Refusing to send sharing credentials without TLS to %@", request->url().host());
-        return completeLater(std::move(completion), insecureConnectionError());
-    }
+    if (request && !OVSharingMaySend("loginWithKey", *request, [completion](const ErrorPtr& error) {
+            if (completion) completion(nullptr, error);
+        }))
+        return;
     if (request) {
         const auto credentials = key->identifier() + ":" + password.value_or("");
         request->setValue("Basic " + foundation::Data::fromString(credentials).base64EncodedString(), "Authorization");

@@ -36,11 +36,13 @@ using OVSharingSessionPtr = std::shared_ptr<OVSharingSession>;
 // credentials only on requests under its own user path
 // ("api/sharing/users/<id>"), only to the editor service's host, and only
 // over https (plain http to a loopback host excepted): the session installs
-// one Basic-auth middleware bound to exactly that, and removes it on
-// logout() and on a successful deleteAccount(). Login sends the credentials
-// it is given on its own request, never through the middlewares of other
-// users. Account creation needs the application token of the configuration;
-// there is no built-in one.
+// one Basic-auth middleware bound to exactly that (the scheme, host and port
+// of the service), and removes it on logout() and on a successful
+// deleteAccount(). No sharing call is sent at all where the credentials may
+// not go (OVSharingMaySend): it fails with NSURLErrorDomain -1022 instead.
+// Login sends the credentials it is given on its own request, never through
+// the middlewares of other users. Account creation needs the application
+// token of the configuration; there is no built-in one.
 //
 // Main thread only; timers run on the main queue and hold the session
 // weakly.
@@ -64,7 +66,9 @@ public:
 
     // Makes an account ({"password", "full_name", "first_name"}) and a session
     // for it. Without a configured application token nothing is sent and the
-    // completion hears 8007.
+    // completion hears 8007; as every sharing call, it goes only over https
+    // or http to a loopback host (otherwise NSURLErrorDomain -1022, and
+    // nothing is sent).
     static void createAccountWithPassword(const std::optional<std::string>& password, const std::string& name,
                                           const OVEditorKeyPtr& appKey, SessionCompletion completion);
     // Checks the credentials against the service (over https, or http to a

@@ -8,6 +8,7 @@
 #include "Classes/Core/REST/OVTokenAuthMiddleware.h"
 #include "Classes/Live/DictionaryOVDMerged.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Network/CredentialTransport.h"
 #include "Platform/Network/URL.h"
 
 #include <nlohmann/json.hpp>
@@ -16,8 +17,6 @@ namespace {
 
 constexpr const char* kStreamPath = "/streams/v1beta1/tracking/websocket";
 constexpr const char* kNamespace = "/locations";
-
-bool isLoopback(const std::string& host) { return host == "127.0.0.1" || host == "::1" || host == "localhost"; }
 
 // The first argument of an event, when there is one.
 const foundation::JSON* firstArgument(const std::optional<foundation::JSON>& data) {
@@ -51,10 +50,7 @@ std::string OVTagManager::streamURL() const {
 
 bool OVTagManager::mayAuthenticateOver(const std::string& url) {
     const auto parsed = net::URL::fromString(url);
-    if (!parsed) return false;
-    const std::string scheme = parsed->scheme();
-    if (scheme == "https" || scheme == "wss") return true;
-    return (scheme == "http" || scheme == "ws") && isLoopback(parsed->host());
+    return parsed && net::mayCarryCredentials(*parsed);
 }
 
 void OVTagManager::setTagSubscriptions(std::optional<Subscriptions> subscriptions) {

@@ -22,6 +22,9 @@ std::string localizedDescriptionForURLError(long code) {
     case URLErrorBadServerResponse: return "bad server response";
     case URLErrorCannotDecodeContentData: return "cannot decode raw data";
     case URLErrorCannotParseResponse: return "cannot parse response";
+    case URLErrorAppTransportSecurityRequiresSecureConnection:
+        return "The resource could not be loaded because the App Transport Security policy requires the use of a "
+               "secure connection.";
     case URLErrorDataLengthExceedsMaximum: return "resource exceeds maximum size";
     case URLErrorSecureConnectionFailed:
         return "An SSL error has occurred and a secure connection to the server cannot be made.";

@@ -25,6 +25,7 @@ enum URLErrorCode : long {
     URLErrorBadServerResponse = -1011,
     URLErrorCannotDecodeContentData = -1016,
     URLErrorCannotParseResponse = -1017,
+    URLErrorAppTransportSecurityRequiresSecureConnection = -1022,
     URLErrorDataLengthExceedsMaximum = -1103,
     URLErrorSecureConnectionFailed = -1200,
     URLErrorServerCertificateUntrusted = -1202,

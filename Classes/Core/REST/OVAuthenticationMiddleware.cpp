@@ -1,5 +1,7 @@
 #include "Classes/Core/REST/OVAuthenticationMiddleware.h"
 
+#include "Platform/Network/CredentialTransport.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -23,8 +25,6 @@ bool hostMatches(const std::string& requestHost, const std::string& host, bool e
     if (requestHost == host) return true;
     return !exact && requestHost.size() > host.size() + 1 && requestHost.ends_with("." + host);
 }
-
-bool isLoopback(const std::string& host) { return host == "127.0.0.1" || host == "::1" || host == "localhost"; }
 
 std::vector<std::string_view> segments(std::string_view path) {
     std::vector<std::string_view> result;
@@ -51,7 +51,7 @@ OVAuthenticationMiddleware::OVAuthenticationMiddleware(std::optional<std::string
                                                        std::optional<std::string> host, std::optional<std::string> path,
                                                        Binding binding)
     : authenticationHeader_(std::move(header)), secondaryHeaders_(std::move(secondaryHeaders)), host_(std::move(host)),
-      path_(std::move(path)), binding_(binding) {}
+      path_(std::move(path)), binding_(std::move(binding)) {}
 
 std::shared_ptr<OVAuthenticationMiddleware> OVAuthenticationMiddleware::authenticationMiddlewareWithHeader(
     std::optional<std::string> header, std::optional<std::string> host, std::optional<std::string> path) {
@@ -84,10 +84,8 @@ void OVAuthenticationMiddleware::setPreflight(Preflight preflight) {
 bool OVAuthenticationMiddleware::matches(const net::URL& url) const {
     const auto requestHost = normalizedHost(url.host());
     if (host_ && !hostMatches(requestHost, normalizedHost(*host_), binding_.exactHost)) return false;
-    if (binding_.requiresSecureScheme) {
-        const auto scheme = url.scheme();
-        if (scheme != "https" && !(scheme == "http" && isLoopback(requestHost))) return false;
-    }
+    if (binding_.requiresSecureScheme && !net::mayCarryCredentials(url)) return false;
+    if (binding_.origin && url.origin() != *binding_.origin) return false;
     return !path_ || pathMatches(url.path(), *path_);
 }
 

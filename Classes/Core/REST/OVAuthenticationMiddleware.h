@@ -54,7 +54,10 @@ protected:
     // How strictly a request must match before it gets the credentials.
     struct Binding {
         bool exactHost = false;            // no subdomains of the host
-        bool requiresSecureScheme = false; // https, or http to a loopback host
+        bool requiresSecureScheme = false; // net::mayCarryCredentials of the request's URL
+        // The scheme, host and port (net::URL::origin()) a request must
+        // have; none: any.
+        std::optional<std::string> origin;
     };
 
     OVAuthenticationMiddleware(std::optional<std::string> header, std::optional<Headers> secondaryHeaders,

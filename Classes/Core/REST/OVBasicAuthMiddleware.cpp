@@ -12,19 +12,21 @@ std::string basicHeader(const std::string& username, const std::string& password
     return "Basic " + foundation::Data::fromString(username + ":" + password).base64EncodedString();
 }
 
-std::string serviceHost() {
+// None when the domain is no host name: the middleware then matches nothing.
+std::optional<net::URL> serviceOrigin() {
     if (const auto manager = OVEditorRequestManager::manager(); manager && manager->baseURL()) {
-        if (const auto url = net::URL::fromString(*manager->baseURL()); url && !url->host().empty()) return url->host();
+        if (auto url = net::URL::fromString(*manager->baseURL()); url && !url->host().empty()) return url;
     }
-    return OVServiceDomain::shared()->name;
+    return net::URL::fromString("https://" + OVServiceDomain::shared()->name);
 }
 
 } // namespace
 
-OVBasicAuthMiddleware::OVBasicAuthMiddleware(std::string username, std::string password, std::string host,
-                                             std::optional<std::string> path)
-    : OVAuthenticationMiddleware(basicHeader(username, password), std::nullopt, std::move(host), std::move(path),
-                                 Binding{.exactHost = true, .requiresSecureScheme = true}),
+OVBasicAuthMiddleware::OVBasicAuthMiddleware(std::string username, std::string password,
+                                             const std::optional<net::URL>& origin, std::optional<std::string> path)
+    : OVAuthenticationMiddleware(
+          basicHeader(username, password), std::nullopt, origin ? origin->host() : "", std::move(path),
+          Binding{.exactHost = true, .requiresSecureScheme = true, .origin = origin ? origin->origin() : ""}),
       username_(std::move(username)), password_(std::move(password)) {
     setOverrideExisting(true);
 }
@@ -32,12 +34,13 @@ OVBasicAuthMiddleware::OVBasicAuthMiddleware(std::string username, std::string p
 std::shared_ptr<OVBasicAuthMiddleware>
 OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername(const std::string& username, const std::string& password,
                                                        std::optional<std::string> path) {
-    return basicAuthMiddlewareWithUsername(username, password, serviceHost(), std::move(path));
+    return std::shared_ptr<OVBasicAuthMiddleware>(
+        new OVBasicAuthMiddleware(username, password, serviceOrigin(), std::move(path)));
 }
 
 std::shared_ptr<OVBasicAuthMiddleware>
 OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername(const std::string& username, const std::string& password,
-                                                       std::string host, std::optional<std::string> path) {
+                                                       const net::URL& origin, std::optional<std::string> path) {
     return std::shared_ptr<OVBasicAuthMiddleware>(
-        new OVBasicAuthMiddleware(username, password, std::move(host), std::move(path)));
+        new OVBasicAuthMiddleware(username, password, origin, std::move(path)));
 }

@@ -2,8 +2,6 @@
 
 #include "Classes/Core/REST/OVServiceDomain.h"
 
-#include <strings.h>
-
 OVTokenAuthMiddleware::OVTokenAuthMiddleware(std::optional<std::string> header, std::string token,
                                              std::optional<Headers> secondaryHeaders, std::optional<std::string> path,
                                              Binding binding)
@@ -16,7 +14,7 @@ OVTokenAuthMiddleware::tokenAuthMiddlewareWithPrefix(const std::string& prefix, 
                                                      std::optional<Headers> secondaryHeaders,
                                                      std::optional<std::string> path) {
     auto header = token ? prefix + " " + *token : std::string();
-    const Binding binding{.exactHost = false, .requiresSecureScheme = strcasecmp(prefix.c_str(), "Bearer") == 0};
+    const Binding binding{.exactHost = false, .requiresSecureScheme = true};
     return std::shared_ptr<OVTokenAuthMiddleware>(new OVTokenAuthMiddleware(
         std::move(header), token.value_or(""), std::move(secondaryHeaders), std::move(path), binding));
 }

@@ -3,8 +3,9 @@
 #include "Classes/Core/REST/OVAuthenticationMiddleware.h"
 
 // Sends "<prefix> <token>" to the editor service's domain and its
-// subdomains. Bearer credentials go only over https (or plain http to a
-// loopback host); "Token" credentials are not restricted by scheme.
+// subdomains, "Token" and "Bearer" alike only over https (or plain http to a
+// loopback host): a configuration without TLS does not put the application
+// token on the wire in the clear.
 class OVTokenAuthMiddleware : public OVAuthenticationMiddleware {
 public:
     static constexpr const char* kIdentifier = "OVTokenAuthMiddleware";

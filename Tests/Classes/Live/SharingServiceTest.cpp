@@ -9,6 +9,7 @@
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/LoopbackProxy.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
 #include <cmath>
@@ -226,27 +227,110 @@ TEST_F(SharingService, LoginCarriesOnlyTheGivenCredentials) {
 }
 
 // Credentials stay with the service: a friend's picture elsewhere is fetched
-// without them, and login refuses a plain-http service on another machine.
+// without them, also from another port of the service's own host, and
+// login refuses a plain-http service on another machine.
 TEST_F(SharingService, CredentialsNeverReachAnotherHost) {
     signUpBoth();
-    testsupport::TestHTTPServer& elsewhere = server; // another port, and named "localhost"
+    testsupport::TestHTTPServer& elsewhere = server; // another port of this machine
     const std::string adaPath = "/api/sharing/users/" + ada->key()->identifier();
-    const std::string picture = "http://localhost:" + std::to_string(elsewhere.port()) + adaPath + "/image.png";
-    auto person = OVFriend::friendWithJSON({{"id", "x"}, {"full_name", "Mallory"}, {"image_url", picture}});
-    auto marker = OVFriendAnnotationView::create(person, OVFriendAnnotationViewReuseIdentifier);
-    EXPECT_FALSE(marker->profileImageView()->isHidden());
-    elsewhere.waitForRequests(1);
-    const auto requests = elsewhere.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].path, adaPath + "/image.png");
-    EXPECT_EQ(requests[0].headers.count("Authorization"), 0u) << requests[0].headers.at("Authorization");
-    settle();
+    for (const std::string host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        const auto before = elsewhere.requestCount();
+        const std::string picture = "http://" + host + ":" + std::to_string(elsewhere.port()) + adaPath + "/image.png";
+        auto person = OVFriend::friendWithJSON({{"id", "x"}, {"full_name", "Mallory"}, {"image_url", picture}});
+        auto marker = OVFriendAnnotationView::create(person, OVFriendAnnotationViewReuseIdentifier);
+        EXPECT_FALSE(marker->profileImageView()->isHidden());
+        elsewhere.waitForRequests(before + 1);
+        const auto requests = elsewhere.requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().path, adaPath + "/image.png");
+        EXPECT_EQ(requests.back().headers.count("Authorization"), 0u) << requests.back().headers.at("Authorization");
+        settle();
+    }
 
     OVEditorRequestManager::setManager(OVEditorRequestManager::create("http://sharing.example.invalid/"));
     const auto [session, error] = logIn(ada->key()->identifier(), "analytical-engine");
     EXPECT_FALSE(session);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->code(), -1022);
+}
+
+// Every sharing call carries a credential (the password and application
+// token of account creation, the session's Basic credentials), so none goes
+// in the clear to a service on another machine: each fails with -1022 and
+// nothing of it reaches the wire. The other server stands in for that
+// machine as the test's HTTP proxy, so only loopback is ever reached.
+TEST_F(SharingService, NoSharingCallGoesInTheClearToAnotherHost) {
+    signUpBoth();
+    settle();
+    const testsupport::LoopbackProxy proxy(server.port());
+    const auto remote = OVEditorRequestManager::create("http://edit.orvane.example/");
+    remote->addMiddleware(OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken(std::string(Token), "api"));
+    OVEditorRequestManager::setManager(remote);
+    const auto settleRemote = [&] { waitFor([&] { return !remote->isPerformingOperations(); }); };
+
+    // The route is open: a request without credentials gets through.
+    bool reached = false;
+    remote->sendRequest(remote->GET("api/ping", nullptr),
+                        [&](const OVResponseObject&, const net::URLResponsePtr&, const ErrorPtr&) { reached = true; });
+    waitFor([&] { return reached; });
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests()[0].headers.at("Host"), "edit.orvane.example");
+
+    using ErrorSink = std::function<void(const ErrorPtr&)>;
+    auto adaHerself = std::make_shared<OVFriend>();
+    adaHerself->setKey(ada->key());
+    graphics::Context painter({8, 8}, 1, true);
+    const auto picture = painter.makeImage();
+    const std::vector<std::pair<const char*, std::function<void(ErrorSink)>>> calls = {
+        {"create account",
+         [&](ErrorSink done) {
+             OVSharingSession::createAccountWithPassword(
+                 "pw", "Eve", appKey(), [done](const OVSharingSessionPtr&, const ErrorPtr& error) { done(error); });
+         }},
+        {"log in",
+         [&](ErrorSink done) {
+             OVSharingSession::loginWithKey(ada->key(), "analytical-engine", appKey(),
+                                            [done](const OVSharingSessionPtr&, const ErrorPtr& error) { done(error); });
+         }},
+        {"friends",
+         [&](ErrorSink done) {
+             OVFriend::getAllFriendsWithSession(
+                 *ada, [done](const std::vector<OVFriendPtr>&, const ErrorPtr& error) { done(error); });
+         }},
+        {"post", [&](ErrorSink done) { adaHerself->updateLocationAndFriends(nullptr, ada, done); }},
+        {"name",
+         [&](ErrorSink done) {
+             adaHerself->updateName("Ada", *ada, [done](const OVFriendPtr&, const ErrorPtr& error) { done(error); });
+         }},
+        {"picture",
+         [&](ErrorSink done) {
+             adaHerself->uploadImage(*picture, *ada,
+                                     [done](const std::optional<net::URL>&, const ErrorPtr& error) { done(error); });
+         }},
+        {"accept",
+         [&](ErrorSink done) {
+             OVInvite::acceptInviteWithId("inv-1", *ada,
+                                          [done](const OVFriendPtr&, const ErrorPtr& error) { done(error); });
+         }},
+        {"delete account", [&](ErrorSink done) { ada->deleteAccountWithCompletion(done); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        ErrorPtr failure;
+        bool done = false;
+        call([&](const ErrorPtr& error) {
+            failure = error;
+            done = true;
+        });
+        EXPECT_FALSE(done) << "completes later";
+        waitFor([&] { return done; });
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->domain(), "NSURLErrorDomain");
+        EXPECT_EQ(failure->code(), -1022);
+    }
+    settleRemote();
+    EXPECT_EQ(server.requestCount(), 1u) << server.requests().back().path;
 }
 
 // Without a configured application token there is no account creation, and
@@ -282,6 +366,8 @@ TEST_F(SharingService, HostileInviteLinksAreRefusedBeforeAnyRequest) {
         "orvane://orvane/sharing/locations/venue-1/invite/inv?next=1",
         "orvane://orvane/sharing/locations/venue-1/invite/inv#frag",
         "orvane://orvane/sharing/locations/venue-1/invite/",
+        "orvane://orvane/sharing/locations/venue-1/invite/.",
+        "orvane://orvane/sharing/locations/./invite/inv",
         "orvane://orvane/sharing/locations/venue-1/invite/a/invite/b",
         "orvane://ORVANE/sharing/locations/venue-1/invite/inv",
         "orvane://orvane/sharing/locations/ven/ue/invite/inv",
@@ -316,7 +402,7 @@ TEST_F(SharingService, HostileInviteLinksAreRefusedBeforeAnyRequest) {
 TEST_F(SharingService, IdentifiersArePlainEncodedPathSegments) {
     signUpBoth();
     const auto sent = requestCount();
-    for (const char* hostile : {"", "..", "a/../b", "x?admin=1", "x#y", "../"}) {
+    for (const char* hostile : {"", ".", "..", "a/../b", "x?admin=1", "x#y", "../"}) {
         SCOPED_TRACE(hostile);
         ErrorPtr failure;
         bool done = false;
@@ -463,6 +549,73 @@ TEST_F(SharingService, ListeningPollsAtOnceThenEveryInterval) {
     advance(OVSharingSession::PostInterval);
     EXPECT_FALSE(ada->hasFriends());
     EXPECT_EQ(service.sharing().positionUpdateCount(ada->key()->identifier()), 0u);
+}
+
+// A post without a session sends nothing and still completes, with the
+// error every sharing call gives when it has nothing to send.
+TEST_F(SharingService, APostWithoutASessionCompletesWithAnError) {
+    signUpBoth();
+    auto self = std::make_shared<OVFriend>();
+    self->setKey(ada->key());
+    const auto sent = requestCount();
+    ErrorPtr failure;
+    bool done = false;
+    EXPECT_EQ(self->updateLocationAndFriends(nullptr, nullptr,
+                                             [&](const ErrorPtr& error) {
+                                                 failure = error;
+                                                 done = true;
+                                             }),
+              nullptr);
+    EXPECT_FALSE(done) << "completes later";
+    waitFor([&] { return done; });
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->code(), 5001);
+    EXPECT_EQ(requestCount(), sent);
+}
+
+// A friends list past the bound (a body over 1 MiB, or more than 2000
+// friends) is refused, never held nor cut short: the poll and the post
+// report NSURLErrorDomain -1103, and the delegate keeps the last list it had.
+TEST_F(SharingService, AnOversizedFriendsListIsRefusedAndTheLastOneKept) {
+    signUpBoth();
+    const auto invite = createInvite(*ada);
+    acceptByURL(*invite->shareURL(), *grace);
+    ada->startListeningForUpdates();
+    settle();
+    ASSERT_EQ(adaHears->lists.size(), 1u);
+    ASSERT_EQ(adaHears->lists.back().size(), 1u);
+
+    foundation::JSON heavy = foundation::JSON::array(), numerous = foundation::JSON::array();
+    for (int i = 0; i < 600; ++i)
+        heavy.push_back({{"id", "h" + std::to_string(i)}, {"full_name", std::string(2000, 'n')}});
+    for (int i = 0; i < 2001; ++i) numerous.push_back({{"id", "f" + std::to_string(i)}});
+    const std::string friendsPath = "/api/sharing/users/" + ada->key()->identifier() + "/friends";
+    for (const auto& [name, list] : {std::pair{"heavy", heavy}, std::pair{"numerous", numerous}}) {
+        SCOPED_TRACE(name);
+        const samples::Reply oversized{.body = foundation::JSON{{"results", list}}.dump()};
+        service.server().reply("GET", friendsPath, oversized);
+        const auto errorsBefore = adaHears->errors.size();
+        advance(ada->pollInterval());
+        ASSERT_EQ(adaHears->errors.size(), errorsBefore + 1);
+        EXPECT_EQ(adaHears->errors.back()->code(), -1103);
+        EXPECT_EQ(adaHears->lists.size(), 1u) << "no list in place of the last one";
+
+        service.server().reply("PATCH", friendsPath, oversized);
+        auto self = std::make_shared<OVFriend>();
+        self->setKey(ada->key());
+        ada->setHasFriends(true);
+        ErrorPtr failure;
+        bool done = false;
+        self->updateLocationAndFriends(nullptr, ada, [&](const ErrorPtr& error) {
+            failure = error;
+            done = true;
+        });
+        waitFor([&] { return done; });
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->code(), -1103);
+        EXPECT_TRUE(ada->hasFriends()) << "a refused reply leaves the session as it was";
+        EXPECT_EQ(adaHears->lists.size(), 1u);
+    }
 }
 
 } // namespace

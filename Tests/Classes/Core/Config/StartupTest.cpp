@@ -1,4 +1,5 @@
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
+#include "Classes/Core/Config/OVDomainConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Logging/OVCampaignLogger.h"
 #include "Classes/Core/Logging/OVLog.h"
@@ -11,6 +12,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/LoopbackProxy.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
@@ -188,6 +190,42 @@ TEST_F(Startup, ConfiguringAgainWhileIdleOrBusy) {
     EXPECT_EQ(OVEditorRequestManager::manager(), manager);
     gate->open();
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }));
+}
+
+// The token start-up installs goes only where a credential may: a
+// configuration without TLS talks to its editor host in the clear, and those
+// requests leave without the token; to a loopback service it still goes.
+TEST_F(Startup, TheApplicationTokenNeverTravelsInTheClearToAnotherHost) {
+    testsupport::TestHTTPServer server;
+    server.reply("GET", "/api/v1/maps", testsupport::Reply{.body = "{}"});
+    const struct {
+        std::string domain;
+        std::string editorURL;
+        std::string host;
+        bool carriesToken;
+    } cases[] = {
+        {"orvane.example", "http://edit.orvane.example", "edit.orvane.example", false},
+        {"127.0.0.1", server.baseURL(), "127.0.0.1:" + std::to_string(server.port()), true},
+    };
+    const testsupport::LoopbackProxy proxy(server.port());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editorURL);
+        const OVDomainConfig::DomainName::Scope domain(std::make_shared<OVDomainConfig::DomainName>(c.domain));
+        Orvane::configure(configFor(c.editorURL));
+        const auto manager = OVEditorRequestManager::manager();
+        bool done = false;
+        manager->sendRequest(
+            manager->GET("api/v1/maps", nullptr),
+            [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+                EXPECT_EQ(error, nullptr);
+                done = true;
+            });
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return done; }));
+        const auto request = server.requests().back();
+        EXPECT_EQ(request.path, "/api/v1/maps");
+        EXPECT_EQ(request.headers.at("Host"), c.host);
+        EXPECT_EQ(request.headers.count("Authorization"), c.carriesToken ? 1u : 0u);
+    }
 }
 
 TEST_F(Startup, ReconfiguringKeepsTheCampaignLog) {

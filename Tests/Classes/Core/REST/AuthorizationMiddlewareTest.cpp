@@ -79,44 +79,55 @@ TEST(AuthorizationMiddleware, MatchesHostsByDomainAndPathsByWholeSegments) {
     }
 }
 
-TEST(AuthorizationMiddleware, BasicAndBearerStayOnTheirHostAndOffPlainHTTP) {
+// Token and Bearer stay on the service's domain, Basic on one origin (scheme,
+// host and port); none of them goes over plain http but to this machine.
+TEST(AuthorizationMiddleware, CredentialsStayOnTheirHostAndOffPlainHTTP) {
     enum class Kind { Token, Bearer, Basic };
     struct Case {
         Kind kind;
-        string host;
+        string bound; // the service domain, or the Basic origin
         string url;
         bool matches;
     };
     const Case cases[] = {
-        {Kind::Token, "orvane.example", "http://orvane.example/api", true},
+        {Kind::Token, "orvane.example", "http://orvane.example/api", false},
+        {Kind::Token, "orvane.example", "https://edit.orvane.example/api", true},
+        {Kind::Token, "localhost", "http://localhost:8080/api", true},
         {Kind::Bearer, "orvane.example", "http://orvane.example/api", false},
         {Kind::Bearer, "orvane.example", "https://orvane.example/api", true},
         {Kind::Bearer, "orvane.example", "https://maps.orvane.example/api", true},
         {Kind::Bearer, "localhost", "http://localhost:8080/api", true},
-        {Kind::Basic, "maps.orvane.example", "https://maps.orvane.example/api", true},
-        {Kind::Basic, "maps.orvane.example", "https://MAPS.orvane.example/api", true},
-        {Kind::Basic, "maps.orvane.example", "http://maps.orvane.example/api", false},
-        {Kind::Basic, "maps.orvane.example", "https://eu.maps.orvane.example/api", false},
-        {Kind::Basic, "maps.orvane.example", "https://orvane.example/api", false},
-        {Kind::Basic, "127.0.0.1", "http://127.0.0.1:8080/api", true},
-        {Kind::Basic, "::1", "http://[::1]:8080/api", true},
-        {Kind::Basic, "localhost", "http://localhost/api", true},
-        {Kind::Basic, "localhost", "ftp://localhost/api", false},
+        {Kind::Basic, "https://maps.orvane.example", "https://maps.orvane.example/api", true},
+        {Kind::Basic, "https://maps.orvane.example", "https://MAPS.orvane.example:443/api", true},
+        {Kind::Basic, "https://maps.orvane.example", "https://maps.orvane.example:8443/api", false},
+        {Kind::Basic, "https://maps.orvane.example", "http://maps.orvane.example/api", false},
+        {Kind::Basic, "http://maps.orvane.example", "http://maps.orvane.example/api", false},
+        {Kind::Basic, "https://maps.orvane.example", "https://eu.maps.orvane.example/api", false},
+        {Kind::Basic, "https://maps.orvane.example", "https://orvane.example/api", false},
+        {Kind::Basic, "http://127.0.0.1:8080", "http://127.0.0.1:8080/api", true},
+        {Kind::Basic, "http://127.0.0.1:8080", "http://127.0.0.1:8081/api", false},
+        {Kind::Basic, "http://127.0.0.1:8080", "https://127.0.0.1:8080/api", false},
+        {Kind::Basic, "http://[::1]:8080", "http://[::1]:8080/api", true},
+        {Kind::Basic, "http://localhost", "http://localhost/api", true},
+        {Kind::Basic, "http://localhost", "http://localhost:80/api", true},
+        {Kind::Basic, "http://localhost", "ftp://localhost/api", false},
     };
     for (const auto& c : cases) {
-        const ServiceDomain domain(domainName(c.host));
+        const ServiceDomain domain(domainName(c.bound));
         OVRequestManagerMiddlewarePtr middleware;
         switch (c.kind) {
         case Kind::Token: middleware = OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken("t", "api"); break;
         case Kind::Bearer: middleware = OVTokenAuthMiddleware::bearerTokenAuthMiddlewareWithToken("t", "api"); break;
-        case Kind::Basic: middleware = OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername("u", "p", c.host, "api");
+        case Kind::Basic:
+            middleware =
+                OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername("u", "p", *net::URL::fromString(c.bound), "api");
         }
         EXPECT_EQ(authorizationAfter(middleware, c.url).has_value(), c.matches)
-            << middleware->identifier() << " for " << c.host << " on " << c.url;
+            << middleware->identifier() << " for " << c.bound << " on " << c.url;
     }
 }
 
-TEST(AuthorizationMiddleware, BasicTakesTheSharedManagersHostOrElseTheServiceDomain) {
+TEST(AuthorizationMiddleware, BasicTakesTheSharedManagersOriginOrElseTheServiceDomain) {
     std::shared_ptr<OVBasicAuthMiddleware> bound;
     {
         OVEditorRequestManager::Scope client(OVEditorRequestManager::create("https://Maps.Orvane.Example:8443/v2/"));
@@ -127,13 +138,18 @@ TEST(AuthorizationMiddleware, BasicTakesTheSharedManagersHostOrElseTheServiceDom
 
     EXPECT_EQ(bound->host(), "maps.orvane.example");
     EXPECT_EQ(unbound->host(), OVDomainConfig::domainName());
+    EXPECT_TRUE(authorizationAfter(bound, "https://maps.orvane.example:8443/v2/api/users"));
+    EXPECT_FALSE(authorizationAfter(bound, "https://maps.orvane.example/v2/api/users")) << "another port";
+    EXPECT_TRUE(authorizationAfter(unbound, "https://" + OVDomainConfig::domainName() + "/api/users"));
+    EXPECT_FALSE(authorizationAfter(unbound, "https://" + OVDomainConfig::domainName() + ":8443/api/users"));
 }
 
 TEST(AuthorizationMiddleware, FirstNonOverridingMiddlewareWinsAndBasicOverrides) {
     const auto bearer = OVTokenAuthMiddleware::bearerTokenAuthMiddlewareWithToken(
         "first", Headers{{"User-Email", "a@orvane.example"}, {"User-Type", "staff"}}, "api");
     const auto token = OVTokenAuthMiddleware::tokenAuthMiddlewareWithToken("second", "api");
-    const auto basic = OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername("u", "p", kDomainName, "api");
+    const auto basic = OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername(
+        "u", "p", *net::URL::fromString(string("https://") + kDomainName), "api");
     auto request = requestFor(string("https://") + kDomainName + "/api/users");
     request.setValue("kept", "User-Type");
 
@@ -213,7 +229,8 @@ TEST(AuthorizationMiddleware, DescriptionShowsWhereButNeverTheSecret) {
         {OVTokenAuthMiddleware::bearerTokenAuthMiddlewareWithToken("tok3n", "sharing"),
          {"OVTokenAuthMiddleware", kDomainName, "sharing"},
          {"tok3n"}},
-        {OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername("u", "pa55word", "files.example", "users"),
+        {OVBasicAuthMiddleware::basicAuthMiddlewareWithUsername(
+             "u", "pa55word", *net::URL::fromString("https://files.example"), "users"),
          {"OVBasicAuthMiddleware", "files.example", "users"},
          {"pa55word", "dTpwYTU1d29yZA"}},
     };
