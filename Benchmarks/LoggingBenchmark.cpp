@@ -1,5 +1,6 @@
 // What a log call costs its caller: formatting and one hand-off to the log
-// queue, whether or not any logger prints the record.
+// queue when some installed logger keeps the record, and only that question
+// when none does.
 
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Logging/OVLogger.h"
@@ -20,7 +21,8 @@ void BM_FormatWithObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatWithObjects);
 
-// Global level OFF: the console logger drops every record.
+// Global level OFF: no installed logger keeps a DEBUG record, which is
+// therefore not even formatted.
 void BM_SuppressedLogCall(benchmark::State& state) {
     OVLog::setLogLevel(OVLogLevelOff);
     for (auto _ : state) OVLogDebug("position %d, %d on %@", 10, 20, "map");

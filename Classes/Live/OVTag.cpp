@@ -24,6 +24,13 @@ const foundation::JSON* lookUp(const foundation::JSON& json, const foundation::J
     return nullptr;
 }
 
+// The value under `key` of an object; none when it is missing or null, as
+// readJSON drops null values before it reads.
+const foundation::JSON* presentValue(const foundation::JSON& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && !it->is_null() ? &*it : nullptr;
+}
+
 std::optional<std::string> textOf(const foundation::JSON* value) { return value ? ov_asString(*value) : std::nullopt; }
 
 const foundation::JSON* objectUnder(const foundation::JSON* parent, const char* key) {
@@ -70,6 +77,16 @@ OVTag::OVTag(const foundation::JSON& json) : OVTag() {
 OVTag::~OVTag() = default;
 
 OVTagPtr OVTag::tagWithJSON(const foundation::JSON& json) { return std::make_shared<OVTag>(json); }
+
+bool OVTag::isTagJSON(const foundation::JSON& json) {
+    if (!json.is_object()) return false;
+    const foundation::JSON* mac = presentValue(json, "mac");
+    if (!mac) {
+        const foundation::JSON* editorData = presentValue(json, "editor_data");
+        if (editorData && editorData->is_object()) mac = presentValue(*editorData, "mac");
+    }
+    return mac && ov_asFullString(*mac);
+}
 
 void OVTag::readJSON(const foundation::JSON& given) {
     const foundation::JSON json = OVJSONObjectByRemovingKeysWithNullValues(given, OVJSONReadingMutableContainers);

@@ -43,6 +43,11 @@ public:
     explicit OVTag(const foundation::JSON& json);
     ~OVTag() override;
     static OVTagPtr tagWithJSON(const foundation::JSON& json);
+    // Whether the asset JSON names a tag: an object whose "mac" (read as
+    // above) is non-empty text, so that the tag it builds can be told apart
+    // from others, updated and removed. Reads nothing else; tagWithJSON
+    // builds a tag of any object.
+    static bool isTagJSON(const foundation::JSON& json);
 
     const std::optional<std::string>& mac() const { return mac_; }
     void setMac(std::optional<std::string> mac) { mac_ = std::move(mac); }

@@ -221,22 +221,37 @@ void OVTagManager::tagsLoaded(const std::optional<foundation::JSON>& data) {
         OVLogError("OVTagManager: an assets batch without a list of assets was ignored.");
         return;
     }
+    if (assets->size() > OVTagManagerMaximumBatchSize) {
+        OVLogError("OVTagManager: an assets batch of %zu items, more than the %zu a batch may hold, was refused.",
+                   assets->size(), OVTagManagerMaximumBatchSize);
+        return;
+    }
     std::vector<OVTagPtr> tags;
     tags.reserve(assets->size());
     for (const auto& asset : *assets) {
-        if (asset.is_object()) tags.push_back(OVTag::tagWithJSON(asset));
+        if (OVTag::isTagJSON(asset)) tags.push_back(OVTag::tagWithJSON(asset));
+    }
+    if (tags.size() < assets->size()) {
+        OVLogError("OVTagManager: %zu items of an assets batch are not tags (no MAC) and were left out.",
+                   assets->size() - tags.size());
     }
     if (const auto delegate = delegate_.lock()) delegate->tagManagerDidLoadTags(*this, tags);
 }
 
 void OVTagManager::tagUpdated(const std::optional<foundation::JSON>& data) {
     const auto* asset = firstArgument(data);
-    if (!asset || !asset->is_object()) return;
+    if (!asset || !OVTag::isTagJSON(*asset)) {
+        OVLogError("OVTagManager: an asset_update without a tag (no MAC) was ignored.");
+        return;
+    }
     if (const auto delegate = delegate_.lock()) delegate->tagManagerDidUpdateTag(*this, OVTag::tagWithJSON(*asset));
 }
 
 void OVTagManager::tagRemoved(const std::optional<foundation::JSON>& data) {
     const auto* asset = firstArgument(data);
-    if (!asset || !asset->is_object()) return;
+    if (!asset || !OVTag::isTagJSON(*asset)) {
+        OVLogError("OVTagManager: an asset_delete without a tag (no MAC) was ignored.");
+        return;
+    }
     if (const auto delegate = delegate_.lock()) delegate->tagManagerDidRemoveTag(*this, OVTag::tagWithJSON(*asset));
 }

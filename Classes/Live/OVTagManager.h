@@ -6,17 +6,27 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The most items an "assets" event may hold: a location's whole set of tags,
+// with room to spare (a large site tracks a few thousand). A larger batch is
+// refused whole, with an ERROR line, before any tag is built: keeping only a
+// part would hand the delegate a set of tags it takes for complete, while a
+// refused batch leaves it with the tags it has until the next one.
+inline constexpr std::size_t OVTagManagerMaximumBatchSize = 10000;
 
 // The live stream of asset-tag positions of one location. It keeps one
 // Socket.IO connection to the tag service, joins the namespace
 // "/locations", authenticates with the token of the REST client's token
 // middleware (or the configuration's application token), subscribes to the
 // tags its subscriptions choose and turns the service's "assets",
-// "asset_update" and "asset_delete" events into tags for its delegate.
+// "asset_update" and "asset_delete" events into tags for its delegate. Only
+// asset objects that name a tag (OVTag::isTagJSON: a MAC) become tags; the
+// others are left out with an ERROR line (one per event).
 //
 // The token is sent only over TLS, or in clear to a loopback host, judged
 // on the address of the connection it goes on; over any other connection

@@ -77,13 +77,17 @@ void OVCampaignLogger::setFormatter(std::shared_ptr<OVLogFormatter> formatter) {
 void OVCampaignLogger::logMessage(const OVLogMessagePtr& message) {
     // Runs after the delivery in progress, still on the log queue.
     OVLog::dispatchQueue()->async([self = sharedSelf<OVCampaignLogger>(), message] {
-        if (message->domain() != std::optional<std::string>(OVCampaignLoggerDomain)) return;
+        if (!self->keepsRecord(message->level(), message->domain())) return;
         self->messages_.push_back(message);
         foundation::DispatchQueue::main()->async([self, message] {
             foundation::NotificationCenter::defaultCenter()->post(OVCampaignLoggerMessageLoggedNotification, self,
                                                                   {{"message", message}});
         });
     });
+}
+
+bool OVCampaignLogger::keepsRecord(OVLogLevel, const std::optional<std::string>& domain) const {
+    return domain == std::optional<std::string>(OVCampaignLoggerDomain);
 }
 
 std::vector<OVLogMessagePtr>

@@ -42,6 +42,8 @@ public:
     ~OVCampaignLogger() override;
 
     void logMessage(const OVLogMessagePtr& message) override;
+    // A record of OVCampaignLoggerDomain, whatever its level.
+    bool keepsRecord(OVLogLevel level, const std::optional<std::string>& domain) const override;
     OVLogLevel logLevel() const override { return level_; }
     void setLogLevel(OVLogLevel level) override { level_ = level; }
     std::shared_ptr<OVLogFormatter> formatter() const override;

@@ -5,6 +5,9 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Mutex.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -13,24 +16,44 @@ const char* const OVDefaultLoggerDomain = "OVDefaultLoggerDomain";
 const char* const OVCampaignLoggerDomain = "OVCampaignLoggerDomain";
 const char* const OVCampaignLoggerMajorMinorKey = "OVCampaignLoggerMajorMinorKey";
 
+std::string ovlog_detail::LoggedJSON::description() const {
+    if (!value_) return foundation::describe(nullptr);
+    return foundation::describeJSON(*value_, OVLogJSONDescriptionLength, OVLogJSONDescriptionDepth);
+}
+
 std::optional<std::string> NSStringFromOVLogLevel(OVLogLevel level) {
     static const char* const names[] = {"OFF", "ERROR", "WARN", "INFO", "DEBUG", "VERBOSE"};
     if (level > OVLogLevelVerbose) return std::nullopt;
     return names[level];
 }
 
-// The shared state. The installed list is touched only on the log queue;
-// the levels are read from any thread. Queued deliveries hold the facility,
-// so one replaced by a test lives until they ran.
+using LoggerList = std::shared_ptr<const std::vector<OVLoggerPtr>>;
+
+// The shared state. The installed list is replaced only on the log queue, so
+// that a change orders with the deliveries; it is read there and by log calls
+// on any thread, which ask its loggers whether they would keep a record. The
+// levels are read from any thread. Queued deliveries hold the facility, so
+// one replaced by a test lives until they ran.
 class OVLog::Facility : public foundation::Installable<OVLog::Facility> {
 public:
-    Facility() : queue(foundation::DispatchQueue::create("OVLog")) {
-        installed.push_back(std::make_shared<OVTTYLogger>());
-        installed.push_back(OVCampaignLogger::create());
+    Facility()
+        : queue(foundation::DispatchQueue::create("OVLog")),
+          installed(std::make_shared<const std::vector<OVLoggerPtr>>(
+              std::vector<OVLoggerPtr>{std::make_shared<OVTTYLogger>(), OVCampaignLogger::create()})) {}
+
+    LoggerList installedLoggers() const {
+        foundation::MutexLock lock(installedMutex);
+        return installed;
+    }
+    void install(std::vector<OVLoggerPtr> loggers) {
+        auto list = std::make_shared<const std::vector<OVLoggerPtr>>(std::move(loggers));
+        foundation::MutexLock lock(installedMutex);
+        installed = std::move(list);
     }
 
     foundation::DispatchQueuePtr queue;
-    std::vector<OVLoggerPtr> installed;
+    mutable foundation::Mutex installedMutex;
+    LoggerList installed GUARDED_BY(installedMutex);
     std::atomic<OVLogLevel> globalLevel{OVLogLevelOff};
     mutable foundation::Mutex domainLevelsMutex;
     std::map<std::string, OVLogLevel> domainLevels GUARDED_BY(domainLevelsMutex);
@@ -64,15 +87,21 @@ void OVLog::logText(OVLogLevel level, std::optional<foundation::Date> timestamp,
 void OVLog::logMessage(const OVLogMessagePtr& message) {
     auto log = sharedLog();
     log->queue->async([log, message] {
-        for (const auto& logger : log->installed) logger->logMessage(message);
+        for (const auto& logger : *log->installedLoggers()) logger->logMessage(message);
     });
+}
+
+bool OVLog::isKept(OVLogLevel level, const std::optional<std::string>& domain) {
+    const auto installed = sharedLog()->installedLoggers();
+    return std::any_of(installed->begin(), installed->end(),
+                       [&](const OVLoggerPtr& logger) { return logger->keepsRecord(level, domain); });
 }
 
 std::vector<OVLoggerPtr> OVLog::loggers() {
     const auto facility = sharedLog();
     Facility& log = *facility;
     std::vector<OVLoggerPtr> snapshot;
-    log.queue->sync([&] { snapshot = log.installed; });
+    log.queue->sync([&] { snapshot = *log.installedLoggers(); });
     return snapshot;
 }
 
@@ -81,7 +110,7 @@ void OVLog::setLoggers(std::vector<OVLoggerPtr> loggers) {
     Facility& log = *facility;
     OVLogLevel level = log.globalLevel;
     for (const auto& logger : loggers) logger->setLogLevel(level);
-    log.queue->sync([&] { log.installed = std::move(loggers); });
+    log.queue->sync([&] { log.install(std::move(loggers)); });
 }
 
 void OVLog::addLogger(const OVLoggerPtr& logger) {

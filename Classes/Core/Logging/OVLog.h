@@ -1,11 +1,17 @@
 #pragma once
 
 // The kit's logging facility. A call builds a record (OVLogMessage) and hands
-// it, on one serial log queue, to each installed logger in list order. The
-// call itself never filters: each logger decides by the effective level of
-// the record's domain (the domain's own level when set, else the global
-// level). Log through the macros at the end of this file, which pass the
-// source file, function and line.
+// it, on one serial log queue, to each installed logger in list order. Each
+// logger decides by the effective level of the record's domain (the domain's
+// own level when set, else the global level) or by its domain alone. A call
+// that no installed logger would keep is dropped before its text is
+// formatted, so a suppressed line costs its caller almost nothing. Log
+// through the macros at the end of this file, which pass the source file,
+// function and line.
+//
+// A JSON value printed with "%@" is outside data more often than not (a
+// server's answer, an event's arguments): its description is bounded by
+// OVLogJSONDescriptionLength bytes and OVLogJSONDescriptionDepth levels.
 
 #include "Classes/Core/Logging/OVLogMessage.h"
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
@@ -14,9 +20,11 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/Installable.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 inline constexpr OVLogLevel OVLogLevelOff = 0;
@@ -33,18 +41,60 @@ extern const char* const OVDefaultLoggerDomain;         // "OVDefaultLoggerDomai
 extern const char* const OVCampaignLoggerDomain;        // "OVCampaignLoggerDomain"
 extern const char* const OVCampaignLoggerMajorMinorKey; // "OVCampaignLoggerMajorMinorKey"
 
+// The longest description of a JSON argument of a log call, in bytes (a
+// longer one is cut and ends in "…"), and the deepest nesting it shows;
+// deeper arrays and objects show as "…".
+inline constexpr std::size_t OVLogJSONDescriptionLength = 2048;
+inline constexpr int OVLogJSONDescriptionDepth = 8;
+
+namespace ovlog_detail {
+
+// A JSON argument as a log line shows it (bounded, see above); "(null)" for
+// an absent value.
+class LoggedJSON {
+public:
+    explicit LoggedJSON(const foundation::JSON* value) : value_(value) {}
+    std::string description() const;
+
+private:
+    const foundation::JSON* value_;
+};
+
+// The argument as the log call formats it: JSON values, however held, become
+// LoggedJSON; everything else is passed on as it is.
+template <class T>
+decltype(auto) loggable(const T& value) {
+    using U = std::remove_cvref_t<T>;
+    using foundation::JSON;
+    if constexpr (std::is_same_v<U, JSON>) return LoggedJSON(&value);
+    else if constexpr (std::is_same_v<U, std::optional<JSON>>) return LoggedJSON(value ? &*value : nullptr);
+    else if constexpr (std::is_same_v<U, std::shared_ptr<JSON>> || std::is_same_v<U, std::shared_ptr<const JSON>>)
+        return LoggedJSON(value.get());
+    else if constexpr (std::is_same_v<U, JSON*> || std::is_same_v<U, const JSON*>) return LoggedJSON(value);
+    else return value;
+}
+
+} // namespace ovlog_detail
+
 class OVLog {
 public:
-    // Expands the format and logs the record. `timestamp` nullopt: now.
-    // `userInfo` is a dictionary or nullptr.
+    // Expands the format and logs the record, unless no installed logger
+    // would keep it. `timestamp` nullopt: now. `userInfo` is a dictionary or
+    // nullptr.
     template <class... Args>
     static void logWithLevel(OVLogLevel level, std::optional<foundation::Date> timestamp,
                              std::optional<std::string> domain, const foundation::JSON* userInfo, const char* file,
                              const char* function, unsigned long line,
                              foundation::FormatString<std::type_identity_t<Args>...> format, const Args&... args) {
+        if (!isKept(level, domain)) return;
+        // The format was checked against Args when compiled; "%@" accepts
+        // the LoggedJSON that stands for a JSON argument as it does the JSON.
         logText(level, timestamp, std::move(domain), userInfo, file, function, line,
-                foundation::stringWithFormat<Args...>(format, args...));
+                foundation::stringWithRuntimeFormat(format.text(), ovlog_detail::loggable(args)...));
     }
+    // Whether some installed logger would keep a record of this level and
+    // domain (OVLoggerProtocol::keepsRecord).
+    static bool isKept(OVLogLevel level, const std::optional<std::string>& domain);
     // As logWithLevel with the text already expanded; an absent text logs
     // nothing.
     static void logText(OVLogLevel level, std::optional<foundation::Date> timestamp, std::optional<std::string> domain,

@@ -28,8 +28,12 @@ void writeToStandardError(std::string_view entry) {
 
 OVTTYLogger::OVTTYLogger() : formatter_(std::make_shared<OVTTYLogFormatter>()), output_(&writeToStandardError) {}
 
+bool OVTTYLogger::keepsRecord(OVLogLevel level, const std::optional<std::string>& domain) const {
+    return level <= OVLog::logLevelForDomain(domain);
+}
+
 void OVTTYLogger::logMessage(const OVLogMessagePtr& message) {
-    if (message->level() > OVLog::logLevelForDomain(message->domain())) return;
+    if (!keepsRecord(message->level(), message->domain())) return;
     std::shared_ptr<OVLogFormatter> formatter;
     Output output;
     {

@@ -20,6 +20,8 @@ public:
     OVTTYLogger();
 
     void logMessage(const OVLogMessagePtr& message) override;
+    // A record that passes its domain's effective level.
+    bool keepsRecord(OVLogLevel level, const std::optional<std::string>& domain) const override;
     OVLogLevel logLevel() const override { return level_; }
     void setLogLevel(OVLogLevel level) override { level_ = level; }
     std::shared_ptr<OVLogFormatter> formatter() const override;

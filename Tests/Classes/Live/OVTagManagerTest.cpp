@@ -57,6 +57,16 @@ private:
     std::vector<std::string> frames_;
 };
 
+class RecordingDelegate : public OVTagManagerDelegate {
+public:
+    void tagManagerDidLoadTags(OVTagManager&, const std::vector<OVTagPtr>& tags) override { batches.push_back(tags); }
+    void tagManagerDidUpdateTag(OVTagManager&, const OVTagPtr& tag) override { updates.push_back(tag); }
+    void tagManagerDidRemoveTag(OVTagManager&, const OVTagPtr& tag) override { removals.push_back(tag); }
+
+    std::vector<std::vector<OVTagPtr>> batches;
+    std::vector<OVTagPtr> updates, removals;
+};
+
 class TagStreamLogic : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -247,6 +257,58 @@ TEST_F(TagStreamLogic, ConnectJoinsFirstThenAuthenticatesThenSubscribesWithTheLo
     // The same subscription objects again: nothing is sent.
     manager->setTagSubscriptions(OVTagManager::Subscriptions{floor, label});
     EXPECT_EQ(written->itemsOf("subscribe").size(), 6u);
+}
+
+// Only asset objects with a MAC become tags: the others could never be
+// updated or removed, and a batch of them would only cost.
+TEST_F(TagStreamLogic, OnlyAssetObjectsThatNameATagBecomeTags) {
+    const auto delegate = std::make_shared<RecordingDelegate>();
+    const auto manager = managerOnLocations("https://tags.orvane.example");
+    manager->setDelegate(delegate);
+
+    raise(*manager, "assets", JSON::parse(R"([[{"mac": "AC01"}, {}, null, 7, {"mac": ""}, {"mac": 12},
+        {"mac": null, "editor_data": {"mac": "AC02"}}, {"name": "no MAC"}]])"));
+    ASSERT_EQ(delegate->batches.size(), 1u);
+    ASSERT_EQ(delegate->batches[0].size(), 2u);
+    EXPECT_EQ(delegate->batches[0][0]->mac(), "AC01");
+    EXPECT_EQ(delegate->batches[0][1]->mac(), "AC02");
+    EXPECT_EQ(logs.countContaining("OVTagManager: 6 items of an assets batch are not tags (no MAC) and were left out."),
+              1u);
+
+    for (const char* asset : {R"({})", R"({"mac": ""})", R"({"editor_data": {"mac": 1}})", R"("AC01")"}) {
+        raise(*manager, "asset_update", JSON::array({JSON::parse(asset)}));
+        raise(*manager, "asset_delete", JSON::array({JSON::parse(asset)}));
+    }
+    EXPECT_TRUE(delegate->updates.empty());
+    EXPECT_TRUE(delegate->removals.empty());
+    EXPECT_EQ(logs.countContaining("OVTagManager: an asset_update without a tag (no MAC) was ignored."), 4u);
+    EXPECT_EQ(logs.countContaining("OVTagManager: an asset_delete without a tag (no MAC) was ignored."), 4u);
+
+    raise(*manager, "asset_update", JSON::parse(R"([{"mac": "AC01"}])"));
+    raise(*manager, "asset_delete", JSON::parse(R"([{"editor_data": {"mac": "AC02"}}])"));
+    ASSERT_EQ(delegate->updates.size(), 1u);
+    ASSERT_EQ(delegate->removals.size(), 1u);
+    EXPECT_EQ(delegate->removals[0]->mac(), "AC02");
+}
+
+// A batch above the cap is refused whole, before a tag is built, and says so.
+TEST_F(TagStreamLogic, ABatchAboveTheCapIsRefusedWhole) {
+    const auto delegate = std::make_shared<RecordingDelegate>();
+    const auto manager = managerOnLocations("https://tags.orvane.example");
+    manager->setDelegate(delegate);
+    JSON assets = JSON::array();
+    for (std::size_t i = 0; i < OVTagManagerMaximumBatchSize; ++i) assets.push_back({{"mac", std::to_string(i)}});
+
+    raise(*manager, "assets", JSON::array({assets}));
+    ASSERT_EQ(delegate->batches.size(), 1u);
+    EXPECT_EQ(delegate->batches[0].size(), OVTagManagerMaximumBatchSize);
+
+    assets.push_back({{"mac", "one too many"}});
+    raise(*manager, "assets", JSON::array({assets}));
+    EXPECT_EQ(delegate->batches.size(), 1u);
+    EXPECT_EQ(logs.countContaining("OVTagManager: an assets batch of 10001 items, more than the 10000 a batch may "
+                                   "hold, was refused."),
+              1u);
 }
 
 } // namespace

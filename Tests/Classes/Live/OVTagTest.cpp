@@ -78,6 +78,9 @@ TEST(OVTagJSON, ReadsEachFieldWithItsFallbackAndTypeRules) {
          {{"mac", "AA:BB:CC:DD"}},
          {.mac = "AA:BB:CC:DD", .title = "C:DD"}},
         {"a MAC of 3 characters gives no title", {{"mac", "ABC"}}, {.mac = "ABC"}},
+        {"an empty top-level MAC does not fall back",
+         {{"mac", ""}, {"editor_data", {{"mac", "AABBCCDD"}}}},
+         {.mac = ""}},
         {"not an object: an empty tag", JSON::array({1, 2}), {}},
     };
     for (const auto& c : cases) {
@@ -90,6 +93,7 @@ TEST(OVTagJSON, ReadsEachFieldWithItsFallbackAndTypeRules) {
         EXPECT_EQ(tag->isAvailable(), c.expected.available);
         EXPECT_EQ(tag->location() != nullptr, c.expected.hasLocation);
         EXPECT_EQ(textOr(tag->title().value()), c.expected.title);
+        EXPECT_EQ(OVTag::isTagJSON(c.json), tag->mac() && !tag->mac()->empty()) << "a tag exactly with a MAC";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Logging/OVCampaignLogger.h"
 #include "Classes/Core/Logging/OVLogger.h"
 #include "Classes/Core/Logging/OVTTYLogger.h"
 #include "Platform/Foundation/Clock.h"
@@ -108,7 +109,7 @@ TEST_F(OVLogTest, ConsoleFollowsTheEffectiveLevelOfEachDomain) {
         EXPECT_EQ(printedLines().size() - before, c.printed ? 1u : 0u)
             << "level " << c.level << " domain " << (c.domain ? c.domain : "none");
     }
-    EXPECT_EQ(capture->messages().size(), std::size(cases)) << "the log call itself never filters";
+    EXPECT_EQ(capture->messages().size(), std::size(cases)) << "a logger that keeps every record gets every record";
 }
 
 TEST_F(OVLogTest, NothingIsPrintedBeforeALevelIsSet) {
@@ -145,6 +146,81 @@ TEST_F(OVLogTest, RecordsOfOneThreadArriveInCallOrder) {
     auto messages = capture->messages();
     ASSERT_EQ(messages.size(), 200u);
     for (int i = 0; i < 200; ++i) ASSERT_EQ(messages[i]->message(), std::to_string(i));
+}
+
+// Counts how often its text is made.
+struct CountedDescription {
+    std::string description() const {
+        ++*made;
+        return "counted";
+    }
+    std::shared_ptr<int> made = std::make_shared<int>(0);
+};
+
+// A call that no installed logger would keep is not even formatted: with the
+// console alone only what its levels let through is; the campaign logger
+// wants every record of its domain, whatever the level.
+TEST_F(OVLogTest, OnlyCallsThatSomeLoggerKeepsAreFormatted) {
+    OVLog::setLogLevel(OVLogLevelWarn);
+    OVLog::setLogLevel(OVLogLevelDebug, "Chatty");
+    const struct {
+        OVLogLevel level;
+        const char* domain;
+        bool withCampaignLogger;
+        bool formatted;
+    } cases[] = {
+        {OVLogLevelInfo, "Other", false, false},
+        {OVLogLevelWarn, "Other", false, true},
+        {OVLogLevelDebug, "Chatty", false, true},
+        {OVLogLevelVerbose, "Chatty", false, false},
+        {OVLogLevelVerbose, OVCampaignLoggerDomain, false, false},
+        {OVLogLevelVerbose, OVCampaignLoggerDomain, true, true},
+        {OVLogLevelVerbose, "Other", true, false},
+    };
+    const auto campaign = OVCampaignLogger::create();
+    const CountedDescription counted;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.domain) + " " + std::to_string(c.level));
+        if (c.withCampaignLogger) OVLog::setLoggers({console, campaign});
+        else OVLog::setLoggers({console});
+        const int before = *counted.made;
+        OVLOG_WITH(c.level, std::optional<std::string>(c.domain), nullptr, "%@", counted);
+        EXPECT_EQ(*counted.made - before, c.formatted ? 1 : 0);
+        EXPECT_EQ(OVLog::isKept(c.level, std::string(c.domain)), c.formatted);
+    }
+    OVLog::setLoggers({console, capture});
+    OVLogVerbose("%@", counted);
+    EXPECT_EQ(capture->messages().back()->message(), "counted") << "a logger that keeps everything gets everything";
+}
+
+// A JSON argument, often a server's answer or an event's arguments, is
+// described within bounds however deep or large it is; a small one reads as
+// it always did.
+TEST_F(OVLogTest, JSONArgumentsAreDescribedWithinBounds) {
+    std::string nested(500, '[');
+    for (int i = 0; i < 10000; ++i) nested += "0,";
+    nested += "0" + std::string(500, ']');
+    const std::string longText(1 << 20, 'x');
+    const struct {
+        const char* what;
+        JSON value;
+    } large[] = {
+        {"nested 500 deep", *foundation::parseJSON(nested)},
+        {"100,000 elements", JSON(std::vector<int>(100000, 7))},
+        {"a text of 1 MiB", JSON{{"name", longText}}},
+    };
+    for (const auto& c : large) {
+        SCOPED_TRACE(c.what);
+        OVLogError("%@", c.value);
+        const std::string text = capture->messages().back()->message();
+        EXPECT_LE(text.size(), OVLogJSONDescriptionLength);
+        EXPECT_NE(text.find("\u2026"), std::string::npos) << "what is left out shows as an ellipsis";
+    }
+
+    const JSON small = {{"a", 1}, {"b", {1, "two"}}};
+    OVLogError("%@ %@ %@", small, std::optional<JSON>(), std::make_shared<const JSON>(small));
+    EXPECT_EQ(capture->messages().back()->message(),
+              foundation::describeJSON(small) + " (null) " + foundation::describeJSON(small));
 }
 
 TEST(OVLogLevels, NamesAndDefaults) {
