@@ -343,7 +343,7 @@ void SocketIOConnection::websocketDidReceiveMessage(net::WebSocket& socket, cons
         leaveNamespace();
     } else if (eventType == 2 && message->event() == SocketIOErrorEvent) {
         SocketIOEventError error{message->error(), nullptr};
-        auto data = message->data();
+        const auto& data = message->data();
         if (!error.error && data && !data->empty()) error.value = std::make_shared<const foundation::JSON>((*data)[0]);
         notifyOfEvent(SocketIOErrorEvent, std::nullopt, error);
     } else if (eventType == 2 && message->event()) {

@@ -33,14 +33,7 @@ SocketIOMessagePtr SocketIOMessage::messageWithEvent(std::optional<std::string> 
 
 SocketIOMessage::SocketIOMessage(std::optional<std::string> event, std::optional<foundation::JSON> data,
                                  SocketIOPacketType packetType, SocketIOEventType eventType)
-    : event_(std::move(event)), packetType_(packetType), eventType_(eventType) {
-    if (data) data_ = std::make_shared<const foundation::JSON>(std::move(*data));
-}
-
-std::optional<foundation::JSON> SocketIOMessage::data() const {
-    if (!data_) return std::nullopt;
-    return *data_;
-}
+    : event_(std::move(event)), data_(std::move(data)), packetType_(packetType), eventType_(eventType) {}
 
 std::string SocketIOMessage::description() const {
     auto dataText = data_ ? foundation::truncatedText(foundation::serializeJSON(*data_), 1024) : "(null)";
