@@ -1,5 +1,7 @@
 #include "Platform/Network/URLRedirectPolicy.h"
 
+#include "Platform/Network/CredentialTransport.h"
+
 #include <initializer_list>
 #include <strings.h>
 #include <vector>
@@ -47,6 +49,12 @@ URLRequest URLRedirectPolicy::proposedRequest(const URLRequest& current, const U
         (from.scheme() == "https" && target.scheme() == "http"))
         removeHeaderFields(next, {"Authorization", "Cookie", "Proxy-Authorization"});
     return next;
+}
+
+bool URLRedirectPolicy::exposesBody(const URLRequest& current, const URLRequest& next) {
+    const auto& body = next.httpBody();
+    if (!body || body->length() == 0) return false;
+    return mayCarryCredentials(current.url()) && !mayCarryCredentials(next.url());
 }
 
 } // namespace net

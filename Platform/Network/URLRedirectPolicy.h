@@ -29,6 +29,12 @@ public:
     // or port, or from https to http, drops the Authorization, Cookie and
     // Proxy-Authorization fields.
     static URLRequest proposedRequest(const URLRequest& current, const URL& target, int status);
+    // Whether following `next` would carry the body of `current` out of the
+    // protection it had: from where credentials may travel (TLS, or this
+    // machine) to where they may not (mayCarryCredentials). A body often
+    // holds a password, so the session ends such a redirect with
+    // URLErrorAppTransportSecurityRequiresSecureConnection instead.
+    static bool exposesBody(const URLRequest& current, const URLRequest& next);
 };
 
 } // namespace net

@@ -688,6 +688,10 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             answer(record, record->response, {});
             return;
         }
+        if (URLRedirectPolicy::exposesBody(record->request, *chosen)) {
+            finish(record, urlError(*record, URLErrorAppTransportSecurityRequiresSecureConnection));
+            return;
+        }
         ++record->redirects;
         record->request = *chosen;
         {

@@ -42,4 +42,30 @@ TEST(URLRedirectPolicyTest, OnlyARedirectStatusWithALocationSendsTheTaskOn) {
     }
 }
 
+// A body leaves the protection it had only where credentials may not go.
+TEST(URLRedirectPolicyTest, ABodyIsExposedOnlyWhenItWouldLeaveTLSOrThisMachine) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool withBody;
+        bool exposed;
+    };
+    const Case cases[] = {
+        {"https://edit.orvane.example/login", "http://edit.orvane.example/login", true, true},
+        {"http://127.0.0.1:8080/login", "http://edit.orvane.example/login", true, true},
+        {"https://edit.orvane.example/login", "http://localhost:8080/login", true, false},
+        {"https://edit.orvane.example/login", "https://other.example/login", true, false},
+        {"http://edit.orvane.example/login", "http://other.example/login", true, false},
+        {"https://edit.orvane.example/login", "http://edit.orvane.example/login", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to + (c.withBody ? " with a body" : ""));
+        URLRequest current(*URL::fromString(c.from));
+        current.setHTTPMethod("POST");
+        if (c.withBody) current.setHTTPBody(foundation::Data::fromString("password=secret"));
+        const URLRequest next = URLRedirectPolicy::proposedRequest(current, *URL::fromString(c.to), 307);
+        EXPECT_EQ(URLRedirectPolicy::exposesBody(current, next), c.exposed);
+    }
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "Tests/Platform/Network/URLSessionTestFixture.h"
+#include "Tests/Support/LoopbackProxy.h"
 
 namespace urlsessiontest {
 namespace {
@@ -184,6 +185,30 @@ TEST_F(URLSessionTest, CredentialsFollowRedirectsOnlyToTheSameOrigin) {
             EXPECT_EQ(task->currentRequest().valueForHTTPHeaderField(field).has_value(), c.keepsCredentials) << field;
         }
         EXPECT_EQ(received.headers["X-Trace"], "kept");
+    }
+}
+
+// A body (often a password) sent to this machine is not carried on in the
+// clear to another one by a 307 or 308; a redirect that drops the body is
+// followed. The server stands in for the other machine as the HTTP proxy.
+TEST_F(URLSessionTest, ARedirectNeverCarriesABodyIntoTheClear) {
+    const testsupport::LoopbackProxy proxy(server.port());
+    const std::string remote = "http://edit.orvane.example/landing";
+    for (const char* method : {"GET", "POST"}) server.reply(method, "/landing", Reply{.body = "arrived"});
+    struct Case {
+        int status;
+        bool followed;
+    };
+    for (const Case c : {Case{307, false}, Case{308, false}, Case{303, true}}) {
+        SCOPED_TRACE(c.status);
+        server.reply("POST", "/login", Reply{.status = c.status, .redirectTo = remote});
+        URLRequest sent = request("/login", "POST");
+        sent.setHTTPBody(foundation::Data::fromString("password=secret"));
+        const std::size_t before = server.requestCount();
+        auto log = load(sent);
+        EXPECT_EQ(server.requestCount(), before + (c.followed ? 2u : 1u));
+        if (c.followed) EXPECT_EQ(log.body, "arrived");
+        else EXPECT_EQ(code(log), URLErrorAppTransportSecurityRequiresSecureConnection);
     }
 }
 

@@ -175,6 +175,12 @@ TEST_F(WebSocketTest, APeerThatBreaksTheProtocolEndsTheConnectionWithItsError) {
              c.receive();
          },
          net::URLErrorBadServerResponse},
+        {"a compressed frame, compression not negotiated", Upgrade::Accept,
+         [](Connection& c) {
+             c.sendFrame(1, "rsv1", true, 4);
+             c.receive();
+         },
+         net::URLErrorBadServerResponse},
         {"an unknown opcode", Upgrade::Accept,
          [](Connection& c) {
              c.sendFrame(3, "what");
