@@ -33,10 +33,13 @@ SocketIOMessagePtr SocketIOMessage::messageWithEvent(std::optional<std::string> 
 
 SocketIOMessage::SocketIOMessage(std::optional<std::string> event, std::optional<foundation::JSON> data,
                                  SocketIOPacketType packetType, SocketIOEventType eventType)
-    : event_(std::move(event)), data_(std::move(data)), packetType_(packetType), eventType_(eventType) {}
+    : event_(std::move(event)), data_(std::make_shared<const std::optional<foundation::JSON>>(std::move(data))),
+      packetType_(packetType), eventType_(eventType) {}
+
+const std::optional<foundation::JSON>& SocketIOMessage::data() const { return *data_; }
 
 std::string SocketIOMessage::description() const {
-    auto dataText = data_ ? foundation::truncatedText(foundation::serializeJSON(*data_), 1024) : "(null)";
+    auto dataText = *data_ ? foundation::truncatedText(foundation::serializeJSON(**data_), 1024) : "(null)";
     return foundation::stringWithFormat("<SocketIOMessage: %p> event:%@ data:%@ packetType:%@ eventType:%@",
                                         static_cast<const void*>(this), orNull(event_), dataText,
                                         orNull(NSStringFromSocketIOPacketType(packetType_)),

@@ -31,7 +31,7 @@ public:
     // The event name; nullopt for frames that carry none.
     const std::optional<std::string>& event() const { return event_; }
     // The event's arguments, a JSON array; nullopt when none.
-    const std::optional<foundation::JSON>& data() const { return data_; }
+    const std::optional<foundation::JSON>& data() const;
     SocketIOPacketType packetType() const { return packetType_; }
     SocketIOEventType eventType() const { return eventType_; }
     // For the "error" message of a frame whose arguments are not JSON: the
@@ -45,7 +45,7 @@ public:
 
 private:
     std::optional<std::string> event_;
-    std::optional<foundation::JSON> data_;
+    std::shared_ptr<const std::optional<foundation::JSON>> data_;
     SocketIOPacketType packetType_;
     SocketIOEventType eventType_;
     foundation::ErrorPtr error_;

@@ -1,5 +1,7 @@
 #include "Classes/MapSurface/OVSVGTiledMapView.h"
 
+#include "Classes/Core/Resources/OVResources.h"
+
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -8,6 +10,7 @@
 #include "Platform/UI/Views/Window.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/KitResources.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +45,10 @@ const char* const kSmallPlan = R"(<svg xmlns="http://www.w3.org/2000/svg" width=
 
 class OVSVGTiledMapViewTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
+    // The floor textures come from the kit's resource bundle, whatever an
+    // earlier test of the program set.
     void SetUp() override {
+        testsupport::useKitResources();
         server.reply("GET", "/plan.svg", Reply{.body = kSmallPlan, .contentType = "image/svg+xml"});
     }
     void TearDown() override { ui::TiledLayer::drainTileQueue(); }
@@ -64,6 +70,7 @@ protected:
     }
 
     foundation::ManualClock::Scope clock;
+    OVResources::Library::Scope library;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
 
