@@ -218,6 +218,18 @@ void convertJPEGRow(const std::uint8_t* row, std::uint32_t* out, int width, bool
     }
 }
 
+// Whether the data after the headers can hold every block of the picture:
+// Huffman coding spends at least a bit on each (its DC value), so a file cut
+// short is refused before room for its coefficients and pixels is taken.
+// Arithmetic coding has no such floor.
+bool jpegCanHoldBlocks(const jpeg_decompress_struct& info) {
+    if (info.arith_code) return true;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks += std::uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
+    return std::uint64_t{info.src->bytes_in_buffer} * 8 >= blocks;
+}
+
 bool readJPEG(JPEGDecoder& decoder, const std::uint8_t* bytes, std::size_t length, Size cover) {
     jpeg_decompress_struct& info = decoder.info;
     info.err = jpeg_std_error(&decoder.errors.manager);
@@ -227,7 +239,7 @@ bool readJPEG(JPEGDecoder& decoder, const std::uint8_t* bytes, std::size_t lengt
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
-    if (!ImageCodec::isWithinLimits(info.image_width, info.image_height)) return false;
+    if (!ImageCodec::isWithinLimits(info.image_width, info.image_height) || !jpegCanHoldBlocks(info)) return false;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     // libjpeg decodes at the nearest scale it offers (n/8) that is not

@@ -98,6 +98,16 @@ RowWriter plainRGBA(int width, std::uint8_t r, std::uint8_t g, std::uint8_t b, s
     };
 }
 
+RowWriter plainRGB(int width, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return [=](int, std::uint8_t* row) {
+        for (int x = 0; x < width; ++x) {
+            row[x * 3] = r;
+            row[x * 3 + 1] = g;
+            row[x * 3 + 2] = b;
+        }
+    };
+}
+
 std::optional<ImageCodec::Bitmap> decode(const Bytes& bytes, Size cover = {}) {
     return ImageCodec::decode(bytes.data(), bytes.size(), cover);
 }
@@ -230,15 +240,20 @@ TEST(ImageCodecTest, ALargePictureIsReadRowByRowNeverWholeOrTwice) {
     }
 }
 
-TEST(ImageCodecTest, APNGCutShortIsRefusedBeforeRoomForItsPixelsIsTaken) {
+TEST(ImageCodecTest, APictureCutShortIsRefusedBeforeRoomForItsPixelsIsTaken) {
     const Bytes& png = largePNG();
     // The file holds the whole picture in little more than 16 KiB: it is
     // refused only once it is cut shorter than that.
     ASSERT_LT(png.size(), 20000u);
-    const Bytes cut(png.begin(), png.begin() + 5000);
-    const std::size_t before = resetPeakMemory();
-    EXPECT_FALSE(decode(cut));
-    EXPECT_LT(peakMemory() - before, 2 * kMiB);
+    const Bytes jpeg = writeJPEG(2048, 2048, plainRGB(2048, 40, 120, 200), true);
+    ASSERT_TRUE(decode(jpeg, {64, 64}));
+    for (const Bytes* picture : {&png, &jpeg}) {
+        const Bytes cut(picture->begin(), picture->begin() + 5000);
+        const std::size_t before = resetPeakMemory();
+        EXPECT_FALSE(decode(cut));
+        EXPECT_FALSE(decode(cut, {64, 64}));
+        EXPECT_LT(peakMemory() - before, 2 * kMiB) << (picture == &png ? "PNG" : "JPEG");
+    }
 }
 
 TEST(ImageCodecTest, AShrunkImageKeepsItsSizeInPoints) {
