@@ -225,8 +225,9 @@ TEST(ImageCodecTest, ALargePictureIsReadRowByRowNeverWholeOrTwice) {
     } cases[] = {
         {"PNG for 64 × 64", png, {64, 64}, 64, 2 * kMiB},
         {"JPEG for 64 × 64", jpeg, {64, 64}, 64, 2 * kMiB},
-        // The pixels once, not once more as the decoder's own copy.
-        {"PNG whole", png, {}, 2048, 16 * kMiB + 4 * kMiB},
+        // The pixels once (16 MiB), not once more as the decoder's own
+        // copy; the rest leaves room for a sanitizer's shadow memory.
+        {"PNG whole", png, {}, 2048, 24 * kMiB},
     };
     for (const Case& c : cases) {
         const std::size_t before = resetPeakMemory();
