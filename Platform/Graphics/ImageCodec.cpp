@@ -221,9 +221,14 @@ void convertJPEGRow(const std::uint8_t* row, std::uint32_t* out, int width, bool
 // Whether the data after the headers can hold every block of the picture:
 // Huffman coding spends at least a bit on each (its DC value), so a file cut
 // short is refused before room for its coefficients and pixels is taken.
-// Arithmetic coding has no such floor.
+//
+// Arithmetic coding has no such floor: a few hundred bytes can declare
+// 8192 x 8192 pixels and a progressive one then holds 200 MB of
+// coefficients and a second of work even for a view's size. Nothing that
+// serves pictures writes it and web browsers do not read it, so it is
+// refused as libjpeg refuses the codings it lacks.
 bool jpegCanHoldBlocks(const jpeg_decompress_struct& info) {
-    if (info.arith_code) return true;
+    if (info.arith_code) return false;
     std::uint64_t blocks = 0;
     for (int i = 0; i < info.num_components; ++i)
         blocks += std::uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;

@@ -30,10 +30,11 @@ public:
     static bool isWithinLimits(std::uint64_t width, std::uint64_t height);
 
     // PNG or JPEG, told apart by their signatures; nullopt for anything else,
-    // for damaged files and for images beyond the limits. A file too short
-    // to hold the picture its header declares (PNG image data shorter than
-    // its rows at deflate's best, Huffman-coded JPEG data with less than a
-    // bit per block) is refused before any room for its pixels is taken.
+    // for damaged files, for arithmetic-coded JPEG and for images beyond the
+    // limits. A file too short to hold the picture its header declares (PNG
+    // image data shorter than its rows at deflate's best, JPEG data with
+    // less than a bit per block) is refused before any room for its pixels
+    // is taken.
     //
     // With a `cover` size (pixels, both sides positive), an image larger
     // than it takes to cover it is shrunk while it is read by the largest

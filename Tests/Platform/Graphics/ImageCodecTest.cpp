@@ -57,8 +57,9 @@ Bytes writePNG(int width, int height, const RowWriter& rowAt, bool interlaced = 
     return bytes;
 }
 
-// An RGB JPEG written with libjpeg, a row at a time.
-Bytes writeJPEG(int width, int height, const RowWriter& rowAt, bool progressive = false) {
+// An RGB JPEG written with libjpeg, a row at a time, Huffman-coded unless
+// told otherwise.
+Bytes writeJPEG(int width, int height, const RowWriter& rowAt, bool progressive = false, bool arithmetic = false) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -73,6 +74,7 @@ Bytes writeJPEG(int width, int height, const RowWriter& rowAt, bool progressive 
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
     if (progressive) jpeg_simple_progression(&info);
+    info.arith_code = arithmetic;
     jpeg_start_compress(&info, TRUE);
     std::vector<std::uint8_t> row(std::size_t(width) * 3);
     while (info.next_scanline < info.image_height) {
@@ -254,6 +256,21 @@ TEST(ImageCodecTest, APictureCutShortIsRefusedBeforeRoomForItsPixelsIsTaken) {
         EXPECT_FALSE(decode(cut));
         EXPECT_FALSE(decode(cut, {64, 64}));
         EXPECT_LT(peakMemory() - before, 2 * kMiB) << (picture == &png ? "PNG" : "JPEG");
+    }
+}
+
+TEST(ImageCodecTest, AnArithmeticCodedJPEGIsRefused) {
+    for (const bool progressive : {false, true}) {
+        const char* name = progressive ? "progressive" : "sequential";
+        ASSERT_TRUE(decode(writeJPEG(64, 48, plainRGB(64, 40, 120, 200), progressive))) << name;
+        // Arithmetic coding packs a plain picture of 2048 × 2048 pixels
+        // into a few hundred bytes.
+        const Bytes jpeg = writeJPEG(2048, 2048, plainRGB(2048, 40, 120, 200), progressive, true);
+        ASSERT_LT(jpeg.size(), 1000u) << name;
+        const std::size_t before = resetPeakMemory();
+        EXPECT_FALSE(decode(jpeg)) << name;
+        EXPECT_FALSE(decode(jpeg, {64, 64})) << name;
+        EXPECT_LT(peakMemory() - before, 2 * kMiB) << name;
     }
 }
 
