@@ -48,18 +48,21 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-// How many bytes of compressed image data (IDAT chunks) the file holds, up
-// to where it ends.
-std::uint64_t pngImageDataLength(const std::uint8_t* bytes, std::size_t length) {
+// How many bytes of compressed image data (IDAT chunks) the file holds;
+// nullopt when a chunk runs past the end of the file or the end chunk
+// (IEND) is missing. libpng refuses such a file in the end, but only after
+// taking the room each chunk's length declares: a few hundred bytes can
+// declare a text or palette chunk of 2 GB.
+std::optional<std::uint64_t> pngImageDataLength(const std::uint8_t* bytes, std::size_t length) {
     std::uint64_t total = 0;
     for (std::size_t at = 8; length - at >= 8;) {
         const std::uint64_t size = bigEndian32(bytes + at);
-        const std::size_t room = length - at - 8;
-        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) total += std::min<std::uint64_t>(size, room);
-        if (size + 4 > room) break;
+        if (size + 4 > length - at - 8) return std::nullopt;
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) total += size;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return total;
         at += 12 + size;
     }
-    return total;
+    return std::nullopt;
 }
 
 struct PNGSource {
@@ -103,14 +106,14 @@ struct PNGDecoder {
 };
 
 // Whether the file's image data can hold the rows its header declares, even
-// packed as tightly as deflate can: a file cut short is refused before room
-// for its pixels is taken.
-bool pngCanHoldRows(const PNGDecoder& decoder) {
+// packed as tightly as deflate can: a file that cannot is refused before
+// room for its pixels is taken.
+bool pngCanHoldRows(const PNGDecoder& decoder, std::uint64_t imageDataLength) {
     const std::uint64_t bits = std::uint64_t{png_get_image_width(decoder.png, decoder.info)} *
                                png_get_image_height(decoder.png, decoder.info) *
                                png_get_bit_depth(decoder.png, decoder.info) *
                                png_get_channels(decoder.png, decoder.info);
-    return pngImageDataLength(decoder.source.bytes, decoder.source.length) * kDeflateMaximumRatio >= bits / 8;
+    return imageDataLength * kDeflateMaximumRatio >= bits / 8;
 }
 
 // Rows are turned into 8-bit RGBA, whatever the file holds, in sRGB colours
@@ -157,6 +160,8 @@ void readPNGRows(PNGDecoder& decoder, int width, int height, int factor) {
 }
 
 bool readPNG(PNGDecoder& decoder, Size cover) {
+    const auto imageDataLength = pngImageDataLength(decoder.source.bytes, decoder.source.length);
+    if (!imageDataLength) return false;
     png_structp png = decoder.png;
     png_infop info = decoder.info;
     if (setjmp(png_jmpbuf(png))) return false;
@@ -164,7 +169,7 @@ bool readPNG(PNGDecoder& decoder, Size cover) {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (!ImageCodec::isWithinLimits(width, height) || !pngCanHoldRows(decoder)) return false;
+    if (!ImageCodec::isWithinLimits(width, height) || !pngCanHoldRows(decoder, *imageDataLength)) return false;
     pngExpandToRGBA(png, info);
     const bool interlaced = png_set_interlace_handling(png) > 1;
     png_read_update_info(png, info);

@@ -31,10 +31,10 @@ public:
 
     // PNG or JPEG, told apart by their signatures; nullopt for anything else,
     // for damaged files, for arithmetic-coded JPEG and for images beyond the
-    // limits. A file too short to hold the picture its header declares (PNG
-    // image data shorter than its rows at deflate's best, JPEG data with
-    // less than a bit per block) is refused before any room for its pixels
-    // is taken.
+    // limits. A file too short to hold what its headers declare (a PNG
+    // chunk running past the end, PNG image data shorter than its rows at
+    // deflate's best, JPEG data with less than a bit per block) is refused
+    // before any room for it is taken.
     //
     // With a `cover` size (pixels, both sides positive), an image larger
     // than it takes to cover it is shrunk while it is read by the largest

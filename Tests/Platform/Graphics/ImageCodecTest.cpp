@@ -259,6 +259,21 @@ TEST(ImageCodecTest, APictureCutShortIsRefusedBeforeRoomForItsPixelsIsTaken) {
     }
 }
 
+TEST(ImageCodecTest, APNGChunkRunningPastTheEndIsRefusedBeforeRoomForItIsTaken) {
+    const Bytes png = writePNG(4, 4, plainRGBA(4, 40, 120, 200, 255));
+    ASSERT_TRUE(decode(png));
+    // After the signature and the header chunk, a suggested palette that
+    // declares 256 MiB and holds the rest of the file.
+    const std::size_t afterHeader = 8 + 25;
+    Bytes cut(png.begin(), png.begin() + afterHeader);
+    cut.insert(cut.end(), {0x10, 0x00, 0x00, 0x00, 's', 'P', 'L', 'T'});
+    cut.insert(cut.end(), png.begin() + afterHeader, png.end());
+    const std::size_t before = resetPeakMemory();
+    EXPECT_FALSE(decode(cut));
+    EXPECT_FALSE(decode(cut, {2, 2}));
+    EXPECT_LT(peakMemory() - before, 2 * kMiB);
+}
+
 TEST(ImageCodecTest, AnArithmeticCodedJPEGIsRefused) {
     for (const bool progressive : {false, true}) {
         const char* name = progressive ? "progressive" : "sequential";
