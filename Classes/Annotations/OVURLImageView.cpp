@@ -3,8 +3,10 @@
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Screen.h"
 
 #include <utility>
 
@@ -13,12 +15,20 @@ namespace {
 // The platform's "file is not in the correct format" code.
 constexpr long kFileReadCorruptFile = 259;
 
+// Decodes the pictures of all URL image views, one at a time, so that
+// several large pictures do not take their decoders' memory at once.
+struct DecodingQueue : foundation::Installable<DecodingQueue> {
+    const foundation::DispatchQueuePtr queue = foundation::DispatchQueue::create("OVURLImageView decoding");
+};
+
 foundation::ErrorPtr decodeError() {
     return foundation::Error::withDescription(foundation::CocoaErrorDomain, kFileReadCorruptFile,
                                               "The downloaded data is not an image that can be decoded");
 }
 
 } // namespace
+
+foundation::DispatchQueuePtr OVURLImageView::decodingQueue() { return DecodingQueue::shared()->queue; }
 
 std::shared_ptr<OVURLImageView> OVURLImageView::create(std::optional<net::URL> url) {
     auto view = std::make_shared<OVURLImageView>();
@@ -48,15 +58,36 @@ void OVURLImageView::setImageURL(std::optional<net::URL> url) {
         // A fetch that is no longer the current one (cancelled by a new URL) stays silent.
         if (!self || fetch != self->fetchNumber_) return;
         self->request_ = nullptr;
-        if (const foundation::Data* data = object.data(); data && !error) return self->imageArrived(*data);
+        if (const foundation::Data* data = object.data(); data && !error) return self->imageArrived(*data, fetch);
         self->imageFailed(error ? error : decodeError());
     };
     if (!manager) return completion(OVResponseObject(), nullptr, ErrorHelpers::_networkIncompleteDataFound());
     request_ = manager->sendRequest(request, true, std::move(completion));
 }
 
-void OVURLImageView::imageArrived(const foundation::Data& data) {
-    auto image = graphics::Image::fromData(data);
+void OVURLImageView::imageArrived(const foundation::Data& data, std::uint64_t fetch) {
+    std::weak_ptr<OVURLImageView> weakSelf = sharedSelf<OVURLImageView>();
+    decodingQueue()->async([weakSelf, fetch, data, cover = pixelsShown()] {
+        graphics::ImagePtr image = graphics::Image::fromData(data, 1, cover);
+        foundation::DispatchQueue::main()->async([weakSelf, fetch, image = std::move(image)] {
+            const auto self = weakSelf.lock();
+            // A picture for a URL the view no longer shows is dropped.
+            if (self && fetch == self->fetchNumber_) self->imageDecoded(image);
+        });
+    });
+}
+
+graphics::Size OVURLImageView::pixelsShown() const {
+    using ui::ContentMode;
+    const ContentMode mode = contentMode();
+    const bool stretches = mode == ContentMode::ScaleToFill || mode == ContentMode::ScaleAspectFit ||
+                           mode == ContentMode::ScaleAspectFill || mode == ContentMode::Redraw;
+    if (!disableAutoSizeAdjustment_ || !stretches) return {};
+    const double scale = graphics::Screen::main().scale();
+    return {bounds().width() * scale, bounds().height() * scale};
+}
+
+void OVURLImageView::imageDecoded(const graphics::ImagePtr& image) {
     if (!image) return imageFailed(decodeError());
     setImage(image);
     if (!disableAutoSizeAdjustment_) setFrame({frame().origin, image->size()});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Annotations/OVURLImageViewDelegate.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Network/URL.h"
 #include "Platform/UI/Views/ImageView.h"
 
@@ -15,6 +16,12 @@ class OVSessionOperation;
 // URL cancels the running fetch, clears the image and starts the new one;
 // only the fetch of the current URL is ever reported. Unless
 // disableAutoSizeAdjustment, a loaded image sets the view's size to its own.
+//
+// The data is decoded off the main thread, one picture at a time for all
+// views, and the image is shown (and the delegate told) on the main thread
+// once it is ready, unless the view moved on to another URL meanwhile. A
+// view that keeps its size and stretches its image by its content mode
+// keeps no more pixels than its bounds show on the screen.
 // Main thread only.
 class OVURLImageView : public ui::ImageView {
 public:
@@ -34,9 +41,16 @@ public:
     const std::shared_ptr<OVSessionOperation>& request() const { return request_; }
     void setRequest(std::shared_ptr<OVSessionOperation> request) { request_ = std::move(request); }
 
+    // The serial queue that decodes the pictures of all URL image views.
+    static foundation::DispatchQueuePtr decodingQueue();
+
 private:
-    void imageArrived(const foundation::Data& data);
+    void imageArrived(const foundation::Data& data, std::uint64_t fetch);
+    void imageDecoded(const graphics::ImagePtr& image);
     void imageFailed(const foundation::ErrorPtr& error);
+    // The pixels the view can show of a picture, for the decoder to cover;
+    // empty when the view shows the picture at its own size.
+    graphics::Size pixelsShown() const;
 
     std::optional<net::URL> imageURL_;
     bool hasSetURL_ = false;

@@ -48,7 +48,7 @@ void OVTagAnnotationView::addSubviews() {
     container_->addSubview(iconView_);
 
     imageView_ = std::make_shared<OVURLImageView>();
-    imageView_->setFrame(bounds());
+    imageView_->setFrame(pictureFrame());
     imageView_->layer()->setBorderWidth(4 / graphics::Screen::main().scale());
     imageView_->setHidden(true);
     imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
@@ -87,6 +87,10 @@ void OVTagAnnotationView::setSelected(bool selected, bool animated) {
     if (imageView_->image()) bounceView(*container_, selected, animated);
 }
 
+// The hidden picture view waits at the picture's size, not the pin's: its
+// picture is decoded for the size it has when the data arrives.
+graphics::Rect OVTagAnnotationView::pictureFrame() { return {0, 0, kPictureSide, kPictureSide}; }
+
 double OVTagAnnotationView::side() const { return imageView_->image() ? kPictureSide : kPinSide; }
 
 void OVTagAnnotationView::layoutSubviews() {
@@ -94,10 +98,10 @@ void OVTagAnnotationView::layoutSubviews() {
     setBounds({0, 0, s, s});
     const graphics::Rect inside = safeBounds(*this);
     container_->setFrame(inside);
-    imageView_->setFrame(inside);
     iconView_->setFrame(inside);
 
     const bool showsPicture = imageView_->imageURL() && imageView_->image();
+    imageView_->setFrame(showsPicture ? inside : pictureFrame());
     iconView_->setHidden(showsPicture);
     imageView_->setHidden(!showsPicture);
 

@@ -49,6 +49,7 @@ protected:
 private:
     // Views link to their superviews weakly, so this follows the constructor.
     void addSubviews();
+    static graphics::Rect pictureFrame();
     double side() const;
 
     ui::ViewPtr container_;

@@ -47,11 +47,11 @@ Image::Image(int pixelWidth, int pixelHeight, std::vector<std::uint32_t> pixels,
     opaque_ = std::all_of(pixels_.begin(), pixels_.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
 }
 
-ImagePtr Image::fromData(const foundation::Data& data, double scale) {
+ImagePtr Image::fromData(const foundation::Data& data, double scale, Size cover) {
     if (!(scale > 0)) return nullptr;
-    auto bitmap = ImageCodec::decode(data.bytes(), data.length());
+    auto bitmap = ImageCodec::decode(data.bytes(), data.length(), cover);
     if (!bitmap) return nullptr;
-    return std::make_shared<Image>(bitmap->width, bitmap->height, std::move(bitmap->pixels), scale);
+    return std::make_shared<Image>(bitmap->width, bitmap->height, std::move(bitmap->pixels), scale / bitmap->reduction);
 }
 
 ImagePtr Image::contentsOfFile(const std::string& path) {

@@ -56,7 +56,13 @@ public:
 
     // A PNG or JPEG image; nullptr when the data is neither, is damaged or
     // is larger than 16384 pixels on a side or 256 MiB of pixels.
-    static ImagePtr fromData(const foundation::Data& data, double scale = 1);
+    //
+    // With a `cover` size (pixels, both sides positive) a picture larger
+    // than it takes to cover that size is shrunk while it is read, keeping
+    // its aspect ratio, to the smallest size still covering it that whole
+    // reduction factors reach. The image keeps its size in points: its
+    // scale drops by the reduction.
+    static ImagePtr fromData(const foundation::Data& data, double scale = 1, Size cover = {});
     // The scale comes from the file name: "icon@2x.png" has scale 2,
     // "icon@3x.png" scale 3, others 1.
     static ImagePtr contentsOfFile(const std::string& path);

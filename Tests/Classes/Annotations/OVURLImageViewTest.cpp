@@ -4,10 +4,12 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageContext.h"
+#include "Platform/Graphics/Screen.h"
 #include "Tests/Support/EditorServiceFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,26 @@ std::string pngOf(graphics::Size size, graphics::Color colour) {
     const auto data = image->pngData();
     return data->toString();
 }
+
+// Holds the views' decoding queue until released (at the latest when the
+// hold goes), so that a test sees a view between the arrival of its data and
+// its picture.
+class DecodingHold {
+public:
+    DecodingHold() {
+        OVURLImageView::decodingQueue()->async([opened = opened_.get_future().share()] { opened.wait(); });
+    }
+    ~DecodingHold() { release(); }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        opened_.set_value();
+    }
+
+private:
+    std::promise<void> opened_;
+    bool released_ = false;
+};
 
 class OVURLImageViewTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
@@ -119,4 +141,52 @@ TEST_F(OVURLImageViewTest, ANewURLSilencesTheCancelledFetch) {
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return slowSettled; }));
     EXPECT_EQ(delegate->events, std::vector<std::string>{"loaded"}) << "the cancellation is not reported";
     EXPECT_EQ(view->image()->size(), (graphics::Size{120, 80}));
+}
+
+TEST_F(OVURLImageViewTest, APictureIsDecodedOffTheMainThreadAndKeptAtTheSizeTheViewShows) {
+    server.reply("GET", "/large.png",
+                 Reply{.body = pngOf({1000, 600}, graphics::Color::green()), .contentType = "image/png"});
+    view->setDisableAutoSizeAdjustment(true);
+    view->setContentMode(ui::ContentMode::ScaleAspectFill);
+    DecodingHold hold;
+    view->setImageURL(url("large.png"));
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !view->request(); }));
+    EXPECT_FALSE(view->image()) << "the data arrived, and is not decoded on the main thread";
+    EXPECT_TRUE(delegate->events.empty());
+
+    hold.release();
+    waitForEvents(1);
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"loaded"});
+    ASSERT_TRUE(view->image());
+    // The view shows 50 × 50 points: the picture covers that many pixels
+    // of the screen, and not twice as many.
+    const double shown = 50 * graphics::Screen::main().scale();
+    EXPECT_GE(view->image()->pixelHeight(), shown);
+    EXPECT_LT(view->image()->pixelHeight(), 2 * shown);
+    EXPECT_NEAR(view->image()->size().width, 1000, 1e-9) << "the picture keeps its size in points";
+    EXPECT_EQ(view->frame(), (Rect{10, 20, 50, 50}));
+}
+
+TEST_F(OVURLImageViewTest, APictureForAViewThatMovedOnOrWentAwayIsDropped) {
+    server.reply("GET", "/blue.png",
+                 Reply{.body = pngOf({10, 10}, graphics::Color::blue()), .contentType = "image/png"});
+    auto goneDelegate = std::make_shared<RecordingDelegate>();
+    auto gone = std::make_shared<OVURLImageView>();
+    gone->setDelegate(goneDelegate);
+    DecodingHold hold;
+    view->setImageURL(url("red.png"));
+    gone->setImageURL(url("red.png"));
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !view->request() && !gone->request(); }));
+    // Both pictures wait for the decoder; one view moves on, the other goes.
+    view->setImageURL(url("blue.png"));
+    gone.reset();
+    hold.release();
+
+    // One decoder works through the pictures in turn: the red ones reach
+    // the main thread before the blue one.
+    waitForEvents(1);
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"loaded"});
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), (graphics::Size{10, 10}));
+    EXPECT_TRUE(goneDelegate->events.empty());
 }

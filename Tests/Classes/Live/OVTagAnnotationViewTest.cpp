@@ -122,6 +122,22 @@ TEST_F(TagMarker, AnotherTagClearsThePictureAtOnceAndShowsThePinUntilItsOwnLoads
     gate->open();
 }
 
+TEST_F(TagMarker, APictureIsKeptAtTheSizeTheMarkerShowsIt) {
+    server.reply("GET", "/large.png",
+                 Reply{.body = pngOf({1000, 1000}, graphics::Color::green()), .contentType = "image/png"});
+    const double shown = OVTagAnnotationView::kPictureSide * graphics::Screen::main().scale();
+    // The picture arrives before the marker's first layout, or while it
+    // shows the smaller pin.
+    for (const bool laidOut : {false, true}) {
+        auto marker = OVTagAnnotationView::create(tag("large.png"), "OVTag");
+        if (laidOut) marker->layoutSubviews();
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return marker->imageView()->image() != nullptr; }));
+        const graphics::ImagePtr picture = marker->imageView()->image();
+        EXPECT_GE(picture->pixelWidth(), shown) << "laid out " << laidOut;
+        EXPECT_LT(picture->pixelWidth(), 2 * shown) << "laid out " << laidOut;
+    }
+}
+
 TEST_F(TagMarker, PinAndPictureAsDrawn) {
     auto canvas = std::make_shared<ui::View>(graphics::Rect{0, 0, 140, 80});
     canvas->setBackgroundColor(graphics::Color{0.85, 0.87, 0.9, 1});
