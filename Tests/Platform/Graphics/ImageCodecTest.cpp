@@ -1,16 +1,15 @@
 #include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Graphics/Image.h"
+#include "Tests/Platform/Graphics/JPEGWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 #include <png.h>
 
-#include <cstdio> // jpeglib.h needs FILE declared first
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <jpeglib.h>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -22,9 +21,9 @@ using graphics::Size;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-// Fills row y of a picture: RGBA bytes for PNG, RGB bytes for JPEG.
-using RowWriter = std::function<void(int y, std::uint8_t* row)>;
+using testsupport::Bytes;
+using testsupport::RowWriter;
+using testsupport::writeJPEG;
 
 void appendToBytes(png_structp png, png_bytep data, std::size_t length) {
     auto* bytes = static_cast<Bytes*>(png_get_io_ptr(png));
@@ -54,38 +53,6 @@ Bytes writePNG(int width, int height, const RowWriter& rowAt, bool interlaced = 
         }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return bytes;
-}
-
-// An RGB JPEG written with libjpeg, a row at a time, Huffman-coded unless
-// told otherwise.
-Bytes writeJPEG(int width, int height, const RowWriter& rowAt, bool progressive = false, bool arithmetic = false) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    info.arith_code = arithmetic;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(std::size_t(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        rowAt(static_cast<int>(info.next_scanline), row.data());
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
     return bytes;
 }
 

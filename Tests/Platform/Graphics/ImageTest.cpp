@@ -2,12 +2,12 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Graphics/Screen.h"
+#include "Tests/Platform/Graphics/JPEGWriter.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio> // jpeglib.h needs FILE declared first
-#include <jpeglib.h>
+#include <algorithm>
 
 using namespace graphics;
 
@@ -25,29 +25,10 @@ Image sampleImage(double scale = 1) {
 
 // Encodes RGB rows with libjpeg, independently of the decoder under test.
 foundation::Data encodeJPEG(int width, int height, const std::vector<std::uint8_t>& rgb) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(info.next_scanline) * width * 3]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    foundation::Data data(buffer, size);
-    std::free(buffer);
-    return data;
+    const auto bytes = testsupport::writeJPEG(width, height, [&](int y, std::uint8_t* row) {
+        std::copy_n(&rgb[std::size_t(y) * width * 3], std::size_t(width) * 3, row);
+    });
+    return foundation::Data(bytes.data(), bytes.size());
 }
 
 // Left half red, right half blue, in whole 8×8 blocks so the colours stay clean.
