@@ -61,6 +61,10 @@ std::optional<graphics::LineJoin> lineJoinNamed(const std::string& name) {
 } // namespace
 
 void OV_SVGShapeElement::loadPath(std::optional<graphics::Path> path) {
+    if (path && !hasFinitePoints(*path)) {
+        SVGLog::log("SVG contains invalid data");
+        path.reset();
+    }
     if (path)
         if (const auto document = this->document()) document->addGeometry(path->elements().size());
     path_ = std::move(path);
@@ -125,7 +129,7 @@ ui::LayerPtr OV_SVGShapeElement::layer() const {
     layer->setOpacity(static_cast<float>(opacity_));
     if (path_ && !path_->isEmpty()) {
         const graphics::Rect bounds = path_->pathBoundingBox();
-        if (hasFinitePoints(*path_) && isFinite(bounds)) {
+        if (isFinite(bounds)) {
             const graphics::Rect frame = bounds.integral();
             layer->setPath(OV_CGPathCreateByOffsettingPath(*path_, frame.minX(), frame.minY()));
             layer->setFrame(frame);
