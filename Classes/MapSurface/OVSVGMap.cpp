@@ -6,6 +6,7 @@
 #include "Classes/MapSurface/OVHillCurve.h"
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -74,18 +75,33 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
     auto map = std::make_shared<OVSVGMap>();
     foundation::MutexLock lock(parseLock());
     std::shared_ptr<OV_SVGDocument> document;
+    std::string reason = "the bytes are not a well-formed SVG document";
     try {
-        document = OV_SVGDocument::documentWithData(data);
-        if (document && !document->hasSVGElement()) document = nullptr;
-        if (!document && error) *error = parseError("the bytes are not a well-formed SVG document");
+        document = OV_SVGDocument::documentWithData(data, &reason);
+        if (document && !document->hasSVGElement()) {
+            document = nullptr;
+            reason = "the document has no svg element";
+        }
     } catch (const std::exception& exception) {
         OVLogInfo("SVG parsing exception:%@", std::string(exception.what()));
-        if (error) *error = parseError(exception.what());
+        reason = exception.what();
     }
-    if (!document) return map;
+    if (!document) {
+        if (error) *error = parseError(reason);
+        return map;
+    }
     const auto root = document->layerTree();
     map->buildGroupsFromLayerTree(root);
     if (root) map->size_ = root->bounds().size;
+    // Only named top-level layers are drawn: a plan without one would show
+    // nothing, and is refused as an unreadable one is.
+    if (map->groups().empty()) {
+        const std::string description = foundation::stringWithFormat(
+            "The floor plan has nothing to draw: it has no named top-level layer (%lu unnamed).",
+            static_cast<unsigned long>(root ? root->sublayers().size() : 0));
+        OVLogError("%@", description);
+        if (error) *error = foundation::Error::withDescription(foundation::CocoaErrorDomain, 3840, description);
+    }
     return map;
 }
 

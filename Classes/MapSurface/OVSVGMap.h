@@ -49,14 +49,17 @@ public:
     // Fetches the SVG at `url` through the shared REST client (as an image
     // request, cache allowed) and parses it. The completion (main queue)
     // gets the map, or no map and the request's error, or no map and a
-    // parse error (CocoaErrorDomain 3840) when the answer is not a floor
-    // plan that can be read. nullptr, with the completion called with the
-    // client's error, when there is no client.
+    // parse error (CocoaErrorDomain 3840, its description saying why) when
+    // the answer is not a floor plan that can be read or one that would
+    // draw nothing. nullptr, with the completion called with the client's
+    // error, when there is no client.
     static std::shared_ptr<OVSessionOperation> requestForMapWithURL(const std::string& url, Completion completion);
 
     // A map from SVG bytes; empty (no groups, zero size) when they cannot
-    // be read, which the error (when asked for) then says. Parses are
-    // serialised process-wide.
+    // be read. A plan without a named top-level layer gives a map without
+    // groups, which would draw nothing: that is logged as an error. In both
+    // cases the error (when asked for) says why, with the line of an XML
+    // error. Parses are serialised process-wide.
     static OVSVGMapPtr mapWithSVGData(const foundation::Data& data, foundation::ErrorPtr* error = nullptr);
 
     // Replaces the groups with one per named top-level layer under `root`.

@@ -37,8 +37,9 @@ public:
     // foundation::Exception with the reason "invalid coord"; nothing of the
     // document is kept.
     static std::shared_ptr<OV_SVGDocument> documentWithContentsOfFile(const std::string& path);
-    // The same from bytes held in memory.
-    static std::shared_ptr<OV_SVGDocument> documentWithData(const foundation::Data& data);
+    // The same from bytes held in memory; `error` (when given) receives why
+    // reading failed, with the line of the XML error where there is one.
+    static std::shared_ptr<OV_SVGDocument> documentWithData(const foundation::Data& data, std::string* error = nullptr);
     // The SVG resource `name` of the host's main bundle (the extension,
     // "svg" when the name has none, is the resource type); nullptr, logging
     // "[OV_SVGDocument] MISSING FILE, COULD NOT CREATE DOCUMENT: filename =
@@ -46,9 +47,10 @@ public:
     static std::shared_ptr<OV_SVGDocument> documentNamed(const std::string& name);
 
     // Reads the file (or the bytes) into this document; true when all of it
-    // was read. The document must be held by a std::shared_ptr.
+    // was read. The document must be held by a std::shared_ptr. `error`
+    // (when given) receives why reading the bytes failed.
     bool parseFileAtPath(const std::string& path);
-    bool parseData(const foundation::Data& data);
+    bool parseData(const foundation::Data& data, std::string* error = nullptr);
 
     std::shared_ptr<OV_SVGDocument> document() const override;
 

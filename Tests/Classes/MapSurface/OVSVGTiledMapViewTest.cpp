@@ -116,18 +116,27 @@ TEST_F(OVSVGTiledMapViewTest, FailuresReachTheDelegateAsFailures) {
     struct Case {
         const char* name;
         Reply reply;
+        std::string says = ""; // in the error's description
     };
     for (const Case& c : std::vector<Case>{
              {"HTTP error", {.status = 404, .body = "{}"}},
-             {"not SVG", {.body = "plain words", .contentType = "image/svg+xml"}},
-             {"truncated SVG", {.body = plan.substr(0, plan.size() - 20), .contentType = "image/svg+xml"}},
+             {"not SVG", {.body = "plain words", .contentType = "image/svg+xml"}, "XML error at line 1: "},
+             {"truncated SVG",
+              {.body = plan.substr(0, plan.size() - 20), .contentType = "image/svg+xml"},
+              "XML error at line 2: "},
              {"not an image", {.body = plan, .contentType = "text/plain"}},
+             {"nothing to draw",
+              {.body = R"(<svg width="100" height="100"><rect width="80" height="80"/></svg>)",
+              .contentType = "image/svg+xml"},
+              "no named top-level layer"},
          }) {
         server.reply("GET", "/bad.svg", c.reply);
         delegate->events.clear();
         const auto view = load(mapRecord({100, 100}, {10, 10}, server.baseURL() + "bad.svg"));
         EXPECT_EQ(delegate->events, std::vector<std::string>{"failed"}) << c.name;
-        EXPECT_TRUE(delegate->error) << c.name;
+        ASSERT_TRUE(delegate->error) << c.name;
+        EXPECT_NE(delegate->error->localizedDescription().find(c.says), std::string::npos)
+            << c.name << ": " << delegate->error->localizedDescription();
         EXPECT_FALSE(view->svgMap()) << c.name;
     }
 }
