@@ -181,6 +181,25 @@ TEST(OVSVGMap, APlanWithoutANamedTopLevelLayerIsAnErrorNotAnEmptyMap) {
     }
 }
 
+TEST(OVSVGMap, AShadowIsBlurredNoWiderThanTheLargestRadius) {
+    // A band across the tile casting a black shadow of a very large radius.
+    const char* const plan = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400">
+  <g id="band"><rect x="0" y="0" width="400" height="100" fill="#ff0000" client_shadow="0,0,1000,1,#000000"/></g>
+</svg>)";
+    foundation::ErrorPtr error;
+    const auto map = OVSVGMap::mapWithSVGData(bytes(plan), &error);
+    ASSERT_FALSE(error);
+    map->setViewport({400, 400});
+    graphics::ImageContext canvas({400, 400}, false, 1);
+    map->drawToContext(canvas.context(), {0, 0, 400, 400});
+    const auto image = canvas.image();
+    EXPECT_EQ(image->pixelAt(200, 50), (Pixel{255, 0, 0, 255}));
+    // The widest blur reaches 1.5 radii below the band, and no farther.
+    const int reach = static_cast<int>(1.5 * OVSVGPathGroup::maximumShadowRadius);
+    EXPECT_GT(image->pixelAt(200, 100 + reach / 4).alpha, 0);
+    EXPECT_EQ(image->pixelAt(200, 100 + reach + 8).alpha, 0);
+}
+
 TEST(OVSVGMap, CacheDataRoundTripsAndAcceptsOnlyFloorPlans) {
     const auto map = parsedPlan();
     map->setMapScale(12.5);
