@@ -160,7 +160,7 @@ private:
     std::string plan_;
 };
 
-// 200 corridors of 2 × 375 rooms, 150,000 rooms: about 30 MB.
+// 240 corridors of 2 × 375 rooms, 180,000 rooms: about 30 MB.
 void BM_BigPlanFetch(benchmark::State& state) {
     SVGLog::Scope quiet(std::make_shared<SilentLog>());
     BigPlanFetch plan({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
@@ -185,6 +185,6 @@ BENCHMARK(BM_SamplePlanDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SamplePlanLayerTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildingDocument)->Args({40, 50})->Args({100, 100})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildingLayerTree)->Args({40, 50})->Args({100, 100})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BigPlanFetch)->Args({200, 375})->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigPlanFetch)->Args({240, 375})->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
