@@ -5,6 +5,7 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/MapSurface/OVHillCurve.h"
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/JSON.h"
@@ -14,6 +15,7 @@
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/PrivateLayerTree.h"
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -37,6 +39,13 @@ namespace {
 foundation::Mutex& parseLock() {
     static foundation::Mutex lock;
     return lock;
+}
+
+// Where fetched plans are read: serial, as the parse lock would make them
+// anyway, so that waiting reads hold no worker thread.
+const foundation::DispatchQueuePtr& readingQueue() {
+    static const foundation::DispatchQueuePtr queue = foundation::DispatchQueue::create("OVSVGMap reading");
+    return queue;
 }
 
 ErrorPtr parseError(const std::string& reason) {
@@ -64,16 +73,29 @@ std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::st
                                     if (error) return completion(nullptr, error);
                                     const foundation::Data* data = object.data();
                                     if (!data) return completion(nullptr, parseError("the answer holds no SVG bytes"));
-                                    ErrorPtr parseFailure;
-                                    auto map = mapWithSVGData(*data, &parseFailure);
-                                    if (parseFailure) return completion(nullptr, parseFailure);
-                                    completion(map, nullptr);
+                                    loadMapWithSVGData(*data, completion);
                                 });
+}
+
+void OVSVGMap::loadMapWithSVGData(foundation::Data data, Completion completion) {
+    readingQueue()->async([data = std::move(data), completion = std::move(completion)]() mutable {
+        ErrorPtr error;
+        auto map = mapWithSVGData(data, &error);
+        data = foundation::Data();
+        if (error) map = nullptr;
+        foundation::DispatchQueue::main()->async(
+            [map = std::move(map), error = std::move(error), completion = std::move(completion)] {
+                if (completion) completion(map, error);
+            });
+    });
 }
 
 OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* error) {
     auto map = std::make_shared<OVSVGMap>();
     foundation::MutexLock lock(parseLock());
+    // The document's layers never leave this call: only the groups drawn
+    // from them do.
+    const ui::PrivateLayerTree privateLayers;
     std::shared_ptr<OV_SVGDocument> document;
     std::string reason = "the bytes are not a well-formed SVG document";
     try {

@@ -2,10 +2,10 @@
 
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 
-#include "Platform/Foundation/MainThread.h"
+#include "Platform/UI/Layers/PrivateLayerTree.h"
 
 ui::LayerPtr OV_SVGDocument::layerTree() {
-    foundation::assertMainThread();
+    ui::PrivateLayerTree::assertLayerThread();
     if (!layerTree_) layerTree_ = layerWithElement(*this);
     return layerTree_;
 }
