@@ -113,6 +113,8 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
         return map;
     }
     const auto root = document->layerTree();
+    // The element tree is read: the groups need only the layers.
+    document = nullptr;
     map->buildGroupsFromLayerTree(root);
     if (root) map->size_ = root->bounds().size;
     // Only named top-level layers are drawn: a plan without one would show

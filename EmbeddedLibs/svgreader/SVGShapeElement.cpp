@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,9 +66,14 @@ void OV_SVGShapeElement::loadPath(std::optional<graphics::Path> path) {
         SVGLog::log("SVG contains invalid data");
         path.reset();
     }
-    if (path)
-        if (const auto document = this->document()) document->addGeometry(path->elements().size());
-    path_ = std::move(path);
+    if (!path) {
+        path_.reset();
+        return;
+    }
+    if (const auto document = this->document()) document->addGeometry(path->elements().size());
+    // A copy, as the path is kept for the document's life: it holds no
+    // room to grow.
+    path_.emplace(std::as_const(*path));
 }
 
 void OV_SVGShapeElement::parseAttributes(const OV_SVGAttributes& attributes) {

@@ -263,6 +263,7 @@ void Path::addLines(const std::vector<Point>& points) {
 void Path::addPath(const Path& other, const AffineTransform& transform) {
     // Copy first: other may be this path.
     std::vector<PathElement> added = other.elements_;
+    elements_.reserve(elements_.size() + added.size());
     for (PathElement& element : added) {
         for (int i = 0; i < element.pointCount(); ++i) element.points[i] = transform.apply(element.points[i]);
         if (element.type == ElementType::MoveTo) subpathStart_ = element.points[0];
