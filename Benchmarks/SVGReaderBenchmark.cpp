@@ -7,10 +7,12 @@
 //
 // And what a big plan costs the host: a building of about 30 MB fetched
 // from a loopback server into a map, as the tiled view loads it. Reported:
-// the CPU time of the main thread from the request to the completion (its
-// waits in the run loop cost none), the real time, and the peak resident
-// memory above what the process held before (the kernel's high-water mark,
-// reset before each fetch).
+// the longest time the main thread was held at a stretch (a watcher thread
+// keeps one task queued on it and times how long it waits), the CPU time
+// of the main thread from the request to the completion (which includes
+// the run loop's waking every millisecond), the real time, and the peak
+// resident memory above what the process held before (the kernel's
+// high-water mark, reset before each fetch).
 
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/MapSurface/OVSVGMap.h"
@@ -29,6 +31,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -36,6 +40,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -119,6 +124,46 @@ void BM_BuildingLayerTree(benchmark::State& state) {
     read(state, building(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))), true);
 }
 
+// Keeps one task queued on the main thread, from a thread of its own, and
+// remembers the longest that one waited to run.
+class MainThreadWatch {
+public:
+    MainThreadWatch() : thread_([this] { run(); }) {}
+    ~MainThreadWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    MainThreadWatch(const MainThreadWatch&) = delete;
+    MainThreadWatch& operator=(const MainThreadWatch&) = delete;
+
+    // Read on the main thread, where the queued tasks write it.
+    double longestWait() const { return state_->longest; }
+
+private:
+    struct State {
+        std::atomic<bool> queued{false};
+        double longest = 0; // main thread only
+    };
+
+    void run() {
+        while (!stop_) {
+            if (!state_->queued.exchange(true)) {
+                const auto posted = std::chrono::steady_clock::now();
+                foundation::RunLoop::main().post([state = state_, posted] {
+                    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - posted;
+                    state->longest = std::max(state->longest, waited.count());
+                    state->queued = false;
+                });
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // The plan of `rooms` is served by a loopback server; the kit's container
 // lies in a temporary directory for the fetch's cache.
 class BigPlanFetch {
@@ -164,18 +209,24 @@ private:
 void BM_BigPlanFetch(benchmark::State& state) {
     SVGLog::Scope quiet(std::make_shared<SilentLog>());
     BigPlanFetch plan({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
-    double mainThread = 0, peak = 0;
+    double mainThread = 0, peak = 0, held = 0;
     for (auto _ : state) {
         const double resident = residentBytes("VmRSS");
         resetPeakResident();
         const double start = mainThreadSeconds();
-        const auto map = plan.fetch();
+        OVSVGMapPtr map;
+        {
+            const MainThreadWatch watch;
+            map = plan.fetch();
+            held = std::max(held, watch.longestWait());
+        }
         mainThread += mainThreadSeconds() - start;
         peak = std::max(peak, residentBytes("VmHWM") - resident);
         if (!map || map->groups().empty()) state.SkipWithError("the plan did not arrive");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plan.bytes()));
     state.counters["bytes"] = static_cast<double>(plan.bytes());
+    state.counters["mainThreadHeldSeconds"] = held;
     state.counters["mainThreadSeconds"] = mainThread / static_cast<double>(state.iterations());
     state.counters["peakResidentBytes"] = peak;
     state.counters["peakResidentPerPlanByte"] = peak / static_cast<double>(plan.bytes());
