@@ -112,8 +112,8 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
         if (error) *error = parseError(reason);
         return map;
     }
-    const auto root = document->layerTree();
-    // The element tree is read: the groups need only the layers.
+    // The groups need only the layers.
+    const auto root = document->takeLayerTree();
     document = nullptr;
     map->buildGroupsFromLayerTree(root);
     if (root) map->size_ = root->bounds().size;

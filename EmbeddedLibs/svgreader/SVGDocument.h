@@ -92,12 +92,18 @@ public:
     ui::LayerPtr layer() const override;
     void layoutLayer(ui::Layer& layer) const override;
 
-    // ---- The layer tree (SVGDocumentCA.cpp); main thread only.
+    // ---- The layer tree (SVGDocumentCA.cpp); main thread only, or a
+    // thread building a private layer tree (ui::PrivateLayerTree).
     // The root layer of the document's tree, made on the first call and
     // kept with the document: below the root one plain layer per group,
     // shape layers, text layers and plain image layers, every frame in its
     // parent layer's coordinates.
     ui::LayerPtr layerTree();
+    // The same tree for a reader that needs only the layers: each element
+    // is let go of as soon as its layers are made, so that the elements
+    // and the layers are not held in full at once. The document is left
+    // without children (its title, description and definitions go too).
+    ui::LayerPtr takeLayerTree();
     // A new layer subtree for the element; not kept.
     ui::LayerPtr layerWithElement(const OV_SVGElement& element) const;
     // The first layer of the tree (depth first, each layer before its
@@ -118,6 +124,11 @@ public:
     void addGeometry(std::size_t pathElements) { geometry_ += pathElements; }
 
 private:
+    // The layers of `element` and below, letting go of its children.
+    ui::LayerPtr takeLayerWithElement(OV_SVGElement& element) const;
+    // Lays out the layer of `element` once its sublayers were added.
+    void finishLayer(const OV_SVGElement& element, ui::Layer& layer) const;
+
     double width_ = 100.0;
     double height_ = 100.0;
     std::optional<std::string> version_;
