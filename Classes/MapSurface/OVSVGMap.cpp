@@ -5,7 +5,9 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/MapSurface/OVHillCurve.h"
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -13,6 +15,7 @@
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/PrivateLayerTree.h"
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -36,6 +39,13 @@ namespace {
 foundation::Mutex& parseLock() {
     static foundation::Mutex lock;
     return lock;
+}
+
+// Where fetched plans are read: serial, as the parse lock would make them
+// anyway, so that waiting reads hold no worker thread.
+const foundation::DispatchQueuePtr& readingQueue() {
+    static const foundation::DispatchQueuePtr queue = foundation::DispatchQueue::create("OVSVGMap reading");
+    return queue;
 }
 
 ErrorPtr parseError(const std::string& reason) {
@@ -63,29 +73,59 @@ std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::st
                                     if (error) return completion(nullptr, error);
                                     const foundation::Data* data = object.data();
                                     if (!data) return completion(nullptr, parseError("the answer holds no SVG bytes"));
-                                    ErrorPtr parseFailure;
-                                    auto map = mapWithSVGData(*data, &parseFailure);
-                                    if (parseFailure) return completion(nullptr, parseFailure);
-                                    completion(map, nullptr);
+                                    loadMapWithSVGData(*data, completion);
                                 });
+}
+
+void OVSVGMap::loadMapWithSVGData(foundation::Data data, Completion completion) {
+    readingQueue()->async([data = std::move(data), completion = std::move(completion)]() mutable {
+        ErrorPtr error;
+        auto map = mapWithSVGData(data, &error);
+        data = foundation::Data();
+        if (error) map = nullptr;
+        foundation::DispatchQueue::main()->async(
+            [map = std::move(map), error = std::move(error), completion = std::move(completion)] {
+                if (completion) completion(map, error);
+            });
+    });
 }
 
 OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* error) {
     auto map = std::make_shared<OVSVGMap>();
     foundation::MutexLock lock(parseLock());
+    // The document's layers never leave this call: only the groups drawn
+    // from them do.
+    const ui::PrivateLayerTree privateLayers;
     std::shared_ptr<OV_SVGDocument> document;
+    std::string reason = "the bytes are not a well-formed SVG document";
     try {
-        document = OV_SVGDocument::documentWithData(data);
-        if (document && !document->hasSVGElement()) document = nullptr;
-        if (!document && error) *error = parseError("the bytes are not a well-formed SVG document");
+        document = OV_SVGDocument::documentWithData(data, &reason);
+        if (document && !document->hasSVGElement()) {
+            document = nullptr;
+            reason = "the document has no svg element";
+        }
     } catch (const std::exception& exception) {
         OVLogInfo("SVG parsing exception:%@", std::string(exception.what()));
-        if (error) *error = parseError(exception.what());
+        reason = exception.what();
     }
-    if (!document) return map;
-    const auto root = document->layerTree();
+    if (!document) {
+        if (error) *error = parseError(reason);
+        return map;
+    }
+    // The groups need only the layers.
+    const auto root = document->takeLayerTree();
+    document = nullptr;
     map->buildGroupsFromLayerTree(root);
     if (root) map->size_ = root->bounds().size;
+    // Only named top-level layers are drawn: a plan without one would show
+    // nothing, and is refused as an unreadable one is.
+    if (map->groups().empty()) {
+        const std::string description = foundation::stringWithFormat(
+            "The floor plan has nothing to draw: it has no named top-level layer (%lu unnamed).",
+            static_cast<unsigned long>(root ? root->sublayers().size() : 0));
+        OVLogError("%@", description);
+        if (error) *error = foundation::Error::withDescription(foundation::CocoaErrorDomain, 3840, description);
+    }
     return map;
 }
 

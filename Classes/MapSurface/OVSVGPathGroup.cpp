@@ -231,8 +231,10 @@ void OVSVGPathGroup::applyStyle(Context& context) {
         context.setStrokeColor(style.strokeColor().value_or(clear));
     }
 
-    if (!style.shadowIsDisabled() && style.shadowOpacity() > 0 && style.opacity() > 0.999)
-        context.setShadow(style.shadowOffset(), style.shadowRadius(), style.shadowColor());
+    if (!style.shadowIsDisabled() && style.shadowOpacity() > 0 && style.opacity() > 0.999) {
+        const double radius = style.shadowRadius() > 0 ? std::min(style.shadowRadius(), maximumShadowRadius) : 0;
+        context.setShadow(style.shadowOffset(), radius, style.shadowColor());
+    }
 }
 
 // ---- Archiving

@@ -36,6 +36,12 @@ using OVSVGPathGroupPtr = std::shared_ptr<OVSVGPathGroup>;
 // groups under its group lock.
 class OVSVGPathGroup : public foundation::Object, public foundation::Coding {
 public:
+    // The widest shadow blur a group draws, in points; a wider style radius
+    // (a floor plan's client_shadow) is drawn at it. A tile blurs a surface
+    // that reaches 1.5 radii past it on every side: at this radius less than
+    // half a 256-point tile, while floor plans shade with a few points.
+    static constexpr double maximumShadowRadius = 64;
+
     OVSVGPathGroup() = default;
 
     // An empty group with the default style.

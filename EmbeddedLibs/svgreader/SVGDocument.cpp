@@ -16,14 +16,15 @@ namespace {
 
 const char* const kClassName = "OV_SVGDocument";
 
-// Reads with the parser and logs why reading failed; the path names the
-// source in the log.
-bool readWith(OV_SVGParser& parser, const std::string& path) {
-    std::string error;
-    if (parser.parse(&error)) return true;
-    SVGLog::log(foundation::stringWithFormat("Parser error: %@", error));
+// Reads with the parser and logs why reading failed, handing the reason to
+// `error` when given; the path names the source in the log.
+bool readWith(OV_SVGParser& parser, const std::string& path, std::string* error) {
+    std::string reason;
+    if (parser.parse(&reason)) return true;
+    SVGLog::log(foundation::stringWithFormat("Parser error: %@", reason));
     SVGLog::log(
         foundation::stringWithFormat("[%@] MISSING FILE, COULD NOT CREATE DOCUMENT: path = %@", kClassName, path));
+    if (error) *error = std::move(reason);
     return false;
 }
 
@@ -39,9 +40,9 @@ std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentWithContentsOfFile(const
     return document->parseFileAtPath(path) ? document : nullptr;
 }
 
-std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentWithData(const foundation::Data& data) {
+std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentWithData(const foundation::Data& data, std::string* error) {
     auto document = std::make_shared<OV_SVGDocument>();
-    return document->parseData(data) ? document : nullptr;
+    return document->parseData(data, error) ? document : nullptr;
 }
 
 std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentNamed(const std::string& name) {
@@ -62,12 +63,12 @@ std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentNamed(const std::string&
 
 bool OV_SVGDocument::parseFileAtPath(const std::string& path) {
     OV_SVGParser parser(path, sharedSelf<OV_SVGDocument>());
-    return readWith(parser, path);
+    return readWith(parser, path, nullptr);
 }
 
-bool OV_SVGDocument::parseData(const foundation::Data& data) {
+bool OV_SVGDocument::parseData(const foundation::Data& data, std::string* error) {
     OV_SVGParser parser(std::span<const std::uint8_t>(data.bytes(), data.length()), sharedSelf<OV_SVGDocument>());
-    return readWith(parser, "(null)");
+    return readWith(parser, "(null)", error);
 }
 
 std::shared_ptr<OV_SVGDocument> OV_SVGDocument::document() const {

@@ -37,8 +37,9 @@ public:
     // foundation::Exception with the reason "invalid coord"; nothing of the
     // document is kept.
     static std::shared_ptr<OV_SVGDocument> documentWithContentsOfFile(const std::string& path);
-    // The same from bytes held in memory.
-    static std::shared_ptr<OV_SVGDocument> documentWithData(const foundation::Data& data);
+    // The same from bytes held in memory; `error` (when given) receives why
+    // reading failed, with the line of the XML error where there is one.
+    static std::shared_ptr<OV_SVGDocument> documentWithData(const foundation::Data& data, std::string* error = nullptr);
     // The SVG resource `name` of the host's main bundle (the extension,
     // "svg" when the name has none, is the resource type); nullptr, logging
     // "[OV_SVGDocument] MISSING FILE, COULD NOT CREATE DOCUMENT: filename =
@@ -46,9 +47,10 @@ public:
     static std::shared_ptr<OV_SVGDocument> documentNamed(const std::string& name);
 
     // Reads the file (or the bytes) into this document; true when all of it
-    // was read. The document must be held by a std::shared_ptr.
+    // was read. The document must be held by a std::shared_ptr. `error`
+    // (when given) receives why reading the bytes failed.
     bool parseFileAtPath(const std::string& path);
-    bool parseData(const foundation::Data& data);
+    bool parseData(const foundation::Data& data, std::string* error = nullptr);
 
     std::shared_ptr<OV_SVGDocument> document() const override;
 
@@ -90,12 +92,18 @@ public:
     ui::LayerPtr layer() const override;
     void layoutLayer(ui::Layer& layer) const override;
 
-    // ---- The layer tree (SVGDocumentCA.cpp); main thread only.
+    // ---- The layer tree (SVGDocumentCA.cpp); main thread only, or a
+    // thread building a private layer tree (ui::PrivateLayerTree).
     // The root layer of the document's tree, made on the first call and
     // kept with the document: below the root one plain layer per group,
     // shape layers, text layers and plain image layers, every frame in its
     // parent layer's coordinates.
     ui::LayerPtr layerTree();
+    // The same tree for a reader that needs only the layers: each element
+    // is let go of as soon as its layers are made, so that the elements
+    // and the layers are not held in full at once. The document is left
+    // without children (its title, description and definitions go too).
+    ui::LayerPtr takeLayerTree();
     // A new layer subtree for the element; not kept.
     ui::LayerPtr layerWithElement(const OV_SVGElement& element) const;
     // The first layer of the tree (depth first, each layer before its
@@ -116,6 +124,11 @@ public:
     void addGeometry(std::size_t pathElements) { geometry_ += pathElements; }
 
 private:
+    // The layers of `element` and below, letting go of its children.
+    ui::LayerPtr takeLayerWithElement(OV_SVGElement& element) const;
+    // Lays out the layer of `element` once its sublayers were added.
+    void finishLayer(const OV_SVGElement& element, ui::Layer& layer) const;
+
     double width_ = 100.0;
     double height_ = 100.0;
     std::optional<std::string> version_;

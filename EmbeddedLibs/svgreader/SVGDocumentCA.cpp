@@ -2,11 +2,19 @@
 
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 
-#include "Platform/Foundation/MainThread.h"
+#include "Platform/UI/Layers/PrivateLayerTree.h"
 
 ui::LayerPtr OV_SVGDocument::layerTree() {
-    foundation::assertMainThread();
+    ui::PrivateLayerTree::assertLayerThread();
     if (!layerTree_) layerTree_ = layerWithElement(*this);
+    return layerTree_;
+}
+
+ui::LayerPtr OV_SVGDocument::takeLayerTree() {
+    ui::PrivateLayerTree::assertLayerThread();
+    if (!layerTree_) layerTree_ = takeLayerWithElement(*this);
+    defs_ = nullptr;
+    takeChildren();
     return layerTree_;
 }
 
@@ -19,9 +27,28 @@ ui::LayerPtr OV_SVGDocument::layerWithElement(const OV_SVGElement& element) cons
         if (!child->layered()) continue;
         if (auto sublayer = layerWithElement(*child)) layer->addSublayer(sublayer);
     }
-    if (&element != this) layered->layoutLayer(*layer);
-    layer->setNeedsDisplay();
+    finishLayer(element, *layer);
     return layer;
+}
+
+ui::LayerPtr OV_SVGDocument::takeLayerWithElement(OV_SVGElement& element) const {
+    const SVGLayeredElement* layered = element.layered();
+    if (!layered) return nullptr;
+    ui::LayerPtr layer = layered->layer();
+    auto children = element.takeChildren();
+    if (children.empty()) return layer;
+    for (auto& child : children) {
+        if (child->layered())
+            if (auto sublayer = takeLayerWithElement(*child)) layer->addSublayer(sublayer);
+        child = nullptr;
+    }
+    finishLayer(element, *layer);
+    return layer;
+}
+
+void OV_SVGDocument::finishLayer(const OV_SVGElement& element, ui::Layer& layer) const {
+    if (&element != this) element.layered()->layoutLayer(layer);
+    layer.setNeedsDisplay();
 }
 
 ui::LayerPtr OV_SVGDocument::layerWithIdentifier(const std::string& identifier) {

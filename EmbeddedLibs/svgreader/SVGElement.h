@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class OV_SVGDocument;
@@ -39,6 +40,8 @@ public:
     void setIdentifier(std::optional<std::string> identifier) { identifier_ = std::move(identifier); }
 
     virtual void addChild(const OV_SVGElementPtr& child);
+    // Hands the children over; the element is left without any.
+    std::vector<OV_SVGElementPtr> takeChildren() { return std::exchange(children_, {}); }
     // Reads "id"; subclasses read their own attributes after it.
     virtual void parseAttributes(const OV_SVGAttributes& attributes);
     // Keeps the text as stringValue.

@@ -13,16 +13,17 @@ void OV_SVGRectElement::parseAttributes(const OV_SVGAttributes& attributes) {
     read("y", y_);
     read("width", width_);
     read("height", height_);
-    read("rx", rx_);
-    read("ry", ry_);
+    if (const auto* text = attributes.find("rx")) rx_ = OV_SVGNumberFromString(*text);
+    if (const auto* text = attributes.find("ry")) ry_ = OV_SVGNumberFromString(*text);
     const graphics::Rect rect{x_, y_, width_, height_};
+    const double rx = this->rx(), ry = this->ry();
     graphics::Path path;
-    if (rx_ == 0 && ry_ == 0) {
+    if (rx == 0 && ry == 0) {
         path.addRect(rect);
-    } else if (rx_ != ry_) {
+    } else if (rx != ry) {
         SVGLog::log("Unsupported corner-radius configuration: rx differs from ry");
     } else {
-        OV_CGPathAddRoundedRectPreiOS7(path, rx_, rect);
+        OV_CGPathAddRoundedRectPreiOS7(path, rx, rect);
     }
     loadPath(std::move(path));
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,9 +62,18 @@ std::optional<graphics::LineJoin> lineJoinNamed(const std::string& name) {
 } // namespace
 
 void OV_SVGShapeElement::loadPath(std::optional<graphics::Path> path) {
-    if (path)
-        if (const auto document = this->document()) document->addGeometry(path->elements().size());
-    path_ = std::move(path);
+    if (path && !hasFinitePoints(*path)) {
+        SVGLog::log("SVG contains invalid data");
+        path.reset();
+    }
+    if (!path) {
+        path_.reset();
+        return;
+    }
+    if (const auto document = this->document()) document->addGeometry(path->elements().size());
+    // A copy, as the path is kept for the document's life: it holds no
+    // room to grow.
+    path_.emplace(std::as_const(*path));
 }
 
 void OV_SVGShapeElement::parseAttributes(const OV_SVGAttributes& attributes) {
@@ -125,7 +135,7 @@ ui::LayerPtr OV_SVGShapeElement::layer() const {
     layer->setOpacity(static_cast<float>(opacity_));
     if (path_ && !path_->isEmpty()) {
         const graphics::Rect bounds = path_->pathBoundingBox();
-        if (hasFinitePoints(*path_) && isFinite(bounds)) {
+        if (isFinite(bounds)) {
             const graphics::Rect frame = bounds.integral();
             layer->setPath(OV_CGPathCreateByOffsettingPath(*path_, frame.minX(), frame.minY()));
             layer->setFrame(frame);

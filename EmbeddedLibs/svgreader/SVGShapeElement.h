@@ -65,7 +65,8 @@ public:
     // The geometry in document coordinates; none until built.
     const std::optional<graphics::Path>& path() const { return path_; }
     // Keeps the path (none clears it), counting its elements against the
-    // document's reading limit.
+    // document's reading limit. A path with a point that is not finite is
+    // refused: "SVG contains invalid data", and the shape has no geometry.
     void loadPath(std::optional<graphics::Path> path);
 
     void parseAttributes(const OV_SVGAttributes& attributes) override;
@@ -75,7 +76,7 @@ public:
     // bounding box of the path, its path relative to that frame, with the
     // paint, shadow, texture names (the style keys "fill-texture" and
     // "stroke-texture") and line settings of the shape; marked to rasterize.
-    // A shape without geometry, or with geometry that is not finite, has no
+    // A shape without geometry, or whose bounding box is not finite, has no
     // path and the frame (0, 0, 0, 0).
     ui::LayerPtr layer() const override;
     // Places what a file nests inside the element where it was drawn.

@@ -241,6 +241,15 @@ OV_SVGColor rgbColor(std::string_view text) {
     return color;
 }
 
+// "#rgb" as "#rrggbb".
+OV_SVGColor shortHexColor(std::string_view digits) {
+    const auto doubled = [&](std::size_t i) {
+        const char pair[2] = {digits[i], digits[i]};
+        return hexByte({pair, 2});
+    };
+    return OV_SVGColorMake(doubled(0), doubled(1), doubled(2), 255);
+}
+
 OV_SVGColor urlColor(std::string_view text) {
     OV_SVGColor color;
     std::string_view rest = text.substr(4);
@@ -262,6 +271,7 @@ OV_SVGColor OV_SVGColorFromString(std::string_view text) {
     if (text.starts_with("rgb(")) return rgbColor(text);
     if (text.starts_with("url(")) return urlColor(text);
     if (!text.starts_with('#')) return OV_ColorValueWithName(text);
+    if (text.size() == 4) return shortHexColor(text.substr(1));
     if (text.size() != 7) return opaqueBlack();
     return OV_SVGColorMake(hexByte(text.substr(1, 2)), hexByte(text.substr(3, 2)), hexByte(text.substr(5, 2)), 255);
 }

@@ -41,7 +41,9 @@ OV_SVGColor OV_SVGColorMake(int r, int g, int b, int a);
 // - "url(": opaque black carrying the name up to the closing parenthesis,
 //   which must end the text (without it the name stays empty).
 // - "#" and exactly six characters: red, green and blue from two characters
-//   each, read as hexadecimal as far as they are hexadecimal digits.
+//   each, read as hexadecimal as far as they are hexadecimal digits; "#"
+//   and exactly three characters: the same with each character doubled, as
+//   CSS reads it (#555 is #555555).
 // - anything else: the colour keyword of that exact text.
 // Whatever cannot be read gives opaque black. Surrounding blanks are not
 // removed.

@@ -135,6 +135,9 @@ cairo_surface_t* luminanceSurfaceFor(const Image& image) {
     return surface;
 }
 
+// Cairo makes no image surface as wide or as tall as this many pixels.
+constexpr double kDeviceLimit = 1 << 15;
+
 // The clip's extent in device pixels, grown by `margin` on every side.
 cairo_rectangle_int_t deviceClipExtents(cairo_t* cr, int margin) {
     double x1, y1, x2, y2;
@@ -143,12 +146,17 @@ cairo_rectangle_int_t deviceClipExtents(cairo_t* cr, int margin) {
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     cairo_restore(cr);
     // An unclipped context over an unbounded surface reports huge extents.
-    constexpr double limit = 1 << 15;
-    x1 = std::max(x1, -limit), y1 = std::max(y1, -limit);
-    x2 = std::min(x2, limit), y2 = std::min(y2, limit);
+    x1 = std::max(x1, -kDeviceLimit), y1 = std::max(y1, -kDeviceLimit);
+    x2 = std::min(x2, kDeviceLimit), y2 = std::min(y2, kDeviceLimit);
     int left = static_cast<int>(std::floor(x1)) - margin, top = static_cast<int>(std::floor(y1)) - margin;
     int right = static_cast<int>(std::ceil(x2)) + margin, bottom = static_cast<int>(std::ceil(y2)) + margin;
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// A shadow offset in device pixels, held where it still moves a shadow off
+// any surface; one that is no number does not move it.
+double heldShadowOffset(double offset) {
+    return std::isnan(offset) ? 0 : std::clamp(offset, -2 * kDeviceLimit, 2 * kDeviceLimit);
 }
 
 // One pass of a running-sum box blur of radius r over `count` alpha values
@@ -276,14 +284,24 @@ void Context::Impl::composite(const std::function<void(cairo_t*)>& draw) {
 
 cairo_pattern_t* Context::Impl::withShadow(cairo_pattern_t* drawn) {
     State& s = state();
-    double sigma = s.shadowBlur * baseScale / 2;
+    // The shadow's surface reaches 3σ past the clip on every side; a blur
+    // reaching past any surface Cairo makes is held there, so the margin
+    // stays an int.
+    double sigma = std::min(s.shadowBlur * baseScale / 2, kDeviceLimit / 3);
     int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
-    double dx = s.shadowOffset.width * baseScale, dy = s.shadowOffset.height * baseScale;
+    double dx = heldShadowOffset(s.shadowOffset.width * baseScale);
+    double dy = heldShadowOffset(s.shadowOffset.height * baseScale);
     cairo_rectangle_int_t area = deviceClipExtents(cr, margin);
     area.x -= static_cast<int>(std::round(dx));
     area.y -= static_cast<int>(std::round(dy));
 
     cairo_surface_t* alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, area.width, area.height);
+    if (cairo_surface_status(alpha) != CAIRO_STATUS_SUCCESS) {
+        // Too large for Cairo: the drawing goes without its shadow rather
+        // than leave the context in Cairo's error state.
+        cairo_surface_destroy(alpha);
+        return drawn;
+    }
     cairo_t* shadowContext = cairo_create(alpha);
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);

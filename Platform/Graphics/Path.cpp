@@ -156,10 +156,13 @@ void Path::lineToUnlessThere(Point point) {
 }
 
 // One cubic per quarter turn or less; the control distance 4/3·tan(φ/4)
-// keeps the radial error below 0.03 % for a quarter turn.
+// keeps the radial error below 0.03 % for a quarter turn. A sweep that is
+// no number (an arc between infinite points) traces nothing; the callers
+// sweep at most one full turn.
 void Path::appendArcSegments(Point center, double rx, double ry, double startAngle, double sweep) {
-    if (sweep == 0) return;
-    int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
+    if (sweep == 0 || !std::isfinite(sweep)) return;
+    const double quarters = std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9);
+    int segments = static_cast<int>(std::clamp(quarters, 1.0, 4.0));
     double step = sweep / segments;
     double k = 4.0 / 3.0 * std::tan(step / 4);
     for (int i = 0; i < segments; ++i) {
@@ -260,6 +263,7 @@ void Path::addLines(const std::vector<Point>& points) {
 void Path::addPath(const Path& other, const AffineTransform& transform) {
     // Copy first: other may be this path.
     std::vector<PathElement> added = other.elements_;
+    elements_.reserve(elements_.size() + added.size());
     for (PathElement& element : added) {
         for (int i = 0; i < element.pointCount(); ++i) element.points[i] = transform.apply(element.points[i]);
         if (element.type == ElementType::MoveTo) subpathStart_ = element.points[0];

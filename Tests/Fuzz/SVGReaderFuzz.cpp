@@ -53,16 +53,19 @@ bool isWithin(const Rect& inner, const Rect& outer, graphics::Point place = {}) 
 }
 
 // Walks the layered elements and their layers side by side. `origin` is
-// where the layer's parent sits in the document.
-std::size_t checkLayer(const OV_SVGElement& element, const ui::Layer& layer, graphics::Point origin) {
+// where the layer's parent sits in the document; `reach` is how large the numbers that placed its ancestors were: a frame
+// made relative to a far ancestor keeps only the precision of that
+// ancestor's place.
+std::size_t checkLayer(const OV_SVGElement& element, const ui::Layer& layer, graphics::Point origin,
+                       graphics::Point reach = {}) {
     std::size_t count = 1;
     const Rect frame = layer.frame();
     const Rect bounds{0, 0, frame.width(), frame.height()};
     const graphics::Point here{origin.x + frame.minX(), origin.y + frame.minY()};
     // How large the numbers that placed the layer were: the sums above
     // round at their scale.
-    const graphics::Point scale{std::fabs(origin.x) + std::fabs(frame.minX()),
-                                std::fabs(origin.y) + std::fabs(frame.minY())};
+    const graphics::Point scale{reach.x + std::fabs(origin.x) + std::fabs(frame.minX()),
+                                reach.y + std::fabs(origin.y) + std::fabs(frame.minY())};
     if (const auto* shape = dynamic_cast<const ui::ShapeLayer*>(&layer); shape && shape->path()) {
         check(isFinite(frame), "a shape's frame is finite");
         check(isIntegral(frame), "a shape's frame is integral");
@@ -83,7 +86,7 @@ std::size_t checkLayer(const OV_SVGElement& element, const ui::Layer& layer, gra
         const auto& sublayer = layer.sublayers()[index++];
         // Children of the root are placed in the document's coordinates.
         const bool isRoot = &element == static_cast<const OV_SVGElement*>(element.document().get());
-        count += checkLayer(*child, *sublayer, isRoot ? graphics::Point{} : here);
+        count += checkLayer(*child, *sublayer, isRoot ? graphics::Point{} : here, isRoot ? graphics::Point{} : scale);
         if (isGroup && SVGLayeredElement::hasGeometry(*sublayer) && isFinite(frame) && isFinite(sublayer->frame()))
             check(isWithin(sublayer->frame(), bounds, scale), "a group frames its sublayers");
     }

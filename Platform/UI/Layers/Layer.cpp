@@ -6,6 +6,7 @@
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/KeyPath.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
+#include "Platform/UI/Layers/PrivateLayerTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,7 @@ void Layer::setContents(graphics::ImagePtr contents) {
 }
 
 void Layer::setMask(LayerPtr mask) {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     if (mask) mask->removeFromSuperlayer();
     properties_.mask = std::move(mask);
 }
@@ -124,40 +125,40 @@ void Layer::setMask(LayerPtr mask) {
 // ---- Tree
 
 void Layer::setSublayers(std::vector<LayerPtr> sublayers) {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     for (const auto& layer : sublayers_) layer->superlayer_.reset();
     sublayers_.clear();
     for (const auto& layer : sublayers) addSublayer(layer);
 }
 
 void Layer::addSublayer(const LayerPtr& layer) {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     prepareToInsert(layer);
     attachSublayer(layer, sublayers_.size());
 }
 
 void Layer::insertSublayerAt(const LayerPtr& layer, std::size_t index) {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     prepareToInsert(layer);
     attachSublayer(layer, std::min(index, sublayers_.size()));
 }
 
 void Layer::insertSublayerAbove(const LayerPtr& layer, const LayerPtr& sibling) {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     prepareToInsert(layer);
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
     attachSublayer(layer, it == sublayers_.end() ? sublayers_.size() : std::size_t(it - sublayers_.begin()) + 1);
 }
 
 void Layer::insertSublayerBelow(const LayerPtr& layer, const LayerPtr& sibling) {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     prepareToInsert(layer);
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
     attachSublayer(layer, it == sublayers_.end() ? 0 : std::size_t(it - sublayers_.begin()));
 }
 
 void Layer::replaceSublayer(const LayerPtr& oldLayer, const LayerPtr& newLayer) {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     if (!oldLayer || oldLayer == newLayer || oldLayer->superlayer_.lock().get() != this) return;
     prepareToInsert(newLayer);
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), oldLayer);
@@ -167,7 +168,7 @@ void Layer::replaceSublayer(const LayerPtr& oldLayer, const LayerPtr& newLayer) 
 }
 
 void Layer::removeFromSuperlayer() {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     if (const auto superlayer = superlayer_.lock()) superlayer->detachSublayer(*this);
 }
 
@@ -248,7 +249,7 @@ bool Layer::needsDisplayForKey(const std::string& /*key*/) const { return false;
 // ---- Layout
 
 void Layer::setNeedsLayout() {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     needsLayout_ = true;
     markAncestorsForLayout();
 }
@@ -259,7 +260,7 @@ void Layer::markAncestorsForLayout() {
 }
 
 void Layer::layoutIfNeeded() {
-    foundation::assertMainThread();
+    PrivateLayerTree::assertLayerThread();
     if (!needsLayout_ && !descendantNeedsLayout_) return;
     const auto self = shared_from_this();
     if (needsLayout_) {
@@ -435,8 +436,8 @@ void Layer::didChangeValueForKey(const std::string& key, const AnimatableValue& 
 }
 
 ActionPtr Layer::actionForKey(const std::string& key) {
-    if (presentationCopy_) return nullptr;
     // Every change of a model layer's animatable property comes here.
+    if (presentationCopy_ || PrivateLayerTree::isActive()) return nullptr;
     foundation::assertMainThread();
     if (const auto delegate = delegate_.lock())
         if (auto answer = delegate->actionForLayer(*this, key)) return *answer;

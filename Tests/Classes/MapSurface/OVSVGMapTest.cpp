@@ -143,6 +143,63 @@ TEST(OVSVGMap, DataThatIsNoReadableFloorPlanGivesAnEmptyMapAndAParseError) {
     }
 }
 
+TEST(OVSVGMap, TheParseErrorSaysWhyTheReaderRefusedThePlan) {
+    struct Case {
+        std::string text;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"<svg width=\"10\" height=\"10\">\n<g id=\"a\">\n<rect x=\"1\" x=\"2\"/>\n</g>\n</svg>",
+         "XML error at line 3: Attribute x redefined"},
+        {"<html><body>Not found</body></html>", "the document has no svg element"},
+        {"<svg width=\"10\" height=\"10\"><g id=\"a\"><path d=\"M 1 1 L x 3\"/></g></svg>", "invalid coord"},
+    };
+    for (const auto& c : cases) {
+        foundation::ErrorPtr error;
+        OVSVGMap::mapWithSVGData(bytes(c.text), &error);
+        ASSERT_TRUE(error) << c.text;
+        EXPECT_NE(error->localizedDescription().find(c.says), std::string::npos)
+            << error->localizedDescription() << " for " << c.text;
+    }
+}
+
+TEST(OVSVGMap, APlanWithoutANamedTopLevelLayerIsAnErrorNotAnEmptyMap) {
+    // Well-formed, but its shapes stand at the top level without names:
+    // none of them would be drawn.
+    for (const std::string text :
+         {"<svg width=\"100\" height=\"50\"><rect width=\"10\" height=\"10\"/><path d=\"M0,0 L9,9\"/></svg>",
+          "<svg width=\"100\" height=\"50\"/>"}) {
+        foundation::ErrorPtr error;
+        const auto map = OVSVGMap::mapWithSVGData(bytes(text), &error);
+        ASSERT_TRUE(map);
+        EXPECT_TRUE(map->groups().empty());
+        ASSERT_TRUE(error) << text;
+        EXPECT_EQ(error->domain(), foundation::CocoaErrorDomain);
+        EXPECT_EQ(error->code(), 3840);
+        EXPECT_NE(error->localizedDescription().find("no named top-level layer"), std::string::npos)
+            << error->localizedDescription();
+    }
+}
+
+TEST(OVSVGMap, AShadowIsBlurredNoWiderThanTheLargestRadius) {
+    // A band across the tile casting a black shadow of a very large radius.
+    const char* const plan = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400">
+  <g id="band"><rect x="0" y="0" width="400" height="100" fill="#ff0000" client_shadow="0,0,1000,1,#000000"/></g>
+</svg>)";
+    foundation::ErrorPtr error;
+    const auto map = OVSVGMap::mapWithSVGData(bytes(plan), &error);
+    ASSERT_FALSE(error);
+    map->setViewport({400, 400});
+    graphics::ImageContext canvas({400, 400}, false, 1);
+    map->drawToContext(canvas.context(), {0, 0, 400, 400});
+    const auto image = canvas.image();
+    EXPECT_EQ(image->pixelAt(200, 50), (Pixel{255, 0, 0, 255}));
+    // The widest blur reaches 1.5 radii below the band, and no farther.
+    const int reach = static_cast<int>(1.5 * OVSVGPathGroup::maximumShadowRadius);
+    EXPECT_GT(image->pixelAt(200, 100 + reach / 4).alpha, 0);
+    EXPECT_EQ(image->pixelAt(200, 100 + reach + 8).alpha, 0);
+}
+
 TEST(OVSVGMap, CacheDataRoundTripsAndAcceptsOnlyFloorPlans) {
     const auto map = parsedPlan();
     map->setMapScale(12.5);

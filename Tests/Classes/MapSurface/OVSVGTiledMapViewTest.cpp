@@ -3,7 +3,9 @@
 #include "Classes/Core/Resources/OVResources.h"
 
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Layers/Renderer.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +46,54 @@ public:
 const char* const kSmallPlan = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
   <g id="rooms"><rect x="10" y="10" width="80" height="80" fill="#3366cc"/></g>
 </svg>)";
+
+// A plan whose reading logs a message (an element the reader skips).
+const char* const kLoggingPlan = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+  <g id="rooms"><rect x="10" y="10" width="80" height="80" fill="#3366cc"/><metadata/></g>
+</svg>)";
+
+// Holds the reader at its first message until the test lets it go, or two
+// seconds have passed: a reader on the main thread would hold the run loop
+// that has to let it go.
+class HeldLog : public SVGLog {
+public:
+    // Pumps the run loop until the reader waits here (two seconds at most).
+    bool readerWaits() {
+        return foundation::RunLoop::main().runUntil(
+            [this] {
+                foundation::MutexLock lock(mutex_);
+                return reached_;
+            },
+            std::chrono::seconds(2));
+    }
+    void letGo() {
+        {
+            foundation::MutexLock lock(mutex_);
+            letGo_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool heldTheMainThread() const {
+        foundation::MutexLock lock(mutex_);
+        return onMainThread_;
+    }
+
+protected:
+    void write(const std::string&) override {
+        foundation::MutexLock lock(mutex_);
+        if (reached_) return;
+        reached_ = true;
+        onMainThread_ = foundation::RunLoop::isMainThread();
+        lock.waitFor(changed_, std::chrono::seconds(2), [this]() REQUIRES(mutex_) { return letGo_; });
+    }
+
+private:
+    mutable foundation::Mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ GUARDED_BY(mutex_) = false;
+    bool letGo_ GUARDED_BY(mutex_) = false;
+    bool onMainThread_ GUARDED_BY(mutex_) = false;
+};
 
 class OVSVGTiledMapViewTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
@@ -123,18 +175,27 @@ TEST_F(OVSVGTiledMapViewTest, FailuresReachTheDelegateAsFailures) {
     struct Case {
         const char* name;
         Reply reply;
+        std::string says = ""; // in the error's description
     };
     for (const Case& c : std::vector<Case>{
              {"HTTP error", {.status = 404, .body = "{}"}},
-             {"not SVG", {.body = "plain words", .contentType = "image/svg+xml"}},
-             {"truncated SVG", {.body = plan.substr(0, plan.size() - 20), .contentType = "image/svg+xml"}},
+             {"not SVG", {.body = "plain words", .contentType = "image/svg+xml"}, "XML error at line 1: "},
+             {"truncated SVG",
+              {.body = plan.substr(0, plan.size() - 20), .contentType = "image/svg+xml"},
+              "XML error at line 2: "},
              {"not an image", {.body = plan, .contentType = "text/plain"}},
+             {"nothing to draw",
+              {.body = R"(<svg width="100" height="100"><rect width="80" height="80"/></svg>)",
+              .contentType = "image/svg+xml"},
+              "no named top-level layer"},
          }) {
         server.reply("GET", "/bad.svg", c.reply);
         delegate->events.clear();
         const auto view = load(mapRecord({100, 100}, {10, 10}, server.baseURL() + "bad.svg"));
         EXPECT_EQ(delegate->events, std::vector<std::string>{"failed"}) << c.name;
-        EXPECT_TRUE(delegate->error) << c.name;
+        ASSERT_TRUE(delegate->error) << c.name;
+        EXPECT_NE(delegate->error->localizedDescription().find(c.says), std::string::npos)
+            << c.name << ": " << delegate->error->localizedDescription();
         EXPECT_FALSE(view->svgMap()) << c.name;
     }
 }
@@ -153,6 +214,61 @@ TEST_F(OVSVGTiledMapViewTest, ACancelledLoadReportsNothing) {
     gate->open();
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return settled; }));
     EXPECT_TRUE(delegate->events.empty());
+}
+
+TEST_F(OVSVGTiledMapViewTest, ThePlanIsReadWhileTheMainThreadRunsOn) {
+    const auto log = std::make_shared<HeldLog>();
+    SVGLog::Scope logScope(log);
+    server.reply("GET", "/logging.svg", Reply{.body = kLoggingPlan, .contentType = "image/svg+xml"});
+    const auto view = OVSVGTiledMapView::create(mapRecord({100, 100}, {10, 10}, server.baseURL() + "logging.svg"));
+    view->setDelegate(delegate);
+
+    ASSERT_TRUE(log->readerWaits());
+    EXPECT_FALSE(log->heldTheMainThread());
+    EXPECT_TRUE(delegate->events.empty());
+    log->letGo();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !delegate->events.empty(); }));
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"loaded"});
+    ASSERT_TRUE(view->svgMap());
+    EXPECT_EQ(view->svgMap()->groups().size(), 1u);
+}
+
+// Plans read one after another: once the last view heard of its plan, the
+// stale plans of a view released and of a view cancelled while theirs were
+// read have arrived too, and were dropped.
+TEST_F(OVSVGTiledMapViewTest, APlanReadForAViewReleasedOrCancelledMeanwhileIsDropped) {
+    const auto log = std::make_shared<HeldLog>();
+    SVGLog::Scope logScope(log);
+    server.reply("GET", "/logging.svg", Reply{.body = kLoggingPlan, .contentType = "image/svg+xml"});
+    const auto record = mapRecord({100, 100}, {10, 10}, server.baseURL() + "logging.svg");
+
+    auto released = OVSVGTiledMapView::create(record);
+    const auto releasedDelegate = std::make_shared<RecordingDelegate>();
+    released->setDelegate(releasedDelegate);
+    ASSERT_TRUE(log->readerWaits());
+    std::weak_ptr<OVSVGTiledMapView> releasedView = released;
+    released.reset();
+    EXPECT_TRUE(releasedView.expired());
+
+    const auto cancelled = OVSVGTiledMapView::create(record);
+    const auto cancelledDelegate = std::make_shared<RecordingDelegate>();
+    cancelled->setDelegate(cancelledDelegate);
+    // Completions run in order: once this one ran, the view's has handed
+    // the plan to the reader.
+    bool fetched = false;
+    cancelled->svgMapRequest()->addCompletion(
+        [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { fetched = true; });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return fetched; }));
+    cancelled->cancelLoad();
+
+    const auto current = OVSVGTiledMapView::create(record);
+    current->setDelegate(delegate);
+    log->letGo();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !delegate->events.empty(); }));
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"loaded"});
+    EXPECT_TRUE(releasedDelegate->events.empty());
+    EXPECT_TRUE(cancelledDelegate->events.empty());
+    EXPECT_FALSE(cancelled->svgMap());
 }
 
 // The sample floor from the editor service, in a window, drawn by the tile

@@ -4,6 +4,7 @@
 #include "EmbeddedLibs/svgreader/SVGTextElement.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Tests/EmbeddedLibs/svgreader/SVGReaderTesting.h"
+#include "Tests/Support/LayerTreeDump.h"
 #include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
@@ -93,6 +94,25 @@ TEST_F(SVGDocument, LayerTreeIsMadeOnceAndFoundByName) {
         << "depth first, each layer before its sublayers";
     EXPECT_EQ(document->layerWithIdentifier("none"), nullptr);
     EXPECT_TRUE(tree->sublayers()[0]->needsDisplay());
+}
+
+TEST_F(SVGDocument, ATakenLayerTreeIsTheSameTreeWithoutTheElements) {
+    const std::string plan =
+        svgAround("<defs><style>.room { fill: #ff0000; }</style></defs><title>Floor</title>"
+                  "<g id=\"rooms\" class=\"room\"><rect id=\"a\" x=\"5\" width=\"10\" height=\"10\"/>"
+                  "<g id=\"inner\"><polygon points=\"20,20 30,20 30,40\"/><text x=\"3\" y=\"4\">A</text></g></g>"
+                  "<path id=\"wall\" d=\"M0,50 h100\" stroke=\"#000000\"/><unknown><rect width=\"1\"/></unknown>");
+    const auto kept = read(plan);
+    const auto taken = read(plan);
+    ASSERT_TRUE(kept && taken);
+    const std::weak_ptr<OV_SVGElement> room = taken->children().back();
+    const auto tree = taken->takeLayerTree();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(testsupport::layerTreeDump(*tree), testsupport::layerTreeDump(*kept->layerTree()));
+    EXPECT_EQ(taken->layerTree(), tree);
+    EXPECT_TRUE(taken->children().empty());
+    EXPECT_FALSE(taken->defs());
+    EXPECT_TRUE(room.expired());
 }
 
 TEST_F(SVGDocument, AggregatorVisitsLayeredElementsDepthFirst) {

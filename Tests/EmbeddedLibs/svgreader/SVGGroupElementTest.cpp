@@ -86,7 +86,7 @@ TEST_F(SVGGroup, FramesAreRelativeToTheGroup) {
     const auto document =
         read(svgAround("<g id=\"outer\" opacity=\"0.25\"><rect id=\"a\" x=\"10.5\" y=\"20\" width=\"10\" height=\"5\"/>"
                        "<g id=\"inner\"><path id=\"p\" d=\"M40.5,30.25 L50.75,40.5\"/></g>"
-                       "<rect id=\"nothing\" rx=\"5\"/></g><g id=\"empty\"/>"));
+                       "<rect id=\"nothing\" rx=\"5\" ry=\"3\"/></g><g id=\"empty\"/>"));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(testsupport::layerTreeDump(*document->layerTree()),
               "layer \"\" {{0, 0}, {200, 200}}\n"
@@ -113,8 +113,8 @@ TEST_F(SVGGroup, FarShapesDoNotMoveTheirNeighbours) {
 }
 
 TEST_F(SVGGroup, GroupOfShapesWithoutGeometryKeepsAnEmptyFrame) {
-    const auto document = read(svgAround("<g id=\"g\"><rect rx=\"1\"/><polygon/><text>t</text></g>"
-                                         "<g id=\"h\"><rect rx=\"1\"/></g>"));
+    const auto document = read(svgAround("<g id=\"g\"><rect rx=\"1\" ry=\"2\"/><polygon/><text>t</text></g>"
+                                         "<g id=\"h\"><rect rx=\"1\" ry=\"2\"/></g>"));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->layerWithIdentifier("h")->frame(), graphics::Rect(0, 0, 0, 0));
     EXPECT_EQ(document->layerWithIdentifier("g")->frame().origin, (graphics::Point{0, 0})) << "the text layer counts";

@@ -1,5 +1,7 @@
+#include "EmbeddedLibs/svgreader/SVGShapeElement.h"
 #include "EmbeddedLibs/svgreader/SVGCircleElement.h"
 #include "EmbeddedLibs/svgreader/SVGImageElement.h"
+#include "EmbeddedLibs/svgreader/SVGRectElement.h"
 #include "EmbeddedLibs/svgreader/SVGTextElement.h"
 #include "Platform/UI/Layers/TextLayer.h"
 #include "Tests/EmbeddedLibs/svgreader/SVGReaderTesting.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -88,7 +91,14 @@ TEST_F(SVGShapes, Geometry) {
          "shape \"\" {{0, 0}, {20, 10}} fill #000000ff path 10 {{0, 0}, {20, 10}}"},
         {"<rect width=\"10\" height=\"10\" rx=\"-3\" ry=\"-3\"/>",
          "shape \"\" {{0, 0}, {10, 10}} fill #000000ff path 5 {{0, 0}, {10, 10}}"},
-        {"<rect width=\"10\" height=\"10\" rx=\"5\"/>", "shape \"\" {{0, 0}, {0, 0}} fill #000000ff no path"},
+        // a radius given alone stands for both
+        {"<rect width=\"10\" height=\"10\" rx=\"5\"/>",
+         "shape \"\" {{0, 0}, {10, 10}} fill #000000ff path 10 {{0, 0}, {10, 10}}"},
+        {"<rect width=\"20\" height=\"10\" ry=\"2\"/>",
+         "shape \"\" {{0, 0}, {20, 10}} fill #000000ff path 10 {{0, 0}, {20, 10}}"},
+        {"<rect width=\"10\" height=\"10\" rx=\"5\" ry=\"3\"/>", "shape \"\" {{0, 0}, {0, 0}} fill #000000ff no path"},
+        {"<rect width=\"20\" height=\"1e40\" rx=\"5\" ry=\"5\"/>",
+         "shape \"\" {{0, 0}, {0, 0}} fill #000000ff no path"},
         {"<line x1=\"1\" y1=\"2\" x2=\"11.5\" y2=\"2\"/>",
          "shape \"\" {{1, 2}, {11, 0}} fill #000000ff path 2 {{0, 0}, {10.5, 0}}"},
         {"<polyline points=\"0,0 10,0 10,10\"/>",
@@ -113,7 +123,45 @@ TEST_F(SVGShapes, Geometry) {
     };
     for (const auto& c : cases) EXPECT_EQ(lineOf(c.element), c.line) << c.element;
     EXPECT_EQ(log().count("Unsupported corner-radius configuration: rx differs from ry"), 1u);
-    EXPECT_EQ(log().count("SVG contains invalid data"), 2u);
+    EXPECT_EQ(log().count("SVG contains invalid data"), 3u);
+}
+
+TEST_F(SVGShapes, ARoundedRectWithOneRadiusKeepsItsGeometry) {
+    // As floor plans write rooms: the radius once.
+    const auto document = read(svgAround("<g id=\"rooms\"><rect x=\"10\" y=\"10\" width=\"40\" height=\"30\" rx=\"4\"/>"
+                                         "<rect x=\"60\" y=\"10\" width=\"40\" height=\"30\" ry=\"4\"/></g>"));
+    ASSERT_NE(document, nullptr);
+    for (const auto& child : document->children()[0]->children()) {
+        const auto rect = std::dynamic_pointer_cast<OV_SVGRectElement>(child);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->rx(), 4);
+        EXPECT_EQ(rect->ry(), 4);
+        ASSERT_TRUE(rect->path());
+        EXPECT_EQ(rect->path()->pathBoundingBox(), graphics::Rect(rect->x(), 10, 40, 30));
+    }
+    EXPECT_EQ(log().count("Unsupported corner-radius configuration: rx differs from ry"), 0u);
+}
+
+TEST_F(SVGShapes, ShapesWhoseGeometryIsNotFiniteAreRefused) {
+    const std::string shapes[] = {
+        "<rect width=\"20\" height=\"1e40\" rx=\"5\" ry=\"5\"/>",
+        "<rect x=\"-1e40\" width=\"20\" height=\"20\"/>",
+        "<ellipse cx=\"10\" cy=\"10\" rx=\"1e40\" ry=\"2\"/>",
+        "<line x1=\"0\" y1=\"0\" x2=\"1e40\" y2=\"0\"/>",
+        "<polyline points=\"0,0 1e40,0\"/>",
+        "<path d=\"M0,0 L1e39,0\"/>",
+    };
+    std::string body;
+    for (const auto& shape : shapes) body += shape;
+    const auto document = read(svgAround(body));
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->children().size(), std::size(shapes));
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        const auto shape = std::dynamic_pointer_cast<OV_SVGShapeElement>(document->children()[i]);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_FALSE(shape->path()) << shapes[i];
+    }
+    EXPECT_EQ(log().count("SVG contains invalid data"), std::size(shapes));
 }
 
 TEST_F(SVGShapes, CircleRadius) {

@@ -21,10 +21,14 @@ TEST(SVGColors, EveryFormOfColourText) {
         std::string expected;
     };
     const Case cases[] = {
-        // hexadecimal: exactly six digits, as far as they are digits
+        // hexadecimal: six digits, or three standing for six, as far as they are digits
         {"#FF8000", "255,128,0,255"},
         {"#ff8000", "255,128,0,255"},
-        {"#f80", "0,0,0,255"},
+        {"#f80", "255,136,0,255"},
+        {"#555", "85,85,85,255"},
+        {"#AbC", "170,187,204,255"},
+        {"#1z2", "17,0,34,255"},
+        {"#ff80", "0,0,0,255"},
         {"#ff800080", "0,0,0,255"},
         {"#zz0000", "0,0,0,255"},
         {"#1z2y3x", "1,2,3,255"},

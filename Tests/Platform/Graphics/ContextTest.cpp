@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace graphics;
@@ -417,6 +418,33 @@ TEST(ContextTest, ShadowsFallUnderTheShapeAtTheirOffset) {
     EXPECT_GT(farther, 0);
     EXPECT_LT(nearEdge, 255);
     EXPECT_EQ(blurred->pixelAt(0, 0), kTransparent);
+}
+
+TEST(ContextTest, ShadowsBeyondAnySurfaceLeaveTheDrawingAndTheContextIntact) {
+    struct Case {
+        const char* name;
+        Size offset;
+        double blur;
+    } cases[] = {
+        {"blur wider than any surface", {0, 0}, 20000},
+        {"blur out of int's range", {0, 0}, 1e30},
+        {"infinite blur", {0, 0}, INFINITY},
+        {"offsets out of int's range", {1e30, -1e30}, 2},
+        {"offset that is no number", {NAN, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = draw([&](Context& context) {
+            context.setShadow(c.offset, c.blur, Color::black());
+            context.setFillColor(Color::red());
+            context.fill({2, 2, 6, 6});
+            context.setShadow({0, 0}, 0, std::nullopt);
+            context.setFillColor(Color::blue());
+            context.fill({12, 12, 6, 6});
+        });
+        EXPECT_EQ(image->pixelAt(4, 4), kRed);
+        EXPECT_EQ(image->pixelAt(14, 14), kBlue) << "drawn after the shadow";
+    }
 }
 
 // ---- Images and patterns

@@ -195,6 +195,15 @@ TEST(PathTest, TangentArcGeometry) {
     EXPECT_TRUE(empty.isEmpty());
 }
 
+TEST(PathTest, ATangentArcTowardAnInfinitePointAddsNoCurve) {
+    // The turn between the legs is no number: there is no arc to trace.
+    Path path;
+    path.moveTo({0, 0});
+    path.addArcToPoint({10, 0}, {10, INFINITY}, 4);
+    ASSERT_EQ(path.elements().size(), 1u);
+    EXPECT_EQ(path.elements()[0].type, ElementType::MoveTo);
+}
+
 TEST(PathTest, ContainsPointOfADonutUnderBothFillRules) {
     // Outer ring clockwise on screen; the hole once the same way, once the opposite way.
     Path same = Path::withEllipseInRect({-50, -50, 100, 100});
