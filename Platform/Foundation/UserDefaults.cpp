@@ -1,18 +1,16 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "Platform/Foundation/Container.h"
-#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/UnreadableFile.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -20,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -98,45 +95,6 @@ void logError(const std::string& message) { std::cerr << "UserDefaults error: " 
 
 std::string inQuotes(const std::string& text) { return serializeJSON(JSON(text)); }
 
-// "20250615T150640Z" for the installed clock's now.
-std::string utcTimestamp() {
-    auto seconds = static_cast<std::time_t>(std::floor(Date::now().timeIntervalSince1970()));
-    std::tm parts{};
-    char text[32] = "";
-    if (gmtime_r(&seconds, &parts)) std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
-}
-
-// Renames without replacing an existing file; where the file system cannot
-// rename that way, links the new name and drops the old one.
-bool renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL) return false;
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
-// Moves `path` (".../<stem><extension>") to ".../<stem>.unreadable-<UTC
-// time><extension>" beside it, adding "-2", "-3", ... to the time when that
-// name is taken. The new path, or nullopt with errno set.
-std::optional<std::string> moveAside(const std::string& path) {
-    constexpr int mostAttempts = 1000;
-    auto slash = path.rfind('/');
-    auto dot = path.rfind('.');
-    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
-    std::string stem = path.substr(0, dot), extension = path.substr(dot);
-    std::string stamp = utcTimestamp();
-    for (int attempt = 1; attempt <= mostAttempts; ++attempt) {
-        std::string aside =
-            stem + ".unreadable-" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") + extension;
-        if (renameWithoutReplacing(path, aside)) return aside;
-        if (errno != EEXIST) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 long integerFromDouble(double value) {
     if (std::isnan(value)) return 0;
     if (value >= static_cast<double>(LONG_MAX)) return LONG_MAX;
@@ -181,7 +139,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
             return;
         }
         std::string problem = parsed ? "it holds no dictionary" : reason(error);
-        auto aside = moveAside(path);
+        auto aside = moveUnreadableFileAside(path);
         int code = errno;
         if (aside) {
             logError("could not load " + path + " (" + problem + "); moved it to " + *aside + ", and suite " +
@@ -200,7 +158,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
 
     // Whether the file that failed to load is out of the way of a save now.
     bool unreadableFileMoved() REQUIRES(mutex) {
-        auto aside = moveAside(path);
+        auto aside = moveUnreadableFileAside(path);
         if (!aside) return false;
         unreadableFileInPlace = false;
         logError("moved the file " + path + " that could not be loaded to " + *aside);
