@@ -253,6 +253,10 @@ foundation::ErrorPtr IndexStore::open() {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
     result = sqlite3_exec(db_, Schema, nullptr, nullptr, nullptr);
+    // A database whose tables are not an index's (an SQL error on the
+    // schema) is of no more use than a damaged one: deleteAllItems()
+    // replaces it.
+    if ((result & 0xff) == SQLITE_ERROR) result = SQLITE_NOTADB;
     if (result != SQLITE_OK) {
         auto error = makeIndexError(errorCodeFor(result), sqlite3_errmsg(db_));
         lastFailure_ = result;

@@ -56,6 +56,9 @@ constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS events ("
                                 "collection TEXT NOT NULL, collector TEXT NOT NULL, event TEXT NOT NULL, "
                                 "attempts INTEGER NOT NULL DEFAULT 0);"
                                 "CREATE INDEX IF NOT EXISTS events_project ON events(project, collector);";
+// Fails on an events table made by something else, which lacks a column the
+// queue's statements use.
+constexpr const char* kColumns = "SELECT id, project, collection, collector, event, attempts FROM events LIMIT 0;";
 
 } // namespace
 
@@ -101,16 +104,21 @@ int KeenEventStore::openDatabase(std::string& reason) {
     sqlite3_busy_timeout(db, 2000);
     db_ = db;
     // The quick check reads every page, so that damage is found now rather
-    // than by every later write failing; it runs before anything is written,
-    // so a damaged file is set aside as it was found.
+    // than by every later write failing. It and the schema come before the
+    // journal mode, which writes to the file: a file that is set aside is
+    // left as it was found.
     {
         Statement check(db_, "PRAGMA quick_check(1);");
         result = check.step();
         if (result == SQLITE_ROW) result = check.text(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
     }
+    if (result == SQLITE_OK) result = exec(kSchema);
+    if (result == SQLITE_OK) result = exec(kColumns);
+    // A database whose tables lack the queue's columns (an SQL error on the
+    // schema) is of no more use than a damaged one.
+    if (result == SQLITE_ERROR) result = SQLITE_NOTADB;
     if (result == SQLITE_OK) result = exec("PRAGMA journal_mode=WAL;");
     if (result == SQLITE_OK) result = exec("PRAGMA synchronous=NORMAL;");
-    if (result == SQLITE_OK) result = exec(kSchema);
     if (result != SQLITE_OK) {
         reason = sqlite3_errmsg(db_);
         closeDatabase();
