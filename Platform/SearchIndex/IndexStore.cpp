@@ -136,7 +136,16 @@ bool leavesConnectionUnusable(int result) {
     }
 }
 
-bool isCorruption(int result) { return (result & 0xff) == SQLITE_CORRUPT || (result & 0xff) == SQLITE_NOTADB; }
+// Damaged, or a database whose tables and triggers are not the index's:
+// the store's own statements fail on it with an SQL error.
+bool isUnusableFile(int result) {
+    switch (result & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR: return true;
+    default: return false;
+    }
+}
 
 long errorCodeFor(int result) {
     switch (result & 0xff) {
@@ -253,10 +262,6 @@ foundation::ErrorPtr IndexStore::open() {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
     result = sqlite3_exec(db_, Schema, nullptr, nullptr, nullptr);
-    // A database whose tables are not an index's (an SQL error on the
-    // schema) is of no more use than a damaged one: deleteAllItems()
-    // replaces it.
-    if ((result & 0xff) == SQLITE_ERROR) result = SQLITE_NOTADB;
     if (result != SQLITE_OK) {
         auto error = makeIndexError(errorCodeFor(result), sqlite3_errmsg(db_));
         lastFailure_ = result;
@@ -365,7 +370,7 @@ foundation::ErrorPtr IndexStore::deleteAllItems() {
         Statement remove(db_, "DELETE FROM items");
         return remove.run();
     });
-    if (!error || !isCorruption(lastFailure_)) return error;
+    if (!error || !isUnusableFile(lastFailure_)) return error;
     // The file is damaged beyond use: start again with an empty index.
     close();
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {

@@ -103,12 +103,13 @@ int KeenEventStore::openDatabase(std::string& reason) {
     }
     sqlite3_busy_timeout(db, 2000);
     db_ = db;
-    // The quick check reads every page, so that damage is found now rather
-    // than by every later write failing. It and the schema come before the
-    // journal mode, which writes to the file: a file that is set aside is
-    // left as it was found.
+    // The integrity check reads every page and holds each index against its
+    // table (about 0.1 s for a full queue), so that damage is found now
+    // rather than by later statements failing or missing rows. It and the
+    // schema come before the journal mode, which writes to the file: a file
+    // that is set aside is left as it was found.
     {
-        Statement check(db_, "PRAGMA quick_check(1);");
+        Statement check(db_, "PRAGMA integrity_check(1);");
         result = check.step();
         if (result == SQLITE_ROW) result = check.text(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
     }
@@ -119,6 +120,9 @@ int KeenEventStore::openDatabase(std::string& reason) {
     if (result == SQLITE_ERROR) result = SQLITE_NOTADB;
     if (result == SQLITE_OK) result = exec("PRAGMA journal_mode=WAL;");
     if (result == SQLITE_OK) result = exec("PRAGMA synchronous=NORMAL;");
+    // A file that can be written, yet SQLite will not write: its header
+    // names a file format that no SQLite writes, which is damage too.
+    if (result == SQLITE_READONLY && ::access(path_.c_str(), W_OK) == 0) result = SQLITE_NOTADB;
     if (result != SQLITE_OK) {
         reason = sqlite3_errmsg(db_);
         closeDatabase();

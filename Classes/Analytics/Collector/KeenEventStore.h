@@ -30,13 +30,14 @@ public:
     static constexpr std::size_t kTrimCount = 100;
 
     // Opens (creating when missing, mode 0600) the database at `path`. A
-    // database that SQLite finds damaged, when it is opened (a quick check
-    // of every page) or by any later statement, is moved aside under a name
-    // of its own (foundation::moveUnreadableFileAside) with an error logged,
-    // and a new one is started. Any other failure to open (the file locked
-    // by another connection for longer than the 2 s busy wait, no file
-    // descriptor left) is logged and leaves the file as it is: the next call
-    // tries again. isOpen() tells whether the queue is open now.
+    // database that SQLite finds damaged, when it is opened (an integrity
+    // check) or by any later statement, or whose tables are not the queue's,
+    // is moved aside under a name of its own
+    // (foundation::moveUnreadableFileAside) with an error logged, and a new
+    // one is started. Any other failure to open (the file locked by another
+    // connection for longer than the 2 s busy wait, no file descriptor left)
+    // is logged and leaves the file as it is: the next call tries again.
+    // isOpen() tells whether the queue is open now.
     // `maxEvents` and `trimCount` replace the limits (for tests).
     explicit KeenEventStore(std::string path, std::size_t maxEvents = kMaxEvents, std::size_t trimCount = kTrimCount);
     ~KeenEventStore();
