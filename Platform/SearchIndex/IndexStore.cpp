@@ -368,7 +368,12 @@ foundation::ErrorPtr IndexStore::deleteAllItems() {
     lastFailure_ = 0;
     auto error = inTransaction([&] {
         Statement remove(db_, "DELETE FROM items");
-        return remove.run();
+        int result = remove.run();
+        if (result != SQLITE_OK) return result;
+        // Damage inside the full-text index's pages fails no delete, yet
+        // hides what is indexed next: start that index afresh as well.
+        Statement rebuild(db_, "INSERT INTO items_text(items_text) VALUES('rebuild')");
+        return rebuild.run();
     });
     if (!error || !isUnusableFile(lastFailure_)) return error;
     // The file is damaged beyond use: start again with an empty index.

@@ -10,6 +10,7 @@
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -304,6 +305,22 @@ TEST_F(SearchableIndexTest, CorruptFileReportsUnavailableUntilDeleteAllRecreates
     ASSERT_EQ(indexItems(damaged, {makeItem("b", "", "Tea")}), nullptr);
     EXPECT_EQ(found(damaged, "tea"), std::vector<std::string>{"b"});
     EXPECT_EQ(permissions(path), 0600u);
+}
+
+TEST_F(SearchableIndexTest, DeleteAllRebuildsAFullTextIndexDamagedInsideItsPages) {
+    ASSERT_EQ(indexItems(*index, {makeItem("a", "", "Coffee"), makeItem("b", "", "Tea")}), nullptr);
+    index.reset();
+    // The items stay whole; the full-text index loses its term pages, which
+    // neither opening the file nor deleting items reads.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM items_text_data WHERE id > 10", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    SearchableIndex damaged(path);
+    ASSERT_EQ(await([&](auto c) { damaged.deleteAllSearchableItems(c); }), nullptr);
+    ASSERT_EQ(indexItems(damaged, {makeItem("c", "", "Coffee")}), nullptr);
+    EXPECT_EQ(found(damaged, "coffee"), std::vector<std::string>{"c"});
 }
 
 TEST_F(SearchableIndexTest, DefaultIndexLivesInTheContainersLibrary) {
