@@ -117,6 +117,10 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     // A file that failed to load could not be moved aside: saving would
     // replace it.
     bool unreadableFileInPlace GUARDED_BY(mutex) = false;
+    // Changes made while the file could not be read, laid over its values
+    // once it is (null removes the key).
+    JSON changesBeforeLoad GUARDED_BY(mutex) = JSON::object();
+    bool readFailureLogged GUARDED_BY(mutex) = false;
 
     // Serialises whole writes of the file, so an older snapshot never lands
     // after a newer one.
@@ -124,21 +128,53 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
 
     void loadIfNeeded() REQUIRES(mutex) {
         if (loaded) return;
+        auto stored = storedValues();
+        if (!stored) return;
         loaded = true;
-        Data::removeStaleTemporaries(path);
-        // Only a file can be loaded or lost; anything else stays out of the way.
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-        ErrorPtr error;
-        auto contents = Data::contentsOfFile(path, &error);
-        if (contents && contents->empty()) return;
-        std::optional<JSON> parsed;
-        if (contents) parsed = parseJSON(*contents, &error);
-        if (parsed && parsed->is_object()) {
-            values = std::move(*parsed);
-            return;
+        for (auto& [key, value] : changesBeforeLoad.items()) {
+            if (value.is_null()) stored->erase(key);
+            else (*stored)[key] = std::move(value);
         }
-        std::string problem = parsed ? "it holds no dictionary" : reason(error);
+        changesBeforeLoad = JSON::object();
+        values = std::move(*stored);
+    }
+
+    // The values in the file; none when there is no file or it was damaged
+    // (and is set aside); nullopt while it cannot be read (no file
+    // descriptor left, no permission now), which leaves it as it is.
+    std::optional<JSON> storedValues() REQUIRES(mutex) {
+        Data::removeStaleTemporaries(path);
+        ErrorPtr error;
+        auto contents = readFile(&error);
+        if (!contents) {
+            if (!readFailureLogged)
+                logError("cannot read " + path + " now (" + reason(error) + "); suite " + inQuotes(suiteName) +
+                         " keeps its changes in memory and reads the file again on next use");
+            readFailureLogged = true;
+            return std::nullopt;
+        }
+        readFailureLogged = false;
+        if (contents->empty()) return JSON::object();
+        auto parsed = parseJSON(*contents, &error);
+        if (parsed && parsed->is_object()) return parsed;
+        setAsideDamagedFile(parsed ? "it holds no dictionary" : reason(error));
+        return JSON::object();
+    }
+
+    // The file's bytes; none when there is no file, or something other than
+    // a file, which stays out of the way.
+    std::optional<Data> readFile(ErrorPtr* error) const {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return Data();
+            *error = Error::withDescription("NSPOSIXErrorDomain", errno, std::strerror(errno));
+            return std::nullopt;
+        }
+        if (!S_ISREG(info.st_mode)) return Data();
+        return Data::contentsOfFile(path, error);
+    }
+
+    void setAsideDamagedFile(const std::string& problem) REQUIRES(mutex) {
         auto aside = moveUnreadableFileAside(path);
         int code = errno;
         if (aside) {
@@ -189,6 +225,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         if (!canStore(key, value)) return;
         MutexLock lock(mutex);
         loadIfNeeded();
+        if (!loaded) changesBeforeLoad[key] = value;
         values[key] = std::move(value);
         changed();
     }
@@ -196,7 +233,8 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     void remove(const std::string& key) {
         MutexLock lock(mutex);
         loadIfNeeded();
-        if (values.erase(key) > 0) changed();
+        if (!loaded) changesBeforeLoad[key] = nullptr;
+        if (values.erase(key) > 0 || !loaded) changed();
     }
 
     // One delayed save covers every change made until it runs.
@@ -221,6 +259,8 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         {
             MutexLock lock(mutex);
             if (!dirty) return true;
+            loadIfNeeded();
+            if (!loaded) return false;
             if (unreadableFileInPlace && !unreadableFileMoved()) return false;
             text = serializeJSONPretty(values);
             dirty = false;
