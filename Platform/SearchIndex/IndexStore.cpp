@@ -154,6 +154,16 @@ int checkSchema(sqlite3* db) {
     return schema == expected ? SQLITE_OK : SQLITE_ERROR;
 }
 
+// SQLITE_OK when SQLite finds every page of `db` whole and every index true
+// to its table, SQLITE_CORRUPT when it does not: damage that the statements
+// of deleteAllItems would pass over, only for later inserts to fail on it.
+int checkIntegrity(sqlite3* db) {
+    Statement check(db, "PRAGMA integrity_check(1)");
+    int result = check.step();
+    if (result != SQLITE_ROW) return result;
+    return check.text(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
 // Failures after which the connection is closed (and reopened on next use).
 bool leavesConnectionUnusable(int result) {
     switch (result & 0xff) {
@@ -400,7 +410,8 @@ foundation::ErrorPtr IndexStore::deleteItemsWithDomainIdentifiers(const std::vec
 foundation::ErrorPtr IndexStore::deleteAllItems() {
     lastFailure_ = 0;
     auto error = inTransaction([&] {
-        int result = checkSchema(db_);
+        int result = checkIntegrity(db_);
+        if (result == SQLITE_OK) result = checkSchema(db_);
         if (result != SQLITE_OK) return result;
         Statement remove(db_, "DELETE FROM items");
         result = remove.run();
