@@ -37,6 +37,16 @@ foundation::ErrorPtr OVTelemetry::invalidParameterError(const std::string& what)
     return foundation::Error::withDescription("NSPOSIXErrorDomain", EINVAL, "Invalid argument: " + what);
 }
 
+OVEditorKeyPtr OVTelemetry::reportKeyFromReply(const foundation::JSON* reply) {
+    std::optional<std::string> identifier;
+    if (reply && reply->is_object())
+        if (auto id = reply->find("id"); id != reply->end()) {
+            if (id->is_string()) identifier = id->get<std::string>();
+            else if (id->is_number_integer()) identifier = id->dump(); // signed or not, in decimal
+        }
+    return OVEditorKey::keyWithIdentifier(identifier);
+}
+
 OVSessionOperationPtr OVTelemetry::addTelemetryForApp(
     const OVEditorKeyPtr& appKey, const OVEditorKeyPtr& mapKey, const std::optional<std::string>& platform,
     const std::optional<std::string>& OSVersion, const std::optional<std::string>& orvaneVersion,
@@ -72,12 +82,6 @@ OVSessionOperationPtr OVTelemetry::addTelemetryForApp(
             if (failure) failure(error);
             return;
         }
-        std::optional<std::string> identifier;
-        if (const auto* json = object.json(); json && json->is_object())
-            if (auto id = json->find("id"); id != json->end()) {
-                if (id->is_string()) identifier = id->get<std::string>();
-                else if (id->is_number_integer()) identifier = std::to_string(id->get<long long>());
-            }
-        if (success) success(OVEditorKey::keyWithIdentifier(identifier));
+        if (success) success(reportKeyFromReply(object.json()));
     });
 }

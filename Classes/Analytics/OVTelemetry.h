@@ -22,6 +22,11 @@ public:
     // express: POSIX EINVAL.
     static foundation::ErrorPtr invalidParameterError(const std::string& what);
 
+    // The key of the report the editor service made, from its reply: the
+    // reply's "id" (a string, or an integer written in decimal); null when
+    // there is none.
+    static OVEditorKeyPtr reportKeyFromReply(const foundation::JSON* reply);
+
     // Sends the report. Missing strings go as "". Exactly one block is
     // called (when given): the failure block at once, with nothing sent,
     // for a missing application key, map key or blob, or a blob that cannot

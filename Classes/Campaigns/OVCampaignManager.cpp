@@ -503,12 +503,7 @@ void OVCampaignManager::triggerDidAnswer(const std::string& campaignID, std::uin
     broadcast(campaignID, majorMinor, enter, *reply);
 }
 
-void OVCampaignManager::broadcast(const std::string& campaignID, std::uint32_t majorMinor, bool enter,
-                                  const JSON& reply) {
-    const auto campaign = campaignWithIdentifier(campaignID);
-    if (const auto mac = beaconMACfromMajorMinor(majorMinor, campaign); campaign && mac)
-        OVDAnalyticsManager::sharedManager()->track(OVDAnalyticsCampaignEvent::triggerEvent(campaign, *mac));
-
+JSON OVCampaignManager::triggerNotificationUserInfo(const JSON& reply, const OVCampaignPtr& campaign, bool enter) {
     JSON userInfo = JSON::object();
     if (const JSON* notification = ovd_dictionaryForKey(reply, "notification")) userInfo = *notification;
     if (campaign) {
@@ -516,11 +511,18 @@ void OVCampaignManager::broadcast(const std::string& campaignID, std::uint32_t m
             campaign->toNotificationDictionary(enter ? OVCampaignTriggerType::Enter : OVCampaignTriggerType::Exit);
         for (const auto& [key, value] : entries.items()) userInfo[key] = value;
     }
-    auto message = ovd_stringForKey(userInfo, "message");
-    if (message) {
-        message = withFullWidthPercentSigns(*message);
-        userInfo["message"] = *message;
-    }
+    if (auto message = ovd_stringForKey(userInfo, "message")) userInfo["message"] = withFullWidthPercentSigns(*message);
+    return userInfo;
+}
+
+void OVCampaignManager::broadcast(const std::string& campaignID, std::uint32_t majorMinor, bool enter,
+                                  const JSON& reply) {
+    const auto campaign = campaignWithIdentifier(campaignID);
+    if (const auto mac = beaconMACfromMajorMinor(majorMinor, campaign); campaign && mac)
+        OVDAnalyticsManager::sharedManager()->track(OVDAnalyticsCampaignEvent::triggerEvent(campaign, *mac));
+
+    const JSON userInfo = triggerNotificationUserInfo(reply, campaign, enter);
+    const auto message = ovd_stringForKey(userInfo, "message");
 
     bool generate = true;
     if (auto delegate = this->delegate())

@@ -143,6 +143,14 @@ public:
     void resetCampaign(const std::string& campaignID, ResetCompletion completion);
     void resetAllCampaigns(ResetCompletion completion);
 
+    // The user info of the local notification for a campaign that the
+    // editor service's answer to a trigger broadcasts: the answer's
+    // "notification" object with the campaign's own notification entries
+    // (when there is a campaign) on top, and the percent signs of its
+    // "message" text made full-width.
+    static foundation::JSON triggerNotificationUserInfo(const foundation::JSON& reply, const OVCampaignPtr& campaign,
+                                                        bool enter);
+
     // "<vendor identifier>:<bundle identifier>": this installation of the
     // host on this device, as the editor service knows it.
     std::string deviceIdentifier() const;

@@ -1,18 +1,16 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "Platform/Foundation/Container.h"
-#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/UnreadableFile.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -20,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -98,45 +95,6 @@ void logError(const std::string& message) { std::cerr << "UserDefaults error: " 
 
 std::string inQuotes(const std::string& text) { return serializeJSON(JSON(text)); }
 
-// "20250615T150640Z" for the installed clock's now.
-std::string utcTimestamp() {
-    auto seconds = static_cast<std::time_t>(std::floor(Date::now().timeIntervalSince1970()));
-    std::tm parts{};
-    char text[32] = "";
-    if (gmtime_r(&seconds, &parts)) std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
-}
-
-// Renames without replacing an existing file; where the file system cannot
-// rename that way, links the new name and drops the old one.
-bool renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL) return false;
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
-// Moves `path` (".../<stem><extension>") to ".../<stem>.unreadable-<UTC
-// time><extension>" beside it, adding "-2", "-3", ... to the time when that
-// name is taken. The new path, or nullopt with errno set.
-std::optional<std::string> moveAside(const std::string& path) {
-    constexpr int mostAttempts = 1000;
-    auto slash = path.rfind('/');
-    auto dot = path.rfind('.');
-    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
-    std::string stem = path.substr(0, dot), extension = path.substr(dot);
-    std::string stamp = utcTimestamp();
-    for (int attempt = 1; attempt <= mostAttempts; ++attempt) {
-        std::string aside =
-            stem + ".unreadable-" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") + extension;
-        if (renameWithoutReplacing(path, aside)) return aside;
-        if (errno != EEXIST) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 long integerFromDouble(double value) {
     if (std::isnan(value)) return 0;
     if (value >= static_cast<double>(LONG_MAX)) return LONG_MAX;
@@ -159,6 +117,10 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     // A file that failed to load could not be moved aside: saving would
     // replace it.
     bool unreadableFileInPlace GUARDED_BY(mutex) = false;
+    // Changes made while the file could not be read, laid over its values
+    // once it is (null removes the key).
+    JSON changesBeforeLoad GUARDED_BY(mutex) = JSON::object();
+    bool readFailureLogged GUARDED_BY(mutex) = false;
 
     // Serialises whole writes of the file, so an older snapshot never lands
     // after a newer one.
@@ -166,22 +128,54 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
 
     void loadIfNeeded() REQUIRES(mutex) {
         if (loaded) return;
+        auto stored = storedValues();
+        if (!stored) return;
         loaded = true;
-        Data::removeStaleTemporaries(path);
-        // Only a file can be loaded or lost; anything else stays out of the way.
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-        ErrorPtr error;
-        auto contents = Data::contentsOfFile(path, &error);
-        if (contents && contents->empty()) return;
-        std::optional<JSON> parsed;
-        if (contents) parsed = parseJSON(*contents, &error);
-        if (parsed && parsed->is_object()) {
-            values = std::move(*parsed);
-            return;
+        for (auto& [key, value] : changesBeforeLoad.items()) {
+            if (value.is_null()) stored->erase(key);
+            else (*stored)[key] = std::move(value);
         }
-        std::string problem = parsed ? "it holds no dictionary" : reason(error);
-        auto aside = moveAside(path);
+        changesBeforeLoad = JSON::object();
+        values = std::move(*stored);
+    }
+
+    // The values in the file; none when there is no file or it was damaged
+    // (and is set aside); nullopt while it cannot be read (no file
+    // descriptor left, no permission now), which leaves it as it is.
+    std::optional<JSON> storedValues() REQUIRES(mutex) {
+        Data::removeStaleTemporaries(path);
+        ErrorPtr error;
+        auto contents = readFile(&error);
+        if (!contents) {
+            if (!readFailureLogged)
+                logError("cannot read " + path + " now (" + reason(error) + "); suite " + inQuotes(suiteName) +
+                         " keeps its changes in memory and reads the file again on next use");
+            readFailureLogged = true;
+            return std::nullopt;
+        }
+        readFailureLogged = false;
+        if (contents->empty()) return JSON::object();
+        auto parsed = parseJSON(*contents, &error);
+        if (parsed && parsed->is_object()) return parsed;
+        setAsideDamagedFile(parsed ? "it holds no dictionary" : reason(error));
+        return JSON::object();
+    }
+
+    // The file's bytes; none when there is no file, or something other than
+    // a file, which stays out of the way.
+    std::optional<Data> readFile(ErrorPtr* error) const {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return Data();
+            *error = Error::withDescription("NSPOSIXErrorDomain", errno, std::strerror(errno));
+            return std::nullopt;
+        }
+        if (!S_ISREG(info.st_mode)) return Data();
+        return Data::contentsOfFile(path, error);
+    }
+
+    void setAsideDamagedFile(const std::string& problem) REQUIRES(mutex) {
+        auto aside = moveUnreadableFileAside(path);
         int code = errno;
         if (aside) {
             logError("could not load " + path + " (" + problem + "); moved it to " + *aside + ", and suite " +
@@ -200,7 +194,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
 
     // Whether the file that failed to load is out of the way of a save now.
     bool unreadableFileMoved() REQUIRES(mutex) {
-        auto aside = moveAside(path);
+        auto aside = moveUnreadableFileAside(path);
         if (!aside) return false;
         unreadableFileInPlace = false;
         logError("moved the file " + path + " that could not be loaded to " + *aside);
@@ -231,6 +225,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         if (!canStore(key, value)) return;
         MutexLock lock(mutex);
         loadIfNeeded();
+        if (!loaded) changesBeforeLoad[key] = value;
         values[key] = std::move(value);
         changed();
     }
@@ -238,7 +233,8 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     void remove(const std::string& key) {
         MutexLock lock(mutex);
         loadIfNeeded();
-        if (values.erase(key) > 0) changed();
+        if (!loaded) changesBeforeLoad[key] = nullptr;
+        if (values.erase(key) > 0 || !loaded) changed();
     }
 
     // One delayed save covers every change made until it runs.
@@ -263,6 +259,8 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         {
             MutexLock lock(mutex);
             if (!dirty) return true;
+            loadIfNeeded();
+            if (!loaded) return false;
             if (unreadableFileInPlace && !unreadableFileMoved()) return false;
             text = serializeJSONPretty(values);
             dirty = false;

@@ -18,8 +18,11 @@ namespace foundation {
 // dictionary is never written over: it is moved aside to
 // <stem>.unreadable-<UTC time, e.g. 20250615T150640Z>[-<n>]<extension>
 // beside it (an error is logged) and the store starts empty; while it cannot
-// be moved, nothing is saved. Opening the store removes the temporary files
-// of writes that were killed before they finished.
+// be moved, nothing is saved. A file that cannot be read now (no file
+// descriptor left, no permission) is left as it is: the store keeps its
+// changes in memory, saves nothing, and reads the file again on next use,
+// laying those changes over its values. Opening the store removes the
+// temporary files of writes that were killed before they finished.
 // All members may be called from any thread.
 //
 // Values are stored as JSON; data is stored as {"$data": "<base64>"} so that

@@ -124,6 +124,46 @@ private:
     int result_ = SQLITE_OK;
 };
 
+// The tables, indexes and triggers of `db`, each as its type, name, table
+// and SQL text.
+int readSchema(sqlite3* db, std::string& schema) {
+    Statement query(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
+    int result;
+    while ((result = query.step()) == SQLITE_ROW) {
+        for (int column = 0; column < 4; ++column) schema += query.text(column) + '\0';
+    }
+    return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+// SQLITE_OK when `db` holds exactly what Schema creates, SQLITE_ERROR when
+// its tables are another's (even where every statement of the store still
+// runs on them), or the failure of reading them.
+int checkSchema(sqlite3* db) {
+    static const std::string expected = [] {
+        sqlite3* fresh = nullptr;
+        std::string schema;
+        if (sqlite3_open_v2(":memory:", &fresh, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(fresh, Schema, nullptr, nullptr, nullptr) == SQLITE_OK)
+            readSchema(fresh, schema);
+        sqlite3_close(fresh);
+        return schema;
+    }();
+    std::string schema;
+    int result = readSchema(db, schema);
+    if (result != SQLITE_OK) return result;
+    return schema == expected ? SQLITE_OK : SQLITE_ERROR;
+}
+
+// SQLITE_OK when SQLite finds every page of `db` whole and every index true
+// to its table, SQLITE_CORRUPT when it does not: damage that the statements
+// of deleteAllItems would pass over, only for later inserts to fail on it.
+int checkIntegrity(sqlite3* db) {
+    Statement check(db, "PRAGMA integrity_check(1)");
+    int result = check.step();
+    if (result != SQLITE_ROW) return result;
+    return check.text(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
 // Failures after which the connection is closed (and reopened on next use).
 bool leavesConnectionUnusable(int result) {
     switch (result & 0xff) {
@@ -136,7 +176,19 @@ bool leavesConnectionUnusable(int result) {
     }
 }
 
-bool isCorruption(int result) { return (result & 0xff) == SQLITE_CORRUPT || (result & 0xff) == SQLITE_NOTADB; }
+// Damaged, or a database whose tables and triggers are not the index's:
+// the store's own statements fail on it with an SQL error. A file that can
+// be written, yet SQLite will not write, has a header naming a file format
+// that no SQLite writes: damage too.
+bool isUnusableFile(int result, const std::string& path) {
+    switch (result & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR: return true;
+    case SQLITE_READONLY: return ::access(path.c_str(), W_OK) == 0;
+    default: return false;
+    }
+}
 
 long errorCodeFor(int result) {
     switch (result & 0xff) {
@@ -358,10 +410,18 @@ foundation::ErrorPtr IndexStore::deleteItemsWithDomainIdentifiers(const std::vec
 foundation::ErrorPtr IndexStore::deleteAllItems() {
     lastFailure_ = 0;
     auto error = inTransaction([&] {
+        int result = checkIntegrity(db_);
+        if (result == SQLITE_OK) result = checkSchema(db_);
+        if (result != SQLITE_OK) return result;
         Statement remove(db_, "DELETE FROM items");
-        return remove.run();
+        result = remove.run();
+        if (result != SQLITE_OK) return result;
+        // Damage inside the full-text index's pages fails no delete, yet
+        // hides what is indexed next: start that index afresh as well.
+        Statement rebuild(db_, "INSERT INTO items_text(items_text) VALUES('rebuild')");
+        return rebuild.run();
     });
-    if (!error || !isCorruption(lastFailure_)) return error;
+    if (!error || !isUnusableFile(lastFailure_, path_)) return error;
     // The file is damaged beyond use: start again with an empty index.
     close();
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {

@@ -19,7 +19,9 @@ namespace searchindex {
 //
 // The connection opens on first use. A failure that leaves the file
 // unusable (corrupt, not a database, I/O) closes it, so the next call tries
-// again; deleteAllItems() replaces a corrupt file with a new, empty one.
+// again; deleteAllItems() checks the whole file first, builds the full-text
+// index afresh, and replaces a corrupt file, or a database whose tables are
+// not an index's, with a new, empty one.
 // Items whose expiration date is not after `now` are never returned, and
 // every write removes them from the file.
 class IndexStore {

@@ -32,6 +32,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kErrorDomain = "OVDAnalyticsServiceKeen";
@@ -225,6 +227,18 @@ void OVDAnalyticsServiceKeen::authenticateSessionWithCompletionHandler(
     });
 }
 
+std::optional<std::string> OVDAnalyticsServiceKeen::accessTokenFromReply(const foundation::JSON& reply) {
+    auto token = reply.find("access_token");
+    if (token == reply.end() || !token->is_string()) return std::nullopt;
+    const auto& text = token->get_ref<const std::string&>();
+    // The token ends up in a header line: a line break in it would end the
+    // Authorization header and start another of the collector's choosing.
+    const bool sendable =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < '\x7f'; });
+    if (!sendable) return std::nullopt;
+    return text;
+}
+
 void OVDAnalyticsServiceKeen::exchangeFinished(const std::string& locationID, const foundation::JSON* reply, int status,
                                                const foundation::ErrorPtr& error) {
     if (error) {
@@ -236,12 +250,12 @@ void OVDAnalyticsServiceKeen::exchangeFinished(const std::string& locationID, co
         OVLogError("Unexpected (nonJSON) response from Keen broker");
         return;
     }
-    auto token = reply->find("access_token");
-    if (token == reply->end() || !token->is_string()) {
+    const auto token = accessTokenFromReply(*reply);
+    if (!token) {
         OVLogError("Missing access_token from response from Keen broker handshake");
         return;
     }
-    const std::string writeKey = "Bearer " + token->get<std::string>();
+    const std::string writeKey = "Bearer " + *token;
     setKey(writeKey, locationID);
     // The answer of an exchange for a location that is no longer current
     // is kept for that location, and installed only when it still is.

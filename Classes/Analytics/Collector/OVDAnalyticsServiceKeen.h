@@ -58,6 +58,12 @@ public:
     // The payload of an event, or null when it makes none.
     std::shared_ptr<OVDKeenPayload> payloadForEvent(const OVDAnalyticsEventPtr& event);
 
+    // The access token of the collector's answer to a token exchange (a JSON
+    // object): its "access_token", or nullopt when there is none or it is
+    // not a header value that can be sent (empty, or anything but visible
+    // ASCII).
+    static std::optional<std::string> accessTokenFromReply(const foundation::JSON& reply);
+
     std::string storageKeyForLocation(const std::string& locationID) const { return brokerEndpoint_ + locationID; }
     void setKey(const std::optional<std::string>& key, const std::optional<std::string>& locationID);
     std::optional<std::string> getKeyForLocation(const std::optional<std::string>& locationID) const;

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "Platform/Foundation/JSON.h"
+
 #include <optional>
 #include <string>
 
 // The collector access tokens, one per collector and location, kept in a
 // file of the container's Library that only the user can read (mode 0600),
 // written atomically. The values are secrets: nothing here logs them.
+//
+// A file that holds no JSON object is never written over: it is moved aside
+// (foundation::moveUnreadableFileAside, an error is logged) and the tokens
+// start empty. A file that cannot be read now (no file descriptor left, no
+// permission) is left as it is: it reads as holding no token, and setValue()
+// fails.
 class OVDKeenTokenStore {
 public:
     // <Library>/Analytics/collector-tokens.json
@@ -21,5 +29,9 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // The stored tokens (an empty object when there is no file), or nullopt
+    // when the file cannot be read now.
+    std::optional<foundation::JSON> load() const;
+
     std::string path_;
 };

@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -210,6 +214,39 @@ TEST(UserDefaultsTest, AnUnloadableFileThatCannotBeMovedAsideIsNeverWrittenOver)
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("nor move it aside (File name too long)"), std::string::npos) << log;
     EXPECT_EQ(contentsOf(path), "{\"a\": ");
+}
+
+// What a store of a healthy file does in a process that has no file
+// descriptor left, then once it has them back; 0 when the file was left as
+// it was, and its values and the changes made meanwhile both stay.
+int useWithoutFileDescriptors() {
+    ManualClock::Scope clock;
+    testsupport::TemporaryDirectory directory;
+    const std::string path = directory.file("prefs.json");
+    if (!Data::fromString(R"({"a": 1, "gone": 2})").writeToFile(path, true)) return 10;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 64);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 11;
+    std::vector<int> spent;
+    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) spent.push_back(fd);
+    UserDefaults store("test", path);
+    const long readWithout = store.integerForKey("a");
+    store.setInteger(3, "b");
+    store.removeObjectForKey("gone");
+    const bool savedWithout = store.synchronize();
+    for (int fd : spent) ::close(fd);
+    if (readWithout != 0 || savedWithout) return 12;
+    if (std::distance(std::filesystem::directory_iterator(directory.path()), {}) != 1) return 13;
+    if (contentsOf(path) != R"({"a": 1, "gone": 2})") return 14;
+    if (store.integerForKey("a") != 1 || store.integerForKey("b") != 3 || store.objectForKey("gone")) return 15;
+    if (!store.synchronize() || parseJSON(contentsOf(path)) != (JSON{{"a", 1}, {"b", 3}})) return 16;
+    return 0;
+}
+
+TEST(UserDefaultsTest, AFileThatCannotBeReadNowIsLeftInPlaceAndReadOnceItCan) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(useWithoutFileDescriptors()), ::testing::ExitedWithCode(0), "cannot read .*prefs.json now");
 }
 
 TEST(UserDefaultsTest, ValuesThatWouldNotReadBackAreRefusedAndEveryKeyKeepsItsValue) {

@@ -10,6 +10,7 @@
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -304,6 +305,54 @@ TEST_F(SearchableIndexTest, CorruptFileReportsUnavailableUntilDeleteAllRecreates
     ASSERT_EQ(indexItems(damaged, {makeItem("b", "", "Tea")}), nullptr);
     EXPECT_EQ(found(damaged, "tea"), std::vector<std::string>{"b"});
     EXPECT_EQ(permissions(path), 0600u);
+}
+
+TEST_F(SearchableIndexTest, DeleteAllRebuildsAFullTextIndexDamagedInsideItsPages) {
+    ASSERT_EQ(indexItems(*index, {makeItem("a", "", "Coffee"), makeItem("b", "", "Tea")}), nullptr);
+    index.reset();
+    // The items stay whole; the full-text index loses its term pages, which
+    // neither opening the file nor deleting items reads.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM items_text_data WHERE id > 10", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    SearchableIndex damaged(path);
+    ASSERT_EQ(await([&](auto c) { damaged.deleteAllSearchableItems(c); }), nullptr);
+    ASSERT_EQ(indexItems(damaged, {makeItem("c", "", "Coffee")}), nullptr);
+    EXPECT_EQ(found(damaged, "coffee"), std::vector<std::string>{"c"});
+}
+
+TEST_F(SearchableIndexTest, DeleteAllReplacesAnIndexWhoseTablesAreAnothersThoughItsDeleteRuns) {
+    ASSERT_EQ(indexItems(*index, {makeItem("a", "", "Coffee")}), nullptr);
+    index.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "ALTER TABLE items RENAME COLUMN unique_identifier TO identifier", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    SearchableIndex foreign(path);
+    ASSERT_EQ(await([&](auto c) { foreign.deleteAllSearchableItems(c); }), nullptr);
+    EXPECT_EQ(foreign.itemCount(), 0u);
+    ASSERT_EQ(indexItems(foreign, {makeItem("b", "", "Coffee")}), nullptr);
+    EXPECT_EQ(found(foreign, "coffee"), std::vector<std::string>{"b"});
+}
+
+TEST_F(SearchableIndexTest, DeleteAllReplacesAWritableFileWhoseHeaderNoSQLiteWrites) {
+    ASSERT_EQ(indexItems(*index, {makeItem("a", "", "Coffee")}), nullptr);
+    index.reset();
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(18); // the file format's write version: 1 or 2
+        file.put('\x03');
+    }
+
+    SearchableIndex unwritable(path);
+    ASSERT_EQ(await([&](auto c) { unwritable.deleteAllSearchableItems(c); }), nullptr);
+    ASSERT_EQ(indexItems(unwritable, {makeItem("b", "", "Coffee")}), nullptr);
+    EXPECT_EQ(found(unwritable, "coffee"), std::vector<std::string>{"b"});
 }
 
 TEST_F(SearchableIndexTest, DefaultIndexLivesInTheContainersLibrary) {

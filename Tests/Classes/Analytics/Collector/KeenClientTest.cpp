@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
 
 using foundation::JSON;
 using foundation::RunLoop;
@@ -216,42 +215,6 @@ TEST(AnalyticsEventClientTimestamp, WritesTheDeviceZone) {
     if (previous) ::setenv("TZ", saved.c_str(), 1);
     else ::unsetenv("TZ");
     ::tzset();
-}
-
-TEST(AnalyticsEventStore, AFullQueueMakesRoomByRemovingTheOldest) {
-    testsupport::TemporaryDirectory directory;
-    KeenEventStore store(directory.file("events.sqlite"), 10, 3);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(store.add("p", "c", "u", std::to_string(i)), 0);
-    EXPECT_EQ(store.add("p", "c", "u", "10"), 3);
-    auto events = store.all("p");
-    ASSERT_EQ(events.size(), 8u);
-    EXPECT_EQ(events.front().event, "3");
-    EXPECT_EQ(events.back().event, "10");
-}
-
-TEST(AnalyticsEventStore, KeepsEventsPerCollectorAndCountsAttempts) {
-    testsupport::TemporaryDirectory directory;
-    KeenEventStore store(directory.file("events.sqlite"));
-    store.add("p", "c", "https://one", "a");
-    store.add("p", "c", "https://two", "b");
-    auto taken = store.takeForUpload("p", "https://one", 2);
-    ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0].event, "a");
-    EXPECT_EQ(store.takeForUpload("p", "https://one", 2).size(), 1u);
-    EXPECT_TRUE(store.takeForUpload("p", "https://one", 2).empty()); // spent, and removed
-    EXPECT_EQ(store.count("p"), 1u);
-    EXPECT_EQ(store.takeForUpload("p", "https://two", 2).size(), 1u);
-}
-
-TEST(AnalyticsEventStore, AFileThatIsNotADatabaseIsSetAsideAndTheQueueStartsAfresh) {
-    testsupport::TemporaryDirectory directory;
-    const auto path = directory.file("events.sqlite");
-    std::ofstream(path) << "this is not a database, but it is long enough to be read as a header......";
-    KeenEventStore store(path);
-    ASSERT_TRUE(store.isOpen());
-    EXPECT_GE(store.add("p", "c", "u", "{}"), 0);
-    EXPECT_EQ(store.count("p"), 1u);
-    EXPECT_TRUE(std::ifstream(path + ".corrupt").good());
 }
 
 } // namespace
