@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -687,7 +688,13 @@ Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, doub
         OVEditorRequestManager::Scope client(OVEditorRequestManager::create(service.baseURL()));
         const ProviderWalk providerWalk(walk, service.beaconUUID(), SampleEditorService::BeaconMajor);
         const auto started = std::chrono::steady_clock::now();
-        const ProviderWalkResult result = providerWalk.run(service.appIdentifier(), time.clock());
+        ProviderWalkResult result;
+        try {
+            result = providerWalk.run(service.appIdentifier(), time.clock());
+        } catch (const std::exception& failure) {
+            std::printf("  (the walk through the kit stopped: %s)\n", failure.what());
+            break;
+        }
         const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - started;
         score.microseconds += elapsed.count() / std::max(1.0, walk.end - walk.start) / seeds;
 
