@@ -898,15 +898,6 @@ void filtersOff(LKConfig& c) {
     c.maxDistanceChange = INFINITY;
 }
 
-// The locator alone: the running average over one window, the readings of
-// the second before, with the filters off.
-void locatorAlone(LKConfig& c) {
-    filtersOff(c);
-    c.runningAverageDuration = 1;
-    c.runningAverageSliceDuration = 1;
-    c.runningAverageSliceSpacing = 1;
-}
-
 // One setting of one configuration field, for the tuning sweep.
 struct Setting {
     std::string name;
