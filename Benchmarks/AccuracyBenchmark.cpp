@@ -34,7 +34,7 @@
 #include "Platform/Foundation/Container.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/Motion/Environment.h"
-#include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/EditorService/LoopbackHTTPServer.h"
 #include "Samples/ProviderWalk/ProviderWalk.h"
 #include "Samples/WalkSimulator/WalkPicture.h"
 #include "Samples/WalkSimulator/WalkReplay.h"
@@ -52,6 +52,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <unistd.h>
@@ -74,6 +75,8 @@ constexpr double kMovingSpeed = 0.05;     // m/s: faster than this between two r
 constexpr double kStepFrequency = 1.8;    // Hz of the synthesised steps
 constexpr double kStepAcceleration = 0.2; // g
 constexpr int kBaselineAnchors = 3;       // the baseline's loudest anchors
+// s: the provider's 1.05 s cycle timer fires at the next 20 Hz motion step.
+constexpr double kLongestProviderCycle = 1.05 + 1 / kMotionRate;
 // Where the engine's RSSI-to-distance parabola has its lowest point.
 constexpr double kModelVertexRSSI = -53;
 // The engine's weakest level at which a beacon beyond the strongest three
@@ -665,13 +668,68 @@ SimulatedWalk walkOf(const Dataset& data, const std::vector<LKSignal>& signals, 
     return walk;
 }
 
+// The editor service of one application on one map, on a loopback server:
+// its client location data (the floor's beacons, in map units) and the map's
+// route graph (none for a floor without one).
+class FloorService {
+public:
+    static constexpr double UnitsPerMeter = 10;
+    static constexpr int BeaconMajor = 1; // every beacon's minor is its number
+
+    explicit FloorService(const SampleFloor& floor) {
+        foundation::JSON beacons = foundation::JSON::array();
+        for (const FloorBeacon& beacon : floor.beacons())
+            beacons.push_back({{"id", 1000 + beacon.number},
+                               {"map", kMapIdentifier},
+                               {"type", "beacon"},
+                               {"x", beacon.point.x * UnitsPerMeter},
+                               {"y", beacon.point.y * UnitsPerMeter},
+                               {"major", BeaconMajor},
+                               {"minor", beacon.number}});
+        const foundation::JSON data = {{"location_beacon_uuid", beaconUUID().uuidString()},
+                                       {"beacons", beacons},
+                                       {"units_per_meter", {{kMapIdentifier, UnitsPerMeter}}},
+                                       {"north", {{kMapIdentifier, 0}}}};
+        const std::string query = std::string("appid=") + kAppIdentifier, body = data.dump();
+        server_.on("GET", "/api/maps/client_location_data", [query, body](const RecordedRequest& request) {
+            return request.query == query ? Reply{.body = body} : Reply{.status = 404, .body = "{}"};
+        });
+        foundation::JSON nodes = foundation::JSON::array(), segments = foundation::JSON::array();
+        for (const LKPoint& node : floor.routeGraph().nodes) {
+            nodes.push_back(node.x * UnitsPerMeter);
+            nodes.push_back(node.y * UnitsPerMeter);
+        }
+        for (const auto& [a, b] : floor.routeGraph().segments) {
+            segments.push_back(a);
+            segments.push_back(b);
+        }
+        const foundation::JSON routing = {{"data", {{"graph", {{"nodes", nodes}, {"segments", segments}}}}}};
+        server_.reply("GET", std::string("/api/locations/") + kAppIdentifier + "/maps/" + kMapIdentifier + "/routing",
+                      Reply{.body = routing.dump()});
+    }
+
+    std::string baseURL() const { return server_.baseURL(); }
+    static const char* appIdentifier() { return kAppIdentifier; }
+    static const char* mapIdentifier() { return kMapIdentifier; }
+    static foundation::UUID beaconUUID() {
+        return *foundation::UUID::fromString("5E1A0C3B-7D24-4F86-A9B1-2C6E8D0F4A17");
+    }
+
+private:
+    static constexpr const char* kAppIdentifier = "accuracy-walk";
+    static constexpr const char* kMapIdentifier = "floor-1";
+    LoopbackHTTPServer server_;
+};
+
 // The walk through the kit itself, once per seed: a loopback editor service
 // serves the floor's client location data, the readings reach the location
 // and motion stand-ins on a manual clock, and the beacon location provider
-// delivers OVLocation fixes in map units, about every 1.05 s. Each fix is
+// delivers OVLocation fixes in map units, 0.95 to 1.05 s apart. Each fix is
 // scored against the true position at its own time (not inside a gap of
 // the path longer than maxGap); coverage counts the replayed seconds with
-// readings in the second before them that a fix answered within 1.05 s.
+// readings in the second before them that a fix answered within the
+// provider's longest cycle: its 1.05 s timer, which fires at the next step of
+// the walk's motion samples.
 Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, double maxGap, int seeds) {
     Score score;
     std::vector<double> readingTimes;
@@ -684,9 +742,9 @@ Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, doub
         OVBeaconRecorder::Registry::Scope beaconRecorders;
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
         LKRandomSeed(static_cast<unsigned>(seed));
-        SampleEditorService service(floor);
+        FloorService service(floor);
         OVEditorRequestManager::Scope client(OVEditorRequestManager::create(service.baseURL()));
-        const ProviderWalk providerWalk(walk, service.beaconUUID(), SampleEditorService::BeaconMajor);
+        const ProviderWalk providerWalk(walk, service.beaconUUID(), FloorService::BeaconMajor);
         const auto started = std::chrono::steady_clock::now();
         ProviderWalkResult result;
         try {
@@ -705,8 +763,7 @@ Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, doub
             if (!mapKey || mapKey->identifier() != service.mapIdentifier()) continue;
             fixTimes.push_back(fix.walkTime);
             const graphics::Point point = fix.location->point();
-            const LKPoint metres{point.x / SampleEditorService::UnitsPerMeter,
-                                 point.y / SampleEditorService::UnitsPerMeter};
+            const LKPoint metres{point.x / FloorService::UnitsPerMeter, point.y / FloorService::UnitsPerMeter};
             const std::optional<LKPoint> truth = truthOnPath(walk.path, fix.walkTime, maxGap);
             if (!truth) continue;
             errors[static_cast<long>(fixTimes.size())] = LKPointDistance(metres, *truth);
@@ -718,7 +775,7 @@ Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, doub
         for (double t = std::floor(walk.start) + 1; t < walk.end; t += 1) {
             if (!readingsBefore(readingTimes, t)) continue;
             ++score.secondsWithReadings;
-            auto it = std::lower_bound(fixTimes.begin(), fixTimes.end(), t - 1.05);
+            auto it = std::lower_bound(fixTimes.begin(), fixTimes.end(), t - kLongestProviderCycle);
             if (it != fixTimes.end() && *it <= t) ++score.secondsWithFix;
         }
     }
@@ -773,7 +830,7 @@ void printBoundaryChecks(const Dataset& data, const std::vector<LKSignal>& signa
         std::count_if(signals.begin(), signals.end(), [](const LKSignal& s) { return s.rssi > kModelVertexRSSI; });
     std::printf("- dBm to metres: a stronger reading is never placed farther, -100 to -30 dBm: %s", yesNo(!rise));
     if (rise) std::printf(" (distance grows again from %.1f dBm)", *rise);
-    std::printf("; the model as first documented: %s", yesNo(!documentedRise));
+    std::printf(";\n  the model as first documented: %s", yesNo(!documentedRise));
     if (documentedRise)
         std::printf(" (from %.1f dBm on; -40 dBm gave %.2f m, -53 dBm %.2f m)", *documentedRise,
                     documentedDistance(-40), documentedDistance(-53));
@@ -1200,12 +1257,10 @@ void printStages(const Bench& bench, const Score& baselineScore, const Score& de
     const Score surveyedDefault = evaluateSurveyed(data, surveyed, bench.kitDefault, whole);
     printRow("  particle: the engine's answer (kit default)", "surveyed", surveyedDefault);
 
-    std::printf("6 provider: through the kit, fixes as OVLocation in map units every 1.05 s (seeds 1-%d)\n",
+    std::printf("6 provider: through the kit, fixes as OVLocation in map units about once a second (seeds 1-%d)\n",
                 kProviderSeeds);
     const Score providerScore = evaluateProvider(walkOf(data, signals, bench.compassOnly), flat, 1.0, kProviderSeeds);
     printRow("  beacon location provider (kit default)", "default", providerScore);
-    printRow("  beacon location provider (kit default)", "surveyed",
-             evaluateProvider(walkOf(data, surveyed.signals, bench.compassOnly), flat, 1.0, kProviderSeeds));
 
     const Outline outline(data.outline);
     std::printf(
