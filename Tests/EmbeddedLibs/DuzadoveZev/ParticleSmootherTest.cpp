@@ -93,7 +93,8 @@ TEST(ParticleSmoother, SetLifecycle) {
     StraightWalk w;
     const double t0 = StraightWalk::kStart;
     // The first call replays the last particleMaxDuration of the log.
-    ASSERT_EQ(w.at(t0).status, LKLocationStatusFix);
+    const LKLocation first = w.at(t0);
+    ASSERT_EQ(first.status, LKLocationStatusFix);
     LKMapParticlePair* pair = w.pair();
     ASSERT_NE(pair, nullptr);
     EXPECT_EQ(pair->time, t0);
@@ -104,9 +105,14 @@ TEST(ParticleSmoother, SetLifecycle) {
     for (unsigned i = 1; i < lktest::count(pair->rssi); ++i)
         EXPECT_GE(lktest::item<double>(pair->rssi, i - 1), lktest::item<double>(pair->rssi, i));
 
-    // Less than a slice later: nothing processed, nothing to report.
-    EXPECT_EQ(w.at(t0 + 0.5).status, LKLocationStatusLowSignal);
+    // Less than a slice later (the location services call every 0.95 to
+    // 1.05 s): nothing processed, the set answers as it stands.
+    const LKLocation again = w.at(t0 + 0.5);
+    EXPECT_EQ(again.status, LKLocationStatusFix);
+    EXPECT_EQ(again.point.x, first.point.x);
+    EXPECT_EQ(again.point.y, first.point.y);
     EXPECT_EQ(pair->time, t0);
+    EXPECT_EQ(pair->location.status, LKLocationStatusFix);
 
     // A set keeps its size; a new count takes effect with the next set.
     w.context.config().particleCount = 50;
