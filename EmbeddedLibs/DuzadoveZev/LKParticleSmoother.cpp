@@ -106,7 +106,13 @@ LKLocation LKParticleSmoother(const LKMap* map, const LKLog* signalLog, const LK
         if (LKParticleResample(pair->particles, pair->spare, context)) std::swap(pair->particles, pair->spare);
     }
     pair->location = fix;
-    if (fix.status != LKLocationStatusFix || !pair->particles) return withStatus(LKLocationStatusLowSignal);
+    if (!pair->particles) return withStatus(LKLocationStatusLowSignal);
+    // Readings after the last whole slice wait for the next call, but they
+    // are signal: a last slice without readings is low signal only when none
+    // came since.
+    if (fix.status != LKLocationStatusFix &&
+        LKLocator(map, signalLog, context, pair->time, time - pair->time).status != LKLocationStatusFix)
+        return withStatus(LKLocationStatusLowSignal);
     return LKParticleState(pair->particles, context);
 }
 

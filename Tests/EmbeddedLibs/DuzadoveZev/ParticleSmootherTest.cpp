@@ -133,6 +133,33 @@ TEST(ParticleSmoother, SetLifecycle) {
     EXPECT_EQ(lktest::count(pair->particles), 50u);
 }
 
+// The location services call at any phase of the slices: the readings after
+// the last whole slice wait for the next call, but they are signal.
+TEST(ParticleSmoother, ReadingsAfterAnEmptySliceAreNotLowSignal) {
+    for (double silentUntil : {StraightWalk::kStart + 1.5, StraightWalk::kStart + 2}) {
+        LKRandomSeed(3);
+        StraightWalk w;
+        const double t0 = StraightWalk::kStart;
+        ASSERT_EQ(w.at(t0).status, LKLocationStatusFix);
+        // Nothing is heard from t0 until silentUntil.
+        Log heard{LKLogKindSignal, t0 - 29.5, 31};
+        for (unsigned i = 0; i < w.signals.size(); ++i) {
+            const LKSignal& s = lktest::item<LKSignal>(w.signals.get()->items, i);
+            if (s.timestamp >= t0 - 29.5 && (s.timestamp < t0 || s.timestamp >= silentUntil) && s.timestamp < t0 + 2)
+                heard.signal(s.timestamp, s.majorMinor, s.rssi);
+        }
+        HeapLog m(LKLogSplitDuration(w.motion.get(), t0 - 29.5, 31));
+        const LKLocation result = LKParticleSmoother(w.context.map(0), heard.get(), m.log, w.context.get(), t0 + 1.9);
+        EXPECT_EQ(w.pair()->location.status, LKLocationStatusLowSignal) << silentUntil; // the empty slice [t0, t0 + 1)
+        if (silentUntil < t0 + 1.9) {
+            EXPECT_EQ(result.status, LKLocationStatusFix);
+            EXPECT_LT(LKPointDistance(result.point, StraightWalk::truth(t0 + 1)), 3.0);
+        } else {
+            EXPECT_EQ(result.status, LKLocationStatusLowSignal);
+        }
+    }
+}
+
 TEST(ParticleSmoother, MissingInputs) {
     StraightWalk w;
     EXPECT_EQ(LKParticleSmoother(w.context.map(0), w.signals.get(), nullptr, w.context.get(), 110).status,
