@@ -24,6 +24,7 @@
 
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVAccelerationRecorder.h"
+#include "Classes/Location/OVBeaconEngineConfiguration.h"
 #include "Classes/Location/OVBeaconRecorder.h"
 #include "EmbeddedLibs/DuzadoveZev/LKContext.h"
 #include "EmbeddedLibs/DuzadoveZev/LKLocator.h"
@@ -730,7 +731,13 @@ private:
 // readings in the second before them that a fix answered within the
 // provider's longest cycle: its 1.05 s timer, which fires at the next step of
 // the walk's motion samples.
-Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, double maxGap, int seeds) {
+// adjust, when given, edits the engine configuration that the provider
+// copies at each cycle; scored, when given, picks the seconds (walk time)
+// that count.
+Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, double maxGap, int seeds,
+                       const std::function<void(LKConfig&)>& adjust = {},
+                       const std::function<bool(double)>& scored = {}) {
+    auto counts = [&scored](double t) { return !scored || scored(t); };
     Score score;
     std::vector<double> readingTimes;
     for (const LKSignal& s : walk.signals) readingTimes.push_back(s.timestamp);
@@ -740,6 +747,8 @@ Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, doub
         motion::Environment::Scope motionDevice;
         OVAccelerationRecorder::Scope accelerationRecorder;
         OVBeaconRecorder::Registry::Scope beaconRecorders;
+        OVBeaconEngineConfiguration::Scope configuration;
+        if (adjust) configuration->edit(adjust);
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
         LKRandomSeed(static_cast<unsigned>(seed));
         FloorService service(floor);
@@ -765,7 +774,7 @@ Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, doub
             const graphics::Point point = fix.location->point();
             const LKPoint metres{point.x / FloorService::UnitsPerMeter, point.y / FloorService::UnitsPerMeter};
             const std::optional<LKPoint> truth = truthOnPath(walk.path, fix.walkTime, maxGap);
-            if (!truth) continue;
+            if (!truth || !counts(fix.walkTime)) continue;
             errors[static_cast<long>(fixTimes.size())] = LKPointDistance(metres, *truth);
             if (seed == 1) {
                 score.fixes.push_back(metres);
@@ -773,7 +782,7 @@ Score evaluateProvider(const SimulatedWalk& walk, const SampleFloor& floor, doub
             }
         }
         for (double t = std::floor(walk.start) + 1; t < walk.end; t += 1) {
-            if (!readingsBefore(readingTimes, t)) continue;
+            if (!readingsBefore(readingTimes, t) || !counts(t)) continue;
             ++score.secondsWithReadings;
             auto it = std::lower_bound(fixTimes.begin(), fixTimes.end(), t - kLongestProviderCycle);
             if (it != fixTimes.end() && *it <= t) ++score.secondsWithFix;
@@ -1143,6 +1152,13 @@ void printTuning(const Bench& bench) {
         printRow(setting.name, "default", evaluate(bench.data, *bench.honest, configuration, bench.tuning));
         printRow(setting.name, "surveyed", evaluateSurveyed(bench.data, bench.surveyed, configuration, bench.tuning));
     }
+    // The movement filter's dead band meets the provider's cycles, which fall
+    // between the smoother's slices: tuned through the kit as well.
+    const SimulatedWalk walk = walkOf(bench.data, bench.signals, bench.compassOnly);
+    for (const Setting& setting : sweep())
+        if (setting.name.rfind("minDistanceChange", 0) == 0)
+            printRow(setting.name, "provider",
+                     evaluateProvider(walk, bench.flat, 1.0, kProviderSeeds, setting.apply, bench.tuning.contains));
 }
 
 // Every smoother and locator on the whole walk, beside the baseline; answers
@@ -1315,6 +1331,13 @@ std::pair<Score, std::string> printScoredPart(const Bench& bench) {
             }
         }
     }
+    const SimulatedWalk walk = walkOf(data, bench.signals, bench.compassOnly);
+    printRow("beacon location provider (kit default)", "provider",
+             evaluateProvider(walk, bench.flat, 1.0, kProviderSeeds, {}, scoring.contains));
+    printRow(
+        "provider, minDistanceChange 2 m (documented)", "provider",
+        evaluateProvider(
+            walk, bench.flat, 1.0, kProviderSeeds, [](LKConfig& c) { c.minDistanceChange = 2; }, scoring.contains));
     return {best, bestName};
 }
 
