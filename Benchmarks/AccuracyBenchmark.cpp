@@ -1268,7 +1268,8 @@ void printStages(const Bench& bench, const Score& baselineScore, const Score& de
     const Score surveyedSmoother = evaluateSurveyed(data, surveyed, particle("particle", filtersOff), whole);
     printRow("  particle", "surveyed", surveyedSmoother);
 
-    std::printf("5 filters: exclusion zones (none on this map), movement (dead band minDistanceChange 2 m)\n");
+    std::printf(
+        "5 filters: exclusion zones (none on this map), movement (dead band minDistanceChange, default 0.5 m)\n");
     printRow("  particle: the engine's answer (kit default)", "default", defaultScore);
     const Score surveyedDefault = evaluateSurveyed(data, surveyed, bench.kitDefault, whole);
     printRow("  particle: the engine's answer (kit default)", "surveyed", surveyedDefault);
