@@ -44,7 +44,11 @@ LKConfig* LKDefaultConfig(LKConfig* config) {
     config->mapFlapInterval = 10.0;
     config->filterExclusionZones = true;
     config->maxDistanceChange = 10.0;
-    config->minDistanceChange = 2.0;
+    // Chosen through the beacon location provider on a recorded walk: its
+    // cycles fall between the particle smoother's slices, and a 2 m dead band
+    // held the dot in almost every second; half a metre still keeps it from
+    // creeping while the user stands.
+    config->minDistanceChange = 0.5;
     config->maxHeadingBias = M_PI / 2;
     config->showLaunchAccuracyHalo = true;
     config->compassEnabled = true;

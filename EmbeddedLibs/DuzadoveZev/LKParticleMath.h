@@ -41,9 +41,13 @@ inline Lanes root(Lanes v) {
 inline double exponential(double v) { return std::exp(v); }
 inline Lanes exponential(Lanes v) { return Lanes{std::exp(v[0]), std::exp(v[1])}; }
 
-// See LKDistanceForRSSI.
+// See LKDistanceForRSSI. Above -53 dBm, the parabola's lowest point, the
+// parabola climbs again and would place a louder beacon farther away (3.2 m
+// at -40 dBm), against its own inverse, which answers -53 dBm for every
+// distance below 1.36 m: a stronger reading keeps the lowest point's distance.
 template <class T>
 T distanceForRSSI(T rssi) {
+    rssi = pick(rssi > -53.0, T{} - 53.0, rssi);
     T d = 0.011 * rssi * rssi + 1.166 * rssi + 32.257;
     return pick(d < 1.0, T{} + 1.0, d);
 }

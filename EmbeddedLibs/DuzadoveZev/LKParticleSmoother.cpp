@@ -80,7 +80,11 @@ LKLocation LKParticleSmoother(const LKMap* map, const LKLog* signalLog, const LK
     long slices = whole > 0 ? static_cast<long>(whole) : 0;
     pair->time = start + slices * slice;
 
-    LKLocation fix = LKLocator(map, signalLog, context, start + slice, kLocatorWindow);
+    // A call less than a slice after the last processed one (the location
+    // services call every 0.95 to 1.05 s) leaves the set as it was: it
+    // answers what the last slice found, not a window after the call's time
+    // that holds no reading yet.
+    LKLocation fix = slices > 0 ? LKLocation{} : pair->location;
     for (long j = 0; j < slices; ++j) {
         double sliceStart = start + j * slice;
         fix = LKLocator(map, signalLog, context, sliceStart + slice - kLocatorWindow, kLocatorWindow);
@@ -102,7 +106,13 @@ LKLocation LKParticleSmoother(const LKMap* map, const LKLog* signalLog, const LK
         if (LKParticleResample(pair->particles, pair->spare, context)) std::swap(pair->particles, pair->spare);
     }
     pair->location = fix;
-    if (fix.status != LKLocationStatusFix || !pair->particles) return withStatus(LKLocationStatusLowSignal);
+    if (!pair->particles) return withStatus(LKLocationStatusLowSignal);
+    // Readings after the last whole slice wait for the next call, but they
+    // are signal: a last slice without readings is low signal only when none
+    // came since.
+    if (fix.status != LKLocationStatusFix &&
+        LKLocator(map, signalLog, context, pair->time, time - pair->time).status != LKLocationStatusFix)
+        return withStatus(LKLocationStatusLowSignal);
     return LKParticleState(pair->particles, context);
 }
 

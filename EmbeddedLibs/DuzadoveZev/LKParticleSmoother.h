@@ -14,8 +14,10 @@ extern "C" {
 
 /* Processes the whole slices of particleSliceDuration since the map's last
    processed slice (at most particleMaxDuration back; a longer gap restarts
-   the set) and returns the set's weighted mean, map 0. LowSignal with zero
-   fields when the last slice gave no locator fix or no set exists; NoInput
+   the set) and returns the set's weighted mean, map 0; a call that
+   completes no slice answers the unchanged set after the last one. LowSignal
+   with zero fields when no set exists, or when neither the last slice nor the
+   time since it holds a reading that gives a locator fix; NoInput
    when an input is missing (the motion log may be empty, not NULL) or the
    slice duration is not positive. */
 LKLocation LKParticleSmoother(const LKMap* map, const LKLog* signalLog, const LKLog* motionLog, LKContext* context,

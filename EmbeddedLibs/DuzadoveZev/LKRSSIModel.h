@@ -6,7 +6,8 @@
 extern "C" {
 #endif
 
-/* 0.011 r^2 + 1.166 r + 32.257, at least 1. */
+/* 0.011 r^2 + 1.166 r + 32.257 for r up to -53 dBm, its lowest point (1.358 m); stronger
+   readings keep that distance, so a stronger reading is never placed farther. */
 double LKDistanceForRSSI(double rssi);
 /* 0.06099 r^2 + 8.331 r + 307.2, at least 1. */
 double LKVarianceForRSSI(double rssi);

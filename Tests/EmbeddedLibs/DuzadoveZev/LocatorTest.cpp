@@ -13,7 +13,7 @@ TEST(RSSIModel, Formulas) {
     struct Case {
         double rssi, distance, variance;
     } cases[] = {
-        {-53, 1.358, 36.978}, {-70, 4.537, 22.881}, {-90, 16.417, 51.429}, {-100, 25.657, 84.0}, {-40, 3.217, 71.544},
+        {-53, 1.358, 36.978}, {-70, 4.537, 22.881}, {-90, 16.417, 51.429}, {-100, 25.657, 84.0}, {-40, 1.358, 71.544},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(LKDistanceForRSSI(c.rssi), c.distance, 5e-4) << c.rssi;
@@ -26,6 +26,18 @@ TEST(RSSIModel, Formulas) {
     EXPECT_NEAR(LKProbabilityDensityForRSSI(-70, 0), 8.793, 5e-4);
     EXPECT_NEAR(LKProbabilityDensityForRSSI(-70, 4.537), 5.333, 5e-4);
     EXPECT_NEAR(LKDistanceForRSSI(rssiForExactDistance(8)), 8, 1e-9);
+}
+
+// Above -53 dBm the parabola climbs again: -40 dBm came out at 3.2 m, a
+// louder beacon farther away than one at -53 dBm, while the inverse answers
+// -53 dBm for every distance below 1.36 m.
+TEST(RSSIModel, AStrongerReadingIsNeverFarther) {
+    for (double r = -100; r < -30; r += 0.25)
+        ASSERT_LE(LKDistanceForRSSI(r + 0.25), LKDistanceForRSSI(r))
+            << "the distance grows again at " << r + 0.25 << " dBm";
+    EXPECT_EQ(LKDistanceForRSSI(-40), LKDistanceForRSSI(-53));
+    EXPECT_EQ(LKRSSIForDistance(LKDistanceForRSSI(-40)), -53);
+    EXPECT_EQ(LKProbabilityDensityForRSSI(-40, 2), LKProbabilityDensityForRSSI(-53, 2));
 }
 
 struct LocatorFixture : testing::Test {
@@ -44,6 +56,15 @@ TEST_F(LocatorFixture, WeightedAverageByInverseDistance) {
     EXPECT_EQ(fix.map, 3);
     EXPECT_EQ(fix.accuracy, 0);
     EXPECT_EQ(fix.headingBias, 0);
+}
+
+TEST_F(LocatorFixture, ALouderBeaconNeverPullsLess) {
+    context.addMap(1, {{1, {0, 0}}, {2, {10, 0}}});
+    Log log(LKLogKindSignal, 0, 1);
+    log.signal(0.2, 1, -40).signal(0.4, 2, -53);
+    LKLocation fix = LKLocator(context.map(0), log.get(), context.get(), 0, 1);
+    ASSERT_EQ(fix.status, LKLocationStatusFix);
+    EXPECT_LE(fix.point.x, 5) << "the beacon heard at -40 dBm pulled less than the one at -53 dBm";
 }
 
 TEST_F(LocatorFixture, OnlyTheThreeStrongestKnownBeaconsCount) {

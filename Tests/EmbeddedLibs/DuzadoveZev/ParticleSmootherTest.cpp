@@ -93,7 +93,8 @@ TEST(ParticleSmoother, SetLifecycle) {
     StraightWalk w;
     const double t0 = StraightWalk::kStart;
     // The first call replays the last particleMaxDuration of the log.
-    ASSERT_EQ(w.at(t0).status, LKLocationStatusFix);
+    const LKLocation first = w.at(t0);
+    ASSERT_EQ(first.status, LKLocationStatusFix);
     LKMapParticlePair* pair = w.pair();
     ASSERT_NE(pair, nullptr);
     EXPECT_EQ(pair->time, t0);
@@ -104,9 +105,14 @@ TEST(ParticleSmoother, SetLifecycle) {
     for (unsigned i = 1; i < lktest::count(pair->rssi); ++i)
         EXPECT_GE(lktest::item<double>(pair->rssi, i - 1), lktest::item<double>(pair->rssi, i));
 
-    // Less than a slice later: nothing processed, nothing to report.
-    EXPECT_EQ(w.at(t0 + 0.5).status, LKLocationStatusLowSignal);
+    // Less than a slice later (the location services call every 0.95 to
+    // 1.05 s): nothing processed, the set answers as it stands.
+    const LKLocation again = w.at(t0 + 0.5);
+    EXPECT_EQ(again.status, LKLocationStatusFix);
+    EXPECT_EQ(again.point.x, first.point.x);
+    EXPECT_EQ(again.point.y, first.point.y);
     EXPECT_EQ(pair->time, t0);
+    EXPECT_EQ(pair->location.status, LKLocationStatusFix);
 
     // A set keeps its size; a new count takes effect with the next set.
     w.context.config().particleCount = 50;
@@ -125,6 +131,33 @@ TEST(ParticleSmoother, SetLifecycle) {
     EXPECT_EQ(LKParticleSmoother(w.context.map(0), s.log, m.log, w.context.get(), t0 + 29).status, LKLocationStatusFix);
     EXPECT_EQ(pair->time, t0 + 28.5);
     EXPECT_EQ(lktest::count(pair->particles), 50u);
+}
+
+// The location services call at any phase of the slices: the readings after
+// the last whole slice wait for the next call, but they are signal.
+TEST(ParticleSmoother, ReadingsAfterAnEmptySliceAreNotLowSignal) {
+    for (double silentUntil : {StraightWalk::kStart + 1.5, StraightWalk::kStart + 2}) {
+        LKRandomSeed(3);
+        StraightWalk w;
+        const double t0 = StraightWalk::kStart;
+        ASSERT_EQ(w.at(t0).status, LKLocationStatusFix);
+        // Nothing is heard from t0 until silentUntil.
+        Log heard{LKLogKindSignal, t0 - 29.5, 31};
+        for (unsigned i = 0; i < w.signals.size(); ++i) {
+            const LKSignal& s = lktest::item<LKSignal>(w.signals.get()->items, i);
+            if (s.timestamp >= t0 - 29.5 && (s.timestamp < t0 || s.timestamp >= silentUntil) && s.timestamp < t0 + 2)
+                heard.signal(s.timestamp, s.majorMinor, s.rssi);
+        }
+        HeapLog m(LKLogSplitDuration(w.motion.get(), t0 - 29.5, 31));
+        const LKLocation result = LKParticleSmoother(w.context.map(0), heard.get(), m.log, w.context.get(), t0 + 1.9);
+        EXPECT_EQ(w.pair()->location.status, LKLocationStatusLowSignal) << silentUntil; // the empty slice [t0, t0 + 1)
+        if (silentUntil < t0 + 1.9) {
+            EXPECT_EQ(result.status, LKLocationStatusFix);
+            EXPECT_LT(LKPointDistance(result.point, StraightWalk::truth(t0 + 1)), 3.0);
+        } else {
+            EXPECT_EQ(result.status, LKLocationStatusLowSignal);
+        }
+    }
 }
 
 TEST(ParticleSmoother, MissingInputs) {
