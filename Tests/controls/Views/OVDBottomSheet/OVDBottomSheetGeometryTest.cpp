@@ -43,14 +43,13 @@ TEST_F(SheetGeometry, SnapPointsKeepEveryStateAtLeastAtTheMinimum) {
 // Every sheet takes its snap points from its content: a minimum above the
 // maximum the content asks for raises the upper states to it there too.
 TEST_F(SheetGeometry, AContentsMinimumAboveItsMaximumRaisesTheUpperStates) {
+    // The maximum the content asks for is 720: above it, and between it and the middle.
     struct Case {
         double minimum;
-        long percentage;
     };
-    for (const Case c : {Case{760, 0}, Case{500, 50}}) {
+    for (const Case c : {Case{760}, Case{730}}) {
         SCOPED_TRACE(c.minimum);
         content = std::make_shared<sheettests::RecordingContent>(log, c.minimum);
-        content->setHeightPercentage(c.percentage);
         add(false);
         ASSERT_TRUE(content->snapPointsForContainerBounds(host->view()->bounds())) << "the content's own path";
         EXPECT_EQ(sheet->maximumHeight(), c.minimum);
