@@ -10,6 +10,13 @@
 #include <new>
 #include <numbers>
 
+namespace {
+
+// The glyph's margin inside the circle.
+constexpr double kIconInset = 2;
+
+} // namespace
+
 OVPlacemarkInflatedAnnotationView::OVPlacemarkInflatedAnnotationView(OVAnnotationPtr annotation,
                                                                      std::string reuseIdentifier)
     : OVPlacemarkAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
@@ -68,8 +75,15 @@ graphics::Rect OVPlacemarkInflatedAnnotationView::labelRect() const {
 
 graphics::ImagePtr OVPlacemarkInflatedAnnotationView::iconForPlacemark(const OVPlacemark* placemark) const {
     if (!placemark) return nullptr;
-    return OVResources::mapIconNamed(placemark->type(), {OVPlacemarkCircleDiameter, OVPlacemarkCircleDiameter},
-                                     std::nullopt, std::nothrow);
+    // Drawn from the icon font at the size it is shown at, so it is not resampled.
+    const double side = OVPlacemarkCircleDiameter - 2 * kIconInset;
+    return OVResources::mapIconNamed(placemark->type(), {side, side}, std::nullopt, std::nothrow);
+}
+
+graphics::Rect OVPlacemarkInflatedAnnotationView::iconSquare(double width) {
+    const graphics::Rect circle = OV_CGRectAdjustedToScreenPixels(
+        {(width - OVPlacemarkCircleDiameter) / 2, 3, OVPlacemarkCircleDiameter, OVPlacemarkCircleDiameter});
+    return circle.insetBy(kIconInset, kIconInset);
 }
 
 graphics::Size OVPlacemarkInflatedAnnotationView::sizeThatFits(graphics::Size) const {
@@ -103,12 +117,7 @@ void OVPlacemarkInflatedAnnotationView::drawRect(const graphics::Rect& rect) {
     context->fillEllipse({cx - dot / 2, 65, dot, dot});
     context->restoreGState();
 
-    if (icon()) {
-        const graphics::Rect square =
-            OV_CGRectAdjustedToScreenPixels({(rect.size.width - OVPlacemarkCircleDiameter) / 2, 3,
-                                             OVPlacemarkCircleDiameter, OVPlacemarkCircleDiameter});
-        drawIcon(*context, square.insetBy(2, 2), graphics::Color::white());
-    }
+    if (icon()) drawIcon(*context, iconSquare(rect.size.width), graphics::Color::white());
     if (shouldDrawLabel()) {
         graphics::Rect label = OV_CGRectAdjustedToScreenPixels(textRect_);
         drawTextLabelWith(label,

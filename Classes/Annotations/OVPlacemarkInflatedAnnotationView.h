@@ -31,6 +31,7 @@ public:
     // The glyph is always painted white; setting another colour changes nothing drawn.
     graphics::Color iconColor() const override { return inflatedIconColor_.value_or(graphics::Color::white()); }
     void setIconColor(std::optional<graphics::Color> color) override { inflatedIconColor_ = color; }
+    // The glyph at the 48 points it is drawn at inside the circle.
     graphics::ImagePtr iconForPlacemark(const OVPlacemark* placemark) const override;
 
     graphics::Size sizeThatFits(graphics::Size size) const override;
@@ -45,6 +46,8 @@ protected:
 private:
     void setUpPin();
     void relayout();
+    // Where the glyph is drawn in a view `width` wide: the circle less its margin.
+    static graphics::Rect iconSquare(double width);
 
     mutable graphics::Rect textRect_{};
     bool highlighted_ = false;

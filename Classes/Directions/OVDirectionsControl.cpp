@@ -67,7 +67,10 @@ void OVDirectionsControl::buildStrip() {
     pageControl_ = std::make_shared<ui::PageControl>(graphics::Rect{});
     pageControl_->setTranslatesAutoresizingMaskIntoConstraints(false);
     pageControl_->setNumberOfPages(static_cast<int>(route_->stepCount()));
-    pageControl_->setCurrentPageIndicatorTintColor(graphics::Color::white());
+    // The dots lie over the floor plan, where white would hardly show (1.2:1):
+    // the lightest grey that stands out from the floor (4.5:1) and from the
+    // other pages' grey (3:1).
+    pageControl_->setCurrentPageIndicatorTintColor(graphics::Color::white(0.21));
     pageControl_->setPageIndicatorTintColor(graphics::Color::gray());
     addSubview(pageControl_);
     ui::LayoutConstraint::activateConstraints({

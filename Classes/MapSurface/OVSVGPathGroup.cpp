@@ -37,14 +37,16 @@ graphics::LineJoin lineJoinOf(std::int32_t join) {
     }
 }
 
-// A texture whose cells cover its pixel size times the screen's scale in
-// the device pixels of a context with horizontal scale `a`, anchored at the
-// map origin: the pattern tiles in user space at the image's own scale.
+// A texture whose cells keep their point size on screen at every zoom, in a
+// context with horizontal scale `a` (device pixels per map unit), anchored at
+// the map origin: a cell covers the texture's point size times the screen's
+// scale in device pixels, so the 2x image of a 2x screen is drawn pixel for
+// pixel rather than magnified.
 graphics::ImagePtr patternAtDeviceScale(const graphics::ImagePtr& texture, double a) {
     const double screenScale = graphics::Screen::main().scale();
     if (!texture || !(a > 0) || !std::isfinite(a)) return nullptr;
     return std::make_shared<graphics::Image>(texture->pixelWidth(), texture->pixelHeight(), texture->pixels(),
-                                             a / screenScale);
+                                             texture->scale() * a / screenScale);
 }
 
 // ---- Archiving of paths and rectangles as property lists

@@ -8,6 +8,7 @@
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
 #include "controls/Helpers/FontOVDFormView.h"
 #include "controls/Helpers/OVDResources.h"
+#include "controls/Views/OVDTableView.h"
 
 OVDNoResultsView::OVDNoResultsView() { setBackgroundColor(graphics::Color::white()); }
 
@@ -53,9 +54,12 @@ void OVDNoResultsView::didMoveToSuperview() {
     const auto parent = superview();
     if (!parent || !label) return;
     const auto& guide = parent->readableContentGuide();
+    // Behind a stateful table's rows, the message sits in the part of the table on screen.
+    const auto table = std::dynamic_pointer_cast<OVDTableView>(parent);
+    const auto& middle = table ? table->visibleAreaGuide() : guide;
     ui::LayoutConstraint::activateConstraints({
         label->centerXAnchor()->constraintEqualToAnchor(guide->centerXAnchor()),
-        label->centerYAnchor()->constraintEqualToAnchor(guide->centerYAnchor()),
+        label->centerYAnchor()->constraintEqualToAnchor(middle->centerYAnchor()),
         label->widthAnchor()->constraintEqualToAnchor(guide->widthAnchor(), 1, -16),
     });
 }

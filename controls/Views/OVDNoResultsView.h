@@ -8,7 +8,8 @@
 #include <string>
 
 // The message a search list puts behind an empty result:
-// "No results for '<query>'", centred on the superview's readable width.
+// "No results for '<query>'", centred on the superview's readable width
+// (and, in a stateful table, on the part of the table on screen).
 class OVDNoResultsView : public ui::View {
 public:
     // Use create().

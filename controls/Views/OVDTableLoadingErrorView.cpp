@@ -47,7 +47,9 @@ void OVDTableLoadingErrorView::setupArrangedViews() {
     label->setFont(scaled(ovd_openSans(), graphics::FontTextStyle::Title2));
     label->setTextAlignment(graphics::TextAlignment::Center);
     label->setNumberOfLines(0);
-    label->setTextColor(graphics::Color::rgba(0.76, 0.77, 0.78, 1.0));
+    // The light grey (0.76, 0.77, 0.78) read 1.7:1 on the sheet's white; this
+    // is the same grey darkened to the nearest shade that reads 4.5:1.
+    label->setTextColor(graphics::Color::rgba(0.456, 0.462, 0.468, 1.0));
     addArrangedSubview(label);
     messageLabel_ = label;
 

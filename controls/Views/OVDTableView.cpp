@@ -2,9 +2,11 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Layout/LayoutDimension.h"
 #include "Platform/UI/Layout/LayoutGuide.h"
 #include "Platform/UI/Layout/LayoutXAxisAnchor.h"
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
+#include "Platform/UI/Views/Window.h"
 #include "controls/Helpers/OVDTheme.h"
 #include "controls/Views/OVDLoadingIndicator.h"
 #include "controls/Views/OVDTableViewDelegate.h"
@@ -40,8 +42,8 @@ void OVDTableView::setLoadingError(const std::string& message, bool animated) {
         view->leadingAnchor()->constraintEqualToAnchor(readableContentGuide()->leadingAnchor()),
         view->trailingAnchor()->constraintEqualToAnchor(readableContentGuide()->trailingAnchor()),
         view->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
-        view->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
     });
+    centreOnVisibleArea(view);
     if (animated)
         ui::ViewAnimation::animateWithDuration(
             kErrorFade, 0, 0, [view] { view->setAlpha(1); }, nullptr);
@@ -88,10 +90,8 @@ void OVDTableView::showIndicator(bool show, bool animated) {
         indicator->setTag(tag);
         indicator->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(indicator);
-        ui::LayoutConstraint::activateConstraints({
-            indicator->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
-            indicator->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
-        });
+        indicator->centerXAnchor()->constraintEqualToAnchor(centerXAnchor())->setActive(true);
+        centreOnVisibleArea(indicator);
         indicator->startAnimating();
         if (animated)
             ui::ViewAnimation::animateWithDuration(
@@ -125,8 +125,53 @@ void OVDTableView::reloadData() {
     reloadRows();
 }
 
+const ui::LayoutGuidePtr& OVDTableView::visibleAreaGuide() {
+    if (visibleAreaGuide_) return visibleAreaGuide_;
+    visibleAreaGuide_ = std::make_shared<ui::LayoutGuide>();
+    visibleAreaGuide_->setIdentifier("OVDTableViewVisibleArea");
+    addLayoutGuide(visibleAreaGuide_);
+    const graphics::Rect shown = visibleBounds();
+    visibleTop_ = visibleAreaGuide_->topAnchor()->constraintEqualToAnchor(topAnchor(), shown.minY() - bounds().minY());
+    visibleHeight_ = visibleAreaGuide_->heightAnchor()->constraintEqualToConstant(shown.height());
+    ui::LayoutConstraint::activateConstraints({
+        visibleAreaGuide_->leadingAnchor()->constraintEqualToAnchor(leadingAnchor()),
+        visibleAreaGuide_->widthAnchor()->constraintEqualToAnchor(widthAnchor()),
+        visibleTop_,
+        visibleHeight_,
+    });
+    return visibleAreaGuide_;
+}
+
+graphics::Rect OVDTableView::visibleBounds() const {
+    const graphics::Rect all = bounds();
+    const auto window = this->window();
+    if (!window) return all;
+    const graphics::Rect shown = convertRectFromView(window->bounds(), window.get()).intersection(all);
+    return shown.isEmpty() ? all : shown;
+}
+
+void OVDTableView::updateVisibleAreaGuide() {
+    if (!visibleAreaGuide_) return;
+    const graphics::Rect shown = visibleBounds();
+    const double top = shown.minY() - bounds().minY();
+    // Only real changes: a constant set again would mark the layout anew.
+    if (visibleTop_->constant() != top) visibleTop_->setConstant(top);
+    if (visibleHeight_->constant() != shown.height()) visibleHeight_->setConstant(shown.height());
+}
+
+void OVDTableView::centreOnVisibleArea(const ui::ViewPtr& view) {
+    const ui::LayoutGuidePtr& guide = visibleAreaGuide();
+    const auto centre = view->centerYAnchor()->constraintEqualToAnchor(guide->centerYAnchor());
+    centre->setPriority(ui::LayoutPriorityDefaultHigh);
+    ui::LayoutConstraint::activateConstraints({
+        centre,
+        view->topAnchor()->constraintGreaterThanOrEqualToAnchor(guide->topAnchor()),
+    });
+}
+
 void OVDTableView::layoutSubviews() {
     ui::TableView::layoutSubviews();
+    updateVisibleAreaGuide();
     if (const auto view = errorView(); view && view->superview()) bringSubviewToFront(view);
 }
 

@@ -16,6 +16,11 @@ extern const long kTableViewIndicatorTag;
 // drops an error on reload it asks its delegate (an OVDTableViewDelegate)
 // whether the list is empty.
 //
+// The indicator, the error view and a no-results background are centred on
+// the part of the table its window shows (visibleAreaGuide), not on the
+// whole table: in a bottom sheet the table is as tall as the sheet's
+// highest state, and most of it lies below the screen at the lower ones.
+//
 // Main thread only.
 class OVDTableView : public ui::TableView {
 public:
@@ -26,6 +31,9 @@ public:
     bool isLoading() const { return loading_; }
     bool isError() const { return error_; }
     std::shared_ptr<OVDTableLoadingErrorView> errorView() const { return errorView_.lock(); }
+    // The part of the table inside its window's bounds (all of it when it is
+    // in no window), brought up to date by every layout pass of the table.
+    const ui::LayoutGuidePtr& visibleAreaGuide();
 
     // A change shows or hides the indicator.
     void setLoading(bool loading, bool animated);
@@ -48,8 +56,16 @@ public:
 private:
     void showIndicator(bool show, bool animated);
     void reloadRows() { ui::TableView::reloadData(); }
+    // The table's bounds, cut to what its window shows.
+    graphics::Rect visibleBounds() const;
+    void updateVisibleAreaGuide();
+    // Centres `view` on the visible area; a view taller than it keeps its top in view.
+    void centreOnVisibleArea(const ui::ViewPtr& view);
 
     bool loading_ = false;
     bool error_ = false;
     std::weak_ptr<OVDTableLoadingErrorView> errorView_;
+    ui::LayoutGuidePtr visibleAreaGuide_;
+    ui::LayoutConstraintPtr visibleTop_;
+    ui::LayoutConstraintPtr visibleHeight_;
 };

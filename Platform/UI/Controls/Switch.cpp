@@ -8,8 +8,11 @@ namespace {
 
 // The platform's default on colour.
 constexpr graphics::Color kDefaultOnTint = graphics::Color::rgba(76.0 / 255, 217.0 / 255, 100.0 / 255);
-constexpr graphics::Color kOffBorderColor = graphics::Color::white(0.9);
-constexpr double kOffBorderWidth = 1.5;
+// Off, the track is a light grey fill with a darker edge, so that it shows on
+// white and on the grey of grouped forms alike.
+constexpr graphics::Color kOffTrackColor = graphics::Color::white(0.9);
+constexpr graphics::Color kOffBorderColor = graphics::Color::white(0.75);
+constexpr double kOffBorderWidth = 1;
 
 graphics::Rect fixedFrame(const graphics::Rect& frame) { return {frame.origin, {Switch::Width, Switch::Height}}; }
 
@@ -71,7 +74,7 @@ void Switch::applyState(bool animated) {
     } else {
         Transaction::setDisableActions(true);
     }
-    track_->setBackgroundColor(on_ ? onColor : graphics::Color::clear());
+    track_->setBackgroundColor(on_ ? onColor : kOffTrackColor);
     track_->setBorderColor(on_ ? onColor : kOffBorderColor);
     track_->setBorderWidth(on_ ? 0 : kOffBorderWidth);
     thumb_->setBackgroundColor(thumbTintColor_.value_or(graphics::Color::white()));

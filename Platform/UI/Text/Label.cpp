@@ -277,6 +277,10 @@ void Label::contentSizeCategoryDidChange() {
 graphics::AttributedText Label::textForDrawing(double scale) const {
     graphics::AttributedText source =
         attributedText_ ? *attributedText_ : graphics::AttributedText(text_.value_or(std::string()), labelAttributes());
+    const graphics::TextAlignment natural =
+        effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirection::RightToLeft
+            ? graphics::TextAlignment::Right
+            : graphics::TextAlignment::Left;
     return EditableText::restyled(source, [&](graphics::TextAttributes& a) {
         if (scale != 1) a.font = a.font.withSize(a.font.pointSize() * scale);
         if (!enabled_) a.color = graphics::Color::white(kDisabledTextWhite, a.color.a);
@@ -286,6 +290,8 @@ graphics::AttributedText Label::textForDrawing(double scale) const {
             a.paragraphStyle.alignment = textAlignment_;
             a.paragraphStyle.lineBreakMode = lineBreakMode_;
         }
+        // Natural alignment follows the label's layout direction, not the script.
+        if (a.paragraphStyle.alignment == graphics::TextAlignment::Natural) a.paragraphStyle.alignment = natural;
     });
 }
 

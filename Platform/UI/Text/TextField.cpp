@@ -158,7 +158,11 @@ graphics::Rect TextField::textRectForBounds(const graphics::Rect& bounds) const 
 
 graphics::Rect TextField::editingRectForBounds(const graphics::Rect& bounds) const { return textArea(bounds); }
 
-graphics::Rect TextField::placeholderRectForBounds(const graphics::Rect& bounds) const { return textArea(bounds); }
+// Through textRectForBounds, as the platform does: a subclass that insets its
+// text insets its placeholder alike, so nothing moves when typing starts.
+graphics::Rect TextField::placeholderRectForBounds(const graphics::Rect& bounds) const {
+    return textRectForBounds(bounds);
+}
 
 graphics::Rect TextField::clearButtonRectForBounds(const graphics::Rect& bounds) const {
     const double edge = isRightViewShown() ? rightViewRectForBounds(bounds).minX() : bounds.maxX();

@@ -113,6 +113,7 @@ public:
     virtual graphics::Rect textRectForBounds(const graphics::Rect& bounds) const;
     // As textRectForBounds (computed alike, not through it).
     virtual graphics::Rect editingRectForBounds(const graphics::Rect& bounds) const;
+    // textRectForBounds, the subclass's if it has one.
     virtual graphics::Rect placeholderRectForBounds(const graphics::Rect& bounds) const;
     virtual graphics::Rect clearButtonRectForBounds(const graphics::Rect& bounds) const;
     // The side view's size, at the left (right) edge, centred vertically.

@@ -159,6 +159,8 @@ TEST_F(MarkerViews, PlacemarkMarkersMeasureTheirLabel) {
     EXPECT_NEAR(inflated->bounds().size.height, 610.0 / 9 + 6, 1e-9);
     EXPECT_EQ(inflated->bounds().size.width, 58);
     EXPECT_NEAR(inflated->centerOffset().y, -54, 1e-9);
+    ASSERT_TRUE(inflated->icon());
+    EXPECT_EQ(inflated->icon()->size(), (graphics::Size{48, 48})) << "drawn at the size it is shown at, not resampled";
     inflated->setHighlighted(true);
     EXPECT_GT(inflated->bounds().size.height, 610.0 / 9 + 12);
     inflated->setHighlightCollision(true);

@@ -49,7 +49,7 @@ protected:
     ~TransitionScene() override { foundation::RunLoop::main().runPendingTasks(); }
 
     void advance(double seconds) { clock->advance(seconds); }
-    graphics::ImagePtr render() { return ui::Renderer(1).renderView(*window); }
+    graphics::ImagePtr render() { return ui::Renderer(2).renderView(*window); }
     // What the layer of `view` shows now.
     static graphics::Rect shownFrame(const ui::View& view) { return view.layer()->presentationLayer()->frame(); }
     static double shownAlpha(const ui::View& view) { return view.layer()->presentationLayer()->opacity(); }

@@ -148,10 +148,27 @@ TEST_F(IntroPageViewTest, ButtonTitlesTakeTheDefaultStyle) {
 TEST_F(IntroPageViewTest, RendersAPageWithAndWithoutItsButton) {
     const auto view = OVDIntroPageView::introPageViewWithPage(pageWithButton());
     show(view);
-    EXPECT_SNAPSHOT(*ui::Renderer(1).renderView(*window), "intro_page_button", 8);
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "intro_page_button", 8);
     view->setIntroPage(OVDIntroPage::introPageWithImage(image, Text("Your position shows as a blue dot.")));
     window->layoutIfNeeded();
-    EXPECT_SNAPSHOT(*ui::Renderer(1).renderView(*window), "intro_page_plain", 8);
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "intro_page_plain", 8);
+}
+
+// Swiping from a page with a button to one without must not move the
+// picture or the text: the button's place stays empty instead.
+TEST_F(IntroPageViewTest, ThePictureAndTextStayPutOnAPageWithoutAButton) {
+    const auto view = OVDIntroPageView::introPageViewWithPage(pageWithButton());
+    show(view);
+    const graphics::Rect picture = view->imageView()->frame();
+    const double textMiddle = view->label()->frame().midY();
+    const double buttonMiddle = view->button()->frame().midY();
+    EXPECT_NEAR(picture.midY(), view->bounds().height() / 4, 10) << "a quarter down the page";
+
+    view->setIntroPage(OVDIntroPage::introPageWithImage(image, Text("Your position shows as a blue dot.")));
+    window->layoutIfNeeded();
+    EXPECT_EQ(view->imageView()->frame(), picture);
+    EXPECT_EQ(view->label()->frame().midY(), textMiddle);
+    EXPECT_GT(buttonMiddle, textMiddle + 100) << "the button's place, now empty, lies below the text";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Layout/LayoutDimension.h"
+#include "Tests/Support/ContrastRatio.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/ScopedValue.h"
 
@@ -66,6 +67,8 @@ TEST_F(TablePieces, HeroImageCellRebuildsItsVerticalConstraintsOnlyForANewImage)
 TEST_F(TablePieces, LoadingErrorViewTiesItsButtonToTheCurrentSuperviewOnly) {
     const auto view = OVDTableLoadingErrorView::create("Offline");
     EXPECT_EQ(view->messageLabel()->text(), "Offline");
+    EXPECT_GE(testsupport::contrastRatio(view->messageLabel()->textColor(), graphics::Color::white()), 4.5)
+        << "readable on the white of a sheet";
     EXPECT_EQ(view->retryButton()->titleForState(ui::ControlStateNormal), "Retry");
     EXPECT_EQ(view->spacing(), 24);
     EXPECT_FALSE(view->retryWidthRatioConstraint());

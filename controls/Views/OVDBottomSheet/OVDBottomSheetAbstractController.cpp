@@ -198,8 +198,11 @@ void OVDBottomSheetAbstractController::observeSheetState() {
 
 void OVDBottomSheetAbstractController::sheetStateDidChange(long state) {
     for (const auto& subview : contentView()->subviews())
-        if (const auto scrollView = std::dynamic_pointer_cast<ui::ScrollView>(subview))
+        if (const auto scrollView = std::dynamic_pointer_cast<ui::ScrollView>(subview)) {
             setScrollStateForScrollView(*scrollView, state);
+            // The sheet has moved: what the list shows of itself has changed.
+            scrollView->setNeedsLayout();
+        }
     setCurrentState(state);
 }
 

@@ -15,6 +15,19 @@ std::shared_ptr<T> constrained(std::shared_ptr<T> view) {
     return view;
 }
 
+// An empty view of the stack that would rather have no height. Equal
+// centring leaves the heights of empty views open; collapsed, they put the
+// picture, the text and the button at a quarter, a half and three quarters
+// of the page, and a page without a button keeps its picture and text there
+// too, with the button's place left empty, so nothing jumps between pages.
+ui::ViewPtr collapsingSpacer() {
+    auto view = constrained(std::make_shared<ui::View>());
+    const auto height = view->heightAnchor()->constraintEqualToConstant(0);
+    height->setPriority(ui::LayoutPriorityDefaultLow);
+    height->setActive(true);
+    return view;
+}
+
 } // namespace
 
 OVDIntroPageView::OVDIntroPageView(const graphics::Rect& frame) : ui::View(frame) {
@@ -28,10 +41,9 @@ OVDIntroPageView::OVDIntroPageView(const graphics::Rect& frame) : ui::View(frame
     button_ = constrained(std::make_shared<ui::Button>());
     button_->layer()->setCornerRadius(ButtonCornerRadius);
     button_->setBackgroundColor(graphics::Color::rgba(0, 0, 1, 1));
-    placeholderView_ = constrained(std::make_shared<ui::View>());
+    placeholderView_ = collapsingSpacer();
     stackView_ = constrained(std::make_shared<ui::StackView>(
-        std::vector<ui::ViewPtr>{constrained(std::make_shared<ui::View>()), imageView_, label_, button_,
-                                 constrained(std::make_shared<ui::View>())}));
+        std::vector<ui::ViewPtr>{collapsingSpacer(), imageView_, label_, button_, collapsingSpacer()}));
     stackView_->setAxis(ui::LayoutConstraintAxis::Vertical);
     stackView_->setDistribution(ui::StackViewDistribution::EqualCentering);
     stackView_->setAlignment(ui::StackViewAlignment::Center);

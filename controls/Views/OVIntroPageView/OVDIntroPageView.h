@@ -14,9 +14,11 @@
 
 // Shows one intro page on white: a vertical stack, within the layout
 // margins, of a spacer, the picture, the text, the button and a second
-// spacer, centred and evenly spread 24 points apart at least. A page
+// spacer, centred and evenly spread 24 points apart at least: the picture,
+// the text and the button a quarter, a half and three quarters down. A page
 // without a button hides it and puts a placeholder view at the end of the
-// stack instead. Laid out by constraints: whoever holds the view constrains
+// stack instead; the picture and text stay where they are and the button's
+// place is left empty. Laid out by constraints: whoever holds the view constrains
 // it. Use introPageViewWithPage() or create().
 class OVDIntroPageView : public ui::View {
 public:

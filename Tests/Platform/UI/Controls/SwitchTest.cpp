@@ -82,11 +82,13 @@ TEST_F(SwitchTest, TheThumbMovesOverAQuarterSecondWhenAnimated) {
 }
 
 TEST_F(SwitchTest, DrawsTheTrackInTheOnTintAndTheThumbInTheThumbTint) {
-    // Left of the thumb when on; the thumb's right is clear when off.
+    // Left of the thumb when on; the thumb's right is a light grey fill when
+    // off, whatever lies under the switch (a white track on a grouped form's
+    // grey could not be seen).
     const Point track{104, 115.5};
     window->setBackgroundColor(Color::black());
     EXPECT_EQ(pixelAt(offThumb), (graphics::Image::Pixel{255, 255, 255, 255}));
-    EXPECT_EQ(pixelAt({onThumb.x + 5, onThumb.y}), (graphics::Image::Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt({onThumb.x + 5, onThumb.y}), (graphics::Image::Pixel{230, 230, 230, 255}));
 
     control->setOn(true);
     EXPECT_EQ(pixelAt(track), (graphics::Image::Pixel{76, 217, 100, 255}));

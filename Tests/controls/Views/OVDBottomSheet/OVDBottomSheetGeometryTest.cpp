@@ -40,6 +40,26 @@ TEST_F(SheetGeometry, SnapPointsKeepEveryStateAtLeastAtTheMinimum) {
     }
 }
 
+// Every sheet takes its snap points from its content: a minimum above the
+// maximum the content asks for raises the upper states to it there too.
+TEST_F(SheetGeometry, AContentsMinimumAboveItsMaximumRaisesTheUpperStates) {
+    // The maximum the content asks for is 720: above it, and between it and the middle.
+    struct Case {
+        double minimum;
+    };
+    for (const Case c : {Case{760}, Case{730}}) {
+        SCOPED_TRACE(c.minimum);
+        content = std::make_shared<sheettests::RecordingContent>(log, c.minimum);
+        add(false);
+        ASSERT_TRUE(content->snapPointsForContainerBounds(host->view()->bounds())) << "the content's own path";
+        EXPECT_EQ(sheet->maximumHeight(), c.minimum);
+        EXPECT_EQ(sheet->middleHeight(), c.minimum);
+        sheet->showAtState(4, false, nullptr);
+        EXPECT_EQ(top(), 800 - c.minimum) << "the maximum shows the whole minimum";
+        OVDBottomSheetViewController::removeSheetController(sheet);
+    }
+}
+
 TEST_F(SheetGeometry, StatesHeightsAndTops) {
     add(false);
     EXPECT_EQ(sheet->maximumHeight(), 720);

@@ -118,7 +118,7 @@ protected:
     double top() const { return sheet->view()->frame().minY(); }
     graphics::ImagePtr render() {
         window->layoutIfNeeded();
-        return ui::Renderer(1).renderView(*window);
+        return ui::Renderer(2).renderView(*window);
     }
 
     const graphics::Rect previousScreen = graphics::Screen::main().bounds();

@@ -11,6 +11,7 @@
 #include "controls/Views/OVDTableView.h"
 #include "controls/Views/OVDTableViewDelegate.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -80,9 +81,8 @@ TEST_F(SheetWithTable, RendersEachStateOfItsTable) {
     table->reloadData();
     EXPECT_SNAPSHOT(*render(), "sheet_table_empty", 8);
 
+    // A failed first load: nothing to list, the error in the middle of what shows.
     table->setBackgroundView(nullptr);
-    list->rows = 6;
-    table->reloadData();
     table->setLoadingError("The places could not be loaded.", false);
     EXPECT_TRUE(table->isError());
     EXPECT_FALSE(table->isLoading());
@@ -104,6 +104,50 @@ TEST_F(SheetWithTable, RendersTheSheetAtItsRestingStates) {
         settle();
         EXPECT_EQ(sheet->currentState(), c.state);
         EXPECT_SNAPSHOT(*render(), c.name, 8);
+    }
+}
+
+// What the user sees of the table at each resting state lies between the
+// sheet's top and the screen's bottom edge: the indicator, the message of an
+// empty list and the error view (its retry button whole) belong there.
+TEST_F(SheetWithTable, TheStatesOfTheTableShowInThePartOfTheSheetOnScreen) {
+    const auto inWindow = [](const ui::View& view) { return view.convertRectToView(view.bounds(), nullptr); };
+    const auto shown = [&] {
+        const graphics::Rect all = inWindow(*table);
+        return graphics::Rect{all.minX(), all.minY(), all.width(), std::min(all.maxY(), 800.0) - all.minY()};
+    };
+    const auto expectCentred = [&](const ui::View& view) {
+        const graphics::Rect frame = inWindow(view);
+        EXPECT_GE(frame.minY(), shown().minY());
+        EXPECT_LE(frame.maxY(), shown().maxY()) << "whole, on screen";
+        EXPECT_NEAR(frame.midY(), shown().midY(), 1) << "in the middle of what shows";
+    };
+    const auto noResults = OVDNoResultsView::create(std::string("cafe"));
+    for (const long state : {3L, 2L, 1L, 4L}) {
+        SCOPED_TRACE(state);
+        sheet->showAtState(state, true, nullptr);
+        settle();
+
+        table->setLoading(true, false);
+        window->layoutIfNeeded();
+        expectCentred(*table->viewWithTag(static_cast<int>(kTableViewIndicatorTag)));
+        table->setLoading(false, false);
+
+        table->setBackgroundView(noResults);
+        window->layoutIfNeeded();
+        expectCentred(*noResults->messageLabel());
+        table->setBackgroundView(nullptr);
+
+        table->setLoadingError("The places could not be loaded.", false);
+        window->layoutIfNeeded();
+        if (inWindow(*table->errorView()).height() <= shown().height()) {
+            expectCentred(*table->errorView());
+        } else {
+            // Taller than what shows: its top, and the message, stay in view.
+            EXPECT_EQ(state, 1) << "the retry button fits above the minimum";
+            EXPECT_NEAR(inWindow(*table->errorView()).minY(), shown().minY(), 1);
+        }
+        table->clearLoadingError(false, nullptr);
     }
 }
 

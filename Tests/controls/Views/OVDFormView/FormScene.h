@@ -42,7 +42,7 @@ protected:
     }
     graphics::ImagePtr render() {
         window->layoutIfNeeded();
-        return ui::Renderer(1).renderView(*window);
+        return ui::Renderer(2).renderView(*window);
     }
     // The centre of `view` in the window's coordinates.
     static graphics::Point centerOf(const ui::View& view) {

@@ -209,6 +209,9 @@ TEST_F(CellsTest, TextFieldInsetsItsTextAndReportsOnlyItsOwnChanges) {
     window->layoutIfNeeded();
     const auto& field = cells[0]->textField();
     EXPECT_EQ(field->textRectForBounds({0, 0, 200, 44}), (graphics::Rect{5, 5, 190, 34}));
+    EXPECT_EQ(field->placeholderRectForBounds({0, 0, 200, 44}), (graphics::Rect{5, 5, 190, 34}))
+        << "the placeholder lines up with the text it gives way to";
+    EXPECT_EQ(field->editingRectForBounds({0, 0, 200, 44}), (graphics::Rect{5, 5, 190, 34}));
     EXPECT_DOUBLE_EQ(field->layer()->cornerRadius(), 6);
     touches.tap(centerOf(*field));
     ASSERT_TRUE(field->isFirstResponder());
