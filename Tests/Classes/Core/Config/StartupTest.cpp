@@ -220,7 +220,9 @@ TEST_F(Startup, TheApplicationTokenNeverTravelsInTheClearToAnotherHost) {
                 EXPECT_EQ(error, nullptr);
                 done = true;
             });
-        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return done; }));
+        // The next case configures again, which needs no request outstanding:
+        // the operation ends a little after its completion has run.
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return done && !manager->isPerformingOperations(); }));
         const auto request = server.requests().back();
         EXPECT_EQ(request.path, "/api/v1/maps");
         EXPECT_EQ(request.headers.at("Host"), c.host);
