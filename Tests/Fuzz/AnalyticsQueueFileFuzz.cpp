@@ -10,6 +10,7 @@
 #include "Classes/Analytics/Collector/KeenEventStore.h"
 #include "Platform/Foundation/Data.h"
 #include "Tests/Fuzz/FuzzTarget.h"
+#include "Tests/Fuzz/ScratchDirectory.h"
 
 #include <unistd.h>
 
@@ -23,23 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& scratchDirectory() {
-    static const fs::path directory = [] {
-        fs::path path = fs::temp_directory_path() / ("orvane-queue-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
+const fuzzing::ScratchDirectory& scratch() {
+    static const fuzzing::ScratchDirectory directory("queue");
     return directory;
-}
-
-void emptyScratchDirectory() {
-    for (const auto& entry : fs::directory_iterator(scratchDirectory())) fs::remove_all(entry.path());
 }
 
 // The database files that damaged queues were moved to.
 std::vector<fs::path> movedAside() {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(scratchDirectory())) {
+    for (const auto& entry : fs::directory_iterator(scratch().path())) {
         const auto name = entry.path().filename().string();
         if (name.rfind("events.unreadable-", 0) == 0 && entry.path().extension() == ".sqlite")
             found.push_back(entry.path());
@@ -50,8 +43,8 @@ std::vector<fs::path> movedAside() {
 } // namespace
 
 ORVANE_FUZZ_TARGET(AnalyticsQueueFile) {
-    emptyScratchDirectory();
-    const fs::path path = scratchDirectory() / "events.sqlite";
+    scratch().empty();
+    const fs::path path = scratch().path() / "events.sqlite";
     const foundation::Data bytes(data, size);
     check(bytes.writeToFile(path.string(), false), "the fuzz input is written");
 

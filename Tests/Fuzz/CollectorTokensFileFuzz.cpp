@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/JSON.h"
 #include "Tests/Fuzz/FuzzTarget.h"
+#include "Tests/Fuzz/ScratchDirectory.h"
 
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -27,28 +28,9 @@ namespace fs = std::filesystem;
 
 const char* const kSetKey = "\x01set after opening";
 
-const fs::path& scratchDirectory() {
-    static const fs::path directory = [] {
-        fs::path path = fs::temp_directory_path() / ("orvane-tokens-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
+const fuzzing::ScratchDirectory& scratch() {
+    static const fuzzing::ScratchDirectory directory("tokens");
     return directory;
-}
-
-void emptyScratchDirectory() {
-    for (const auto& entry : fs::directory_iterator(scratchDirectory())) fs::remove_all(entry.path());
-}
-
-// The one file beside the store's own, if any: where a refused file went.
-std::optional<fs::path> movedAside(const fs::path& store) {
-    std::optional<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(scratchDirectory())) {
-        if (entry.path() == store) continue;
-        check(!found, "one file moved aside");
-        found = entry.path();
-    }
-    return found;
 }
 
 // Every string of `tokens` reads back from `store`.
@@ -61,8 +43,8 @@ void checkTokens(const OVDKeenTokenStore& store, const JSON& tokens) {
 } // namespace
 
 ORVANE_FUZZ_TARGET(CollectorTokensFile) {
-    emptyScratchDirectory();
-    const fs::path path = scratchDirectory() / "collector-tokens.json";
+    scratch().empty();
+    const fs::path path = scratch().path() / "collector-tokens.json";
     const foundation::Data bytes(data, size);
     check(bytes.writeToFile(path.string(), false), "the fuzz input is written");
 
@@ -72,9 +54,9 @@ ORVANE_FUZZ_TARGET(CollectorTokensFile) {
     check(!store.valueForKey("\x01never a key"), "an absent key reads as missing");
     if (readable) {
         if (size > 0) checkTokens(store, *parsed);
-        check(!movedAside(path), "a readable file stays");
+        check(!scratch().onlyFileBeside(path), "a readable file stays");
     } else {
-        const auto aside = movedAside(path);
+        const auto aside = scratch().onlyFileBeside(path);
         check(aside && !fs::exists(path), "an unreadable file is moved aside");
         check(foundation::Data::contentsOfFile(aside->string()) == bytes, "the moved file keeps its bytes");
     }

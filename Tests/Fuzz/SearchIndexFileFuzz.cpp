@@ -12,6 +12,7 @@
 #include "Platform/SearchIndex/IndexStore.h"
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"
 #include "Tests/Fuzz/FuzzTarget.h"
+#include "Tests/Fuzz/ScratchDirectory.h"
 
 #include <unistd.h>
 
@@ -25,17 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& scratchDirectory() {
-    static const fs::path directory = [] {
-        fs::path path = fs::temp_directory_path() / ("orvane-index-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
+const fuzzing::ScratchDirectory& scratch() {
+    static const fuzzing::ScratchDirectory directory("index");
     return directory;
-}
-
-void emptyScratchDirectory() {
-    for (const auto& entry : fs::directory_iterator(scratchDirectory())) fs::remove_all(entry.path());
 }
 
 searchindex::SearchableItemPtr item() {
@@ -47,8 +40,8 @@ searchindex::SearchableItemPtr item() {
 } // namespace
 
 ORVANE_FUZZ_TARGET(SearchIndexFile) {
-    emptyScratchDirectory();
-    const fs::path path = scratchDirectory() / "index.sqlite";
+    scratch().empty();
+    const fs::path path = scratch().path() / "index.sqlite";
     check(foundation::Data(data, size).writeToFile(path.string(), false), "the fuzz input is written");
     const foundation::Date now(1'750'000'000);
 

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Tests/Fuzz/FuzzTarget.h"
+#include "Tests/Fuzz/ScratchDirectory.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,28 +26,9 @@ namespace fs = std::filesystem;
 
 const char* const kSetKey = "\x01set after opening";
 
-const fs::path& scratchDirectory() {
-    static const fs::path directory = [] {
-        fs::path path = fs::temp_directory_path() / ("orvane-defaults-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
+const fuzzing::ScratchDirectory& scratch() {
+    static const fuzzing::ScratchDirectory directory("defaults");
     return directory;
-}
-
-void emptyScratchDirectory() {
-    for (const auto& entry : fs::directory_iterator(scratchDirectory())) fs::remove_all(entry.path());
-}
-
-// The one file beside the store's own, if any: where a refused file went.
-std::optional<fs::path> movedAside(const fs::path& store) {
-    std::optional<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(scratchDirectory())) {
-        if (entry.path() == store) continue;
-        check(!found, "one file moved aside");
-        found = entry.path();
-    }
-    return found;
 }
 
 // Every key of `expected` reads back equal from a store opened on `path`.
@@ -61,8 +43,8 @@ void checkValues(const std::string& path, const JSON& expected) {
 } // namespace
 
 ORVANE_FUZZ_TARGET(UserDefaultsFile) {
-    emptyScratchDirectory();
-    const fs::path path = scratchDirectory() / "fuzz.json";
+    scratch().empty();
+    const fs::path path = scratch().path() / "fuzz.json";
     const Data bytes(data, size);
     check(bytes.writeToFile(path.string(), false), "the fuzz input is written");
 
@@ -75,7 +57,7 @@ ORVANE_FUZZ_TARGET(UserDefaultsFile) {
         if (loads) {
             checkValues(path.string(), expected);
         } else {
-            auto aside = movedAside(path);
+            auto aside = scratch().onlyFileBeside(path);
             check(aside && !fs::exists(path), "a refused file is moved aside");
             auto kept = Data::contentsOfFile(aside->string());
             check(kept && *kept == bytes, "the moved file keeps its bytes");
