@@ -1,14 +1,14 @@
 #include "Samples/EditorService/DirectionsEndpoint.h"
 
+#include "Samples/EditorService/QueryString.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <limits>
-#include <optional>
 #include <utility>
-#include <vector>
 
 namespace samples {
 
@@ -19,15 +19,6 @@ namespace {
 constexpr double kStraightTolerance = 20; // degrees of turn still counted as straight ahead
 
 double distance(LKPoint a, LKPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-// The point of segment ab nearest to p.
-LKPoint nearestOnSegment(LKPoint a, LKPoint b, LKPoint p) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double lengthSquared = dx * dx + dy * dy;
-    if (lengthSquared == 0) return a;
-    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
-    return {a.x + t * dx, a.y + t * dy};
-}
 
 std::optional<double> number(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -47,114 +38,16 @@ std::optional<LKPoint> parsePoint(const std::string& text) {
     return LKPoint{*x, *y};
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return pieces;
+        start = end + 1;
+    }
 }
-
-std::string percentDecode(std::string_view text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            decoded += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
-// The graph with the two ends joined to it, searched by Dijkstra (a few
-// dozen nodes: the quadratic search is plenty).
-class Search {
-public:
-    explicit Search(const RouteGraphData& graph) : nodes_(graph.nodes), edges_(graph.nodes.size()) {
-        for (const auto& [a, b] : graph.segments) {
-            if (!valid(a) || !valid(b)) continue;
-            link(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
-            segments_.emplace_back(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
-        }
-    }
-
-    // A node at the graph's point nearest to p, joined to both ends of its
-    // segment; nullopt for a graph without segments.
-    std::optional<std::size_t> join(LKPoint p) {
-        std::optional<std::pair<std::size_t, std::size_t>> bestSegment;
-        LKPoint bestPoint{};
-        double best = std::numeric_limits<double>::infinity();
-        for (const auto& [a, b] : segments_) {
-            const LKPoint candidate = nearestOnSegment(nodes_[a], nodes_[b], p);
-            const double d = distance(candidate, p);
-            if (d < best) best = d, bestPoint = candidate, bestSegment = std::pair(a, b);
-        }
-        if (!bestSegment) return std::nullopt;
-        const std::size_t node = add(bestPoint);
-        link(node, bestSegment->first);
-        link(node, bestSegment->second);
-        joined_.push_back({node, *bestSegment});
-        return node;
-    }
-
-    // Two joined nodes on one segment also reach each other directly.
-    void linkJoinedOnSameSegment() {
-        for (std::size_t i = 0; i < joined_.size(); ++i)
-            for (std::size_t j = i + 1; j < joined_.size(); ++j)
-                if (joined_[i].segment == joined_[j].segment) link(joined_[i].node, joined_[j].node);
-    }
-
-    // The nodes' points from `from` to `to`; empty when unconnected.
-    std::vector<LKPoint> shortestPath(std::size_t from, std::size_t to) const {
-        const double infinity = std::numeric_limits<double>::infinity();
-        std::vector<double> cost(nodes_.size(), infinity);
-        std::vector<std::size_t> previous(nodes_.size(), nodes_.size());
-        std::vector<bool> done(nodes_.size(), false);
-        cost[from] = 0;
-        for (;;) {
-            std::size_t current = nodes_.size();
-            for (std::size_t i = 0; i < nodes_.size(); ++i)
-                if (!done[i] && cost[i] < infinity && (current == nodes_.size() || cost[i] < cost[current]))
-                    current = i;
-            if (current == nodes_.size() || current == to) break;
-            done[current] = true;
-            for (std::size_t next : edges_[current]) {
-                const double through = cost[current] + distance(nodes_[current], nodes_[next]);
-                if (through < cost[next]) cost[next] = through, previous[next] = current;
-            }
-        }
-        if (cost[to] == infinity) return {};
-        std::vector<LKPoint> path;
-        for (std::size_t node = to; node != nodes_.size(); node = previous[node]) path.push_back(nodes_[node]);
-        std::reverse(path.begin(), path.end());
-        return path;
-    }
-
-private:
-    struct Joined {
-        std::size_t node;
-        std::pair<std::size_t, std::size_t> segment;
-    };
-
-    bool valid(int index) const { return index >= 0 && static_cast<std::size_t>(index) < nodes_.size(); }
-    std::size_t add(LKPoint point) {
-        nodes_.push_back(point);
-        edges_.emplace_back();
-        return nodes_.size() - 1;
-    }
-    void link(std::size_t a, std::size_t b) {
-        edges_[a].push_back(b);
-        edges_[b].push_back(a);
-    }
-
-    std::vector<LKPoint> nodes_;
-    std::vector<std::vector<std::size_t>> edges_;
-    std::vector<std::pair<std::size_t, std::size_t>> segments_;
-    std::vector<Joined> joined_;
-};
 
 // Drops points that repeat the one before them.
 std::vector<LKPoint> withoutRepeats(const std::vector<LKPoint>& points) {
@@ -175,9 +68,10 @@ double turn(LKPoint a0, LKPoint a1, LKPoint b0, LKPoint b1) {
     return degrees;
 }
 
-// The legs of the path: the point runs between two real turns.
+// The legs of a path on one floor: the point runs between two real turns.
 std::vector<std::vector<LKPoint>> legs(const std::vector<LKPoint>& path) {
     std::vector<std::vector<LKPoint>> result;
+    if (path.size() < 2) return result;
     std::vector<LKPoint> leg{path.front()};
     for (std::size_t i = 1; i < path.size(); ++i) {
         leg.push_back(path[i]);
@@ -192,92 +86,157 @@ std::vector<std::vector<LKPoint>> legs(const std::vector<LKPoint>& path) {
     return result;
 }
 
+// A route's stretches on one floor each, in walking order.
+struct FloorRun {
+    int map;
+    std::vector<LKPoint> points;
+};
+
+std::vector<FloorRun> floorRuns(const std::vector<MapPoint>& path) {
+    std::vector<FloorRun> runs;
+    for (const MapPoint& p : path) {
+        if (runs.empty() || runs.back().map != p.map) runs.push_back({p.map, {}});
+        runs.back().points.push_back(p.point);
+    }
+    for (FloorRun& run : runs) run.points = withoutRepeats(run.points);
+    return runs;
+}
+
 } // namespace
 
-DirectionsEndpoint::DirectionsEndpoint(const SampleFloor& floor, std::string appIdentifier, std::string mapIdentifier,
+DirectionsEndpoint::DirectionsEndpoint(const SampleBuilding& building, const BuildingRoutes& routes,
                                        double unitsPerMeter)
-    : graph_(floor.routeGraph()), appIdentifier_(std::move(appIdentifier)), mapIdentifier_(std::move(mapIdentifier)),
-      unitsPerMeter_(unitsPerMeter) {}
+    : building_(building), routes_(routes), unitsPerMeter_(unitsPerMeter) {}
 
 void DirectionsEndpoint::install(LoopbackHTTPServer& server) const {
-    server.on("GET", "/api/locations/" + appIdentifier_ + "/directions",
+    server.on("GET", "/api/locations/" + building_.appIdentifier() + "/directions",
               [this](const RecordedRequest& request) { return answer(request.query); });
 }
 
 std::map<std::string, std::string> DirectionsEndpoint::parseQuery(const std::string& query) {
-    std::map<std::string, std::string> parameters;
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        const std::size_t end = std::min(query.find('&', start), query.size());
-        const std::string_view pair = std::string_view(query).substr(start, end - start);
-        const std::size_t equals = pair.find('=');
-        if (!pair.empty())
-            parameters[percentDecode(pair.substr(0, equals))] =
-                equals == std::string_view::npos ? std::string() : percentDecode(pair.substr(equals + 1));
-        start = end + 1;
+    return QueryString(query).parameters();
+}
+
+std::optional<MapPoint> DirectionsEndpoint::mapPoint(const std::string& mapIdentifier, const std::string& text) const {
+    const int map = building_.mapIndex(mapIdentifier);
+    const auto point = parsePoint(text);
+    if (map < 0 || !point) return std::nullopt;
+    return MapPoint{map, {point->x / unitsPerMeter_, point->y / unitsPerMeter_}};
+}
+
+std::optional<MapPoint> DirectionsEndpoint::placemarkPoint(const JSON& placemark) const {
+    const int map = building_.mapIndex(placemark.at("map").get<std::string>());
+    if (map < 0) return std::nullopt;
+    return MapPoint{map, {placemark.at("x").get<double>(), placemark.at("y").get<double>()}};
+}
+
+DirectionsEndpoint::End DirectionsEndpoint::start(const std::map<std::string, std::string>& parameters) const {
+    if (const auto identifier = parameters.find("from_placemark_id"); identifier != parameters.end()) {
+        for (const JSON& placemark : building_.placemarks())
+            if (placemark.at("id") == identifier->second)
+                return {placemarkPoint(placemark), "No such start placemark."};
+        return {std::nullopt, "No such start placemark."};
     }
-    return parameters;
+    const auto map = parameters.find("from_map_id");
+    const auto point = parameters.find("from_point");
+    if (map == parameters.end() || point == parameters.end()) return {std::nullopt, "The route needs a start."};
+    return {mapPoint(map->second, point->second), "The start must be a point \"x,y\" of a map of this location."};
+}
+
+std::vector<MapPoint> DirectionsEndpoint::destinations(const std::map<std::string, std::string>& parameters,
+                                                       std::string& refusal) const {
+    std::vector<MapPoint> ends;
+    auto addPlacemarks = [&](auto&& matches) {
+        for (const JSON& placemark : building_.placemarks())
+            if (matches(placemark))
+                if (auto point = placemarkPoint(placemark)) ends.push_back(*point);
+    };
+    if (const auto identifiers = parameters.find("to_placemark_ids"); identifiers != parameters.end()) {
+        const std::vector<std::string> wanted = split(identifiers->second, ',');
+        addPlacemarks([&](const JSON& placemark) {
+            return std::find(wanted.begin(), wanted.end(), placemark.at("id").get<std::string>()) != wanted.end();
+        });
+        refusal = "No such destination placemark.";
+    } else if (const auto type = parameters.find("to_placemark_type"); type != parameters.end()) {
+        addPlacemarks([&](const JSON& placemark) { return placemark.value("type", "") == type->second; });
+        refusal = "No placemark of that type.";
+    } else {
+        const auto map = parameters.find("to_map_id");
+        const auto point = parameters.find("to_point");
+        if (map != parameters.end() && point != parameters.end())
+            if (auto end = mapPoint(map->second, point->second)) ends.push_back(*end);
+        refusal = "The end must be a point \"x,y\" of a map of this location.";
+    }
+    return ends;
 }
 
 Reply DirectionsEndpoint::answer(const std::string& query) const {
     const auto parameters = parseQuery(query);
-    auto value = [&](const char* key) {
-        const auto found = parameters.find(key);
-        return found == parameters.end() ? std::optional<std::string>() : found->second;
+    auto refuse = [](const std::string& detail) {
+        return Reply{.status = 400, .body = JSON{{"detail", detail}}.dump()};
     };
-    auto refuse = [](const char* detail) { return Reply{.status = 400, .body = JSON{{"detail", detail}}.dump()}; };
-    if (value("from_map_id") != mapIdentifier_ || value("to_map_id") != mapIdentifier_)
-        return refuse("Both ends must be points of a map of this location.");
-    const auto from = parsePoint(value("from_point").value_or(""));
-    const auto to = parsePoint(value("to_point").value_or(""));
-    if (!from || !to) return refuse("A point is \"x,y\" in map units.");
-    const LKPoint fromMetres{from->x / unitsPerMeter_, from->y / unitsPerMeter_};
-    const LKPoint toMetres{to->x / unitsPerMeter_, to->y / unitsPerMeter_};
-    const JSON body = route(fromMetres, toMetres, value("transport_type") == "accessible");
-    return Reply{.body = body.dump()};
+    const End from = start(parameters);
+    if (!from.point) return refuse(from.refusal);
+    std::string refusal;
+    const std::vector<MapPoint> ends = destinations(parameters, refusal);
+    if (ends.empty()) return refuse(refusal);
+    const auto transport = parameters.find("transport_type");
+    const bool accessible = transport != parameters.end() && transport->second == "accessible";
+
+    std::optional<BuildingRoutes::Route> best;
+    for (const MapPoint& end : ends) {
+        auto route = routes_.quickest(*from.point, end, accessible);
+        if (route && (!best || route->seconds < best->seconds)) best = std::move(route);
+    }
+    JSON routes = JSON::array();
+    if (best) {
+        JSON route = routeJSON(*best, accessible);
+        if (!route["steps"].empty()) routes.push_back(std::move(route));
+    }
+    return Reply{.body = JSON{{"routes", routes}}.dump()};
 }
 
-JSON DirectionsEndpoint::route(LKPoint from, LKPoint to, bool accessible) const {
-    Search search(graph_);
-    const auto start = search.join(from);
-    const auto end = search.join(to);
-    JSON routes = JSON::array();
-    if (!start || !end) return {{"routes", routes}};
-    search.linkJoinedOnSameSegment();
-    const std::vector<LKPoint> path = withoutRepeats(search.shortestPath(*start, *end));
-    if (path.size() < 2) return {{"routes", routes}};
-
+JSON DirectionsEndpoint::routeJSON(const BuildingRoutes::Route& route, bool accessible) const {
     JSON steps = JSON::array();
-    double total = 0;
-    const auto pieces = legs(path);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const auto& leg = pieces[i];
-        std::string points;
-        double metres = 0;
-        for (std::size_t k = 0; k < leg.size(); ++k) {
-            if (k > 0) {
-                points += ",";
-                metres += distance(leg[k - 1], leg[k]);
+    const std::vector<FloorRun> runs = floorRuns(route.path);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::string& mapIdentifier = building_.maps()[static_cast<std::size_t>(runs[r].map)].identifier;
+        const auto pieces = legs(runs[r].points);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const auto& leg = pieces[i];
+            std::string points;
+            double metres = 0;
+            for (std::size_t k = 0; k < leg.size(); ++k) {
+                if (k > 0) {
+                    points += ",";
+                    metres += distance(leg[k - 1], leg[k]);
+                }
+                points += std::to_string(leg[k].x * unitsPerMeter_) + "," + std::to_string(leg[k].y * unitsPerMeter_);
             }
-            points += std::to_string(leg[k].x * unitsPerMeter_) + "," + std::to_string(leg[k].y * unitsPerMeter_);
+            std::string text = "Head straight", icon = "DirectionArrowStraight";
+            if (i > 0) {
+                const auto& before = pieces[i - 1];
+                const double degrees = turn(before[before.size() - 2], before.back(), leg[0], leg[1]);
+                if (degrees > kStraightTolerance) text = "Turn right", icon = "DirectionArrowRight";
+                else if (degrees < -kStraightTolerance) text = "Turn left", icon = "DirectionArrowLeft";
+                else text = "Continue straight";
+            }
+            // The run's last leg leads to the stairs or the lift to the next floor.
+            if (i + 1 == pieces.size() && r + 1 < runs.size() && r < route.connectors.size()) {
+                const BuildingMap& next = building_.maps()[static_cast<std::size_t>(runs[r + 1].map)];
+                const bool up = next.level > building_.maps()[static_cast<std::size_t>(runs[r].map)].level;
+                std::string connector = route.connectors[r]->name;
+                if (!connector.empty()) connector[0] = static_cast<char>(std::tolower(connector[0]));
+                text += ", then take the " + connector + (up ? " up to " : " down to ") + next.name;
+            }
+            steps.push_back(
+                {{"map_id", mapIdentifier}, {"text", text}, {"icon", icon}, {"points", points}, {"distance", metres}});
         }
-        std::string text = "Head straight", icon = "DirectionArrowStraight";
-        if (i > 0) {
-            const auto& before = pieces[i - 1];
-            const double degrees = turn(before[before.size() - 2], before.back(), leg[0], leg[1]);
-            if (degrees > kStraightTolerance) text = "Turn right", icon = "DirectionArrowRight";
-            else if (degrees < -kStraightTolerance) text = "Turn left", icon = "DirectionArrowLeft";
-            else text = "Continue straight";
-        }
-        total += metres;
-        steps.push_back(
-            {{"map_id", mapIdentifier_}, {"text", text}, {"icon", icon}, {"points", points}, {"distance", metres}});
     }
-    routes.push_back({{"distance", total},
-                      {"time", total / WalkingSpeed},
-                      {"type", accessible ? "accessible" : "walking"},
-                      {"steps", steps}});
-    return {{"routes", routes}};
+    return {{"distance", route.metres},
+            {"time", route.seconds},
+            {"type", accessible ? "accessible" : "walking"},
+            {"steps", steps}};
 }
 
 } // namespace samples

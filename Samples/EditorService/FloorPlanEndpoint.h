@@ -1,22 +1,24 @@
 #pragma once
 
 #include "Platform/Foundation/JSON.h"
+#include "Samples/Building/SampleBuilding.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
-#include "Samples/WalkSimulator/SampleFloor.h"
 
+#include <memory>
 #include <string>
 
 namespace samples {
 
-// The editor service's map record of the sample floor and its SVG floor
-// plan, on a loopback server:
+// The editor service's map record of one map of the sample location and its
+// SVG floor plan, on a loopback server:
 //   GET api/locations/<app>/maps/<map>  the map record (JSON)
 //   GET floorplans/<map>.svg            the floor plan (image/svg+xml)
-// The record's "svg_url" leads to the floor plan on the same server.
+// The record's "svg_url" leads to the floor plan on the same server; a map
+// in a building names it in "group" and "group_name".
 class FloorPlanEndpoint {
 public:
-    FloorPlanEndpoint(LoopbackHTTPServer& server, const SampleFloor& floor, double unitsPerMeter,
-                      const std::string& appIdentifier, const std::string& mapIdentifier);
+    FloorPlanEndpoint(LoopbackHTTPServer& server, const BuildingMap& map, double unitsPerMeter,
+                      const std::string& appIdentifier);
 
     // The map record as the service sends it.
     const foundation::JSON& mapRecord() const { return *mapRecord_; }

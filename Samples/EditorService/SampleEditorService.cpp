@@ -51,28 +51,41 @@ Reply json(const JSON& body, int status = 200) { return Reply{.status = status, 
 
 } // namespace
 
+SampleEditorService::SampleEditorService() : SampleEditorService(SampleBuilding::standard()) {}
+
 SampleEditorService::SampleEditorService(const SampleFloor& floor, std::string appIdentifier, std::string mapIdentifier)
-    : floor_(floor), appIdentifier_(std::move(appIdentifier)), mapIdentifier_(std::move(mapIdentifier)),
-      beaconUUID_(*foundation::UUID::fromString("0B4D3C2E-5A1F-4E7B-9C60-3D2F1A8E7B54")),
-      proximityUUID_(*foundation::UUID::fromString("9C2B7F40-3E15-4A8D-B6E1-52F0A7C4D913")),
-      directions_(floor, appIdentifier_, mapIdentifier_, UnitsPerMeter),
-      floorPlan_(server_, floor_, UnitsPerMeter, appIdentifier_, mapIdentifier_) {
+    : SampleEditorService(SampleBuilding::singleFloor(floor, std::move(appIdentifier), std::move(mapIdentifier))) {}
+
+SampleEditorService::SampleEditorService(const SampleBuilding& building)
+    : building_(building), beaconUUID_(*foundation::UUID::fromString("0B4D3C2E-5A1F-4E7B-9C60-3D2F1A8E7B54")),
+      proximityUUID_(*foundation::UUID::fromString("9C2B7F40-3E15-4A8D-B6E1-52F0A7C4D913")) {
+    install();
+}
+
+SampleEditorService::~SampleEditorService() = default;
+
+void SampleEditorService::install() {
+    maps_ = std::make_unique<MapsEndpoint>(server_, building_, UnitsPerMeter);
+    placemarks_ = std::make_unique<PlacemarksEndpoint>(server_, building_, UnitsPerMeter);
+    search_ = std::make_unique<SearchEndpoint>(server_, building_, routes_, UnitsPerMeter, *placemarks_, *maps_);
     directions_.install(server_);
     sharing_.install(server_);
+    const std::string& app = appIdentifier();
     const std::string clientData = clientLocationData().dump();
-    server_.on("GET", "/api/maps/client_location_data", [this, clientData](const RecordedRequest& request) {
-        if (request.query != "appid=" + appIdentifier_) return Reply{.status = 404, .body = "{}"};
+    server_.on("GET", "/api/maps/client_location_data", [app, clientData](const RecordedRequest& request) {
+        if (request.query != "appid=" + app) return Reply{.status = 404, .body = "{}"};
         return Reply{.body = clientData};
     });
-    const std::string locationPath = "/api/locations/" + appIdentifier_;
-    server_.reply("GET", locationPath + "/maps/" + mapIdentifier_ + "/routing", json(routing()));
+    const std::string locationPath = "/api/locations/" + app;
+    for (const BuildingMap& map : building_.maps())
+        server_.reply("GET", locationPath + "/maps/" + map.identifier + "/routing", json(routing(map)));
     server_.reply("GET", locationPath + "/campaigns", json(campaigns()));
     server_.reply("GET", "/api/beacons", json(beacons()));
     for (const SampleCampaign& campaign : kCampaigns) {
         const JSON broadcast = {{"shouldBroadcast", true}, {"notification", {{"message", campaign.message}}}};
         server_.on("POST", std::string("/api/campaigns/") + campaign.identifier + "/trigger",
-                   [this, broadcast](const RecordedRequest& request) {
-                       if (request.query != "id=" + appIdentifier_) return json({{"detail", "Not found."}}, 404);
+                   [app, broadcast](const RecordedRequest& request) {
+                       if (request.query != "id=" + app) return json({{"detail", "Not found."}}, 404);
                        return json(broadcast);
                    });
     }
@@ -94,24 +107,39 @@ std::size_t SampleEditorService::triggerRequestCount() const {
 }
 
 const FloorBeacon& SampleEditorService::floorBeacon(int number) const {
-    for (const FloorBeacon& beacon : floor_.beacons())
-        if (beacon.number == number) return beacon;
-    throw std::logic_error("the sample floor has no beacon " + std::to_string(number));
+    for (const BuildingMap& map : building_.maps())
+        for (const FloorBeacon& beacon : map.floor.beacons())
+            if (beacon.number == number) return beacon;
+    throw std::logic_error("the sample location has no beacon " + std::to_string(number));
+}
+
+const std::string& SampleEditorService::mapOfBeacon(int number) const {
+    for (const BuildingMap& map : building_.maps())
+        for (const FloorBeacon& beacon : map.floor.beacons())
+            if (beacon.number == number) return map.identifier;
+    throw std::logic_error("the sample location has no beacon " + std::to_string(number));
 }
 
 JSON SampleEditorService::clientLocationData() const {
-    JSON beacons = JSON::array();
-    for (const FloorBeacon& beacon : floor_.beacons())
-        beacons.push_back({{"id", 1000 + beacon.number},
-                           {"map", mapIdentifier_},
-                           {"type", "beacon"},
-                           {"x", beacon.point.x * UnitsPerMeter},
-                           {"y", beacon.point.y * UnitsPerMeter},
-                           {"major", BeaconMajor},
-                           {"minor", beacon.number}});
-    return {{"location_beacon_uuid", beaconUUID_.uuidString()},     {"beacons", beacons},
-            {"proximity_beacon_uuid", proximityUUID_.uuidString()}, {"proximity_beacons", proximityBeacons()},
-            {"units_per_meter", {{mapIdentifier_, UnitsPerMeter}}}, {"north", {{mapIdentifier_, 0}}}};
+    JSON beacons = JSON::array(), unitsPerMeter = JSON::object(), north = JSON::object();
+    for (const BuildingMap& map : building_.maps()) {
+        for (const FloorBeacon& beacon : map.floor.beacons())
+            beacons.push_back({{"id", 1000 + beacon.number},
+                               {"map", map.identifier},
+                               {"type", "beacon"},
+                               {"x", beacon.point.x * UnitsPerMeter},
+                               {"y", beacon.point.y * UnitsPerMeter},
+                               {"major", BeaconMajor},
+                               {"minor", beacon.number}});
+        unitsPerMeter[map.identifier] = UnitsPerMeter;
+        north[map.identifier] = 0;
+    }
+    return {{"location_beacon_uuid", beaconUUID_.uuidString()},
+            {"beacons", beacons},
+            {"proximity_beacon_uuid", proximityUUID_.uuidString()},
+            {"proximity_beacons", proximityBeacons()},
+            {"units_per_meter", unitsPerMeter},
+            {"north", north}};
 }
 
 JSON SampleEditorService::proximityBeacons() const {
@@ -120,7 +148,7 @@ JSON SampleEditorService::proximityBeacons() const {
         const FloorBeacon& beacon = floorBeacon(number);
         beacons.push_back(
             {{"id", 2000 + number},
-             {"map", mapIdentifier_},
+             {"map", mapOfBeacon(number)},
              {"type", "beacon"},
              {"x", beacon.point.x * UnitsPerMeter},
              {"y", beacon.point.y * UnitsPerMeter},
@@ -132,13 +160,15 @@ JSON SampleEditorService::proximityBeacons() const {
     return beacons;
 }
 
-JSON SampleEditorService::routing() const {
+JSON SampleEditorService::routing() const { return routing(building_.maps().front()); }
+
+JSON SampleEditorService::routing(const BuildingMap& map) const {
     JSON nodes = JSON::array(), segments = JSON::array();
-    for (const auto& node : floor_.routeGraph().nodes) {
+    for (const auto& node : map.floor.routeGraph().nodes) {
         nodes.push_back(node.x * UnitsPerMeter);
         nodes.push_back(node.y * UnitsPerMeter);
     }
-    for (const auto& [a, b] : floor_.routeGraph().segments) {
+    for (const auto& [a, b] : map.floor.routeGraph().segments) {
         segments.push_back(a);
         segments.push_back(b);
     }
@@ -165,7 +195,7 @@ JSON SampleEditorService::beacons() const {
     for (int number : proximityBeaconNumbers()) {
         const FloorBeacon& beacon = floorBeacon(number);
         results.push_back({{"mac", macOf(number)},
-                           {"map", mapIdentifier_},
+                           {"map", mapOfBeacon(number)},
                            {"x", beacon.point.x * UnitsPerMeter},
                            {"y", beacon.point.y * UnitsPerMeter},
                            {"major", ProximityMajor},

@@ -11,7 +11,9 @@ namespace {
 
 using N = SVGWriter;
 
-bool isTiled(const Room& room) { return room.name == "Kitchen" || room.name == "Lab"; }
+bool isTiled(const Room& room) {
+    return room.name == "Kitchen" || room.name == "Lab" || room.name == "Toilets" || room.name == "Café";
+}
 bool isCorridor(const Room& room) { return room.name == "Corridor"; }
 
 // "Open space" → "open-space"

@@ -47,31 +47,33 @@ const port = Number(option("port", "TAG_SERVER_PORT", "0"));
 const pingInterval = Number(option("ping-interval", "TAG_SERVER_PING_INTERVAL", "25000"));
 const pingTimeout = Number(option("ping-timeout", "TAG_SERVER_PING_TIMEOUT", "20000"));
 const token = option("token", "TAG_SERVER_TOKEN", "sample-token");
-const locationID = "venue-1";
+// The location and its asset tags come from the sample building, which the
+// sample editor service serves too; positions there are in metres.
+const building = require("../Building/building.json");
+const locationID = building.location;
 
-function asset(mac, name, externalID, labels, x, y, inUse) {
+function asset(tag) {
   return {
-    mac,
-    name,
-    external_id: externalID,
-    in_use: inUse,
-    tags: labels.map(([id, label]) => ({ id, name: label })),
+    mac: tag.mac,
+    name: tag.name,
+    external_id: tag.external_id,
+    in_use: tag.in_use,
+    tags: tag.labels.map(([id, label]) => ({ id, name: label })),
     calculations: {
       default: {
-        location: { x, y, map_id: "floor-1", location_id: locationID },
+        location: {
+          x: tag.x * building.units_per_meter,
+          y: tag.y * building.units_per_meter,
+          map_id: tag.map,
+          location_id: locationID,
+        },
         timestamp: Date.now() / 1000,
       },
     },
   };
 }
 
-const assets = new Map(
-  [
-    asset("AC233F000001", "Wheelchair 1", "WC-1", [["label-wheelchairs", "Wheelchairs"]], 120, 80, false),
-    asset("AC233F000002", "Wheelchair 2", "WC-2", [["label-wheelchairs", "Wheelchairs"]], 300, 160, true),
-    asset("AC233F000003", "Infusion pump", "IP-7", [["label-pumps", "Pumps"]], 420, 260, false),
-  ].map((entry) => [entry.mac, entry])
-);
+const assets = new Map(building.tags.map((tag) => [tag.mac, asset(tag)]));
 
 function matches(subscription, entry) {
   if (subscription.locationID !== locationID) return false;

@@ -41,13 +41,15 @@ bool crosses(LKLine s, LKLine t) {
 
 } // namespace
 
-SampleFloor SampleFloor::standard() {
+SampleFloor SampleFloor::corridorFloor(const std::vector<CorridorRoom>& north, const std::vector<CorridorRoom>& south,
+                                       std::vector<FloorBeacon> beacons) {
     SampleFloor floor;
     floor.width_ = kWidth;
     floor.height_ = kHeight;
 
-    const std::vector<double> northDoors{5, 15, 25, 35};
-    const std::vector<double> southDoors{7, 20.5, 33.5};
+    std::vector<double> northDoors, southDoors;
+    for (const CorridorRoom& room : north) northDoors.push_back(room.door);
+    for (const CorridorRoom& room : south) southDoors.push_back(room.door);
     auto& walls = floor.walls_;
     walls.push_back({{0, 0}, {kWidth, 0}});
     walls.push_back({{kWidth, 0}, {kWidth, kHeight}});
@@ -55,35 +57,16 @@ SampleFloor SampleFloor::standard() {
     walls.push_back({{0, kHeight}, {0, 0}});
     addWallWithDoors(walls, kCorridorTop, 0, kWidth, northDoors);
     addWallWithDoors(walls, kCorridorBottom, 0, kWidth, southDoors);
-    for (double x : {10.0, 20.0, 30.0}) walls.push_back({{x, 0}, {x, kCorridorTop}});
-    for (double x : {14.0, 27.0}) walls.push_back({{x, kCorridorBottom}, {x, kHeight}});
+    for (std::size_t i = 0; i + 1 < north.size(); ++i) walls.push_back({{north[i].x1, 0}, {north[i].x1, kCorridorTop}});
+    for (std::size_t i = 0; i + 1 < south.size(); ++i)
+        walls.push_back({{south[i].x1, kCorridorBottom}, {south[i].x1, kHeight}});
 
-    floor.rooms_ = {
-        rectangleRoom("Meeting room", 0, 0, 10, kCorridorTop),
-        rectangleRoom("Office A", 10, 0, 20, kCorridorTop),
-        rectangleRoom("Office B", 20, 0, 30, kCorridorTop),
-        rectangleRoom("Kitchen", 30, 0, kWidth, kCorridorTop),
-        rectangleRoom("Corridor", 0, kCorridorTop, kWidth, kCorridorBottom),
-        rectangleRoom("Lab", 0, kCorridorBottom, 14, kHeight),
-        rectangleRoom("Open space", 14, kCorridorBottom, 27, kHeight),
-        rectangleRoom("Storage", 27, kCorridorBottom, kWidth, kHeight),
-    };
-
-    const double in = kBeaconInset;
-    floor.beacons_ = {
-        {1, {5, in}},
-        {2, {15, in}},
-        {3, {25, in}},
-        {4, {35, in}},
-        {5, {in, kCorridorMiddle}},
-        {6, {kWidth - in, kCorridorMiddle}},
-        {7, {12, kCorridorTop + in}},
-        {8, {28, kCorridorTop + in}},
-        {9, {24, kCorridorBottom - in}},
-        {10, {7, kHeight - in}},
-        {11, {20.5, kHeight - in}},
-        {12, {33.5, kHeight - in}},
-    };
+    for (const CorridorRoom& room : north)
+        floor.rooms_.push_back(rectangleRoom(room.name, room.x0, 0, room.x1, kCorridorTop));
+    floor.rooms_.push_back(rectangleRoom("Corridor", 0, kCorridorTop, kWidth, kCorridorBottom));
+    for (const CorridorRoom& room : south)
+        floor.rooms_.push_back(rectangleRoom(room.name, room.x0, kCorridorBottom, room.x1, kHeight));
+    floor.beacons_ = std::move(beacons);
 
     // Route graph: the corridor's centre line with a branch through every
     // door to the middle of its room.
@@ -101,6 +84,28 @@ SampleFloor SampleFloor::standard() {
     };
     for (double x : northDoors) branch(x, kCorridorTop / 2);
     for (double x : southDoors) branch(x, (kCorridorBottom + kHeight) / 2);
+    return floor;
+}
+
+SampleFloor SampleFloor::standard() {
+    const double in = kBeaconInset;
+    SampleFloor floor = corridorFloor(
+        {{"Meeting room", 0, 10, 5}, {"Office A", 10, 20, 15}, {"Office B", 20, 30, 25}, {"Kitchen", 30, kWidth, 35}},
+        {{"Lab", 0, 14, 7}, {"Open space", 14, 27, 20.5}, {"Storage", 27, kWidth, 33.5}},
+        {
+            {1, {5, in}},
+            {2, {15, in}},
+            {3, {25, in}},
+            {4, {35, in}},
+            {5, {in, kCorridorMiddle}},
+            {6, {kWidth - in, kCorridorMiddle}},
+            {7, {12, kCorridorTop + in}},
+            {8, {28, kCorridorTop + in}},
+            {9, {24, kCorridorBottom - in}},
+            {10, {7, kHeight - in}},
+            {11, {20.5, kHeight - in}},
+            {12, {33.5, kHeight - in}},
+        });
 
     const double c = kCorridorMiddle;
     floor.route_ = {
@@ -109,6 +114,26 @@ SampleFloor SampleFloor::standard() {
         {{33.5, c}}, {{35, c}}, {{35, 3.5}, 3}, {{35, c}}, {{38.5, c}, 2},
     };
     return floor;
+}
+
+SampleFloor SampleFloor::firstFloor() {
+    const double in = kBeaconInset;
+    return corridorFloor(
+        {{"Library", 0, 14, 7}, {"Quiet room", 14, 22, 18}, {"Board room", 22, 32, 27}, {"Café", 32, kWidth, 36}},
+        {{"Studio", 0, 16, 8}, {"Toilets", 16, 22, 19}, {"Training room", 22, kWidth, 31}},
+        {
+            {21, {7, in}},
+            {22, {18, in}},
+            {23, {27, in}},
+            {24, {36, in}},
+            {25, {in, kCorridorMiddle}},
+            {26, {kWidth - in, kCorridorMiddle}},
+            {27, {14, kCorridorTop + in}},
+            {28, {30, kCorridorBottom - in}},
+            {29, {8, kHeight - in}},
+            {30, {19, kHeight - in}},
+            {31, {31, kHeight - in}},
+        });
 }
 
 SampleFloor SampleFloor::fromOutline(std::string name, const std::vector<LKPoint>& outline,

@@ -1,5 +1,6 @@
 #include "Samples/WalkSimulator/WalkSimulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -28,30 +29,34 @@ private:
     std::mt19937_64 engine_;
 };
 
-// Where the walker is at every moment, and whether walking.
+// Where the walker is at every moment, on which floor, and whether walking.
 struct Timeline {
     struct Leg {
         double start, end; // seconds after the walk's start
         LKPoint from, to;
+        int fromFloor, toFloor;
         bool walking;
     };
     std::vector<Leg> legs;
     double distance = 0;
 
-    Timeline(const std::vector<Waypoint>& route, double speed) {
+    Timeline(const std::vector<Waypoint>& route, const WalkParameters& p) {
         double t = 0;
         for (std::size_t i = 0; i < route.size(); ++i) {
             const Waypoint& w = route[i];
             if (w.pause > 0) {
-                legs.push_back({t, t + w.pause, w.point, w.point, false});
+                legs.push_back({t, t + w.pause, w.point, w.point, w.floor, w.floor, false});
                 t += w.pause;
             }
             if (i + 1 == route.size()) break;
-            double length = LKPointDistance(w.point, route[i + 1].point);
-            if (length <= 0) continue;
-            legs.push_back({t, t + length / speed, w.point, route[i + 1].point, true});
-            t += length / speed;
-            distance += length;
+            const Waypoint& next = route[i + 1];
+            const double length = LKPointDistance(w.point, next.point);
+            const double rise = std::abs(next.floor - w.floor) * p.floorHeight;
+            const double duration = std::max(length / p.speed, rise / p.climbSpeed);
+            if (duration <= 0) continue;
+            legs.push_back({t, t + duration, w.point, next.point, w.floor, next.floor, true});
+            t += duration;
+            distance += std::hypot(length, rise);
         }
     }
 
@@ -64,10 +69,16 @@ struct Timeline {
         return legs.back();
     }
 
+    static double fraction(const Leg& leg, double t) {
+        return std::clamp(leg.end > leg.start ? (t - leg.start) / (leg.end - leg.start) : 1, 0.0, 1.0);
+    }
     static LKPoint positionOn(const Leg& leg, double t) {
-        double f = leg.end > leg.start ? (t - leg.start) / (leg.end - leg.start) : 1;
-        f = std::clamp(f, 0.0, 1.0);
+        const double f = fraction(leg, t);
         return {leg.from.x + f * (leg.to.x - leg.from.x), leg.from.y + f * (leg.to.y - leg.from.y)};
+    }
+    // The floor as a real number: fractional on the stairs.
+    static double levelOn(const Leg& leg, double t) {
+        return leg.fromFloor + fraction(leg, t) * (leg.toFloor - leg.fromFloor);
     }
 };
 
@@ -82,21 +93,32 @@ double bearingDegrees(LKPoint from, LKPoint to) {
 std::uint32_t beaconIdentifier(int number) { return (1u << 16) | static_cast<std::uint32_t>(number); }
 
 WalkSimulator::WalkSimulator(const SampleFloor& floor, WalkParameters parameters)
-    : floor_(floor), parameters_(parameters) {
+    : WalkSimulator(std::vector<SampleFloor>{floor}, parameters) {}
+
+WalkSimulator::WalkSimulator(std::vector<SampleFloor> floors, WalkParameters parameters)
+    : floors_(std::move(floors)), parameters_(parameters) {
+    for (std::size_t f = 0; f < floors_.size(); ++f)
+        for (const FloorBeacon& beacon : floors_[f].beacons()) beacons_.push_back({beacon, static_cast<int>(f)});
     // The offsets have a generator of their own so that they do not depend on
     // the route that is walked.
     Random random(parameters_.seed ^ 0x6f6666736574ull);
-    for (std::size_t i = 0; i < floor_.beacons().size(); ++i)
+    for (std::size_t i = 0; i < beacons_.size(); ++i)
         offsets_.push_back(random.uniform(-parameters_.beaconOffsetRange, parameters_.beaconOffsetRange));
 }
 
-double WalkSimulator::expectedRSSI(LKPoint position, int beaconIndex) const {
-    const FloorBeacon& beacon = floor_.beacons()[static_cast<std::size_t>(beaconIndex)];
-    double flat = LKPointDistance(position, beacon.point);
-    double distance = std::sqrt(flat * flat + parameters_.heightDifference * parameters_.heightDifference);
-    distance = std::max(distance, 0.1);
+double WalkSimulator::expectedRSSI(LKPoint position, int beaconIndex, double level) const {
+    const PlacedBeacon& placed = beacons_[static_cast<std::size_t>(beaconIndex)];
+    const double floorsBetween = std::abs(placed.floor - level);
+    const double flat = LKPointDistance(position, placed.beacon.point);
+    const double height = (placed.floor - level) * parameters_.floorHeight + parameters_.heightDifference;
+    const double distance = std::max(std::sqrt(flat * flat + height * height), 0.1);
+    // Walls stop the signal on the beacon's own floor; through a floor the
+    // floor's loss stands for everything in the way.
+    const int walls = floorsBetween < 0.5
+                          ? floors_[static_cast<std::size_t>(placed.floor)].wallsCrossed(position, placed.beacon.point)
+                          : 0;
     return parameters_.txPower - 10 * parameters_.pathLossExponent * std::log10(distance) -
-           parameters_.wallLoss * floor_.wallsCrossed(position, beacon.point) + beaconOffset(beaconIndex);
+           parameters_.wallLoss * walls - parameters_.floorLoss * floorsBetween + beaconOffset(beaconIndex);
 }
 
 SimulatedWalk WalkSimulator::simulate(const std::vector<Waypoint>& route) const {
@@ -104,7 +126,7 @@ SimulatedWalk WalkSimulator::simulate(const std::vector<Waypoint>& route) const 
     if (route.empty()) return walk;
     const WalkParameters& p = parameters_;
     Random random(p.seed);
-    Timeline timeline(route, p.speed);
+    Timeline timeline(route, p);
     walk.start = p.startTime;
     walk.end = p.startTime + timeline.duration();
     walk.distance = timeline.distance;
@@ -152,18 +174,21 @@ SimulatedWalk WalkSimulator::simulate(const std::vector<Waypoint>& route) const 
         double measured = std::fmod(heading + drift + random.gaussian(0, p.compassNoise), 360.0);
         motion.trueHeading = measured < 0 ? measured + 360 : measured;
         walk.motion.push_back(motion);
-        walk.path.push_back({motion.timestamp, position, 0});
+        walk.path.push_back({motion.timestamp, position, static_cast<int>(std::lround(Timeline::levelOn(leg, t)))});
     }
 
     // Ranging: every interval each beacon is heard once, or missed.
-    const int beaconCount = static_cast<int>(floor_.beacons().size());
+    const int beaconCount = static_cast<int>(beacons_.size());
     for (double t = p.rangingInterval / 2; t < timeline.duration(); t += p.rangingInterval) {
-        LKPoint position = Timeline::positionOn(timeline.legAt(t), t);
+        const Timeline::Leg& leg = timeline.legAt(t);
+        const LKPoint position = Timeline::positionOn(leg, t);
+        const double level = Timeline::levelOn(leg, t);
         for (int b = 0; b < beaconCount; ++b) {
             bool missed = random.uniform() < p.missRate;
-            double rssi = std::round(random.gaussian(expectedRSSI(position, b), p.shadowing));
+            double rssi = std::round(random.gaussian(expectedRSSI(position, b, level), p.shadowing));
             if (missed || rssi < p.sensitivity) continue;
-            walk.signals.push_back({p.startTime + t, beaconIdentifier(floor_.beacons()[b].number), rssi});
+            walk.signals.push_back(
+                {p.startTime + t, beaconIdentifier(beacons_[static_cast<std::size_t>(b)].beacon.number), rssi});
         }
     }
     return walk;
