@@ -29,12 +29,15 @@
 namespace samplestests {
 
 // The configured kit (analytics off, a container of its own) talking to the
-// sample floor's editor service, on a manual clock with authorized location
+// sample floor's editor service (or a whole location's), on a manual clock with authorized location
 // and motion stand-ins, fresh recorders and a seeded engine: what a walk
 // through the kit needs.
 class SampleWalkFixture : public ::testing::Test {
 protected:
-    SampleWalkFixture() {
+    SampleWalkFixture()
+        : SampleWalkFixture(
+              samples::SampleBuilding::singleFloor(samples::SampleFloor::standard(), "venue-1", "floor-1")) {}
+    explicit SampleWalkFixture(const samples::SampleBuilding& building) : service(building) {
         testsupport::useKitResources();
         foundation::Container::setRootPath(container.file("container"));
         Orvane::resetForTesting();
@@ -66,7 +69,7 @@ protected:
     OVLocationManagerRegistry::Scope locationManagers;
     testsupport::TemporaryDirectory container;
     const samples::SampleFloor floor = samples::SampleFloor::standard();
-    samples::SampleEditorService service{floor};
+    samples::SampleEditorService service;
 };
 
 } // namespace samplestests

@@ -23,12 +23,15 @@
 namespace directionstests {
 
 // The configured kit talking to the sample editor service (the sample floor,
-// 10 map units a metre, directions by shortest path), on a manual clock,
+// or a whole location, 10 map units a metre, directions by quickest way), on a manual clock,
 // with a key window for the progress HUD and a fresh HUD, network and
 // location stand-in.
 class SampleServiceFixture : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
-    SampleServiceFixture() {
+    SampleServiceFixture()
+        : SampleServiceFixture(
+              samples::SampleBuilding::singleFloor(samples::SampleFloor::standard(), "venue-1", "floor-1")) {}
+    explicit SampleServiceFixture(const samples::SampleBuilding& building) : service(building) {
         configureKit();
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
         OVLocationDataManager::clearCachedClientLocationData();
@@ -72,7 +75,7 @@ protected:
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 844});
     OVProgressHUD::Scope hud;
     samples::SampleFloor floor = samples::SampleFloor::standard();
-    samples::SampleEditorService service{floor};
+    samples::SampleEditorService service;
 };
 
 } // namespace directionstests
