@@ -1,10 +1,11 @@
 // orvane-demo: the kit's positioning on a simulated walk.
 //
-// A walker crosses the sample floor at walking pace while the phone records
-// device motion at 20 Hz and ranges twelve beacons once a second. The walk
+// A walker crosses the ground floor of the sample location at walking pace
+// while the phone records device motion at 20 Hz and ranges the beacons of
+// both floors once a second (those upstairs through the ceiling). The walk
 // is replayed through the engine under every smoother and locator, and then
 // walked through the kit itself: a loopback editor service serves the
-// floor's client location data and route graph, the readings reach the
+// location's client location data and route graphs, the readings reach the
 // platform's location and motion stand-ins on a manual clock, and the beacon
 // location provider delivers OVLocation fixes. Every result is scored
 // against the true path, and a picture of the floor with the true path and
@@ -29,6 +30,7 @@
 #include "Platform/Location/Environment.h"
 #include "Platform/Motion/Environment.h"
 #include "Platform/UserNotifications/NotificationCenter.h"
+#include "Samples/Building/SampleBuilding.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Samples/MapWalk/MapWalkFrames.h"
 #include "Samples/ProviderWalk/CampaignVisit.h"
@@ -119,7 +121,7 @@ std::vector<LKPoint> walkThroughTheKit(const SampleFloor& floor, const Simulated
     auto config = std::make_shared<OVConfig>();
     config->setDisableOrvaneAnalytics(true);
     Orvane::configure(config);
-    SampleEditorService service(floor);
+    SampleEditorService service; // the sample location: its ground floor is `floor`
     OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
     const ProviderWalk providerWalk(walk, service.beaconUUID(), SampleEditorService::BeaconMajor);
     CampaignVisit visit(providerWalk, service.proximityUUID(), SampleEditorService::ProximityMajor,
@@ -156,14 +158,19 @@ std::vector<LKPoint> walkThroughTheKit(const SampleFloor& floor, const Simulated
 int main(int argc, char** argv) {
     const std::filesystem::path picturePath = argc > 1 ? argv[1] : "build/demo/walk.png";
 
-    const SampleFloor floor = SampleFloor::standard();
-    const WalkSimulator simulator(floor);
+    // The walk stays on the ground floor of the sample location; the beacons
+    // of the floor above are heard through the ceiling.
+    const SampleBuilding& building = SampleBuilding::standard();
+    const SampleFloor& floor = building.maps().front().floor;
+    const WalkSimulator simulator(building.floorsOf("main"));
     const WalkParameters& p = simulator.parameters();
     const SimulatedWalk walk = simulator.simulate(floor.route());
 
     std::printf("Orvane demo: indoor positioning on a simulated walk\n\n");
-    std::printf("Floor:  %.0f m x %.0f m, %zu rooms and a corridor, %zu walls, %zu beacons on the walls\n",
-                floor.width(), floor.height(), floor.rooms().size() - 1, floor.walls().size(), floor.beacons().size());
+    std::printf("Floor:  %.0f m x %.0f m, %zu rooms and a corridor, %zu walls, %zu beacons on the walls; %zu more on\n"
+                "        the floor above, %.0f m up, %.0f dB through the ceiling\n",
+                floor.width(), floor.height(), floor.rooms().size() - 1, floor.walls().size(), floor.beacons().size(),
+                building.maps()[1].floor.beacons().size(), p.floorHeight, p.floorLoss);
     std::printf("Walk:   %.0f m in %.0f s at %.1f m/s through the corridor and four rooms, pausing in each\n",
                 walk.distance, walk.end - walk.start, p.speed);
     std::printf("Motion: %zu samples at %.0f Hz, steps at %.1f Hz, compass with %.0f deg noise and drift\n",
