@@ -91,6 +91,12 @@ void SampleEditorService::install() {
     }
 }
 
+std::vector<std::string> SampleEditorService::mapIdentifiers() const {
+    std::vector<std::string> identifiers;
+    for (const BuildingMap& map : building_.maps()) identifiers.push_back(map.identifier);
+    return identifiers;
+}
+
 std::vector<int> SampleEditorService::proximityBeaconNumbers() const {
     std::vector<int> numbers;
     for (const SampleCampaign& campaign : kCampaigns) numbers.push_back(campaign.beaconNumber);

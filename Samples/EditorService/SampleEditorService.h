@@ -97,6 +97,7 @@ private:
     const std::string& mapOfBeacon(int number) const;
 
     void install();
+    std::vector<std::string> mapIdentifiers() const;
 
     SampleBuilding building_;
     foundation::UUID beaconUUID_;
@@ -109,7 +110,7 @@ private:
     std::unique_ptr<SearchEndpoint> search_;
     AnalyticsCollectorEndpoint collector_{server_};
     MeasurementProtocolEndpoint measurementProtocol_{server_};
-    SharingEndpoint sharing_{building_.appIdentifier()};
+    SharingEndpoint sharing_{building_.appIdentifier(), mapIdentifiers()};
 };
 
 } // namespace samples

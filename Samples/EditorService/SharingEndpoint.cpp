@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Data.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <string_view>
@@ -78,7 +79,8 @@ std::optional<std::string> pathUser(const std::string& path) {
 
 } // namespace
 
-SharingEndpoint::SharingEndpoint(std::string appIdentifier) : appIdentifier_(std::move(appIdentifier)) {}
+SharingEndpoint::SharingEndpoint(std::string appIdentifier, std::vector<std::string> mapIdentifiers)
+    : appIdentifier_(std::move(appIdentifier)), mapIdentifiers_(std::move(mapIdentifiers)) {}
 
 void SharingEndpoint::install(LoopbackHTTPServer& server) {
     baseURL_ = server.baseURL();
@@ -221,9 +223,13 @@ Reply SharingEndpoint::updateUser(const std::string& identifier, const JSON& bod
             --failingUpdates_;
             return detail(503, "Try again later.");
         }
+        const bool hasMap = body["map_id"].is_string() && !body["map_id"].get<std::string>().empty();
+        if (hasMap && !mapIdentifiers_.empty() &&
+            std::find(mapIdentifiers_.begin(), mapIdentifiers_.end(), body["map_id"].get<std::string>()) ==
+                mapIdentifiers_.end())
+            return detail(400, "Unknown map.");
         ++user.positionUpdates;
         user.sharing = true;
-        const bool hasMap = body["map_id"].is_string() && !body["map_id"].get<std::string>().empty();
         user.position = hasMap ? std::make_shared<const JSON>(JSON{{"map_id", body["map_id"]},
                                                                    {"app_id", body.value("app_id", JSON(""))},
                                                                    {"x", body.value("x", JSON(0))},

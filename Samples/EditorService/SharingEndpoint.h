@@ -21,7 +21,8 @@ namespace samples {
 // answers its new "id". Every other call names a user in its path
 // ("api/sharing/users/<id>/...") and must carry that user's HTTP Basic
 // credentials, the id and the password it was made with: unknown or wrong
-// credentials are answered 401, another user's 403. Invites are offered by
+// credentials are answered 401, another user's 403; a position on a map the
+// location does not have is answered 400. Invites are offered by
 // one user and accepted by another through the share URL
 // "orvane://orvane/sharing/locations/<app>/invite/<invite>"; accepting makes
 // the two friends. PUT "api/sharing/users/<id>/image" (multipart, part
@@ -35,7 +36,9 @@ class SharingEndpoint {
 public:
     static constexpr const char* UsersPath = "/api/sharing/users";
 
-    explicit SharingEndpoint(std::string appIdentifier);
+    // A position on a map outside `mapIdentifiers` is refused (400), unless
+    // the list is empty.
+    explicit SharingEndpoint(std::string appIdentifier, std::vector<std::string> mapIdentifiers = {});
 
     // Answers the endpoint's requests on `server`.
     void install(LoopbackHTTPServer& server);
@@ -84,6 +87,7 @@ private:
     foundation::JSON friendsJSON(const std::string& user) const REQUIRES(mutex_);
 
     std::string appIdentifier_;
+    std::vector<std::string> mapIdentifiers_;
     std::string baseURL_; // of the server installed on
     mutable foundation::Mutex mutex_;
     std::map<std::string, User> users_ GUARDED_BY(mutex_);

@@ -79,7 +79,7 @@ protected:
             const auto unitsPerMeter = samples::SampleEditorService::UnitsPerMeter;
             return samples::Reply{.body = foundation::JSON{{"x", walker_.x * unitsPerMeter},
                                                            {"y", walker_.y * unitsPerMeter},
-                                                           {"map_id", service.mapIdentifier()}}
+                                                           {"map_id", walkerMap_}}
                                               .dump()};
         });
     }
@@ -103,9 +103,11 @@ protected:
         pump();
         settle();
     }
-    void walkTo(LKPoint metres) {
+    // On the ground floor unless another map of the location is named.
+    void walkTo(LKPoint metres, const std::string& map = "floor-1") {
         std::lock_guard lock(walkerMutex_);
         walker_ = metres;
+        walkerMap_ = map;
     }
 
     OVEditorKeyPtr appKey() const { return OVEditorKey::keyWithIdentifier(service.appIdentifier()); }
@@ -152,12 +154,13 @@ protected:
     std::shared_ptr<OVDAnalyticsManager> analytics = OVDAnalyticsManager::sharedManager();
     std::shared_ptr<SharingEventRecorder> events = std::make_shared<SharingEventRecorder>();
     samples::SampleFloor floor = samples::SampleFloor::standard();
-    samples::SampleEditorService service{floor};
+    samples::SampleEditorService service; // the sample location: floor-1 is `floor`
     OVEditorRequestManagerPtr client;
 
 private:
-    std::mutex walkerMutex_; // Guards: walker_.
+    std::mutex walkerMutex_; // Guards: walker_, walkerMap_.
     LKPoint walker_{0, 0};
+    std::string walkerMap_ = "floor-1";
 };
 
 } // namespace livetests

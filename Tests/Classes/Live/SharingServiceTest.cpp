@@ -459,6 +459,37 @@ TEST_F(SharingService, AFailedPostIsNotTakenAsPosted) {
     EXPECT_EQ(service.sharing().positionUpdateCount(adaID), 2u) << "then left out: nothing moved";
 }
 
+TEST_F(SharingService, AFriendUpstairsIsSeenOnTheFirstFloorAndAPlaceOffTheLocationIsRefused) {
+    signUpBoth();
+    const auto invite = createInvite(*ada);
+    acceptByURL(*invite->shareURL(), *grace);
+    ada->setDelegate(adaHears);
+    grace->setDelegate(graceHears);
+    grace->startListeningForUpdates();
+    ada->startListeningForUpdates();
+    walkTo({36, 4}, "floor-2"); // in the café
+    ada->startPostingLocationUpdates();
+    settle();
+    const std::string adaID = ada->key()->identifier();
+    for (int tick = 0; tick < 4 && !service.sharing().positionOf(adaID).is_object(); ++tick)
+        advance(OVSharingSession::PostInterval);
+    ASSERT_TRUE(service.sharing().positionOf(adaID).is_object()) << "Ada's place reaches the service";
+    advance(grace->pollInterval());
+    ASSERT_FALSE(graceHears->lists.empty());
+    ASSERT_EQ(graceHears->lists.back().size(), 1u);
+    const OVFriendPtr seen = graceHears->lists.back()[0];
+    ASSERT_TRUE(seen->mapKey());
+    EXPECT_EQ(seen->mapKey()->identifier(), "floor-2");
+    EXPECT_NEAR(seen->point().x, 360, 0.01);
+
+    const std::size_t before = service.sharing().positionUpdateCount(adaID);
+    walkTo({5, 5}, "floor-9");
+    for (int tick = 0; tick < 4 && adaHears->errors.empty(); ++tick) advance(OVSharingSession::PostInterval);
+    EXPECT_FALSE(adaHears->errors.empty()) << "a place on a map the location does not have is refused";
+    EXPECT_EQ(service.sharing().positionUpdateCount(adaID), before);
+    EXPECT_EQ(service.sharing().positionOf(adaID)["map_id"], "floor-2");
+}
+
 // Revoking is counted only when the service confirms it.
 TEST_F(SharingService, OnlyConfirmedRevocationsAreTracked) {
     signUpBoth();
