@@ -37,6 +37,7 @@ TEST_F(StairsWalk, TheProvidersFixesChangeFloorWithTheWalker) {
     for (std::size_t i = 1; i < walk.path.size(); ++i)
         if (walk.path[i].map != walk.path[i - 1].map) climbStart = climbEnd = walk.path[i].timestamp;
     ASSERT_LT(climbStart, walk.end) << "the walk changes floor";
+    const double floorChange = climbStart;
     climbStart -= 8, climbEnd += 8; // the stairs take about 13 s; the floor changes half-way
 
     const samples::ProviderWalk providerWalk(walk, service.beaconUUID(), samples::SampleEditorService::BeaconMajor);
@@ -48,6 +49,14 @@ TEST_F(StairsWalk, TheProvidersFixesChangeFloorWithTheWalker) {
     const double upstairs = shareOn(result.fixes, "floor-2", climbEnd + 10, walk.end, &after);
     RecordProperty("fixesBefore", std::to_string(before));
     RecordProperty("fixesAfter", std::to_string(after));
+    // How long after the walker the fixes change floor: from the true change
+    // to the first fix upstairs after which every fix is upstairs.
+    double followed = walk.end;
+    for (auto fix = result.fixes.rbegin(); fix != result.fixes.rend(); ++fix) {
+        if (fix->location->mapKey()->identifier() != "floor-2") break;
+        followed = fix->walkTime;
+    }
+    RecordProperty("secondsToFollow", std::to_string(followed - floorChange));
     EXPECT_GE(before, 5u);
     EXPECT_GE(after, 20u);
     EXPECT_GE(downstairs, 0.9) << before << " fixes before the stairs";
