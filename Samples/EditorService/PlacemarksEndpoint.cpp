@@ -16,7 +16,6 @@ using foundation::JSON;
 
 namespace {
 
-constexpr int kPageSize = 25;
 constexpr double kPictureWidth = 640, kPictureHeight = 400;
 
 graphics::Color colorOf(const JSON& placemark) {
@@ -100,7 +99,7 @@ Reply PlacemarksEndpoint::list(const RecordedRequest& request) const {
         }
         if (matches) matching.push_back(placemark);
     }
-    const auto page = ResultPages::page(matching, query, baseURL_ + path_.substr(1), kPageSize);
+    const auto page = ResultPages::page(matching, query, baseURL_ + path_.substr(1), defaultPageSize_);
     if (!page) return Reply{.status = 404, .body = ResultPages::refusal().dump()};
     return Reply{.body = page->dump()};
 }

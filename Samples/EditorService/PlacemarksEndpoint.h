@@ -4,6 +4,7 @@
 #include "Samples/Building/SampleBuilding.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
 
+#include <atomic>
 #include <string>
 
 namespace samples {
@@ -22,6 +23,8 @@ public:
 
     // Every placemark as the service serves it, in the data file's order.
     const foundation::JSON& placemarks() const { return *served_; }
+    // The page size of a list request without "page_size" (25).
+    void setDefaultPageSize(int size) { defaultPageSize_ = size; }
 
 private:
     Reply list(const RecordedRequest& request) const;
@@ -30,6 +33,7 @@ private:
     std::string baseURL_;
     std::string path_;
     std::shared_ptr<const foundation::JSON> served_;
+    std::atomic<int> defaultPageSize_{25};
 };
 
 } // namespace samples

@@ -69,8 +69,9 @@ public:
     // The first map's record and SVG floor plan, and any map's.
     const FloorPlanEndpoint& floorPlan() const { return maps_->map(mapIdentifier()); }
     const FloorPlanEndpoint& floorPlan(const std::string& mapIdentifier) const { return maps_->map(mapIdentifier); }
-    // The placemarks as served, in map units.
+    // The placemarks as served, in map units, and their endpoint.
     const foundation::JSON& placemarks() const { return placemarks_->placemarks(); }
+    PlacemarksEndpoint& placemarksEndpoint() { return *placemarks_; }
     // The analytics collector (base URL collector().baseURL()) and the
     // measurement-protocol endpoint (measurementProtocol().url()) on the
     // same server.

@@ -1,0 +1,465 @@
+#include "Classes/MapView/OVAnnotationController.h"
+
+#include "Classes/Annotations/OVDClusteredAnnotation.h"
+#include "Classes/Annotations/OVDClusteredAnnotationView.h"
+#include "Classes/Annotations/OVPlacemarkAnnotationView.h"
+#include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
+#include "Classes/Annotations/OVUserAnnotationView.h"
+#include "Classes/Core/Model/OVPlacemarkResponse.h"
+#include "Classes/Live/OVFriend.h"
+#include "Classes/Live/OVFriendAnnotationView.h"
+#include "Classes/Live/OVTagAnnotationView.h"
+#include "Classes/Location/OVLocationManager.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kPlacemarkIdentifier = "OVPlacemark";
+constexpr const char* kPlacemarkInflatedIdentifier = "OVPlacemarkInflated";
+constexpr const char* kFriendIdentifier = "OVFriend";
+constexpr const char* kTagIdentifier = "OVTag";
+constexpr const char* kUserLocationIdentifier = "OVUserLocation";
+
+template <class T>
+std::vector<OVAnnotationPtr> asAnnotations(const std::vector<std::shared_ptr<T>>& items) {
+    return {items.begin(), items.end()};
+}
+
+bool containsIdentical(const std::vector<OVAnnotationPtr>& list, const OVAnnotationPtr& annotation) {
+    return std::find(list.begin(), list.end(), annotation) != list.end();
+}
+
+} // namespace
+
+std::shared_ptr<OVAnnotationController> OVAnnotationController::create() {
+    return std::shared_ptr<OVAnnotationController>(new OVAnnotationController());
+}
+
+OVAnnotationController::OVAnnotationController() : userLocation_(std::make_shared<OVUserLocation>()) {}
+
+OVAnnotationController::~OVAnnotationController() {
+    if (expirationTimer_) expirationTimer_->cancel();
+}
+
+// MARK: - Map
+
+void OVAnnotationController::setMapKey(const std::shared_ptr<const OVEditorKey>& mapKey,
+                                       const std::shared_ptr<OVAnnotationManager>& annotationManager) {
+    foundation::assertMainThread();
+    if (const auto old = annotationManager_.lock()) {
+        old->setDelegate({});
+        if (filteredPlacemarks_) old->removeAnnotations(asAnnotations(*filteredPlacemarks_));
+        old->removeAnnotations(userAnnotations_);
+    }
+    filteredPlacemarks_.reset();
+    allPlacemarks_.reset();
+    if (placemarkRequest_) placemarkRequest_->cancel();
+    placemarkRequest_.reset();
+    userAnnotations_.clear();
+
+    mapKey_ = mapKey ? mapKey->copy() : nullptr;
+    annotationManager_ = annotationManager;
+    if (annotationManager) {
+        annotationManager->setDelegate(weakSelf<OVAnnotationController>());
+        // The tags belong to the location: those known go onto the new layer.
+        if (filteredTags_) annotationManager->addAnnotations(asAnnotations(*filteredTags_));
+    }
+    reloadUserLocation();
+    loadPlacemarksIfNeeded();
+    startTrackingTags();
+}
+
+// MARK: - Flags
+
+void OVAnnotationController::setShowsPlacemarks(bool shows) {
+    if (shows == showsPlacemarks_) return;
+    showsPlacemarks_ = shows;
+    if (shows) loadPlacemarksIfNeeded();
+    else hidePlacemarks();
+}
+
+void OVAnnotationController::hidePlacemarks() {
+    if (const auto manager = annotationManager_.lock(); manager && filteredPlacemarks_)
+        manager->removeAnnotations(asAnnotations(*filteredPlacemarks_));
+    filteredPlacemarks_.reset();
+    allPlacemarks_.reset();
+    if (placemarkRequest_) placemarkRequest_->cancel();
+    placemarkRequest_.reset();
+}
+
+void OVAnnotationController::setShowsTags(bool shows) {
+    if (shows == showsTags_) return;
+    showsTags_ = shows;
+    if (shows) startTrackingTags();
+    else hideTags();
+}
+
+void OVAnnotationController::hideTags() {
+    if (const auto manager = annotationManager_.lock(); manager && filteredTags_)
+        manager->removeAnnotations(asAnnotations(*filteredTags_));
+    filteredTags_.reset();
+    allTags_.reset();
+    if (tagManager_) tagManager_->stopUpdatingTags();
+    tagManager_.reset();
+}
+
+void OVAnnotationController::setShowsUserLocation(bool shows) {
+    if (shows == showsUserLocation_) return;
+    showsUserLocation_ = shows;
+    reloadUserLocation();
+}
+
+void OVAnnotationController::setShowsUserHeading(bool shows) {
+    if (shows == showsUserHeading_) return;
+    showsUserHeading_ = shows;
+    reloadUserHeading();
+}
+
+void OVAnnotationController::setLocationController(const OVLocationControllerPtr& controller) {
+    if (controller == locationController_) return;
+    if (locationController_) locationController_->removeObserver(this);
+    locationController_ = controller;
+    if (controller) controller->addObserver(sharedSelf<OVAnnotationController>());
+    reloadUserLocation();
+}
+
+void OVAnnotationController::setMapZoomScale(double scale) {
+    if (scale == mapZoomScale_) return;
+    mapZoomScale_ = scale;
+    const auto manager = annotationManager_.lock();
+    if (const auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(
+            manager ? manager->viewForAnnotation(userLocation_) : nullptr))
+        view->setMapZoomScale(scale);
+}
+
+void OVAnnotationController::setRotationAngle(double angle) {
+    if (angle == rotationAngle_) return;
+    rotationAngle_ = angle;
+    const auto manager = annotationManager_.lock();
+    if (const auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(
+            manager ? manager->viewForAnnotation(userLocation_) : nullptr))
+        view->setRotationAngle(angle);
+}
+
+std::optional<OVTagManager::Subscriptions> OVAnnotationController::tagSubscriptions() const {
+    if (!tagManager_) return std::nullopt;
+    return tagManager_->tagSubscriptions();
+}
+
+void OVAnnotationController::setTagSubscriptions(std::optional<OVTagManager::Subscriptions> subscriptions) {
+    if (tagManager_) tagManager_->setTagSubscriptions(std::move(subscriptions));
+}
+
+std::vector<OVPlacemarkPtr> OVAnnotationController::placemarks() const {
+    return allPlacemarks_.value_or(std::vector<OVPlacemarkPtr>{});
+}
+
+// MARK: - Host annotations
+
+void OVAnnotationController::addUserAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
+    std::vector<OVAnnotationPtr> added;
+    for (const auto& annotation : annotations) {
+        if (!annotation || containsIdentical(userAnnotations_, annotation)) continue;
+        userAnnotations_.push_back(annotation);
+        added.push_back(annotation);
+    }
+    if (const auto manager = annotationManager_.lock(); manager && !added.empty()) manager->addAnnotations(added);
+}
+
+void OVAnnotationController::removeUserAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
+    std::vector<OVAnnotationPtr> removed;
+    for (const auto& annotation : annotations) {
+        const auto found = std::find(userAnnotations_.begin(), userAnnotations_.end(), annotation);
+        if (found == userAnnotations_.end()) continue;
+        userAnnotations_.erase(found);
+        removed.push_back(annotation);
+    }
+    if (const auto manager = annotationManager_.lock(); manager && !removed.empty())
+        manager->removeAnnotations(removed);
+}
+
+// MARK: - Placemarks
+
+void OVAnnotationController::loadPlacemarksIfNeeded() {
+    if (!mapKey_ || !showsPlacemarks_ || allPlacemarks_ || placemarkRequest_) return;
+    placemarkRequest_ = std::make_shared<OVPlacemarkRequest>(mapKey_->parent(), std::nullopt, mapKey_);
+    startPlacemarkRequest();
+}
+
+void OVAnnotationController::startPlacemarkRequest() {
+    const std::weak_ptr<OVAnnotationController> weak = weakSelf<OVAnnotationController>();
+    placemarkRequest_->startWithCompletionHandler(
+        [weak](const std::shared_ptr<OVPlacemarkResponse>& response, const foundation::ErrorPtr& error) {
+            if (const auto self = weak.lock()) self->placemarksLoaded(response, error);
+        });
+}
+
+void OVAnnotationController::placemarksLoaded(const std::shared_ptr<OVPlacemarkResponse>& response,
+                                              const foundation::ErrorPtr& error) {
+    if (error || !response) {
+        if (const auto delegate = liveDelegate())
+            delegate->annotationControllerDidLoadPlacemarks(*this, std::nullopt, error);
+        return;
+    }
+    if (!allPlacemarks_) allPlacemarks_.emplace();
+    for (const auto& placemark : response->getPlacemarks()) allPlacemarks_->push_back(placemark);
+    if (response->nextPage()) {
+        placemarkRequest_ = response->nextPage();
+        startPlacemarkRequest();
+        return;
+    }
+    placemarkRequest_.reset();
+    if (const auto delegate = liveDelegate())
+        delegate->annotationControllerDidLoadPlacemarks(*this, allPlacemarks_, {});
+    std::vector<OVPlacemarkPtr> shown;
+    for (const auto& placemark : *allPlacemarks_)
+        if (!placemark->hideOnMap()) shown.push_back(placemark);
+    if (const auto manager = annotationManager_.lock()) {
+        if (filteredPlacemarks_) manager->removeAnnotations(asAnnotations(*filteredPlacemarks_));
+        manager->addAnnotations(asAnnotations(shown));
+    }
+    filteredPlacemarks_ = std::move(shown);
+}
+
+// MARK: - Tags
+
+void OVAnnotationController::startTrackingTags() {
+    if (!mapKey_ || !showsTags_ || tagManager_) return;
+    const auto location = mapKey_->parent();
+    tagManager_ = OVTagManager::tagManagerForLocationID(location ? location->identifier() : std::string(),
+                                                        weakSelf<OVAnnotationController>());
+    tagManager_->startUpdatingTags();
+}
+
+OVTagPtr OVAnnotationController::knownTag(const OVTag& tag) const {
+    if (!allTags_) return nullptr;
+    for (const auto& known : *allTags_)
+        if (known->mac() == tag.mac()) return known;
+    return nullptr;
+}
+
+bool OVAnnotationController::addNewTag(const OVTagPtr& tag) {
+    if (!allTags_) allTags_.emplace();
+    if (!filteredTags_) filteredTags_.emplace();
+    allTags_->push_back(tag);
+    if (tagPredicate_ && !tagPredicate_(*tag)) return false;
+    filteredTags_->push_back(tag);
+    if (const auto manager = annotationManager_.lock()) manager->addAnnotation(tag);
+    return true;
+}
+
+void OVAnnotationController::moveKnownTag(const OVTagPtr& known, const OVTag& update) {
+    known->setName(update.name());
+    known->setImageURL(update.imageURL());
+    known->setLocation(update.location());
+    const graphics::Point point = update.point();
+    ui::ViewAnimation::animateWithDuration(MoveDuration, [known, point] { known->setPoint(point); });
+}
+
+void OVAnnotationController::tagManagerDidLoadTags(OVTagManager& /*manager*/, const std::vector<OVTagPtr>& tags) {
+    if (allTags_) {
+        // A later batch: what it brings that is new joins, the rest moves.
+        for (const auto& tag : tags) {
+            if (const auto known = knownTag(*tag)) moveKnownTag(known, *tag);
+            else addNewTag(tag);
+        }
+        return;
+    }
+    allTags_ = tags;
+    filteredTags_.emplace();
+    for (const auto& tag : tags)
+        if (!tagPredicate_ || tagPredicate_(*tag)) filteredTags_->push_back(tag);
+    if (const auto manager = annotationManager_.lock()) manager->addAnnotations(asAnnotations(*filteredTags_));
+    if (const auto delegate = liveDelegate()) delegate->annotationControllerDidLoadTags(*this, tags);
+}
+
+void OVAnnotationController::tagManagerDidUpdateTag(OVTagManager& /*manager*/, const OVTagPtr& tag) {
+    OVTagPtr reported;
+    if (const auto known = knownTag(*tag)) {
+        moveKnownTag(known, *tag);
+        reported = known;
+    } else if (addNewTag(tag)) {
+        reported = tag;
+    }
+    if (const auto delegate = liveDelegate(); delegate && reported)
+        delegate->annotationControllerDidUpdateTag(*this, reported);
+}
+
+void OVAnnotationController::tagManagerDidRemoveTag(OVTagManager& /*manager*/, const OVTagPtr& tag) {
+    auto equal = [&](const OVTagPtr& other) { return other->isEqual(*tag); };
+    if (allTags_) std::erase_if(*allTags_, equal);
+    if (filteredTags_) std::erase_if(*filteredTags_, equal);
+    if (const auto manager = annotationManager_.lock()) manager->removeAnnotation(tag);
+}
+
+// MARK: - User location
+
+bool OVAnnotationController::showsUserLocationNow() const {
+    const OVLocationPtr location = locationController_ ? locationController_->location() : nullptr;
+    if (!showsUserLocation_ || !location || !location->mapKey() || !location->mapKey()->isEqualToKey(mapKey_))
+        return false;
+    const auto& timestamp = location->timestamp();
+    return timestamp && timestamp->timeIntervalSinceNow() > -UserLocationLifetime;
+}
+
+void OVAnnotationController::reloadUserLocation() {
+    userLocation_->setLocation(locationController_ ? locationController_->location() : nullptr);
+    userLocation_->setUpdating(locationController_ && locationController_->updating());
+    const auto manager = annotationManager_.lock();
+    if (!showsUserLocationNow()) {
+        if (manager) manager->removeAnnotation(userLocation_);
+        stopExpirationTimer();
+        return;
+    }
+    if (manager) manager->addAnnotation(userLocation_);
+    const OVLocationPtr location = locationController_->location();
+    const graphics::Point point =
+        routeController_ ? routeController_->displayPointForLocation(location) : location->point();
+    const auto userLocation = userLocation_;
+    ui::ViewAnimation::animateWithDuration(MoveDuration, [userLocation, point] { userLocation->setPoint(point); });
+    if (const auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(
+            manager ? manager->viewForAnnotation(userLocation_) : nullptr))
+        view->setLocation(location);
+    if (!expirationTimer_) startExpirationTimer();
+    reloadUserHeading();
+}
+
+void OVAnnotationController::startExpirationTimer() {
+    expirationTimer_ = foundation::DispatchTimerSource::create(foundation::DispatchQueue::main());
+    expirationTimer_->setTimer(ExpirationCheckInterval, ExpirationCheckInterval, ExpirationCheckLeeway);
+    const std::weak_ptr<OVAnnotationController> weak = weakSelf<OVAnnotationController>();
+    expirationTimer_->setEventHandler([weak] {
+        if (const auto self = weak.lock()) self->reloadUserLocation();
+    });
+    expirationTimer_->resume();
+}
+
+void OVAnnotationController::stopExpirationTimer() {
+    if (!expirationTimer_) return;
+    expirationTimer_->cancel();
+    expirationTimer_.reset();
+}
+
+void OVAnnotationController::reloadUserHeading() {
+    const auto manager = annotationManager_.lock();
+    const auto view =
+        std::dynamic_pointer_cast<OVUserAnnotationView>(manager ? manager->viewForAnnotation(userLocation_) : nullptr);
+    if (!view || !locationController_) return;
+    const location::HeadingPtr heading = locationController_->heading();
+    const OVLocationPtr location = locationController_->location();
+    bool hasNorth = false;
+    if (const auto& locationManager = locationController_->locationManager(); locationManager && location)
+        if (const auto data = locationManager->clientLocationData())
+            hasNorth = data->north().contains(location->mapKey());
+    const double accuracy = heading ? heading->headingAccuracy() : 0;
+    view->setShowsCompass(heading && hasNorth && showsUserHeading_ && accuracy > 0);
+    view->setHeading(locationController_->adjustedHeading());
+    view->setHeadingAccuracy(std::max(0.0, accuracy / 180 * M_PI));
+}
+
+// MARK: - Views
+
+OVAnnotationViewPtr OVAnnotationController::defaultViewForAnnotation(const OVAnnotationPtr& annotation) {
+    const auto manager = annotationManager_.lock();
+    auto reused = [&](const std::string& identifier) {
+        return manager ? manager->dequeueReusableAnnotationViewWithIdentifier(identifier) : nullptr;
+    };
+    if (std::dynamic_pointer_cast<OVPlacemark>(annotation)) {
+        if (annotation->isInflated().value_or(false)) {
+            if (auto view = reused(kPlacemarkInflatedIdentifier)) return view;
+            return std::make_shared<OVPlacemarkInflatedAnnotationView>(annotation, kPlacemarkInflatedIdentifier);
+        }
+        if (auto view = reused(kPlacemarkIdentifier)) return view;
+        return std::make_shared<OVPlacemarkAnnotationView>(annotation, kPlacemarkIdentifier);
+    }
+    if (std::dynamic_pointer_cast<OVFriend>(annotation)) {
+        if (auto view = reused(kFriendIdentifier)) return view;
+        return OVFriendAnnotationView::create(annotation, kFriendIdentifier);
+    }
+    if (std::dynamic_pointer_cast<OVTag>(annotation)) {
+        if (auto view = reused(kTagIdentifier)) return view;
+        return OVTagAnnotationView::create(annotation, kTagIdentifier);
+    }
+    if (std::dynamic_pointer_cast<OVUserLocation>(annotation)) {
+        auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(reused(kUserLocationIdentifier));
+        if (!view) view = std::make_shared<OVUserAnnotationView>(annotation, kUserLocationIdentifier);
+        view->setLocation(locationController_ ? locationController_->location() : nullptr);
+        view->setMapZoomScale(mapZoomScale_);
+        return view;
+    }
+    if (std::dynamic_pointer_cast<OVDClusteredAnnotation>(annotation)) {
+        if (auto view = reused(OVDClusteredAnnotationView::ReuseIdentifier)) return view;
+        return std::make_shared<OVDClusteredAnnotationView>(annotation);
+    }
+    return nullptr;
+}
+
+// MARK: - Observed
+
+void OVAnnotationController::locationControllerDidChangeUpdating(OVLocationController& /*controller*/,
+                                                                 bool /*updating*/) {
+    reloadUserLocation();
+}
+
+void OVAnnotationController::locationControllerDidUpdateLocation(OVLocationController& /*controller*/,
+                                                                 const OVLocationPtr& /*location*/) {
+    reloadUserLocation();
+}
+
+void OVAnnotationController::locationControllerDidUpdateHeading(OVLocationController& /*controller*/,
+                                                                const location::HeadingPtr& /*heading*/) {
+    reloadUserHeading();
+}
+
+OVAnnotationViewPtr OVAnnotationController::annotationManagerViewForAnnotation(OVAnnotationManager& /*manager*/,
+                                                                               const OVAnnotationPtr& annotation) {
+    if (const auto delegate = liveDelegate())
+        if (auto view = delegate->annotationControllerViewForAnnotation(*this, annotation)) return view;
+    return defaultViewForAnnotation(annotation);
+}
+
+bool OVAnnotationController::annotationManagerShouldClusterHighlightedAnnotations(OVAnnotationManager& /*manager*/) {
+    const auto delegate = liveDelegate();
+    return delegate && delegate->annotationControllerShouldClusterHighlightedAnnotations(*this);
+}
+
+void OVAnnotationController::annotationManagerDidAddAnnotationViews(OVAnnotationManager& /*manager*/,
+                                                                    const std::vector<OVAnnotationViewPtr>& views) {
+    if (const auto delegate = liveDelegate()) delegate->annotationControllerDidAddAnnotationViews(*this, views);
+}
+
+void OVAnnotationController::annotationManagerDidSelectAnnotationView(OVAnnotationManager& /*manager*/,
+                                                                      const OVAnnotationViewPtr& view) {
+    if (const auto delegate = liveDelegate()) delegate->annotationControllerDidSelectAnnotationView(*this, view);
+}
+
+void OVAnnotationController::annotationManagerDidDeselectAnnotationView(OVAnnotationManager& /*manager*/,
+                                                                        const OVAnnotationViewPtr& view) {
+    if (const auto delegate = liveDelegate()) delegate->annotationControllerDidDeselectAnnotationView(*this, view);
+}
+
+void OVAnnotationController::annotationManagerDidHighlightAnnotations(OVAnnotationManager& /*manager*/,
+                                                                      const std::vector<OVAnnotationPtr>& annotations) {
+    if (const auto delegate = liveDelegate()) delegate->annotationControllerDidHighlightAnnotations(*this, annotations);
+}
+
+void OVAnnotationController::annotationManagerDidUnhighlightAnnotations(
+    OVAnnotationManager& /*manager*/, const std::vector<OVAnnotationPtr>& annotations) {
+    if (const auto delegate = liveDelegate())
+        delegate->annotationControllerDidUnhighlightAnnotations(*this, annotations);
+}
+
+void OVAnnotationController::annotationManagerDidSelectAnnotationViews(OVAnnotationManager& /*manager*/,
+                                                                       const std::vector<OVAnnotationViewPtr>& views) {
+    if (const auto delegate = liveDelegate()) delegate->annotationControllerDidSelectAnnotationViews(*this, views);
+}
+
+void OVAnnotationController::annotationManagerDidDeselectAnnotationViews(
+    OVAnnotationManager& /*manager*/, const std::vector<OVAnnotationViewPtr>& views) {
+    if (const auto delegate = liveDelegate()) delegate->annotationControllerDidDeselectAnnotationViews(*this, views);
+}

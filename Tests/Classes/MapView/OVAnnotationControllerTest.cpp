@@ -1,0 +1,283 @@
+// The annotation controller on the sample location: placemarks page by page,
+// host annotations, the user's dot and its expiry, and live tags across a
+// map switch, against the sample editor service and the npm tag server.
+
+#include "Classes/MapView/OVAnnotationController.h"
+#include "Classes/Annotations/OVAnnotationManager.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVPointAnnotation.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Live/OVDTagLabelSubscription.h"
+#include "Classes/Location/OVLocationManager.h"
+#include "Classes/Location/OVSimulatedLocationProvider.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Location/Environment.h"
+#include "Samples/EditorService/SampleEditorService.h"
+#include "Tests/Support/KitResources.h"
+#include "Tests/Support/TagServerProcess.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <set>
+
+namespace {
+
+using testsupport::TagServerProcess;
+
+// What the controller told its delegate.
+struct RecordingDelegate : OVAnnotationControllerDelegate {
+    OVAnnotationViewPtr annotationControllerViewForAnnotation(OVAnnotationController&,
+                                                              const OVAnnotationPtr&) override {
+        return nullptr;
+    }
+    void annotationControllerDidAddAnnotationViews(OVAnnotationController&,
+                                                   const std::vector<OVAnnotationViewPtr>&) override {}
+    void annotationControllerDidSelectAnnotationView(OVAnnotationController&, const OVAnnotationViewPtr&) override {}
+    void annotationControllerDidSelectAnnotationViews(OVAnnotationController&,
+                                                      const std::vector<OVAnnotationViewPtr>&) override {}
+    void annotationControllerDidDeselectAnnotationView(OVAnnotationController&, const OVAnnotationViewPtr&) override {}
+    void annotationControllerDidDeselectAnnotationViews(OVAnnotationController&,
+                                                        const std::vector<OVAnnotationViewPtr>&) override {}
+    void annotationControllerDidLoadPlacemarks(OVAnnotationController& controller,
+                                               const std::optional<std::vector<OVPlacemarkPtr>>& placemarks,
+                                               const foundation::ErrorPtr& error) override {
+        const auto layer = controller.annotationManager();
+        loads.push_back({placemarks, error, layer ? layer->annotations().size() : 0});
+    }
+    void annotationControllerDidLoadTags(OVAnnotationController&, const std::vector<OVTagPtr>& tags) override {
+        tagBatches.push_back(tags);
+    }
+    void annotationControllerDidUpdateTag(OVAnnotationController&, const OVTagPtr& tag) override {
+        updated.push_back(tag);
+    }
+    void annotationControllerDidHighlightAnnotations(OVAnnotationController&,
+                                                     const std::vector<OVAnnotationPtr>&) override {}
+    void annotationControllerDidUnhighlightAnnotations(OVAnnotationController&,
+                                                       const std::vector<OVAnnotationPtr>&) override {}
+    bool annotationControllerShouldClusterHighlightedAnnotations(OVAnnotationController&) override { return true; }
+
+    struct Load {
+        std::optional<std::vector<OVPlacemarkPtr>> placemarks;
+        foundation::ErrorPtr error;
+        std::size_t annotationsOnTheLayerThen;
+    };
+    std::vector<Load> loads;
+    std::vector<std::vector<OVTagPtr>> tagBatches;
+    std::vector<OVTagPtr> updated;
+};
+
+class AnnotationControllerTest : public ::testing::Test {
+protected:
+    AnnotationControllerTest() {
+        testsupport::useKitResources();
+        foundation::Container::setRootPath(container.file("container"));
+        Orvane::resetForTesting();
+        auto config = std::make_shared<OVConfig>();
+        config->setApplicationToken("sample-token");
+        config->setLocationProviderKind(OVLocationProviderKindSimulated);
+        Orvane::configure(config);
+        OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
+        controller->setDelegate(delegate);
+        device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
+    }
+    ~AnnotationControllerTest() override {
+        OVLocationManager::cachedLastLocations().clear();
+        if (controller->tagManager()) controller->tagManager()->stopUpdatingTags();
+        foundation::RunLoop::main().runPendingTasks();
+        Orvane::resetForTesting();
+        foundation::Container::setRootPath("");
+    }
+
+    static OVEditorKeyPtr map(const std::string& identifier) {
+        return OVEditorKey::keyForMap(identifier, std::string("venue-1"));
+    }
+    OVAnnotationManagerPtr show(const std::string& identifier) {
+        auto manager = std::make_shared<OVAnnotationManager>(map(identifier));
+        controller->setMapKey(map(identifier), manager);
+        return manager;
+    }
+    static bool eventually(const std::function<bool()>& condition) {
+        return foundation::RunLoop::main().runUntil(condition, std::chrono::seconds(10));
+    }
+    // The placemark pages the service answered, by query.
+    std::vector<std::string> placemarkQueries() {
+        std::vector<std::string> queries;
+        for (const auto& request : service.server().requests())
+            if (request.path == "/api/locations/venue-1/placemarks") queries.push_back(request.query);
+        return queries;
+    }
+    static std::size_t placemarksOn(const OVAnnotationManager& manager) {
+        std::size_t count = 0;
+        for (const auto& annotation : manager.annotations())
+            count += !!std::dynamic_pointer_cast<OVPlacemark>(annotation);
+        return count;
+    }
+
+    foundation::ManualClock::Scope clock;
+    location::Environment::Scope device;
+    OVEditorRequestManager::Scope client;
+    testsupport::TemporaryDirectory container;
+    samples::SampleEditorService service;
+    OVAnnotationControllerPtr controller = OVAnnotationController::create();
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+TEST_F(AnnotationControllerTest, PlacemarksOfTheShownMapComePageByPageAndShowOnceAllAreIn) {
+    service.placemarksEndpoint().setDefaultPageSize(5);
+    const auto layer = show("floor-1");
+    ASSERT_TRUE(eventually([&] { return !delegate->loads.empty(); }));
+    // 19 placemarks on the ground floor, five to a page.
+    EXPECT_EQ(placemarkQueries(), (std::vector<std::string>{"map=floor-1", "map=floor-1&page=2", "map=floor-1&page=3",
+                                                            "map=floor-1&page=4"}));
+    ASSERT_EQ(delegate->loads.size(), 1u);
+    const auto& load = delegate->loads[0];
+    ASSERT_TRUE(load.placemarks);
+    EXPECT_EQ(load.placemarks->size(), 19u);
+    EXPECT_EQ(load.annotationsOnTheLayerThen, 0u) << "the delegate hears before any marker is added";
+    EXPECT_EQ(load.placemarks->front()->name(), "Main entrance") << "page order";
+    EXPECT_EQ(controller->placemarks().size(), 19u);
+    EXPECT_EQ(placemarksOn(*layer), 18u) << "the cleaning cupboard is hidden on the map";
+    EXPECT_FALSE(controller->placemarkRequest());
+
+    // Another floor: its own placemarks, none of the ground floor's.
+    const auto upstairs = show("floor-2");
+    ASSERT_TRUE(eventually([&] { return delegate->loads.size() == 2; }));
+    EXPECT_EQ(placemarksOn(*upstairs), 16u);
+    EXPECT_EQ(placemarksOn(*layer), 0u) << "the old layer lets its placemarks go";
+}
+
+TEST_F(AnnotationControllerTest, AFailedPageIsReportedAndNotRetriedUntilShownAgain) {
+    service.placemarksEndpoint().setDefaultPageSize(10);
+    service.server().on("GET", "/api/locations/venue-1/placemarks", [&](const samples::RecordedRequest& request) {
+        if (request.query.find("page=2") != std::string::npos)
+            return samples::Reply{.status = 404, .body = R"({"detail": "Not found."})"};
+        const foundation::JSON page = {
+            {"results", {{{"id", "1"}, {"map", "floor-1"}, {"name", "One"}, {"x", 5}, {"y", 5}}}},
+            {"next", service.baseURL() + "api/locations/venue-1/placemarks?map=floor-1&page=2"}};
+        return samples::Reply{.body = page.dump()};
+    });
+    const auto layer = show("floor-1");
+    ASSERT_TRUE(eventually([&] { return !delegate->loads.empty(); }));
+    EXPECT_FALSE(delegate->loads[0].placemarks);
+    EXPECT_TRUE(delegate->loads[0].error);
+    EXPECT_EQ(controller->placemarks().size(), 1u) << "the first page stays";
+    EXPECT_EQ(placemarksOn(*layer), 0u) << "but is not shown";
+    controller->loadPlacemarksIfNeeded();
+    foundation::RunLoop::main().runPendingTasks();
+    EXPECT_EQ(placemarkQueries().size(), 2u) << "no retry of its own";
+    controller->setShowsPlacemarks(false);
+    controller->setShowsPlacemarks(true);
+    ASSERT_TRUE(eventually([&] { return placemarkQueries().size() == 4; }));
+}
+
+TEST_F(AnnotationControllerTest, HostAnnotationsAreKeptOnceAndLeaveWithTheMap) {
+    service.server().on("GET", "/api/locations/venue-1/placemarks",
+                        [](const samples::RecordedRequest&) { return samples::Reply{.body = R"({"results": []})"}; });
+    const auto layer = show("floor-1");
+    auto pin = std::make_shared<OVPointAnnotation>();
+    auto other = std::make_shared<OVPointAnnotation>();
+    controller->addUserAnnotations({pin, pin, other});
+    controller->addUserAnnotations({pin});
+    EXPECT_EQ(controller->userAnnotations().size(), 2u);
+    EXPECT_EQ(layer->annotations().size(), 2u);
+    controller->removeUserAnnotations({std::make_shared<OVPointAnnotation>()});
+    EXPECT_EQ(layer->annotations().size(), 2u) << "one never added removes nothing";
+
+    const auto next = show("floor-2");
+    EXPECT_TRUE(controller->userAnnotations().empty());
+    EXPECT_TRUE(layer->annotations().empty());
+    EXPECT_TRUE(next->annotations().empty());
+}
+
+TEST_F(AnnotationControllerTest, TheUsersDotShowsOnItsMapWhileFreshAndLeavesAtTheNextCheckAfter300Seconds) {
+    service.server().on("GET", "/api/locations/venue-1/placemarks",
+                        [](const samples::RecordedRequest&) { return samples::Reply{.body = R"({"results": []})"}; });
+    // The simulated provider's position: where the test puts the user, 404
+    // while nowhere.
+    std::mutex mutex;
+    std::optional<foundation::JSON> here;
+    service.server().on("GET", "/api/devices/simulated_location", [&](const samples::RecordedRequest&) {
+        std::lock_guard lock(mutex);
+        if (!here) return samples::Reply{.status = 404, .body = R"({"detail": "Not found."})"};
+        return samples::Reply{.body = here->dump()};
+    });
+    auto placeUser = [&](std::optional<std::string> mapIdentifier) {
+        std::lock_guard lock(mutex);
+        here.reset();
+        if (mapIdentifier) here = foundation::JSON{{"x", 100}, {"y", 80}, {"map_id", *mapIdentifier}};
+    };
+    auto poll = [&] {
+        const auto before = service.server().requestCount();
+        clock->advance(OVSimulatedLocationProvider::PollInterval);
+        ASSERT_TRUE(eventually([&] { return service.server().requestCount() > before; }));
+        foundation::RunLoop::main().runPendingTasks();
+    };
+    placeUser("floor-2");
+    const auto locations = OVLocationController::create();
+    locations->setAppKey(OVEditorKey::keyWithIdentifier(std::string("venue-1")));
+    controller->setLocationController(locations);
+    controller->setShowsUserLocation(true);
+    const auto layer = show("floor-1");
+    locations->setUpdating(true);
+    ASSERT_TRUE(eventually([&] { return controller->userLocation()->location() != nullptr; }));
+    auto dotShown = [&] {
+        const auto all = layer->annotations();
+        return std::find(all.begin(), all.end(), controller->userLocation()) != all.end();
+    };
+    EXPECT_FALSE(dotShown()) << "the user is upstairs";
+
+    placeUser("floor-1");
+    poll();
+    ASSERT_TRUE(eventually([&] { return dotShown(); }));
+    EXPECT_TRUE(controller->isShowingUserLocation());
+    EXPECT_NEAR(controller->userLocation()->point().x, 100, 0.01);
+
+    placeUser(std::nullopt); // no news from here on
+    poll();
+    clock->advance(285);
+    foundation::RunLoop::main().runPendingTasks();
+    EXPECT_TRUE(dotShown()) << "under 300 s old at the last check";
+    clock->advance(10);
+    foundation::RunLoop::main().runPendingTasks();
+    EXPECT_FALSE(dotShown()) << "over 300 s old at the next check";
+    EXPECT_FALSE(controller->isShowingUserLocation()) << "the check stops with it";
+    locations->setUpdating(false);
+}
+
+TEST_F(AnnotationControllerTest, TagsOutliveAMapSwitchAndKeepMovingTheirMarkers) {
+    if (!TagServerProcess::nodeIsAvailable()) GTEST_SKIP() << "node is not installed";
+    TagServerProcess tagServer;
+    const auto ground = show("floor-1");
+    controller->setShowsTags(true);
+    ASSERT_TRUE(controller->tagManager());
+    controller->tagManager()->setStreamURL(tagServer.streamURL());
+    controller->setTagSubscriptions(
+        OVTagManager::Subscriptions{OVDTagLabelSubscription::subscriptionWithIdentifier("label-wheelchairs")});
+    ASSERT_TRUE(eventually([&] { return delegate->tagBatches.size() == 1; }))
+        << ::testing::PrintToString(tagServer.lines());
+    ASSERT_EQ(controller->shownTags().size(), 2u);
+    const OVTagPtr wheelchair = controller->shownTags()[0];
+
+    // Upstairs: the two known wheelchairs go with the map and keep moving.
+    const auto upstairs = show("floor-2");
+    EXPECT_EQ(controller->shownTags().size(), 2u);
+    tagServer.send("move " + *wheelchair->mac() + " 250 120 floor-2");
+    ASSERT_TRUE(eventually([&] { return !delegate->updated.empty(); }));
+    EXPECT_EQ(delegate->updated.back(), wheelchair) << "the known tag, not a new one";
+    EXPECT_EQ(controller->tags().size(), 2u);
+    const auto all = upstairs->annotations();
+    EXPECT_NE(std::find(all.begin(), all.end(), wheelchair), all.end());
+    clock->advance(1);
+    foundation::RunLoop::main().runPendingTasks();
+    EXPECT_NEAR(wheelchair->point().x, 250, 0.01);
+    EXPECT_EQ(wheelchair->location()->mapKey()->identifier(), "floor-2");
+}
+
+} // namespace
