@@ -15,6 +15,7 @@
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -172,17 +173,23 @@ TEST_F(MarkerViews, PlacemarkMarkersMeasureTheirLabel) {
     }
 }
 
-// Regular and enlarged placemark markers, as a map supplies them; no clusters.
+// Regular and enlarged placemark markers and cluster badges, as a map
+// supplies them; clusters only when asked for.
 class PlacemarkMarkers : public OVAnnotationManagerDelegate {
 public:
     OVAnnotationViewPtr annotationManagerViewForAnnotation(OVAnnotationManager&,
                                                            const OVAnnotationPtr& annotation) override {
+        if (std::dynamic_pointer_cast<OVDClusteredAnnotation>(annotation)) {
+            return std::make_shared<OVDClusteredAnnotationView>(annotation);
+        }
         if (annotation->isInflated().value_or(false)) {
             return std::make_shared<OVPlacemarkInflatedAnnotationView>(annotation, "OVPlacemarkInflated");
         }
         return std::make_shared<OVPlacemarkAnnotationView>(annotation, "OVPlacemark");
     }
-    bool annotationManagerShouldClusterHighlightedAnnotations(OVAnnotationManager&) override { return false; }
+    bool annotationManagerShouldClusterHighlightedAnnotations(OVAnnotationManager&) override { return clusters; }
+
+    bool clusters = false;
 };
 
 TEST_F(MarkerViews, TheManagerDrawsTheEnlargedMarkersOfAHighlightHighlightedUntilItEnds) {
@@ -342,6 +349,90 @@ TEST_F(MarkerViews, UserMarkerAsDrawn) {
     auto image = ui::Renderer(2).renderView(*canvas);
     ASSERT_NE(image, nullptr);
     EXPECT_SNAPSHOT(*image, "user_location_marker", 12);
+}
+
+// Left to right: system, simulated and unknown providers, then a beacon
+// location that has expired, each with its halo and cone.
+TEST_F(MarkerViews, UserMarkerStatesAsDrawn) {
+    auto canvas = host(400, 100);
+    const struct {
+        OVLocationProviderType provider;
+        double lifetime;
+    } states[] = {{OVLocationProviderTypeSystem, 60},
+                  {OVLocationProviderTypeSimulated, 60},
+                  {OVLocationProviderTypeNone, 60},
+                  {OVLocationProviderTypeBeacon, 1}};
+    std::vector<std::shared_ptr<OVUserAnnotationView>> views;
+    for (const auto& state : states) {
+        auto view = std::make_shared<OVUserAnnotationView>(std::make_shared<OVUserLocation>(), "OVUserLocation");
+        auto location = std::make_shared<OVLocation>();
+        location->setProviderType(state.provider);
+        location->setAccuracy(20);
+        location->setExpiration(foundation::Date::now().dateByAddingTimeInterval(state.lifetime));
+        view->setMapZoomScale(3);
+        view->setLocation(location);
+        view->setHeadingAccuracy(0.5);
+        view->setHeading(0.6);
+        place(canvas, view, {50 + 100.0 * static_cast<double>(views.size()), 50});
+        views.push_back(view);
+    }
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] {
+            return std::all_of(views.begin(), views.end(),
+                               [](const auto& view) { return view->colorDotLayer()->animationForKey("pulse"); });
+        },
+        std::chrono::seconds(5)));
+    clock->advance(3.0);
+    foundation::RunLoop::main().runPendingTasks();
+    ASSERT_EQ(views.back()->annotationColor(), OVUserAnnotationView::colorInactive());
+    auto image = ui::Renderer(2).renderView(*canvas);
+    ASSERT_NE(image, nullptr);
+    EXPECT_SNAPSHOT(*image, "user_location_marker_states", 12);
+}
+
+// Left: four pins crowd one spot; the two of lower rank give way. Right:
+// three highlighted pins that meet become one badge, while a highlighted pin
+// apart from them shows enlarged with its name.
+TEST_F(MarkerViews, CollidingMarkersAsDrawn) {
+    auto markers = std::make_shared<PlacemarkMarkers>();
+    markers->clusters = true;
+    manager->setDelegate(markers);
+    geometry->viewport->setBounds({0, 0, 320, 220});
+    geometry->viewport->setBackgroundColor(graphics::Color::white());
+    const struct {
+        const char* name;
+        const char* type;
+        graphics::Point point;
+    } crowd[] = {{"Café", "cafe", {50, 60}},
+                 {"Bank", "bank", {62, 72}},
+                 {"Shop", "shop", {40, 84}},
+                 {"Taxi", "taxi", {70, 170}}};
+    const auto pin = [](const char* name, const char* type, graphics::Point point) {
+        auto shown = placemark(name, type, point);
+        shown->setCollides(true);
+        return shown;
+    };
+    std::vector<OVAnnotationPtr> crowded;
+    for (const auto& spot : crowd) {
+        auto shown = pin(spot.name, spot.type, spot.point);
+        shown->setZPosition(-static_cast<double>(crowded.size())); // in front the first
+        crowded.push_back(shown);
+    }
+    std::vector<OVAnnotationPtr> highlighted{pin("Gate A1", "gate", {220, 80}), pin("Gate A2", "gate", {236, 86}),
+                                             pin("Gate A3", "gate", {226, 100}),
+                                             pin("Information", "information", {250, 160})};
+    manager->addAnnotations(crowded);
+    manager->addAnnotations(highlighted);
+    manager->setHighlightedAnnotations(highlighted, false);
+    layout();
+    clock->advance(1.0);
+    layout();
+
+    ASSERT_EQ(manager->clusteredEntries().size(), 1u);
+    EXPECT_EQ(manager->clusteredEntries()[0]->clusterMembers().size(), 3u);
+    auto image = ui::Renderer(2).renderView(*geometry->viewport);
+    ASSERT_NE(image, nullptr);
+    EXPECT_SNAPSHOT(*image, "colliding_markers", 12);
 }
 
 TEST_F(MarkerViews, PathMarkersAsDrawn) {
