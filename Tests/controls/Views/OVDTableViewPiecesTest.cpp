@@ -39,9 +39,9 @@ std::vector<ui::LayoutConstraintPtr> widthTies(const ui::View& view) {
     return ties;
 }
 
-// A picture of a lobby: a sky over a glass front with a row of lit windows
+// A picture of a building: a sky over a front of lit windows
 // and a paved floor, as a host's photo would show one, in 2x pixels.
-graphics::ImagePtr lobbyPhoto() {
+graphics::ImagePtr buildingPhoto() {
     const int width = 750, height = 424;
     std::vector<std::uint32_t> pixels(std::size_t(width * height));
     const auto rgb = [](double r, double g, double b) {
@@ -78,7 +78,7 @@ public:
         return cell;
     }
 
-    graphics::ImagePtr photo = lobbyPhoto();
+    graphics::ImagePtr photo = buildingPhoto();
     std::vector<OVDAttributedTableViewCell::TextPtr> texts;
 };
 
