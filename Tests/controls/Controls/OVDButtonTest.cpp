@@ -3,6 +3,9 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Tests/Platform/UI/ControlsTestFixture.h"
+#include "Tests/Support/SnapshotAssertion.h"
+#include "controls/Categories/ButtonTheme.h"
+#include "controls/Helpers/OVDTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 using graphics::Color;
 using graphics::Point;
@@ -212,4 +216,39 @@ TEST_F(OVDButtonTest, WithoutTheFeedbackItIsThePlainButton) {
     EXPECT_EQ(*pressCount, 2);
     // The captured colour stays.
     EXPECT_EQ(describe(button->initialBackgroundColor()), describe(Color::white()));
+}
+
+// The route sheet's two looks, at rest on the left and held down on the right.
+TEST_F(OVDButtonTest, RendersAtRestAndPressedSideBySide) {
+    const auto ground = std::make_shared<ui::View>(graphics::Rect{0, 200, 320, 140});
+    ground->setBackgroundColor(Color::white());
+    window->addSubview(ground);
+    const struct {
+        const char* title;
+        std::optional<Color> titleColor;
+        Color background;
+    } looks[] = {{"Overview", OVDTheme::sharedTheme()->primaryColor(), OVDTheme::directionsOverviewLightGray()},
+                 {"End Route", Color::white(), Color::rgba(0.92, 0.27, 0.21, 1)}};
+    std::vector<ui::TouchInput> held;
+    for (std::size_t row = 0; row < 2; ++row) {
+        for (const bool pressed : {false, true}) {
+            const auto shown = OVDButton::buttonWithType(ui::ButtonType::System);
+            ov_themeAsRoundedRectButton(*shown);
+            shown->setTitle(std::string(looks[row].title), ui::ControlStateNormal);
+            shown->setTitleColor(looks[row].titleColor, ui::ControlStateNormal);
+            shown->setBackgroundColor(looks[row].background);
+            shown->setFrame({pressed ? 168.0 : 16.0, 12 + 62.0 * double(row), 136, 54});
+            shown->addDefaultFeedback();
+            ground->addSubview(shown);
+            if (!pressed) continue;
+            const Point inWindow = shown->convertPointToView({68, 27}, nullptr);
+            held.push_back({int(row) + 1, TouchPhase::Began, inWindow});
+            window->sendTouches({held.back()});
+        }
+    }
+    advance(0.1);
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*ground), "button_at_rest_and_pressed", 8);
+    for (auto& finger : held) finger.phase = TouchPhase::Ended;
+    window->sendTouches(held);
+    advance(0.1);
 }

@@ -1,5 +1,10 @@
 #include "Platform/UI/Controls/RefreshControl.h"
+#include "Platform/UI/Lists/TableView.h"
+#include "Platform/UI/Lists/TableViewCell.h"
+#include "Platform/UI/Lists/TableViewDataSource.h"
+#include "Platform/UI/Text/Label.h"
 #include "Tests/Platform/UI/ControlsTestFixture.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,17 @@ protected:
 // ending or beginning the refresh.
 enum class Call { End, Begin };
 using Step = std::variant<double, Call>;
+
+// Rooms, one a row.
+class RoomList : public ui::TableViewDataSource {
+public:
+    int numberOfRowsInSection(ui::TableView&, int) override { return 8; }
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("room", indexPath);
+        cell->textLabel()->setText("Room " + std::to_string(101 + indexPath.row));
+        return cell;
+    }
+};
 
 } // namespace
 
@@ -94,4 +110,26 @@ TEST_F(RefreshControlTest, KeepsItsHeightAndTitle) {
     }
     EXPECT_GT(red, 20);
     EXPECT_GT(dark, 20);
+}
+
+// Refreshing, the control shows above the first row: the table's top inset
+// makes room for it, as the platform's table does while it refreshes.
+TEST_F(RefreshControlTest, RendersRefreshingAboveTheRowsOfATable) {
+    const auto rooms = std::make_shared<RoomList>();
+    const auto table = std::make_shared<ui::TableView>(graphics::Rect{0, 0, 320, 300});
+    table->registerClass<ui::TableViewCell>("room");
+    table->setDataSource(rooms);
+    table->setRowHeight(44);
+    window->addSubview(table);
+    graphics::TextAttributes grey;
+    grey.font = graphics::Font::systemFont(13);
+    grey.color = graphics::Color::rgba(0.42, 0.42, 0.44);
+    control->setAttributedTitle(graphics::AttributedText("Updating the rooms", grey));
+    control->setFrame({0, -RefreshControl::Height, 320, RefreshControl::Height});
+    table->insertSubviewAt(control, 0);
+    control->beginRefreshing();
+    table->setContentInset({RefreshControl::Height, 0, 0, 0});
+    table->setContentOffset({0, -RefreshControl::Height});
+    window->layoutIfNeeded();
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*table), "refresh_control_refreshing_in_table", 8);
 }

@@ -1,9 +1,11 @@
 #include "Platform/UI/Controls/Slider.h"
 #include "Tests/Platform/UI/ControlsTestFixture.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using graphics::Color;
@@ -130,4 +132,22 @@ TEST_F(SliderTest, DrawsTheTrackPartsInTheirTints) {
     EXPECT_EQ(pixel(50), (graphics::Image::Pixel{255, 0, 0, 255}));
     EXPECT_EQ(pixel(250), (graphics::Image::Pixel{0, 255, 0, 255}));
     EXPECT_EQ(pixel(160), (graphics::Image::Pixel{255, 255, 255, 255})); // the thumb
+}
+
+TEST_F(SliderTest, RendersItsTrackAndThumbAcrossTheRange) {
+    const auto ground = std::make_shared<ui::View>(Rect{0, 0, 320, 150});
+    ground->setBackgroundColor(Color::white());
+    const struct {
+        float value;
+        std::optional<Color> minimumTrack;
+    } rows[] = {{0, std::nullopt}, {0.35f, std::nullopt}, {1, std::nullopt}, {0.7f, Color::rgba(0.2, 0.6, 0.3)}};
+    double y = 12;
+    for (const auto& row : rows) {
+        const auto shown = std::make_shared<Slider>(Rect{20, y, 280, Slider::Height});
+        shown->setValue(row.value);
+        shown->setMinimumTrackTintColor(row.minimumTrack);
+        ground->addSubview(shown);
+        y += Slider::Height + 4;
+    }
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*ground), "slider_values", 8);
 }

@@ -3,8 +3,10 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/TextLayout.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,18 @@ TEST_F(TextViewTest, ResizingRedrawsRatherThanStretches) {
     textView->layer()->displayIfNeeded();
     textView->setFrame({20, 100, 120, 100});
     EXPECT_TRUE(textView->layer()->needsDisplay());
+}
+
+TEST_F(TextViewTest, RendersSeveralLinesOfWrappedText) {
+    const auto ground = std::make_shared<ui::View>(Rect{0, 0, 320, 150});
+    ground->setBackgroundColor(graphics::Color::rgba(0.95, 0.95, 0.97));
+    const auto note = std::make_shared<TextView>(Rect{16, 16, 288, 118});
+    note->setFont(graphics::Font::systemFont(15));
+    note->setText("Meet at the reception desk on level 2, next to the lifts.\n"
+                  "Bring the visitor badge: the doors to the east wing open with it after six.");
+    note->layer()->setCornerRadius(8);
+    ground->addSubview(note);
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*ground), "text_view_several_lines", 8);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "Platform/UI/Views/VisualEffectView.h"
 #include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Text/Label.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 using graphics::Color;
 using graphics::Rect;
@@ -51,4 +55,52 @@ TEST(VisualEffectViewTest, EveryStyleIsTranslucent) {
         EXPECT_LT(fill.a, 1) << int(style);
     }
     EXPECT_LT(VisualEffectView::fillColorForStyle(BlurEffectStyle::Dark).r, 0.5);
+}
+
+namespace {
+
+// Diagonal bands of strong colours, for something to see through the fill.
+std::shared_ptr<ui::View> stripedGround(const Rect& frame) {
+    const auto ground = std::make_shared<ui::View>(frame);
+    ground->setClipsToBounds(true);
+    const Color colours[] = {Color::rgba(0.95, 0.45, 0.15), Color::rgba(0.2, 0.55, 0.9), Color::rgba(0.3, 0.7, 0.35),
+                             Color::rgba(0.6, 0.3, 0.75)};
+    const double band = 24;
+    for (int i = 0; band * (i - 8) < frame.width() + frame.height(); ++i) {
+        const auto stripe = std::make_shared<ui::View>(Rect{0, 0, band, 2 * (frame.width() + frame.height())});
+        stripe->setBackgroundColor(colours[i % 4]);
+        stripe->setCenter({band * (i - 8), frame.height() / 2});
+        stripe->setTransform(graphics::AffineTransform::makeRotation(0.5));
+        ground->addSubview(stripe);
+    }
+    return ground;
+}
+
+} // namespace
+
+TEST(VisualEffectViewTest, RendersEachStyleOverAPatternedBackground) {
+    const auto ground = stripedGround({0, 0, 320, 300});
+    const struct {
+        BlurEffectStyle style;
+        const char* name;
+    } rows[] = {{BlurEffectStyle::ExtraLight, "Extra light"},
+                {BlurEffectStyle::Light, "Light"},
+                {BlurEffectStyle::Regular, "Regular"},
+                {BlurEffectStyle::Prominent, "Prominent"},
+                {BlurEffectStyle::Dark, "Dark"}};
+    double y = 16;
+    for (const auto& row : rows) {
+        const auto view = std::make_shared<VisualEffectView>(row.style);
+        view->setFrame({20, y, 280, 44});
+        view->layer()->setCornerRadius(10);
+        view->setClipsToBounds(true);
+        const auto label = std::make_shared<ui::Label>(Rect{16, 0, 248, 44});
+        label->setText(std::string(row.name));
+        label->setFont(graphics::Font::systemFont(17));
+        label->setTextColor(row.style == BlurEffectStyle::Dark ? Color::white() : Color::black());
+        view->contentView()->addSubview(label);
+        ground->addSubview(view);
+        y += 56;
+    }
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*ground), "visual_effect_styles_over_stripes", 8);
 }

@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Font.h"
 #include "Platform/UI/Text/Label.h"
 #include "Tests/Platform/UI/ControlsTestFixture.h"
+#include "Tests/Support/SnapshotAssertion.h"
 #include "controls/Helpers/OVDTheme.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,20 @@ TEST_F(OVDSegmentedControlTest, ATapMovesTheIndicatorAndThenStoresTheSelection) 
     EXPECT_EQ(engine->runningAnimationCount(), 0u);
     settle();
     EXPECT_EQ(*changes, 1) << "tapping the selected segment again does nothing";
+}
+
+TEST_F(OVDSegmentedControlTest, RendersTheIndicatorUnderTheSelectedTitle) {
+    const auto ground = std::make_shared<ui::View>(Rect{0, 200, 320, 80});
+    ground->setBackgroundColor(Color::white());
+    window->addSubview(ground);
+    const auto shown = OVDSegmentedControl::create({"Nearby", "Favourites", "Recent"});
+    shown->setFrame({0, 8, 320, 60});
+    ground->addSubview(shown);
+    window->layoutIfNeeded();
+    shown->setSelectedSegmentIndex(1);
+    settle();
+    EXPECT_EQ(shown->selectedSegmentIndex(), 1);
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*ground), "segmented_control_second_selected", 8);
 }
 
 TEST_F(OVDSegmentedControlTest, SelectingInCodeActsAsATap) {
