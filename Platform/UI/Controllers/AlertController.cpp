@@ -6,6 +6,7 @@
 #include "Platform/UI/Layers/Layer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace ui {
@@ -82,7 +83,9 @@ void AlertController::loadView() {
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setTextAlignment(graphics::TextAlignment::Center);
     titleLabel_->setText(alertTitle_);
+    titleLabel_->setNumberOfLines(0);
     messageLabel_ = std::make_shared<Label>();
+    messageLabel_->setNumberOfLines(0);
     messageLabel_->setTextAlignment(graphics::TextAlignment::Center);
     messageLabel_->setText(message_);
     box_->addSubview(titleLabel_);
@@ -120,11 +123,14 @@ void AlertController::viewWillLayoutSubviews() {
     const bool sheet = style_ == AlertControllerStyle::ActionSheet;
     const double width = sheet ? bounds.size.width - 2 * kSheetMargin : std::min(kAlertWidth, bounds.size.width);
     double y = kPadding;
+    // Title and message wrap: an alert shows its whole text.
+    const double textWidth = width - 2 * kPadding;
     for (const auto& label : {titleLabel_, messageLabel_}) {
         label->setHidden(!label->text());
         if (!label->text()) continue;
-        label->setFrame({kPadding, y, width - 2 * kPadding, kLineHeight});
-        y += kLineHeight;
+        const double height = std::max(kLineHeight, std::ceil(label->sizeThatFits({textWidth, 0}).height));
+        label->setFrame({kPadding, y, textWidth, height});
+        y += height;
     }
     for (const auto& field : textFields_) {
         y += kPadding / 2;

@@ -1,6 +1,8 @@
 #include "Platform/UI/Controllers/NavigationBar.h"
 
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Graphics/ImageContext.h"
+#include "Platform/Graphics/Path.h"
 
 #include <algorithm>
 
@@ -11,6 +13,26 @@ namespace {
 constexpr double kMargin = 8;
 constexpr double kItemSpacing = 8;
 constexpr double kButtonWidth = 70;
+constexpr double kChevronTitleSpacing = 6;
+
+// The back button's "<", drawn at 2x and painted in the tint as a
+// template: it tells a way back from the other buttons of the bar.
+graphics::ImagePtr backChevron() {
+    return graphics::ImageContext::render(
+        {12, 21},
+        [](graphics::Context& context) {
+            graphics::Path path;
+            path.moveTo({10, 2});
+            path.lineTo({2, 10.5});
+            path.lineTo({10, 19});
+            context.setStrokeColor(graphics::Color::black());
+            context.setLineWidth(3);
+            context.setLineCap(graphics::LineCap::Round);
+            context.setLineJoin(graphics::LineJoin::Round);
+            context.stroke(path);
+        },
+        false, 2);
+}
 
 // Custom views keep their width; buttons get a fixed one.
 double itemWidth(const View& view) {
@@ -32,6 +54,9 @@ void NavigationBar::build() {
     titleLabel_->setTextAlignment(graphics::TextAlignment::Center);
     addSubview(titleLabel_);
     backButton_ = std::make_shared<Button>(ButtonType::System);
+    backButton_->setImage(backChevron(), ControlStateNormal);
+    backButton_->setTitleEdgeInsets({0, kChevronTitleSpacing, 0, 0});
+    backButton_->setContentHorizontalAlignment(ControlContentHorizontalAlignment::Left);
     backButton_->setHidden(true);
     backButton_->addTarget(nullptr, Selector::block([weak = weakSelf<NavigationBar>()](const auto&, const auto&) {
                                if (const auto bar = weak.lock()) bar->backTapped();
@@ -125,8 +150,11 @@ void NavigationBar::layoutSubviews() {
     backButton_->setTitle(showsBack ? backTitle() : std::nullopt, ControlStateNormal);
     double left = area.origin.x + kMargin;
     if (showsBack) {
-        backButton_->setFrame({left, area.origin.y, kButtonWidth, area.size.height});
-        left += kButtonWidth + kItemSpacing;
+        // As wide as the chevron and title need, up to a third of the bar.
+        const double needed = backButton_->sizeThatFits({}).width + kChevronTitleSpacing;
+        const double width = std::max(kButtonWidth, std::min(needed, area.size.width / 3));
+        backButton_->setFrame({left, area.origin.y, width, area.size.height});
+        left += width + kItemSpacing;
     }
     for (const auto& view : leftViews_) {
         const double width = itemWidth(*view);

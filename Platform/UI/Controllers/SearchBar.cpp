@@ -23,6 +23,7 @@ SearchBar::SearchBar() : View(graphics::Rect{0, 0, 320, Height}) { foundation::a
 void SearchBar::build() {
     field_ = std::make_shared<TextField>();
     field_->setBorderStyle(TextBorderStyle::RoundedRect);
+    field_->setClearButtonMode(TextFieldViewMode::WhileEditing);
     field_->setDelegate(std::static_pointer_cast<TextFieldDelegate>(sharedSelf<SearchBar>()));
     field_->addTarget(nullptr, Selector::block([weak = weakSelf<SearchBar>()](const auto&, const auto&) {
                           if (const auto bar = weak.lock()) bar->textChanged();

@@ -5,8 +5,11 @@
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Controllers/TransitionCoordinator.h"
 #include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
+#include "Tests/Support/BarGlyphs.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,33 @@ TEST_F(TabBarHideShow, OtherTabBarControllersKeepTheirBar) {
     EXPECT_FALSE(plain->tabBar()->isHidden());
     EXPECT_EQ(plain->view()->frame(), (Rect{0, 0, 375, 667}));
     EXPECT_EQ(engine->runningAnimationCount(), 0u);
+}
+
+// On a notched phone: the bar above the home indicator, then slid away,
+// the home indicator's strip with it, the selected tab's view reaching the
+// bottom edge.
+TEST_F(TabBarHideShow, RendersTheBarShownAndHidden) {
+    window->setDeviceSafeAreaInsets({44, 0, 34, 0});
+    window->setBackgroundColor(graphics::Color::white());
+    std::vector<ui::ViewControllerPtr> controllers;
+    for (const auto glyph : {testsupport::BarGlyph::Map, testsupport::BarGlyph::Search, testsupport::BarGlyph::Star}) {
+        auto controller = std::make_shared<ui::ViewController>();
+        controller->tabBarItem()->setImage(testsupport::barGlyph(glyph));
+        controller->view()->setBackgroundColor(graphics::Color::rgba(0.85, 0.88, 0.9, 1));
+        controllers.push_back(std::move(controller));
+    }
+    controllers[0]->tabBarItem()->setTitle("Map");
+    controllers[1]->tabBarItem()->setTitle("Search");
+    controllers[2]->tabBarItem()->setTitle("Favourites");
+    tabs->setViewControllers(controllers, false);
+    layOut();
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "tab_bar_shown", 16);
+
+    setTabBarVisible(*tabs, false, true);
+    clock->advance(0.3);
+    layOut();
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "tab_bar_hidden", 16);
 }
 
 } // namespace

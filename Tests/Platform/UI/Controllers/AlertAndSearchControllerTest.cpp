@@ -3,8 +3,11 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Controllers/SearchController.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,64 @@ TEST_F(AlertAndSearch, SearchBecomesActiveWhileTheBarIsEdited) {
     clock->advance(0.3);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"willDismiss", "didDismiss"}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// Alerts and search bars as a user sees them, on a notched phone over a
+// screen with some text on it.
+class AlertAndSearchSnapshots : public AlertAndSearch {
+protected:
+    AlertAndSearchSnapshots() {
+        window->setDeviceSafeAreaInsets({44, 0, 34, 0});
+        root->view()->setBackgroundColor(graphics::Color::white());
+        auto text = std::make_shared<ui::Label>(Rect{20, 60, 350, 120});
+        text->setNumberOfLines(0);
+        text->setText("Level 2, North Tower\nMeeting rooms, the library and the caf\u00e9 are on this floor.");
+        root->view()->addSubview(text);
+    }
+
+    graphics::ImagePtr render() {
+        window->layoutIfNeeded();
+        return ui::Renderer(2).renderView(*window);
+    }
+};
+
+TEST_F(AlertAndSearchSnapshots, AlertWithTitleMessageAndTwoActions) {
+    const auto alert = AlertController::alertControllerWithTitle(
+        "Remove this place?", "It will no longer show in your saved places.", AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::actionWithTitle("Cancel", AlertActionStyle::Cancel, nullptr));
+    alert->addAction(AlertAction::actionWithTitle("Remove", AlertActionStyle::Destructive, nullptr));
+    root->presentViewController(alert, false, nullptr);
+    EXPECT_SNAPSHOT(*render(), "alert_title_message_two_actions", 16);
+}
+
+TEST_F(AlertAndSearchSnapshots, ActionSheetWithADestructiveActionAndCancel) {
+    const auto sheet =
+        AlertController::alertControllerWithTitle("Share this place", std::nullopt, AlertControllerStyle::ActionSheet);
+    sheet->addAction(AlertAction::actionWithTitle("Copy Link", AlertActionStyle::Default, nullptr));
+    sheet->addAction(AlertAction::actionWithTitle("Send by Mail", AlertActionStyle::Default, nullptr));
+    sheet->addAction(AlertAction::actionWithTitle("Remove from Saved", AlertActionStyle::Destructive, nullptr));
+    sheet->addAction(AlertAction::actionWithTitle("Cancel", AlertActionStyle::Cancel, nullptr));
+    root->presentViewController(sheet, false, nullptr);
+    EXPECT_SNAPSHOT(*render(), "action_sheet_destructive_and_cancel", 16);
+}
+
+// Empty with its placeholder, typing (the clear button shows), and with
+// the cancel button beside the field.
+TEST_F(AlertAndSearchSnapshots, SearchBarStates) {
+    std::vector<std::shared_ptr<ui::SearchBar>> bars;
+    for (int index = 0; index < 3; ++index) {
+        auto bar = ui::SearchBar::create();
+        bar->setFrame({0, 200 + ui::SearchBar::Height * index, 390, ui::SearchBar::Height});
+        bar->setPlaceholder("Search places");
+        root->view()->addSubview(bar);
+        bars.push_back(std::move(bar));
+    }
+    window->layoutIfNeeded();
+    ASSERT_TRUE(bars[1]->becomeFirstResponder());
+    for (const char* letter : {"C", "a", "f", "e"}) bars[1]->searchTextField()->insertText(letter);
+    bars[2]->setText("Library");
+    bars[2]->setShowsCancelButton(true, false);
+    EXPECT_SNAPSHOT(*render(), "search_bar_states", 16);
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/TabBarController.h"
+#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
+#include "Tests/Support/BarGlyphs.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,60 @@ TEST_F(ContainerControllers, TheTabBarSelectsTheTappedController) {
     tabs->setViewControllers({}, false);
     EXPECT_EQ(tabs->selectedIndex(), ui::TabBarController::NotFound);
     EXPECT_EQ(first->view()->superview(), nullptr);
+}
+
+// The bars as a user sees them, on a notched phone cut short below the
+// content: the status bar's strip above the navigation bar, the home
+// indicator's below the tab bar.
+class BarSnapshots : public ContainerControllers {
+protected:
+    BarSnapshots() {
+        window->setFrame({0, 0, 390, 240});
+        window->setBackgroundColor(graphics::Color::white());
+    }
+
+    graphics::ImagePtr render() {
+        window->layoutIfNeeded();
+        return ui::Renderer(2).renderView(*window);
+    }
+};
+
+TEST_F(BarSnapshots, NavigationBarWithItemsAndBackButton) {
+    const auto navigation = ui::NavigationController::create(first);
+    first->setTitle("Floors");
+    first->navigationItem()->setLeftBarButtonItem(
+        std::make_shared<ui::BarButtonItem>("Close", ui::BarButtonItemStyle::Plain, nullptr, std::nullopt));
+    first->navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        testsupport::barGlyph(testsupport::BarGlyph::Plus), ui::BarButtonItemStyle::Plain, nullptr, std::nullopt));
+    show(navigation);
+    EXPECT_SNAPSHOT(*render(), "navigation_bar_root", 16);
+
+    second->navigationItem()->setTitle("Level 2, North Tower");
+    second->navigationItem()->setRightBarButtonItem(
+        std::make_shared<ui::BarButtonItem>("Edit", ui::BarButtonItemStyle::Done, nullptr, std::nullopt));
+    navigation->pushViewController(second, false);
+    EXPECT_SNAPSHOT(*render(), "navigation_bar_pushed", 16);
+}
+
+TEST_F(BarSnapshots, TabBarWithTheSecondTabSelected) {
+    const auto tabs = std::make_shared<ui::TabBarController>();
+    struct Tab {
+        const char* title;
+        testsupport::BarGlyph glyph;
+    };
+    std::vector<ViewControllerPtr> controllers;
+    for (const Tab tab :
+         {Tab{"Map", testsupport::BarGlyph::Map}, Tab{"Search", testsupport::BarGlyph::Search},
+          Tab{"Favourites", testsupport::BarGlyph::Star}, Tab{"Profile", testsupport::BarGlyph::Person}}) {
+        auto controller = std::make_shared<ViewController>();
+        controller->tabBarItem()->setTitle(tab.title);
+        controller->tabBarItem()->setImage(testsupport::barGlyph(tab.glyph));
+        controllers.push_back(std::move(controller));
+    }
+    tabs->setViewControllers(controllers, false);
+    tabs->setSelectedIndex(1);
+    show(tabs);
+    EXPECT_SNAPSHOT(*render(), "tab_bar_second_selected", 16);
 }
 
 } // namespace
