@@ -11,6 +11,7 @@
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/SnapshotAssertion.h"
+#include "controls/Helpers/FontOVDFormView.h"
 #include "controls/Views/OVDLoadingIndicator.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,14 @@ graphics::Image besideEachOther(const std::vector<graphics::ImagePtr>& images) {
     return graphics::Image(width, height, std::move(pixels), images.front()->scale());
 }
 
+// Points the kit at its bundle on construction.
+struct KitResources {
+    KitResources() { testsupport::useKitResources(); }
+};
+
 class ProgressHUDTest : public ::testing::Test {
 protected:
-    ProgressHUDTest() {
-        testsupport::useKitResources();
-        window->makeKeyAndVisible();
-    }
+    ProgressHUDTest() { window->makeKeyAndVisible(); }
 
     void run(const Op& op) {
         switch (op.kind) {
@@ -87,6 +90,10 @@ protected:
     OVProgressHUD& hud() const { return *hudScope.instance(); }
     std::optional<std::string> status() const { return hud().statusLabel()->text(); }
 
+    // Before the HUD makes its labels: their fonts load from the bundle, once
+    // per font set.
+    KitResources kitResources;
+    OVDFormFonts::Scope fonts;
     foundation::ManualClock::Scope clock;
     ui::Application::Scope application;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 844});
