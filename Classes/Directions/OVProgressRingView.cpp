@@ -45,7 +45,9 @@ const std::shared_ptr<ui::ShapeLayer>& OVProgressRingView::ringBackgroundLayer()
 const std::shared_ptr<ui::ShapeLayer>& OVProgressRingView::ringAnimatedLayer() {
     if (!animatedLayer_) {
         animatedLayer_ = ringLayerWithColor(strokeColor_, strokeThickness_);
-        animatedLayer_->setStrokeEnd(0);
+        // A progress set while no arc was held (the first message's, or one
+        // after a 0) is drawn at once rather than waiting for the next.
+        animatedLayer_->setStrokeEnd(progress_);
     }
     return animatedLayer_;
 }

@@ -17,7 +17,7 @@ public:
     ~OVProgressRingView() override;
 
     // The track (the stroke colour at alpha 0.1) and the arc (stroke end
-    // 0), each made when first asked for.
+    // the progress), each made when first asked for.
     const std::shared_ptr<ui::ShapeLayer>& ringBackgroundLayer();
     const std::shared_ptr<ui::ShapeLayer>& ringAnimatedLayer();
 
@@ -32,7 +32,7 @@ public:
     void setStrokeColor(std::optional<graphics::Color> color);
     double progress() const { return progress_; }
     // The arc's stroke end; exactly 0 also drops the arc, which layout makes
-    // again empty.
+    // again, at the progress set by then.
     void setProgress(double progress);
 
     // Adds whichever layer is missing.

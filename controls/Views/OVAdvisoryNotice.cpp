@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kBackgroundAlpha = 0.8;
 // Room to tap around the cross, on every side.
 constexpr double kButtonOutset = 15;
 constexpr double kLabelGap = 2;
@@ -36,8 +35,9 @@ OVAdvisoryNotice::OVAdvisoryNotice(const graphics::Rect& frame) : View(frame) {}
 OVAdvisoryNotice::~OVAdvisoryNotice() = default;
 
 void OVAdvisoryNotice::buildSubviews() {
-    const auto primary = OVDTheme::sharedTheme()->primaryColor();
-    setBackgroundColor(primary ? std::optional(primary->withAlpha(kBackgroundAlpha)) : std::nullopt);
+    // Opaque: white text on the primary colour seen through at 0.8 over a
+    // light floor plan falls to 3.2:1, below what text needs.
+    setBackgroundColor(OVDTheme::sharedTheme()->primaryColor());
 
     const graphics::ImagePtr icon = OVResources::imageNamed("IconX");
     const graphics::ImagePtr image = icon ? tintWithColor(*icon, graphics::Color::white()) : nullptr;

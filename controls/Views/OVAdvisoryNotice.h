@@ -13,8 +13,8 @@ class Label;
 } // namespace ui
 
 // A one-line banner across the top of the map: white text on the theme's
-// primary colour at alpha 0.8, with a small white cross at its left that
-// fades the banner out. Its owner sets the text, the alpha and the frame;
+// primary colour, opaque so that the text reads over any floor plan, with a
+// small white cross at its left that fades the banner out. Its owner sets the text, the alpha and the frame;
 // the banner lays out its two subviews and never leaves its superview.
 //
 // Main thread only.

@@ -3,15 +3,21 @@
 #include "Classes/Directions/OVProgressRingView.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/SnapshotAssertion.h"
+#include "controls/Helpers/FontOVDFormView.h"
 #include "controls/Views/OVDLoadingIndicator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,12 +43,32 @@ constexpr OVProgressHUDType kSuccess = OVProgressHUDTypeSuccess;
 constexpr OVProgressHUDType kError = OVProgressHUDTypeError;
 constexpr OVProgressHUDType kStatus = OVProgressHUDTypeStatus;
 
+// The images one beside the other, top-aligned, on transparent pixels.
+graphics::Image besideEachOther(const std::vector<graphics::ImagePtr>& images) {
+    int width = 0, height = 0;
+    for (const auto& image : images) {
+        width += image->pixelWidth();
+        height = std::max(height, image->pixelHeight());
+    }
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height), 0);
+    int left = 0;
+    for (const auto& image : images) {
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            std::copy_n(image->pixels().begin() + std::ptrdiff_t(y) * image->pixelWidth(), image->pixelWidth(),
+                        pixels.begin() + std::ptrdiff_t(y) * width + left);
+        left += image->pixelWidth();
+    }
+    return graphics::Image(width, height, std::move(pixels), images.front()->scale());
+}
+
+// Points the kit at its bundle on construction.
+struct KitResources {
+    KitResources() { testsupport::useKitResources(); }
+};
+
 class ProgressHUDTest : public ::testing::Test {
 protected:
-    ProgressHUDTest() {
-        testsupport::useKitResources();
-        window->makeKeyAndVisible();
-    }
+    ProgressHUDTest() { window->makeKeyAndVisible(); }
 
     void run(const Op& op) {
         switch (op.kind) {
@@ -64,6 +90,10 @@ protected:
     OVProgressHUD& hud() const { return *hudScope.instance(); }
     std::optional<std::string> status() const { return hud().statusLabel()->text(); }
 
+    // Before the HUD makes its labels: their fonts load from the bundle, once
+    // per font set.
+    KitResources kitResources;
+    OVDFormFonts::Scope fonts;
     foundation::ManualClock::Scope clock;
     ui::Application::Scope application;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 844});
@@ -170,6 +200,30 @@ TEST_F(ProgressHUDTest, FadesInAfterTheDelayAndShowsTheIndicatorOfItsType) {
     EXPECT_TRUE(hud().actionLabel()->isHidden());
     EXPECT_TRUE(hud().progressRingView()->isHidden());
     EXPECT_EQ(hud().indicatorConstraints().size(), 2u);
+}
+
+// Spinner with its action text, ring, success and error, each over a white
+// phone screen once faded in.
+TEST_F(ProgressHUDTest, EveryKindAsDrawn) {
+    window->setBackgroundColor(graphics::Color::white());
+    const Op messages[] = {report(kStatus, "Loading Directions"), report(OVProgressHUDTypeProgress, "Uploading", 0.65),
+                           report(kSuccess, "Saved"), report(kError, "The route could not be found")};
+    std::vector<graphics::ImagePtr> screens;
+    for (const Op& message : messages) {
+        OVProgressHUD::Scope fresh{OVProgressHUD::create()};
+        if (message.type == kStatus) OVProgressHUD::addActionWithTitle("Tap to Cancel", [] {});
+        run(message);
+        run(pump());
+        run(advance(OVProgressHUD::FadeDuration));
+        window->layoutIfNeeded();
+        screens.push_back(ui::Renderer(2).renderView(*window));
+        if (message.type == OVProgressHUDTypeProgress) {
+            EXPECT_EQ(fresh.instance()->progressRingView()->ringAnimatedLayer()->strokeEnd(), message.seconds)
+                << "the first progress a HUD shows is drawn";
+        }
+        fresh.instance()->removeFromSuperview();
+    }
+    EXPECT_SNAPSHOT(besideEachOther(screens), "progress_hud_kinds", 8);
 }
 
 TEST_F(ProgressHUDTest, TheTapActionLastsUntilADismissalEnds) {

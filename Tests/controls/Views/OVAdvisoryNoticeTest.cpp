@@ -7,11 +7,14 @@
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
+#include "Tests/Support/ContrastRatio.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +111,7 @@ TEST_F(OVAdvisoryNoticeTest, ButtonAndLabelTakeTheSafeBoundsSizeFromTheNoticesOr
 
 TEST_F(OVAdvisoryNoticeTest, WhiteTextAndAWhiteCrossOnThePrimaryColour) {
     const auto notice = showNotice({0, 0, 375, 60});
-    EXPECT_EQ(notice->backgroundColor(), Color::rgba(0.18, 0.48, 0.74, 0.8));
+    EXPECT_EQ(notice->backgroundColor(), Color::rgba(0.18, 0.48, 0.74, 1));
     EXPECT_EQ(notice->label()->textColor(), Color::white());
     EXPECT_TRUE(notice->label()->adjustsFontSizeToFitWidth());
     EXPECT_EQ(notice->dismissButton()->buttonType(), ui::ButtonType::Custom);
@@ -172,4 +175,26 @@ TEST_F(OVAdvisoryNoticeTest, LongTextsShrinkToFitTheLabel) {
     EXPECT_LT(label.actualScaleFactor(), 0.6);
     const double shrunkWidth = label.textRectForBounds(label.bounds(), 1).size.width;
     EXPECT_LE(shrunkWidth, label.bounds().size.width);
+}
+
+// A short and a long notice across the top of a white map, 60 points high
+// as the map view makes them. The white text must stay readable over any
+// map: the band is opaque (at 0.8 alpha over white it measured 3.2:1).
+TEST_F(OVAdvisoryNoticeTest, AsDrawnOverALightMap) {
+    const auto map = std::make_shared<ui::View>(Rect{0, 0, 375, 140});
+    map->setBackgroundColor(Color::white());
+    window->addSubview(map);
+    const auto notice = OVAdvisoryNotice::create({0, 0, 375, 60});
+    notice->setText("Reorient yourself to the directions line");
+    const auto longNotice = OVAdvisoryNotice::create({0, 80, 375, 60});
+    longNotice->setText("Turn around and face the blue line on the map before you follow the next step");
+    map->addSubview(notice);
+    map->addSubview(longNotice);
+    map->layoutIfNeeded();
+    const auto image = ui::Renderer(2).renderView(*map);
+    EXPECT_SNAPSHOT(*image, "advisory_notices", 8);
+
+    const auto band = image->pixelAt(2 * 370, 2 * 2);
+    const Color drawn = Color::rgba(band.red / 255.0, band.green / 255.0, band.blue / 255.0, 1);
+    EXPECT_GE(testsupport::contrastRatio(Color::white(), drawn), 4.5);
 }

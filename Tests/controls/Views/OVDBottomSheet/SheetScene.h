@@ -81,15 +81,16 @@ private:
     EventRecorder recorder_;
 };
 
-// A key window 375 × 800 (also the screen; or wider and regular) on a manual clock, whose root
+// A key window 375 × 800 (also the screen; or another size and regular) on a manual clock, whose root
 // controller hosts sheets with a content of minimum height 100. With the
 // default ratio the snap heights are 720, 410 and 100: tops 80, 390, 700.
 class SheetScene : public ::testing::Test {
 protected:
-    explicit SheetScene(double width = 375, ui::UserInterfaceSizeClass sizeClass = ui::UserInterfaceSizeClass::Compact)
-        : window(std::make_shared<ui::Window>(graphics::Rect{0, 0, width, 800})) {
+    explicit SheetScene(double width = 375, ui::UserInterfaceSizeClass sizeClass = ui::UserInterfaceSizeClass::Compact,
+                        double height = 800)
+        : window(std::make_shared<ui::Window>(graphics::Rect{0, 0, width, height})) {
         foundation::RunLoop::main().runPendingTasks();
-        graphics::Screen::main().setBounds({0, 0, width, 800});
+        graphics::Screen::main().setBounds({0, 0, width, height});
         window->setWindowTraitCollection({sizeClass, ui::UserInterfaceSizeClass::Regular, 1});
         window->setRootViewController(host);
         window->makeKeyAndVisible();

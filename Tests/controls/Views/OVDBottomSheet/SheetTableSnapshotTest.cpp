@@ -37,10 +37,14 @@ public:
     std::optional<bool> tableViewIsEmpty(OVDTableView&) override { return rows == 0; }
 };
 
-// A sheet at its middle state whose content is a stateful table.
+// A sheet at its middle state whose content is a stateful table; on a
+// regular-width screen the sheet floats.
 class SheetWithTable : public SheetScene {
 protected:
-    SheetWithTable() {
+    explicit SheetWithTable(double width = 375,
+                            ui::UserInterfaceSizeClass sizeClass = ui::UserInterfaceSizeClass::Compact,
+                            double height = 800)
+        : SheetScene(width, sizeClass, height) {
         testsupport::useKitResources();
         host->view()->setBackgroundColor(graphics::Color::rgba(0.85, 0.88, 0.9, 1));
         table->registerClass<ui::TableViewCell>("place");
@@ -56,7 +60,7 @@ protected:
             table->topAnchor()->constraintEqualToAnchor(view->topAnchor()),
             table->bottomAnchor()->constraintEqualToAnchor(view->bottomAnchor()),
         });
-        add(true);
+        add(true, sizeClass == ui::UserInterfaceSizeClass::Regular);
         sheet->showAtState(3, false, nullptr);
         settle();
     }
@@ -168,6 +172,22 @@ TEST_F(SheetWithTable, TheErrorStaysWhileTheListIsEmptyAndFadesBeforeARefill) {
     bool cleared = false;
     table->clearLoadingError(false, [&] { cleared = true; });
     EXPECT_FALSE(cleared) << "nothing to clear: no completion";
+}
+
+// A tablet in landscape, 1024 × 768: the sheet floats at the left.
+class FloatingSheetWithTable : public SheetWithTable {
+protected:
+    FloatingSheetWithTable() : SheetWithTable(1024, ui::UserInterfaceSizeClass::Regular, 768) {}
+};
+
+TEST_F(FloatingSheetWithTable, RendersTheFloatingSheetAtItsLargestState) {
+    ASSERT_TRUE(sheet->isFloatingSheet());
+    list->rows = 12;
+    table->reloadData();
+    sheet->showAtState(4, true, nullptr);
+    settle();
+    EXPECT_EQ(sheet->currentState(), 4);
+    EXPECT_SNAPSHOT(*render(), "sheet_floating", 8);
 }
 
 } // namespace

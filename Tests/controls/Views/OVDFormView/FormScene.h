@@ -18,14 +18,14 @@
 
 namespace formtests {
 
-// A key window 375 × 800 (also the screen) on a manual clock, with the
-// kit's fonts.
+// A key window 375 × 800 (or another height; also the screen) on a manual
+// clock, with the kit's fonts.
 class FormScene : public ::testing::Test {
 protected:
-    FormScene() : window(std::make_shared<ui::Window>(graphics::Rect{0, 0, 375, 800})) {
+    explicit FormScene(double height = 800) : window(std::make_shared<ui::Window>(graphics::Rect{0, 0, 375, height})) {
         testsupport::useKitResources();
         foundation::RunLoop::main().runPendingTasks();
-        graphics::Screen::main().setBounds({0, 0, 375, 800});
+        graphics::Screen::main().setBounds({0, 0, 375, height});
         window->setBackgroundColor(graphics::Color::white());
         window->makeKeyAndVisible();
     }

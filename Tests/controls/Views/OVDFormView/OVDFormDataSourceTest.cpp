@@ -49,7 +49,8 @@ std::string entry(const std::vector<OVDFormData>& data, std::size_t section, con
 // above the screen's (800): a keyboard 291 high covers its lowest 151 points.
 class FormDataSourceTest : public FormScene {
 protected:
-    FormDataSourceTest() {
+    explicit FormDataSourceTest(const graphics::Rect& tableFrame = {0, 100, 375, 560}, double screenHeight = 800)
+        : FormScene(screenHeight), table(std::make_shared<ui::TableView>(tableFrame, ui::TableViewStyle::Grouped)) {
         table->setBackgroundColor(graphics::Color::rgba(0.94, 0.94, 0.96, 1));
         window->addSubview(table);
         swatch->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -74,8 +75,7 @@ protected:
     }
     double coveredBottom() const { return table->contentInset().bottom; }
 
-    std::shared_ptr<ui::TableView> table =
-        std::make_shared<ui::TableView>(graphics::Rect{0, 100, 375, 560}, ui::TableViewStyle::Grouped);
+    std::shared_ptr<ui::TableView> table;
     ui::ViewPtr swatch = std::make_shared<ui::View>();
     int swatchTaps = 0;
     graphics::Point swatchTapPoint;
@@ -104,9 +104,21 @@ protected:
     std::shared_ptr<OVDFormDataSource> dataSource;
 };
 
+// The form alone on a screen tall enough for all of it.
+class WholeFormTest : public FormDataSourceTest {
+protected:
+    static constexpr double kFormHeight = 600;
+    WholeFormTest() : FormDataSourceTest({0, 0, 375, kFormHeight}, kFormHeight) {}
+};
+
+TEST_F(WholeFormTest, EveryRowTypeAsDrawn) {
+    makeForm();
+    ASSERT_LE(table->contentSize().height, table->bounds().height()) << "nothing cut at the bottom";
+    EXPECT_SNAPSHOT(*render(), "form_every_row_type", 8);
+}
+
 TEST_F(FormDataSourceTest, AFormWithEveryRowTypeIsEditedByTouchAndTyping) {
     makeForm();
-    EXPECT_SNAPSHOT(*render(), "form_every_row_type", 8);
     EXPECT_FALSE(dataSource->hasChanges());
     auto data = dataSource->data();
     EXPECT_EQ(entry(data, 0, "Member since"), "2019");
