@@ -1,0 +1,658 @@
+#include "Classes/MapView/OVMapView.h"
+
+#include "Classes/Analytics/Base/OVDAnalyticsDirectionsEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsMapEvent.h"
+#include "Classes/Analytics/OVDAnalyticsManager.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Live/OVDTagLabelSubscription.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/UI/Controllers/AlertController.h"
+#include "Platform/UI/Views/Application.h"
+#include "controls/Categories/AlertControllerPresentAlert.h"
+#include "controls/Categories/ViewSafeAreaInsets.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Where the system settings of the application open.
+constexpr const char* kApplicationSettingsURL = "app-settings:";
+
+std::string flag(bool value) { return value ? "1" : "0"; }
+
+// A user-info flag: true, or a number other than 0.
+bool isSet(const foundation::ErrorPtr& error, const char* key) {
+    if (!error || !error->userInfo().is_object()) return false;
+    const auto found = error->userInfo().find(key);
+    if (found == error->userInfo().end()) return false;
+    if (found->is_boolean()) return found->get<bool>();
+    return found->is_number() && found->get<double>() != 0;
+}
+
+} // namespace
+
+std::shared_ptr<OVMapView> OVMapView::create(const graphics::Rect& frame) {
+    std::shared_ptr<OVMapView> view(new OVMapView(frame));
+    view->sharedInit();
+    return view;
+}
+
+OVMapView::OVMapView(const graphics::Rect& frame) : ui::View(frame) {}
+
+OVMapView::~OVMapView() = default;
+
+void OVMapView::logCall(const std::string& arguments) const {
+    OVLogDebug("%p;%@", static_cast<const void*>(this), arguments);
+}
+
+void OVMapView::sharedInit() {
+    foundation::assertMainThread();
+    Orvane::assertConfigured();
+    logCall("init");
+    setClipsToBounds(true);
+    if (!backgroundColor()) setBackgroundColor(graphics::Color::rgba(215 / 255.0, 219 / 255.0, 224 / 255.0));
+    const auto self = sharedSelf<OVMapView>();
+
+    setLocationController(OVLocationController::create());
+    routeController_ = OVRouteController::create();
+    routeController_->setLocationController(locationController_);
+    routeController_->addObserver(self);
+    overlayController_ = OVOverlayController::create();
+    overlayController_->setRouteController(routeController_);
+    annotationController_ = OVAnnotationController::create();
+    annotationController_->setDelegate(self);
+    annotationController_->setLocationController(locationController_);
+    annotationController_->setRouteController(routeController_);
+    controlsView_ = OVMapControlsView::create();
+    controlsView_->setDelegate(self);
+    controlsView_->setLocationController(locationController_);
+    controlsView_->setRouteController(routeController_);
+    controlsView_->setFrame(safeBounds(*this));
+    controlsView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    controlsView_->setShowsUserLocation(showsUserLocation_);
+    setShowsWatermark(true);
+    shouldClusterHighlightedAnnotations_ = true;
+    addSubview(controlsView_);
+}
+
+// MARK: - The map
+
+void OVMapView::setMapKey(const std::shared_ptr<const OVEditorKey>& mapKey) {
+    foundation::assertMainThread();
+    logCall(mapKey ? mapKey->description() : "(null)");
+    if (!mapKey || !mapKey->parent())
+        throw foundation::Exception(foundation::InvalidArgumentException,
+                                    "[OVMapView setMapKey] was given a mapKey with a nil parent (must be non-nil).");
+    if (mapKey_ && mapKey_->isEqualToKey(mapKey)) return;
+    // Checked before the key is kept: a refused key leaves the map as it was.
+    if (const auto& app = locationController_->appKey(); app && !app->isEqualToKey(mapKey->parent()))
+        throw foundation::Exception(
+            foundation::InvalidArgumentException,
+            "[OVMapView setMapKey] was given a mapKey that is not a child of the current location.");
+    mapKey_ = mapKey->copy();
+    locationController_->setAppKey(mapKey_->parent());
+    setLoading(true);
+    if (const auto delegate = liveDelegate()) delegate->mapViewWillStartLoadingMap(*this);
+    if (const auto analytics = OVDAnalyticsManager::sharedManager())
+        analytics->track(OVDAnalyticsMapEvent::eventWithMapID(mapKey_->identifier()));
+
+    if (overlayView_) overlayView_->setDelegate({});
+    if (contentView_) contentView_->setDelegate({});
+    const auto self = sharedSelf<OVMapView>();
+    overlayView_ = std::make_shared<OVOverlayView>();
+    overlayView_->setDelegate(self);
+    overlayController_->setOverlayView(overlayView_);
+    overlayController_->setMapKey(mapKey_);
+    annotationManager_ = std::make_shared<OVAnnotationManager>(mapKey_);
+    annotationController_->setMapKey(mapKey_, annotationManager_);
+    contentView_ = OVMapContentView::create(mapKey_);
+    contentView_->setDelegate(self);
+    contentView_->setAnnotationManager(annotationManager_);
+    contentView_->setRouteController(routeController_);
+    contentView_->setOverlayView(overlayView_);
+    setShowsUserLocation(showsUserLocation_);
+    controlsView_->setShowsLocationButton(controlsView_->showsLocationButton());
+    controlsView_->setContentView(contentView_);
+}
+
+OVMapPtr OVMapView::map() const { return contentView_ ? contentView_->map() : nullptr; }
+
+// MARK: - Flags
+
+void OVMapView::setShowsUserLocation(bool shows) {
+    logCall(flag(shows));
+    showsUserLocation_ = shows;
+    annotationController_->setShowsUserLocation(shows);
+    controlsView_->setShowsUserLocation(shows);
+    reloadUserLocation();
+}
+
+void OVMapView::setShowsWatermark(bool shows) {
+    localShowsWatermark_ = shows;
+    controlsView_->setShowsWatermark(shows);
+}
+
+void OVMapView::setTagPredicate(OVAnnotationController::TagPredicate predicate) {
+    logCall(predicate ? "predicate" : "(null)");
+    annotationController_->setTagPredicate(std::move(predicate));
+}
+
+std::optional<OVTagManager::Subscriptions> OVMapView::tagSubscriptions() const {
+    return annotationController_->tagSubscriptions();
+}
+
+void OVMapView::setTagSubscriptions(const OVTagManager::Subscriptions& subscriptions) {
+    logCall(std::to_string(subscriptions.size()) + " subscriptions");
+    if (subscriptions.empty()) OVLogWarn("No tag subscriptions were specified. Was this intentional?");
+    const bool allLabels = std::all_of(subscriptions.begin(), subscriptions.end(), [](const auto& subscription) {
+        return dynamic_cast<const OVDTagLabelSubscription*>(subscription.get()) != nullptr;
+    });
+    if (subscriptions.size() > 1 && !allLabels) {
+        OVLogError("Multiple subscription types were passed to %@ that were not all of type %@. Currently only "
+                   "mutlple subscriptions of %@ are supported.",
+                   description(), std::string("OVDTagLabelSubscription"), std::string("OVDTagLabelSubscription"));
+        return;
+    }
+    annotationController_->setTagSubscriptions(subscriptions);
+}
+
+void OVMapView::setLoading(bool loading) {
+    logCall(flag(loading));
+    controlsView_->setShowsLoadingIndicator(loading);
+}
+
+void OVMapView::setLoadingMessage(std::optional<std::string> message) {
+    logCall(message.value_or("(null)"));
+    controlsView_->setLoadingMessage(std::move(message));
+}
+
+void OVMapView::setShowsPlacemarks(bool shows) {
+    logCall(flag(shows));
+    annotationController_->setShowsPlacemarks(shows);
+}
+
+void OVMapView::setShowsTags(bool shows) {
+    logCall(flag(shows));
+    annotationController_->setShowsTags(shows);
+}
+
+void OVMapView::setShowsMapPicker(bool shows) {
+    logCall(flag(shows));
+    controlsView_->setShowsMapPicker(shows);
+}
+
+void OVMapView::setShowsDirectionsControl(bool shows) {
+    logCall(flag(shows));
+    controlsView_->setShowsDirectionsControl(shows);
+}
+
+void OVMapView::setShowsMapLabel(bool shows) {
+    logCall(flag(shows));
+    controlsView_->setShowsMapLabel(shows);
+}
+
+void OVMapView::setShowsOverviewButton(bool shows) {
+    logCall(flag(shows));
+    controlsView_->setShowsOverviewButton(shows);
+}
+
+void OVMapView::setShowsLocationButton(bool shows) {
+    logCall(flag(shows));
+    controlsView_->setShowsLocationButton(shows);
+}
+
+void OVMapView::setShowsAccessibilityButton(bool shows) {
+    logCall(flag(shows));
+    controlsView_->setShowsAccessibilityButton(shows);
+}
+
+void OVMapView::setShowsBannerMessage(bool shows) {
+    logCall(flag(shows));
+    controlsView_->setShowsBannerMessage(shows);
+}
+
+void OVMapView::setShowsBeaconSignals(bool shows) {
+    logCall(flag(shows));
+    overlayController_->setShowsBeaconSignals(shows);
+}
+
+void OVMapView::setBeaconSignalMajorMinor(std::optional<std::uint32_t> number) {
+    logCall(number ? std::to_string(*number) : "(null)");
+    overlayController_->setBeaconSignalMajorMinor(number);
+}
+
+OVMapContentView::LongPressBlock OVMapView::longPressMap() const {
+    return contentView_ ? contentView_->longPressMap() : OVMapContentView::LongPressBlock{};
+}
+
+void OVMapView::setLongPressMap(OVMapContentView::LongPressBlock block) {
+    if (contentView_) contentView_->setLongPressMap(std::move(block));
+}
+
+// MARK: - Debug items, friends
+
+void OVMapView::addDebugItems(const std::vector<OVMapViewDebugItemPtr>& items) {
+    debugItems_.insert(debugItems_.end(), items.begin(), items.end());
+}
+
+void OVMapView::setFriends(const std::vector<OVFriendPtr>& friends) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidLoadFriends(*this, friends);
+}
+
+// MARK: - Location
+
+void OVMapView::setLocationController(const OVLocationControllerPtr& controller) {
+    if (controller == locationController_) return;
+    if (locationController_) locationController_->removeObserver(this);
+    locationController_ = controller;
+    if (controller) controller->addObserver(sharedSelf<OVMapView>());
+    if (routeController_) routeController_->setLocationController(controller);
+    if (annotationController_) annotationController_->setLocationController(controller);
+    if (controlsView_) controlsView_->setLocationController(controller);
+}
+
+void OVMapView::reloadUserLocation() {
+    if (locationController_) locationController_->setUpdating(window() != nullptr && showsUserLocation_);
+}
+
+void OVMapView::showNoLocationAlertWithError(const foundation::ErrorPtr& error) {
+    if (!showsLocationAlerts_) return;
+    std::optional<std::string> message;
+    if (error) message = error->localizedDescription();
+    auto alert = ui::AlertController::alertControllerWithTitle(ErrorHelpers::localizedString("No Location"), message,
+                                                               ui::AlertControllerStyle::Alert);
+    alert->addAction(
+        ui::AlertAction::actionWithTitle(ErrorHelpers::localizedString("OK"), ui::AlertActionStyle::Default, nullptr));
+    if (isSet(error, OVErrorCanBeResolvedInSettingsKey))
+        alert->addAction(ui::AlertAction::actionWithTitle(
+            ErrorHelpers::localizedString("Settings"), ui::AlertActionStyle::Default, [](const ui::AlertActionPtr&) {
+                if (const auto application = ui::Application::shared())
+                    application->openURL(kApplicationSettingsURL, {}, nullptr);
+            }));
+    ov_presentAlert(alert);
+}
+
+void OVMapView::didMoveToWindow() {
+    ui::View::didMoveToWindow();
+    reloadUserLocation();
+}
+
+// MARK: - Annotations
+
+void OVMapView::addAnnotation(const OVAnnotationPtr& annotation) {
+    if (!annotation) return;
+    logCall("1 annotation");
+    annotationController_->addUserAnnotations({annotation});
+}
+
+void OVMapView::addAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
+    logCall(std::to_string(annotations.size()) + " annotation");
+    annotationController_->addUserAnnotations(annotations);
+}
+
+void OVMapView::removeAnnotation(const OVAnnotationPtr& annotation) {
+    if (!annotation) return;
+    logCall("1 annotations");
+    annotationController_->removeUserAnnotations({annotation});
+}
+
+void OVMapView::removeAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
+    logCall(std::to_string(annotations.size()) + " annotations");
+    annotationController_->removeUserAnnotations(annotations);
+}
+
+OVAnnotationPtr OVMapView::selectedAnnotation() const {
+    return annotationManager_ ? annotationManager_->selectedAnnotation() : nullptr;
+}
+
+std::vector<OVAnnotationPtr> OVMapView::selectedAnnotations() const {
+    if (const auto selected = selectedAnnotation()) return {selected};
+    return {};
+}
+
+std::vector<OVAnnotationPtr> OVMapView::highlightedAnnotations() const {
+    return annotationManager_ ? annotationManager_->highlightedAnnotations() : std::vector<OVAnnotationPtr>{};
+}
+
+std::vector<OVAnnotationPtr> OVMapView::visibleAnnotations() const {
+    return annotationManager_ ? annotationManager_->visibleAnnotations() : std::vector<OVAnnotationPtr>{};
+}
+
+OVAnnotationViewPtr OVMapView::viewForAnnotation(const OVAnnotationPtr& annotation) const {
+    return annotationManager_ ? annotationManager_->viewForAnnotation(annotation) : nullptr;
+}
+
+OVAnnotationViewPtr OVMapView::dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier) {
+    return annotationManager_ ? annotationManager_->dequeueReusableAnnotationViewWithIdentifier(identifier) : nullptr;
+}
+
+OVAnnotationViewPtr OVMapView::defaultViewForAnnotation(const OVAnnotationPtr& annotation) {
+    return annotationController_->defaultViewForAnnotation(annotation);
+}
+
+void OVMapView::selectAnnotation(const OVAnnotationPtr& annotation, bool animated) {
+    logCall(annotation ? "annotation" : "(null)");
+    if (annotationManager_) annotationManager_->setSelectedAnnotation(annotation, animated);
+}
+
+void OVMapView::selectAnnotations(const std::vector<OVAnnotationPtr>& annotations, bool /*animated*/) {
+    if (annotationManager_) annotationManager_->setHighlightedAnnotations(annotations, true);
+}
+
+void OVMapView::deselectAnnotationAnimated(bool animated) {
+    logCall(flag(animated));
+    if (annotationManager_) annotationManager_->setSelectedAnnotation(nullptr, animated);
+}
+
+void OVMapView::deselectAnnotations(const std::vector<OVAnnotationPtr>& annotations, bool animated) {
+    if (!annotationManager_) return;
+    if (annotationManager_->selectedAnnotation()) annotationManager_->setSelectedAnnotation(nullptr, animated);
+    const auto highlighted = annotationManager_->highlightedAnnotations();
+    if (highlighted.empty() || annotations.empty()) return;
+    std::vector<OVAnnotationPtr> remaining;
+    for (const auto& annotation : highlighted)
+        if (std::find(annotations.begin(), annotations.end(), annotation) == annotations.end())
+            remaining.push_back(annotation);
+    annotationManager_->setHighlightedAnnotations(remaining, animated);
+}
+
+void OVMapView::highlightAnnotations(const std::vector<OVAnnotationPtr>& annotations, bool animated) {
+    if (annotationManager_) annotationManager_->setHighlightedAnnotations(annotations, animated);
+}
+
+// MARK: - Overlays
+
+std::vector<OVPathOverlayPtr> OVMapView::overlays() const {
+    return overlayView_ ? overlayView_->overlays() : std::vector<OVPathOverlayPtr>{};
+}
+
+void OVMapView::addOverlay(const OVPathOverlayPtr& overlay) {
+    logCall("overlay");
+    if (overlayView_) overlayView_->addOverlay(overlay, false);
+}
+
+void OVMapView::addOverlays(const std::vector<OVPathOverlayPtr>& overlays) {
+    logCall(std::to_string(overlays.size()) + " overlays");
+    if (!overlayView_) return;
+    for (const auto& overlay : overlays) overlayView_->addOverlay(overlay, false);
+}
+
+void OVMapView::insertOverlay(const OVPathOverlayPtr& overlay, std::int64_t index) {
+    logCall("overlay;" + std::to_string(index));
+    if (overlayView_) overlayView_->insertOverlay(overlay, index, false);
+}
+
+void OVMapView::removeOverlay(const OVPathOverlayPtr& overlay) {
+    logCall("overlay");
+    if (overlayView_) overlayView_->removeOverlay(overlay, false);
+}
+
+void OVMapView::removeOverlays(const std::vector<OVPathOverlayPtr>& overlays) {
+    logCall(std::to_string(overlays.size()) + " overlays");
+    if (!overlayView_) return;
+    for (const auto& overlay : overlays) overlayView_->removeOverlay(overlay, false);
+}
+
+OVPathRendererPtr OVMapView::rendererForOverlay(const OVPathOverlayPtr& overlay) const {
+    return overlayView_ ? overlayView_->rendererForOverlay(overlay, false) : nullptr;
+}
+
+// MARK: - Heading and route
+
+void OVMapView::setShowsUserHeading(bool shows) {
+    logCall(flag(shows));
+    annotationController_->setShowsUserHeading(shows);
+}
+
+OVRoutePtr OVMapView::route() const { return routeController_->route(); }
+
+void OVMapView::setRoute(const OVRoutePtr& route, bool animated) {
+    logCall(route ? route->description() : "(null)");
+    routeController_->setRoute(route, animated);
+}
+
+std::size_t OVMapView::routeStepIndex() const {
+    return static_cast<std::size_t>(std::max(0L, routeController_->routeStepIndex()));
+}
+
+void OVMapView::setRouteStepIndex(std::size_t index, bool animated) {
+    logCall(std::to_string(index));
+    routeController_->setRouteStepIndex(static_cast<long>(index), animated);
+}
+
+void OVMapView::setDirectionsControlVisible(bool visible) {
+    logCall(flag(visible));
+    routeController_->setDirectionsControlVisible(visible);
+}
+
+void OVMapView::scrollToOverview() {
+    logCall("overview");
+    if (const auto& route = routeController_->route())
+        if (const auto analytics = OVDAnalyticsManager::sharedManager())
+            analytics->track(OVDAnalyticsDirectionsEvent::overviewFromRoute(route));
+    if (contentView_) contentView_->scrollToOverview();
+}
+
+bool OVMapView::useAccessiblePaths() const { return routeController_->useAccessiblePaths(); }
+
+void OVMapView::setUseAccessiblePaths(bool use) {
+    logCall(flag(use));
+    routeController_->setUseAccessiblePaths(use);
+}
+
+// MARK: - Coordinates and viewport
+
+graphics::Point OVMapView::convertMapPointToView(graphics::Point point, const ui::View* view) const {
+    return annotationManager_ ? annotationManager_->convertPointToView(point, view) : point;
+}
+
+graphics::Point OVMapView::convertPointToMapPoint(graphics::Point point, const ui::View* view) const {
+    return annotationManager_ ? annotationManager_->convertPointFromView(point, view) : point;
+}
+
+std::optional<graphics::Rect> OVMapView::rectWithCenter(graphics::Point center, double zoomLevel) const {
+    const auto shown = map();
+    if (!shown) return std::nullopt;
+    const double half = shown->meterSize().width / shown->zoomScaleWithLevel(zoomLevel);
+    return graphics::Rect{center.x - half, center.y - half, 2 * half, 2 * half};
+}
+
+graphics::Rect OVMapView::visibleMapRect() const {
+    if (!contentView_ || !contentView_->scrollView()) return {};
+    return contentView_->scrollView()->visibleRect();
+}
+
+double OVMapView::rotationAngle() const {
+    if (!contentView_ || !contentView_->scrollView()) return 0;
+    const graphics::AffineTransform transform = contentView_->scrollView()->contentTransform();
+    return std::atan2(transform.b, transform.a);
+}
+
+double OVMapView::zoomScale() const {
+    if (!contentView_ || !contentView_->scrollView()) return 0;
+    return contentView_->scrollView()->zoomScale();
+}
+
+void OVMapView::scrollTo(const graphics::Rect& rect, double angle, bool animated, std::function<void()> completion) {
+    const auto scrollView = contentView_ ? contentView_->scrollView() : nullptr;
+    if (!scrollView) {
+        // No surface to move: the caller still hears that the move is over.
+        if (completion) completion();
+        return;
+    }
+    scrollView->scrollToRect(rect, angle, scrollView->maximumZoomScale(), animated ? ViewportAnimationDuration : 0,
+                             std::move(completion));
+}
+
+void OVMapView::setVisibleMapRect(const graphics::Rect& rect, bool animated, std::function<void()> completion) {
+    logCall(rect.description() + ";" + flag(animated));
+    scrollTo(rect, 0, animated, std::move(completion));
+}
+
+void OVMapView::setRotationAngle(double angle, bool animated, std::function<void()> completion) {
+    logCall(std::to_string(angle) + ";" + flag(animated));
+    scrollTo(visibleMapRect(), angle, animated, std::move(completion));
+}
+
+void OVMapView::setVisibleMapRect(const graphics::Rect& rect, double angle, bool animated,
+                                  std::function<void()> completion) {
+    logCall(rect.description() + ";" + std::to_string(angle) + ";" + flag(animated));
+    scrollTo(rect, angle, animated, std::move(completion));
+}
+
+// MARK: - Content view
+
+void OVMapView::mapContentViewDidLoadMap(OVMapContentView& /*view*/, const OVMapPtr& map,
+                                         const foundation::ErrorPtr& error) {
+    if (map) {
+        controlsView_->setMap(map);
+        return;
+    }
+    setLoading(false);
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidFailLoadingMap(*this, error);
+}
+
+void OVMapView::mapContentViewDidLoadSurface(OVMapContentView& /*view*/, const foundation::ErrorPtr& error) {
+    setLoading(false);
+    const auto delegate = liveDelegate();
+    if (!delegate) return;
+    if (error) delegate->mapViewDidFailLoadingMap(*this, error);
+    else delegate->mapViewDidFinishLoadingMap(*this);
+}
+
+OVAnnotationViewPtr OVMapView::mapContentViewWillSelectAnnotationView(OVMapContentView& /*view*/,
+                                                                      const OVAnnotationViewPtr& annotationView) {
+    if (const auto delegate = liveDelegate())
+        if (auto answer = delegate->mapViewWillSelectAnnotationView(*this, annotationView)) return *answer;
+    return annotationView;
+}
+
+OVPathOverlayPtr OVMapView::mapContentViewWillTapOverlay(OVMapContentView& /*view*/, const OVPathOverlayPtr& overlay) {
+    if (const auto delegate = liveDelegate())
+        if (auto answer = delegate->mapViewWillTapOverlay(*this, overlay)) return *answer;
+    return overlay;
+}
+
+void OVMapView::mapContentViewDidTapOverlay(OVMapContentView& /*view*/, const OVPathOverlayPtr& overlay) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidTapOverlay(*this, overlay);
+}
+
+void OVMapView::mapContentViewAnnotationViewDidChangeDragState(OVMapContentView& /*view*/,
+                                                               const OVAnnotationViewPtr& annotationView,
+                                                               OVAnnotationViewDragState newState,
+                                                               OVAnnotationViewDragState oldState) {
+    if (const auto delegate = liveDelegate())
+        delegate->mapViewAnnotationViewDidChangeDragState(*this, annotationView, newState, oldState);
+}
+
+std::optional<graphics::Rect> OVMapView::mapContentViewWillScrollToRect(OVMapContentView& /*view*/,
+                                                                        const graphics::Rect& rect,
+                                                                        const OVRouteStepPtr& step) {
+    if (const auto delegate = liveDelegate()) return delegate->mapViewWillScrollToRectForRouteStep(*this, rect, step);
+    return std::nullopt;
+}
+
+void OVMapView::mapContentViewVisibleMapRectDidChange(OVMapContentView& /*view*/, bool animated) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewVisibleMapRectDidChange(*this, animated);
+    if (overlayView_) overlayView_->setMapZoomScale(zoomScale());
+    annotationController_->setRotationAngle(rotationAngle());
+    annotationController_->setMapZoomScale(zoomScale());
+}
+
+// MARK: - Overlay view
+
+std::shared_ptr<OVPathRenderer>
+OVMapView::overlayViewRendererForOverlay(OVOverlayView& /*view*/, const std::shared_ptr<OVPathOverlay>& overlay) {
+    const auto delegate = liveDelegate();
+    return delegate ? delegate->mapViewRendererForOverlay(*this, overlay) : nullptr;
+}
+
+void OVMapView::overlayViewDidAddOverlayRenderers(OVOverlayView& /*view*/,
+                                                  const std::vector<std::shared_ptr<OVPathRenderer>>& renderers) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidAddOverlayRenderers(*this, renderers);
+}
+
+// MARK: - Annotation controller
+
+OVAnnotationViewPtr OVMapView::annotationControllerViewForAnnotation(OVAnnotationController& /*controller*/,
+                                                                     const OVAnnotationPtr& annotation) {
+    const auto delegate = liveDelegate();
+    return delegate ? delegate->mapViewViewForAnnotation(*this, annotation) : nullptr;
+}
+
+void OVMapView::annotationControllerDidAddAnnotationViews(OVAnnotationController& /*controller*/,
+                                                          const std::vector<OVAnnotationViewPtr>& views) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidAddAnnotationViews(*this, views);
+}
+
+void OVMapView::annotationControllerDidSelectAnnotationView(OVAnnotationController& /*controller*/,
+                                                            const OVAnnotationViewPtr& view) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidSelectAnnotationView(*this, view);
+}
+
+void OVMapView::annotationControllerDidSelectAnnotationViews(OVAnnotationController& /*controller*/,
+                                                             const std::vector<OVAnnotationViewPtr>& views) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidSelectAnnotationViews(*this, views);
+}
+
+void OVMapView::annotationControllerDidDeselectAnnotationView(OVAnnotationController& /*controller*/,
+                                                              const OVAnnotationViewPtr& view) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidDeselectAnnotationView(*this, view);
+}
+
+void OVMapView::annotationControllerDidDeselectAnnotationViews(OVAnnotationController& /*controller*/,
+                                                               const std::vector<OVAnnotationViewPtr>& views) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidDeselectAnnotationViews(*this, views);
+}
+
+void OVMapView::annotationControllerDidLoadPlacemarks(OVAnnotationController& /*controller*/,
+                                                      const std::optional<std::vector<OVPlacemarkPtr>>& placemarks,
+                                                      const foundation::ErrorPtr& /*error*/) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidLoadPlacemarks(*this, placemarks);
+}
+
+void OVMapView::annotationControllerDidLoadTags(OVAnnotationController& /*controller*/,
+                                                const std::vector<OVTagPtr>& tags) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidLoadTags(*this, tags);
+}
+
+void OVMapView::annotationControllerDidUpdateTag(OVAnnotationController& /*controller*/, const OVTagPtr& tag) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidUpdateTag(*this, tag);
+}
+
+void OVMapView::annotationControllerDidHighlightAnnotations(OVAnnotationController& /*controller*/,
+                                                            const std::vector<OVAnnotationPtr>& annotations) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidHighlightAnnotations(*this, annotations);
+}
+
+void OVMapView::annotationControllerDidUnhighlightAnnotations(OVAnnotationController& /*controller*/,
+                                                              const std::vector<OVAnnotationPtr>& annotations) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidUnhighlightAnnotations(*this, annotations);
+}
+
+bool OVMapView::annotationControllerShouldClusterHighlightedAnnotations(OVAnnotationController& /*controller*/) {
+    return shouldClusterHighlightedAnnotations_;
+}
+
+// MARK: - Controls view
+
+void OVMapView::mapControlsViewDidSelectMapKey(OVMapControlsView& /*view*/, const OVEditorKeyPtr& mapKey) {
+    if (selectedAnnotation()) deselectAnnotationAnimated(true);
+    setMapKey(mapKey);
+}
+
+void OVMapView::mapControlsViewShowLocation(OVMapControlsView& /*view*/, const OVLocationPtr& /*location*/) {}
+
+void OVMapView::mapControlsViewShowLocationError(OVMapControlsView& /*view*/, const foundation::ErrorPtr& error) {
+    showNoLocationAlertWithError(error);
+}
+
+void OVMapView::mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& /*view*/, const OVEditorKeyPtr& mapKey) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidRequestMapPickerForMapKey(*this, mapKey);
+}

@@ -1,0 +1,294 @@
+#pragma once
+
+#include "Classes/Annotations/OVAnnotationManager.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVMap.h"
+#include "Classes/Directions/OVRouteController.h"
+#include "Classes/Directions/OVRouteControllerObserver.h"
+#include "Classes/Live/OVFriend.h"
+#include "Classes/Location/OVLocationController.h"
+#include "Classes/Location/OVLocationControllerObserver.h"
+#include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapSurface/OVMapContentViewDelegate.h"
+#include "Classes/MapSurface/OVOverlayController.h"
+#include "Classes/MapSurface/OVOverlayView.h"
+#include "Classes/MapSurface/OVOverlayViewDelegate.h"
+#include "Classes/MapView/OVAnnotationController.h"
+#include "Classes/MapView/OVAnnotationControllerDelegate.h"
+#include "Classes/MapView/OVMapControlsView.h"
+#include "Classes/MapView/OVMapControlsViewDelegate.h"
+#include "Classes/MapView/OVMapViewDebugItem.h"
+#include "Classes/MapView/OVMapViewDelegate.h"
+#include "Platform/UI/Views/View.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The public map view: one floor map of one location at a time, with its
+// placemarks, asset tags, the user's position, routes and the floating
+// controls. It makes its collaborators once (location, route, overlay and
+// annotation controllers, the controls view) and a fresh surface (content
+// view, overlay view, annotation layer) for every map key, and forwards most
+// of its properties to the collaborator that holds them. Selection,
+// highlights, host overlays and the viewport live in the surface and start
+// afresh with every map.
+//
+// Make it with create() after the kit is configured; main thread only.
+class OVMapView : public ui::View,
+                  public OVMapContentViewDelegate,
+                  public OVOverlayViewDelegate,
+                  public OVAnnotationControllerDelegate,
+                  public OVMapControlsViewDelegate,
+                  public OVLocationControllerObserver,
+                  public OVRouteControllerObserver {
+public:
+    static constexpr double ViewportAnimationDuration = 1.0;
+
+    // Runs the shared set-up; throws when the kit is not configured.
+    static std::shared_ptr<OVMapView> create(const graphics::Rect& frame = graphics::Rect{});
+    ~OVMapView() override;
+
+    // ---- The map
+    const OVEditorKeyPtr& mapKey() const { return mapKey_; }
+    // Shows another map of the current location on a fresh surface. Throws
+    // InvalidArgumentException for a key without parent or of another
+    // location (nothing changes then); the same key again does nothing.
+    void setMapKey(const std::shared_ptr<const OVEditorKey>& mapKey);
+    // The content view's map; none before the first key and while it loads.
+    OVMapPtr map() const;
+
+    std::weak_ptr<OVMapViewDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<OVMapViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // ---- Flags of the map view itself
+    bool isEmbedded() const { return embedded_; }
+    void setEmbedded(bool embedded) { embedded_ = embedded; }
+    bool showsUserLocation() const { return showsUserLocation_; }
+    void setShowsUserLocation(bool shows);
+    bool showsLocationAlerts() const { return showsLocationAlerts_; }
+    void setShowsLocationAlerts(bool shows) { showsLocationAlerts_ = shows; }
+    bool shouldClusterHighlightedAnnotations() const { return shouldClusterHighlightedAnnotations_; }
+    void setShouldClusterHighlightedAnnotations(bool cluster) { shouldClusterHighlightedAnnotations_ = cluster; }
+    bool showsWatermark() const { return localShowsWatermark_; }
+    void setShowsWatermark(bool shows);
+    bool disableDebugMenu() const { return disableDebugMenu_; }
+    void setDisableDebugMenu(bool disable) { disableDebugMenu_ = disable; }
+    bool allowMapChangeOnTagMapKeyMismatch() const { return allowMapChangeOnTagMapKeyMismatch_; }
+    void setAllowMapChangeOnTagMapKeyMismatch(bool allow) { allowMapChangeOnTagMapKeyMismatch_ = allow; }
+    std::int64_t previousProviderType() const { return previousProviderType_; }
+    void setPreviousProviderType(std::int64_t type) { previousProviderType_ = type; }
+
+    // ---- Forwarded to the collaborators
+    std::vector<OVPlacemarkPtr> placemarks() const { return annotationController_->placemarks(); }
+    const std::shared_ptr<OVUserLocation>& userLocation() const { return annotationController_->userLocation(); }
+    const OVAnnotationController::TagPredicate& tagPredicate() const { return annotationController_->tagPredicate(); }
+    void setTagPredicate(OVAnnotationController::TagPredicate predicate);
+    std::optional<OVTagManager::Subscriptions> tagSubscriptions() const;
+    // An empty list warns and clears; several subscriptions must all be label
+    // subscriptions, else the list is refused with an ERROR line.
+    void setTagSubscriptions(const OVTagManager::Subscriptions& subscriptions);
+    void setLoading(bool loading);
+    std::optional<std::string> loadingMessage() const { return controlsView_->loadingMessage(); }
+    void setLoadingMessage(std::optional<std::string> message);
+    bool showsPlacemarks() const { return annotationController_->showsPlacemarks(); }
+    void setShowsPlacemarks(bool shows);
+    bool showsTags() const { return annotationController_->showsTags(); }
+    void setShowsTags(bool shows);
+    bool showsMapPicker() const { return controlsView_->showsMapPicker(); }
+    void setShowsMapPicker(bool shows);
+    bool showsDirectionsControl() const { return controlsView_->showsDirectionsControl(); }
+    void setShowsDirectionsControl(bool shows);
+    bool showsMapLabel() const { return controlsView_->showsMapLabel(); }
+    void setShowsMapLabel(bool shows);
+    bool showsOverviewButton() const { return controlsView_->showsOverviewButton(); }
+    void setShowsOverviewButton(bool shows);
+    bool showsLocationButton() const { return controlsView_->showsLocationButton(); }
+    void setShowsLocationButton(bool shows);
+    bool showsAccessibilityButton() const { return controlsView_->showsAccessibilityButton(); }
+    void setShowsAccessibilityButton(bool shows);
+    bool showsBannerMessage() const { return controlsView_->showsBannerMessage(); }
+    void setShowsBannerMessage(bool shows);
+    bool showsBeaconSignals() const { return overlayController_->showsBeaconSignals(); }
+    void setShowsBeaconSignals(bool shows);
+    std::optional<std::uint32_t> beaconSignalMajorMinor() const { return overlayController_->beaconSignalMajorMinor(); }
+    void setBeaconSignalMajorMinor(std::optional<std::uint32_t> number);
+    // The content view's long-press block; a new map's surface starts without one.
+    OVMapContentView::LongPressBlock longPressMap() const;
+    void setLongPressMap(OVMapContentView::LongPressBlock block);
+
+    // ---- Debug menu entries and friends
+    const std::vector<OVMapViewDebugItemPtr>& debugItems() const { return debugItems_; }
+    void addDebugItem(const OVMapViewDebugItemPtr& item) { addDebugItems({item}); }
+    void addDebugItems(const std::vector<OVMapViewDebugItemPtr>& items);
+    void resetDebugItems() { debugItems_.clear(); }
+    // Handed on to the delegate; nothing else is done with them.
+    void setFriends(const std::vector<OVFriendPtr>& friends);
+
+    // ---- Location
+    const OVLocationControllerPtr& locationController() const { return locationController_; }
+    void setLocationController(const OVLocationControllerPtr& controller);
+    // Location updates run exactly while the view is in a window and shows
+    // the user's location.
+    void reloadUserLocation();
+    // The "No Location" alert with the error's description (and a Settings
+    // button when the error says the settings can mend it); nothing while
+    // location alerts are off.
+    void showNoLocationAlertWithError(const foundation::ErrorPtr& error);
+
+    // ---- Annotations
+    void addAnnotation(const OVAnnotationPtr& annotation);
+    void addAnnotations(const std::vector<OVAnnotationPtr>& annotations);
+    void removeAnnotation(const OVAnnotationPtr& annotation);
+    void removeAnnotations(const std::vector<OVAnnotationPtr>& annotations);
+    // Only what the host added.
+    std::vector<OVAnnotationPtr> annotations() const { return annotationController_->userAnnotations(); }
+    OVAnnotationPtr selectedAnnotation() const;
+    std::vector<OVAnnotationPtr> selectedAnnotations() const;
+    std::vector<OVAnnotationPtr> highlightedAnnotations() const;
+    std::vector<OVAnnotationPtr> visibleAnnotations() const;
+    OVAnnotationViewPtr viewForAnnotation(const OVAnnotationPtr& annotation) const;
+    OVAnnotationViewPtr dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier);
+    OVAnnotationViewPtr defaultViewForAnnotation(const OVAnnotationPtr& annotation);
+    void selectAnnotation(const OVAnnotationPtr& annotation, bool animated);
+    // Highlights them (always animated).
+    void selectAnnotations(const std::vector<OVAnnotationPtr>& annotations, bool animated);
+    void deselectAnnotationAnimated(bool animated);
+    // Deselects the selected one and takes these out of the highlighted set.
+    void deselectAnnotations(const std::vector<OVAnnotationPtr>& annotations, bool animated);
+    void highlightAnnotations(const std::vector<OVAnnotationPtr>& annotations, bool animated);
+
+    // ---- Overlays of the host
+    std::vector<OVPathOverlayPtr> overlays() const;
+    void addOverlay(const OVPathOverlayPtr& overlay);
+    void addOverlays(const std::vector<OVPathOverlayPtr>& overlays);
+    void insertOverlay(const OVPathOverlayPtr& overlay, std::int64_t index);
+    void removeOverlay(const OVPathOverlayPtr& overlay);
+    void removeOverlays(const std::vector<OVPathOverlayPtr>& overlays);
+    OVPathRendererPtr rendererForOverlay(const OVPathOverlayPtr& overlay) const;
+
+    // ---- Heading and route
+    bool showsUserHeading() const { return annotationController_->showsUserHeading(); }
+    void setShowsUserHeading(bool shows);
+    OVRoutePtr route() const;
+    void setRoute(const OVRoutePtr& route) { setRoute(route, false); }
+    void setRoute(const OVRoutePtr& route, bool animated);
+    std::size_t routeStepIndex() const;
+    void setRouteStepIndex(std::size_t index) { setRouteStepIndex(index, false); }
+    void setRouteStepIndex(std::size_t index, bool animated);
+    void setDirectionsControlVisible(bool visible);
+    void scrollToOverview();
+    bool useAccessiblePaths() const;
+    void setUseAccessiblePaths(bool use);
+    bool showsRoutePath() const { return overlayController_->showsRoutePath(); }
+    void setShowsRoutePath(bool shows) { overlayController_->setShowsRoutePath(shows); }
+
+    // ---- Coordinates and viewport
+    graphics::Point convertMapPointToView(graphics::Point point, const ui::View* view) const;
+    graphics::Point convertPointToMapPoint(graphics::Point point, const ui::View* view) const;
+    // The square around `center` a zoom level shows; none without a map.
+    std::optional<graphics::Rect> rectWithCenter(graphics::Point center, double zoomLevel) const;
+    graphics::Rect visibleMapRect() const;
+    void setVisibleMapRect(const graphics::Rect& rect) { setVisibleMapRect(rect, false, {}); }
+    // Every viewport setter calls its completion once: when the move ends,
+    // or at once when there is no surface to move.
+    void setVisibleMapRect(const graphics::Rect& rect, bool animated, std::function<void()> completion);
+    double rotationAngle() const;
+    double zoomScale() const;
+    void setRotationAngle(double angle, bool animated, std::function<void()> completion);
+    void setVisibleMapRect(const graphics::Rect& rect, double angle, bool animated, std::function<void()> completion);
+
+    // ---- Collaborators, for the kit's own screens
+    const OVRouteControllerPtr& routeController() const { return routeController_; }
+    const std::shared_ptr<OVOverlayController>& overlayController() const { return overlayController_; }
+    const OVAnnotationControllerPtr& annotationController() const { return annotationController_; }
+    const OVMapControlsViewPtr& controlsView() const { return controlsView_; }
+    const std::shared_ptr<OVOverlayView>& overlayView() const { return overlayView_; }
+    const std::shared_ptr<OVAnnotationManager>& annotationManager() const { return annotationManager_; }
+    const std::shared_ptr<OVMapContentView>& contentView() const { return contentView_; }
+
+    void didMoveToWindow() override;
+
+    // OVMapContentViewDelegate
+    void mapContentViewDidLoadMap(OVMapContentView& view, const OVMapPtr& map,
+                                  const foundation::ErrorPtr& error) override;
+    void mapContentViewDidLoadSurface(OVMapContentView& view, const foundation::ErrorPtr& error) override;
+    OVAnnotationViewPtr mapContentViewWillSelectAnnotationView(OVMapContentView& view,
+                                                               const OVAnnotationViewPtr& annotationView) override;
+    OVPathOverlayPtr mapContentViewWillTapOverlay(OVMapContentView& view, const OVPathOverlayPtr& overlay) override;
+    void mapContentViewDidTapOverlay(OVMapContentView& view, const OVPathOverlayPtr& overlay) override;
+    void mapContentViewAnnotationViewDidChangeDragState(OVMapContentView& view,
+                                                        const OVAnnotationViewPtr& annotationView,
+                                                        OVAnnotationViewDragState newState,
+                                                        OVAnnotationViewDragState oldState) override;
+    std::optional<graphics::Rect> mapContentViewWillScrollToRect(OVMapContentView& view, const graphics::Rect& rect,
+                                                                 const OVRouteStepPtr& step) override;
+    void mapContentViewVisibleMapRectDidChange(OVMapContentView& view, bool animated) override;
+    // OVOverlayViewDelegate
+    std::shared_ptr<OVPathRenderer>
+    overlayViewRendererForOverlay(OVOverlayView& view, const std::shared_ptr<OVPathOverlay>& overlay) override;
+    void overlayViewDidAddOverlayRenderers(OVOverlayView& view,
+                                           const std::vector<std::shared_ptr<OVPathRenderer>>& renderers) override;
+    // OVAnnotationControllerDelegate
+    OVAnnotationViewPtr annotationControllerViewForAnnotation(OVAnnotationController& controller,
+                                                              const OVAnnotationPtr& annotation) override;
+    void annotationControllerDidAddAnnotationViews(OVAnnotationController& controller,
+                                                   const std::vector<OVAnnotationViewPtr>& views) override;
+    void annotationControllerDidSelectAnnotationView(OVAnnotationController& controller,
+                                                     const OVAnnotationViewPtr& view) override;
+    void annotationControllerDidSelectAnnotationViews(OVAnnotationController& controller,
+                                                      const std::vector<OVAnnotationViewPtr>& views) override;
+    void annotationControllerDidDeselectAnnotationView(OVAnnotationController& controller,
+                                                       const OVAnnotationViewPtr& view) override;
+    void annotationControllerDidDeselectAnnotationViews(OVAnnotationController& controller,
+                                                        const std::vector<OVAnnotationViewPtr>& views) override;
+    void annotationControllerDidLoadPlacemarks(OVAnnotationController& controller,
+                                               const std::optional<std::vector<OVPlacemarkPtr>>& placemarks,
+                                               const foundation::ErrorPtr& error) override;
+    void annotationControllerDidLoadTags(OVAnnotationController& controller,
+                                         const std::vector<OVTagPtr>& tags) override;
+    void annotationControllerDidUpdateTag(OVAnnotationController& controller, const OVTagPtr& tag) override;
+    void annotationControllerDidHighlightAnnotations(OVAnnotationController& controller,
+                                                     const std::vector<OVAnnotationPtr>& annotations) override;
+    void annotationControllerDidUnhighlightAnnotations(OVAnnotationController& controller,
+                                                       const std::vector<OVAnnotationPtr>& annotations) override;
+    bool annotationControllerShouldClusterHighlightedAnnotations(OVAnnotationController& controller) override;
+    // OVMapControlsViewDelegate
+    void mapControlsViewDidSelectMapKey(OVMapControlsView& view, const OVEditorKeyPtr& mapKey) override;
+    void mapControlsViewShowLocation(OVMapControlsView& view, const OVLocationPtr& location) override;
+    void mapControlsViewShowLocationError(OVMapControlsView& view, const foundation::ErrorPtr& error) override;
+    void mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& view, const OVEditorKeyPtr& mapKey) override;
+
+private:
+    explicit OVMapView(const graphics::Rect& frame);
+    void sharedInit();
+    // Logs a call of a public operation at DEBUG ("<address>;<arguments>").
+    void logCall(const std::string& arguments) const;
+    std::shared_ptr<OVMapViewDelegate> liveDelegate() const { return delegate_.lock(); }
+    void scrollTo(const graphics::Rect& rect, double angle, bool animated, std::function<void()> completion);
+
+    OVEditorKeyPtr mapKey_;
+    std::weak_ptr<OVMapViewDelegate> delegate_;
+    bool embedded_ = false;
+    bool showsUserLocation_ = true;
+    bool showsLocationAlerts_ = true;
+    bool shouldClusterHighlightedAnnotations_ = true;
+    bool localShowsWatermark_ = true;
+    bool disableDebugMenu_ = true;
+    bool allowMapChangeOnTagMapKeyMismatch_ = false;
+    std::int64_t previousProviderType_ = 0;
+    std::vector<OVMapViewDebugItemPtr> debugItems_;
+
+    OVLocationControllerPtr locationController_;
+    OVRouteControllerPtr routeController_;
+    std::shared_ptr<OVOverlayController> overlayController_;
+    OVAnnotationControllerPtr annotationController_;
+    OVMapControlsViewPtr controlsView_;
+    std::shared_ptr<OVOverlayView> overlayView_;
+    std::shared_ptr<OVAnnotationManager> annotationManager_;
+    std::shared_ptr<OVMapContentView> contentView_;
+};
+
+using OVMapViewPtr = std::shared_ptr<OVMapView>;

@@ -1,0 +1,194 @@
+// The map view on the sample location in an offscreen window: set-up, map
+// switching between the two floors and the annex, the placemarks of the
+// shown floor, refused keys, the viewport and the host's annotations.
+
+#include "Classes/MapView/OVMapView.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVPointAnnotation.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Location/Environment.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Layers/TiledLayer.h"
+#include "Platform/UI/Views/Window.h"
+#include "Samples/EditorService/SampleEditorService.h"
+#include "Tests/Platform/UI/AnimationTestFixture.h"
+#include "Tests/Support/KitResources.h"
+#include "Tests/Support/SnapshotAssertion.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the map view told its host.
+struct Host : OVMapViewDelegate {
+    void mapPickerDidPickMap(const OVMapPtr&) override {}
+    bool mapViewWillStartLoadingMap(OVMapView&) override {
+        ++starts;
+        return true;
+    }
+    void mapViewDidFinishLoadingMap(OVMapView&) override { ++finished; }
+    void mapViewDidFailLoadingMap(OVMapView&, const foundation::ErrorPtr& error) override { failures.push_back(error); }
+    void mapViewDidLoadPlacemarks(OVMapView&, const std::optional<std::vector<OVPlacemarkPtr>>& loaded) override {
+        placemarkLoads.push_back(loaded ? loaded->size() : 0);
+    }
+    int starts = 0;
+    int finished = 0;
+    std::vector<foundation::ErrorPtr> failures;
+    std::vector<std::size_t> placemarkLoads;
+};
+
+class MapViewTest : public uitests::AnimationTestFixture {
+protected:
+    void SetUp() override {
+        AnimationTestFixture::SetUp();
+        testsupport::useKitResources();
+        foundation::Container::setRootPath(container.file("container"));
+        Orvane::resetForTesting();
+        Orvane::configure(std::make_shared<OVConfig>());
+        OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
+        // Granted already: the kit asks nothing of the host's Info.plist.
+        device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
+        window->setBackgroundColor(graphics::Color::white());
+        window->makeKeyAndVisible();
+        mapView = OVMapView::create(window->bounds());
+        mapView->setDelegate(host);
+        window->addSubview(mapView);
+    }
+    void TearDown() override {
+        mapView->removeFromSuperview();
+        mapView.reset();
+        ui::TiledLayer::drainTileQueue();
+        foundation::RunLoop::main().runPendingTasks();
+        Orvane::resetForTesting();
+        foundation::Container::setRootPath("");
+        AnimationTestFixture::TearDown();
+    }
+
+    static OVEditorKeyPtr map(const std::string& identifier) {
+        return OVEditorKey::keyForMap(identifier, std::string("venue-1"));
+    }
+    // Shows the map and waits until its surface and its placemarks are in.
+    void show(const std::string& identifier) {
+        const int finished = host->finished;
+        const std::size_t loads = host->placemarkLoads.size();
+        mapView->setMapKey(map(identifier));
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] { return host->finished > finished && host->placemarkLoads.size() > loads; },
+            std::chrono::seconds(20)));
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            advance(1);
+            foundation::RunLoop::main().runPendingTasks();
+            window->layoutIfNeeded();
+        }
+    }
+    std::size_t placemarkMarkers() const {
+        std::size_t count = 0;
+        for (const auto& annotation : mapView->annotationManager()->annotations())
+            count += !!std::dynamic_pointer_cast<OVPlacemark>(annotation);
+        return count;
+    }
+    graphics::ImagePtr picture() {
+        const ui::Renderer renderer(2);
+        renderer.renderView(*window);
+        ui::TiledLayer::drainTileQueue();
+        return renderer.renderView(*window);
+    }
+
+    location::Environment::Scope device;
+    OVEditorRequestManager::Scope client;
+    testsupport::TemporaryDirectory container;
+    samples::SampleEditorService service;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 300});
+    std::shared_ptr<Host> host = std::make_shared<Host>();
+    OVMapViewPtr mapView;
+};
+
+TEST_F(MapViewTest, SetUpHasControlsButNoSurfaceUntilTheFirstMap) {
+    EXPECT_FALSE(mapView->contentView());
+    EXPECT_FALSE(mapView->map());
+    EXPECT_TRUE(mapView->controlsView());
+    EXPECT_TRUE(mapView->showsUserLocation());
+    EXPECT_TRUE(mapView->disableDebugMenu());
+    EXPECT_TRUE(mapView->highlightedAnnotations().empty());
+    EXPECT_EQ(mapView->visibleMapRect(), graphics::Rect{});
+    bool completed = false;
+    mapView->setVisibleMapRect({0, 0, 100, 100}, true, [&] { completed = true; });
+    EXPECT_TRUE(completed) << "no surface yet: the completion still runs";
+    EXPECT_TRUE(mapView->locationController()->updating()) << "in a window, showing the user";
+}
+
+TEST_F(MapViewTest, SwitchesBetweenTheFloorsAndToTheAnnexEachWithItsPlacemarks) {
+    show("floor-1");
+    EXPECT_EQ(host->starts, 1);
+    EXPECT_EQ(placemarkMarkers(), 18u);
+    EXPECT_EQ(mapView->placemarks().size(), 19u);
+    ASSERT_TRUE(mapView->map());
+    EXPECT_EQ(*mapView->map()->name(), "Ground floor");
+    EXPECT_FALSE(mapView->controlsView()->showsLoadingIndicator());
+    EXPECT_SNAPSHOT(*picture(), "map_view_ground_floor", 8);
+
+    show("floor-2");
+    EXPECT_EQ(placemarkMarkers(), 16u);
+    EXPECT_EQ(*mapView->map()->name(), "First floor");
+    EXPECT_SNAPSHOT(*picture(), "map_view_first_floor", 8);
+
+    show("annex-1");
+    EXPECT_EQ(placemarkMarkers(), 5u);
+    EXPECT_EQ(host->starts, 3);
+    EXPECT_TRUE(host->failures.empty());
+
+    // The same key again: nothing at all.
+    mapView->setMapKey(map("annex-1"));
+    EXPECT_EQ(host->starts, 3);
+}
+
+TEST_F(MapViewTest, AKeyOfAnotherLocationIsRefusedAndTheShownMapStays) {
+    show("floor-1");
+    const auto before = mapView->contentView();
+    EXPECT_THROW(mapView->setMapKey(OVEditorKey::keyForMap("floor-1", std::string("venue-2"))), foundation::Exception);
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-1");
+    EXPECT_EQ(mapView->mapKey()->parent()->identifier(), "venue-1") << "the refused key is not kept";
+    EXPECT_EQ(mapView->contentView(), before);
+    EXPECT_THROW(mapView->setMapKey(OVEditorKey::keyWithIdentifier(std::string("no-parent"))), foundation::Exception);
+    EXPECT_THROW(mapView->setMapKey(nullptr), foundation::Exception);
+    // A retry with a good key goes through.
+    show("floor-2");
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-2");
+}
+
+TEST_F(MapViewTest, HostAnnotationsAndTheViewportBelongToTheShownMap) {
+    show("floor-1");
+    auto pin = std::make_shared<OVPointAnnotation>();
+    pin->setPoint({200, 100});
+    mapView->addAnnotation(pin);
+    mapView->addAnnotation(nullptr);
+    EXPECT_EQ(mapView->annotations().size(), 1u);
+    mapView->selectAnnotation(pin, false);
+    EXPECT_EQ(mapView->selectedAnnotation(), pin);
+    EXPECT_EQ(mapView->selectedAnnotations().size(), 1u);
+    mapView->deselectAnnotations({}, false);
+    EXPECT_FALSE(mapView->selectedAnnotation());
+
+    bool moved = false;
+    mapView->setVisibleMapRect({100, 50, 100, 100}, 0.5, false, [&] { moved = true; });
+    EXPECT_TRUE(moved);
+    EXPECT_NEAR(mapView->rotationAngle(), 0.5, 1e-6);
+    EXPECT_GT(mapView->zoomScale(), 0);
+    mapView->setVisibleMapRect({100, 50, 100, 100});
+    EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-6) << "setVisibleMapRect turns the map back";
+
+    show("floor-2");
+    EXPECT_TRUE(mapView->annotations().empty()) << "host annotations do not carry over";
+    EXPECT_FALSE(mapView->selectedAnnotation());
+}
+
+} // namespace
