@@ -14,6 +14,15 @@ OVDirectionsDestination::destinationWithMovingAnnotation(const OVMovingAnnotatio
 }
 
 std::shared_ptr<OVDirectionsDestination>
+OVDirectionsDestination::destinationWithFriend(const OVMovingAnnotationPtr& friendAnnotation) {
+    return withMovingAnnotation<OVDirectionsDestination>(friendAnnotation, "Friend must not be nil.");
+}
+
+std::shared_ptr<OVDirectionsDestination> OVDirectionsDestination::destinationWithTag(const OVMovingAnnotationPtr& tag) {
+    return withMovingAnnotation<OVDirectionsDestination>(tag, "Tag must not be nil.");
+}
+
+std::shared_ptr<OVDirectionsDestination>
 OVDirectionsDestination::destinationWithPlacemarkKey(const OVEditorKeyPtr& placemarkKey) {
     if (!placemarkKey) directionsend::raiseInvalidParameter("placemarkKey must not be nil.");
     auto destination = std::make_shared<OVDirectionsDestination>();

@@ -25,6 +25,11 @@ public:
     // Each throws "Invalid Parameter" for a missing or empty argument.
     static std::shared_ptr<OVDirectionsDestination>
     destinationWithMovingAnnotation(const OVMovingAnnotationPtr& annotation);
+    // To a friend (an OVFriend) or an asset tag (an OVTag): where it is when
+    // the query is built, and again at every reroute.
+    static std::shared_ptr<OVDirectionsDestination>
+    destinationWithFriend(const OVMovingAnnotationPtr& friendAnnotation);
+    static std::shared_ptr<OVDirectionsDestination> destinationWithTag(const OVMovingAnnotationPtr& tag);
     static std::shared_ptr<OVDirectionsDestination> destinationWithPlacemarkKey(const OVEditorKeyPtr& placemarkKey);
     static std::shared_ptr<OVDirectionsDestination>
     destinationWithPlacemarkKeys(const std::optional<std::vector<OVEditorKeyPtr>>& placemarkKeys);

@@ -57,8 +57,9 @@ protected:
         return end;
     }
     template <class End>
-    static std::shared_ptr<End> withMovingAnnotation(const OVMovingAnnotationPtr& annotation) {
-        if (!annotation) directionsend::raiseInvalidParameter("Annotation must not be nil.");
+    static std::shared_ptr<End> withMovingAnnotation(const OVMovingAnnotationPtr& annotation,
+                                                     const char* missingReason = "Annotation must not be nil.") {
+        if (!annotation) directionsend::raiseInvalidParameter(missingReason);
         auto end = std::make_shared<End>();
         end->setMovingAnnotation(annotation);
         return end;

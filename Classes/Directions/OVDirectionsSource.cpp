@@ -13,6 +13,11 @@ OVDirectionsSource::sourceWithMovingAnnotation(const OVMovingAnnotationPtr& anno
     return withMovingAnnotation<OVDirectionsSource>(annotation);
 }
 
+std::shared_ptr<OVDirectionsSource>
+OVDirectionsSource::sourceWithFriend(const OVMovingAnnotationPtr& friendAnnotation) {
+    return withMovingAnnotation<OVDirectionsSource>(friendAnnotation, "Friend must not be nil.");
+}
+
 std::shared_ptr<OVDirectionsSource> OVDirectionsSource::sourceWithPlacemarkKey(const OVEditorKeyPtr& placemarkKey) {
     if (!placemarkKey) directionsend::raiseInvalidParameter("placemarkKey must not be nil.");
     auto source = std::make_shared<OVDirectionsSource>();

@@ -20,6 +20,8 @@ public:
     static std::shared_ptr<OVDirectionsSource> sourceWithCurrentLocation();
     // Each throws "Invalid Parameter" for a missing argument.
     static std::shared_ptr<OVDirectionsSource> sourceWithMovingAnnotation(const OVMovingAnnotationPtr& annotation);
+    // From a friend (an OVFriend): where the friend is when the query is built.
+    static std::shared_ptr<OVDirectionsSource> sourceWithFriend(const OVMovingAnnotationPtr& friendAnnotation);
     static std::shared_ptr<OVDirectionsSource> sourceWithPlacemarkKey(const OVEditorKeyPtr& placemarkKey);
     static std::shared_ptr<OVDirectionsSource> sourceWithMapKey(const OVEditorKeyPtr& mapKey, graphics::Point point);
 
