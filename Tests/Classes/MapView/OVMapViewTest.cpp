@@ -8,6 +8,8 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Live/OVFriend.h"
+#include "Classes/Live/OVTag.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -22,6 +24,7 @@
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -37,8 +40,12 @@ struct Host : OVMapViewDelegate {
     void mapViewDidLoadPlacemarks(OVMapView&, const std::optional<std::vector<OVPlacemarkPtr>>& loaded) override {
         placemarkLoads.push_back(loaded ? loaded->size() : 0);
     }
+    void mapViewDidHighlightAnnotations(OVMapView&, const std::vector<OVAnnotationPtr>& annotations) override {
+        highlighted.push_back(annotations.size());
+    }
     int starts = 0;
     int finished = 0;
+    std::vector<std::size_t> highlighted;
     std::vector<foundation::ErrorPtr> failures;
     std::vector<std::size_t> placemarkLoads;
 };
@@ -189,6 +196,30 @@ TEST_F(MapViewTest, HostAnnotationsAndTheViewportBelongToTheShownMap) {
     show("floor-2");
     EXPECT_TRUE(mapView->annotations().empty()) << "host annotations do not carry over";
     EXPECT_FALSE(mapView->selectedAnnotation());
+}
+
+TEST_F(MapViewTest, HighlightsAndTheDefaultMarkerOfEachKind) {
+    show("floor-1");
+    const auto placemarks = mapView->placemarks();
+    ASSERT_GE(placemarks.size(), 3u);
+    const std::vector<OVAnnotationPtr> three{placemarks[0], placemarks[1], placemarks[2]};
+    mapView->highlightAnnotations(three, false);
+    settle();
+    EXPECT_EQ(mapView->highlightedAnnotations().size(), 3u);
+    ASSERT_FALSE(host->highlighted.empty()) << "the delegate hears of the highlights";
+    mapView->deselectAnnotations({placemarks[0]}, false);
+    EXPECT_EQ(mapView->highlightedAnnotations().size(), 2u);
+
+    auto identifierOf = [&](const OVAnnotationPtr& annotation) {
+        const auto view = mapView->defaultViewForAnnotation(annotation);
+        return view ? view->reuseIdentifier() : std::string("none");
+    };
+    auto tag = OVTag::tagWithJSON({{"mac", "AC233F000001"}});
+    EXPECT_EQ(identifierOf(placemarks[3]), "OVPlacemark");
+    EXPECT_EQ(identifierOf(std::make_shared<OVFriend>()), "OVFriend");
+    EXPECT_EQ(identifierOf(tag), "OVTag");
+    EXPECT_EQ(identifierOf(mapView->userLocation()), "OVUserLocation");
+    EXPECT_EQ(identifierOf(std::make_shared<OVPointAnnotation>()), "none") << "the host supplies its own";
 }
 
 } // namespace
