@@ -3,6 +3,8 @@
 // shown floor, refused keys, the viewport and the host's annotations.
 
 #include "Classes/MapView/OVMapView.h"
+#include "Classes/Analytics/Base/OVDAnalyticsService.h"
+#include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
@@ -14,6 +16,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
+#include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/Window.h"
@@ -48,6 +51,18 @@ struct Host : OVMapViewDelegate {
     std::vector<std::size_t> highlighted;
     std::vector<foundation::ErrorPtr> failures;
     std::vector<std::size_t> placemarkLoads;
+};
+
+// The map events the map view tracked.
+class MapEvents : public foundation::Object, public OVDAnalyticsService {
+public:
+    std::string identifier() const override { return "map-view-test"; }
+    void setGlobal(OVDAnalyticsGlobal, const std::optional<std::string>&) override {}
+    void setDomain(OVDAnalyticsDomain) override {}
+    void track(const OVDAnalyticsEventPtr& event) override {
+        count += event->collection() == OVDAnalyticsCollectionMap;
+    }
+    int count = 0;
 };
 
 class MapViewTest : public uitests::AnimationTestFixture {
@@ -112,6 +127,7 @@ protected:
 
     location::Environment::Scope device;
     OVEditorRequestManager::Scope client;
+    OVDAnalyticsManager::Scope analyticsScope{OVDAnalyticsManager::create()};
     testsupport::TemporaryDirectory container;
     samples::SampleEditorService service;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 300});
@@ -220,6 +236,76 @@ TEST_F(MapViewTest, HighlightsAndTheDefaultMarkerOfEachKind) {
     EXPECT_EQ(identifierOf(tag), "OVTag");
     EXPECT_EQ(identifierOf(mapView->userLocation()), "OVUserLocation");
     EXPECT_EQ(identifierOf(std::make_shared<OVPointAnnotation>()), "none") << "the host supplies its own";
+}
+
+TEST_F(MapViewTest, TheMapEventIsTrackedWhetherOrNotTheHostListensForTheLoad) {
+    const auto events = std::make_shared<MapEvents>();
+    OVDAnalyticsManager::sharedManager()->add(events);
+    struct Quiet : OVMapViewDelegate {
+        void mapPickerDidPickMap(const OVMapPtr&) override {}
+    };
+    const auto quiet = std::make_shared<Quiet>();
+    mapView->setDelegate(quiet);
+    mapView->setMapKey(map("floor-1"));
+    EXPECT_EQ(events->count, 1);
+    mapView->setDelegate(host);
+    mapView->setMapKey(map("floor-2"));
+    EXPECT_EQ(events->count, 2);
+    EXPECT_EQ(host->starts, 1);
+}
+
+TEST_F(MapViewTest, TheNoLocationAlertOffersSettingsOnlyWhenTheyCanHelp) {
+    const auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    auto presentedActions = [&]() -> std::size_t {
+        settle(); // the alert's presentation runs to its end
+        const auto alert = std::dynamic_pointer_cast<ui::AlertController>(root->presentedViewController());
+        const std::size_t count = alert ? alert->actions().size() : 0;
+        if (alert) alert->dismissViewControllerAnimated(false, nullptr);
+        settle();
+        EXPECT_FALSE(root->presentedViewController());
+        return count;
+    };
+    const auto plain = foundation::Error::make("test", 1, foundation::JSON{{"NSLocalizedDescription", "No beacons"}});
+    const auto settings = foundation::Error::make(
+        "test", 2, foundation::JSON{{"NSLocalizedDescription", "Location is off"}, {"canBeResolvedInSettings", 1}});
+    mapView->setShowsLocationAlerts(false);
+    mapView->showNoLocationAlertWithError(plain);
+    EXPECT_EQ(presentedActions(), 0u);
+    mapView->setShowsLocationAlerts(true);
+    mapView->showNoLocationAlertWithError(plain);
+    EXPECT_EQ(presentedActions(), 1u) << "OK only";
+    mapView->showNoLocationAlertWithError(settings);
+    EXPECT_EQ(presentedActions(), 2u) << "OK and Settings";
+}
+
+TEST_F(MapViewTest, StoredAndForwardedPropertiesBeforeAndAfterAMap) {
+    mapView->setLongPressMap([](ui::GestureRecognizerState, graphics::Point) {});
+    EXPECT_FALSE(mapView->longPressMap()) << "no surface to hold it";
+    mapView->controlsView()->setShowsWatermark(false);
+    EXPECT_TRUE(mapView->showsWatermark()) << "the map view's own setting";
+    mapView->addDebugItem(OVMapViewDebugItem::debugItemWithEnabledTitle("On", "Off", nullptr, nullptr));
+    mapView->addDebugItems({OVMapViewDebugItem::debugItemWithEnabledTitle(
+        "A", "B", [] { return true; }, nullptr)});
+    ASSERT_EQ(mapView->debugItems().size(), 2u);
+    EXPECT_EQ(mapView->debugItems()[0]->title(), "Off");
+    EXPECT_EQ(mapView->debugItems()[1]->title(), "A") << "the check decides";
+    mapView->resetDebugItems();
+    EXPECT_TRUE(mapView->debugItems().empty());
+
+    show("floor-1");
+    mapView->setLongPressMap([](ui::GestureRecognizerState, graphics::Point) {});
+    EXPECT_TRUE(mapView->longPressMap());
+    show("floor-2");
+    EXPECT_FALSE(mapView->longPressMap()) << "a new surface starts without one";
+
+    const auto other = OVLocationController::create();
+    const auto before = mapView->locationController();
+    mapView->setLocationController(other);
+    EXPECT_EQ(mapView->annotationController()->locationController(), other);
+    EXPECT_EQ(mapView->routeController()->locationController(), other);
+    EXPECT_EQ(mapView->controlsView()->locationController(), other);
+    EXPECT_NE(before, other);
 }
 
 } // namespace
