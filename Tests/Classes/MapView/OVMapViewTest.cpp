@@ -10,6 +10,8 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Live/OVDTagIdentifierSubscription.h"
+#include "Classes/Live/OVDTagLabelSubscription.h"
 #include "Classes/Live/OVFriend.h"
 #include "Classes/Live/OVTag.h"
 #include "Platform/Foundation/Container.h"
@@ -24,6 +26,7 @@
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/SnapshotAssertion.h"
+#include "Tests/Support/TagServerProcess.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +309,46 @@ TEST_F(MapViewTest, StoredAndForwardedPropertiesBeforeAndAfterAMap) {
     EXPECT_EQ(mapView->routeController()->locationController(), other);
     EXPECT_EQ(mapView->controlsView()->locationController(), other);
     EXPECT_NE(before, other);
+}
+
+// The ground floor live: the wheelchairs from the npm tag server and the
+// user's dot from the simulated provider, on the map view.
+TEST_F(MapViewTest, TagsAndTheUsersDotOnTheShownFloor) {
+    if (!testsupport::TagServerProcess::nodeIsAvailable()) GTEST_SKIP() << "node is not installed";
+    testsupport::TagServerProcess tagServer;
+    service.server().on("GET", "/api/devices/simulated_location", [](const samples::RecordedRequest&) {
+        return samples::Reply{.body = foundation::JSON{{"x", 150}, {"y", 100}, {"map_id", "floor-1"}}.dump()};
+    });
+    auto config = std::make_shared<OVConfig>();
+    config->setApplicationToken("sample-token");
+    config->setLocationProviderKind(OVLocationProviderKindSimulated);
+    Orvane::configure(config);
+    OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
+
+    show("floor-1");
+    mapView->setShowsTags(true);
+    mapView->annotationController()->tagManager()->setStreamURL(tagServer.streamURL());
+    // A list of label subscriptions is taken; a mixed one is refused whole.
+    const auto wheelchairs = OVDTagLabelSubscription::subscriptionWithIdentifier("label-wheelchairs");
+    mapView->setTagSubscriptions({wheelchairs, OVDTagLabelSubscription::subscriptionWithIdentifier("label-pumps")});
+    ASSERT_TRUE(mapView->tagSubscriptions());
+    EXPECT_EQ(mapView->tagSubscriptions()->size(), 2u);
+    mapView->setTagSubscriptions(
+        {wheelchairs, OVDTagIdentifierSubscription::subscriptionWithIdentifier("AC233F000004")});
+    EXPECT_EQ(mapView->tagSubscriptions()->size(), 2u) << "the mixed list is refused";
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return mapView->annotationController()->shownTags().size() == 3; }, std::chrono::seconds(10)));
+
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] {
+            const auto all = mapView->annotationManager()->annotations();
+            return std::find(all.begin(), all.end(), mapView->userLocation()) != all.end();
+        },
+        std::chrono::seconds(10)))
+        << "the user's dot on the ground floor";
+    settle();
+    EXPECT_SNAPSHOT(*picture(), "map_view_ground_floor_live", 8);
+    mapView->setShowsTags(false);
 }
 
 } // namespace
