@@ -6,6 +6,7 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Live/OVFriend.h"
+#include "Classes/Live/OVInvite.h"
 #include "Classes/Live/OVSharingSession.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Location/OVLocationManager.h"
@@ -141,6 +142,47 @@ protected:
         settle();
         return result;
     }
+    // Both users of the flow, signed up, and the friends lists they hear.
+    void signUpBoth() {
+        ada = signUp("Ada Lovelace", "analytical-engine");
+        grace = signUp("Grace Hopper", "cobol-1959");
+        ASSERT_TRUE(ada && grace);
+        ada->setDelegate(adaHears);
+        grace->setDelegate(graceHears);
+    }
+    OVInvitePtr createInvite(const OVSharingSession& session) {
+        OVInvitePtr made;
+        bool done = false;
+        OVInvite::createInviteWithSession(session, [&](const OVInvitePtr& invite, const foundation::ErrorPtr& error) {
+            EXPECT_EQ(error, nullptr);
+            made = invite;
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return made;
+    }
+    foundation::ErrorPtr revoke(const OVInvite& invite, const OVSharingSession& session) {
+        foundation::ErrorPtr result;
+        bool done = false;
+        invite.deleteWithSession(session, [&](const foundation::ErrorPtr& error) {
+            result = error;
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return result;
+    }
+    std::pair<OVFriendPtr, foundation::ErrorPtr> acceptByURL(const net::URL& url, const OVSharingSession& session) {
+        std::pair<OVFriendPtr, foundation::ErrorPtr> result;
+        bool done = false;
+        OVInvite::acceptInviteWithURL(url, session, [&](const OVFriendPtr& person, const foundation::ErrorPtr& error) {
+            result = {person, error};
+            done = true;
+        });
+        waitFor([&] { return done; });
+        settle();
+        return result;
+    }
+
     std::vector<std::string> leaks() { return samples::SharingEndpoint::credentialLeaks(service.server().requests()); }
     std::size_t requestCount() { return service.server().requestCount(); }
 
@@ -156,6 +198,9 @@ protected:
     samples::SampleFloor floor = samples::SampleFloor::standard();
     samples::SampleEditorService service; // the sample location: floor-1 is `floor`
     OVEditorRequestManagerPtr client;
+    OVSharingSessionPtr ada, grace;
+    std::shared_ptr<SessionListener> adaHears = std::make_shared<SessionListener>();
+    std::shared_ptr<SessionListener> graceHears = std::make_shared<SessionListener>();
 
 private:
     std::mutex walkerMutex_; // Guards: walker_, walkerMap_.

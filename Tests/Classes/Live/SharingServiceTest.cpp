@@ -22,53 +22,7 @@ using foundation::ErrorPtr;
 
 constexpr std::int64_t InviteCreated = 1, InviteAccepted = 2, InviteRevoked = 3;
 
-class SharingService : public SharingServiceFixture {
-protected:
-    // Both users of the flow, signed up, and the friends lists they hear.
-    void signUpBoth() {
-        ada = signUp("Ada Lovelace", "analytical-engine");
-        grace = signUp("Grace Hopper", "cobol-1959");
-        ASSERT_TRUE(ada && grace);
-        ada->setDelegate(adaHears);
-        grace->setDelegate(graceHears);
-    }
-    OVInvitePtr createInvite(const OVSharingSession& session) {
-        OVInvitePtr made;
-        bool done = false;
-        OVInvite::createInviteWithSession(session, [&](const OVInvitePtr& invite, const ErrorPtr& error) {
-            EXPECT_EQ(error, nullptr);
-            made = invite;
-            done = true;
-        });
-        waitFor([&] { return done; });
-        return made;
-    }
-    ErrorPtr revoke(const OVInvite& invite, const OVSharingSession& session) {
-        ErrorPtr result;
-        bool done = false;
-        invite.deleteWithSession(session, [&](const ErrorPtr& error) {
-            result = error;
-            done = true;
-        });
-        waitFor([&] { return done; });
-        return result;
-    }
-    std::pair<OVFriendPtr, ErrorPtr> acceptByURL(const net::URL& url, const OVSharingSession& session) {
-        std::pair<OVFriendPtr, ErrorPtr> result;
-        bool done = false;
-        OVInvite::acceptInviteWithURL(url, session, [&](const OVFriendPtr& person, const ErrorPtr& error) {
-            result = {person, error};
-            done = true;
-        });
-        waitFor([&] { return done; });
-        settle();
-        return result;
-    }
-
-    OVSharingSessionPtr ada, grace;
-    std::shared_ptr<SessionListener> adaHears = std::make_shared<SessionListener>();
-    std::shared_ptr<SessionListener> graceHears = std::make_shared<SessionListener>();
-};
+using SharingService = SharingServiceFixture;
 
 // Two people befriend each other through an invite and one shares her walk
 // through the sample floor; the other sees her move on the map.
