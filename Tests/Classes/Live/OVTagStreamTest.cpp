@@ -146,6 +146,9 @@ TEST_F(TagStreamOnLoopback, AStoppedStreamStartedAgainAuthenticatesAndDeliversAg
 
     manager->startUpdatingTags();
     ASSERT_TRUE(eventually([&] { return delegate->batches.size() == 2; }));
+    // The server's lines come through a pipe of their own: they may trail
+    // the stream by a moment.
+    EXPECT_TRUE(server->waitForLines("authenticated venue-1", 2));
     EXPECT_EQ(serverLinesStartingWith("authenticated venue-1"), 2u);
     EXPECT_EQ(macsOf(delegate->batches[1]), std::vector<std::string>{"AC233F000003"});
 }
