@@ -224,7 +224,9 @@ bool HeaderNameLess::operator()(const std::string& a, const std::string& b) cons
 
 LoopbackHTTPServer::LoopbackHTTPServer() = default;
 
-LoopbackHTTPServer::~LoopbackHTTPServer() {
+LoopbackHTTPServer::~LoopbackHTTPServer() { stop(); }
+
+void LoopbackHTTPServer::stop() {
     {
         foundation::MutexLock lock(mutex_);
         stopping_ = true;

@@ -62,6 +62,11 @@ public:
     LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
     LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
 
+    // Opens every gate a held request waits on, ends serving and returns once
+    // no handler runs any more; the destructor does it too. An owner whose
+    // handlers use its own members stops the server before they go.
+    void stop();
+
     int port() const { return listener_.port(); }
     // "http://127.0.0.1:<port>/"
     std::string baseURL() const;

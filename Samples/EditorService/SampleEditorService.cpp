@@ -62,7 +62,9 @@ SampleEditorService::SampleEditorService(const SampleBuilding& building)
     install();
 }
 
-SampleEditorService::~SampleEditorService() = default;
+// The endpoints answer on the server's threads: the server stops before
+// they go.
+SampleEditorService::~SampleEditorService() { server_.stop(); }
 
 void SampleEditorService::install() {
     maps_ = std::make_unique<MapsEndpoint>(server_, building_, UnitsPerMeter);

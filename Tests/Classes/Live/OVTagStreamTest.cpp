@@ -93,6 +93,7 @@ TEST_F(TagStreamOnLoopback, AuthenticatesSubscribesAndFollowsMovesRemovalsAndARe
     ASSERT_TRUE(eventually([&] { return delegate->batches.size() == 1; }));
     EXPECT_TRUE(manager->isAuthenticated());
     EXPECT_EQ(manager->socket()->currentNamespace(), "/locations");
+    EXPECT_TRUE(server->waitForLines("authenticated venue-1")); // the server's pipe may trail the stream
     EXPECT_EQ(serverLinesStartingWith("authenticated venue-1"), 1u);
     EXPECT_EQ(macsOf(delegate->batches[0]), (std::vector<std::string>{"AC233F000001", "AC233F000002"}));
     const auto& first =
@@ -114,6 +115,7 @@ TEST_F(TagStreamOnLoopback, AuthenticatesSubscribesAndFollowsMovesRemovalsAndARe
     manager->setTagSubscriptions(
         OVTagManager::Subscriptions{OVDMapTagSubscription::subscriptionWithIdentifier("floor-1")});
     ASSERT_TRUE(eventually([&] { return delegate->batches.size() == 2; }));
+    EXPECT_TRUE(server->waitForLines("unsubscribed {"));
     EXPECT_EQ(serverLinesStartingWith("unsubscribed {"), 1u);
     EXPECT_EQ(macsOf(delegate->batches[1]), (std::vector<std::string>{"AC233F000001", "AC233F000003"}));
     EXPECT_EQ(serverLinesStartingWith("authenticated"), 1u);
