@@ -61,6 +61,11 @@ public:
     bool showsBannerMessage() const { return showsBannerMessage_; }
     void setShowsBannerMessage(bool shows) { showsBannerMessage_ = shows; }
 
+    // The notice shown over the map (the text), or none.
+    const std::optional<std::string>& advisoryNotice() const { return advisoryNotice_; }
+    void showAdvisoryNotice(std::string text) { advisoryNotice_ = std::move(text); }
+    void hideAdvisoryNotice() { advisoryNotice_.reset(); }
+
     void layoutSubviews() override;
 
 private:
@@ -85,6 +90,7 @@ private:
     bool showsLocationButton_ = true;
     bool showsAccessibilityButton_ = true;
     bool showsBannerMessage_ = true;
+    std::optional<std::string> advisoryNotice_;
 };
 
 using OVMapControlsViewPtr = std::shared_ptr<OVMapControlsView>;

@@ -2,10 +2,12 @@
 
 #include "Classes/Analytics/Base/OVDAnalyticsDirectionsEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsMapEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsUserEngagementEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/MainThread.h"
@@ -593,8 +595,40 @@ void OVMapView::annotationControllerDidAddAnnotationViews(OVAnnotationController
 
 void OVMapView::annotationControllerDidSelectAnnotationView(OVAnnotationController& /*controller*/,
                                                             const OVAnnotationViewPtr& view) {
+    const OVAnnotationPtr annotation = view ? view->annotation() : nullptr;
+    trackSelection(annotation);
+    logCall("selected");
     if (const auto delegate = liveDelegate()) delegate->mapViewDidSelectAnnotationView(*this, view);
+    const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation);
+    if (!placemark || !placemark->relatedMapKey()) controlsView_->setShowsWatermark(false);
 }
+
+// The usage event of a tap on a marker: the user's dot, a friend or a host
+// annotation, or one of the map's placemarks; tags and clusters have none.
+void OVMapView::trackSelection(const OVAnnotationPtr& annotation) {
+    const auto analytics = OVDAnalyticsManager::sharedManager();
+    if (!analytics || !annotation) return;
+    const std::optional<std::string> mapID = mapKey_ ? std::optional<std::string>(mapKey_->identifier()) : std::nullopt;
+    OVDAnalyticsEventPtr event;
+    const auto hostAnnotations = annotationController_->userAnnotations();
+    const auto shownPlacemarks = annotationController_->placemarks();
+    if (std::dynamic_pointer_cast<OVUserLocation>(annotation)) {
+        event = OVDAnalyticsUserEngagementEvent::userLocationTappedWithMapID(mapID);
+    } else if (const auto person = std::dynamic_pointer_cast<OVFriend>(annotation)) {
+        event = OVDAnalyticsUserEngagementEvent::customPlacemarkTappedWithName(person->name(), mapID);
+    } else if (std::find(hostAnnotations.begin(), hostAnnotations.end(), annotation) != hostAnnotations.end()) {
+        const auto title = annotation->title();
+        event = OVDAnalyticsUserEngagementEvent::customPlacemarkTappedWithName(
+            title ? title->value_or("") : std::string(), mapID);
+    } else if (const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation);
+               placemark &&
+               std::find(shownPlacemarks.begin(), shownPlacemarks.end(), placemark) != shownPlacemarks.end()) {
+        event = OVDAnalyticsUserEngagementEvent::placemarkTapped(placemark);
+    }
+    if (event) analytics->track(event);
+}
+
+void OVMapView::commonAnnotationDeselect() { controlsView_->setShowsWatermark(localShowsWatermark_); }
 
 void OVMapView::annotationControllerDidSelectAnnotationViews(OVAnnotationController& /*controller*/,
                                                              const std::vector<OVAnnotationViewPtr>& views) {
@@ -604,11 +638,13 @@ void OVMapView::annotationControllerDidSelectAnnotationViews(OVAnnotationControl
 void OVMapView::annotationControllerDidDeselectAnnotationView(OVAnnotationController& /*controller*/,
                                                               const OVAnnotationViewPtr& view) {
     if (const auto delegate = liveDelegate()) delegate->mapViewDidDeselectAnnotationView(*this, view);
+    commonAnnotationDeselect();
 }
 
 void OVMapView::annotationControllerDidDeselectAnnotationViews(OVAnnotationController& /*controller*/,
                                                                const std::vector<OVAnnotationViewPtr>& views) {
     if (const auto delegate = liveDelegate()) delegate->mapViewDidDeselectAnnotationViews(*this, views);
+    commonAnnotationDeselect();
 }
 
 void OVMapView::annotationControllerDidLoadPlacemarks(OVAnnotationController& /*controller*/,
@@ -623,7 +659,27 @@ void OVMapView::annotationControllerDidLoadTags(OVAnnotationController& /*contro
 }
 
 void OVMapView::annotationControllerDidUpdateTag(OVAnnotationController& /*controller*/, const OVTagPtr& tag) {
+    // The single followed tag went to another map: the map follows it once.
+    const auto subscriptions = tagSubscriptions();
+    const auto* followed = subscriptions && subscriptions->size() == 1
+                               ? dynamic_cast<const OVDTagIdentifierSubscription*>(subscriptions->front().get())
+                               : nullptr;
+    const OVEditorKeyPtr tagMap = tag ? tag->mapKey() : nullptr;
+    if (followed && tag->mac() == followed->identifier() && allowMapChangeOnTagMapKeyMismatch_ && tagMap &&
+        !tagMap->isEqualToKey(mapKey_)) {
+        if (switchToMapOfThisLocation(tagMap, "the followed tag's map")) allowMapChangeOnTagMapKeyMismatch_ = false;
+    }
     if (const auto delegate = liveDelegate()) delegate->mapViewDidUpdateTag(*this, tag);
+}
+
+bool OVMapView::switchToMapOfThisLocation(const OVEditorKeyPtr& mapKey, const char* reason) {
+    const auto& app = locationController_->appKey();
+    if (!mapKey || !mapKey->parent() || (app && !app->isEqualToKey(mapKey->parent()))) {
+        OVLogWarn("%@ is no map of this location; the map stays", std::string(reason));
+        return false;
+    }
+    setMapKey(mapKey);
+    return true;
 }
 
 void OVMapView::annotationControllerDidHighlightAnnotations(OVAnnotationController& /*controller*/,
@@ -647,7 +703,23 @@ void OVMapView::mapControlsViewDidSelectMapKey(OVMapControlsView& /*view*/, cons
     setMapKey(mapKey);
 }
 
-void OVMapView::mapControlsViewShowLocation(OVMapControlsView& /*view*/, const OVLocationPtr& /*location*/) {}
+void OVMapView::mapControlsViewShowLocation(OVMapControlsView& /*view*/, const OVLocationPtr& location) {
+    logCall("show location");
+    if (const auto delegate = liveDelegate(); delegate && !delegate->shouldRespondToUserLocationButton()) return;
+    const OVLocationPtr current = locationController_->location();
+    const OVEditorKeyPtr currentMap = current ? current->mapKey() : nullptr;
+    if (!currentMap || !currentMap->isEqualToKey(mapKey_)) {
+        switchToMapOfThisLocation(currentMap, "the current location's map");
+        return;
+    }
+    const auto scrollView = contentView_ ? contentView_->scrollView() : nullptr;
+    const auto shown = map();
+    if (!location || !scrollView || !shown) return;
+    const double accuracy = location->accuracy();
+    const graphics::Point point = location->point();
+    scrollView->scrollToRect({point.x - accuracy, point.y - accuracy, 2 * accuracy, 2 * accuracy}, rotationAngle(),
+                             shown->zoomScaleWithLevel(ShowLocationZoomLevel), ViewportAnimationDuration);
+}
 
 void OVMapView::mapControlsViewShowLocationError(OVMapControlsView& /*view*/, const foundation::ErrorPtr& error) {
     showNoLocationAlertWithError(error);
@@ -655,4 +727,59 @@ void OVMapView::mapControlsViewShowLocationError(OVMapControlsView& /*view*/, co
 
 void OVMapView::mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& /*view*/, const OVEditorKeyPtr& mapKey) {
     if (const auto delegate = liveDelegate()) delegate->mapViewDidRequestMapPickerForMapKey(*this, mapKey);
+}
+
+// MARK: - Location controller
+
+void OVMapView::locationControllerDidUpdateLocation(OVLocationController& /*controller*/,
+                                                    const OVLocationPtr& location) {
+    if (!location) return;
+    const std::int64_t type = location->providerType();
+    if (previousProviderType_ == 0) previousProviderType_ = type;
+    if (type == previousProviderType_) return;
+    if (const auto delegate = liveDelegate())
+        delegate->mapViewLocationProviderDidChange(*this, previousProviderType_, type);
+    previousProviderType_ = type;
+}
+
+void OVMapView::locationControllerDidFailWithError(OVLocationController& /*controller*/,
+                                                   const foundation::ErrorPtr& error) {
+    // Only what a user can act on, and only while the map is on screen.
+    const bool described =
+        error && error->userInfo().is_object() && error->userInfo().contains(foundation::LocalizedDescriptionKey);
+    if (!described || isSet(error, OVErrorForDebuggingKey) || !window()) return;
+    showNoLocationAlertWithError(error);
+}
+
+// MARK: - Route controller
+
+void OVMapView::followRouteStepMap() {
+    const auto step = routeController_->routeStep();
+    if (step && step->mapKey() && !step->mapKey()->isEqualToKey(mapKey_))
+        switchToMapOfThisLocation(step->mapKey(), "the route step's map");
+}
+
+void OVMapView::routeControllerRouteDidChange(OVRouteController& /*controller*/, bool /*animated*/) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewRouteDidChange(*this, routeController_->route());
+    followRouteStepMap();
+    controlsView_->hideAdvisoryNotice();
+}
+
+void OVMapView::routeControllerRouteStepIndexDidChange(OVRouteController& /*controller*/, bool /*animated*/) {
+    if (const auto delegate = liveDelegate()) delegate->mapViewWillScrollToStepAtIndex(*this, routeStepIndex());
+    followRouteStepMap();
+}
+
+void OVMapView::routeControllerUseAccessiblePathsDidChange(OVRouteController& /*controller*/) {
+    logCall(flag(useAccessiblePaths()));
+    if (const auto delegate = liveDelegate()) delegate->mapViewDidChangeUseAccessiblePaths(*this);
+}
+
+void OVMapView::routeControllerUserDisorientedFromRoute(OVRouteController& /*controller*/) {
+    if (!showsUserHeading() || !viewForAnnotation(userLocation())) return;
+    controlsView_->showAdvisoryNotice(ErrorHelpers::localizedString("Reorient yourself to the directions line"));
+}
+
+void OVMapView::routeControllerUserReorientedToRoute(OVRouteController& /*controller*/) {
+    controlsView_->hideAdvisoryNotice();
 }

@@ -46,6 +46,8 @@ class OVMapView : public ui::View,
                   public OVRouteControllerObserver {
 public:
     static constexpr double ViewportAnimationDuration = 1.0;
+    // The closest the location button zooms in.
+    static constexpr double ShowLocationZoomLevel = 21.0;
 
     // Runs the shared set-up; throws when the kit is not configured.
     static std::shared_ptr<OVMapView> create(const graphics::Rect& frame = graphics::Rect{});
@@ -260,6 +262,16 @@ public:
     void mapControlsViewShowLocation(OVMapControlsView& view, const OVLocationPtr& location) override;
     void mapControlsViewShowLocationError(OVMapControlsView& view, const foundation::ErrorPtr& error) override;
     void mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& view, const OVEditorKeyPtr& mapKey) override;
+    // OVLocationControllerObserver
+    void locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr& location) override;
+    void locationControllerDidFailWithError(OVLocationController& controller,
+                                            const foundation::ErrorPtr& error) override;
+    // OVRouteControllerObserver
+    void routeControllerRouteDidChange(OVRouteController& controller, bool animated) override;
+    void routeControllerRouteStepIndexDidChange(OVRouteController& controller, bool animated) override;
+    void routeControllerUseAccessiblePathsDidChange(OVRouteController& controller) override;
+    void routeControllerUserDisorientedFromRoute(OVRouteController& controller) override;
+    void routeControllerUserReorientedToRoute(OVRouteController& controller) override;
 
 private:
     explicit OVMapView(const graphics::Rect& frame);
@@ -268,6 +280,13 @@ private:
     void logCall(const std::string& arguments) const;
     std::shared_ptr<OVMapViewDelegate> liveDelegate() const { return delegate_.lock(); }
     void scrollTo(const graphics::Rect& rect, double angle, bool animated, std::function<void()> completion);
+    // Switches to a map of the current location and answers true; a missing
+    // key or one of another location is let pass with a log line.
+    bool switchToMapOfThisLocation(const OVEditorKeyPtr& mapKey, const char* reason);
+    void trackSelection(const OVAnnotationPtr& annotation);
+    void commonAnnotationDeselect();
+    // The route's current step moved to another map: follow it there.
+    void followRouteStepMap();
 
     OVEditorKeyPtr mapKey_;
     std::weak_ptr<OVMapViewDelegate> delegate_;

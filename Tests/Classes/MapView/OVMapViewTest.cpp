@@ -5,6 +5,7 @@
 #include "Classes/MapView/OVMapView.h"
 #include "Classes/Analytics/Base/OVDAnalyticsService.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
+#include "Classes/Annotations/OVPlacemarkAnnotationView.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
@@ -14,6 +15,7 @@
 #include "Classes/Live/OVDTagLabelSubscription.h"
 #include "Classes/Live/OVFriend.h"
 #include "Classes/Live/OVTag.h"
+#include "Classes/Location/OVSimulatedLocationProvider.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -30,6 +32,7 @@
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -46,12 +49,18 @@ struct Host : OVMapViewDelegate {
     void mapViewDidLoadPlacemarks(OVMapView&, const std::optional<std::vector<OVPlacemarkPtr>>& loaded) override {
         placemarkLoads.push_back(loaded ? loaded->size() : 0);
     }
+    void mapViewLocationProviderDidChange(OVMapView&, std::int64_t from, std::int64_t to) override {
+        providerChanges.emplace_back(from, to);
+    }
+    bool shouldRespondToUserLocationButton() override { return respondsToLocationButton; }
     void mapViewDidHighlightAnnotations(OVMapView&, const std::vector<OVAnnotationPtr>& annotations) override {
         highlighted.push_back(annotations.size());
     }
     int starts = 0;
     int finished = 0;
     std::vector<std::size_t> highlighted;
+    std::vector<std::pair<std::int64_t, std::int64_t>> providerChanges;
+    bool respondsToLocationButton = true;
     std::vector<foundation::ErrorPtr> failures;
     std::vector<std::size_t> placemarkLoads;
 };
@@ -349,6 +358,109 @@ TEST_F(MapViewTest, TagsAndTheUsersDotOnTheShownFloor) {
     settle();
     EXPECT_SNAPSHOT(*picture(), "map_view_ground_floor_live", 8);
     mapView->setShowsTags(false);
+}
+
+TEST_F(MapViewTest, AProviderChangeIsReportedOnceAndNeverForTheFirstLocation) {
+    auto from = [](OVLocationProviderType type) {
+        auto location = std::make_shared<OVLocation>();
+        location->setProviderType(type);
+        return location;
+    };
+    mapView->locationControllerDidUpdateLocation(*mapView->locationController(), from(2));
+    mapView->locationControllerDidUpdateLocation(*mapView->locationController(), from(2));
+    EXPECT_TRUE(host->providerChanges.empty());
+    mapView->locationControllerDidUpdateLocation(*mapView->locationController(), from(1));
+    EXPECT_EQ(host->providerChanges, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, 1}}));
+    EXPECT_EQ(mapView->previousProviderType(), 1);
+}
+
+TEST_F(MapViewTest, ASelectionHidesTheWatermarkUnlessItLeadsToAnotherMap) {
+    show("floor-1");
+    auto stairs = std::make_shared<OVPlacemark>(map("floor-1"), graphics::Point{10, 90});
+    stairs->setRelatedMapKey(map("floor-2"));
+    auto desk = std::make_shared<OVPlacemark>(map("floor-1"), graphics::Point{150, 40});
+    const auto controller = mapView->annotationController();
+    controller->delegate().lock()->annotationControllerDidSelectAnnotationView(
+        *controller, std::make_shared<OVPlacemarkAnnotationView>(stairs, "OVPlacemark"));
+    EXPECT_TRUE(mapView->controlsView()->showsWatermark()) << "the stairs lead to another map";
+    controller->delegate().lock()->annotationControllerDidSelectAnnotationView(
+        *controller, std::make_shared<OVPlacemarkAnnotationView>(desk, "OVPlacemark"));
+    EXPECT_FALSE(mapView->controlsView()->showsWatermark());
+    controller->delegate().lock()->annotationControllerDidDeselectAnnotationView(*controller, nullptr);
+    EXPECT_TRUE(mapView->controlsView()->showsWatermark()) << "back to the host's setting";
+}
+
+TEST_F(MapViewTest, TheFollowedTagTakesTheMapAlongOnceAndOnlyWithinTheLocation) {
+    show("floor-1");
+    mapView->setShowsTags(true);
+    mapView->annotationController()->tagManager()->setStreamURL(
+        "http://127.0.0.1:9/streams/v1beta1/tracking/websocket");
+    mapView->setTagSubscriptions({OVDTagIdentifierSubscription::subscriptionWithIdentifier("AC233F000004")});
+    auto projectorOn = [](const std::string& app, const std::string& map) {
+        return OVTag::tagWithJSON(
+            {{"mac", "AC233F000004"},
+             {"calculations",
+              {{"default", {{"location", {{"x", 270}, {"y", 60}, {"map_id", map}, {"location_id", app}}}}}}}});
+    };
+    const auto controller = mapView->annotationController();
+    auto update = [&](const OVTagPtr& tag) {
+        controller->delegate().lock()->annotationControllerDidUpdateTag(*controller, tag);
+    };
+    update(projectorOn("venue-1", "floor-2"));
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-1") << "not allowed yet";
+    mapView->setAllowMapChangeOnTagMapKeyMismatch(true);
+    update(projectorOn("venue-2", "floor-9"));
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-1") << "a map of another location is no place to follow";
+    update(projectorOn("venue-1", "floor-2"));
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-2");
+    EXPECT_FALSE(mapView->allowMapChangeOnTagMapKeyMismatch()) << "once";
+    update(projectorOn("venue-1", "floor-1"));
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-2");
+    mapView->setShowsTags(false);
+}
+
+// The location button: on another floor the map goes there; on the shown
+// floor it scrolls; a host that handles the button gets nothing done; a
+// location on no map leaves the map as it is.
+TEST_F(MapViewTest, TheLocationButtonGoesToTheUsersFloorOrScrollsToTheUser) {
+    std::mutex mutex;
+    foundation::JSON here = {{"x", 300}, {"y", 60}, {"map_id", "floor-2"}};
+    service.server().on("GET", "/api/devices/simulated_location", [&](const samples::RecordedRequest&) {
+        std::lock_guard lock(mutex);
+        return samples::Reply{.body = here.dump()};
+    });
+    auto config = std::make_shared<OVConfig>();
+    config->setLocationProviderKind(OVLocationProviderKindSimulated);
+    Orvane::configure(config);
+    OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
+    show("floor-1");
+    const auto locations = mapView->locationController();
+    auto locationOn = [&](const std::optional<std::string>& mapID) {
+        {
+            std::lock_guard lock(mutex);
+            here = {{"x", 300}, {"y", 60}};
+            if (mapID) here["map_id"] = *mapID;
+        }
+        const auto before = service.server().requestCount();
+        advance(OVSimulatedLocationProvider::PollInterval);
+        EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return service.server().requestCount() > before; }));
+        foundation::RunLoop::main().runPendingTasks();
+        return locations->location();
+    };
+    auto press = [&](const OVLocationPtr& location) {
+        mapView->mapControlsViewShowLocation(*mapView->controlsView(), location);
+    };
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return locations->location() != nullptr; }));
+
+    host->respondsToLocationButton = false;
+    press(locations->location());
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-1") << "the host handles the button";
+    host->respondsToLocationButton = true;
+    press(locations->location());
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-2") << "the user is upstairs";
+
+    press(locationOn(std::nullopt));
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-2") << "a location on no map switches nothing";
 }
 
 } // namespace
