@@ -674,7 +674,7 @@ void OVMapView::annotationControllerDidUpdateTag(OVAnnotationController& /*contr
 
 bool OVMapView::switchToMapOfThisLocation(const OVEditorKeyPtr& mapKey, const char* reason) {
     const auto& app = locationController_->appKey();
-    if (!mapKey || !mapKey->parent() || (app && !app->isEqualToKey(mapKey->parent()))) {
+    if (!mapKey || mapKey->identifier().empty() || !mapKey->parent() || (app && !app->isEqualToKey(mapKey->parent()))) {
         OVLogWarn("%@ is no map of this location; the map stays", std::string(reason));
         return false;
     }

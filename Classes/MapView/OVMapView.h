@@ -281,7 +281,7 @@ private:
     std::shared_ptr<OVMapViewDelegate> liveDelegate() const { return delegate_.lock(); }
     void scrollTo(const graphics::Rect& rect, double angle, bool animated, std::function<void()> completion);
     // Switches to a map of the current location and answers true; a missing
-    // key or one of another location is let pass with a log line.
+    // or empty key, or one of another location, is let pass with a log line.
     bool switchToMapOfThisLocation(const OVEditorKeyPtr& mapKey, const char* reason);
     void trackSelection(const OVAnnotationPtr& annotation);
     void commonAnnotationDeselect();

@@ -441,10 +441,11 @@ TEST_F(MapViewTest, TheLocationButtonGoesToTheUsersFloorOrScrollsToTheUser) {
             here = {{"x", 300}, {"y", 60}};
             if (mapID) here["map_id"] = *mapID;
         }
-        const auto before = service.server().requestCount();
-        advance(OVSimulatedLocationProvider::PollInterval);
-        EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return service.server().requestCount() > before; }));
-        foundation::RunLoop::main().runPendingTasks();
+        const auto before = locations->location();
+        EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] {
+            advance(0.5);
+            return locations->location() != before;
+        }));
         return locations->location();
     };
     auto press = [&](const OVLocationPtr& location) {
