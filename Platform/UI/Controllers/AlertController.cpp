@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Layers/Layer.h"
 
@@ -16,6 +17,9 @@ namespace {
 constexpr double kAlertWidth = 270;
 constexpr double kSheetMargin = 8;
 constexpr double kPadding = 16;
+constexpr double kTitleFontSize = 17;
+constexpr double kMessageFontSize = 13;
+const graphics::Color kSeparatorColor = graphics::Color::rgba(0.24, 0.24, 0.26, 0.29);
 constexpr double kLineHeight = 22;
 constexpr double kFieldHeight = 30;
 constexpr double kButtonHeight = 44;
@@ -84,7 +88,9 @@ void AlertController::loadView() {
     titleLabel_->setTextAlignment(graphics::TextAlignment::Center);
     titleLabel_->setText(alertTitle_);
     titleLabel_->setNumberOfLines(0);
+    titleLabel_->setFont(graphics::Font::systemFont(kTitleFontSize, graphics::FontWeight::Semibold));
     messageLabel_ = std::make_shared<Label>();
+    messageLabel_->setFont(graphics::Font::systemFont(kMessageFontSize));
     messageLabel_->setNumberOfLines(0);
     messageLabel_->setTextAlignment(graphics::TextAlignment::Center);
     messageLabel_->setText(message_);
@@ -111,6 +117,11 @@ void AlertController::addButton(const AlertActionPtr& action) {
                       ControlEventTouchUpInside);
     box_->addSubview(button);
     buttons_.push_back(std::move(button));
+    auto separator = std::make_shared<View>();
+    separator->setBackgroundColor(kSeparatorColor);
+    separator->setUserInteractionEnabled(false);
+    box_->addSubview(separator);
+    separators_.push_back(std::move(separator));
 }
 
 // The box: title, message and text fields one under the other, then the
@@ -139,9 +150,15 @@ void AlertController::viewWillLayoutSubviews() {
     }
     y += kPadding;
     const bool sideBySide = !sheet && buttons_.size() == 2;
+    const double hairline = 1 / graphics::Screen::main().scale();
     for (std::size_t index = 0; index < buttons_.size(); ++index) {
         if (sideBySide) buttons_[index]->setFrame({width / 2 * double(index), y, width / 2, kButtonHeight});
         else buttons_[index]->setFrame({0, y + kButtonHeight * double(index), width, kButtonHeight});
+        const graphics::Rect frame = buttons_[index]->frame();
+        // Along the top of each button; the second of two side by side has
+        // its line down its leading edge, the first one's top line spans both.
+        if (sideBySide && index == 1) separators_[index]->setFrame({frame.origin.x, y, hairline, kButtonHeight});
+        else separators_[index]->setFrame({0, frame.origin.y, width, hairline});
     }
     const double height = y + kButtonHeight * double(sideBySide ? 1 : buttons_.size());
     const double x = (bounds.size.width - width) / 2;

@@ -69,6 +69,8 @@ private:
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Label> messageLabel_;
     std::vector<std::shared_ptr<Button>> buttons_;
+    // A hairline above each button (and, for two side by side, between them).
+    std::vector<ViewPtr> separators_;
 };
 
 } // namespace ui
