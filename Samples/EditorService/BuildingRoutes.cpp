@@ -1,8 +1,10 @@
 #include "Samples/EditorService/BuildingRoutes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace samples {
 
@@ -19,7 +21,26 @@ LKPoint nearestOnSegment(LKPoint a, LKPoint b, LKPoint p) {
     return {a.x + t * dx, a.y + t * dy};
 }
 
+std::optional<double> number(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 } // namespace
+
+std::optional<MapPoint> MapPoint::fromQuery(const SampleBuilding& building, const std::string& mapIdentifier,
+                                            const std::string& point, double unitsPerMeter) {
+    const int map = building.mapIndex(mapIdentifier);
+    const auto comma = point.find(',');
+    if (map < 0 || comma == std::string::npos) return std::nullopt;
+    const auto x = number(std::string_view(point).substr(0, comma));
+    const auto y = number(std::string_view(point).substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return MapPoint{map, {*x / unitsPerMeter, *y / unitsPerMeter}};
+}
 
 // The building's graph with extra nodes joined to it: the ends of one route,
 // or the connectors while the graph is built. Dijkstra over seconds (a few

@@ -3,6 +3,7 @@
 #include "Samples/Building/SampleBuilding.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace samples {
@@ -12,6 +13,11 @@ namespace samples {
 struct MapPoint {
     int map = 0;
     LKPoint point{};
+
+    // The point a request names: a map of the building and "x,y" in map
+    // units (leading spaces allowed); none for another map or bad numbers.
+    static std::optional<MapPoint> fromQuery(const SampleBuilding& building, const std::string& mapIdentifier,
+                                             const std::string& point, double unitsPerMeter);
 };
 
 // The walkable ways of a location: every map's route graph, joined between

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -19,24 +18,6 @@ namespace {
 constexpr double kStraightTolerance = 20; // degrees of turn still counted as straight ahead
 
 double distance(LKPoint a, LKPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-std::optional<double> number(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// "x,y" in map units.
-std::optional<LKPoint> parsePoint(const std::string& text) {
-    const auto comma = text.find(',');
-    if (comma == std::string::npos) return std::nullopt;
-    const auto x = number(std::string_view(text).substr(0, comma));
-    const auto y = number(std::string_view(text).substr(comma + 1));
-    if (!x || !y) return std::nullopt;
-    return LKPoint{*x, *y};
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> pieces;
@@ -117,13 +98,6 @@ std::map<std::string, std::string> DirectionsEndpoint::parseQuery(const std::str
     return QueryString(query).parameters();
 }
 
-std::optional<MapPoint> DirectionsEndpoint::mapPoint(const std::string& mapIdentifier, const std::string& text) const {
-    const int map = building_.mapIndex(mapIdentifier);
-    const auto point = parsePoint(text);
-    if (map < 0 || !point) return std::nullopt;
-    return MapPoint{map, {point->x / unitsPerMeter_, point->y / unitsPerMeter_}};
-}
-
 std::optional<MapPoint> DirectionsEndpoint::placemarkPoint(const JSON& placemark) const {
     const int map = building_.mapIndex(placemark.at("map").get<std::string>());
     if (map < 0) return std::nullopt;
@@ -140,7 +114,8 @@ DirectionsEndpoint::End DirectionsEndpoint::start(const std::map<std::string, st
     const auto map = parameters.find("from_map_id");
     const auto point = parameters.find("from_point");
     if (map == parameters.end() || point == parameters.end()) return {std::nullopt, "The route needs a start."};
-    return {mapPoint(map->second, point->second), "The start must be a point \"x,y\" of a map of this location."};
+    return {MapPoint::fromQuery(building_, map->second, point->second, unitsPerMeter_),
+            "The start must be a point \"x,y\" of a map of this location."};
 }
 
 std::vector<MapPoint> DirectionsEndpoint::destinations(const std::map<std::string, std::string>& parameters,
@@ -164,7 +139,8 @@ std::vector<MapPoint> DirectionsEndpoint::destinations(const std::map<std::strin
         const auto map = parameters.find("to_map_id");
         const auto point = parameters.find("to_point");
         if (map != parameters.end() && point != parameters.end())
-            if (auto end = mapPoint(map->second, point->second)) ends.push_back(*end);
+            if (auto end = MapPoint::fromQuery(building_, map->second, point->second, unitsPerMeter_))
+                ends.push_back(*end);
         refusal = "The end must be a point \"x,y\" of a map of this location.";
     }
     return ends;

@@ -49,7 +49,6 @@ private:
     End start(const std::map<std::string, std::string>& parameters) const;
     std::vector<MapPoint> destinations(const std::map<std::string, std::string>& parameters,
                                        std::string& refusal) const;
-    std::optional<MapPoint> mapPoint(const std::string& mapIdentifier, const std::string& point) const;
     std::optional<MapPoint> placemarkPoint(const foundation::JSON& placemark) const;
     foundation::JSON routeJSON(const BuildingRoutes::Route& route, bool accessible) const;
 

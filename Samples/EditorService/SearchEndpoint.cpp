@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 namespace samples {
@@ -95,17 +94,6 @@ SearchDocument mapDocument(const JSON& map) {
     return document;
 }
 
-std::optional<LKPoint> parsePoint(const std::string& text) {
-    const auto comma = text.find(',');
-    if (comma == std::string::npos) return std::nullopt;
-    double x = 0, y = 0;
-    const char* begin = text.data();
-    const auto rx = std::from_chars(begin, begin + comma, x);
-    const auto ry = std::from_chars(begin + comma + 1, begin + text.size(), y);
-    if (rx.ec != std::errc() || ry.ec != std::errc() || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
-    return LKPoint{x, y};
-}
-
 Reply refuse(const std::string& detail) { return Reply{.status = 400, .body = JSON{{"detail", detail}}.dump()}; }
 
 } // namespace
@@ -155,11 +143,10 @@ Reply SearchEndpoint::search(const RecordedRequest& request) const {
 }
 
 std::optional<SearchEndpoint::Origin> SearchEndpoint::origin(const QueryString& query) const {
-    const int map = building_.mapIndex(query.value("map_id").value_or(""));
-    const auto point = parsePoint(query.value("point").value_or(""));
-    if (map < 0 || !point) return std::nullopt;
-    return Origin{{map, {point->x / unitsPerMeter_, point->y / unitsPerMeter_}},
-                  query.value("transport_type") == "accessible"};
+    const auto point = MapPoint::fromQuery(building_, query.value("map_id").value_or(""),
+                                           query.value("point").value_or(""), unitsPerMeter_);
+    if (!point) return std::nullopt;
+    return Origin{*point, query.value("transport_type") == "accessible"};
 }
 
 std::optional<JSON> SearchEndpoint::row(const JSON& placemark, const Origin& origin) const {
