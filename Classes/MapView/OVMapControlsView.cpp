@@ -1,34 +1,192 @@
 #include "Classes/MapView/OVMapControlsView.h"
 
-#include "Platform/Graphics/Font.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Resources/OVResources.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Graphics/AffineTransform.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Controllers/AlertAction.h"
+#include "Platform/UI/Controllers/AlertController.h"
+#include "Platform/UI/Layout/LayoutDimension.h"
+#include "Platform/UI/Layout/LayoutXAxisAnchor.h"
+#include "Platform/UI/Layout/LayoutYAxisAnchor.h"
+#include "controls/Categories/AlertControllerPresentAlert.h"
+#include "controls/Categories/ViewRightToLeft.h"
+#include "controls/Helpers/OVDTheme.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
-constexpr double kLoadingLabelGap = 12;
-constexpr double kLoadingLabelHeight = 22;
+constexpr double kFloorChangeZoom = 0.4;
+
+ui::LayoutConstraintPtr withPriority(ui::LayoutConstraintPtr constraint, ui::LayoutPriority priority) {
+    constraint->setPriority(priority);
+    return constraint;
+}
+
+bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+std::optional<graphics::Color> secondaryColor() {
+    const auto theme = OVDTheme::sharedTheme();
+    return theme ? theme->secondaryColor() : std::nullopt;
+}
 
 } // namespace
 
 std::shared_ptr<OVMapControlsView> OVMapControlsView::create(const graphics::Rect& frame) {
     std::shared_ptr<OVMapControlsView> view(new OVMapControlsView(frame));
-    view->addContent();
+    view->buildView();
     return view;
 }
 
 OVMapControlsView::OVMapControlsView(const graphics::Rect& frame) : ui::View(frame) {}
 
-OVMapControlsView::~OVMapControlsView() = default;
+// The owner normally outlives this view; a view that goes first leaves no
+// registration or timer behind.
+OVMapControlsView::~OVMapControlsView() {
+    if (routeController_) routeController_->removeObserver(this);
+    if (locationController_) locationController_->removeObserver(this);
+    if (locationButtonTimer_) locationButtonTimer_->invalidate();
+}
 
-void OVMapControlsView::addContent() {
-    loadingIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Large);
-    loadingIndicator_->setHidesWhenStopped(true);
-    addSubview(loadingIndicator_);
-    loadingLabel_ = std::make_shared<ui::Label>();
-    loadingLabel_->setTextAlignment(graphics::TextAlignment::Center);
-    loadingLabel_->setFont(graphics::Font::systemFont(15, graphics::FontWeight::Medium));
-    loadingLabel_->setTextColor(graphics::Color::rgba(0.33, 0.35, 0.38));
-    loadingLabel_->setHidden(true);
-    addSubview(loadingLabel_);
+// MARK: - Building
+
+void OVMapControlsView::buildView() {
+    foundation::assertMainThread();
+    addSubviews();
+    activateFixedLayout();
+    updateTraitAffectedConstraints();
+    setShowsWatermark(true);
+    setShowsMapPicker(true);
+    setShowsDirectionsControl(true);
+    setShowsMapLabel(true);
+    setShowsOverviewButton(true);
+    setShowsLocationButton(true);
+    setShowsAccessibilityButton(true);
+    setShowsBannerMessage(true);
+    updateMapControls();
+    reloadMapPicker();
+    reloadButtons();
+    setBottomContentInset(0);
+}
+
+void OVMapControlsView::addSubviews() {
+    const auto self = sharedSelf<OVMapControlsView>();
+    watermark_ = std::make_shared<ui::ImageView>(OVResources::imageNamed("MapWatermark"));
+    directionsSpacer_ = std::make_shared<ui::View>();
+    directionsSpacer_->setBackgroundColor(OVDTheme::directionsGray());
+    directionsControl_ = std::make_shared<OVDirectionsControl>();
+    directionsControl_->setDelegate(self);
+    advisoryNotice_ = OVAdvisoryNotice::create({});
+    advisoryNotice_->setAlpha(0);
+    mapLabel_ = OVMapLabel::create({});
+    mapLabel_->setAlpha(0);
+    // A dark spinner: the map behind it is light.
+    spinner_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Large);
+    spinner_->setHidesWhenStopped(true);
+
+    overviewButton_ = OVMapButton::buttonWithImage(OVResources::imageNamed("IconOverview"));
+    overviewButton_->setAlpha(0);
+    overviewButton_->setAccessibilityLabel(ErrorHelpers::localizedString("Overview map"));
+    overviewButton_->setAccessibilityIdentifier("Overview");
+    overviewButton_->addTarget(self, &OVMapControlsView::overviewButtonAction, ui::ControlEventTouchUpInside);
+    overviewButton_->setTintColor(secondaryColor());
+    accessibleButton_ = OVMapButton::buttonWithImage(OVResources::imageNamed("IconAccessible"));
+    accessibleButton_->setAlpha(0);
+    accessibleButton_->setAccessibilityLabel(ErrorHelpers::localizedString("Toggle accessible routes"));
+    accessibleButton_->addTarget(self, &OVMapControlsView::accessibleButtonAction, ui::ControlEventTouchUpInside);
+    accessibleButton_->setTintColor(secondaryColor());
+
+    for (const ui::ViewPtr& view :
+         std::vector<ui::ViewPtr>{watermark_, directionsSpacer_, directionsControl_, advisoryNotice_, mapLabel_,
+                                  spinner_, overviewButton_, accessibleButton_}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        addSubview(view);
+    }
+}
+
+void OVMapControlsView::activateFixedLayout() {
+    contentGuide_ = std::make_shared<ui::LayoutGuide>();
+    addLayoutGuide(contentGuide_);
+    const auto& safe = safeAreaLayoutGuide();
+    const auto& guide = contentGuide_;
+    contentGuideTopConstraint_ = guide->topAnchor()->constraintEqualToAnchor(safe->topAnchor());
+    contentGuideBottomConstraint_ = guide->bottomAnchor()->constraintEqualToAnchor(safe->bottomAnchor());
+    directionsControlPositionConstraint_ = directionsControl_->bottomAnchor()->constraintEqualToAnchor(topAnchor());
+    advisoryNoticeHeightConstraint_ = advisoryNotice_->heightAnchor()->constraintEqualToConstant(0);
+    mapLabelTrailingConstraint_ =
+        withPriority(mapLabel_->trailingAnchor()->constraintLessThanOrEqualToAnchor(guide->trailingAnchor(), -Margin),
+                     ui::LayoutPriorityDefaultHigh);
+    ui::LayoutConstraint::activateConstraints({
+        contentGuideTopConstraint_,
+        guide->leadingAnchor()->constraintEqualToAnchor(safe->leadingAnchor()),
+        guide->trailingAnchor()->constraintEqualToAnchor(safe->trailingAnchor()),
+        contentGuideBottomConstraint_,
+        directionsControlPositionConstraint_,
+        directionsControl_->leadingAnchor()->constraintEqualToAnchor(safe->leadingAnchor()),
+        directionsControl_->trailingAnchor()->constraintEqualToAnchor(safe->trailingAnchor()),
+        withPriority(directionsSpacer_->topAnchor()->constraintEqualToAnchor(topAnchor()),
+                     ui::LayoutPriorityDefaultHigh),
+        directionsSpacer_->bottomAnchor()->constraintEqualToAnchor(directionsControl_->topAnchor()),
+        directionsSpacer_->leadingAnchor()->constraintEqualToAnchor(leadingAnchor()),
+        directionsSpacer_->trailingAnchor()->constraintEqualToAnchor(trailingAnchor()),
+        advisoryNotice_->topAnchor()->constraintEqualToAnchor(guide->topAnchor()),
+        advisoryNotice_->leadingAnchor()->constraintEqualToAnchor(guide->leadingAnchor()),
+        advisoryNotice_->trailingAnchor()->constraintEqualToAnchor(guide->trailingAnchor()),
+        advisoryNoticeHeightConstraint_,
+        watermark_->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
+        spinner_->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
+        spinner_->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
+        accessibleButton_->trailingAnchor()->constraintEqualToAnchor(guide->trailingAnchor(), -Margin),
+        accessibleButton_->bottomAnchor()->constraintEqualToAnchor(guide->bottomAnchor(), -Margin),
+        accessibleButton_->heightAnchor()->constraintEqualToConstant(OVDMapButtonSize),
+        accessibleButton_->widthAnchor()->constraintEqualToConstant(OVDMapButtonSize),
+        mapLabel_->heightAnchor()->constraintEqualToConstant(OVDMapLabelSize),
+        mapLabel_->bottomAnchor()->constraintEqualToAnchor(guide->bottomAnchor(), -Margin),
+        mapLabel_->leadingAnchor()->constraintGreaterThanOrEqualToAnchor(guide->leadingAnchor(), Margin),
+        mapLabelTrailingConstraint_,
+        withPriority(mapLabel_->centerXAnchor()->constraintEqualToAnchor(guide->centerXAnchor()),
+                     ui::LayoutPriorityDefaultLow),
+    });
+}
+
+void OVMapControlsView::updateTraitAffectedConstraints() {
+    ui::LayoutConstraint::deactivateConstraints(traitAffectedConstraints_);
+    const auto& guide = contentGuide_;
+    if (traitCollection().horizontalSizeClass == ui::UserInterfaceSizeClass::Compact) {
+        traitAffectedConstraints_ = {
+            overviewButton_->topAnchor()->constraintEqualToAnchor(advisoryNotice_->bottomAnchor(), Margin),
+            overviewButton_->leadingAnchor()->constraintEqualToAnchor(guide->leadingAnchor(), Margin),
+            watermark_->topAnchor()->constraintEqualToAnchor(advisoryNotice_->bottomAnchor(), Margin),
+        };
+    } else {
+        traitAffectedConstraints_ = {
+            overviewButton_->trailingAnchor()->constraintEqualToAnchor(guide->trailingAnchor(), -Margin),
+            overviewButton_->bottomAnchor()->constraintEqualToAnchor(guide->bottomAnchor(), -Margin),
+            watermark_->bottomAnchor()->constraintEqualToAnchor(mapLabel_->topAnchor(), -Margin),
+        };
+    }
+    ui::LayoutConstraint::activateConstraints(traitAffectedConstraints_);
+}
+
+// MARK: - Collaborators
+
+void OVMapControlsView::setRouteController(const OVRouteControllerPtr& controller) {
+    if (controller == routeController_) return;
+    if (routeController_) routeController_->removeObserver(this);
+    routeController_ = controller;
+    if (controller) controller->addObserver(sharedSelf<OVMapControlsView>());
+}
+
+void OVMapControlsView::setLocationController(const OVLocationControllerPtr& controller) {
+    if (controller == locationController_) return;
+    if (locationController_) locationController_->removeObserver(this);
+    locationController_ = controller;
+    if (controller) controller->addObserver(sharedSelf<OVMapControlsView>());
 }
 
 void OVMapControlsView::setContentView(const std::shared_ptr<OVMapContentView>& contentView) {
@@ -36,32 +194,413 @@ void OVMapControlsView::setContentView(const std::shared_ptr<OVMapContentView>& 
     if (contentView_) contentView_->removeFromSuperview();
     contentView_ = contentView;
     if (!contentView) return;
-    contentView->setFrame(bounds());
-    contentView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    contentView->setTranslatesAutoresizingMaskIntoConstraints(false);
     insertSubviewAt(contentView, 0);
+    ui::LayoutConstraint::activateConstraints({
+        contentView->topAnchor()->constraintEqualToAnchor(contentGuide_->topAnchor()),
+        contentView->bottomAnchor()->constraintEqualToAnchor(contentGuide_->bottomAnchor()),
+        contentView->leadingAnchor()->constraintEqualToAnchor(contentGuide_->leadingAnchor()),
+        contentView->trailingAnchor()->constraintEqualToAnchor(contentGuide_->trailingAnchor()),
+    });
+    updateLayoutConstraints();
+    layoutIfNeeded();
 }
 
-void OVMapControlsView::setShowsLoadingIndicator(bool shows) {
-    showsLoadingIndicator_ = shows;
-    if (shows) loadingIndicator_->startAnimating();
-    else loadingIndicator_->stopAnimating();
-    loadingLabel_->setHidden(!shows || !loadingMessage_);
-    setNeedsLayout();
+void OVMapControlsView::setMap(const OVMapPtr& map) {
+    if (map == map_) return;
+    map_ = map;
+    mapLabel_->setMap(map);
+    reloadButtons();
 }
 
 void OVMapControlsView::setLoadingMessage(std::optional<std::string> message) {
-    loadingMessage_ = std::move(message);
-    loadingLabel_->setText(loadingMessage_);
-    loadingLabel_->setHidden(!showsLoadingIndicator_ || !loadingMessage_);
-    setNeedsLayout();
+    mapLabel_->setLoadingMessage(std::move(message));
+}
+
+void OVMapControlsView::setBottomContentInset(double inset) {
+    if (inset == bottomContentInset_) return;
+    bottomContentInset_ = inset;
+    updateLayoutConstraints();
+    if (window()) ui::ViewAnimation::animateWithDuration(AnimationDuration, [this] { layoutIfNeeded(); });
+}
+
+// MARK: - Flags
+
+void OVMapControlsView::setShowsWatermark(bool shows) {
+    showsWatermark_ = shows;
+    reloadButtons();
+}
+
+void OVMapControlsView::setShowsMapPicker(bool shows) {
+    if (shows == showsMapPicker_) return;
+    showsMapPicker_ = shows;
+    mapSegmentsHaveChanged_ = true;
+    reloadButtons();
+}
+
+void OVMapControlsView::setShowsMapLabel(bool shows) {
+    showsMapLabel_ = shows;
+    reloadButtons();
+}
+
+void OVMapControlsView::setShowsOverviewButton(bool shows) {
+    if (shows == showsOverviewButton_) return;
+    showsOverviewButton_ = shows;
+    reloadButtons();
+}
+
+void OVMapControlsView::setShowsLocationButton(bool shows) {
+    if (shows != showsLocationButton_) {
+        showsLocationButton_ = shows;
+        mapSegmentsHaveChanged_ = true;
+    }
+    updateMapControls();
+}
+
+void OVMapControlsView::setShowsAccessibilityButton(bool shows) {
+    showsAccessibilityButton_ = shows;
+    reloadButtons();
+}
+
+void OVMapControlsView::setShowsUserLocation(bool shows) {
+    if (shows != showsUserLocation_) {
+        showsUserLocation_ = shows;
+        mapSegmentsHaveChanged_ = true;
+    }
+    updateMapControls();
+}
+
+void OVMapControlsView::setShowsLoadingIndicator(bool shows) {
+    if (shows) spinner_->startAnimating();
+    else spinner_->stopAnimating();
+}
+
+// MARK: - Advisory notice
+
+void OVMapControlsView::showAdvisoryNotice(const std::string& text) {
+    if (!showsBannerMessage_) return;
+    advisoryNotice_->setText(text);
+    ui::ViewAnimation::animateWithDuration(AnimationDuration, [this] {
+        advisoryNotice_->setAlpha(1);
+        advisoryNoticeHeightConstraint_->setConstant(AdvisoryNoticeHeight);
+        layoutIfNeeded();
+    });
+}
+
+void OVMapControlsView::hideAdvisoryNotice() {
+    advisoryNotice_->setText(std::nullopt);
+    ui::ViewAnimation::animateWithDuration(AnimationDuration, [this] {
+        advisoryNotice_->setAlpha(0);
+        advisoryNoticeHeightConstraint_->setConstant(0);
+        layoutIfNeeded();
+    });
+}
+
+// MARK: - Layout
+
+bool OVMapControlsView::hasRoute() const { return routeController_ && routeController_->route(); }
+
+bool OVMapControlsView::upperDirectionControlsVisible() const {
+    return showsDirectionsControl_ && directionsControlHasValidRoute_ && routeController_ &&
+           routeController_->directionsControlVisible();
+}
+
+void OVMapControlsView::updateLayoutConstraints() {
+    const double bannerHeight = directionsControl_->bannerHeight();
+    if (!directionsControlHeightConstraint_)
+        directionsControlHeightConstraint_ =
+            directionsControl_->heightAnchor()->constraintEqualToConstant(bannerHeight);
+    else directionsControlHeightConstraint_->setConstant(bannerHeight);
+    directionsControlHeightConstraint_->setActive(true);
+
+    directionsControlPositionConstraint_->setActive(false);
+    double topInset = 0;
+    if (upperDirectionControlsVisible()) {
+        directionsControlPositionConstraint_ =
+            directionsControl_->topAnchor()->constraintEqualToAnchor(safeAreaLayoutGuide()->topAnchor());
+        topInset = bannerHeight;
+    } else {
+        directionsControlPositionConstraint_ = directionsControl_->bottomAnchor()->constraintEqualToAnchor(topAnchor());
+    }
+    directionsControlPositionConstraint_->setActive(true);
+
+    if (contentGuideTopConstraint_->constant() != topInset) contentGuideTopConstraint_->setConstant(topInset);
+    if (contentGuideBottomConstraint_->constant() != -bottomContentInset_)
+        contentGuideBottomConstraint_->setConstant(-bottomContentInset_);
+}
+
+void OVMapControlsView::animateLayout(std::function<void()> completion) {
+    const auto self = sharedSelf<OVMapControlsView>();
+    ui::ViewAnimation::animateWithDuration(
+        AnimationDuration,
+        [self] {
+            self->updateLayoutConstraints();
+            self->layoutIfNeeded();
+        },
+        [completion = std::move(completion)](bool) {
+            if (completion) completion();
+        });
+}
+
+void OVMapControlsView::reloadButtons() {
+    ui::ViewAnimation::animateWithDuration(AnimationDuration, [this] {
+        const bool routed = hasRoute();
+        const bool overview = showsOverviewButton_ && map_ && map_->overviewKey() && !routed;
+        overviewButton_->setAlpha(overview ? 1 : 0);
+        accessibleButton_->setAlpha(showsAccessibilityButton_ && routed ? 1 : 0);
+        accessibleButton_->setSelected(routeController_ && routeController_->useAccessiblePaths());
+        const bool named = map_ && (hasText(map_->name()) || hasText(map_->groupName()));
+        mapLabel_->setAlpha(showsMapLabel_ && named ? 1 : 0);
+        watermark_->setAlpha(showsWatermark_ ? 1 : 0);
+
+        // The label keeps clear of the accessible-routes button while it shows.
+        mapLabelTrailingConstraint_->setActive(false);
+        mapLabelTrailingConstraint_ = accessibleButton_->alpha() != 0
+                                          ? mapLabel_->trailingAnchor()->constraintLessThanOrEqualToAnchor(
+                                                accessibleButton_->leadingAnchor(), -Margin)
+                                          : mapLabel_->trailingAnchor()->constraintLessThanOrEqualToAnchor(
+                                                contentGuide_->trailingAnchor(), -Margin);
+        mapLabelTrailingConstraint_->setPriority(ui::LayoutPriorityDefaultHigh);
+        mapLabelTrailingConstraint_->setActive(true);
+        updateMapControls();
+        layoutIfNeeded();
+    });
+}
+
+std::vector<OVDVerticalSegment> OVMapControlsView::buildMapControlSegments() {
+    std::vector<OVDVerticalSegment> segments;
+    const std::weak_ptr<OVMapControlsView> weakSelf = sharedSelf<OVMapControlsView>();
+    if (showsMapPicker_) {
+        segments.emplace_back(OVDVerticalSegmentItem{OVResources::imageNamed("IconLevels"),
+                                                     [weakSelf] {
+                                                         if (const auto self = weakSelf.lock())
+                                                             self->mapLayersButtonAction();
+                                                     },
+                                                     "Map Levels"});
+    }
+    if (showsUserLocation_ && showsLocationButton_) {
+        segments.emplace_back(OVDVerticalSegmentItem{OVResources::imageNamed("IconLocation"),
+                                                     [weakSelf] {
+                                                         if (const auto self = weakSelf.lock())
+                                                             self->locationButtonAction();
+                                                     },
+                                                     "Current location"});
+    }
+    return segments;
+}
+
+void OVMapControlsView::updateMapControls() {
+    if (!mapSegmentsHaveChanged_ && mapSegmentedControls_) return;
+    mapSegmentsHaveChanged_ = false;
+    const auto segments = buildMapControlSegments();
+    if (segments.empty()) {
+        if (mapSegmentedControls_) mapSegmentedControls_->setHidden(true);
+        return;
+    }
+    if (mapSegmentedControls_) {
+        mapSegmentedControls_->setHidden(false);
+        mapSegmentedControls_->updateSegments(segments);
+        return;
+    }
+    mapSegmentedControls_ = OVDVerticalSegmentedControl::create(segments);
+    mapSegmentedControls_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    addSubview(mapSegmentedControls_);
+    ui::LayoutConstraint::activateConstraints({
+        mapSegmentedControls_->topAnchor()->constraintEqualToAnchor(advisoryNotice_->bottomAnchor(), Margin),
+        mapSegmentedControls_->trailingAnchor()->constraintEqualToAnchor(contentGuide_->trailingAnchor(), -Margin),
+    });
+}
+
+// MARK: - View
+
+void OVMapControlsView::didMoveToWindow() {
+    ui::View::didMoveToWindow();
+    updateLayoutConstraints();
+}
+
+void OVMapControlsView::safeAreaInsetsDidChange() {
+    ui::View::safeAreaInsetsDidChange();
+    updateLayoutConstraints();
+}
+
+void OVMapControlsView::traitCollectionDidChange(const ui::TraitCollection& previous) {
+    ui::View::traitCollectionDidChange(previous);
+    updateTraitAffectedConstraints();
 }
 
 void OVMapControlsView::layoutSubviews() {
     ui::View::layoutSubviews();
-    const graphics::Rect area = bounds();
-    const graphics::Size indicator = loadingIndicator_->intrinsicContentSize();
-    const graphics::Point center{area.midX(), area.midY()};
-    loadingIndicator_->setCenter(center);
-    loadingLabel_->setFrame({area.origin.x + 16, center.y + indicator.height / 2 + kLoadingLabelGap,
-                             area.size.width - 32, kLoadingLabelHeight});
+    if (OVIsRightToLeft(*this)) OVFlipSubviewsRightToLeft(*this);
+}
+
+// MARK: - Actions
+
+void OVMapControlsView::overviewButtonAction() {
+    const auto delegate = delegate_.lock();
+    if (!delegate || !map_ || !map_->overviewKey()) return;
+    delegate->mapControlsViewDidSelectMapKey(*this, map_->overviewKey());
+}
+
+void OVMapControlsView::accessibleButtonAction() {
+    const auto controller = routeController_;
+    if (!controller) return;
+    const char* title = controller->useAccessiblePaths() ? "Take Shortest Route" : "Take Accessible Route";
+    auto sheet = ui::AlertController::alertControllerWithTitle(std::nullopt, std::nullopt,
+                                                               ui::AlertControllerStyle::ActionSheet);
+    sheet->addAction(ui::AlertAction::actionWithTitle(
+        ErrorHelpers::localizedString(title), ui::AlertActionStyle::Default, [controller](const ui::AlertActionPtr&) {
+            controller->setUseAccessiblePaths(!controller->useAccessiblePaths());
+        }));
+    sheet->addAction(ui::AlertAction::actionWithTitle(ErrorHelpers::localizedString("Cancel"),
+                                                      ui::AlertActionStyle::Cancel, nullptr));
+    ov_presentAlert(sheet);
+}
+
+void OVMapControlsView::mapLayersButtonAction() {
+    const auto delegate = delegate_.lock();
+    if (!delegate) return;
+    // Hidden while the picker shows; the map view shows it again when the
+    // picker's sheet is dismissed.
+    if (delegate->mapControlsViewWantsMapPickerForMapKey(*this, map_ ? map_->key() : nullptr)) setShowsMapLabel(false);
+}
+
+long OVMapControlsView::locationSegmentIndex() { return buildMapControlSegments().size() == 2 ? 1 : 0; }
+
+void OVMapControlsView::locationButtonAction() {
+    if (locationButtonTimer_) locationButtonTimer_->invalidate();
+    locationButtonTimer_.reset();
+    const OVLocationPtr location = locationController_ ? locationController_->location() : nullptr;
+    if (location && !location->isExpired()) {
+        if (const auto delegate = delegate_.lock()) delegate->mapControlsViewShowLocation(*this, location);
+        return;
+    }
+    locationButtonTimer_ = foundation::Timer::scheduledTimer(LocationWait, sharedSelf<OVMapControlsView>(),
+                                                             &OVMapControlsView::locationButtonTimerDidFire, false);
+    if (mapSegmentedControls_) mapSegmentedControls_->animateLoading(true, locationSegmentIndex());
+}
+
+void OVMapControlsView::stopWaitingForLocation() {
+    if (locationButtonTimer_) locationButtonTimer_->invalidate();
+    locationButtonTimer_.reset();
+    if (mapSegmentedControls_) mapSegmentedControls_->animateLoading(false, locationSegmentIndex());
+}
+
+void OVMapControlsView::locationButtonTimerDidFire(foundation::Timer& timer) {
+    if (&timer != locationButtonTimer_.get()) return;
+    stopWaitingForLocation();
+    const auto manager = locationController_ ? locationController_->locationManager() : nullptr;
+    foundation::ErrorPtr error = manager ? manager->locationError() : nullptr;
+    const bool described =
+        error && error->userInfo().is_object() && error->userInfo().contains(foundation::LocalizedDescriptionKey);
+    if (!described) error = ErrorHelpers::_locationUnableToDetermineLocation();
+    if (const auto delegate = delegate_.lock()) delegate->mapControlsViewShowLocationError(*this, error);
+}
+
+// MARK: - Location controller
+
+void OVMapControlsView::locationControllerDidUpdateLocation(OVLocationController& /*controller*/,
+                                                            const OVLocationPtr& location) {
+    if (!locationButtonTimer_ || !location || location->isExpired()) return;
+    stopWaitingForLocation();
+    if (const auto delegate = delegate_.lock()) delegate->mapControlsViewShowLocation(*this, location);
+}
+
+// MARK: - Route controller
+
+void OVMapControlsView::routeControllerRouteDidChange(OVRouteController& controller, bool /*animated*/) {
+    if (!controller.route()) {
+        directionsControlHasValidRoute_ = false;
+        const std::weak_ptr<OVDirectionsControl> cards = directionsControl_;
+        animateLayout([cards] {
+            if (const auto control = cards.lock()) control->setAlpha(0);
+        });
+    } else {
+        routeChangeAnimation_ = true;
+        directionsControl_->setRoute(controller.route());
+        directionsControl_->setRouteStepIndex(controller.routeStepIndex());
+        directionsControl_->setUserStepIndex(controller.userStepIndex(), controller.userStepPercentage());
+        directionsControl_->setAlpha(1);
+    }
+    reloadButtons();
+}
+
+void OVMapControlsView::routeControllerRouteStepIndexDidChange(OVRouteController& controller, bool animated) {
+    directionsControl_->setRouteStepIndex(controller.routeStepIndex(), animated);
+}
+
+void OVMapControlsView::routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) {
+    directionsControl_->setUserStepIndex(controller.userStepIndex(), controller.userStepPercentage());
+}
+
+void OVMapControlsView::routeControllerDirectionsControlVisibilityDidChange(OVRouteController& /*controller*/) {
+    const std::weak_ptr<OVMapControlsView> weakSelf = sharedSelf<OVMapControlsView>();
+    animateLayout([weakSelf] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        self->mapSegmentsHaveChanged_ = true;
+        self->updateMapControls();
+    });
+}
+
+void OVMapControlsView::routeControllerUseAccessiblePathsDidChange(OVRouteController& /*controller*/) {
+    reloadButtons();
+}
+
+// MARK: - Step cards
+
+void OVMapControlsView::directionsControlRouteStepIndexDidChange(OVDirectionsControl& control) {
+    if (routeController_) routeController_->setRouteStepIndex(control.routeStepIndex(), true);
+}
+
+void OVMapControlsView::directionsControlBannerHeightDidChange(OVDirectionsControl& /*control*/) {
+    if (routeChangeAnimation_) {
+        directionsControlHasValidRoute_ = true;
+        routeChangeAnimation_ = false;
+    }
+    animateLayout();
+}
+
+void OVMapControlsView::directionsControlDidScroll(OVDirectionsControl& control, bool userInitiated) {
+    if (!directionsControlHasValidRoute_ || !routeController_) return;
+    if (userInitiated) routeController_->resetAutoadvanceTimer();
+    applyFloorChangeTransition(control.routeStepPercentage());
+}
+
+// Between two steps on one map the map stays as it is; across a change of
+// map it fades out over the first half card and zooms by up to 0.4 per card:
+// in when going down (forwards across a step that says "Down", or backwards
+// across one that does not), out when going up.
+void OVMapControlsView::applyFloorChangeTransition(double position) {
+    const auto route = routeController_->route();
+    if (!route || !route->steps() || !contentView_) return;
+    const auto& steps = *route->steps();
+    const long count = static_cast<long>(steps.size());
+    long i = routeController_->routeStepIndex();
+    // A route without steps, or a step index outside them, has nothing to
+    // cross.
+    if (count == 0 || i < 0 || i >= count) return;
+
+    long j = static_cast<long>(position <= static_cast<double>(i) ? std::floor(position) : std::ceil(position));
+    j = std::clamp(j, 0L, count - 1);
+    const auto sameMap = [&](long a, long b) {
+        const auto& first = steps[static_cast<std::size_t>(a)]->mapKey();
+        const auto& second = steps[static_cast<std::size_t>(b)]->mapKey();
+        return first == second || (first && second && first->isEqualToKey(second));
+    };
+    while (i < j && sameMap(i, i + 1)) ++i;
+    while (i > j && sameMap(i, i - 1)) --i;
+
+    const auto& scrollView = contentView_->scrollView();
+    if (sameMap(i, j)) {
+        contentView_->setAlpha(1);
+        if (scrollView) scrollView->setTransform(graphics::AffineTransform::identity());
+        return;
+    }
+    const auto& lower = steps[static_cast<std::size_t>(std::min(i, j))]->instructions();
+    const bool saysDown = lower && lower->find("Down") != std::string::npos;
+    const bool descent = (saysDown && i < j) || (!saysDown && i > j);
+    const double fraction = std::fabs(position - static_cast<double>(i));
+    const double scale = 1 + kFloorChangeZoom * fraction * (descent ? 1 : -1);
+    contentView_->setAlpha(1 - 2 * fraction);
+    if (scrollView) scrollView->setTransform(graphics::AffineTransform::makeScale(scale, scale));
 }

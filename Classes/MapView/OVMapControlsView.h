@@ -1,96 +1,229 @@
 #pragma once
 
 #include "Classes/Core/Model/OVMap.h"
+#include "Classes/Directions/OVDirectionsControl.h"
+#include "Classes/Directions/OVDirectionsControlDelegate.h"
 #include "Classes/Directions/OVRouteController.h"
+#include "Classes/Directions/OVRouteControllerObserver.h"
 #include "Classes/Location/OVLocationController.h"
+#include "Classes/Location/OVLocationControllerObserver.h"
 #include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapView/OVMapButton.h"
 #include "Classes/MapView/OVMapControlsViewDelegate.h"
+#include "Classes/MapView/OVMapLabel.h"
+#include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Controls/ActivityIndicatorView.h"
-#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Layout/LayoutConstraint.h"
+#include "Platform/UI/Layout/LayoutGuide.h"
+#include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/View.h"
+#include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalSegmentedControl.h"
+#include "controls/Views/OVAdvisoryNotice.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-// The floating controls of the map view, laid over the map content view it
-// holds beneath them. It keeps what the map view tells it (the map, the
-// location and route controllers, which controls show) and shows the
-// loading indicator with its message while a map loads. Make it with
-// create(); main thread only.
-class OVMapControlsView : public ui::View {
+// The floating controls of the map view, laid over the map content view,
+// which it keeps beneath them in its content guide: the strip with the
+// map-levels and current-location segments, the overview and
+// accessible-routes buttons, the map label, the watermark, the advisory
+// notice, a central spinner, and the route's step cards with the grey band
+// above them. The content guide gives way at the top to the step cards and
+// at the bottom to the host's sheet (bottomContentInset).
+//
+// It reports what the user asks for to its delegate and never switches maps
+// or shows locations itself. A tap on the location segment delivers a fresh
+// location at once, or waits up to LocationWait seconds for one (spinner on
+// the segment) and reports an error when none came. While the user scrolls
+// the step cards across a change of floor, the map fades out and zooms (in
+// when the step leads "Down", out otherwise) so that the next floor seems to
+// come up or drop in.
+//
+// Hidden controls stay in place with alpha 0. Make it with create(); main
+// thread only.
+class OVMapControlsView : public ui::View,
+                          public OVRouteControllerObserver,
+                          public OVDirectionsControlDelegate,
+                          public OVLocationControllerObserver {
 public:
+    static constexpr double Margin = 20;
+    static constexpr double AdvisoryNoticeHeight = 60;
+    static constexpr double AnimationDuration = 0.3;
+    static constexpr double LocationWait = 5.0;
+
     static std::shared_ptr<OVMapControlsView> create(const graphics::Rect& frame = graphics::Rect{});
     ~OVMapControlsView() override;
 
     std::weak_ptr<OVMapControlsViewDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<OVMapControlsViewDelegate> delegate) { delegate_ = std::move(delegate); }
-    const OVLocationControllerPtr& locationController() const { return locationController_; }
-    void setLocationController(OVLocationControllerPtr controller) { locationController_ = std::move(controller); }
-    const OVRouteControllerPtr& routeController() const { return routeController_; }
-    void setRouteController(OVRouteControllerPtr controller) { routeController_ = std::move(controller); }
 
-    // The map content view, beneath the controls and as large as this view;
-    // a new one takes the old one's place.
+    // ---- Collaborators
+    // Observed; the view moves its registration along with a new one.
+    const OVRouteControllerPtr& routeController() const { return routeController_; }
+    void setRouteController(const OVRouteControllerPtr& controller);
+    const OVLocationControllerPtr& locationController() const { return locationController_; }
+    void setLocationController(const OVLocationControllerPtr& controller);
+    // The map surface, inserted beneath every control and pinned to the
+    // content guide; a new one takes the old one's place.
     const std::shared_ptr<OVMapContentView>& contentView() const { return contentView_; }
     void setContentView(const std::shared_ptr<OVMapContentView>& contentView);
+    // The loaded map: the label's caption and whether an overview exists.
     const OVMapPtr& map() const { return map_; }
-    void setMap(OVMapPtr map) { map_ = std::move(map); }
+    void setMap(const OVMapPtr& map);
 
-    bool showsLoadingIndicator() const { return showsLoadingIndicator_; }
-    void setShowsLoadingIndicator(bool shows);
-    const std::optional<std::string>& loadingMessage() const { return loadingMessage_; }
+    // The map label's loading message.
+    std::optional<std::string> loadingMessage() const { return mapLabel_->loadingMessage(); }
     void setLoadingMessage(std::optional<std::string> message);
+    // Height at the bottom kept free for a sheet; animated while in a window.
+    double bottomContentInset() const { return bottomContentInset_; }
+    void setBottomContentInset(double inset);
 
-    bool showsUserLocation() const { return showsUserLocation_; }
-    void setShowsUserLocation(bool shows) { showsUserLocation_ = shows; }
+    // ---- What shows
     bool showsWatermark() const { return showsWatermark_; }
-    void setShowsWatermark(bool shows) { showsWatermark_ = shows; }
+    void setShowsWatermark(bool shows);
     bool showsMapPicker() const { return showsMapPicker_; }
-    void setShowsMapPicker(bool shows) { showsMapPicker_ = shows; }
+    void setShowsMapPicker(bool shows);
+    bool showsMapLabel() const { return showsMapLabel_; }
+    void setShowsMapLabel(bool shows);
+    bool showsOverviewButton() const { return showsOverviewButton_; }
+    void setShowsOverviewButton(bool shows);
+    bool showsLocationButton() const { return showsLocationButton_; }
+    void setShowsLocationButton(bool shows);
+    bool showsAccessibilityButton() const { return showsAccessibilityButton_; }
+    void setShowsAccessibilityButton(bool shows);
+    // Whether the owner shows the user's location: with showsLocationButton
+    // it decides the location segment.
+    bool showsUserLocation() const { return showsUserLocation_; }
+    void setShowsUserLocation(bool shows);
+    // Take effect at the next layout of the cards or the next notice.
     bool showsDirectionsControl() const { return showsDirectionsControl_; }
     void setShowsDirectionsControl(bool shows) { showsDirectionsControl_ = shows; }
-    bool showsMapLabel() const { return showsMapLabel_; }
-    void setShowsMapLabel(bool shows) { showsMapLabel_ = shows; }
-    bool showsOverviewButton() const { return showsOverviewButton_; }
-    void setShowsOverviewButton(bool shows) { showsOverviewButton_ = shows; }
-    bool showsLocationButton() const { return showsLocationButton_; }
-    void setShowsLocationButton(bool shows) { showsLocationButton_ = shows; }
-    bool showsAccessibilityButton() const { return showsAccessibilityButton_; }
-    void setShowsAccessibilityButton(bool shows) { showsAccessibilityButton_ = shows; }
     bool showsBannerMessage() const { return showsBannerMessage_; }
     void setShowsBannerMessage(bool shows) { showsBannerMessage_ = shows; }
+    // The central spinner.
+    bool showsLoadingIndicator() const { return spinner_->isAnimating(); }
+    void setShowsLoadingIndicator(bool shows);
 
-    // The notice shown over the map (the text), or none.
-    const std::optional<std::string>& advisoryNotice() const { return advisoryNotice_; }
-    void showAdvisoryNotice(std::string text) { advisoryNotice_ = std::move(text); }
-    void hideAdvisoryNotice() { advisoryNotice_.reset(); }
+    // ---- Advisory notice
+    // The band under the top of the content guide; ignored unless
+    // showsBannerMessage.
+    void showAdvisoryNotice(const std::string& text);
+    void hideAdvisoryNotice();
 
+    // ---- Layout and contents
+    // Parks or shows the step cards and moves the content guide's edges.
+    void updateLayoutConstraints();
+    // Which buttons, label and watermark show, then the strip.
+    void reloadButtons();
+    // Rebuilds the strip when its segments changed (or it was never made).
+    void updateMapControls();
+    void reloadMapPicker() { updateMapControls(); }
+    // Map levels (when showsMapPicker), then current location (when both
+    // showsUserLocation and showsLocationButton); empty when neither.
+    std::vector<OVDVerticalSegment> buildMapControlSegments();
+    // Compact width: the overview button at the top left and the watermark
+    // at the top centre; otherwise the overview button at the bottom right
+    // and the watermark above the map label.
+    void updateTraitAffectedConstraints();
+    // The step cards show: allowed, holding a measured route, and not hidden
+    // by the route controller.
+    bool upperDirectionControlsVisible() const;
+
+    // ---- Actions
+    void overviewButtonAction();
+    void accessibleButtonAction();
+    void mapLayersButtonAction();
+    void locationButtonAction();
+    // Waiting for a location after a tap on the location segment.
+    bool isWaitingForLocation() const { return locationButtonTimer_ != nullptr; }
+
+    // ---- Parts
+    const std::shared_ptr<ui::ImageView>& watermark() const { return watermark_; }
+    const ui::ViewPtr& directionsSpacer() const { return directionsSpacer_; }
+    // nullptr until the strip first had segments.
+    const std::shared_ptr<OVDVerticalSegmentedControl>& mapSegmentedControls() const { return mapSegmentedControls_; }
+    const OVMapLabelPtr& mapLabel() const { return mapLabel_; }
+    const std::shared_ptr<OVAdvisoryNotice>& advisoryNotice() const { return advisoryNotice_; }
+    const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return spinner_; }
+    const OVMapButtonPtr& overviewButton() const { return overviewButton_; }
+    const OVMapButtonPtr& accessibleButton() const { return accessibleButton_; }
+    const OVDirectionsControlPtr& directionsControl() const { return directionsControl_; }
+    const ui::LayoutGuidePtr& contentGuide() const { return contentGuide_; }
+
+    // ---- View
+    void didMoveToWindow() override;
+    void safeAreaInsetsDidChange() override;
+    void traitCollectionDidChange(const ui::TraitCollection& previous) override;
     void layoutSubviews() override;
+
+    // ---- Route controller
+    void routeControllerRouteDidChange(OVRouteController& controller, bool animated) override;
+    void routeControllerRouteStepIndexDidChange(OVRouteController& controller, bool animated) override;
+    void routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) override;
+    void routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) override;
+    void routeControllerUseAccessiblePathsDidChange(OVRouteController& controller) override;
+
+    // ---- Step cards
+    void directionsControlRouteStepIndexDidChange(OVDirectionsControl& control) override;
+    void directionsControlBannerHeightDidChange(OVDirectionsControl& control) override;
+    // The floor-change transition.
+    void directionsControlDidScroll(OVDirectionsControl& control, bool userInitiated) override;
+
+    // ---- Location controller
+    void locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr& location) override;
 
 private:
     explicit OVMapControlsView(const graphics::Rect& frame);
-    void addContent();
+    void buildView();
+    void addSubviews();
+    void activateFixedLayout();
+    void animateLayout(std::function<void()> completion = {});
+    long locationSegmentIndex();
+    void locationButtonTimerDidFire(foundation::Timer& timer);
+    void stopWaitingForLocation();
+    void applyFloorChangeTransition(double position);
+    bool hasRoute() const;
 
     std::weak_ptr<OVMapControlsViewDelegate> delegate_;
-    OVLocationControllerPtr locationController_;
-    OVRouteControllerPtr routeController_;
     std::shared_ptr<OVMapContentView> contentView_;
+    OVRouteControllerPtr routeController_;
+    OVLocationControllerPtr locationController_;
     OVMapPtr map_;
-    std::shared_ptr<ui::ActivityIndicatorView> loadingIndicator_;
-    std::shared_ptr<ui::Label> loadingLabel_;
-    bool showsLoadingIndicator_ = false;
-    std::optional<std::string> loadingMessage_;
-    bool showsUserLocation_ = true;
-    bool showsWatermark_ = true;
-    bool showsMapPicker_ = true;
-    bool showsDirectionsControl_ = true;
-    bool showsMapLabel_ = true;
-    bool showsOverviewButton_ = true;
-    bool showsLocationButton_ = true;
-    bool showsAccessibilityButton_ = true;
-    bool showsBannerMessage_ = true;
-    std::optional<std::string> advisoryNotice_;
+    double bottomContentInset_ = 0;
+    bool showsWatermark_ = false;
+    bool showsMapPicker_ = false;
+    bool showsDirectionsControl_ = false;
+    bool showsMapLabel_ = false;
+    bool showsOverviewButton_ = false;
+    bool showsLocationButton_ = false;
+    bool showsAccessibilityButton_ = false;
+    bool showsBannerMessage_ = false;
+    bool showsUserLocation_ = false;
+
+    std::shared_ptr<ui::ImageView> watermark_;
+    ui::ViewPtr directionsSpacer_;
+    std::shared_ptr<OVDVerticalSegmentedControl> mapSegmentedControls_;
+    bool mapSegmentsHaveChanged_ = false;
+    OVMapLabelPtr mapLabel_;
+    std::shared_ptr<OVAdvisoryNotice> advisoryNotice_;
+    std::shared_ptr<ui::ActivityIndicatorView> spinner_;
+    OVMapButtonPtr overviewButton_;
+    OVMapButtonPtr accessibleButton_;
+    OVDirectionsControlPtr directionsControl_;
+    bool routeChangeAnimation_ = false;
+    bool directionsControlHasValidRoute_ = false;
+    foundation::TimerPtr locationButtonTimer_;
+
+    ui::LayoutConstraintPtr directionsControlPositionConstraint_;
+    ui::LayoutConstraintPtr directionsControlHeightConstraint_;
+    ui::LayoutConstraintPtr advisoryNoticeHeightConstraint_;
+    ui::LayoutGuidePtr contentGuide_;
+    ui::LayoutConstraintPtr contentGuideTopConstraint_;
+    ui::LayoutConstraintPtr contentGuideBottomConstraint_;
+    ui::LayoutConstraintPtr mapLabelTrailingConstraint_;
+    std::vector<ui::LayoutConstraintPtr> traitAffectedConstraints_;
 };
 
 using OVMapControlsViewPtr = std::shared_ptr<OVMapControlsView>;

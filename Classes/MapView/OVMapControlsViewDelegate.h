@@ -7,16 +7,21 @@
 class OVMapControlsView;
 
 // What the floating map controls ask of the map view, on the main thread.
+// The last member is optional.
 class OVMapControlsViewDelegate {
 public:
     virtual ~OVMapControlsViewDelegate() = default;
 
-    // A floor or building was chosen.
+    // The overview button was tapped: show the overview map.
     virtual void mapControlsViewDidSelectMapKey(OVMapControlsView& view, const OVEditorKeyPtr& mapKey) = 0;
-    // The location button delivered the user's location.
+    // The location segment delivered the user's location.
     virtual void mapControlsViewShowLocation(OVMapControlsView& view, const OVLocationPtr& location) = 0;
-    // The location button could not get a location.
+    // The location segment waited in vain for a location.
     virtual void mapControlsViewShowLocationError(OVMapControlsView& view, const foundation::ErrorPtr& error) = 0;
-    // The map-levels button asks for the map picker.
-    virtual void mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& view, const OVEditorKeyPtr& mapKey) = 0;
+    // The map-levels segment asks for a map picker for the shown map (none
+    // before the first map); false when not implemented (the map label then
+    // stays).
+    virtual bool mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& /*view*/, const OVEditorKeyPtr& /*mapKey*/) {
+        return false;
+    }
 };

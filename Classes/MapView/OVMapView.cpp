@@ -725,8 +725,9 @@ void OVMapView::mapControlsViewShowLocationError(OVMapControlsView& /*view*/, co
     showNoLocationAlertWithError(error);
 }
 
-void OVMapView::mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& /*view*/, const OVEditorKeyPtr& mapKey) {
+bool OVMapView::mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& /*view*/, const OVEditorKeyPtr& mapKey) {
     if (const auto delegate = liveDelegate()) delegate->mapViewDidRequestMapPickerForMapKey(*this, mapKey);
+    return true;
 }
 
 // MARK: - Location controller

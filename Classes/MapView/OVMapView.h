@@ -261,7 +261,7 @@ public:
     void mapControlsViewDidSelectMapKey(OVMapControlsView& view, const OVEditorKeyPtr& mapKey) override;
     void mapControlsViewShowLocation(OVMapControlsView& view, const OVLocationPtr& location) override;
     void mapControlsViewShowLocationError(OVMapControlsView& view, const foundation::ErrorPtr& error) override;
-    void mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& view, const OVEditorKeyPtr& mapKey) override;
+    bool mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& view, const OVEditorKeyPtr& mapKey) override;
     // OVLocationControllerObserver
     void locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr& location) override;
     void locationControllerDidFailWithError(OVLocationController& controller,
