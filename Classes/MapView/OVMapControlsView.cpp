@@ -11,7 +11,6 @@
 #include "Platform/UI/Layout/LayoutXAxisAnchor.h"
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
-#include "controls/Categories/ViewRightToLeft.h"
 #include "controls/Helpers/OVDTheme.h"
 
 #include <nlohmann/json.hpp>
@@ -426,11 +425,6 @@ void OVMapControlsView::safeAreaInsetsDidChange() {
 void OVMapControlsView::traitCollectionDidChange(const ui::TraitCollection& previous) {
     ui::View::traitCollectionDidChange(previous);
     updateTraitAffectedConstraints();
-}
-
-void OVMapControlsView::layoutSubviews() {
-    ui::View::layoutSubviews();
-    if (OVIsRightToLeft(*this)) OVFlipSubviewsRightToLeft(*this);
 }
 
 // MARK: - Actions

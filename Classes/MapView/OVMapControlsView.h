@@ -41,8 +41,9 @@
 // when the step leads "Down", out otherwise) so that the next floor seems to
 // come up or drop in.
 //
-// Hidden controls stay in place with alpha 0. Make it with create(); main
-// thread only.
+// Hidden controls stay in place with alpha 0. In a right-to-left language
+// the leading and trailing constraints mirror the layout. Make it with
+// create(); main thread only.
 class OVMapControlsView : public ui::View,
                           public OVRouteControllerObserver,
                           public OVDirectionsControlDelegate,
@@ -156,7 +157,6 @@ public:
     void didMoveToWindow() override;
     void safeAreaInsetsDidChange() override;
     void traitCollectionDidChange(const ui::TraitCollection& previous) override;
-    void layoutSubviews() override;
 
     // ---- Route controller
     void routeControllerRouteDidChange(OVRouteController& controller, bool animated) override;

@@ -8,6 +8,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Location/OVLocationManager.h"
 #include "Classes/MapView/OVMapView.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -94,6 +95,9 @@ protected:
         ui::TiledLayer::drainTileQueue();
         foundation::RunLoop::main().runPendingTasks();
         Orvane::resetForTesting();
+        // The kit keeps the last location of each location for the next
+        // manager; each test's clock starts afresh, so it would not expire.
+        OVLocationManager::cachedLastLocations().clear();
         foundation::Container::setRootPath("");
         AnimationTestFixture::TearDown();
     }

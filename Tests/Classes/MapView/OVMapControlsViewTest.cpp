@@ -14,6 +14,7 @@
 #include "Platform/UI/Controllers/AlertAction.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/TraitCollection.h"
 #include "Tests/Classes/Directions/DirectionsTestSupport.h"
 #include "Tests/Classes/MapView/MapViewFixture.h"
@@ -146,6 +147,19 @@ TEST_F(MapControlsTest, TheStripHoldsMapLevelsAndTheLocationSegmentWhileTheUserI
     EXPECT_EQ(controls()->mapSegmentedControls(), strip);
     EXPECT_FALSE(strip->isHidden());
     EXPECT_EQ(strip->numberOfSegments(), 1);
+}
+
+// Leading and trailing constraints mirror the controls once, and a later
+// layout pass keeps them there.
+TEST_F(MapControlsTest, InARightToLeftLanguageTheStripMovesToTheLeft) {
+    const ui::Application::Scope application;
+    ui::Application::shared()->setUserInterfaceLayoutDirection(ui::UserInterfaceLayoutDirection::RightToLeft);
+    show("floor-1");
+    const auto strip = controls()->mapSegmentedControls();
+    EXPECT_DOUBLE_EQ(frameInControls(strip).minX(), OVMapControlsView::Margin);
+    controls()->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(frameInControls(strip).minX(), OVMapControlsView::Margin);
 }
 
 // The wait after a tap on the location segment: restarted by a second tap,
