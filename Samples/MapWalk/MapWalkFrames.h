@@ -1,15 +1,8 @@
 #pragma once
 
-#include "Classes/Annotations/OVAnnotationManager.h"
-#include "Classes/Directions/OVRouteController.h"
-#include "Classes/Location/OVLocationController.h"
-#include "Classes/Location/OVUserLocation.h"
-#include "Classes/MapSurface/OVMapContentView.h"
-#include "Classes/MapSurface/OVOverlayController.h"
-#include "Classes/MapSurface/OVOverlayView.h"
-#include "Platform/UI/Views/Window.h"
+#include "Classes/Directions/OVRoute.h"
 #include "Samples/EditorService/SampleEditorService.h"
-#include "Samples/MapWalk/MapWalkMarkers.h"
+#include "Samples/MapWalk/MapScene.h"
 #include "Samples/ProviderWalk/ProviderWalkListener.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 
@@ -72,8 +65,7 @@ public:
     MapWalkFrames& operator=(const MapWalkFrames&) = delete;
 
 private:
-    void addPlacemarks();
-    OVRoutePtr requestRoute(graphics::Point from, graphics::Point to);
+    std::vector<OVAnnotationPtr> placemarks() const;
     void countRouteChanges();
     void drawFrame(const std::string& name);
 
@@ -81,18 +73,7 @@ private:
     std::filesystem::path directory_;
     double walkStart_;
     double nextFrame_;
-    OVEditorKeyPtr appKey_;
-    OVEditorKeyPtr mapKey_;
-    std::shared_ptr<ui::Window> window_;
-    std::shared_ptr<MapWalkMarkers> markers_ = std::make_shared<MapWalkMarkers>();
-    std::shared_ptr<OVAnnotationManager> annotations_;
-    std::shared_ptr<OVOverlayView> overlays_ = std::make_shared<OVOverlayView>();
-    std::shared_ptr<OVOverlayController> overlayController_ = OVOverlayController::create();
-    OVRouteControllerPtr routeController_ = OVRouteController::create();
-    OVLocationControllerPtr locationController_ = OVLocationController::create();
-    std::shared_ptr<OVUserLocation> user_ = std::make_shared<OVUserLocation>();
-    std::shared_ptr<OVMapContentView> view_;
-    std::shared_ptr<OVMapContentViewDelegate> loadWatcher_;
+    MapScene scene_;
     OVRoutePtr lastRoute_;
     long lastStepIndex_ = -1;
     MapWalkSummary summary_;
