@@ -22,9 +22,10 @@
 // what arrived and which floor the user chose. Touches on its empty area
 // pass through to the views behind.
 //
-// A failed load is logged, stops the spinner, gives the button its image
-// back and forgets the key, so that setting the same key again retries.
-// Answers of a request that a newer key replaced are ignored.
+// A failed load is logged at INFO, stops the spinner, gives the button its
+// image back and forgets the key, so that setting the same key again
+// retries. A request that a newer key replaced changes nothing when it
+// answers (its cancellation, a failure, is only logged).
 //
 // The cancel recognizer is made here, disabled, and enabled while the list
 // is open; the host attaches it where a touch should close the list.

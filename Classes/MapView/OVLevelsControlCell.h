@@ -2,9 +2,6 @@
 
 #include "Platform/UI/Lists/TableViewCell.h"
 
-#include <optional>
-#include <string>
-
 // A row of the floor list: its text label covers the cell's whole safe
 // bounds, so that a centred label sits in the middle of the row.
 class OVLevelsControlCell : public ui::TableViewCell {
