@@ -46,12 +46,12 @@ void OVMapButton::addContent() {
     addSubview(spinner_);
     if (const auto shadowImage = OVResources::imageNamed("ExpandableDropShadow")) {
         const double reach = OVDMapButtonDropShadow;
-        auto shadow = std::make_shared<ui::ImageView>(
+        shadowView_ = std::make_shared<ui::ImageView>(
             shadowImage->resizableImageWithCapInsets({kShadowCaps, kShadowCaps, kShadowCaps, kShadowCaps}));
-        shadow->setFrame(bounds().insetBy(-reach, -reach));
-        shadow->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-        shadow->setUserInteractionEnabled(false);
-        insertSubviewBelow(shadow, icon);
+        shadowView_->setFrame(bounds().insetBy(-reach, -reach));
+        shadowView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+        shadowView_->setUserInteractionEnabled(false);
+        insertSubviewBelow(shadowView_, icon);
     }
 }
 

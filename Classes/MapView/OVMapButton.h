@@ -33,6 +33,8 @@ public:
 
     const ui::ViewPtr& backgroundView() const { return backgroundView_; }
     const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return spinner_; }
+    // The drop shadow round the button; nullptr under Reduce Motion.
+    const ui::ViewPtr& shadowView() const { return shadowView_; }
     // Created on first use.
     const ui::ViewPtr& selectedBackgroundView();
 
@@ -49,6 +51,7 @@ private:
     std::optional<graphics::Color> selectedBackgroundColor_;
     ui::ViewPtr backgroundView_;
     ui::ViewPtr selectedBackgroundView_;
+    ui::ViewPtr shadowView_;
     std::shared_ptr<ui::ActivityIndicatorView> spinner_;
 };
 

@@ -696,6 +696,12 @@ void ScrollView::showIndicators() {
     placeIndicators();
 }
 
+void ScrollView::flashScrollIndicators() {
+    foundation::assertMainThread();
+    showIndicators();
+    fadeIndicators();
+}
+
 void ScrollView::fadeIndicators() {
     if (tracking_ || dragging_ || zooming_) return;
     for (const auto& indicator : {verticalIndicator_, horizontalIndicator_}) {

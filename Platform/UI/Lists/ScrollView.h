@@ -158,6 +158,9 @@ public:
     void setShowsHorizontalScrollIndicator(bool shows) { showsHorizontalScrollIndicator_ = shows; }
     graphics::EdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
     void setScrollIndicatorInsets(const graphics::EdgeInsets& insets) { scrollIndicatorInsets_ = insets; }
+    // Shows the indicators of the axes the content scrolls along, as a
+    // scroll does, then lets them fade as they do after one.
+    void flashScrollIndicators();
 
     // ---- State
     // A finger is down on the content.

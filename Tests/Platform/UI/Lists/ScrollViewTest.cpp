@@ -778,6 +778,26 @@ TEST_F(ScrollViewTest, IndicatorsStayAwayWhenNotShown) {
     EXPECT_TRUE(scrollView->subviews().empty());
 }
 
+TEST_F(ScrollViewTest, AFlashShowsTheIndicatorsOfTheScrollingAxesAndFadesThemOnTheClock) {
+    makeScrollView({320, 1920});
+    scrollView->flashScrollIndicators();
+    ASSERT_EQ(scrollView->subviews().size(), 1U) << "the content scrolls vertically only";
+    const auto indicator = scrollView->subviews().back();
+    EXPECT_FALSE(indicator->isHidden());
+    EXPECT_EQ(indicator->frame().size.height, (480 - 2 * ScrollView::IndicatorInset) / 4);
+    EXPECT_EQ(indicator->alpha(), 0) << "fading already";
+    advance(0.4);
+    EXPECT_GT(indicator->layer()->presentationLayer()->opacity(), 0.99) << "still shown a moment on";
+    settle();
+    EXPECT_EQ(indicator->layer()->presentationLayer()->opacity(), 0);
+    EXPECT_EQ(scrollView->contentOffset(), Point{}) << "a flash does not scroll";
+
+    // Content that fits has nothing to flash.
+    makeScrollView({320, 480});
+    scrollView->flashScrollIndicators();
+    EXPECT_TRUE(scrollView->subviews().empty());
+}
+
 TEST_F(ScrollViewTest, SnapshotOfZoomedContentWithIndicators) {
     // A 200 × 150 view onto a checkerboard of 50-point tiles, zoomed twice
     // about its middle, held by a finger: both indicators show.
