@@ -1,0 +1,307 @@
+// What a frame of the map costs while the user moves it: the sample floor
+// in a map content view of 1280 × 800 points with 40 placemark markers, the
+// route with its current step and arrow, the user's dot and twelve beacon
+// signal circles, drawn frame after frame while it pans (a new content
+// offset every frame), zooms (a pinch step) and turns, at screen scales 1
+// and 2, and once more when nothing changed.
+//
+// Beside the kit's frame, two limits: copying the frame's pixels once (a
+// blit of a 1280 × 800 ARGB image at the scale) and compositing a screen of
+// floor-plan tiles alone with raw Cairo under the frame's transform. The
+// kit's median frame is reported as a ratio to both.
+//
+// The map draws with the kit's resources (fonts, textures), as users see it.
+
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Location/OVBeaconLocationProvider.h"
+#include "Classes/Location/OVBeaconReading.h"
+#include "Classes/Location/OVClientLocationData.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Layers/TiledLayer.h"
+#include "Platform/UI/Views/Application.h"
+#include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/MapWalk/MapScene.h"
+#include "Samples/WalkSimulator/SampleFloor.h"
+
+#include <cairo.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <any>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using graphics::Point;
+using graphics::Rect;
+
+constexpr Rect kScreen{0, 0, 1280, 800};
+constexpr int kFrames = 120;
+constexpr int kMarkers = 40;
+constexpr double kTile = 256;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(std::ceil(p * double(values.size()))) - 1;
+    return values[std::min(index, values.size() - 1)];
+}
+
+Point mapPoint(LKPoint metres) {
+    return {metres.x * samples::SampleEditorService::UnitsPerMeter,
+            metres.y * samples::SampleEditorService::UnitsPerMeter};
+}
+
+// The floor's extent in map points.
+Rect floorRect(const samples::SampleFloor& floor) {
+    Rect extent = Rect::null();
+    for (const samples::Room& room : floor.rooms())
+        for (const LKPoint& corner : room.outline) extent = extent.unionWith({mapPoint(corner), {0, 0}});
+    return extent;
+}
+
+// 40 markers on a grid over the floor, named after its rooms in turn.
+std::vector<OVAnnotationPtr> placemarks(const samples::SampleFloor& floor, const OVEditorKeyPtr& mapKey) {
+    const Rect extent = floorRect(floor);
+    std::vector<OVAnnotationPtr> placemarks;
+    for (int i = 0; i < kMarkers; ++i) {
+        const double column = i % 8, row = i / 8;
+        const Point at{extent.minX() + extent.size.width * (column + 0.5) / 8,
+                       extent.minY() + extent.size.height * (row + 0.5) / 5};
+        auto placemark = std::make_shared<OVPlacemark>(mapKey, at);
+        const std::string& name = floor.rooms()[std::size_t(i) % floor.rooms().size()].name;
+        placemark->setKey(OVEditorKey::keyForPlacemark(name + " " + std::to_string(i + 1), mapKey));
+        placemark->setName(name);
+        placemark->setColor(i % 5 == 0 ? graphics::Color{0.2, 0.55, 0.3, 1} : graphics::Color{0.35, 0.45, 0.6, 1});
+        placemarks.push_back(placemark);
+    }
+    return placemarks;
+}
+
+// The signal of every beacon of the floor, as the beacon provider posts it.
+void postBeaconSignals(const samples::SampleEditorService& service, const OVEditorKeyPtr& appKey) {
+    const auto data = OVClientLocationData::detachedDataWithJSON(service.clientLocationData(), appKey);
+    std::vector<OVBeaconReadingPtr> readings;
+    std::int64_t rssi = -58;
+    for (const auto& [number, beacon] : data->locationBeacons()) {
+        auto reading = std::make_shared<OVBeaconReading>();
+        reading->setMajor(static_cast<std::uint16_t>(number >> 16));
+        reading->setMinor(static_cast<std::uint16_t>(number & 0xFFFF));
+        reading->setRssi(rssi);
+        rssi -= 2;
+        readings.push_back(reading);
+    }
+    std::map<std::string, std::any> userInfo;
+    userInfo["beacons"] = std::move(readings);
+    userInfo["clientLocationData"] = data;
+    userInfo["appkey"] = appKey;
+    foundation::NotificationCenter::defaultCenter()->post(kOVBeaconLocationProviderDidUpdateBeacons, nullptr,
+                                                          std::move(userInfo));
+}
+
+// The map shown at a rectangle (map points) and a rotation, at once.
+struct Viewport {
+    Rect rect;
+    double rotation = 0;
+};
+
+using Motion = std::function<Viewport(int frame)>;
+
+struct Figures {
+    double median = 0, p95 = 0;
+};
+
+class Frames {
+public:
+    Frames(samples::MapScene& scene, double scale) : scene_(scene), renderer_(scale), scale_(scale) {}
+
+    void show(const Viewport& viewport) {
+        scene_.view()->scrollView()->scrollToRect(viewport.rect, viewport.rotation, 0);
+        foundation::RunLoop::main().runPendingTasks();
+        scene_.overlays()->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
+        scene_.window()->layoutIfNeeded();
+    }
+    // A frame drawn, with the tiles it asks for drawn before it is timed.
+    void warm(const Viewport& viewport) {
+        show(viewport);
+        renderer_.renderView(*scene_.window());
+        ui::TiledLayer::drainTileQueue();
+        renderer_.renderView(*scene_.window());
+    }
+    double frame() {
+        const auto start = Clock::now();
+        renderer_.renderView(*scene_.window());
+        return millisecondsSince(start);
+    }
+    Figures run(const Motion& motion) {
+        warm(motion(0));
+        std::vector<double> times;
+        for (int i = 1; i <= kFrames; ++i) {
+            show(motion(i));
+            times.push_back(frame());
+        }
+        ui::TiledLayer::drainTileQueue();
+        return {percentile(times, 0.5), percentile(times, 0.95)};
+    }
+    double scale() const { return scale_; }
+
+private:
+    samples::MapScene& scene_;
+    ui::Renderer renderer_;
+    double scale_;
+};
+
+// Copying the frame's pixels once.
+double blitMilliseconds(double scale) {
+    const std::size_t pixels = std::size_t(kScreen.size.width * scale) * std::size_t(kScreen.size.height * scale);
+    std::vector<std::uint32_t> source(pixels, 0x80FF8040u), target(pixels);
+    std::vector<double> times;
+    for (int i = 0; i < 30; ++i) {
+        source[std::size_t(i)] = std::uint32_t(i);
+        const auto start = Clock::now();
+        std::memcpy(target.data(), source.data(), pixels * sizeof(std::uint32_t));
+        times.push_back(millisecondsSince(start));
+        if (target[std::size_t(i)] != std::uint32_t(i)) std::abort();
+    }
+    return percentile(times, 0.5);
+}
+
+// A screen of 256-pixel tiles, cached, composited with raw Cairo under a
+// turn and a zoom (bilinear filtering, as a frame between levels needs).
+double tilesMilliseconds(double scale, double rotation) {
+    const int width = int(kScreen.size.width * scale), height = int(kScreen.size.height * scale);
+    const int columns = int(std::ceil(width / kTile)) + 2, rows = int(std::ceil(height / kTile)) + 2;
+    std::vector<cairo_surface_t*> tiles;
+    for (int i = 0; i < columns * rows; ++i) {
+        cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kTile), int(kTile));
+        cairo_t* cr = cairo_create(tile);
+        cairo_set_source_rgb(cr, 0.9 + 0.01 * (i % 7), 0.9, 0.88);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        tiles.push_back(tile);
+    }
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    std::vector<double> times;
+    for (int i = 0; i < 30; ++i) {
+        const auto start = Clock::now();
+        cairo_t* cr = cairo_create(target);
+        cairo_translate(cr, width / 2.0, height / 2.0);
+        cairo_rotate(cr, rotation);
+        cairo_scale(cr, 1.01, 1.01);
+        cairo_translate(cr, -columns * kTile / 2, -rows * kTile / 2);
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                cairo_set_source_surface(cr, tiles[std::size_t(row * columns + column)], column * kTile, row * kTile);
+                cairo_rectangle(cr, column * kTile, row * kTile, kTile, kTile);
+                cairo_fill(cr);
+            }
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+        times.push_back(millisecondsSince(start));
+    }
+    for (auto* tile : tiles) cairo_surface_destroy(tile);
+    cairo_surface_destroy(target);
+    return percentile(times, 0.5);
+}
+
+std::filesystem::path resourcesPath() {
+    return std::filesystem::path(ORVANE_SOURCE_DIR) / "Resources" / "OrvaneResources.bundle";
+}
+
+} // namespace
+
+int main() {
+    foundation::Bundle::setKitResourcesPath(resourcesPath().string());
+    const std::filesystem::path container = std::filesystem::temp_directory_path() / "orvane-frame-benchmark";
+    foundation::Container::setRootPath(container.string());
+    const foundation::ManualClock::Scope clock;
+    const ui::Application::Scope application;
+    const samples::SampleFloor floor = samples::SampleFloor::standard();
+    const samples::SampleEditorService service(floor);
+    Orvane::configure(std::make_shared<OVConfig>());
+    const OVEditorRequestManager::Scope client;
+    OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
+
+    samples::MapScene scene(service, kScreen);
+    scene.show(placemarks(floor, scene.mapKey()));
+    const LKPoint entrance = floor.route().front().point;
+    const OVRoutePtr route = scene.requestRoute(mapPoint(entrance), mapPoint(floor.route().back().point));
+    if (!route) {
+        std::fprintf(stderr, "The sample editor service gave no route.\n");
+        return 1;
+    }
+    scene.routeController()->setRoute(route);
+    auto here = std::make_shared<OVLocation>();
+    here->setMapKey(scene.mapKey());
+    here->setPoint(mapPoint(floor.route()[1].point));
+    scene.user()->setLocation(here);
+    scene.user()->setPoint(here->point());
+    postBeaconSignals(service, scene.appKey());
+
+    const Rect plan = floorRect(floor);
+    const Point centre{plan.midX(), plan.midY()};
+    const Rect overview = plan.insetBy(-20, -20);
+    const std::vector<std::pair<const char*, Motion>> motions{
+        {"pan",
+         [&](int i) {
+             return Viewport{overview.offsetBy(i * 1.5, i * 0.5), 0};
+         }},
+        {"zoom",
+         [&](int i) {
+             const double f = std::pow(0.99, i);
+             return Viewport{{centre.x - overview.size.width * f / 2, centre.y - overview.size.height * f / 2,
+                              overview.size.width * f, overview.size.height * f},
+                             0};
+         }},
+        {"rotate",
+         [&](int i) {
+             return Viewport{overview, i * std::numbers::pi / 240};
+         }},
+    };
+
+    std::printf("Frames of the map, %g x %g points: the sample floor, %d markers, the route, the user's dot and\n"
+                "the beacon signal circles; %d frames per motion, each a new viewport.\n\n",
+                kScreen.size.width, kScreen.size.height, kMarkers, kFrames);
+    std::printf("%-7s %5s %11s %9s %10s %10s %12s %12s\n", "motion", "scale", "median(ms)", "p95(ms)", "blit(ms)",
+                "tiles(ms)", "x blit", "x tiles");
+    for (const double scale : {1.0, 2.0}) {
+        Frames frames(scene, scale);
+        const double blit = blitMilliseconds(scale);
+        for (const auto& [name, motion] : motions) {
+            const Figures figures = frames.run(motion);
+            const double tiles = tilesMilliseconds(scale, std::string(name) == "rotate" ? 0.3 : 0);
+            std::printf("%-7s %5g %11.2f %9.2f %10.2f %10.2f %12.1f %12.1f\n", name, scale, figures.median, figures.p95,
+                        blit, tiles, figures.median / blit, figures.median / tiles);
+        }
+        frames.warm(motions[0].second(0));
+        std::vector<double> still;
+        for (int i = 0; i < 30; ++i) still.push_back(frames.frame());
+        std::printf("%-7s %5g %11.2f %9.2f\n", "still", scale, percentile(still, 0.5), percentile(still, 0.95));
+    }
+    return 0;
+}
