@@ -25,6 +25,7 @@
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/Window.h"
 #include "Samples/EditorService/SampleEditorService.h"
+#include "Tests/Classes/MapView/MapViewFixture.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -37,33 +38,8 @@
 
 namespace {
 
-// What the map view told its host.
-struct Host : OVMapViewDelegate {
-    void mapPickerDidPickMap(const OVMapPtr&) override {}
-    bool mapViewWillStartLoadingMap(OVMapView&) override {
-        ++starts;
-        return true;
-    }
-    void mapViewDidFinishLoadingMap(OVMapView&) override { ++finished; }
-    void mapViewDidFailLoadingMap(OVMapView&, const foundation::ErrorPtr& error) override { failures.push_back(error); }
-    void mapViewDidLoadPlacemarks(OVMapView&, const std::optional<std::vector<OVPlacemarkPtr>>& loaded) override {
-        placemarkLoads.push_back(loaded ? loaded->size() : 0);
-    }
-    void mapViewLocationProviderDidChange(OVMapView&, std::int64_t from, std::int64_t to) override {
-        providerChanges.emplace_back(from, to);
-    }
-    bool shouldRespondToUserLocationButton() override { return respondsToLocationButton; }
-    void mapViewDidHighlightAnnotations(OVMapView&, const std::vector<OVAnnotationPtr>& annotations) override {
-        highlighted.push_back(annotations.size());
-    }
-    int starts = 0;
-    int finished = 0;
-    std::vector<std::size_t> highlighted;
-    std::vector<std::pair<std::int64_t, std::int64_t>> providerChanges;
-    bool respondsToLocationButton = true;
-    std::vector<foundation::ErrorPtr> failures;
-    std::vector<std::size_t> placemarkLoads;
-};
+using mapviewtests::Host;
+using mapviewtests::MapViewTest;
 
 // The map events the map view tracked.
 class MapEvents : public foundation::Object, public OVDAnalyticsService {
@@ -75,76 +51,6 @@ public:
         count += event->collection() == OVDAnalyticsCollectionMap;
     }
     int count = 0;
-};
-
-class MapViewTest : public uitests::AnimationTestFixture {
-protected:
-    void SetUp() override {
-        AnimationTestFixture::SetUp();
-        testsupport::useKitResources();
-        foundation::Container::setRootPath(container.file("container"));
-        Orvane::resetForTesting();
-        Orvane::configure(std::make_shared<OVConfig>());
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
-        // Granted already: the kit asks nothing of the host's Info.plist.
-        device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
-        window->setBackgroundColor(graphics::Color::white());
-        window->makeKeyAndVisible();
-        mapView = OVMapView::create(window->bounds());
-        mapView->setDelegate(host);
-        window->addSubview(mapView);
-    }
-    void TearDown() override {
-        mapView->removeFromSuperview();
-        mapView.reset();
-        ui::TiledLayer::drainTileQueue();
-        foundation::RunLoop::main().runPendingTasks();
-        Orvane::resetForTesting();
-        foundation::Container::setRootPath("");
-        AnimationTestFixture::TearDown();
-    }
-
-    static OVEditorKeyPtr map(const std::string& identifier) {
-        return OVEditorKey::keyForMap(identifier, std::string("venue-1"));
-    }
-    // Shows the map and waits until its surface and its placemarks are in.
-    void show(const std::string& identifier) {
-        const int finished = host->finished;
-        const std::size_t loads = host->placemarkLoads.size();
-        mapView->setMapKey(map(identifier));
-        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
-            [&] { return host->finished > finished && host->placemarkLoads.size() > loads; },
-            std::chrono::seconds(20)));
-        settle();
-    }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            advance(1);
-            foundation::RunLoop::main().runPendingTasks();
-            window->layoutIfNeeded();
-        }
-    }
-    std::size_t placemarkMarkers() const {
-        std::size_t count = 0;
-        for (const auto& annotation : mapView->annotationManager()->annotations())
-            count += !!std::dynamic_pointer_cast<OVPlacemark>(annotation);
-        return count;
-    }
-    graphics::ImagePtr picture() {
-        const ui::Renderer renderer(2);
-        renderer.renderView(*window);
-        ui::TiledLayer::drainTileQueue();
-        return renderer.renderView(*window);
-    }
-
-    location::Environment::Scope device;
-    OVEditorRequestManager::Scope client;
-    OVDAnalyticsManager::Scope analyticsScope{OVDAnalyticsManager::create()};
-    testsupport::TemporaryDirectory container;
-    samples::SampleEditorService service;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 300});
-    std::shared_ptr<Host> host = std::make_shared<Host>();
-    OVMapViewPtr mapView;
 };
 
 TEST_F(MapViewTest, SetUpHasControlsButNoSurfaceUntilTheFirstMap) {
