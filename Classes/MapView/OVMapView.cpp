@@ -9,12 +9,16 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
+#include "Classes/MapView/OVMapViewDebugMenuPresenter.h"
+#include "Classes/MapView/OVMapViewSheetPresenter.h"
+#include "Classes/MapView/OVReadyMadeMapScreen.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Views/Application.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
 #include "controls/Categories/ViewSafeAreaInsets.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <nlohmann/json.hpp>
 
@@ -567,6 +571,16 @@ void OVMapView::mapContentViewVisibleMapRectDidChange(OVMapContentView& /*view*/
     annotationController_->setMapZoomScale(zoomScale());
 }
 
+void OVMapView::mapContentViewWasLongDoublePressed(OVMapContentView& /*view*/) {
+    if (disableDebugMenu_) return;
+    const auto presenter = OVMapViewDebugMenuPresenter::installed();
+    if (!presenter) {
+        OVLogWarn("No debug menu is installed: the long double press opens nothing");
+        return;
+    }
+    presenter->presentDebugMenu(sharedSelf<OVMapView>(), debugItems_);
+}
+
 // MARK: - Overlay view
 
 std::shared_ptr<OVPathRenderer>
@@ -601,6 +615,37 @@ void OVMapView::annotationControllerDidSelectAnnotationView(OVAnnotationControll
     if (const auto delegate = liveDelegate()) delegate->mapViewDidSelectAnnotationView(*this, view);
     const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation);
     if (!placemark || !placemark->relatedMapKey()) controlsView_->setShowsWatermark(false);
+    showDetailSheetForAnnotationView(view);
+}
+
+void OVMapView::showDetailSheetForAnnotationView(const OVAnnotationViewPtr& view) {
+    const auto delegate = liveDelegate();
+    const auto viewController = delegate ? delegate->viewControllerToAddSheetToForMapView(*this) : std::nullopt;
+    if (!viewController) {
+        const auto responder = hostingResponder();
+        if (dynamic_cast<const OVReadyMadeMapScreen*>(responder.get())) {
+            OVLogInfo("Parent View Controller for this MapView is an OVMapViewController instance. Letting that "
+                      "handle annotation selection");
+            return;
+        }
+        throw foundation::Exception(foundation::InternalInconsistencyException,
+                                    "The required OVMapViewDelegate method(s) are not implemented. "
+                                    "`viewControllerToAddSheetToForMapView:` must be implemented on View Controller " +
+                                        (responder ? responder->description() : std::string("(null)")));
+    }
+    OVLogWarn("Utilizing OVMapViewController is preferred to using OVMapViewDelegate now. Consider migrating to "
+              "OVMapViewController to maintain supported functionality.");
+    const auto presenter = OVMapViewSheetPresenter::installed();
+    if (!presenter) OVLogWarn("No sheet presenter is installed: the selection shows no detail sheet");
+    bottomSheetController_ =
+        presenter ? presenter->showBottomSheetForAnnotationView(view, sharedSelf<OVMapView>(), *viewController)
+                  : nullptr;
+}
+
+std::shared_ptr<ui::Responder> OVMapView::hostingResponder() const {
+    std::shared_ptr<ui::Responder> responder = nextResponder();
+    while (std::dynamic_pointer_cast<ui::View>(responder)) responder = responder->nextResponder();
+    return responder;
 }
 
 // The usage event of a tap on a marker: the user's dot, a friend or a host
@@ -628,7 +673,10 @@ void OVMapView::trackSelection(const OVAnnotationPtr& annotation) {
     if (event) analytics->track(event);
 }
 
-void OVMapView::commonAnnotationDeselect() { controlsView_->setShowsWatermark(localShowsWatermark_); }
+void OVMapView::commonAnnotationDeselect() {
+    controlsView_->setShowsWatermark(localShowsWatermark_);
+    if (bottomSheetController_) bottomSheetController_->closeAndRemove(true);
+}
 
 void OVMapView::annotationControllerDidSelectAnnotationViews(OVAnnotationController& /*controller*/,
                                                              const std::vector<OVAnnotationViewPtr>& views) {
@@ -726,8 +774,55 @@ void OVMapView::mapControlsViewShowLocationError(OVMapControlsView& /*view*/, co
 }
 
 bool OVMapView::mapControlsViewWantsMapPickerForMapKey(OVMapControlsView& /*view*/, const OVEditorKeyPtr& mapKey) {
-    if (const auto delegate = liveDelegate()) delegate->mapViewDidRequestMapPickerForMapKey(*this, mapKey);
+    foundation::assertMainThread();
+    if (const auto delegate = liveDelegate(); delegate && delegate->mapViewDidRequestMapPickerForMapKey(*this, mapKey))
+        return true;
+    const auto viewController = viewControllerForMapPicker();
+    commonAnnotationDeselect();
+    const auto presenter = OVMapViewSheetPresenter::installed();
+    if (!presenter) {
+        OVLogWarn("No sheet presenter is installed: the map picker is not shown");
+        return true;
+    }
+    const auto self = sharedSelf<OVMapView>();
+    bottomSheetController_ = presenter->showMapPickerBottomSheetForKey(mapKey, self, viewController);
+    if (bottomSheetController_ && bottomSheetController_->mediator())
+        bottomSheetController_->mediator()->addBottomSheetDelegate(self);
     return true;
+}
+
+ui::ViewControllerPtr OVMapView::viewControllerForMapPicker() {
+    const auto delegate = liveDelegate();
+    const auto answer = delegate ? delegate->viewControllerToAddSheetToForMapView(*this) : std::nullopt;
+    if (!answer)
+        throw foundation::Exception(foundation::InternalInconsistencyException,
+                                    std::string("`-viewControllerToAddSheetToForMapView:` must be implemented for "
+                                                "showing the map picker in Orvane SDK ") +
+                                        Orvane::kVersion);
+    if (!*answer)
+        throw foundation::Exception(foundation::InternalInconsistencyException,
+                                    "`-viewControllerToAddSheetToForMapView:` Must return a valid UIViewController");
+    return *answer;
+}
+
+// MARK: - Sheets the map view opened
+
+void OVMapView::sheetWillDismiss() {
+    if (selectedAnnotation()) deselectAnnotationAnimated(true);
+}
+
+void OVMapView::sheetDidDismiss() { controlsView_->setShowsMapLabel(true); }
+
+bool OVMapView::mapPickerDidPickMap(OVDBottomSheetAbstractController& /*picker*/, const OVMapPtr& map) {
+    // Switching to the picked map is the host's business.
+    if (const auto delegate = liveDelegate()) delegate->mapPickerDidPickMap(map);
+    return true;
+}
+
+std::optional<std::string> OVMapView::mapPickerDetailStringForMap(OVDBottomSheetAbstractController& /*picker*/,
+                                                                  const OVMapPtr& map) {
+    const auto delegate = liveDelegate();
+    return (delegate ? delegate->mapPickerDetailStringForMap(map) : std::nullopt).value_or("");
 }
 
 // MARK: - Location controller

@@ -17,15 +17,19 @@
 #include "Classes/MapView/OVAnnotationControllerDelegate.h"
 #include "Classes/MapView/OVMapControlsView.h"
 #include "Classes/MapView/OVMapControlsViewDelegate.h"
+#include "Classes/MapView/OVMapPickerDelegate.h"
 #include "Classes/MapView/OVMapViewDebugItem.h"
 #include "Classes/MapView/OVMapViewDelegate.h"
 #include "Platform/UI/Views/View.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetDelegate.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class OVDBottomSheetViewController;
 
 // The public map view: one floor map of one location at a time, with its
 // placemarks, asset tags, the user's position, routes and the floating
@@ -36,6 +40,11 @@
 // highlights, host overlays and the viewport live in the surface and start
 // afresh with every map.
 //
+// The sheets it shows itself (the map picker, and the detail sheet of a
+// selection when the host supplies a view controller) come from the
+// installed OVMapViewSheetPresenter, the debug menu from the installed
+// OVMapViewDebugMenuPresenter; it listens to the sheets it opens.
+//
 // Make it with create() after the kit is configured; main thread only.
 class OVMapView : public ui::View,
                   public OVMapContentViewDelegate,
@@ -43,7 +52,9 @@ class OVMapView : public ui::View,
                   public OVAnnotationControllerDelegate,
                   public OVMapControlsViewDelegate,
                   public OVLocationControllerObserver,
-                  public OVRouteControllerObserver {
+                  public OVRouteControllerObserver,
+                  public OVDBottomSheetDelegate,
+                  public OVMapPickerDelegate {
 public:
     static constexpr double ViewportAnimationDuration = 1.0;
     // The closest the location button zooms in.
@@ -128,6 +139,12 @@ public:
     void resetDebugItems() { debugItems_.clear(); }
     // Handed on to the delegate; nothing else is done with them.
     void setFriends(const std::vector<OVFriendPtr>& friends);
+
+    // The last sheet the map view opened itself (none until the first, or
+    // when no sheet was shown for the last selection); kept after it closes.
+    const std::shared_ptr<OVDBottomSheetViewController>& bottomSheetController() const {
+        return bottomSheetController_;
+    }
 
     // ---- Location
     const OVLocationControllerPtr& locationController() const { return locationController_; }
@@ -228,6 +245,8 @@ public:
     std::optional<graphics::Rect> mapContentViewWillScrollToRect(OVMapContentView& view, const graphics::Rect& rect,
                                                                  const OVRouteStepPtr& step) override;
     void mapContentViewVisibleMapRectDidChange(OVMapContentView& view, bool animated) override;
+    // Opens the debug menu, unless disableDebugMenu.
+    void mapContentViewWasLongDoublePressed(OVMapContentView& view) override;
     // OVOverlayViewDelegate
     std::shared_ptr<OVPathRenderer>
     overlayViewRendererForOverlay(OVOverlayView& view, const std::shared_ptr<OVPathOverlay>& overlay) override;
@@ -272,6 +291,13 @@ public:
     void routeControllerUseAccessiblePathsDidChange(OVRouteController& controller) override;
     void routeControllerUserDisorientedFromRoute(OVRouteController& controller) override;
     void routeControllerUserReorientedToRoute(OVRouteController& controller) override;
+    // OVDBottomSheetDelegate, for the sheets the map view opened
+    void sheetWillDismiss() override;
+    void sheetDidDismiss() override;
+    // OVMapPickerDelegate, for the picker the map view opened
+    bool mapPickerDidPickMap(OVDBottomSheetAbstractController& picker, const OVMapPtr& map) override;
+    std::optional<std::string> mapPickerDetailStringForMap(OVDBottomSheetAbstractController& picker,
+                                                           const OVMapPtr& map) override;
 
 private:
     explicit OVMapView(const graphics::Rect& frame);
@@ -285,6 +311,13 @@ private:
     bool switchToMapOfThisLocation(const OVEditorKeyPtr& mapKey, const char* reason);
     void trackSelection(const OVAnnotationPtr& annotation);
     void commonAnnotationDeselect();
+    // The detail sheet of a selection: in the host's view controller, or left
+    // to the ready-made map screen.
+    void showDetailSheetForAnnotationView(const OVAnnotationViewPtr& view);
+    // The host's view controller for the map picker; throws when there is none.
+    ui::ViewControllerPtr viewControllerForMapPicker();
+    // The first responder above the map view that is not a view.
+    std::shared_ptr<ui::Responder> hostingResponder() const;
     // The route's current step moved to another map: follow it there.
     void followRouteStepMap();
 
@@ -299,6 +332,7 @@ private:
     bool allowMapChangeOnTagMapKeyMismatch_ = false;
     std::int64_t previousProviderType_ = 0;
     std::vector<OVMapViewDebugItemPtr> debugItems_;
+    std::shared_ptr<OVDBottomSheetViewController> bottomSheetController_;
 
     OVLocationControllerPtr locationController_;
     OVRouteControllerPtr routeController_;

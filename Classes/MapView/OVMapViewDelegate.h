@@ -35,9 +35,12 @@ public:
     // The map picker the map view opened was answered with a map.
     virtual void mapPickerDidPickMap(const OVMapPtr& map) = 0;
 
-    // The view controller that hosts the sheets the map view shows itself.
-    virtual std::shared_ptr<ui::ViewController> viewControllerToAddSheetToForMapView(OVMapView& /*mapView*/) {
-        return nullptr;
+    // The view controller that hosts the sheets the map view shows itself;
+    // std::nullopt when not implemented. Without it the map picker cannot be
+    // opened, and a selection is left to the ready-made map screen.
+    virtual std::optional<std::shared_ptr<ui::ViewController>>
+    viewControllerToAddSheetToForMapView(OVMapView& /*mapView*/) {
+        return std::nullopt;
     }
     // A new map is loading; false when not implemented.
     virtual bool mapViewWillStartLoadingMap(OVMapView& /*mapView*/) { return false; }
@@ -101,7 +104,8 @@ public:
     }
     virtual void mapViewLocationProviderDidChange(OVMapView& /*mapView*/, std::int64_t /*fromType*/,
                                                   std::int64_t /*toType*/) {}
-    // The host shows its own map picker; false when not implemented.
+    // The host shows its own map picker; false when not implemented (the
+    // map view opens the kit's picker).
     virtual bool mapViewDidRequestMapPickerForMapKey(OVMapView& /*mapView*/, const OVEditorKeyPtr& /*mapKey*/) {
         return false;
     }
@@ -109,7 +113,8 @@ public:
     virtual bool mapViewDidLoadFriends(OVMapView& /*mapView*/, const std::vector<OVFriendPtr>& /*friends*/) {
         return false;
     }
-    // The detail text of a map row in the picker; std::nullopt for none.
+    // The detail text of a map row in the picker the map view opened;
+    // std::nullopt for none.
     virtual std::optional<std::string> mapPickerDetailStringForMap(const OVMapPtr& /*map*/) { return std::nullopt; }
     // Whether the map view shows the location the location button delivered.
     virtual bool shouldRespondToUserLocationButton() { return true; }

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
+#include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/Window.h"
@@ -24,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +50,9 @@ struct RecordingMapViewDelegate : OVMapViewDelegate {
         providerChanges.emplace_back(from, to);
     }
     bool shouldRespondToUserLocationButton() override { return respondsToLocationButton; }
+    std::optional<ui::ViewControllerPtr> viewControllerToAddSheetToForMapView(OVMapView&) override {
+        return sheetController;
+    }
     void mapViewDidHighlightAnnotations(OVMapView&, const std::vector<OVAnnotationPtr>& annotations) override {
         highlighted.push_back(annotations.size());
     }
@@ -68,6 +74,8 @@ struct RecordingMapViewDelegate : OVMapViewDelegate {
     std::vector<std::size_t> highlighted;
     std::vector<std::pair<std::int64_t, std::int64_t>> providerChanges;
     bool respondsToLocationButton = true;
+    // The controller for the map view's own sheets; none: not implemented.
+    std::optional<ui::ViewControllerPtr> sheetController;
     std::vector<foundation::ErrorPtr> failures;
     std::vector<std::size_t> placemarkLoads;
 };

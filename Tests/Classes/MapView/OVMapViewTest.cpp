@@ -279,6 +279,7 @@ TEST_F(MapViewTest, AProviderChangeIsReportedOnceAndNeverForTheFirstLocation) {
 }
 
 TEST_F(MapViewTest, ASelectionHidesTheWatermarkUnlessItLeadsToAnotherMap) {
+    host->sheetController = std::make_shared<ui::ViewController>();
     show("floor-1");
     auto stairs = std::make_shared<OVPlacemark>(map("floor-1"), graphics::Point{10, 90});
     stairs->setRelatedMapKey(map("floor-2"));
