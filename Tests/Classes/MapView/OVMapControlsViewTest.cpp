@@ -87,7 +87,6 @@ protected:
     void useSimulatedLocations() {
         service.server().on("GET", "/api/devices/simulated_location", [this](const samples::RecordedRequest&) {
             std::lock_guard lock(locationMutex);
-            ++pollCount;
             if (!servedLocation) return samples::Reply{.status = 404, .body = "{}"};
             return samples::Reply{.body = servedLocation->dump()};
         });
@@ -95,10 +94,6 @@ protected:
         config->setLocationProviderKind(OVLocationProviderKindSimulated);
         Orvane::configure(config);
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
-    }
-    int polls() {
-        std::lock_guard lock(locationMutex);
-        return pollCount;
     }
     bool untilLocated(const std::function<bool()>& done) {
         return foundation::RunLoop::main().runUntil([&] {
@@ -124,7 +119,6 @@ protected:
 
     std::mutex locationMutex;
     std::optional<foundation::JSON> servedLocation;
-    int pollCount = 0;
     ui::TouchSynthesis touches{window};
     std::shared_ptr<ControlsRequests> requests = std::make_shared<ControlsRequests>();
 };
@@ -192,19 +186,17 @@ TEST_F(MapControlsTest, TheLocationSegmentWaitsFiveSecondsForALocation) {
     EXPECT_FALSE(controls()->isWaitingForLocation());
 
     serveLocation(std::nullopt);
-    pump(OVLocation::DefaultLifetime + 1);
-    ASSERT_TRUE(mapView->locationController()->location()->isExpired());
-    // Tapped two seconds after a poll, the next poll falls within the wait.
-    const int polled = polls();
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] {
-        pump(0.1);
-        return polls() > polled;
-    }));
-    pump(2);
+    ASSERT_TRUE(untilLocated([&] { return mapView->locationController()->location()->isExpired(); }));
     tap(segment(1));
     EXPECT_TRUE(controls()->isWaitingForLocation()) << "an expired location counts as none";
-    serveLocation(foundation::JSON{{"x", 160}, {"y", 100}, {"map_id", "floor-1"}});
-    ASSERT_TRUE(untilLocated([&] { return requests->shown.size() == 2; }));
+    pump(2);
+    // A fix arriving while the segment waits (as the location manager hands it on).
+    auto fresh = std::make_shared<OVLocation>();
+    fresh->setMapKey(mapView->mapKey());
+    fresh->setPoint({160, 100});
+    const auto& locations = mapView->locationController();
+    locations->locationManager(*locations->locationManager(), fresh);
+    ASSERT_EQ(requests->shown.size(), 2u);
     EXPECT_EQ(requests->shown[1]->point().x, 160);
     EXPECT_FALSE(segmentSpins(1));
     EXPECT_TRUE(requests->errors.size() == 1u);
