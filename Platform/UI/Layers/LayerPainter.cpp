@@ -1,0 +1,401 @@
+#include "Platform/UI/Layers/LayerPainter.h"
+
+#include "Platform/Graphics/Context.h"
+#include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/LayerDelegate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+using graphics::AffineTransform;
+using graphics::Color;
+using graphics::Context;
+using graphics::Image;
+using graphics::ImagePtr;
+using graphics::Path;
+using graphics::Point;
+using graphics::Rect;
+using graphics::Size;
+
+// A bitmap drawn into: its size in pixels and its pixels per point.
+struct Canvas {
+    Size pixels;
+    double scale;
+};
+
+// A model layer with the presentation copy that is drawn for it.
+struct Presented {
+    const Layer* model;
+    LayerPtr layer;
+};
+
+void renderPresented(const Presented& presented, Context& context, const Canvas& canvas);
+
+void displayTree(Layer& layer) {
+    layer.displayIfNeeded();
+    if (const auto mask = layer.mask()) displayTree(*mask);
+    // Drawing may change the tree; the copy keeps the walk valid.
+    const auto sublayers = layer.sublayers();
+    for (const auto& sublayer : sublayers) displayTree(*sublayer);
+}
+
+// The transform's action on the layer's plane: its 2-D part, or, when it
+// has perspective, the affine map that agrees with it at three corners of
+// the bounds (given relative to the anchor point).
+AffineTransform planeTransform(const Transform3D& transform, const Rect& bounds, Point anchor) {
+    if (transform.m14 == 0 && transform.m24 == 0 && transform.m44 == 1) return transform.affineTransform();
+    const double width = bounds.size.width, height = bounds.size.height;
+    if (width == 0 || height == 0) return transform.affineTransform();
+    const Point p0{bounds.origin.x - anchor.x, bounds.origin.y - anchor.y};
+    const Point q0 = transform.apply(p0);
+    const Point q1 = transform.apply({p0.x + width, p0.y});
+    const Point q2 = transform.apply({p0.x, p0.y + height});
+    AffineTransform fit{
+        (q1.x - q0.x) / width, (q1.y - q0.y) / width, (q2.x - q0.x) / height, (q2.y - q0.y) / height, 0, 0};
+    fit.tx = q0.x - fit.a * p0.x - fit.c * p0.y;
+    fit.ty = q0.y - fit.b * p0.x - fit.d * p0.y;
+    for (double value : {fit.a, fit.b, fit.c, fit.d, fit.tx, fit.ty})
+        if (!std::isfinite(value)) return {0, 0, 0, 0, 0, 0}; // behind the eye: nothing to draw
+    return fit;
+}
+
+// The layer's bounds space to its superlayer's: the anchor point lands on
+// the position, the transform turning about it.
+AffineTransform layerToSuperlayer(const Layer& layer) {
+    const Rect bounds = layer.bounds();
+    const Point anchor{bounds.origin.x + layer.anchorPoint().x * bounds.size.width,
+                       bounds.origin.y + layer.anchorPoint().y * bounds.size.height};
+    const AffineTransform transform = planeTransform(layer.transform(), bounds, anchor);
+    return AffineTransform::makeTranslation(-anchor.x, -anchor.y)
+        .concatenating(transform)
+        .concatenating(AffineTransform::makeTranslation(layer.position().x, layer.position().y));
+}
+
+// The bounds with cornerRadius on the masked corners (limited to half the
+// shorter side, as the platform does).
+Path roundedBounds(const Rect& rect, double cornerRadius, unsigned corners) {
+    const Rect r = rect.standardized();
+    const double radius = std::clamp(cornerRadius, 0.0, std::min(r.size.width, r.size.height) / 2);
+    if (radius <= 0 || (corners & AllCorners) == 0) return Path::withRect(r);
+    const auto at = [&](CornerMask corner) { return (corners & corner) ? radius : 0.0; };
+    constexpr double quarter = std::numbers::pi / 2;
+    Path path;
+    path.moveTo({r.minX() + at(MinXMinYCorner), r.minY()});
+    path.lineTo({r.maxX() - at(MaxXMinYCorner), r.minY()});
+    if (at(MaxXMinYCorner) > 0) path.addArc({r.maxX() - radius, r.minY() + radius}, radius, -quarter, 0, true);
+    path.lineTo({r.maxX(), r.maxY() - at(MaxXMaxYCorner)});
+    if (at(MaxXMaxYCorner) > 0) path.addArc({r.maxX() - radius, r.maxY() - radius}, radius, 0, quarter, true);
+    path.lineTo({r.minX() + at(MinXMaxYCorner), r.maxY()});
+    if (at(MinXMaxYCorner) > 0) path.addArc({r.minX() + radius, r.maxY() - radius}, radius, quarter, 2 * quarter, true);
+    path.lineTo({r.minX(), r.minY() + at(MinXMinYCorner)});
+    if (at(MinXMinYCorner) > 0)
+        path.addArc({r.minX() + radius, r.minY() + radius}, radius, 2 * quarter, 3 * quarter, true);
+    path.closeSubpath();
+    return path;
+}
+
+Path outlineOf(const Layer& layer) {
+    return roundedBounds(layer.bounds(), layer.cornerRadius(), layer.maskedCorners());
+}
+
+// Where an image of `size` points goes in `bounds` under `gravity`.
+Rect placeByGravity(ContentsGravity gravity, const Rect& bounds, Size size) {
+    const Rect b = bounds.standardized();
+    if (gravity == ContentsGravity::Resize) return b;
+    if (gravity == ContentsGravity::ResizeAspect || gravity == ContentsGravity::ResizeAspectFill) {
+        const double sx = b.size.width / size.width, sy = b.size.height / size.height;
+        const double s = gravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        size = {size.width * s, size.height * s};
+        return {b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height};
+    }
+    // Natural size: 0 = leading edge, 0.5 = centred, 1 = trailing edge.
+    double h = 0.5, v = 0.5;
+    switch (gravity) {
+    case ContentsGravity::Top: v = 0; break;
+    case ContentsGravity::Bottom: v = 1; break;
+    case ContentsGravity::Left: h = 0; break;
+    case ContentsGravity::Right: h = 1; break;
+    case ContentsGravity::TopLeft: h = 0, v = 0; break;
+    case ContentsGravity::TopRight: h = 1, v = 0; break;
+    case ContentsGravity::BottomLeft: h = 0, v = 1; break;
+    case ContentsGravity::BottomRight: h = 1, v = 1; break;
+    default: break;
+    }
+    return {b.minX() + (b.size.width - size.width) * h, b.minY() + (b.size.height - size.height) * v, size.width,
+            size.height};
+}
+
+void drawImageByGravity(Context& context, const Image& image, double pixelsPerPoint, const Layer& layer) {
+    if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || !(pixelsPerPoint > 0)) return;
+    const Size size{image.pixelWidth() / pixelsPerPoint, image.pixelHeight() / pixelsPerPoint};
+    context.drawImage(image, placeByGravity(layer.contentsGravity(), layer.bounds(), size));
+}
+
+void drawOwnContent(Layer& layer, Context& context) {
+    if (layer.renderOwnContent(context)) return;
+    // A copy whose animated values need it draws again (custom layers).
+    layer.displayIfNeeded();
+    if (const auto& drawn = layer.drawnContents()) drawImageByGravity(context, *drawn, drawn->scale(), layer);
+}
+
+// Drawn inset in the bounds, above the contents and the sublayers.
+void drawBorder(const Layer& layer, Context& context) {
+    const double width = layer.borderWidth();
+    if (width <= 0 || layer.borderColor().a <= 0) return;
+    const Rect bounds = layer.bounds().standardized();
+    Path ring = outlineOf(layer);
+    const Rect inner = bounds.insetBy(width, width);
+    if (!inner.isNull() && !inner.isEmpty())
+        ring.addPath(roundedBounds(inner, std::max(0.0, layer.cornerRadius() - width), layer.maskedCorners()));
+    context.setFillColor(layer.borderColor());
+    context.fill(ring, graphics::FillRule::EvenOdd);
+}
+
+// Sublayers back to front: by z-position, then in insertion order.
+std::vector<Presented> presentedSublayers(const Layer& model) {
+    std::vector<Presented> sublayers;
+    for (const auto& sublayer : model.sublayers()) sublayers.push_back({sublayer.get(), sublayer->presentationLayer()});
+    std::stable_sort(sublayers.begin(), sublayers.end(), [](const Presented& a, const Presented& b) {
+        return a.layer->zPosition() < b.layer->zPosition();
+    });
+    return sublayers;
+}
+
+// Everything of the layer but its shadow, mask and opacity, in its bounds space.
+void drawLayerBody(const Presented& presented, Context& context, const Canvas& canvas) {
+    Layer& layer = *presented.layer;
+    const Path outline = outlineOf(layer);
+    if (const auto background = layer.backgroundColor()) {
+        context.setFillColor(*background);
+        context.fill(outline);
+    }
+    context.saveGState();
+    if (layer.masksToBounds()) context.clipToPath(outline);
+    if (const auto& contents = layer.contents()) drawImageByGravity(context, *contents, layer.contentsScale(), layer);
+    drawOwnContent(layer, context);
+    for (const auto& sublayer : presentedSublayers(*presented.model)) renderPresented(sublayer, context, canvas);
+    context.restoreGState();
+    drawBorder(layer, context);
+}
+
+// A part of a canvas, in whole pixels, that an offscreen group covers.
+struct Region {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    Size origin() const { return {double(x), double(y)}; }
+    Canvas canvas(double scale) const { return {{double(width), double(height)}, scale}; }
+};
+
+// Where the layer and its sublayers may draw, in the pixels of the target:
+// the bounds, the reach of a shape's stroke and its shadow, and the
+// sublayers unless the bounds clip them. `toDevice` maps the layer's bounds
+// space to the target, `superlayerToDevice` its superlayer's.
+Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
+                 const AffineTransform& superlayerToDevice) {
+    const Layer& layer = *presented.layer;
+    Rect local = layer.contentExtent();
+    if (const auto& path = layer.shadowPath()) local = local.unionWith(path->boundingBox());
+    Rect extent = toDevice.apply(local);
+    if (!layer.masksToBounds()) {
+        for (const auto& sublayer : presentedSublayers(*presented.model)) {
+            if (sublayer.layer->isHidden() || sublayer.layer->opacity() <= 0) continue;
+            const AffineTransform sublayerToDevice = layerToSuperlayer(*sublayer.layer).concatenating(toDevice);
+            extent = extent.unionWith(drawnExtent(sublayer, sublayerToDevice, toDevice));
+        }
+    }
+    if (layer.shadowOpacity() > 0 && layer.shadowColor().a > 0) {
+        const AffineTransform& t = superlayerToDevice;
+        const double blur = 3 * layer.shadowRadius() * std::sqrt(std::abs(t.a * t.d - t.b * t.c)) + 2;
+        const Size offset = t.apply(layer.shadowOffset());
+        extent = extent.unionWith(extent.offsetBy(offset.width, offset.height)).insetBy(-blur, -blur);
+    }
+    return extent;
+}
+
+// The whole pixels of `canvas` that `extent` touches.
+Region regionOf(const Rect& extent, const Canvas& canvas) {
+    const Rect r = extent.standardized();
+    if (r.isNull() || !std::isfinite(r.minX()) || !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) ||
+        !std::isfinite(r.maxY()))
+        return {0, 0, int(canvas.pixels.width), int(canvas.pixels.height)};
+    const auto clamp = [](double value, double limit) { return int(std::clamp(value, 0.0, limit)); };
+    Region region;
+    region.x = clamp(std::floor(r.minX()), canvas.pixels.width);
+    region.y = clamp(std::floor(r.minY()), canvas.pixels.height);
+    region.width = clamp(std::ceil(r.maxX()), canvas.pixels.width) - region.x;
+    region.height = clamp(std::ceil(r.maxY()), canvas.pixels.height) - region.y;
+    return region;
+}
+
+// A transparent bitmap of `region` whose user space is `transform`'s (which
+// maps to the pixels of the canvas the region is part of).
+std::unique_ptr<Context> makeOffscreen(const Region& region, double scale, const AffineTransform& transform) {
+    auto offscreen = std::make_unique<Context>(Size{region.width / scale, region.height / scale}, scale);
+    offscreen->concatCTM(transform.concatenating(AffineTransform::makeTranslation(-region.x, -region.y))
+                             .concatenating(AffineTransform::makeScale(1 / scale, 1 / scale)));
+    return offscreen;
+}
+
+// Draws a bitmap of the canvas pixel for pixel (moved by `offset` pixels)
+// under the context's clip and alpha.
+void drawCanvasImage(Context& context, const Image& image, const Canvas& canvas, Size offset = {}) {
+    context.saveGState();
+    const AffineTransform toDevice = context.currentTransform().inverted();
+    context.concatCTM(AffineTransform::makeScale(canvas.scale, canvas.scale).concatenating(toDevice));
+    const Size size = image.size();
+    context.drawImage(image, {offset.width / image.scale(), offset.height / image.scale(), size.width, size.height});
+    context.restoreGState();
+}
+
+// One pass of a running-sum box blur of radius r over `count` values spaced
+// `step` apart; beyond the ends everything is transparent.
+void boxBlurLine(float* values, int count, int step, int r, std::vector<float>& scratch) {
+    scratch.assign(std::size_t(count), 0);
+    for (int i = 0; i < count; ++i) scratch[std::size_t(i)] = values[std::ptrdiff_t(i) * step];
+    const float window = float(2 * r + 1);
+    float sum = 0;
+    for (int i = 0; i < std::min(r, count); ++i) sum += scratch[std::size_t(i)];
+    for (int i = 0; i < count; ++i) {
+        if (i + r < count) sum += scratch[std::size_t(i + r)];
+        if (i - r - 1 >= 0) sum -= scratch[std::size_t(i - r - 1)];
+        values[std::ptrdiff_t(i) * step] = std::max(0.0f, sum / window);
+    }
+}
+
+// The alpha of `shape`, blurred by about a Gaussian of standard deviation
+// `sigma` pixels (three box blurs each way), painted in `color`.
+ImagePtr shadowOf(const Image& shape, const Color& color, double sigma) {
+    const int width = shape.pixelWidth(), height = shape.pixelHeight();
+    std::vector<float> alpha(std::size_t(width) * std::size_t(height));
+    for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = float(shape.pixels()[i] >> 24) / 255;
+    const int r = static_cast<int>(std::lround(std::sqrt(sigma * sigma + 0.25) - 0.5));
+    std::vector<float> scratch;
+    for (int pass = 0; r > 0 && pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y) boxBlurLine(&alpha[std::size_t(y) * width], width, 1, r, scratch);
+        for (int x = 0; x < width; ++x) boxBlurLine(&alpha[std::size_t(x)], height, width, r, scratch);
+    }
+    const auto channel = [](double value) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+    };
+    std::vector<std::uint32_t> pixels(alpha.size());
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+        const double a = std::min(1.0f, alpha[i]) * color.a;
+        pixels[i] = channel(a) << 24 | channel(color.r * a) << 16 | channel(color.g * a) << 8 | channel(color.b * a);
+    }
+    return std::make_shared<Image>(width, height, std::move(pixels), shape.scale());
+}
+
+bool castsShadow(const Layer& layer) { return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0; }
+
+// The layer's group with its shadow beneath: the shadow path filled, or the
+// group's own alpha, blurred by shadowRadius and moved by shadowOffset (both
+// in the superlayer's space).
+ImagePtr withShadow(const Image& group, const Layer& layer, const AffineTransform& layerTransform,
+                    const AffineTransform& superlayerTransform, const Region& region, double scale) {
+    const Canvas canvas = region.canvas(scale);
+    ImagePtr shape;
+    if (const auto& path = layer.shadowPath()) {
+        auto shapeContext = makeOffscreen(region, scale, layerTransform);
+        shapeContext->fill(*path);
+        shape = shapeContext->makeImage();
+    }
+    const AffineTransform& t = superlayerTransform;
+    const double pixelsPerPoint = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
+    const Color color = layer.shadowColor().withAlpha(layer.shadowColor().a * std::min(1.0, layer.shadowOpacity()));
+    const ImagePtr shadow = shadowOf(shape ? *shape : group, color, layer.shadowRadius() * pixelsPerPoint);
+    Context combined(group.size(), scale);
+    drawCanvasImage(combined, *shadow, canvas, t.apply(layer.shadowOffset()));
+    drawCanvasImage(combined, group, canvas);
+    return combined.makeImage();
+}
+
+// The group with every pixel scaled by the mask layer's alpha (the mask is
+// drawn as a sublayer of the layer would be).
+ImagePtr masked(const Image& group, const Layer& mask, const AffineTransform& layerTransform, const Region& region,
+                double scale) {
+    auto maskContext = makeOffscreen(region, scale, layerTransform);
+    renderPresented({&mask, mask.presentationLayer()}, *maskContext, region.canvas(scale));
+    const ImagePtr maskImage = maskContext->makeImage();
+    std::vector<std::uint32_t> pixels = group.pixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::uint32_t a = maskImage->pixels()[i] >> 24, p = pixels[i];
+        std::uint32_t result = 0;
+        for (int shift = 0; shift < 32; shift += 8) result |= ((((p >> shift) & 0xFF) * a + 127) / 255) << shift;
+        pixels[i] = result;
+    }
+    return std::make_shared<Image>(group.pixelWidth(), group.pixelHeight(), std::move(pixels), group.scale());
+}
+
+// Draws the layer in its bounds space (the context's current one). A
+// layer that fades, casts a shadow or is masked is drawn as one group
+// first, so its parts fade together and its shadow follows their outline.
+void drawLayer(const Presented& presented, Context& context, const Canvas& canvas,
+               const AffineTransform& superlayerTransform) {
+    const Layer& layer = *presented.layer;
+    const double opacity = std::min(1.0, layer.opacity());
+    const bool shadow = castsShadow(layer);
+    const LayerPtr mask = layer.mask();
+    if (opacity >= 1 && !shadow && !mask) {
+        drawLayerBody(presented, context, canvas);
+        return;
+    }
+    // The group covers only the pixels the layer can reach, not the canvas.
+    const AffineTransform layerTransform = context.currentTransform();
+    const Region region = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas);
+    if (region.isEmpty()) return;
+    auto groupContext = makeOffscreen(region, canvas.scale, layerTransform);
+    drawLayerBody(presented, *groupContext, region.canvas(canvas.scale));
+    ImagePtr group = groupContext->makeImage();
+    if (!group) return;
+    if (shadow) group = withShadow(*group, layer, layerTransform, superlayerTransform, region, canvas.scale);
+    if (mask) group = masked(*group, *mask, layerTransform, region, canvas.scale);
+    context.saveGState();
+    context.setAlpha(opacity);
+    drawCanvasImage(context, *group, canvas, region.origin());
+    context.restoreGState();
+}
+
+// A layer placed in its superlayer's space (the context's current one).
+void renderPresented(const Presented& presented, Context& context, const Canvas& canvas) {
+    const Layer& layer = *presented.layer;
+    if (layer.isHidden() || layer.opacity() <= 0) return;
+    const AffineTransform superlayerTransform = context.currentTransform();
+    const AffineTransform placement = layerToSuperlayer(layer);
+    // A layer scaled to nothing covers no pixel.
+    if (!placement.concatenating(superlayerTransform).isInvertible()) return;
+    context.saveGState();
+    context.concatCTM(placement);
+    drawLayer(presented, context, canvas, superlayerTransform);
+    context.restoreGState();
+}
+
+} // namespace
+
+void LayerPainter::prepare(Layer& root) {
+    if (const auto delegate = root.delegate().lock()) delegate->layerWillRender(root);
+    root.layoutIfNeeded();
+    displayTree(root);
+}
+
+void LayerPainter::paint(Layer& root, graphics::Context& context, double scale) {
+    const Presented presented{&root, root.presentationLayer()};
+    if (presented.layer->isHidden() || presented.layer->opacity() <= 0) return;
+    const Rect bounds = presented.layer->bounds().standardized();
+    const Canvas canvas{context.pixelSize(), scale};
+    context.saveGState();
+    const AffineTransform superlayerTransform = context.currentTransform();
+    context.translateCTM(-bounds.origin.x, -bounds.origin.y);
+    drawLayer(presented, context, canvas, superlayerTransform);
+    context.restoreGState();
+}
+
+} // namespace ui

@@ -1,0 +1,36 @@
+#pragma once
+
+namespace graphics {
+class Context;
+}
+
+namespace ui {
+
+class Layer;
+
+// Draws a layer tree as the screen shows it; the renderer and the
+// compositor share it.
+//
+// prepare() brings the tree up to date before drawing: the root's delegate
+// lays out (LayerDelegate::layerWillRender: for a view, its layout pass, and
+// in a window every visible window's), the tree is laid out and every layer
+// marked for display redraws its content (a tiled layer draws the tiles it
+// has and queues the missing ones).
+//
+// paint() draws each layer as its presentation layer shows it (so running
+// animations appear at the clock's current time), in z-position then
+// insertion order: placed by position, anchor point and transform; with its
+// shadow, background and contents image, its drawn content, its sublayers
+// (clipped to the rounded bounds when it masks to bounds) and its border on
+// top; the whole masked by the mask layer's alpha and faded by the opacity as
+// one group. Hidden layers and their sublayers are skipped. The root is
+// drawn in its own bounds coordinates (its position and transform do not
+// apply; everything else about it does), into a context whose user space is
+// those coordinates and whose pixels are `scale` per point.
+class LayerPainter {
+public:
+    static void prepare(Layer& root);
+    static void paint(Layer& root, graphics::Context& context, double scale);
+};
+
+} // namespace ui
