@@ -25,7 +25,7 @@
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Samples/EditorService/SampleEditorService.h"
@@ -137,7 +137,7 @@ struct Figures {
 
 class Frames {
 public:
-    Frames(samples::MapScene& scene, double scale) : scene_(scene), renderer_(scale), scale_(scale) {}
+    Frames(samples::MapScene& scene, double scale) : scene_(scene), compositor_(scale), scale_(scale) {}
 
     void show(const Viewport& viewport) {
         scene_.view()->scrollView()->scrollToRect(viewport.rect, viewport.rotation, 0);
@@ -148,13 +148,13 @@ public:
     // A frame drawn, with the tiles it asks for drawn before it is timed.
     void warm(const Viewport& viewport) {
         show(viewport);
-        renderer_.renderView(*scene_.window());
+        compositor_.renderView(*scene_.window());
         ui::TiledLayer::drainTileQueue();
-        renderer_.renderView(*scene_.window());
+        compositor_.renderView(*scene_.window());
     }
     double frame() {
         const auto start = Clock::now();
-        renderer_.renderView(*scene_.window());
+        compositor_.renderView(*scene_.window());
         return millisecondsSince(start);
     }
     Figures run(const Motion& motion) {
@@ -171,7 +171,7 @@ public:
 
 private:
     samples::MapScene& scene_;
-    ui::Renderer renderer_;
+    ui::Compositor compositor_;
     double scale_;
 };
 

@@ -5,7 +5,7 @@
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 
 #include <chrono>
@@ -142,11 +142,11 @@ void MapWalkFrames::drawFrame(const std::string& name) {
     RunLoop::main().runPendingTasks();
     scene_.overlays()->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
     scene_.window()->layoutIfNeeded();
-    const ui::Renderer renderer(Scale);
     // The first pass asks for the tiles in view, the second draws them.
-    renderer.renderView(*scene_.window());
+    compositor_.renderView(*scene_.window());
     ui::TiledLayer::drainTileQueue();
-    const auto image = renderer.renderView(*scene_.window());
+    compositor_.renderView(*scene_.window());
+    const auto image = compositor_.image();
     const auto png = image ? image->pngData() : std::nullopt;
     const std::filesystem::path path = directory_ / name;
     foundation::ErrorPtr error;

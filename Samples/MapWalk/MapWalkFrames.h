@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Directions/OVRoute.h"
+#include "Platform/UI/Layers/Compositor.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Samples/MapWalk/MapScene.h"
 #include "Samples/ProviderWalk/ProviderWalkListener.h"
@@ -74,6 +75,7 @@ private:
     double walkStart_;
     double nextFrame_;
     MapScene scene_;
+    ui::Compositor compositor_{Scale};
     OVRoutePtr lastRoute_;
     long lastStepIndex_ = -1;
     MapWalkSummary summary_;

@@ -18,6 +18,11 @@ namespace ui {
 
 namespace {
 
+bool isClear(const graphics::Image& image) {
+    const auto& pixels = image.pixels();
+    return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) { return pixel == 0; });
+}
+
 graphics::Rect boundingBox(const std::array<graphics::Point, 4>& corners) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
@@ -227,6 +232,9 @@ void Layer::display() {
     context.translateCTM(-b.origin.x, -b.origin.y);
     drawInContext(context);
     drawnContents_ = context.makeImage();
+    // A drawing that left every pixel clear (a view that draws nothing,
+    // the usual case) keeps no bitmap, so no frame composites it.
+    if (drawnContents_ && isClear(*drawnContents_)) drawnContents_.reset();
 }
 
 void Layer::drawInContext(graphics::Context& context) {

@@ -226,8 +226,9 @@ public:
     virtual graphics::Rect delegateDrawingRect(const graphics::Context& context) const;
     // The area the layer's own drawing may cover, in bounds coordinates.
     virtual graphics::Rect contentExtent() const { return bounds().standardized(); }
-    // The bitmap the last display() drew (nullptr before, or when the
-    // delegate displays the layer itself).
+    // The bitmap the last display() drew (nullptr before, when the
+    // delegate displays the layer itself, or when the drawing left every
+    // pixel clear).
     const graphics::ImagePtr& drawnContents() const { return drawnContents_; }
     // Whether a change of `key` needs the layer displayed again (so an
     // animated copy redraws at every step); the base answers false.
