@@ -478,6 +478,28 @@ TEST(ContextTest, ShadowsBeyondAnySurfaceLeaveTheDrawingAndTheContextIntact) {
     }
 }
 
+TEST(ContextTest, PNGDataHoldsTheBitmapAsMakeImageGivesIt) {
+    // An odd width, half-transparent and opaque pixels, and an opaque context.
+    Context context({37, 21}, 1);
+    context.setFillColor(Color::rgba(1, 0, 0, 0.5));
+    context.fill({3, 3, 10, 10});
+    context.setFillColor(Color::blue());
+    context.fill({20, 5, 10, 10});
+    Context opaque({5, 3}, 1, true);
+    for (const Context* c : {&context, &opaque}) {
+        const auto image = c->makeImage();
+        const auto png = c->pngData();
+        ASSERT_TRUE(image && png);
+        const auto decoded = Image::fromData(*png);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->pixelWidth(), image->pixelWidth());
+        ASSERT_EQ(decoded->pixelHeight(), image->pixelHeight());
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x)
+                ASSERT_EQ(decoded->pixelAt(x, y), image->pixelAt(x, y)) << x << ", " << y;
+    }
+}
+
 // ---- Images and patterns
 
 TEST(ContextTest, DrawImageCopiesPixelsAndTintsTemplates) {
