@@ -198,27 +198,6 @@ bool isOpaque(cairo_surface_t* alpha, int left, int top, int right, int bottom) 
     return true;
 }
 
-// The A8 image surface behind a popped alpha group; a copy of it when the
-// group is some other kind of surface. nullptr when none can be made.
-cairo_surface_t* alphaSurfaceOf(cairo_pattern_t* group, const cairo_rectangle_int_t& area) {
-    cairo_surface_t* surface = nullptr;
-    cairo_pattern_get_surface(group, &surface);
-    if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
-        cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8)
-        return cairo_surface_reference(surface);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_A8, area.width, area.height);
-    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(copy);
-        return nullptr;
-    }
-    cairo_surface_set_device_offset(copy, -area.x, -area.y);
-    cairo_t* cr = cairo_create(copy);
-    cairo_set_source(cr, group);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return copy;
-}
-
 // Keeps the current path out of the way of drawing that builds its own.
 class PathKeeper {
 public:
@@ -342,6 +321,20 @@ void Context::Impl::drawShadowRows(const std::function<void(cairo_t*)>& draw, co
     const int bottom = std::max(rows.y + rows.height, static_cast<int>(std::ceil(rows.y + rows.height - dy)) + margin);
     const cairo_rectangle_int_t area = intersection({source.x, top, source.width, bottom - top}, source);
     if (isEmpty(area)) return;
+    // The plane blurred: that shape, and where the shadow in `rows` is read
+    // from (the rows moved back by the offset), which the blur spreads into
+    // beyond the shape, and beyond the surface.
+    const int left = std::min(area.x, static_cast<int>(std::floor(rows.x - dx)) - 1);
+    const int planeTop = std::min(area.y, static_cast<int>(std::floor(rows.y - dy)) - 1);
+    const int right = std::max(area.x + area.width, static_cast<int>(std::ceil(rows.x + rows.width - dx)) + 1);
+    const int planeBottom = std::max(area.y + area.height, static_cast<int>(std::ceil(rows.y + rows.height - dy)) + 1);
+    cairo_surface_t* plane = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, planeBottom - planeTop);
+    if (cairo_surface_status(plane) != CAIRO_STATUS_SUCCESS) {
+        // Too large for Cairo: the drawing goes without this shadow rather
+        // than leave the context in Cairo's error state.
+        cairo_surface_destroy(plane);
+        return;
+    }
 
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
@@ -355,35 +348,38 @@ void Context::Impl::drawShadowRows(const std::function<void(cairo_t*)>& draw, co
     cairo_append_path(cr, &path);
     draw(cr);
     cairo_new_path(cr);
-    cairo_identity_matrix(cr);
     cairo_pattern_t* group = cairo_pop_group(cr);
     cairo_restore(cr);
-    cairo_surface_t* alpha = alphaSurfaceOf(group, area);
+    // The group's surface knows where it lies in device space (its device
+    // offset); the pattern's matrix is the user space's.
+    cairo_surface_t* drawn = nullptr;
+    cairo_pattern_get_surface(group, &drawn);
+    cairo_t* planeContext = cairo_create(plane);
+    cairo_translate(planeContext, -left, -planeTop);
+    if (drawn) cairo_set_source_surface(planeContext, drawn, 0, 0);
+    cairo_paint(planeContext);
+    cairo_destroy(planeContext);
     cairo_pattern_destroy(group);
-    if (!alpha) return;
+    cairo_surface_flush(plane);
 
-    double offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_offset(alpha, &offsetX, &offsetY);
-    const int originX = -static_cast<int>(offsetX), originY = -static_cast<int>(offsetY);
-    cairo_surface_flush(alpha);
-    const bool hidden = rows.x >= area.x && rows.x + rows.width <= area.x + area.width && rows.y >= area.y &&
-                        rows.y + rows.height <= area.y + area.height &&
-                        isOpaque(alpha, rows.x - originX, rows.y - originY, rows.x + rows.width - originX,
-                                 rows.y + rows.height - originY);
+    const bool hidden =
+        rows.x >= area.x && rows.x + rows.width <= area.x + area.width && rows.y >= area.y &&
+        rows.y + rows.height <= area.y + area.height &&
+        isOpaque(plane, rows.x - left, rows.y - planeTop, rows.x + rows.width - left, rows.y + rows.height - planeTop);
     if (!hidden) {
-        blur.apply(cairo_image_surface_get_data(alpha), cairo_image_surface_get_width(alpha),
-                   cairo_image_surface_get_height(alpha), cairo_image_surface_get_stride(alpha));
-        cairo_surface_mark_dirty(alpha);
+        blur.apply(cairo_image_surface_get_data(plane), cairo_image_surface_get_width(plane),
+                   cairo_image_surface_get_height(plane), cairo_image_surface_get_stride(plane));
+        cairo_surface_mark_dirty(plane);
         cairo_save(cr);
         cairo_identity_matrix(cr);
         cairo_rectangle(cr, rows.x, rows.y, rows.width, rows.height);
         cairo_clip(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         setColor(cr, *s.shadowColor);
-        cairo_mask_surface(cr, alpha, dx, dy);
+        cairo_mask_surface(cr, plane, left + dx, planeTop + dy);
         cairo_restore(cr);
     }
-    cairo_surface_destroy(alpha);
+    cairo_surface_destroy(plane);
 }
 
 cairo_pattern_t* Context::Impl::withMask(cairo_pattern_t* drawn) {
