@@ -6,7 +6,6 @@
 #include "Platform/Graphics/FontFace.h"
 #include "Platform/Graphics/FontRegistry.h"
 #include "Platform/Graphics/Gradient.h"
-#include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Graphics/TextLayout.h"
 
 #include <cairo.h>
@@ -445,18 +444,6 @@ ImagePtr Context::makeImage() const {
         for (int x = 0; x < width; ++x) pixels[std::size_t(y) * width + x] = row[x] | forcedAlpha;
     }
     return std::make_shared<Image>(width, height, std::move(pixels), impl_->baseScale);
-}
-
-std::optional<foundation::Data> Context::pngData() const {
-    cairo_surface_t* surface = impl_->surface;
-    if (!surface) return std::nullopt;
-    cairo_surface_flush(surface);
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
-    auto png =
-        ImageCodec::encodePNG(pixels, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
-                              std::size_t(cairo_image_surface_get_stride(surface)) / 4, impl_->opaque);
-    if (!png) return std::nullopt;
-    return foundation::Data(std::move(*png));
 }
 
 double Context::scale() const { return impl_->baseScale; }

@@ -96,10 +96,6 @@ public:
     // A copy of the bitmap as it is now; nullptr for contexts that draw
     // through someone else's Cairo context and for empty bitmaps.
     ImagePtr makeImage() const;
-    // The bitmap as it is now as PNG, read in place: no copy of it is made.
-    // nullopt where makeImage gives nullptr and for a bitmap too large to
-    // encode.
-    std::optional<foundation::Data> pngData() const;
     // Pixels per point of the base transform.
     double scale() const;
     // The bitmap's size in pixels; zero for contexts that draw through

@@ -478,16 +478,16 @@ TEST(ContextTest, ShadowsBeyondAnySurfaceLeaveTheDrawingAndTheContextIntact) {
     }
 }
 
-TEST(ContextTest, PNGDataHoldsTheBitmapAsMakeImageGivesIt) {
-    // An odd width, half-transparent and opaque pixels, and an opaque context.
-    Context context({37, 21}, 1);
-    context.setFillColor(Color::rgba(1, 0, 0, 0.5));
-    context.fill({3, 3, 10, 10});
-    context.setFillColor(Color::blue());
-    context.fill({20, 5, 10, 10});
-    Context opaque({5, 3}, 1, true);
-    for (const Context* c : {&context, &opaque}) {
-        const auto image = c->makeImage();
+TEST(ContextTest, PNGDataHoldsTheBitmapAsTheImageGivesIt) {
+    // An odd width, half-transparent and opaque pixels, and an opaque bitmap.
+    ImageContext canvas({37, 21}, false, 1);
+    canvas.context().setFillColor(Color::rgba(1, 0, 0, 0.5));
+    canvas.context().fill({3, 3, 10, 10});
+    canvas.context().setFillColor(Color::blue());
+    canvas.context().fill({20, 5, 10, 10});
+    ImageContext opaque({5, 3}, true, 1);
+    for (const ImageContext* c : {&canvas, &opaque}) {
+        const auto image = c->image();
         const auto png = c->pngData();
         ASSERT_TRUE(image && png);
         const auto decoded = Image::fromData(*png);
