@@ -136,9 +136,14 @@ bool writePNG(PNGEncoder& encoder, const PNGRows& rows) {
             const std::uint32_t pixel = source[x] | rows.forcedAlpha;
             const unsigned a = pixel >> 24;
             std::uint8_t* p = &encoder.row[std::size_t(x) * 4];
-            p[0] = static_cast<std::uint8_t>(unpremultiplied((pixel >> 16) & 0xFF, a));
-            p[1] = static_cast<std::uint8_t>(unpremultiplied((pixel >> 8) & 0xFF, a));
-            p[2] = static_cast<std::uint8_t>(unpremultiplied(pixel & 0xFF, a));
+            // Opaque pixels, most of a drawing, need no division.
+            const auto channel = [&](int shift) {
+                const unsigned c = (pixel >> shift) & 0xFF;
+                return static_cast<std::uint8_t>(a == 255 ? c : unpremultiplied(c, a));
+            };
+            p[0] = channel(16);
+            p[1] = channel(8);
+            p[2] = channel(0);
             p[3] = static_cast<std::uint8_t>(a);
         }
         png_write_row(png, encoder.row.data());
