@@ -4,7 +4,7 @@
 // of the same size by both (several runs each, alternating), at 1024 and
 // 4096 pixels wide. Each drawing runs in a process of its own (the kit's in
 // this program, started again with --draw), so that its time is from the
-// file to the PNG and its peak memory is its own. Reported: median times
+// file to the PNG and its peak memory is its own (see measure). Reported: median times
 // and their ratio, the largest peak resident memory of each, how far the
 // two pictures agree (mean absolute channel difference over white, and the
 // share of pixels with a channel more than 8/255 apart), and the time the
@@ -88,21 +88,58 @@ struct Run {
     double peakMegabytes = 0;
 };
 
-// Runs `arguments` (the program looked up on the PATH) and waits for it;
-// nullopt when it could not run or failed.
-std::optional<Run> runChild(const std::vector<std::string>& arguments) {
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+// The --measure mode: runs the command (looked up on the PATH), waits for
+// it and prints its time in milliseconds and its peak resident memory in
+// kilobytes. A process started from this one's fresh, small address space:
+// Linux counts the peak of the address space a program replaces at exec in
+// the program's own peak, and the benchmark's own grows large.
+int measure(const std::vector<std::string>& command) {
+    auto argv = argumentVector(command);
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 1;
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
-    const double elapsed = millisecondsSince(start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return Run{elapsed, double(usage.ru_maxrss) / 1024};
+    if (wait4(pid, &status, 0, &usage) != pid) return 1;
+    std::printf("%f %ld\n", millisecondsSince(start), usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Runs `command` through the --measure mode; nullopt when it could not run
+// or failed.
+std::optional<Run> runChild(const std::vector<std::string>& command) {
+    std::vector<std::string> arguments{"/proc/self/exe", "--measure"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    auto argv = argumentVector(arguments);
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t count; started && (count = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, count);
+    close(out[0]);
+    int status = 0;
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    Run run;
+    long kilobytes = 0;
+    if (std::sscanf(report.c_str(), "%lf %ld", &run.milliseconds, &kilobytes) != 2) return std::nullopt;
+    run.peakMegabytes = double(kilobytes) / 1024;
+    return run;
 }
 
 std::optional<Run> runRsvg(const Plan& plan, int width, int height, const fs::path& out) {
@@ -263,6 +300,8 @@ int main(int argc, char** argv) {
                              "plans would draw without their textures.\n");
         return 1;
     }
+    if (argc >= 3 && std::string(argv[1]) == "--measure")
+        return measure(std::vector<std::string>(argv + 2, argv + argc));
     if (argc == 6 && std::string(argv[1]) == "--draw")
         return drawWithKit(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]) ? 0 : 1;
 
