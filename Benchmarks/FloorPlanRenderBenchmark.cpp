@@ -2,26 +2,35 @@
 // developer would otherwise reach for: the sample floor and a large
 // synthetic building, each read from its SVG file and drawn whole to a PNG
 // of the same size by both (several runs each, alternating), at 1024 and
-// 4096 pixels wide. Reported: median times and their ratio, how far the
+// 4096 pixels wide. Each drawing runs in a process of its own (the kit's in
+// this program, started again with --draw), so that its time is from the
+// file to the PNG and its peak memory is its own (see measure). Reported: median times
+// and their ratio, the largest peak resident memory of each, how far the
 // two pictures agree (mean absolute channel difference over white, and the
 // share of pixels with a channel more than 8/255 apart), and the time the
 // tiled view spends per 256-point tile of the first screen of a 390 × 844
 // view at its shallowest and its deepest level of detail.
 //
-// The kit draws what its floor-plan model draws: the shape groups, filled
-// or else stroked, at the line widths of the current zoom level; it leaves
-// out texts and images, which rsvg-convert draws.
+// The kit draws what its floor-plan model draws, with the kit's resource
+// bundle (its map textures) beside the program as a host ships it: the
+// shape groups, filled (with their textures) or else stroked, at the line
+// widths of the current zoom level, with their drop shadows; it leaves out
+// texts and images, which rsvg-convert draws, and rsvg-convert leaves out
+// the textures and shadows.
 
 #include "Classes/MapSurface/OVSVGMap.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/ImageContext.h"
 #include "Platform/Graphics/Screen.h"
 #include "Samples/FloorPlans/SampleFloorPlan.h"
 #include "Samples/FloorPlans/SyntheticBuilding.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +38,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,39 +81,90 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(index, values.size() - 1)];
 }
 
-// rsvg-convert -w W -h H -o out in; false when it could not run.
-bool runRsvg(const Plan& plan, int width, int height, const fs::path& out) {
-    const std::string w = std::to_string(width), h = std::to_string(height);
-    const std::string outText = out.string(), inText = plan.file.string();
-    std::vector<char*> argv{const_cast<char*>("rsvg-convert"),
-                            const_cast<char*>("-w"),
-                            const_cast<char*>(w.c_str()),
-                            const_cast<char*>("-h"),
-                            const_cast<char*>(h.c_str()),
-                            const_cast<char*>("-o"),
-                            const_cast<char*>(outText.c_str()),
-                            const_cast<char*>(inText.c_str()),
-                            nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "rsvg-convert", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// One drawing in a child process: how long it took and its peak resident
+// memory.
+struct Run {
+    double milliseconds = 0;
+    double peakMegabytes = 0;
+};
+
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
 }
 
-// Read, drawn whole at `width` × `height` pixels and written as PNG, as
-// the kit's floor-plan model draws it.
-bool runKit(const Plan& plan, int width, int height, const fs::path& out) {
-    const auto bytes = foundation::Data::contentsOfFile(plan.file.string());
+// The --measure mode: runs the command (looked up on the PATH), waits for
+// it and prints its time in milliseconds and its peak resident memory in
+// kilobytes. A process started from this one's fresh, small address space:
+// Linux counts the peak of the address space a program replaces at exec in
+// the program's own peak, and the benchmark's own grows large.
+int measure(const std::vector<std::string>& command) {
+    auto argv = argumentVector(command);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return 1;
+    std::printf("%f %ld\n", millisecondsSince(start), usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Runs `command` through the --measure mode; nullopt when it could not run
+// or failed.
+std::optional<Run> runChild(const std::vector<std::string>& command) {
+    std::vector<std::string> arguments{"/proc/self/exe", "--measure"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    auto argv = argumentVector(arguments);
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t count; started && (count = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, count);
+    close(out[0]);
+    int status = 0;
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    Run run;
+    long kilobytes = 0;
+    if (std::sscanf(report.c_str(), "%lf %ld", &run.milliseconds, &kilobytes) != 2) return std::nullopt;
+    run.peakMegabytes = double(kilobytes) / 1024;
+    return run;
+}
+
+std::optional<Run> runRsvg(const Plan& plan, int width, int height, const fs::path& out) {
+    return runChild({"rsvg-convert", "-w", std::to_string(width), "-h", std::to_string(height), "-o", out.string(),
+                     plan.file.string()});
+}
+
+std::optional<Run> runKit(const Plan& plan, int width, int height, const fs::path& out) {
+    return runChild(
+        {"/proc/self/exe", "--draw", plan.file.string(), std::to_string(width), std::to_string(height), out.string()});
+}
+
+// The child's work: read, drawn whole at `width` × `height` pixels and
+// written as PNG, as the kit's floor-plan model draws it.
+bool drawWithKit(const fs::path& file, int width, int height, const fs::path& out) {
+    const auto bytes = foundation::Data::contentsOfFile(file.string());
     if (!bytes) return false;
     const auto map = OVSVGMap::mapWithSVGData(*bytes);
     map->setMapScale(kUnitsPerMeter);
     map->setViewport({390, 844});
-    graphics::Context context({double(width), double(height)}, 1.0);
-    context.scaleCTM(width / plan.width, height / plan.height);
-    map->drawToContext(context, {0, 0, plan.width, plan.height});
-    const auto image = context.makeImage();
-    const auto png = image ? image->pngData() : std::nullopt;
+    const graphics::Size size = map->size();
+    graphics::ImageContext canvas({double(width), double(height)}, false, 1.0);
+    canvas.context().scaleCTM(width / size.width, height / size.height);
+    map->drawToContext(canvas.context(), {0, 0, size.width, size.height});
+    const auto png = canvas.pngData();
     if (!png) return false;
     std::ofstream(out, std::ios::binary)
         .write(reinterpret_cast<const char*>(png->bytes()), static_cast<std::streamsize>(png->length()));
@@ -155,23 +217,25 @@ void compareRenderers(const Plan& plan, int width, const fs::path& dir) {
     const fs::path kitPNG = dir / (plan.name + "-" + std::to_string(width) + "-kit.png");
     const fs::path rsvgPNG = dir / (plan.name + "-" + std::to_string(width) + "-rsvg.png");
     std::vector<double> kit, rsvg;
+    double kitPeak = 0, rsvgPeak = 0;
     for (int run = 0; run < kRuns; ++run) {
-        auto start = Clock::now();
-        if (!runKit(plan, width, height, kitPNG))
-            return (void)std::printf("  %s: the kit could not draw it\n", plan.name.c_str());
-        kit.push_back(millisecondsSince(start));
-        start = Clock::now();
-        if (!runRsvg(plan, width, height, rsvgPNG)) {
+        const auto kitRun = runKit(plan, width, height, kitPNG);
+        if (!kitRun) return (void)std::printf("  %s: the kit could not draw it\n", plan.name.c_str());
+        kit.push_back(kitRun->milliseconds);
+        kitPeak = std::max(kitPeak, kitRun->peakMegabytes);
+        const auto rsvgRun = runRsvg(plan, width, height, rsvgPNG);
+        if (!rsvgRun) {
             std::printf("  rsvg-convert did not run (install librsvg2-bin; ./run bench does)\n");
             return;
         }
-        rsvg.push_back(millisecondsSince(start));
+        rsvg.push_back(rsvgRun->milliseconds);
+        rsvgPeak = std::max(rsvgPeak, rsvgRun->peakMegabytes);
     }
     const Agreement agreement = compare(kitPNG, rsvgPNG);
-    std::printf("  %-9s %5d x %-5d  kit %8.1f ms  rsvg-convert %8.1f ms  ratio %5.2f  mean diff %5.2f/255  "
-                "pixels > 8/255: %5.1f %%\n",
-                plan.name.c_str(), width, height, median(kit), median(rsvg), median(kit) / median(rsvg),
-                agreement.meanDifference, 100 * agreement.shareOver8);
+    std::printf("  %-9s %5d x %-5d  kit %7.1f ms %6.1f MB  rsvg-convert %7.1f ms %6.1f MB  ratio %5.2f time %5.2f "
+                "memory  mean diff %5.2f/255  pixels > 8/255: %5.1f %%\n",
+                plan.name.c_str(), width, height, median(kit), kitPeak, median(rsvg), rsvgPeak,
+                median(kit) / median(rsvg), kitPeak / rsvgPeak, agreement.meanDifference, 100 * agreement.shareOver8);
 }
 
 // The tiles (256 points of a scale-2 screen) of the first screen of a
@@ -229,15 +293,27 @@ Plan writePlan(const std::string& name, const std::string& svg, const fs::path& 
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     SVGLog::Scope quiet(std::make_shared<SilentLog>());
+    if (!foundation::Bundle::kitResources()) {
+        std::fprintf(stderr, "The kit's resource bundle (OrvaneResources.bundle) is not beside the program: the "
+                             "plans would draw without their textures.\n");
+        return 1;
+    }
+    if (argc >= 3 && std::string(argv[1]) == "--measure")
+        return measure(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc == 6 && std::string(argv[1]) == "--draw")
+        return drawWithKit(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]) ? 0 : 1;
+
     const fs::path dir = fs::temp_directory_path() / ("orvane-floorplan-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::vector<Plan> plans{
         writePlan("sample", samples::SampleFloorPlan::svg(samples::SampleFloor::standard(), kUnitsPerMeter), dir),
         writePlan("building", samples::SyntheticBuilding::svg({}), dir)};
 
-    std::printf("Floor plans drawn whole, read from the file and written as PNG (median of %d runs):\n", kRuns);
+    std::printf("Floor plans drawn whole, each in a process of its own from the file to the PNG (median time and "
+                "largest peak memory of %d runs):\n",
+                kRuns);
     for (const Plan& plan : plans)
         for (int width : {1024, 4096}) compareRenderers(plan, width, dir);
     std::printf("Tiles of the tiled view (screen scale %.0f):\n", graphics::Screen::main().scale());

@@ -10,7 +10,8 @@
 // floor-plan tiles alone with raw Cairo under the frame's transform. The
 // kit's median frame is reported as a ratio to both.
 //
-// The map draws with the kit's resources (fonts, textures), as users see it.
+// The map draws with the kit's resources (fonts, textures) from the bundle
+// beside the program, as users see it.
 
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
@@ -229,14 +230,13 @@ double tilesMilliseconds(double scale, double rotation) {
     return percentile(times, 0.5);
 }
 
-std::filesystem::path resourcesPath() {
-    return std::filesystem::path(ORVANE_SOURCE_DIR) / "Resources" / "OrvaneResources.bundle";
-}
-
 } // namespace
 
 int main() {
-    foundation::Bundle::setKitResourcesPath(resourcesPath().string());
+    if (!foundation::Bundle::kitResources()) {
+        std::fprintf(stderr, "The kit's resource bundle (OrvaneResources.bundle) is not beside the program.\n");
+        return 1;
+    }
     const std::filesystem::path container = std::filesystem::temp_directory_path() / "orvane-frame-benchmark";
     foundation::Container::setRootPath(container.string());
     const foundation::ManualClock::Scope clock;

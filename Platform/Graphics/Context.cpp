@@ -1,5 +1,6 @@
 #include "Platform/Graphics/Context.h"
 
+#include "Platform/Graphics/AlphaBlur.h"
 #include "Platform/Graphics/AttributedText.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/FontFace.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -159,62 +161,40 @@ double heldShadowOffset(double offset) {
     return std::isnan(offset) ? 0 : std::clamp(offset, -2 * kDeviceLimit, 2 * kDeviceLimit);
 }
 
-// One pass of a running-sum box blur of radius r over `count` alpha values
-// spaced `step` apart; edges count as transparent.
-// `mean[sum]` is the rounded mean of a window's values: a table instead of
-// a division per value.
-void boxBlurLine(unsigned char* values, int count, int step, int r, const std::vector<unsigned char>& mean,
-                 std::vector<unsigned char>& scratch) {
-    scratch.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i) scratch[std::size_t(i)] = values[i * step];
-    int sum = 0;
-    for (int i = 0; i < std::min(r, count); ++i) sum += scratch[std::size_t(i)];
-    for (int i = 0; i < count; ++i) {
-        if (i + r < count) sum += scratch[std::size_t(i + r)];
-        if (i - r - 1 >= 0) sum -= scratch[std::size_t(i - r - 1)];
-        values[i * step] = mean[std::size_t(sum)];
+// Where the rectangle (x1, y1)–(x2, y2) of user space lies in device
+// pixels, rounded out; a rectangle reaching past any surface is held there.
+cairo_rectangle_int_t deviceBounds(cairo_t* cr, double x1, double y1, double x2, double y2) {
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (auto [x, y] : {std::pair{x1, y1}, std::pair{x2, y1}, std::pair{x1, y2}, std::pair{x2, y2}}) {
+        cairo_user_to_device(cr, &x, &y);
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
     }
+    const auto held = [](double value) {
+        return std::isnan(value) ? 0 : std::clamp(value, -kDeviceLimit, kDeviceLimit);
+    };
+    const int l = static_cast<int>(std::floor(held(left))), t = static_cast<int>(std::floor(held(top)));
+    const int r = static_cast<int>(std::ceil(held(right))), b = static_cast<int>(std::ceil(held(bottom)));
+    return {l, t, std::max(0, r - l), std::max(0, b - t)};
 }
 
-// The same pass down every column at once, row by row (walking a column
-// at a time misses the cache on every row of a wide surface).
-void boxBlurColumns(unsigned char* data, int width, int height, int stride, int r,
-                    const std::vector<unsigned char>& mean, std::vector<unsigned char>& scratch,
-                    std::vector<int>& sums) {
-    scratch.assign(data, data + std::size_t(stride) * std::size_t(height));
-    sums.assign(std::size_t(width), 0);
-    const auto row = [&](int y) { return scratch.data() + std::size_t(y) * std::size_t(stride); };
-    for (int y = 0; y < std::min(r, height); ++y)
-        for (int x = 0; x < width; ++x) sums[std::size_t(x)] += row(y)[x];
-    for (int y = 0; y < height; ++y) {
-        if (y + r < height)
-            for (int x = 0; x < width; ++x) sums[std::size_t(x)] += row(y + r)[x];
-        if (y - r - 1 >= 0)
-            for (int x = 0; x < width; ++x) sums[std::size_t(x)] -= row(y - r - 1)[x];
-        unsigned char* out = data + std::size_t(y) * std::size_t(stride);
-        for (int x = 0; x < width; ++x) out[x] = mean[std::size_t(sums[std::size_t(x)])];
-    }
+cairo_rectangle_int_t intersection(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+    const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const int right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-// Three box blurs in each direction approximate a Gaussian blur.
-void blurAlpha(cairo_surface_t* surface, double sigma) {
-    int r = static_cast<int>(std::lround(std::sqrt(sigma * sigma + 0.25) - 0.5));
-    if (r <= 0) return;
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    const int window = 2 * r + 1;
-    std::vector<unsigned char> mean(std::size_t(255 * window + 1));
-    for (int sum = 0; sum <= 255 * window; ++sum)
-        mean[std::size_t(sum)] = static_cast<unsigned char>((sum + window / 2) / window);
-    std::vector<unsigned char> scratch;
-    std::vector<int> sums;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < height; ++y) boxBlurLine(data + y * stride, width, 1, r, mean, scratch);
-        boxBlurColumns(data, width, height, stride, r, mean, scratch, sums);
+bool isEmpty(const cairo_rectangle_int_t& r) { return r.width <= 0 || r.height <= 0; }
+
+// Whether every value of the rows [top, bottom) and columns [left, right)
+// of an A8 surface is opaque.
+bool isOpaque(cairo_surface_t* alpha, int left, int top, int right, int bottom) {
+    const unsigned char* data = cairo_image_surface_get_data(alpha);
+    const int stride = cairo_image_surface_get_stride(alpha);
+    for (int y = top; y < bottom; ++y) {
+        const unsigned char* row = data + std::size_t(y) * std::size_t(stride);
+        if (!std::all_of(row + left, row + right, [](unsigned char value) { return value == 255; })) return false;
     }
-    cairo_surface_mark_dirty(surface);
+    return true;
 }
 
 // Keeps the current path out of the way of drawing that builds its own.
@@ -248,29 +228,35 @@ struct Context::Impl {
 
     // Runs `draw` (which paints with the current path and consumes it, or
     // builds its own) and composites the result with alpha, blend mode,
-    // shadow and mask.
-    void composite(const std::function<void(cairo_t*)>& draw);
-    cairo_pattern_t* withShadow(cairo_pattern_t* drawn);
+    // shadow and mask. `ink`, where known, bounds what `draw` paints in
+    // device pixels.
+    void composite(const std::function<void(cairo_t*)>& draw, std::optional<cairo_rectangle_int_t> ink = std::nullopt);
+    void drawShadow(const std::function<void(cairo_t*)>& draw, std::optional<cairo_rectangle_int_t> ink);
+    void drawShadowRows(const std::function<void(cairo_t*)>& draw, const cairo_path_t& path,
+                        const cairo_rectangle_int_t& source, const cairo_rectangle_int_t& rows, AlphaBlur& blur);
     cairo_pattern_t* withMask(cairo_pattern_t* drawn);
 };
 
-void Context::Impl::composite(const std::function<void(cairo_t*)>& draw) {
+void Context::Impl::composite(const std::function<void(cairo_t*)>& draw, std::optional<cairo_rectangle_int_t> ink) {
     State& s = state();
     if (s.singularTransform) {
         cairo_new_path(cr);
         return;
     }
     cairo_set_antialias(cr, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    if (!s.shadowColor && !s.mask && s.alpha >= 1) {
+    // Painted over, the drawing over its shadow is the shadow first and the
+    // drawing after it: no group is needed for a shadow alone.
+    if (!s.mask && s.alpha >= 1 && (!s.shadowColor || s.blendMode == BlendMode::Normal)) {
+        if (s.shadowColor) drawShadow(draw, ink);
         cairo_set_operator(cr, cairoOperator(s.blendMode));
         draw(cr);
     } else {
         cairo_push_group(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        if (s.shadowColor) drawShadow(draw, ink);
         draw(cr);
         cairo_new_path(cr);
         cairo_pattern_t* drawn = cairo_pop_group(cr);
-        if (s.shadowColor) drawn = withShadow(drawn);
         if (s.mask) drawn = withMask(drawn);
         cairo_set_operator(cr, cairoOperator(s.blendMode));
         cairo_set_source(cr, drawn);
@@ -282,48 +268,117 @@ void Context::Impl::composite(const std::function<void(cairo_t*)>& draw) {
     cairo_set_source_rgb(cr, 0, 0, 0);
 }
 
-cairo_pattern_t* Context::Impl::withShadow(cairo_pattern_t* drawn) {
-    State& s = state();
-    // The shadow's surface reaches 3σ past the clip on every side; a blur
-    // reaching past any surface Cairo makes is held there, so the margin
-    // stays an int.
-    double sigma = std::min(s.shadowBlur * baseScale / 2, kDeviceLimit / 3);
-    int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
-    double dx = heldShadowOffset(s.shadowOffset.width * baseScale);
-    double dy = heldShadowOffset(s.shadowOffset.height * baseScale);
-    cairo_rectangle_int_t area = deviceClipExtents(cr, margin);
-    area.x -= static_cast<int>(std::round(dx));
-    area.y -= static_cast<int>(std::round(dy));
+// Rows of device pixels whose shadow is made at once: the alpha of the
+// shape is held for these rows and the blur's reach above and below them,
+// never for the whole drawing.
+constexpr int kShadowRows = 256;
 
-    cairo_surface_t* alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, area.width, area.height);
-    if (cairo_surface_status(alpha) != CAIRO_STATUS_SUCCESS) {
-        // Too large for Cairo: the drawing goes without its shadow rather
-        // than leave the context in Cairo's error state.
-        cairo_surface_destroy(alpha);
-        return drawn;
+// Paints the shadow of what `draw` paints (the drawing inside the clip casts
+// it) onto the target, leaving the current path as it was. Band by band of
+// rows where the shadow may land, the shape's alpha is drawn into an alpha
+// group of the rows that cast into the band, blurred and painted through in
+// the shadow colour; a band that the shape itself covers opaquely is
+// skipped, since the drawing will hide its shadow there.
+void Context::Impl::drawShadow(const std::function<void(cairo_t*)>& draw, std::optional<cairo_rectangle_int_t> ink) {
+    State& s = state();
+    AlphaBlur blur(std::min(s.shadowBlur * baseScale / 2, kDeviceLimit / 3));
+    const int margin = blur.reach() + 1;
+    const double dx = heldShadowOffset(s.shadowOffset.width * baseScale);
+    const double dy = heldShadowOffset(s.shadowOffset.height * baseScale);
+    const cairo_rectangle_int_t clip = deviceClipExtents(cr, 0);
+    const cairo_rectangle_int_t source = ink ? intersection(*ink, clip) : clip;
+    if (isEmpty(source)) return;
+    const int left = static_cast<int>(std::floor(source.x + dx)) - margin;
+    const int top = static_cast<int>(std::floor(source.y + dy)) - margin;
+    const int right = static_cast<int>(std::ceil(source.x + source.width + dx)) + margin;
+    const int bottom = static_cast<int>(std::ceil(source.y + source.height + dy)) + margin;
+    const cairo_rectangle_int_t landing = intersection({left, top, right - left, bottom - top}, clip);
+    if (isEmpty(landing)) return;
+
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    for (int y = landing.y; y < landing.y + landing.height; y += kShadowRows) {
+        const cairo_rectangle_int_t rows{landing.x, y, landing.width,
+                                         std::min(kShadowRows, landing.y + landing.height - y)};
+        drawShadowRows(draw, *path, source, rows, blur);
     }
-    cairo_t* shadowContext = cairo_create(alpha);
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+}
+
+// The shadow within `rows` (device pixels), cast by the shape inside `source`.
+void Context::Impl::drawShadowRows(const std::function<void(cairo_t*)>& draw, const cairo_path_t& path,
+                                   const cairo_rectangle_int_t& source, const cairo_rectangle_int_t& rows,
+                                   AlphaBlur& blur) {
+    State& s = state();
+    const int margin = blur.reach() + 1;
+    const double dx = heldShadowOffset(s.shadowOffset.width * baseScale);
+    const double dy = heldShadowOffset(s.shadowOffset.height * baseScale);
+    // The shape's rows that cast into `rows`, and `rows` themselves (to see
+    // whether the shape hides its shadow there).
+    const int top = std::min(rows.y, static_cast<int>(std::floor(rows.y - dy)) - margin);
+    const int bottom = std::max(rows.y + rows.height, static_cast<int>(std::ceil(rows.y + rows.height - dy)) + margin);
+    const cairo_rectangle_int_t area = intersection({source.x, top, source.width, bottom - top}, source);
+    if (isEmpty(area)) return;
+    // The plane blurred: that shape, and where the shadow in `rows` is read
+    // from (the rows moved back by the offset), which the blur spreads into
+    // beyond the shape, and beyond the surface.
+    const int left = std::min(area.x, static_cast<int>(std::floor(rows.x - dx)) - 1);
+    const int planeTop = std::min(area.y, static_cast<int>(std::floor(rows.y - dy)) - 1);
+    const int right = std::max(area.x + area.width, static_cast<int>(std::ceil(rows.x + rows.width - dx)) + 1);
+    const int planeBottom = std::max(area.y + area.height, static_cast<int>(std::ceil(rows.y + rows.height - dy)) + 1);
+    cairo_surface_t* plane = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, planeBottom - planeTop);
+    if (cairo_surface_status(plane) != CAIRO_STATUS_SUCCESS) {
+        // Too large for Cairo: the drawing goes without this shadow rather
+        // than leave the context in Cairo's error state.
+        cairo_surface_destroy(plane);
+        return;
+    }
+
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
-    cairo_translate(shadowContext, -area.x, -area.y);
-    cairo_transform(shadowContext, &ctm);
-    cairo_set_source(shadowContext, drawn);
-    cairo_paint(shadowContext);
-    cairo_destroy(shadowContext);
-    blurAlpha(alpha, sigma);
-
-    cairo_push_group(cr);
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    setColor(cr, *s.shadowColor);
-    cairo_mask_surface(cr, alpha, area.x + dx, area.y + dy);
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &ctm);
+    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_append_path(cr, &path);
+    draw(cr);
+    cairo_new_path(cr);
+    cairo_pattern_t* group = cairo_pop_group(cr);
     cairo_restore(cr);
-    cairo_set_source(cr, drawn);
-    cairo_paint(cr);
-    cairo_pattern_t* result = cairo_pop_group(cr);
-    cairo_surface_destroy(alpha);
-    cairo_pattern_destroy(drawn);
-    return result;
+    // The group's surface knows where it lies in device space (its device
+    // offset); the pattern's matrix is the user space's.
+    cairo_surface_t* drawn = nullptr;
+    cairo_pattern_get_surface(group, &drawn);
+    cairo_t* planeContext = cairo_create(plane);
+    cairo_translate(planeContext, -left, -planeTop);
+    if (drawn) cairo_set_source_surface(planeContext, drawn, 0, 0);
+    cairo_paint(planeContext);
+    cairo_destroy(planeContext);
+    cairo_pattern_destroy(group);
+    cairo_surface_flush(plane);
+
+    const bool hidden =
+        rows.x >= area.x && rows.x + rows.width <= area.x + area.width && rows.y >= area.y &&
+        rows.y + rows.height <= area.y + area.height &&
+        isOpaque(plane, rows.x - left, rows.y - planeTop, rows.x + rows.width - left, rows.y + rows.height - planeTop);
+    if (!hidden) {
+        blur.apply(cairo_image_surface_get_data(plane), cairo_image_surface_get_width(plane),
+                   cairo_image_surface_get_height(plane), cairo_image_surface_get_stride(plane));
+        cairo_surface_mark_dirty(plane);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, rows.x, rows.y, rows.width, rows.height);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        setColor(cr, *s.shadowColor);
+        cairo_mask_surface(cr, plane, left + dx, planeTop + dy);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(plane);
 }
 
 cairo_pattern_t* Context::Impl::withMask(cairo_pattern_t* drawn) {
@@ -599,19 +654,38 @@ void Context::applyStrokeStyle() {
 }
 
 void Context::fillCurrentPath(FillRule rule) {
-    impl_->composite([&](cairo_t* cr) {
-        cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        applySource(false);
-        cairo_fill(cr);
-    });
+    cairo_t* cr = impl_->cr;
+    std::optional<cairo_rectangle_int_t> ink;
+    if (impl_->state().shadowColor) {
+        double x1, y1, x2, y2;
+        cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+        ink = deviceBounds(cr, x1, y1, x2, y2);
+    }
+    impl_->composite(
+        [&](cairo_t* c) {
+            cairo_set_fill_rule(c, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            applySource(false);
+            cairo_fill(c);
+        },
+        ink);
 }
 
 void Context::strokeCurrentPath() {
-    impl_->composite([&](cairo_t* cr) {
+    cairo_t* cr = impl_->cr;
+    std::optional<cairo_rectangle_int_t> ink;
+    if (impl_->state().shadowColor) {
         applyStrokeStyle();
-        applySource(true);
-        cairo_stroke(cr);
-    });
+        double x1, y1, x2, y2;
+        cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+        ink = deviceBounds(cr, x1, y1, x2, y2);
+    }
+    impl_->composite(
+        [&](cairo_t* c) {
+            applyStrokeStyle();
+            applySource(true);
+            cairo_stroke(c);
+        },
+        ink);
 }
 
 void Context::fillPath(FillRule rule) { fillCurrentPath(rule); }

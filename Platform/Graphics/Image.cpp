@@ -105,7 +105,7 @@ ImagePtr Image::resizableImageWithCapInsets(const EdgeInsets& capInsets) const {
 }
 
 std::optional<foundation::Data> Image::pngData() const {
-    auto png = ImageCodec::encodePNG({width_, height_, pixels_});
+    auto png = ImageCodec::encodePNG(pixels_.data(), width_, height_, std::size_t(width_));
     if (!png) return std::nullopt;
     return foundation::Data(std::move(*png));
 }

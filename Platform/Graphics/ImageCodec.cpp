@@ -83,6 +83,75 @@ void pngRead(png_structp png, png_bytep out, std::size_t count) {
 
 void pngIgnoreWarning(png_structp, png_const_charp) {}
 
+// ---- PNG writing
+
+// State of one PNG encoding, kept out of writePNG's frame for the same
+// reason as the decoder's.
+struct PNGEncoder {
+    PNGEncoder() {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorExit, pngIgnoreWarning);
+        if (png) info = png_create_info_struct(png);
+    }
+    ~PNGEncoder() { png_destroy_write_struct(&png, &info); }
+    PNGEncoder(const PNGEncoder&) = delete;
+    PNGEncoder& operator=(const PNGEncoder&) = delete;
+
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    // One row in straight RGBA bytes.
+    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct PNGRows {
+    const std::uint32_t* pixels;
+    int width;
+    int height;
+    std::size_t rowPixels;
+    std::uint32_t forcedAlpha;
+};
+
+void pngWrite(png_structp png, png_bytep data, std::size_t count) {
+    auto* encoder = static_cast<PNGEncoder*>(png_get_io_ptr(png));
+    encoder->bytes.insert(encoder->bytes.end(), data, data + count);
+}
+
+void pngFlush(png_structp) {}
+
+bool writePNG(PNGEncoder& encoder, const PNGRows& rows) {
+    png_structp png = encoder.png;
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, &encoder, pngWrite, pngFlush);
+    png_set_IHDR(png, encoder.info, png_uint_32(rows.width), png_uint_32(rows.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_sRGB(png, encoder.info, PNG_sRGB_INTENT_PERCEPTUAL);
+    // Unfiltered rows and quick compression: several times faster to write
+    // than the defaults, and little larger for drawn pictures.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_NO_FILTERS);
+    png_set_compression_level(png, 3);
+    png_write_info(png, encoder.info);
+    for (int y = 0; y < rows.height; ++y) {
+        const std::uint32_t* source = rows.pixels + std::size_t(y) * rows.rowPixels;
+        for (int x = 0; x < rows.width; ++x) {
+            const std::uint32_t pixel = source[x] | rows.forcedAlpha;
+            const unsigned a = pixel >> 24;
+            std::uint8_t* p = &encoder.row[std::size_t(x) * 4];
+            // Opaque pixels, most of a drawing, need no division.
+            const auto channel = [&](int shift) {
+                const unsigned c = (pixel >> shift) & 0xFF;
+                return static_cast<std::uint8_t>(a == 255 ? c : unpremultiplied(c, a));
+            };
+            p[0] = channel(16);
+            p[1] = channel(8);
+            p[2] = channel(0);
+            p[3] = static_cast<std::uint8_t>(a);
+        }
+        png_write_row(png, encoder.row.data());
+    }
+    png_write_end(png, encoder.info);
+    return true;
+}
+
 // State of one PNG decoding, kept out of readPNG's frame: after the error
 // jump, locals changed since setjmp would hold indeterminate values.
 struct PNGDecoder {
@@ -303,31 +372,19 @@ std::optional<ImageCodec::Bitmap> ImageCodec::decodeJPEG(const std::uint8_t* byt
 }
 
 std::optional<std::vector<std::uint8_t>> ImageCodec::encodePNG(const Bitmap& bitmap) {
-    if (!isWithinLimits(bitmap.width, bitmap.height)) return std::nullopt;
-    std::vector<std::uint8_t> rgba(bitmap.pixels.size() * 4);
-    for (std::size_t i = 0; i < bitmap.pixels.size(); ++i) {
-        std::uint32_t pixel = bitmap.pixels[i];
-        unsigned a = pixel >> 24;
-        std::uint8_t* p = &rgba[i * 4];
-        p[0] = static_cast<std::uint8_t>(unpremultiplied((pixel >> 16) & 0xFF, a));
-        p[1] = static_cast<std::uint8_t>(unpremultiplied((pixel >> 8) & 0xFF, a));
-        p[2] = static_cast<std::uint8_t>(unpremultiplied(pixel & 0xFF, a));
-        p[3] = static_cast<std::uint8_t>(a);
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(bitmap.width);
-    image.height = static_cast<png_uint_32>(bitmap.height);
-    image.format = PNG_FORMAT_RGBA;
-    // Unfiltered rows and quick compression: several times faster to write
-    // than the defaults, and little larger for drawn pictures.
-    image.flags = PNG_IMAGE_FLAG_FAST;
-    // Written once into room for the largest possible result, left
-    // uninitialised so that only the pages written are touched.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-    const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    if (!png_image_write_to_memory(&image, room.get(), &size, 0, rgba.data(), 0, nullptr)) return std::nullopt;
-    return std::vector<std::uint8_t>(room.get(), room.get() + size);
+    if (bitmap.pixels.size() < std::size_t(std::max(0, bitmap.width)) * std::size_t(std::max(0, bitmap.height)))
+        return std::nullopt;
+    return encodePNG(bitmap.pixels.data(), bitmap.width, bitmap.height, std::size_t(std::max(0, bitmap.width)));
+}
+
+std::optional<std::vector<std::uint8_t>> ImageCodec::encodePNG(const std::uint32_t* pixels, int width, int height,
+                                                               std::size_t rowPixels, bool opaque) {
+    if (width <= 0 || height <= 0 || !isWithinLimits(std::uint64_t(width), std::uint64_t(height))) return std::nullopt;
+    PNGEncoder encoder;
+    if (!encoder.png || !encoder.info) return std::nullopt;
+    encoder.row.resize(std::size_t(width) * 4);
+    if (!writePNG(encoder, {pixels, width, height, rowPixels, opaque ? 0xFF000000u : 0u})) return std::nullopt;
+    return std::move(encoder.bytes);
 }
 
 } // namespace graphics

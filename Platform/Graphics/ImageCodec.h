@@ -45,6 +45,11 @@ public:
     // interlaced PNG, the coefficients of a progressive JPEG).
     static std::optional<Bitmap> decode(const std::uint8_t* bytes, std::size_t length, Size cover = {});
     static std::optional<std::vector<std::uint8_t>> encodePNG(const Bitmap& bitmap);
+    // The same from `height` rows of `width` pixels, `rowPixels` apart, read
+    // in place a row at a time: no copy of the image is made. With `opaque`,
+    // the alpha of every pixel is taken as 255.
+    static std::optional<std::vector<std::uint8_t>> encodePNG(const std::uint32_t* pixels, int width, int height,
+                                                              std::size_t rowPixels, bool opaque = false);
 
 private:
     static std::optional<Bitmap> decodePNG(const std::uint8_t* bytes, std::size_t length, Size cover);

@@ -1,6 +1,9 @@
 #include "Platform/Graphics/ImageContext.h"
 
+#include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Graphics/Screen.h"
+
+#include <cairo.h>
 
 #include <vector>
 
@@ -25,6 +28,19 @@ ImageContext::ImageContext(Size size, bool opaque, double scale) : context_(make
 
 ImageContext::~ImageContext() {
     if (Context::current() == context_) Context::popContext();
+}
+
+std::optional<foundation::Data> ImageContext::pngData() const {
+    cairo_surface_t* surface = cairo_get_target(context_->cairo());
+    cairo_surface_flush(surface);
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+    if (!pixels) return std::nullopt;
+    auto png =
+        ImageCodec::encodePNG(pixels, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                              std::size_t(cairo_image_surface_get_stride(surface)) / 4,
+                              cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24);
+    if (!png) return std::nullopt;
+    return foundation::Data(std::move(*png));
 }
 
 ImagePtr ImageContext::render(Size size, const std::function<void(Context&)>& draw, bool opaque, double scale) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace graphics {
 
@@ -26,6 +27,9 @@ public:
     Context& context() { return *context_; }
     // What has been drawn so far; nullptr for an empty size.
     ImagePtr image() const { return context_->makeImage(); }
+    // The same as PNG, read from the bitmap in place: no copy of it is made.
+    // nullopt for an empty size and a bitmap too large to encode.
+    std::optional<foundation::Data> pngData() const;
 
     // Runs `draw` in a new image context and returns the image.
     static ImagePtr render(Size size, const std::function<void(Context&)>& draw, bool opaque = false, double scale = 0);

@@ -1,5 +1,6 @@
 #include "Platform/UI/Layers/LayerPainter.h"
 
+#include "Platform/Graphics/AlphaBlur.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
@@ -256,39 +257,19 @@ void drawCanvasImage(Context& context, const Image& image, const Canvas& canvas,
     context.restoreGState();
 }
 
-// One pass of a running-sum box blur of radius r over `count` values spaced
-// `step` apart; beyond the ends everything is transparent.
-void boxBlurLine(float* values, int count, int step, int r, std::vector<float>& scratch) {
-    scratch.assign(std::size_t(count), 0);
-    for (int i = 0; i < count; ++i) scratch[std::size_t(i)] = values[std::ptrdiff_t(i) * step];
-    const float window = float(2 * r + 1);
-    float sum = 0;
-    for (int i = 0; i < std::min(r, count); ++i) sum += scratch[std::size_t(i)];
-    for (int i = 0; i < count; ++i) {
-        if (i + r < count) sum += scratch[std::size_t(i + r)];
-        if (i - r - 1 >= 0) sum -= scratch[std::size_t(i - r - 1)];
-        values[std::ptrdiff_t(i) * step] = std::max(0.0f, sum / window);
-    }
-}
-
 // The alpha of `shape`, blurred by about a Gaussian of standard deviation
-// `sigma` pixels (three box blurs each way), painted in `color`.
+// `sigma` pixels, painted in `color`.
 ImagePtr shadowOf(const Image& shape, const Color& color, double sigma) {
     const int width = shape.pixelWidth(), height = shape.pixelHeight();
-    std::vector<float> alpha(std::size_t(width) * std::size_t(height));
-    for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = float(shape.pixels()[i] >> 24) / 255;
-    const int r = static_cast<int>(std::lround(std::sqrt(sigma * sigma + 0.25) - 0.5));
-    std::vector<float> scratch;
-    for (int pass = 0; r > 0 && pass < 3; ++pass) {
-        for (int y = 0; y < height; ++y) boxBlurLine(&alpha[std::size_t(y) * width], width, 1, r, scratch);
-        for (int x = 0; x < width; ++x) boxBlurLine(&alpha[std::size_t(x)], height, width, r, scratch);
-    }
+    std::vector<std::uint8_t> alpha(std::size_t(width) * std::size_t(height));
+    for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(shape.pixels()[i] >> 24);
+    graphics::AlphaBlur(sigma).apply(alpha.data(), width, height, width);
     const auto channel = [](double value) {
         return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
     };
     std::vector<std::uint32_t> pixels(alpha.size());
     for (std::size_t i = 0; i < alpha.size(); ++i) {
-        const double a = std::min(1.0f, alpha[i]) * color.a;
+        const double a = alpha[i] / 255.0 * color.a;
         pixels[i] = channel(a) << 24 | channel(color.r * a) << 16 | channel(color.g * a) << 8 | channel(color.b * a);
     }
     return std::make_shared<Image>(width, height, std::move(pixels), shape.scale());

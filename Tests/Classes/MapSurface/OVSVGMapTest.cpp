@@ -181,6 +181,34 @@ TEST(OVSVGMap, APlanWithoutANamedTopLevelLayerIsAnErrorNotAnEmptyMap) {
     }
 }
 
+TEST(OVSVGMap, AShadowedShapeCastsASoftShadowOnWhatLiesBeneath) {
+    // A box over a white ground, its shadow moved down by 4 (half of 8) and
+    // blurred by 4, at half opacity.
+    const char* const plan = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+  <g id="ground"><rect x="0" y="0" width="100" height="100" fill="#ffffff"/></g>
+  <g id="box"><rect x="30" y="30" width="40" height="40" fill="#ff0000" client_shadow="0,8,4,0.5,#000000"/></g>
+</svg>)";
+    foundation::ErrorPtr error;
+    const auto map = OVSVGMap::mapWithSVGData(bytes(plan), &error);
+    ASSERT_FALSE(error);
+    map->setViewport({100, 100});
+    graphics::ImageContext canvas({100, 100}, false, 1);
+    map->drawToContext(canvas.context(), {0, 0, 100, 100});
+    const auto image = canvas.image();
+    constexpr Pixel white{255, 255, 255, 255};
+    EXPECT_EQ(image->pixelAt(50, 50), (Pixel{255, 0, 0, 255}));
+    // Below the box the ground is darkened, less so farther down; above it,
+    // where the shadow is moved away, barely.
+    const Pixel below = image->pixelAt(50, 71), fainter = image->pixelAt(50, 76);
+    EXPECT_LT(below.red, 180);
+    EXPECT_EQ(below.red, below.blue);
+    EXPECT_GT(fainter.red, below.red);
+    EXPECT_LT(fainter.red, 255);
+    EXPECT_GT(image->pixelAt(50, 28).red, below.red);
+    EXPECT_EQ(image->pixelAt(50, 90), white);
+    EXPECT_EQ(image->pixelAt(10, 10), white);
+}
+
 TEST(OVSVGMap, AShadowIsBlurredNoWiderThanTheLargestRadius) {
     // A band across the tile casting a black shadow of a very large radius.
     const char* const plan = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400">

@@ -420,6 +420,37 @@ TEST(ContextTest, ShadowsFallUnderTheShapeAtTheirOffset) {
     EXPECT_EQ(blurred->pixelAt(0, 0), kTransparent);
 }
 
+TEST(ContextTest, ATallShadowIsOneShadowWithoutSeams) {
+    // Far taller than the rows a shadow is made in at once.
+    auto image = draw(
+        [](Context& c) {
+            c.setShadow({6, 0}, 4, Color::black());
+            c.setFillColor(Color::red());
+            c.fill({10, 10, 20, 1180});
+        },
+        {40, 1200});
+    const std::uint8_t beside = image->pixelAt(32, 20).alpha;
+    EXPECT_GT(beside, 0);
+    EXPECT_LT(beside, 255);
+    for (int y = 20; y < 1170; ++y) ASSERT_EQ(image->pixelAt(32, y).alpha, beside) << "row " << y;
+}
+
+TEST(ContextTest, AShadowShowsWhereTheShapeDoesNotCoverIt) {
+    // Opaque across the whole width, the shape hides its shadow in its own
+    // rows; below them the shadow shows.
+    auto image = draw(
+        [](Context& c) {
+            c.setShadow({0, 10}, 0, Color::blue());
+            c.setFillColor(Color::red());
+            c.fill({0, 0, 40, 600});
+        },
+        {40, 700});
+    EXPECT_EQ(image->pixelAt(20, 300), kRed);
+    EXPECT_EQ(image->pixelAt(20, 599), kRed);
+    EXPECT_EQ(image->pixelAt(20, 605), kBlue);
+    EXPECT_EQ(image->pixelAt(20, 612), kTransparent);
+}
+
 TEST(ContextTest, ShadowsBeyondAnySurfaceLeaveTheDrawingAndTheContextIntact) {
     struct Case {
         const char* name;
@@ -444,6 +475,28 @@ TEST(ContextTest, ShadowsBeyondAnySurfaceLeaveTheDrawingAndTheContextIntact) {
         });
         EXPECT_EQ(image->pixelAt(4, 4), kRed);
         EXPECT_EQ(image->pixelAt(14, 14), kBlue) << "drawn after the shadow";
+    }
+}
+
+TEST(ContextTest, PNGDataHoldsTheBitmapAsTheImageGivesIt) {
+    // An odd width, half-transparent and opaque pixels, and an opaque bitmap.
+    ImageContext canvas({37, 21}, false, 1);
+    canvas.context().setFillColor(Color::rgba(1, 0, 0, 0.5));
+    canvas.context().fill({3, 3, 10, 10});
+    canvas.context().setFillColor(Color::blue());
+    canvas.context().fill({20, 5, 10, 10});
+    ImageContext opaque({5, 3}, true, 1);
+    for (const ImageContext* c : {&canvas, &opaque}) {
+        const auto image = c->image();
+        const auto png = c->pngData();
+        ASSERT_TRUE(image && png);
+        const auto decoded = Image::fromData(*png);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->pixelWidth(), image->pixelWidth());
+        ASSERT_EQ(decoded->pixelHeight(), image->pixelHeight());
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x)
+                ASSERT_EQ(decoded->pixelAt(x, y), image->pixelAt(x, y)) << x << ", " << y;
     }
 }
 

@@ -1,0 +1,77 @@
+#include "Platform/Graphics/AlphaBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace graphics {
+
+namespace {
+
+// Three box blurs of radius r have the variance r × (r + 1) of a Gaussian;
+// wider than any surface Cairo makes is wide enough.
+int radiusFor(double sigma) {
+    if (!(sigma > 0)) return 0;
+    sigma = std::min(sigma, 32768.0);
+    return static_cast<int>(std::lround(std::sqrt(sigma * sigma + 0.25) - 0.5));
+}
+
+} // namespace
+
+AlphaBlur::AlphaBlur(double sigma) : radius_(radiusFor(sigma)) {
+    const int window = 2 * radius_ + 1;
+    mean_.resize(std::size_t(255 * window + 1));
+    for (int sum = 0; sum <= 255 * window; ++sum)
+        mean_[std::size_t(sum)] = static_cast<std::uint8_t>((sum + window / 2) / window);
+}
+
+void AlphaBlur::apply(std::uint8_t* plane, int width, int height, int stride) {
+    if (radius_ == 0 || width <= 0 || height <= 0) return;
+    for (int y = 0; y < height; ++y) blurRow(plane + std::size_t(y) * std::size_t(stride), width);
+    for (int pass = 0; pass < 3; ++pass) blurColumns(plane, width, height, stride);
+}
+
+// The three passes along one row while it is in the cache. A row with
+// nothing in it stays empty.
+void AlphaBlur::blurRow(std::uint8_t* row, int width) {
+    if (std::all_of(row, row + width, [](std::uint8_t value) { return value == 0; })) return;
+    const int r = radius_;
+    line_.resize(std::size_t(width));
+    for (int pass = 0; pass < 3; ++pass) {
+        std::copy(row, row + width, line_.begin());
+        int sum = 0;
+        for (int i = 0; i < std::min(r, width); ++i) sum += line_[std::size_t(i)];
+        for (int i = 0; i < width; ++i) {
+            if (i + r < width) sum += line_[std::size_t(i + r)];
+            if (i - r - 1 >= 0) sum -= line_[std::size_t(i - r - 1)];
+            row[i] = mean_[std::size_t(sum)];
+        }
+    }
+}
+
+// One pass down every column at once, row by row (walking a column at a
+// time misses the cache on every row of a wide plane).
+void AlphaBlur::blurColumns(std::uint8_t* plane, int width, int height, int stride) {
+    const int r = radius_;
+    const std::size_t count = std::size_t(width);
+    const auto row = [&](int y) { return plane + std::size_t(y) * std::size_t(stride); };
+    ring_.resize(std::size_t(r + 1) * count);
+    sums_.assign(count, 0);
+    for (int y = 0; y < std::min(r, height); ++y)
+        for (std::size_t x = 0; x < count; ++x) sums_[x] += row(y)[x];
+    for (int y = 0; y < height; ++y) {
+        if (y + r < height) {
+            const std::uint8_t* entering = row(y + r);
+            for (std::size_t x = 0; x < count; ++x) sums_[x] += entering[x];
+        }
+        // The slot of row y held row y − r − 1 until now.
+        std::uint8_t* saved = ring_.data() + std::size_t(y % (r + 1)) * count;
+        if (y - r - 1 >= 0)
+            for (std::size_t x = 0; x < count; ++x) sums_[x] -= saved[x];
+        std::uint8_t* out = row(y);
+        std::copy(out, out + count, saved);
+        for (std::size_t x = 0; x < count; ++x) out[x] = mean_[std::size_t(sums_[x])];
+    }
+}
+
+} // namespace graphics

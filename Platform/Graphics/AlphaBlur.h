@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace graphics {
+
+// Blurs planes of 8-bit alpha by about a Gaussian: three box blurs in each
+// direction, as running sums, with a table of rounded means instead of a
+// division per value. Beyond a plane's edges everything is transparent.
+// It keeps only one row of scratch and a ring of (radius + 1) rows, never a
+// copy of the plane, so a blur is as large as its plane and no larger.
+// One blur object serves one thread; it may blur many planes.
+class AlphaBlur {
+public:
+    // A blur of about standard deviation `sigma` pixels; none below half a
+    // pixel.
+    explicit AlphaBlur(double sigma);
+
+    // How far the blur spreads a value to each side, in pixels.
+    int reach() const { return 3 * radius_; }
+
+    // Blurs `height` rows of `width` values, `stride` bytes apart, in place.
+    void apply(std::uint8_t* plane, int width, int height, int stride);
+
+private:
+    void blurRow(std::uint8_t* row, int width);
+    void blurColumns(std::uint8_t* plane, int width, int height, int stride);
+
+    int radius_;
+    // mean_[sum] is the rounded mean of a window of 2 × radius + 1 values.
+    std::vector<std::uint8_t> mean_;
+    std::vector<std::uint8_t> line_;
+    // The original values of the last radius + 1 rows, which a column pass
+    // still has to take out of its sums after it wrote over them.
+    std::vector<std::uint8_t> ring_;
+    std::vector<int> sums_;
+};
+
+} // namespace graphics
