@@ -169,6 +169,7 @@ public:
         return {percentile(times, 0.5), percentile(times, 0.95)};
     }
     double scale() const { return scale_; }
+    std::size_t framesDrawn() const { return compositor_.framesDrawn(); }
 
 private:
     samples::MapScene& scene_;
@@ -299,9 +300,11 @@ int main() {
                         blit, tiles, figures.median / blit, figures.median / tiles);
         }
         frames.warm(motions[0].second(0));
+        const std::size_t drawn = frames.framesDrawn();
         std::vector<double> still;
         for (int i = 0; i < 30; ++i) still.push_back(frames.frame());
-        std::printf("%-7s %5g %11.2f %9.2f\n", "still", scale, percentile(still, 0.5), percentile(still, 0.95));
+        std::printf("%-7s %5g %11.2f %9.2f   %zu of 30 frames drawn\n", "still", scale, percentile(still, 0.5),
+                    percentile(still, 0.95), frames.framesDrawn() - drawn);
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Size.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace graphics {
@@ -17,7 +19,9 @@ class Layer;
 // as a window's screen does: the buffer is made once for a size and scale
 // and drawn into again at every frame, so a frame costs the drawing and not
 // the memory. What a frame shows is what the renderer would draw (see
-// LayerPainter).
+// LayerPainter). A frame of the same tree when nothing changed since the
+// last one (no change counted by Layer::changeCount, and no animation at a
+// new time) draws nothing: the buffer already shows it.
 //
 // Main thread only.
 class Compositor {
@@ -32,8 +36,8 @@ public:
 
     double scale() const { return scale_; }
 
-    // Draws the tree into the frame; false, drawing nothing, when the
-    // layer's bounds are empty.
+    // Brings the frame up to date with the tree; false, drawing nothing,
+    // when the layer's bounds are empty.
     bool renderLayer(Layer& layer);
     template <class LayerOwner>
     bool renderView(LayerOwner& view) {
@@ -44,11 +48,22 @@ public:
     const graphics::Context* frame() const { return frame_.get(); }
     // A copy of the frame's pixels; nullptr before the first frame.
     graphics::ImagePtr image() const;
+    // Frames drawn, and frames that found nothing to draw.
+    std::size_t framesDrawn() const { return framesDrawn_; }
+    std::size_t framesSkipped() const { return framesSkipped_; }
 
 private:
+    bool isCurrent(const Layer& layer, double time) const;
+
     double scale_;
     graphics::Size size_;
     std::unique_ptr<graphics::Context> frame_;
+    // What the frame shows: the tree, its change count and the time.
+    const Layer* root_ = nullptr;
+    std::uint64_t changeCount_ = 0;
+    double time_ = 0;
+    std::size_t framesDrawn_ = 0;
+    std::size_t framesSkipped_ = 0;
 };
 
 } // namespace ui

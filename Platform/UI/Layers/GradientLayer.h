@@ -37,7 +37,10 @@ public:
     graphics::Point endPoint() const { return endPoint_; }
     void setEndPoint(graphics::Point point);
     GradientType type() const { return type_; }
-    void setType(GradientType type) { type_ = type; }
+    void setType(GradientType type) {
+        type_ = type;
+        noteChange();
+    }
 
 protected:
     std::optional<AnimatableValue> propertyValue(const std::string& key) const override;

@@ -9,6 +9,7 @@
 #include "Platform/UI/Layers/PrivateLayerTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -100,7 +101,10 @@ void Layer::setOpacity(double opacity) { changeValue("opacity", properties_.opac
 void Layer::setHidden(bool hidden) { changeValue("hidden", properties_.hidden, hidden); }
 void Layer::setMasksToBounds(bool masks) { changeValue("masksToBounds", properties_.masksToBounds, masks); }
 void Layer::setCornerRadius(double radius) { changeValue("cornerRadius", properties_.cornerRadius, radius); }
-void Layer::setMaskedCorners(unsigned corners) { properties_.maskedCorners = corners; }
+void Layer::setMaskedCorners(unsigned corners) {
+    properties_.maskedCorners = corners;
+    noteChange();
+}
 void Layer::setBorderWidth(double width) { changeValue("borderWidth", properties_.borderWidth, width); }
 void Layer::setBorderColor(const graphics::Color& color) { changeValue("borderColor", properties_.borderColor, color); }
 
@@ -125,6 +129,7 @@ void Layer::setMask(LayerPtr mask) {
     PrivateLayerTree::assertLayerThread();
     if (mask) mask->removeFromSuperlayer();
     properties_.mask = std::move(mask);
+    noteChange();
 }
 
 // ---- Tree
@@ -196,6 +201,7 @@ void Layer::prepareToInsert(const LayerPtr& layer) {
 }
 
 void Layer::attachSublayer(const LayerPtr& layer, std::size_t index) {
+    noteChange();
     sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), layer);
     layer->superlayer_ = std::static_pointer_cast<Layer>(shared_from_this());
     if (layer->needsLayout_ || layer->descendantNeedsLayout_) layer->markAncestorsForLayout();
@@ -209,6 +215,7 @@ void Layer::detachSublayer(const Layer& layer) {
     // Keeps the layer alive while it lets go of its superlayer.
     const LayerPtr removed = *it;
     sublayers_.erase(it);
+    noteChange();
     removed->superlayer_.reset();
     setNeedsLayout();
 }
@@ -438,6 +445,7 @@ AnimatableValue Layer::toAnimatable(const graphics::ImagePtr& image) {
 }
 
 void Layer::didChangeValueForKey(const std::string& key, const AnimatableValue& previousValue) {
+    noteChange();
     if (needsDisplayForKey(key)) setNeedsDisplay();
     if (presentationCopy_) return;
     if (const auto action = actionForKey(key)) action->runActionForKey(key, *this, previousValue);
@@ -462,6 +470,7 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string
     const std::string name = key.empty() ? "__animation." + std::to_string(++unnamed) : key;
     const auto replaced = detachAnimation(name);
     animations_.emplace_back(name, animation);
+    noteChange();
     if (const auto engine = animationEngine()) engine->animationAdded(*this, name, animation, replaced);
 }
 
@@ -482,6 +491,7 @@ void Layer::removeAllAnimations() {
     foundation::assertMainThread();
     const auto removed = std::move(animations_);
     animations_.clear();
+    noteChange();
     const auto engine = animationEngine();
     if (!engine) return;
     for (const auto& [name, animation] : removed) engine->animationRemoved(*this, name, animation);
@@ -499,8 +509,19 @@ std::shared_ptr<Animation> Layer::detachAnimation(const std::string& key) {
     if (it == animations_.end()) return nullptr;
     auto animation = std::move(it->second);
     animations_.erase(it);
+    noteChange();
     return animation;
 }
+
+namespace {
+
+std::atomic<std::uint64_t> changes{0};
+
+} // namespace
+
+std::uint64_t Layer::changeCount() { return changes.load(std::memory_order_acquire); }
+
+void Layer::noteChangeFromAnyThread() { changes.fetch_add(1, std::memory_order_acq_rel); }
 
 LayerPtr Layer::presentationLayer() const {
     foundation::assertMainThread();

@@ -155,17 +155,32 @@ public:
     const graphics::ImagePtr& contents() const { return properties_.contents; }
     void setContents(graphics::ImagePtr contents);
     ContentsGravity contentsGravity() const { return properties_.contentsGravity; }
-    void setContentsGravity(ContentsGravity gravity) { properties_.contentsGravity = gravity; }
+    void setContentsGravity(ContentsGravity gravity) {
+        properties_.contentsGravity = gravity;
+        noteChange();
+    }
     double contentsScale() const { return properties_.contentsScale; }
-    void setContentsScale(double scale) { properties_.contentsScale = scale; }
+    void setContentsScale(double scale) {
+        properties_.contentsScale = scale;
+        noteChange();
+    }
 
     bool shouldRasterize() const { return properties_.shouldRasterize; }
-    void setShouldRasterize(bool rasterize) { properties_.shouldRasterize = rasterize; }
+    void setShouldRasterize(bool rasterize) {
+        properties_.shouldRasterize = rasterize;
+        noteChange();
+    }
     double rasterizationScale() const { return properties_.rasterizationScale; }
-    void setRasterizationScale(double scale) { properties_.rasterizationScale = scale; }
+    void setRasterizationScale(double scale) {
+        properties_.rasterizationScale = scale;
+        noteChange();
+    }
     // An EdgeAntialiasingMask combination; all four edges by default.
     unsigned edgeAntialiasingMask() const { return properties_.edgeAntialiasingMask; }
-    void setEdgeAntialiasingMask(unsigned mask) { properties_.edgeAntialiasingMask = mask; }
+    void setEdgeAntialiasingMask(unsigned mask) {
+        properties_.edgeAntialiasingMask = mask;
+        noteChange();
+    }
 
     // A layer whose alpha masks this one's content, in this layer's bounds
     // coordinates. It has no superlayer while it is a mask.
@@ -206,7 +221,10 @@ public:
 
     // ---- Drawing
     // Marks the layer for display before the next rendering.
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    void setNeedsDisplay() {
+        needsDisplay_ = true;
+        noteChange();
+    }
     bool needsDisplay() const { return needsDisplay_; }
     // Displays when marked, clearing the mark.
     void displayIfNeeded();
@@ -285,6 +303,18 @@ public:
     // one, else the engine's default action; nullptr = none.
     ActionPtr actionForKey(const std::string& key);
 
+    // ---- Changes
+    // Counts every change of any layer tree that can alter what a rendering
+    // shows: a property set on a model layer, a layer added or removed, a
+    // mark for display, an animation added or removed, a tile drawn. Equal
+    // counts (and no animation running at another time) mean the same
+    // picture, so a compositor has nothing to draw.
+    static std::uint64_t changeCount();
+    // Counts a change from any thread (a tile drawn on a worker).
+    static void noteChangeFromAnyThread();
+    // Whether animations are attached.
+    bool hasAnimations() const { return !animations_.empty(); }
+
     // ---- Animations (kept here, run by the installed AnimationEngine)
     // Attaches `animation` under `key` (an empty key makes a fresh unique
     // one), replacing the animation under that key.
@@ -322,6 +352,12 @@ public:
     std::string description() const override;
 
 protected:
+    // Counts a change of this layer (see changeCount); presentation copies,
+    // which the renderer makes and changes, count none. Subclasses call it
+    // from setters that change what they draw without changeValue.
+    void noteChange() {
+        if (!presentationCopy_) noteChangeFromAnyThread();
+    }
     // Copies the properties only (see copyLayer).
     Layer(const Layer& other);
     // renderOwnContent of a layer that draws itself at every rendering, so

@@ -32,15 +32,24 @@ public:
     void setFillColor(std::optional<graphics::Color> color);
     // The platform's "non-zero" (Winding) or "even-odd".
     graphics::FillRule fillRule() const { return fillRule_; }
-    void setFillRule(graphics::FillRule rule) { fillRule_ = rule; }
+    void setFillRule(graphics::FillRule rule) {
+        fillRule_ = rule;
+        noteChange();
+    }
     std::optional<graphics::Color> strokeColor() const { return strokeColor_; }
     void setStrokeColor(std::optional<graphics::Color> color);
     double lineWidth() const { return lineWidth_; }
     void setLineWidth(double width);
     graphics::LineCap lineCap() const { return lineCap_; }
-    void setLineCap(graphics::LineCap cap) { lineCap_ = cap; }
+    void setLineCap(graphics::LineCap cap) {
+        lineCap_ = cap;
+        noteChange();
+    }
     graphics::LineJoin lineJoin() const { return lineJoin_; }
-    void setLineJoin(graphics::LineJoin join) { lineJoin_ = join; }
+    void setLineJoin(graphics::LineJoin join) {
+        lineJoin_ = join;
+        noteChange();
+    }
     double miterLimit() const { return miterLimit_; }
     void setMiterLimit(double limit);
     // Dash and gap lengths; empty = a solid line.

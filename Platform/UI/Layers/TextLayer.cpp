@@ -47,15 +47,30 @@ void TextLayer::drawInContext(graphics::Context& context) {
     layout.draw(context, b.origin);
 }
 
-void TextLayer::setString(std::string string) { string_ = std::move(string); }
-void TextLayer::setFontName(std::string name) { fontName_ = std::move(name); }
+void TextLayer::setString(std::string string) {
+    string_ = std::move(string);
+    noteChange();
+}
+void TextLayer::setFontName(std::string name) {
+    fontName_ = std::move(name);
+    noteChange();
+}
 void TextLayer::setFontSize(double size) { changeValue("fontSize", fontSize_, size); }
 void TextLayer::setForegroundColor(const graphics::Color& color) {
     changeValue("foregroundColor", foregroundColor_, color);
 }
-void TextLayer::setAlignmentMode(TextAlignment alignment) { alignmentMode_ = alignment; }
-void TextLayer::setWrapped(bool wrapped) { wrapped_ = wrapped; }
-void TextLayer::setTruncationMode(TextTruncation truncation) { truncationMode_ = truncation; }
+void TextLayer::setAlignmentMode(TextAlignment alignment) {
+    alignmentMode_ = alignment;
+    noteChange();
+}
+void TextLayer::setWrapped(bool wrapped) {
+    wrapped_ = wrapped;
+    noteChange();
+}
+void TextLayer::setTruncationMode(TextTruncation truncation) {
+    truncationMode_ = truncation;
+    noteChange();
+}
 
 std::optional<AnimatableValue> TextLayer::propertyValue(const std::string& key) const {
     if (key == "fontSize") return fontSize_;

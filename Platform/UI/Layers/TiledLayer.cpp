@@ -166,6 +166,7 @@ void TiledLayer::setLevelsOfDetailBias(std::size_t bias) {
 }
 
 void TiledLayer::invalidateTiles() {
+    noteChange();
     foundation::MutexLock lock(tiles_->mutex);
     tiles_->clear();
 }
@@ -333,6 +334,8 @@ void TiledLayer::requestTile(const TileKey& key, const Rect& rect, double pixels
         tiles->bytes += Tiles::imageBytes(image);
         tiles->cache[key] = {std::move(image), tiles->frame};
         tiles->evictBeyondBudget();
+        // The next frame can show the tile.
+        Layer::noteChangeFromAnyThread();
     });
 }
 

@@ -1,6 +1,8 @@
 #include "Platform/UI/Layers/Compositor.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/UI/Animation/BasicAnimation.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/Renderer.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using graphics::Color;
@@ -66,6 +69,55 @@ TEST_F(CompositorTest, EachFrameShowsTheTreeAsItIsNow) {
 
     root->setBounds({0, 0, 0, 30});
     EXPECT_FALSE(compositor.renderLayer(*root));
+}
+
+// The same picture is not drawn twice: a frame draws only after a change
+// of the tree, or while an animation runs at a new time.
+TEST_F(CompositorTest, AFrameWithNothingChangedDrawsNothing) {
+    foundation::ManualClock::Scope clock;
+    const auto root = makeLayer({0, 0, 40, 30}, Color::white());
+    const auto square = makeLayer({5, 5, 10, 10}, Color::red());
+    root->addSublayer(square);
+    ui::Compositor compositor(1);
+    const auto drawsAgain = [&] {
+        const std::size_t drawn = compositor.framesDrawn();
+        compositor.renderLayer(*root);
+        return compositor.framesDrawn() > drawn;
+    };
+    EXPECT_TRUE(drawsAgain());
+    EXPECT_FALSE(drawsAgain());
+    EXPECT_EQ(compositor.framesSkipped(), 1u);
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"a property",
+         [&] {
+             square->setPosition({20, 20});
+         }},
+        {"a property set directly", [&] { square->setMaskedCorners(ui::MinXMinYCorner); }},
+        {"a new sublayer",
+         [&] {
+             square->addSublayer(makeLayer({0, 0, 2, 2}, Color::blue()));
+         }},
+        {"a sublayer removed", [&] { square->sublayers().front()->removeFromSuperlayer(); }},
+        {"a mark for display", [&] { square->setNeedsDisplay(); }},
+        {"an animation", [&] { square->addAnimation(std::make_shared<ui::BasicAnimation>("opacity"), "fade"); }},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_TRUE(drawsAgain()) << change.change;
+        EXPECT_FALSE(drawsAgain()) << change.change << ", then nothing";
+    }
+    clock->advance(0.1);
+    EXPECT_TRUE(drawsAgain()) << "the animation at a new time";
+    EXPECT_FALSE(drawsAgain());
+    square->removeAnimationForKey("fade");
+    EXPECT_TRUE(drawsAgain());
+    clock->advance(0.1);
+    EXPECT_FALSE(drawsAgain()) << "time alone changes no still picture";
+    EXPECT_EQ(compositor.image()->pixels(), ui::Renderer(1).renderLayer(*root)->pixels());
 }
 
 // A view that draws nothing keeps no bitmap; one that draws keeps its own.
