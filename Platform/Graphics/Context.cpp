@@ -222,6 +222,8 @@ struct Context::Impl {
     cairo_surface_t* surface = nullptr;
     bool opaque = false;
     double baseScale = 1;
+    // Whether anything was drawn (a fresh bitmap is clear until then).
+    bool drawn = false;
     std::vector<State> states{State{}};
 
     State& state() { return states.back(); }
@@ -238,6 +240,7 @@ struct Context::Impl {
 };
 
 void Context::Impl::composite(const std::function<void(cairo_t*)>& draw, std::optional<cairo_rectangle_int_t> ink) {
+    drawn = true;
     State& s = state();
     if (s.singularTransform) {
         cairo_new_path(cr);
@@ -447,6 +450,8 @@ ImagePtr Context::makeImage() const {
 }
 
 double Context::scale() const { return impl_->baseScale; }
+
+bool Context::hasDrawn() const { return impl_->drawn; }
 
 Size Context::pixelSize() const {
     if (!impl_->surface) return {};

@@ -101,6 +101,9 @@ public:
     // The bitmap's size in pixels; zero for contexts that draw through
     // someone else's Cairo context.
     Size pixelSize() const;
+    // Whether anything was drawn into the context since it was made (a
+    // bitmap context nothing was drawn into is clear).
+    bool hasDrawn() const;
 
     // ---- Graphics state
     void saveGState();

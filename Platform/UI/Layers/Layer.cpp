@@ -238,9 +238,9 @@ void Layer::display() {
     graphics::Context context(b.size, properties_.contentsScale);
     context.translateCTM(-b.origin.x, -b.origin.y);
     drawInContext(context);
-    drawnContents_ = context.makeImage();
     // A drawing that left every pixel clear (a view that draws nothing,
     // the usual case) keeps no bitmap, so no frame composites it.
+    drawnContents_ = context.hasDrawn() ? context.makeImage() : nullptr;
     if (drawnContents_ && isClear(*drawnContents_)) drawnContents_.reset();
 }
 

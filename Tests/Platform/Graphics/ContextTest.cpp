@@ -63,6 +63,20 @@ TEST(ContextTest, ImageContextsHaveScaledPixelSizes) {
     EXPECT_EQ(ImageContext::render({0, 10}, [](Context&) {}), nullptr);
 }
 
+// Setting state, clipping and clearing draw nothing; a fill, however
+// transparent, counts.
+TEST(ContextTest, AContextKnowsWhetherAnythingWasDrawn) {
+    Context context({10, 10}, 1);
+    context.setFillColor(Color::red());
+    context.translateCTM(2, 2);
+    context.clipToRect({0, 0, 5, 5});
+    context.clearRect({0, 0, 10, 10});
+    EXPECT_FALSE(context.hasDrawn());
+    context.setFillColor(Color::red().withAlpha(0));
+    context.fill(Rect{0, 0, 1, 1});
+    EXPECT_TRUE(context.hasDrawn());
+}
+
 TEST(ContextTest, ScaleZeroMeansTheMainScreensScale) {
     double previous = Screen::main().scale();
     Screen::main().setScale(3);
