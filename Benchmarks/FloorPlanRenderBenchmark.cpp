@@ -18,6 +18,7 @@
 // texts and images, which rsvg-convert draws, and rsvg-convert leaves out
 // the textures and shadows.
 
+#include "Benchmarks/BenchmarkTiming.h"
 #include "Classes/MapSurface/OVSVGMap.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Bundle.h"
@@ -50,7 +51,10 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using benchmarks::Clock;
+using benchmarks::median;
+using benchmarks::millisecondsSince;
+using benchmarks::percentile;
 
 constexpr int kRuns = 5;
 constexpr double kUnitsPerMeter = 10;
@@ -65,21 +69,6 @@ struct Plan {
     fs::path file;
     double width = 0, height = 0;
 };
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(std::ceil(p * double(values.size()))) - 1;
-    return values[std::min(index, values.size() - 1)];
-}
 
 // One drawing in a child process: how long it took and its peak resident
 // memory.

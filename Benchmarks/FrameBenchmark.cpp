@@ -13,6 +13,7 @@
 // The map draws with the kit's resources (fonts, textures) from the bundle
 // beside the program, as users see it.
 
+#include "Benchmarks/BenchmarkTiming.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
@@ -53,7 +54,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchmarks::Clock;
+using benchmarks::millisecondsSince;
+using benchmarks::percentile;
 using graphics::Point;
 using graphics::Rect;
 
@@ -61,16 +64,6 @@ constexpr Rect kScreen{0, 0, 1280, 800};
 constexpr int kFrames = 120;
 constexpr int kMarkers = 40;
 constexpr double kTile = 256;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(std::ceil(p * double(values.size()))) - 1;
-    return values[std::min(index, values.size() - 1)];
-}
 
 Point mapPoint(LKPoint metres) {
     return {metres.x * samples::SampleEditorService::UnitsPerMeter,
