@@ -288,8 +288,12 @@ TEST_F(OVSVGTiledMapViewTest, TheSampleFloorLoadsIntoAWindowAndRendersInTiles) {
     window->addSubview(view);
     window->makeKeyAndVisible();
     const ui::Renderer renderer(2);
-    const auto before = renderer.renderView(*window);
-    EXPECT_GT(view->tiledLayer().pendingTileCount(), 0u) << "the first rendering queues the tiles";
+    ASSERT_EQ(view->tiledLayer().cachedTileCount(), 0u);
+    renderer.renderView(*window);
+    // The workers may have drawn some already: pending first, then cached,
+    // so that a tile moving between the two is counted at least once.
+    const std::size_t pending = view->tiledLayer().pendingTileCount();
+    EXPECT_GT(pending + view->tiledLayer().cachedTileCount(), 0u) << "the first rendering queues the tiles";
     ui::TiledLayer::drainTileQueue();
     EXPECT_SNAPSHOT(*renderer.renderView(*window), "sample-floor-tiles-zoom-1", 2);
 

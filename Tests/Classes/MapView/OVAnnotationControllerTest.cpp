@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <mutex>
 #include <set>
 
 namespace {
@@ -200,18 +199,14 @@ TEST_F(AnnotationControllerTest, TheUsersDotShowsOnItsMapWhileFreshAndLeavesAtTh
     service.server().on("GET", "/api/locations/venue-1/placemarks",
                         [](const samples::RecordedRequest&) { return samples::Reply{.body = R"({"results": []})"}; });
     // The simulated provider's position: where the test puts the user, 404
-    // while nowhere.
-    std::mutex mutex;
-    std::optional<foundation::JSON> here;
-    service.server().on("GET", "/api/devices/simulated_location", [&](const samples::RecordedRequest&) {
-        std::lock_guard lock(mutex);
-        if (!here) return samples::Reply{.status = 404, .body = R"({"detail": "Not found."})"};
-        return samples::Reply{.body = here->dump()};
-    });
+    // while nowhere. Set as a reply by value, so that a poll still under way
+    // when the test ends finds none of the test's own state.
     auto placeUser = [&](std::optional<std::string> mapIdentifier) {
-        std::lock_guard lock(mutex);
-        here.reset();
-        if (mapIdentifier) here = foundation::JSON{{"x", 100}, {"y", 80}, {"map_id", *mapIdentifier}};
+        service.server().reply(
+            "GET", "/api/devices/simulated_location",
+            mapIdentifier
+                ? samples::Reply{.body = foundation::JSON{{"x", 100}, {"y", 80}, {"map_id", *mapIdentifier}}.dump()}
+                : samples::Reply{.status = 404, .body = R"({"detail": "Not found."})"});
     };
     auto poll = [&] {
         const auto before = service.server().requestCount();

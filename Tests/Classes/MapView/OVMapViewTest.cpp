@@ -32,7 +32,6 @@
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -328,12 +327,14 @@ TEST_F(MapViewTest, TheFollowedTagTakesTheMapAlongOnceAndOnlyWithinTheLocation) 
 // floor it scrolls; a host that handles the button gets nothing done; a
 // location on no map leaves the map as it is.
 TEST_F(MapViewTest, TheLocationButtonGoesToTheUsersFloorOrScrollsToTheUser) {
-    std::mutex mutex;
-    foundation::JSON here = {{"x", 300}, {"y", 60}, {"map_id", "floor-2"}};
-    service.server().on("GET", "/api/devices/simulated_location", [&](const samples::RecordedRequest&) {
-        std::lock_guard lock(mutex);
-        return samples::Reply{.body = here.dump()};
-    });
+    // Replies by value: a poll still under way when the test ends finds no
+    // state of the test's own.
+    auto placeUser = [&](const std::optional<std::string>& mapID) {
+        foundation::JSON here = {{"x", 300}, {"y", 60}};
+        if (mapID) here["map_id"] = *mapID;
+        service.server().reply("GET", "/api/devices/simulated_location", samples::Reply{.body = here.dump()});
+    };
+    placeUser("floor-2");
     auto config = std::make_shared<OVConfig>();
     config->setLocationProviderKind(OVLocationProviderKindSimulated);
     Orvane::configure(config);
@@ -341,11 +342,7 @@ TEST_F(MapViewTest, TheLocationButtonGoesToTheUsersFloorOrScrollsToTheUser) {
     show("floor-1");
     const auto locations = mapView->locationController();
     auto locationOn = [&](const std::optional<std::string>& mapID) {
-        {
-            std::lock_guard lock(mutex);
-            here = {{"x", 300}, {"y", 60}};
-            if (mapID) here["map_id"] = *mapID;
-        }
+        placeUser(mapID);
         const auto before = locations->location();
         EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] {
             advance(0.5);
