@@ -97,7 +97,7 @@ cairo_operator_t cairoOperator(BlendMode mode) {
 cairo_filter_t cairoFilter(InterpolationQuality quality) {
     switch (quality) {
     case InterpolationQuality::None: return CAIRO_FILTER_NEAREST;
-    case InterpolationQuality::Low: return CAIRO_FILTER_FAST;
+    case InterpolationQuality::Low: return CAIRO_FILTER_BILINEAR;
     case InterpolationQuality::Default: return CAIRO_FILTER_GOOD;
     case InterpolationQuality::High: return CAIRO_FILTER_BEST;
     }
@@ -224,6 +224,7 @@ struct Context::Impl {
     double baseScale = 1;
     // Whether anything was drawn (a fresh bitmap is clear until then).
     bool drawn = false;
+    bool favorsSpeedInMotion = false;
     std::vector<State> states{State{}};
 
     State& state() { return states.back(); }
@@ -453,6 +454,10 @@ double Context::scale() const { return impl_->baseScale; }
 
 bool Context::hasDrawn() const { return impl_->drawn; }
 
+void Context::setFavorsSpeedInMotion(bool favors) { impl_->favorsSpeedInMotion = favors; }
+
+bool Context::favorsSpeedInMotion() const { return impl_->favorsSpeedInMotion; }
+
 Size Context::pixelSize() const {
     if (!impl_->surface) return {};
     return {double(cairo_image_surface_get_width(impl_->surface)),
@@ -522,6 +527,8 @@ void Context::setBlendMode(BlendMode mode) { impl_->state().blendMode = mode; }
 BlendMode Context::blendMode() const { return impl_->state().blendMode; }
 
 void Context::setInterpolationQuality(InterpolationQuality quality) { impl_->state().interpolation = quality; }
+
+InterpolationQuality Context::interpolationQuality() const { return impl_->state().interpolation; }
 
 void Context::setShouldAntialias(bool antialias) { impl_->state().antialias = antialias; }
 

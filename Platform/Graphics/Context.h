@@ -104,6 +104,12 @@ public:
     // Whether anything was drawn into the context since it was made (a
     // bitmap context nothing was drawn into is clear).
     bool hasDrawn() const;
+    // A context that draws frame after frame for a screen, where what moves
+    // from one frame to the next may be drawn more cheaply (an image that
+    // turns or scales sampled with a simpler filter) until it stands still
+    // again. Off by default: a picture drawn once is drawn at full quality.
+    void setFavorsSpeedInMotion(bool favors);
+    bool favorsSpeedInMotion() const;
 
     // ---- Graphics state
     void saveGState();
@@ -134,6 +140,7 @@ public:
     void setBlendMode(BlendMode mode);
     BlendMode blendMode() const;
     void setInterpolationQuality(InterpolationQuality quality);
+    InterpolationQuality interpolationQuality() const;
     void setShouldAntialias(bool antialias);
 
     // Everything drawn afterwards casts a shadow: a blurred copy of its

@@ -27,7 +27,9 @@ using ImagePtr = std::shared_ptr<const Image>;
 // painted with the tint colour. Automatic leaves the choice to the view.
 enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
 
-// How drawing samples an image that is not drawn at its pixel size.
+// How drawing samples an image that is not drawn at its pixel size: the
+// nearest pixel, the four nearest blended, or (Default and High) a filter
+// that also averages the pixels a shrunk image leaves out.
 enum class InterpolationQuality { None, Low, Default, High };
 
 // An immutable bitmap with a scale: pixels are 32-bit 0xAARRGGBB values with

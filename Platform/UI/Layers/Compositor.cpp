@@ -39,6 +39,7 @@ bool Compositor::renderLayer(Layer& layer) {
     }
     if (!frame_ || size_ != bounds.size) {
         frame_ = std::make_unique<graphics::Context>(bounds.size, scale_);
+        frame_->setFavorsSpeedInMotion(true);
         size_ = bounds.size;
     } else {
         frame_->clearRect({{0, 0}, size_});

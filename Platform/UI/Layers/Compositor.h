@@ -21,7 +21,10 @@ class Layer;
 // the memory. What a frame shows is what the renderer would draw (see
 // LayerPainter). A frame of the same tree when nothing changed since the
 // last one (no change counted by Layer::changeCount, and no animation at a
-// new time) draws nothing: the buffer already shows it.
+// new time) draws nothing: the buffer already shows it. The frame favours
+// speed in motion (see graphics::Context): what turns or scales between two
+// frames may be drawn roughly, and is drawn exactly again in the first frame
+// after it stops.
 //
 // Main thread only.
 class Compositor {

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -86,6 +87,15 @@ double pixelsPerPointOf(const graphics::AffineTransform& transform) {
 
 long floorDiv(double value, double side) { return static_cast<long>(std::floor(value / side)); }
 
+// Whether two transforms turn and scale alike (they may move differently).
+bool sameLinearPart(const graphics::AffineTransform& one, const graphics::AffineTransform& other) {
+    return one.a == other.a && one.b == other.b && one.c == other.c && one.d == other.d;
+}
+
+bool turns(const graphics::AffineTransform& transform) {
+    return std::abs(transform.b) > 1e-9 || std::abs(transform.c) > 1e-9;
+}
+
 } // namespace
 
 struct TiledLayer::TileKey {
@@ -99,6 +109,9 @@ struct TiledLayer::Tiles {
     struct Entry {
         ImagePtr image;
         std::uint64_t lastShown = 0;
+        // The tile shrunk to the pixels it covered when last shown shrunk
+        // at rest (see drawCachedTile).
+        ImagePtr shrunk;
     };
 
     // Guards every field below: the layer draws on the main thread (or the
@@ -109,6 +122,9 @@ struct TiledLayer::Tiles {
     std::uint64_t generation GUARDED_BY(mutex) = 0;
     std::uint64_t frame GUARDED_BY(mutex) = 0;
     std::size_t bytes GUARDED_BY(mutex) = 0;
+    // The transform of the last drawing in a context that favours speed in
+    // motion.
+    std::optional<graphics::AffineTransform> lastTransform GUARDED_BY(mutex);
 
     void clear() REQUIRES(mutex) {
         cache.clear();
@@ -124,7 +140,7 @@ struct TiledLayer::Tiles {
                     (oldest == cache.end() || it->second.lastShown < oldest->second.lastShown))
                     oldest = it;
             if (oldest == cache.end()) return; // everything is on screen
-            bytes -= imageBytes(oldest->second.image);
+            bytes -= imageBytes(oldest->second.image) + imageBytes(oldest->second.shrunk);
             cache.erase(oldest);
         }
     }
@@ -237,6 +253,9 @@ void TiledLayer::drawTiles(Context& context) {
         foundation::MutexLock lock(tiles_->mutex);
         ++tiles_->frame;
     }
+    const Sampling sampling = samplingFor(context, screenPixelsPerPoint < pixelsPerPoint * (1 - 1e-9));
+    context.saveGState();
+    context.setInterpolationQuality(sampling.quality);
     for (long row = firstRow; row <= lastRow; ++row) {
         for (long column = firstColumn; column <= lastColumn; ++column) {
             const TileKey key{level, column, row};
@@ -251,13 +270,91 @@ void TiledLayer::drawTiles(Context& context) {
                 }
             }
             if (image) {
-                context.drawImage(*image, rect);
+                drawCachedTile(context, key, image, rect, sampling);
                 continue;
             }
             drawFallback(context, key, rect);
             requestTile(key, rect, pixelsPerPoint);
         }
     }
+    context.restoreGState();
+}
+
+// Tiles that turn or scale from one frame to the next are most of a
+// frame's cost: with the default filter every pixel of a turned tile is
+// interpolated slowly, a shrunk one averages all its pixels, and a tile
+// whose edges fall between pixels is blended through a coverage mask. While
+// they move, a context that favours speed gets the nearest pixel for turned
+// tiles, and for scaled ones a bilinear blend onto whole pixels; the first
+// frame at rest draws them with the context's own filter, and the change
+// noted meanwhile makes sure that frame comes. At rest, shrunk tiles are
+// shrunk once and then copied pixel for pixel, frame after frame.
+TiledLayer::Sampling TiledLayer::samplingFor(const Context& context, bool shrinks) {
+    const graphics::InterpolationQuality quality = context.interpolationQuality();
+    if (!context.favorsSpeedInMotion()) return {quality, false, false};
+    const graphics::AffineTransform transform = context.currentTransform();
+    foundation::MutexLock lock(tiles_->mutex);
+    const bool moving = tiles_->lastTransform && !sameLinearPart(*tiles_->lastTransform, transform);
+    tiles_->lastTransform = transform;
+    if (turns(transform)) {
+        if (!moving) return {quality, false, false};
+        Layer::noteChangeFromAnyThread();
+        return {std::min(quality, graphics::InterpolationQuality::None), false, false};
+    }
+    if (!moving) return {quality, shrinks, shrinks};
+    Layer::noteChangeFromAnyThread();
+    return {std::min(quality, graphics::InterpolationQuality::Low), true, false};
+}
+
+void TiledLayer::drawCachedTile(Context& context, const TileKey& key, const ImagePtr& image, const Rect& rect,
+                                const Sampling& sampling) {
+    if (!sampling.snapsToPixels) {
+        context.drawImage(*image, rect);
+        return;
+    }
+    if (!sampling.keepsShrunkCopies) {
+        context.drawImage(*image, snappedToPixels(context, rect));
+        return;
+    }
+    // The copy's size depends on the tile's size on screen and not on where
+    // it falls, so that a map that pans keeps its copies: the tile's device
+    // pixels rounded up. Drawn where the tile goes, it is scaled by a pixel
+    // at most, which the default filter does as cheaply as a copy.
+    const Rect device = context.currentTransform().apply(rect).standardized();
+    const Size pixels{std::ceil(device.size.width - 1e-6), std::ceil(device.size.height - 1e-6)};
+    if (pixels.width < 1 || pixels.height < 1) return;
+    context.drawImage(*shrunkCopy(key, image, pixels), rect);
+}
+
+// The tile drawn into `pixels` with the default filter, kept with the tile
+// until it is wanted at another size.
+ImagePtr TiledLayer::shrunkCopy(const TileKey& key, const ImagePtr& image, Size pixels) {
+    {
+        foundation::MutexLock lock(tiles_->mutex);
+        const auto it = tiles_->cache.find(key);
+        const ImagePtr& shrunk = it != tiles_->cache.end() ? it->second.shrunk : nullptr;
+        if (shrunk && shrunk->pixelWidth() == pixels.width && shrunk->pixelHeight() == pixels.height) return shrunk;
+    }
+    Context drawing(pixels, 1);
+    drawing.drawImage(*image, {{0, 0}, pixels});
+    ImagePtr shrunk = drawing.makeImage();
+    foundation::MutexLock lock(tiles_->mutex);
+    if (const auto it = tiles_->cache.find(key); it != tiles_->cache.end() && it->second.image == image) {
+        tiles_->bytes += Tiles::imageBytes(shrunk);
+        tiles_->bytes -= Tiles::imageBytes(it->second.shrunk);
+        it->second.shrunk = shrunk;
+    }
+    return shrunk;
+}
+
+// `rect` with its corners moved to the nearest device pixels; two tiles that
+// share an edge still do. The context neither turns nor skews.
+Rect TiledLayer::snappedToPixels(const Context& context, const Rect& rect) {
+    const graphics::AffineTransform transform = context.currentTransform();
+    const Rect device = transform.apply(rect).standardized();
+    const double minX = std::round(device.minX()), minY = std::round(device.minY());
+    const Rect snapped{minX, minY, std::round(device.maxX()) - minX, std::round(device.maxY()) - minY};
+    return transform.inverted().apply(snapped).standardized();
 }
 
 // A coarser level's cached tile covering `rect` stands in for a missing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Rect.h"
 #include "Platform/Graphics/Size.h"
 #include "Platform/UI/Layers/Layer.h"
@@ -24,7 +25,10 @@ namespace ui {
 // maps bounds coordinates to the tile's pixels; that context is the
 // thread's current one while the delegate draws. Drawn tiles are cached per
 // level; a rendering draws the cached tiles it needs, queues the missing
-// ones and shows a coarser cached tile where one is missing. Marking the
+// ones and shows a coarser cached tile where one is missing. In a context
+// that favours speed in motion, tiles that turn or scale since the last
+// frame are sampled with a cheaper filter until they stand still, and tiles
+// shown shrunk at rest are shrunk once and kept at that size. Marking the
 // layer for display (or a bounds change, with needsDisplayOnBoundsChange)
 // drops the cache and every tile still being drawn for it.
 //
@@ -81,6 +85,16 @@ private:
     void invalidateTiles();
     void requestTile(const TileKey& key, const graphics::Rect& rect, double pixelsPerPoint);
     void drawFallback(graphics::Context& context, const TileKey& key, const graphics::Rect& rect);
+    struct Sampling {
+        graphics::InterpolationQuality quality;
+        bool snapsToPixels;
+        bool keepsShrunkCopies;
+    };
+    Sampling samplingFor(const graphics::Context& context, bool shrinks);
+    void drawCachedTile(graphics::Context& context, const TileKey& key, const graphics::ImagePtr& image,
+                        const graphics::Rect& rect, const Sampling& sampling);
+    graphics::ImagePtr shrunkCopy(const TileKey& key, const graphics::ImagePtr& image, graphics::Size pixels);
+    static graphics::Rect snappedToPixels(const graphics::Context& context, const graphics::Rect& rect);
 
     graphics::Size tileSize_{256, 256};
     std::size_t levelsOfDetail_ = 1;

@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -46,6 +50,29 @@ public:
     Color colour = Color::red();
     const std::thread::id mainThread = std::this_thread::get_id();
 };
+
+// Red and blue stripes three points wide: any filter shows.
+class StripesPainter : public ui::LayerDelegate {
+public:
+    void drawLayer(Layer&, graphics::Context& context) override {
+        const Rect rect = context.clipBoundingBox();
+        context.setFillColor(Color::red());
+        context.fill(rect);
+        context.setFillColor(Color::blue());
+        for (double x = std::floor(rect.minX() / 6) * 6; x < rect.maxX(); x += 6)
+            context.fill({x, rect.minY(), 3, rect.size.height});
+    }
+};
+
+// The mean difference of two pictures' channels, 0…255.
+double meanDifference(const std::vector<std::uint32_t>& one, const std::vector<std::uint32_t>& other) {
+    if (one.size() != other.size() || one.empty()) return 255;
+    double sum = 0;
+    for (std::size_t i = 0; i < one.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            sum += std::abs(int((one[i] >> shift) & 0xFF) - int((other[i] >> shift) & 0xFF));
+    return sum / (one.size() * 4.0);
+}
 
 class TiledLayerTest : public ::testing::Test {
 protected:
@@ -155,4 +182,46 @@ TEST_F(TiledLayerTest, PresentationCopiesShareTheTiles) {
     EXPECT_EQ(layer->cachedTileCount(), 0u);
     layer->setTileSize({0.5, 128});
     EXPECT_EQ(layer->tileSize(), (graphics::Size{128, 128}));
+}
+
+// A compositor's frames favour speed in motion: tiles that turn or shrink
+// from one frame to the next are drawn roughly, and exactly again in the
+// next frame though nothing else changed; then frames draw nothing.
+TEST_F(TiledLayerTest, TilesThatTurnOrShrinkAreDrawnRoughlyWhileMovingAndExactlyAtRest) {
+    const auto stripes = std::make_shared<StripesPainter>();
+    layer->setDelegate(stripes);
+    const auto root = std::make_shared<Layer>();
+    root->setFrame({0, 0, 1000, 600});
+    root->addSublayer(layer);
+    ui::Compositor compositor(1);
+    const auto draws = [&] {
+        const std::size_t drawn = compositor.framesDrawn();
+        compositor.renderLayer(*root);
+        return compositor.framesDrawn() > drawn;
+    };
+    const auto exact = [&] { return ui::Renderer(1).renderLayer(*root)->pixels(); };
+    draws();
+    TiledLayer::drainTileQueue();
+    ASSERT_TRUE(draws());
+    EXPECT_EQ(compositor.image()->pixels(), exact());
+    EXPECT_FALSE(draws());
+
+    const struct {
+        const char* motion;
+        ui::Transform3D transform;
+        // A shrunk tile at rest is shrunk once to its whole pixels and then
+        // to where it goes: two samplings blur the stripes' edges a little.
+        double atRest;
+    } motions[] = {
+        {"turned", ui::Transform3D::makeRotation(0.3, 0, 0, 1), 0},
+        {"shrunk", ui::Transform3D::makeScale(0.7, 0.7), 6},
+    };
+    for (const auto& motion : motions) {
+        layer->setTransform(motion.transform);
+        ASSERT_TRUE(draws()) << motion.motion;
+        EXPECT_NE(compositor.image()->pixels(), exact()) << motion.motion << ": roughly";
+        ASSERT_TRUE(draws()) << motion.motion << ": at rest, nothing else changed";
+        EXPECT_LE(meanDifference(compositor.image()->pixels(), exact()), motion.atRest) << motion.motion;
+        EXPECT_FALSE(draws()) << motion.motion;
+    }
 }
