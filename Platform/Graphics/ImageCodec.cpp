@@ -126,8 +126,9 @@ bool writePNG(PNGEncoder& encoder, const PNGRows& rows) {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB(png, encoder.info, PNG_sRGB_INTENT_PERCEPTUAL);
     // Unfiltered rows and quick compression: several times faster to write
-    // than the defaults, and little larger for drawn pictures.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_NO_FILTERS);
+    // than the defaults, and little larger for drawn pictures. (The filter
+    // is named: an empty set of filters makes libpng try them all.)
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 3);
     png_write_info(png, encoder.info);
     for (int y = 0; y < rows.height; ++y) {

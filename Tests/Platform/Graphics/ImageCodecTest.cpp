@@ -6,7 +6,9 @@
 
 #include <malloc.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -265,4 +267,31 @@ TEST(ImageCodecTest, AShrunkImageKeepsItsSizeInPoints) {
     EXPECT_DOUBLE_EQ(image->scale(), 0.5);
     EXPECT_EQ(image->size(), (Size{20, 10}));
     EXPECT_EQ(image->pixelAt(9, 4), (Image::Pixel{10, 20, 30, 255}));
+}
+
+// The kit writes its PNGs unfiltered, for speed: every row of the inflated
+// image data starts with filter type 0, even for a gradient, which any
+// adaptive choice would filter.
+TEST(ImageCodecTest, PNGsAreWrittenWithUnfilteredRows) {
+    ImageCodec::Bitmap gradient{64, 32, std::vector<std::uint32_t>(64 * 32)};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            gradient.pixels[std::size_t(y) * 64 + x] = 0xFF000000u | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 8);
+    const auto png = ImageCodec::encodePNG(gradient);
+    ASSERT_TRUE(png);
+    // The IDAT chunks, after the 8-byte signature: length, type, data, CRC.
+    Bytes compressed;
+    for (std::size_t at = 8; at + 12 <= png->size();) {
+        const std::uint32_t length = std::uint32_t((*png)[at]) << 24 | std::uint32_t((*png)[at + 1]) << 16 |
+                                     std::uint32_t((*png)[at + 2]) << 8 | (*png)[at + 3];
+        if (std::string(png->begin() + long(at) + 4, png->begin() + long(at) + 8) == "IDAT")
+            compressed.insert(compressed.end(), png->begin() + long(at) + 8, png->begin() + long(at + 8 + length));
+        at += 12 + length;
+    }
+    const std::size_t stride = 1 + 64 * 4;
+    Bytes rows(stride * 32);
+    uLongf size = rows.size();
+    ASSERT_EQ(uncompress(rows.data(), &size, compressed.data(), compressed.size()), Z_OK);
+    ASSERT_EQ(size, rows.size());
+    for (std::size_t y = 0; y < 32; ++y) EXPECT_EQ(rows[y * stride], 0) << "row " << y;
 }
