@@ -464,6 +464,15 @@ Size Context::pixelSize() const {
             double(cairo_image_surface_get_height(impl_->surface))};
 }
 
+Context::PixelRows Context::pixelRows() const {
+    if (!impl_->surface) return {};
+    cairo_surface_flush(impl_->surface);
+    return {reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(impl_->surface)),
+            cairo_image_surface_get_width(impl_->surface), cairo_image_surface_get_height(impl_->surface),
+            std::size_t(cairo_image_surface_get_stride(impl_->surface)) / 4,
+            cairo_image_surface_get_format(impl_->surface) == CAIRO_FORMAT_RGB24};
+}
+
 cairo_t* Context::cairo() const { return impl_->cr; }
 
 // ---- Graphics state

@@ -8,6 +8,7 @@
 #include "Platform/Graphics/Rect.h"
 #include "Platform/Graphics/Size.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +102,19 @@ public:
     // The bitmap's size in pixels; zero for contexts that draw through
     // someone else's Cairo context.
     Size pixelSize() const;
+    // The bitmap's pixels read in place, with no copy: `height` rows of
+    // `width` premultiplied 0xAARRGGBB values, `rowPixels` apart, valid
+    // until the next drawing. `opaque` bitmaps leave the alpha byte
+    // undefined. No pixels for contexts that draw through someone else's
+    // Cairo context.
+    struct PixelRows {
+        const std::uint32_t* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        std::size_t rowPixels = 0;
+        bool opaque = false;
+    };
+    PixelRows pixelRows() const;
     // Whether anything was drawn into the context since it was made (a
     // bitmap context nothing was drawn into is clear).
     bool hasDrawn() const;

@@ -3,8 +3,6 @@
 #include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Graphics/Screen.h"
 
-#include <cairo.h>
-
 #include <vector>
 
 namespace graphics {
@@ -31,14 +29,9 @@ ImageContext::~ImageContext() {
 }
 
 std::optional<foundation::Data> ImageContext::pngData() const {
-    cairo_surface_t* surface = cairo_get_target(context_->cairo());
-    cairo_surface_flush(surface);
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
-    if (!pixels) return std::nullopt;
-    auto png =
-        ImageCodec::encodePNG(pixels, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
-                              std::size_t(cairo_image_surface_get_stride(surface)) / 4,
-                              cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24);
+    const Context::PixelRows rows = context_->pixelRows();
+    if (!rows.pixels) return std::nullopt;
+    auto png = ImageCodec::encodePNG(rows.pixels, rows.width, rows.height, rows.rowPixels, rows.opaque);
     if (!png) return std::nullopt;
     return foundation::Data(std::move(*png));
 }
