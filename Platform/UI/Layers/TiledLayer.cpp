@@ -287,8 +287,9 @@ void TiledLayer::drawTiles(Context& context) {
 // they move, a context that favours speed gets the nearest pixel for turned
 // tiles, and for scaled ones a bilinear blend onto whole pixels; the first
 // frame at rest draws them with the context's own filter, and the change
-// noted meanwhile makes sure that frame comes. At rest, shrunk tiles are
-// shrunk once and then copied pixel for pixel, frame after frame.
+// noted meanwhile makes sure that frame comes. Unturned tiles land on whole
+// pixels, which leaves no seam between two of them, and at rest shrunk
+// tiles are shrunk once and then copied, frame after frame.
 TiledLayer::Sampling TiledLayer::samplingFor(const Context& context, bool shrinks) {
     const graphics::InterpolationQuality quality = context.interpolationQuality();
     if (!context.favorsSpeedInMotion()) return {quality, false, false};
@@ -301,7 +302,7 @@ TiledLayer::Sampling TiledLayer::samplingFor(const Context& context, bool shrink
         Layer::noteChangeFromAnyThread();
         return {std::min(quality, graphics::InterpolationQuality::None), false, false};
     }
-    if (!moving) return {quality, shrinks, shrinks};
+    if (!moving) return {quality, true, shrinks};
     Layer::noteChangeFromAnyThread();
     return {std::min(quality, graphics::InterpolationQuality::Low), true, false};
 }
@@ -318,12 +319,13 @@ void TiledLayer::drawCachedTile(Context& context, const TileKey& key, const Imag
     }
     // The copy's size depends on the tile's size on screen and not on where
     // it falls, so that a map that pans keeps its copies: the tile's device
-    // pixels rounded up. Drawn where the tile goes, it is scaled by a pixel
-    // at most, which the default filter does as cheaply as a copy.
+    // pixels rounded up. Drawn onto the tile's whole pixels (no seam where
+    // two tiles' edges would each cover part of a pixel), it is scaled by a
+    // pixel at most, which the default filter does as cheaply as a copy.
     const Rect device = context.currentTransform().apply(rect).standardized();
     const Size pixels{std::ceil(device.size.width - 1e-6), std::ceil(device.size.height - 1e-6)};
     if (pixels.width < 1 || pixels.height < 1) return;
-    context.drawImage(*shrunkCopy(key, image, pixels), rect);
+    context.drawImage(*shrunkCopy(key, image, pixels), snappedToPixels(context, rect));
 }
 
 // The tile drawn into `pixels` with the default filter, kept with the tile

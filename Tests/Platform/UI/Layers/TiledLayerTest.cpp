@@ -209,12 +209,13 @@ TEST_F(TiledLayerTest, TilesThatTurnOrShrinkAreDrawnRoughlyWhileMovingAndExactly
     const struct {
         const char* motion;
         ui::Transform3D transform;
-        // A shrunk tile at rest is shrunk once to its whole pixels and then
-        // to where it goes: two samplings blur the stripes' edges a little.
+        // A shrunk tile at rest is shrunk once to its whole pixels and put
+        // on whole pixels: a fraction of a pixel from where the renderer
+        // puts it, and sampled twice.
         double atRest;
     } motions[] = {
         {"turned", ui::Transform3D::makeRotation(0.3, 0, 0, 1), 0},
-        {"shrunk", ui::Transform3D::makeScale(0.7, 0.7), 6},
+        {"shrunk", ui::Transform3D::makeScale(0.7, 0.7), 8},
     };
     for (const auto& motion : motions) {
         layer->setTransform(motion.transform);

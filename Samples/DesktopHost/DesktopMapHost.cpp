@@ -1,0 +1,278 @@
+#include "Samples/DesktopHost/DesktopMapHost.h"
+
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Kit/OVKitServices.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/AttributedText.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/Location/Environment.h"
+#include "Platform/UI/Layers/TiledLayer.h"
+#include "Platform/UI/Lists/IndexPath.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+namespace desktop {
+
+namespace {
+
+// The map comes to rest when it has not moved for this long.
+constexpr double kRestingAfter = 0.3;
+// How often the frame-time overlay is drawn again.
+constexpr double kOverlayInterval = 0.5;
+constexpr graphics::Size kOverlaySize{330, 22};
+
+double uptime() { return foundation::Clock::current()->uptime(); }
+
+// A directory of its own for the kit's files, removed at the end.
+std::filesystem::path makeContainer() {
+    std::string path = (std::filesystem::temp_directory_path() / "orvane-desktop-XXXXXX").string();
+    if (!mkdtemp(path.data())) throw std::runtime_error("cannot make a directory for the kit's files");
+    return path;
+}
+
+std::string describe(graphics::Point point) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.0f %.0f", point.x, point.y);
+    return text;
+}
+
+} // namespace
+
+DesktopMapHost::DesktopMapHost(HostOptions options)
+    : options_(std::move(options)), container_(makeContainer()),
+      desktopWindow_("Orvane", options_.size, options_.scale), scale_(desktopWindow_.scale()) {
+    if (!options_.eventLog.empty()) eventLog_.open(options_.eventLog, std::ios::trunc);
+
+    // The kit: its files in the container, the device's location services
+    // granted, its services installed before it is configured, and the
+    // shared REST client on the sample editor service.
+    foundation::Container::setRootPath(container_.string());
+    location::Environment::shared()->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
+    OVKitServices::install();
+    auto config = std::make_shared<OVConfig>();
+    config->setDisableOrvaneAnalytics(true);
+    Orvane::configure(config);
+    OVEditorRequestManager::setManager(OVEditorRequestManager::create(service_.baseURL()));
+
+    const graphics::Size size = desktopWindow_.size();
+    graphics::Screen::main().setScale(scale_);
+    graphics::Screen::main().setBounds({{0, 0}, size});
+    window_ = std::make_shared<ui::Window>(graphics::Rect{{0, 0}, size});
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
+    root_->view()->setBackgroundColor(graphics::Color::white());
+
+    delegate_ = std::make_shared<DesktopMapDelegate>([this](const std::string& line) { log(line); }, root_);
+    mapView_ = OVMapView::create(root_->view()->bounds());
+    mapView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    mapView_->setDelegate(delegate_);
+    mapView_->setShowsLocationAlerts(false);
+    root_->view()->addSubview(mapView_);
+    delegate_->setMapView(mapView_);
+
+    // The floor control at the top left (the map's own controls keep the
+    // right), its list opening downwards; a touch anywhere else closes it.
+    const double margin = 20, height = OVLevelsControl::ControlSize + 6 * OVLevelsControl::RowHeight;
+    levelsControl_ = OVLevelsControl::create({margin, margin, OVLevelsControl::ControlSize, height});
+    levelsControl_->setAutoresizingMask(ui::FlexibleRightMargin | ui::FlexibleBottomMargin);
+    levelsControl_->setDelegate(delegate_);
+    root_->view()->addSubview(levelsControl_);
+    mapView_->addGestureRecognizer(levelsControl_->cancelRecognizer());
+    delegate_->setLevelsControl(levelsControl_);
+
+    mapView_->setMapKey(OVEditorKey::keyForMap(service_.mapIdentifier(), service_.appIdentifier()));
+
+    input_ = std::make_unique<DesktopInput>(
+        window_, [this](double x, double y) { return desktopWindow_.pointFromWindow(x, y); });
+    walk_ = std::make_unique<WalkPlayback>(WalkPlayback::sampleWalk(service_.building(), options_.seed),
+                                           service_.beaconUUID(), samples::SampleEditorService::BeaconMajor, uptime());
+    walk_->setPaused(options_.paused, uptime());
+    compositor_ = std::make_unique<ui::Compositor>(scale_);
+}
+
+DesktopMapHost::~DesktopMapHost() {
+    levelsControl_->removeFromSuperview();
+    mapView_->removeFromSuperview();
+    window_->setHidden(true);
+    ui::TiledLayer::drainTileQueue();
+    foundation::RunLoop::main().runPendingTasks();
+    OVEditorRequestManager::setManager(nullptr);
+    foundation::Container::setRootPath("");
+    std::error_code ignored;
+    std::filesystem::remove_all(container_, ignored);
+}
+
+void DesktopMapHost::log(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (eventLog_.is_open()) eventLog_ << line << std::endl;
+}
+
+int DesktopMapHost::run() {
+    SDL_StartTextInput();
+    char ready[96];
+    std::snprintf(ready, sizeof ready, "ready %.0fx%.0f scale %g", desktopWindow_.size().width,
+                  desktopWindow_.size().height, scale_);
+    log(ready);
+    for (bool quit = false; !quit;) {
+        // Waits for input briefly while the picture is still, not at all
+        // while it changes (presenting waits for the display then).
+        SDL_Event event;
+        const int wait = frameTimes_.lastSecond(uptime()).frames > 0 ? 1 : 10;
+        if (SDL_WaitEventTimeout(&event, wait)) {
+            do quit = handle(event) || quit;
+            while (SDL_PollEvent(&event));
+        }
+        const double now = uptime();
+        input_->liftIdlePinch(now);
+        walk_->update(now);
+        foundation::RunLoop::main().runPendingTasks();
+        drawIfNeeded(now);
+        noteRestingView();
+    }
+    log("frames: " + FrameTimes::describe(frameTimes_.all()));
+    return 0;
+}
+
+bool DesktopMapHost::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: return true;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layout();
+        return false;
+    case SDL_KEYDOWN:
+        if (!input_->isTyping() && handleKey(event)) return false;
+        input_->handle(event);
+        return false;
+    default: input_->handle(event); return false;
+    }
+}
+
+bool DesktopMapHost::handleKey(const SDL_Event& event) {
+    const double now = uptime();
+    switch (event.key.keysym.sym) {
+    case SDLK_SPACE:
+        walk_->setPaused(!walk_->isPaused(), now);
+        log(walk_->isPaused() ? "walk paused" : "walk going");
+        return true;
+    case SDLK_f:
+        walk_->toggleFast(now);
+        log(walk_->speed() == 1 ? "walk at normal speed" : "walk four times faster");
+        return true;
+    case SDLK_r:
+        walk_->restart(now);
+        log("walk started again");
+        return true;
+    case SDLK_F2:
+        overlayDrawnAt_ = overlay_ ? -1 : now - kOverlayInterval;
+        if (overlay_) overlay_.reset();
+        else overlay_ = std::make_unique<graphics::Context>(kOverlaySize, scale_, true);
+        return true;
+    case SDLK_F3: noteWhere(); return true;
+    case SDLK_ESCAPE: goBack(); return true;
+    default: return false;
+    }
+}
+
+// Back, as a phone's back gesture goes: the floor list closes, else the
+// sheet on top, else the selection.
+void DesktopMapHost::goBack() {
+    if (levelsControl_->isExpanded()) {
+        levelsControl_->setExpanded(false, true);
+    } else if (root_->presentedViewController()) {
+        root_->dismissViewControllerAnimated(true, nullptr);
+    } else if (mapView_->selectedAnnotation()) {
+        mapView_->deselectAnnotationAnimated(true);
+    }
+}
+
+void DesktopMapHost::layout() {
+    const graphics::Size size = desktopWindow_.size();
+    if (desktopWindow_.scale() != scale_) {
+        scale_ = desktopWindow_.scale();
+        graphics::Screen::main().setScale(scale_);
+        compositor_ = std::make_unique<ui::Compositor>(scale_);
+        if (overlay_) overlay_ = std::make_unique<graphics::Context>(kOverlaySize, scale_, true);
+    }
+    graphics::Screen::main().setBounds({{0, 0}, size});
+    window_->transitionToSize(size, std::nullopt, false);
+}
+
+// Where things are on the screen, in window points: the placemarks shown,
+// the floor control's button, and its rows while the list is open.
+void DesktopMapHost::noteWhere() {
+    for (const OVAnnotationPtr& annotation : mapView_->visibleAnnotations()) {
+        const auto view = mapView_->viewForAnnotation(annotation);
+        if (!view || view->isHidden()) continue;
+        const graphics::Rect bounds = view->bounds();
+        log("where placemark " + DesktopMapDelegate::titleOf(annotation) + " " +
+            describe(view->convertPointToView({bounds.midX(), bounds.midY()}, nullptr)));
+    }
+    const auto& button = levelsControl_->button();
+    const graphics::Rect bounds = button->bounds();
+    log("where levels " + describe(button->convertPointToView({bounds.midX(), bounds.midY()}, nullptr)));
+    if (!levelsControl_->isExpanded()) return;
+    const auto& table = levelsControl_->tableView();
+    const auto& maps = levelsControl_->maps();
+    for (int row = 0; row < int(maps.size()); ++row) {
+        const graphics::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath({0, row}), nullptr);
+        log("where level " + maps[std::size_t(row)]->key()->identifier() + " " + describe({rect.midX(), rect.midY()}));
+    }
+}
+
+// "visible ..." once the map has been still for kRestingAfter seconds
+// after it moved.
+void DesktopMapHost::noteRestingView() {
+    const double now = uptime();
+    if (delegate_->takeVisibleRectChange()) {
+        restingViewNoted_ = false;
+        lastViewChange_ = now;
+    }
+    if (restingViewNoted_ || now - lastViewChange_ < kRestingAfter) return;
+    restingViewNoted_ = true;
+    const graphics::Rect visible = mapView_->visibleMapRect();
+    char line[160];
+    std::snprintf(line, sizeof line, "visible %.1f %.1f %.1f %.1f zoom %.4f angle %.4f", visible.minX(), visible.minY(),
+                  visible.size.width, visible.size.height, mapView_->zoomScale(), mapView_->rotationAngle());
+    log(line);
+}
+
+void DesktopMapHost::drawIfNeeded(double now) {
+    const auto began = std::chrono::steady_clock::now();
+    const std::size_t drawn = compositor_->framesDrawn();
+    compositor_->renderView(*window_);
+    const bool newFrame = compositor_->framesDrawn() > drawn;
+    if (newFrame)
+        frameTimes_.add(now,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+    const bool newOverlay = overlay_ && now - overlayDrawnAt_ >= kOverlayInterval;
+    if (newOverlay) drawOverlay(now);
+    if ((newFrame || newOverlay) && compositor_->frame()) desktopWindow_.present(*compositor_->frame(), overlay_.get());
+}
+
+void DesktopMapHost::drawOverlay(double now) {
+    overlayDrawnAt_ = now;
+    const FrameTimes::Figures figures = frameTimes_.lastSecond(now);
+    char text[128];
+    std::snprintf(text, sizeof text, "%zu frames/s  median %.2f ms  95th percentile %.2f ms", figures.frames,
+                  figures.median, figures.p95);
+    overlay_->setFillColor(graphics::Color{0.1, 0.1, 0.12, 1});
+    overlay_->fill({{0, 0}, kOverlaySize});
+    graphics::TextAttributes attributes;
+    attributes.font = graphics::Font::monospacedFont(12);
+    attributes.color = graphics::Color::white();
+    overlay_->drawText(graphics::AttributedText(text, attributes), {8, 4});
+}
+
+} // namespace desktop

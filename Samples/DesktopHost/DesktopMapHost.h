@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Classes/MapView/OVLevelsControl.h"
+#include "Classes/MapView/OVMapView.h"
+#include "Platform/Graphics/Context.h"
+#include "Platform/Graphics/Size.h"
+#include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Layers/Compositor.h"
+#include "Platform/UI/Views/Window.h"
+#include "Samples/DesktopHost/DesktopInput.h"
+#include "Samples/DesktopHost/DesktopMapDelegate.h"
+#include "Samples/DesktopHost/DesktopWindow.h"
+#include "Samples/DesktopHost/FrameTimes.h"
+#include "Samples/DesktopHost/WalkPlayback.h"
+#include "Samples/EditorService/SampleEditorService.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+union SDL_Event;
+
+namespace desktop {
+
+struct HostOptions {
+    graphics::Size size{1024, 720}; // points
+    double scale = 0;               // pixels per point; 0: the display's
+    std::uint64_t seed = 20240611;  // of the simulated walk
+    bool paused = false;            // the walk waits for the space bar
+    std::filesystem::path eventLog; // a copy of the event lines; none when empty
+};
+
+// The kit in a real window: the map view on the sample location (served by
+// the sample editor service on loopback, in this process) with a floor
+// control; the sample walk replayed on the real clock through the device's
+// stand-ins, so that the kit's own positioning moves the user's dot; mouse
+// and keyboard as touches and typing (DesktopInput).
+//
+// The window redraws from the layer tree only when something changed or an
+// animation runs, in step with the display. Keys, while nothing takes
+// typing: space pauses the walk, F makes it four times faster (or normal
+// again), R starts it again, F2 shows the frame times, F3 notes where the
+// placemarks and the floor control's rows are, Escape goes back (closes
+// the floor list, a sheet, or the selection).
+//
+// What happens goes to standard output a line at a time, and to the event
+// log when one is given: "ready", "map <identifier>", "placemarks <count>",
+// "selected <title>", "visible <x> <y> <width> <height> zoom <scale> angle
+// <radians>" when the map comes to rest after moving, "level chosen
+// <identifier>", the walk's keys, and "where ..." lines.
+//
+// SDL must be initialised with its video subsystem. Main thread.
+class DesktopMapHost {
+public:
+    // Throws std::runtime_error when the window cannot be opened.
+    explicit DesktopMapHost(HostOptions options);
+    ~DesktopMapHost();
+    DesktopMapHost(const DesktopMapHost&) = delete;
+    DesktopMapHost& operator=(const DesktopMapHost&) = delete;
+
+    // Runs until the window is closed; answers the process's exit status.
+    int run();
+    const FrameTimes& frameTimes() const { return frameTimes_; }
+
+private:
+    void log(const std::string& line);
+    void layout();
+    // Answers whether to quit.
+    bool handle(const SDL_Event& event);
+    bool handleKey(const SDL_Event& event);
+    void goBack();
+    void noteWhere();
+    void noteRestingView();
+    void drawIfNeeded(double uptime);
+    void drawOverlay(double uptime);
+
+    HostOptions options_;
+    std::filesystem::path container_;
+    std::ofstream eventLog_;
+    samples::SampleEditorService service_;
+    DesktopWindow desktopWindow_;
+    double scale_;
+    std::shared_ptr<ui::Window> window_;
+    std::shared_ptr<ui::ViewController> root_ = std::make_shared<ui::ViewController>();
+    std::shared_ptr<DesktopMapDelegate> delegate_;
+    std::shared_ptr<OVMapView> mapView_;
+    std::shared_ptr<OVLevelsControl> levelsControl_;
+    std::unique_ptr<DesktopInput> input_;
+    std::unique_ptr<WalkPlayback> walk_;
+    std::unique_ptr<ui::Compositor> compositor_;
+    FrameTimes frameTimes_;
+    std::unique_ptr<graphics::Context> overlay_;
+    double overlayDrawnAt_ = -1;
+    bool restingViewNoted_ = true;
+    double lastViewChange_ = 0;
+};
+
+} // namespace desktop

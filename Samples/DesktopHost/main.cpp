@@ -1,0 +1,92 @@
+// orvane-desktop: the kit in a real window.
+//
+// The map view on the sample location, served by the sample editor service
+// on loopback in this process, with a floor control and the user's dot on a
+// simulated walk replayed on the real clock. The mouse and the keyboard act
+// as a phone's touches and typing: the left button is a finger, the wheel
+// pinches about the pointer, a drag with the right button turns the map.
+// Keys: space pauses the walk, F speeds it up four times, R starts it
+// again, F2 shows the frame times, F3 tells where the placemarks and the
+// floors are, Escape goes back. Closing the window prints the frame times.
+//
+// Usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT]
+//                       [--seed N] [--paused] [--event-log FILE]
+
+#include "Samples/DesktopHost/DesktopMapHost.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace {
+
+const char* const kUsage = "usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT] [--seed N] "
+                           "[--paused] [--event-log FILE]\n";
+
+// Reads the options; false (after saying why) for one it does not know.
+bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (option == "--paused") {
+            options.paused = true;
+            continue;
+        }
+        if (!value) {
+            std::fprintf(stderr, "orvane-desktop: %s needs a value\n%s", option.c_str(), kUsage);
+            return false;
+        }
+        ++i;
+        if (option == "--size") {
+            double width = 0, height = 0;
+            if (std::sscanf(value, "%lfx%lf", &width, &height) != 2 || width < 200 || height < 200) {
+                std::fprintf(stderr, "orvane-desktop: --size wants WIDTHxHEIGHT in points, at least 200x200\n");
+                return false;
+            }
+            options.size = {width, height};
+        } else if (option == "--scale") {
+            options.scale = std::atof(value);
+            if (!(options.scale >= 1 && options.scale <= 4)) {
+                std::fprintf(stderr, "orvane-desktop: --scale wants 1 to 4 pixels per point\n");
+                return false;
+            }
+        } else if (option == "--seed") {
+            options.seed = std::strtoull(value, nullptr, 10);
+        } else if (option == "--event-log") {
+            options.eventLog = value;
+        } else {
+            std::fprintf(stderr, "orvane-desktop: unknown option %s\n%s", option.c_str(), kUsage);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    desktop::HostOptions options;
+    if (!readOptions(argc, argv, options)) return 2;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "orvane-desktop: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                             "is set); run it in a desktop session, or under Xvfb\n");
+        return 1;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "orvane-desktop: cannot reach the display: %s\n", SDL_GetError());
+        return 1;
+    }
+    int status = 1;
+    try {
+        desktop::DesktopMapHost host(options);
+        status = host.run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "orvane-desktop: %s\n", error.what());
+    }
+    SDL_Quit();
+    return status;
+}
