@@ -28,6 +28,8 @@ namespace {
 
 // The map comes to rest when it has not moved for this long.
 constexpr double kRestingAfter = 0.3;
+// The picture is still when no frame was drawn for this long.
+constexpr double kStillAfter = 0.25;
 // How often the frame-time overlay is drawn again.
 constexpr double kOverlayInterval = 0.5;
 constexpr graphics::Size kOverlaySize{330, 22};
@@ -253,9 +255,15 @@ void DesktopMapHost::drawIfNeeded(double now) {
     const std::size_t drawn = compositor_->framesDrawn();
     compositor_->renderView(*window_);
     const bool newFrame = compositor_->framesDrawn() > drawn;
-    if (newFrame)
+    if (newFrame) {
         frameTimes_.add(now,
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        lastFrameAt_ = now;
+        drawnSinceStill_ = true;
+    } else if (drawnSinceStill_ && now - lastFrameAt_ >= kStillAfter) {
+        drawnSinceStill_ = false;
+        log("still");
+    }
     const bool newOverlay = overlay_ && now - overlayDrawnAt_ >= kOverlayInterval;
     if (newOverlay) drawOverlay(now);
     if ((newFrame || newOverlay) && compositor_->frame()) desktopWindow_.present(*compositor_->frame(), overlay_.get());

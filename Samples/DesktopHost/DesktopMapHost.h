@@ -50,7 +50,8 @@ struct HostOptions {
 // log when one is given: "ready", "map <identifier>", "placemarks <count>",
 // "selected <title>", "visible <x> <y> <width> <height> zoom <scale> angle
 // <radians>" when the map comes to rest after moving, "level chosen
-// <identifier>", the walk's keys, and "where ..." lines.
+// <identifier>", "still" when frames stop coming after some were drawn,
+// the walk's keys, and "where ..." lines.
 //
 // SDL must be initialised with its video subsystem. Main thread.
 class DesktopMapHost {
@@ -96,6 +97,8 @@ private:
     double overlayDrawnAt_ = -1;
     bool restingViewNoted_ = true;
     double lastViewChange_ = 0;
+    double lastFrameAt_ = 0;
+    bool drawnSinceStill_ = false;
 };
 
 } // namespace desktop

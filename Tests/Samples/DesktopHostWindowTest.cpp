@@ -1,0 +1,283 @@
+// The desktop host in a real X window (Xvfb), driven by real X events
+// (xdotool) and seen through a real screenshot (xwd).
+
+#include "Platform/Graphics/Image.h"
+#include "Tests/Support/SnapshotAssertion.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kScale = 2; // the host's pixels per point, so the screenshot is at 2x
+constexpr std::chrono::seconds kPatience{30};
+
+// A child process whose standard output the test reads a line at a time.
+class Child {
+public:
+    Child(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+          bool readsOutput) {
+        int output[2] = {-1, -1};
+        if (readsOutput && ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (readsOutput) posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<std::string> environment(extraEnvironment);
+        for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+        std::vector<char*> envp;
+        for (auto& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        const int status = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (readsOutput) ::close(output[1]);
+        if (status != 0) {
+            if (readsOutput) ::close(output[0]);
+            throw std::runtime_error("cannot start " + arguments[0]);
+        }
+        output_ = output[0];
+    }
+    ~Child() {
+        stop();
+        if (output_ >= 0) ::close(output_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Asks the child to end (SIGTERM) and waits for it; its exit status.
+    int stop() {
+        if (pid_ <= 0) return status_;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        return status_;
+    }
+
+    // The next line of output; nullopt when none comes within `patience`.
+    std::optional<std::string> nextLine(std::chrono::milliseconds patience) {
+        const auto deadline = Clock::now() + patience;
+        for (;;) {
+            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                lines_.push_back(line);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd descriptor{output_, POLLIN, 0};
+            if (::poll(&descriptor, 1, int(left.count())) <= 0) return std::nullopt;
+            char chunk[4096];
+            const ssize_t count = ::read(output_, chunk, sizeof chunk);
+            if (count <= 0) return std::nullopt;
+            buffer_.append(chunk, std::size_t(count));
+        }
+    }
+    // Reads lines until one starts with `prefix`; that line.
+    std::optional<std::string> waitFor(const std::string& prefix, std::chrono::milliseconds patience = kPatience) {
+        const auto deadline = Clock::now() + patience;
+        while (const auto line = nextLine(std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::max(deadline - Clock::now(), Clock::duration::zero()))))
+            if (line->rfind(prefix, 0) == 0) return line;
+        return std::nullopt;
+    }
+    const std::vector<std::string>& lines() const { return lines_; }
+    int output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    int output_ = -1;
+    std::string buffer_;
+    std::vector<std::string> lines_;
+};
+
+// An X server of its own on a free display, which it names itself.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int numbers[2];
+        if (::pipe(numbers) != 0) throw std::runtime_error("no pipe");
+        ::fcntl(numbers[0], F_SETFD, FD_CLOEXEC);
+        server_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(numbers[1]),
+                                                                   "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+                                          std::vector<std::string>{}, false);
+        ::close(numbers[1]);
+        pollfd descriptor{numbers[0], POLLIN, 0};
+        char text[16] = {};
+        if (::poll(&descriptor, 1, 10000) > 0 && ::read(numbers[0], text, sizeof text - 1) > 0)
+            name_ = ":" + std::to_string(std::atoi(text));
+        ::close(numbers[0]);
+        if (name_.empty()) throw std::runtime_error("Xvfb did not start");
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    std::unique_ptr<Child> server_;
+    std::string name_;
+};
+
+// Runs a command on the display and answers what it printed; throws when
+// it fails.
+std::string run(const VirtualDisplay& display, const std::string& command) {
+    const std::string line = "DISPLAY=" + display.name() + " " + command;
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run " + command);
+    std::string output;
+    char chunk[4096];
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, count);
+    if (::pclose(pipe) != 0) throw std::runtime_error(command + " failed");
+    return output;
+}
+
+// The words of a line.
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream stream(line);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
+// An XWD dump (X11 window dump, version 7, 32-bit TrueColor pixels) as an
+// opaque image at kScale.
+graphics::ImagePtr readXWD(const std::string& bytes) {
+    const auto word = [&](std::size_t index) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + index * 4;
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    };
+    if (bytes.size() < 100 || word(1) != 7 || word(11) != 32) return nullptr;
+    const std::uint32_t headerSize = word(0), width = word(4), height = word(5), littleEndian = word(7) == 0;
+    const std::uint32_t bytesPerLine = word(12), colours = word(19);
+    const std::size_t start = headerSize + std::size_t(colours) * 12;
+    if (!littleEndian || bytes.size() < start + std::size_t(bytesPerLine) * height) return nullptr;
+    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start + y * bytesPerLine + x * 4;
+            pixels[std::size_t(y) * width + x] =
+                0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+        }
+    return std::make_shared<graphics::Image>(int(width), int(height), std::move(pixels), kScale);
+}
+
+class DesktopHostWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<Child>(
+            std::vector<std::string>{ORVANE_DESKTOP_PROGRAM, "--size", "600x450", "--scale", "2", "--seed", "1",
+                                     "--paused"},
+            std::vector<std::string>{"DISPLAY=" + display.name()}, true);
+        ASSERT_TRUE(host->waitFor("ready"));
+        ASSERT_TRUE(host->waitFor("map floor-1"));
+        const std::string found = run(display, "xdotool search --sync --name '^Orvane$'");
+        window = wordsOf(found).at(0);
+    }
+
+    // Window pixels of a point.
+    static std::string at(double x, double y) {
+        return std::to_string(long(x * kScale)) + " " + std::to_string(long(y * kScale));
+    }
+    void xdotool(const std::string& actions) { run(display, "xdotool " + actions); }
+    // Where the host says a thing is ("where <kind> <name...> <x> <y>"), in points.
+    std::pair<double, double> whereIs(const std::string& prefix) {
+        xdotool("key --window " + window + " F3");
+        const auto line = host->waitFor("where " + prefix);
+        if (!line) throw std::runtime_error("the host did not say where " + prefix + " is");
+        const auto words = wordsOf(*line);
+        return {std::stod(words[words.size() - 2]), std::stod(words.back())};
+    }
+    struct Visible {
+        double x, y, width, height, zoom;
+    };
+    Visible waitForVisible() {
+        const auto line = host->waitFor("visible");
+        if (!line) throw std::runtime_error("the map did not come to rest");
+        const auto w = wordsOf(*line);
+        return {std::stod(w[1]), std::stod(w[2]), std::stod(w[3]), std::stod(w[4]), std::stod(w[6])};
+    }
+
+    VirtualDisplay display;
+    std::unique_ptr<Child> host;
+    std::string window;
+};
+
+} // namespace
+
+// A click on a placemark selects it; a wheel notch zooms about the pointer;
+// a drag moves the map by its distance (less the few points a finger moves
+// before the map follows); a click on the floor control and on a floor
+// switches the map; the window then looks as it should.
+TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
+    const Visible overview = waitForVisible();
+    const auto [officeX, officeY] = whereIs("placemark Office B");
+    xdotool("mousemove --window " + window + " " + at(officeX, officeY - 6) + " click 1");
+    ASSERT_TRUE(host->waitFor("selected Office B"));
+
+    xdotool("mousemove --window " + window + " " + at(300, 225) + " click --repeat 3 --delay 40 4");
+    const Visible zoomed = waitForVisible();
+    EXPECT_GT(zoomed.zoom, overview.zoom * 1.1) << "three notches up bring the map closer";
+
+    // Leftwards in 12 steps of 10 points, held still before the button goes
+    // up so that the map does not fling on.
+    std::string drag = "mousemove --window " + window + " " + at(400, 300) + " mousedown 1";
+    for (int step = 1; step <= 12; ++step) drag += " mousemove --window " + window + " " + at(400 - 10 * step, 300);
+    xdotool(drag + " sleep 0.4 mouseup 1");
+    const Visible dragged = waitForVisible();
+    const double moved = (dragged.x - zoomed.x) * zoomed.zoom;
+    EXPECT_GT(moved, 120 - 25) << "points the map moved under the finger";
+    EXPECT_LE(moved, 120 + 1);
+    EXPECT_DOUBLE_EQ(dragged.zoom, zoomed.zoom);
+
+    const auto [levelsX, levelsY] = whereIs("levels");
+    xdotool("mousemove --window " + window + " " + at(levelsX, levelsY) + " click 1");
+    const auto [floorX, floorY] = whereIs("level floor-2");
+    xdotool("mousemove --window " + window + " " + at(floorX, floorY) + " click 1");
+    ASSERT_TRUE(host->waitFor("level chosen floor-2"));
+    ASSERT_TRUE(host->waitFor("map floor-2"));
+    ASSERT_TRUE(host->waitFor("still"));
+    // The pointer off the window, so that it is not in the picture.
+    xdotool("mousemove 1590 1190");
+    const auto screenshot = readXWD(run(display, "xwd -silent -id " + window));
+    ASSERT_TRUE(screenshot);
+    EXPECT_SNAPSHOT(*screenshot, "desktop-window-first-floor", 8);
+
+    // Asked to end, the host says how its frames went.
+    EXPECT_EQ(host->stop(), 0);
+    EXPECT_TRUE(host->waitFor("frames: ", std::chrono::seconds(5)));
+}
+
+// Without a display the host says so plainly and fails.
+TEST(DesktopHostWithoutDisplay, SaysSoAndFails) {
+    FILE* pipe = ::popen("env -u DISPLAY -u WAYLAND_DISPLAY " ORVANE_DESKTOP_PROGRAM " 2>&1; echo status $?", "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char chunk[1024];
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, count);
+    ::pclose(pipe);
+    EXPECT_NE(output.find("no display to open a window on"), std::string::npos) << output;
+    EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+}
