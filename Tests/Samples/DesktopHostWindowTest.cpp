@@ -144,7 +144,8 @@ private:
 // Runs a command on the display and answers what it printed; throws when
 // it fails.
 std::string run(const VirtualDisplay& display, const std::string& command) {
-    const std::string line = "DISPLAY=" + display.name() + " " + command;
+    // No command may hang the test (xdotool's --sync waits for ever).
+    const std::string line = "DISPLAY=" + display.name() + " timeout 30 " + command;
     FILE* pipe = ::popen(line.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot run " + command);
     std::string output;
