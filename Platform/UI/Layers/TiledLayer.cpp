@@ -28,6 +28,10 @@ using graphics::Size;
 
 namespace {
 
+// Tiles shrunk at rest in one frame; the others are drawn roughly meanwhile,
+// so that no frame takes much longer than the others.
+constexpr int kShrunkCopiesPerFrame = 4;
+
 // Cached tile pixels per layer before the least recently shown tiles go.
 constexpr std::size_t kCacheBytes = 128u << 20;
 
@@ -253,7 +257,7 @@ void TiledLayer::drawTiles(Context& context) {
         foundation::MutexLock lock(tiles_->mutex);
         ++tiles_->frame;
     }
-    const Sampling sampling = samplingFor(context, screenPixelsPerPoint < pixelsPerPoint * (1 - 1e-9));
+    Sampling sampling = samplingFor(context, screenPixelsPerPoint < pixelsPerPoint * (1 - 1e-9));
     context.saveGState();
     context.setInterpolationQuality(sampling.quality);
     for (long row = firstRow; row <= lastRow; ++row) {
@@ -289,26 +293,26 @@ void TiledLayer::drawTiles(Context& context) {
 // frame at rest draws them with the context's own filter, and the change
 // noted meanwhile makes sure that frame comes. Unturned tiles land on whole
 // pixels, which leaves no seam between two of them, and at rest shrunk
-// tiles are shrunk once and then copied, frame after frame.
+// tiles are shrunk once (a few a frame) and then copied, frame after frame.
 TiledLayer::Sampling TiledLayer::samplingFor(const Context& context, bool shrinks) {
     const graphics::InterpolationQuality quality = context.interpolationQuality();
-    if (!context.favorsSpeedInMotion()) return {quality, false, false};
+    if (!context.favorsSpeedInMotion()) return {quality, false, false, 0};
     const graphics::AffineTransform transform = context.currentTransform();
     foundation::MutexLock lock(tiles_->mutex);
     const bool moving = tiles_->lastTransform && !sameLinearPart(*tiles_->lastTransform, transform);
     tiles_->lastTransform = transform;
     if (turns(transform)) {
-        if (!moving) return {quality, false, false};
+        if (!moving) return {quality, false, false, 0};
         Layer::noteChangeFromAnyThread();
-        return {std::min(quality, graphics::InterpolationQuality::None), false, false};
+        return {std::min(quality, graphics::InterpolationQuality::None), false, false, 0};
     }
-    if (!moving) return {quality, true, shrinks};
+    if (!moving) return {quality, true, shrinks, kShrunkCopiesPerFrame};
     Layer::noteChangeFromAnyThread();
-    return {std::min(quality, graphics::InterpolationQuality::Low), true, false};
+    return {std::min(quality, graphics::InterpolationQuality::Low), true, false, 0};
 }
 
 void TiledLayer::drawCachedTile(Context& context, const TileKey& key, const ImagePtr& image, const Rect& rect,
-                                const Sampling& sampling) {
+                                Sampling& sampling) {
     if (!sampling.snapsToPixels) {
         context.drawImage(*image, rect);
         return;
@@ -325,18 +329,32 @@ void TiledLayer::drawCachedTile(Context& context, const TileKey& key, const Imag
     const Rect device = context.currentTransform().apply(rect).standardized();
     const Size pixels{std::ceil(device.size.width - 1e-6), std::ceil(device.size.height - 1e-6)};
     if (pixels.width < 1 || pixels.height < 1) return;
-    context.drawImage(*shrunkCopy(key, image, pixels), snappedToPixels(context, rect));
+    ImagePtr copy = shrunkCopy(key, image, pixels, sampling.copiesLeft);
+    if (!copy) {
+        // Beyond this frame's share of copies: roughly for now, exactly in a
+        // frame to come.
+        context.saveGState();
+        context.setInterpolationQuality(std::min(sampling.quality, graphics::InterpolationQuality::Low));
+        context.drawImage(*image, snappedToPixels(context, rect));
+        context.restoreGState();
+        Layer::noteChangeFromAnyThread();
+        return;
+    }
+    context.drawImage(*copy, snappedToPixels(context, rect));
 }
 
 // The tile drawn into `pixels` with the default filter, kept with the tile
-// until it is wanted at another size.
-ImagePtr TiledLayer::shrunkCopy(const TileKey& key, const ImagePtr& image, Size pixels) {
+// until it is wanted at another size. A copy to be made takes one of
+// `copiesLeft`; nullptr when none is left.
+ImagePtr TiledLayer::shrunkCopy(const TileKey& key, const ImagePtr& image, Size pixels, int& copiesLeft) {
     {
         foundation::MutexLock lock(tiles_->mutex);
         const auto it = tiles_->cache.find(key);
         const ImagePtr& shrunk = it != tiles_->cache.end() ? it->second.shrunk : nullptr;
         if (shrunk && shrunk->pixelWidth() == pixels.width && shrunk->pixelHeight() == pixels.height) return shrunk;
     }
+    if (copiesLeft <= 0) return nullptr;
+    --copiesLeft;
     Context drawing(pixels, 1);
     drawing.drawImage(*image, {{0, 0}, pixels});
     ImagePtr shrunk = drawing.makeImage();

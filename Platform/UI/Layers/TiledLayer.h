@@ -89,11 +89,13 @@ private:
         graphics::InterpolationQuality quality;
         bool snapsToPixels;
         bool keepsShrunkCopies;
+        int copiesLeft; // shrunk copies this drawing may still make
     };
     Sampling samplingFor(const graphics::Context& context, bool shrinks);
     void drawCachedTile(graphics::Context& context, const TileKey& key, const graphics::ImagePtr& image,
-                        const graphics::Rect& rect, const Sampling& sampling);
-    graphics::ImagePtr shrunkCopy(const TileKey& key, const graphics::ImagePtr& image, graphics::Size pixels);
+                        const graphics::Rect& rect, Sampling& sampling);
+    graphics::ImagePtr shrunkCopy(const TileKey& key, const graphics::ImagePtr& image, graphics::Size pixels,
+                                  int& copiesLeft);
     static graphics::Rect snappedToPixels(const graphics::Context& context, const graphics::Rect& rect);
 
     graphics::Size tileSize_{256, 256};

@@ -186,7 +186,8 @@ TEST_F(TiledLayerTest, PresentationCopiesShareTheTiles) {
 
 // A compositor's frames favour speed in motion: tiles that turn or shrink
 // from one frame to the next are drawn roughly, and exactly again in the
-// next frame though nothing else changed; then frames draw nothing.
+// next frames though nothing else changed (shrunk ones a few a frame); then
+// frames draw nothing.
 TEST_F(TiledLayerTest, TilesThatTurnOrShrinkAreDrawnRoughlyWhileMovingAndExactlyAtRest) {
     const auto stripes = std::make_shared<StripesPainter>();
     layer->setDelegate(stripes);
@@ -213,15 +214,20 @@ TEST_F(TiledLayerTest, TilesThatTurnOrShrinkAreDrawnRoughlyWhileMovingAndExactly
         // on whole pixels: a fraction of a pixel from where the renderer
         // puts it, and sampled twice.
         double atRest;
+        int framesMore;
     } motions[] = {
-        {"turned", ui::Transform3D::makeRotation(0.3, 0, 0, 1), 0},
-        {"shrunk", ui::Transform3D::makeScale(0.7, 0.7), 8},
+        {"turned", ui::Transform3D::makeRotation(0.3, 0, 0, 1), 0, 0},
+        {"shrunk", ui::Transform3D::makeScale(0.7, 0.7), 8, 2},
     };
     for (const auto& motion : motions) {
         layer->setTransform(motion.transform);
         ASSERT_TRUE(draws()) << motion.motion;
         EXPECT_NE(compositor.image()->pixels(), exact()) << motion.motion << ": roughly";
         ASSERT_TRUE(draws()) << motion.motion << ": at rest, nothing else changed";
+        // The twelve tiles are shrunk a few a frame.
+        int more = 0;
+        while (more < 10 && draws()) ++more;
+        EXPECT_LE(more, motion.framesMore) << motion.motion;
         EXPECT_LE(meanDifference(compositor.image()->pixels(), exact()), motion.atRest) << motion.motion;
         EXPECT_FALSE(draws()) << motion.motion;
     }
