@@ -48,7 +48,9 @@ bool equalIgnoringCase(const std::string& a, const FcChar8* b) {
 // The face fontconfig (and so Pango) picks for a family, weight and slant.
 std::shared_ptr<const FontFace> matchFace(const std::string& family, int weight, bool italic) {
     using Key = std::tuple<std::string, int, bool>;
-    static std::map<Key, std::shared_ptr<const FontFace>> cache;
+    // Never destroyed (nor the maps below): text may still be laid out on a
+    // worker thread while the process exits.
+    static auto& cache = *new std::map<Key, std::shared_ptr<const FontFace>>;
     static unsigned cachedGeneration = 0;
     auto guard = FontRegistry::lock();
     if (cachedGeneration != FontRegistry::generation()) {
@@ -80,7 +82,7 @@ std::string lowercased(std::string text) {
 
 // The installed family standing in for a platform family, or "" for none.
 std::string installedFamilyFor(const std::string& platformFamily) {
-    static const std::map<std::string, std::string> families{
+    static const auto& families = *new std::map<std::string, std::string>{
         {"helvetica", systemFamily},
         {"helveticaneue", systemFamily},
         {"helvetica neue", systemFamily},
@@ -114,7 +116,7 @@ std::optional<std::pair<FontWeight, bool>> platformStyle(std::string style) {
             style.erase(style.size() - suffix.size());
         }
     }
-    static const std::map<std::string, FontWeight> weights{
+    static const auto& weights = *new std::map<std::string, FontWeight>{
         {"", FontWeight::Regular},          {"regular", FontWeight::Regular},
         {"roman", FontWeight::Regular},     {"ultralight", FontWeight::UltraLight},
         {"thin", FontWeight::Thin},         {"light", FontWeight::Light},

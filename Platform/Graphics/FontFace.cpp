@@ -30,11 +30,14 @@ FT_Library library() REQUIRES(libraryMutex) {
 
 std::shared_ptr<const FontFace> FontFace::load(const std::string& path, int index, std::string familyName,
                                                std::string postScriptName, int weight, bool italic) {
-    static foundation::Mutex cacheMutex;
-    static std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>> cache GUARDED_BY(cacheMutex);
-    foundation::MutexLock guard(cacheMutex);
+    // Never destroyed: text may still be laid out on a worker thread while
+    // the process exits.
+    static auto* const cacheMutex = new foundation::Mutex;
+    static auto* const cache PT_GUARDED_BY(*cacheMutex) =
+        new std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>>;
+    foundation::MutexLock guard(*cacheMutex);
     auto key = std::make_pair(path, index);
-    if (auto found = cache.find(key); found != cache.end()) return found->second;
+    if (auto found = cache->find(key); found != cache->end()) return found->second;
     std::shared_ptr<FontFace> face(new FontFace);
     face->path_ = path;
     face->index_ = index;
@@ -43,7 +46,7 @@ std::shared_ptr<const FontFace> FontFace::load(const std::string& path, int inde
     face->weight_ = weight;
     face->italic_ = italic;
     if (!face->open()) return nullptr;
-    cache.emplace(key, face);
+    cache->emplace(key, face);
     return face;
 }
 

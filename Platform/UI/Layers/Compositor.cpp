@@ -7,6 +7,9 @@
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/LayerPainter.h"
 
+#include <cmath>
+#include <utility>
+
 namespace ui {
 
 Compositor::Compositor() : Compositor(0) {}
@@ -34,23 +37,66 @@ bool Compositor::renderLayer(Layer& layer) {
     if (bounds.isEmpty()) return false;
     const double time = foundation::Clock::current()->uptime();
     if (frame_ && size_ == bounds.size && isCurrent(layer, time)) {
+        lastDamage_ = {};
         ++framesSkipped_;
         return true;
     }
+    const bool whole = !frame_ || size_ != bounds.size || &layer != root_;
     if (!frame_ || size_ != bounds.size) {
         frame_ = std::make_unique<graphics::Context>(bounds.size, scale_);
         frame_->setFavorsSpeedInMotion(true);
         size_ = bounds.size;
-    } else {
-        frame_->clearRect({{0, 0}, size_});
     }
     // Counted before drawing: a tile that lands meanwhile makes the next frame draw.
     changeCount_ = Layer::changeCount();
     root_ = &layer;
     time_ = time;
+    lastDamage_ = damage(LayerPainter::footprints(layer, scale_), whole);
+    if (lastDamage_.isEmpty()) {
+        ++framesSkipped_;
+        return true;
+    }
+    frame_->saveGState();
+    frame_->clipToRect(lastDamage_);
+    frame_->clearRect(lastDamage_);
     LayerPainter::paint(layer, *frame_, scale_);
+    frame_->restoreGState();
     ++framesDrawn_;
     return true;
+}
+
+graphics::Rect Compositor::damage(std::vector<LayerPainter::Footprint> footprints, bool whole) {
+    std::unordered_map<const Layer*, LayerPainter::Footprint> shown;
+    shown.reserve(footprints.size());
+    graphics::Rect pixels = graphics::Rect::null();
+    const auto add = [&](const graphics::Rect& extent) { pixels = pixels.unionWith(extent); };
+    for (const auto& footprint : footprints) {
+        const auto before = shown_.find(footprint.layer);
+        if (before == shown_.end()) {
+            add(footprint.extent);
+        } else {
+            const LayerPainter::Footprint& was = before->second;
+            if (was.stamp != footprint.stamp || was.animated || footprint.animated || was.extent != footprint.extent) {
+                add(was.extent);
+                add(footprint.extent);
+            }
+            shown_.erase(before);
+        }
+        shown.emplace(footprint.layer, footprint);
+    }
+    for (const auto& [layer, gone] : shown_) add(gone.extent);
+    shown_ = std::move(shown);
+
+    const graphics::Rect frame{{0, 0}, size_};
+    if (whole) return frame;
+    if (pixels.isNull() || pixels.isEmpty()) return {};
+    for (const double edge : {pixels.minX(), pixels.minY(), pixels.maxX(), pixels.maxY()})
+        if (!std::isfinite(edge)) return frame;
+    // Whole pixels, so that no edge of the redrawn part is blended.
+    const double minX = std::floor(pixels.minX()), minY = std::floor(pixels.minY());
+    const graphics::Rect rounded{minX / scale_, minY / scale_, (std::ceil(pixels.maxX()) - minX) / scale_,
+                                 (std::ceil(pixels.maxY()) - minY) / scale_};
+    return rounded.intersection(frame);
 }
 
 bool Compositor::isCurrent(const Layer& layer, double time) const {

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Rect.h"
 #include "Platform/Graphics/Size.h"
+#include "Platform/UI/Layers/LayerPainter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace graphics {
 class Context;
@@ -21,7 +25,10 @@ class Layer;
 // the memory. What a frame shows is what the renderer would draw (see
 // LayerPainter). A frame of the same tree when nothing changed since the
 // last one (no change counted by Layer::changeCount, and no animation at a
-// new time) draws nothing: the buffer already shows it. The frame favours
+// new time) draws nothing: the buffer already shows it. Otherwise only the
+// pixels that can differ are drawn again: where a layer that changed (see
+// Layer::contentStamp), moved, animates, came or went was and is now, with
+// its sublayers (LayerPainter::footprints). The frame favours
 // speed in motion (see graphics::Context): what turns or scales between two
 // frames may be drawn roughly, and is drawn exactly again in the first frame
 // after it stops.
@@ -54,9 +61,15 @@ public:
     // Frames drawn, and frames that found nothing to draw.
     std::size_t framesDrawn() const { return framesDrawn_; }
     std::size_t framesSkipped() const { return framesSkipped_; }
+    // What the last frame drew, in points (whole pixels); empty when it
+    // drew nothing.
+    const graphics::Rect& lastDamage() const { return lastDamage_; }
 
 private:
     bool isCurrent(const Layer& layer, double time) const;
+    // The pixels to draw again for these footprints, which become the ones
+    // the frame shows.
+    graphics::Rect damage(std::vector<LayerPainter::Footprint> footprints, bool whole);
 
     double scale_;
     graphics::Size size_;
@@ -65,6 +78,8 @@ private:
     const Layer* root_ = nullptr;
     std::uint64_t changeCount_ = 0;
     double time_ = 0;
+    std::unordered_map<const Layer*, LayerPainter::Footprint> shown_;
+    graphics::Rect lastDamage_;
     std::size_t framesDrawn_ = 0;
     std::size_t framesSkipped_ = 0;
 };

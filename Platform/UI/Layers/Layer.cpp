@@ -521,7 +521,7 @@ std::atomic<std::uint64_t> changes{0};
 
 std::uint64_t Layer::changeCount() { return changes.load(std::memory_order_acquire); }
 
-void Layer::noteChangeFromAnyThread() { changes.fetch_add(1, std::memory_order_acq_rel); }
+std::uint64_t Layer::noteChangeFromAnyThread() { return changes.fetch_add(1, std::memory_order_acq_rel) + 1; }
 
 LayerPtr Layer::presentationLayer() const {
     foundation::assertMainThread();

@@ -310,8 +310,15 @@ public:
     // counts (and no animation running at another time) mean the same
     // picture, so a compositor has nothing to draw.
     static std::uint64_t changeCount();
-    // Counts a change from any thread (a tile drawn on a worker).
-    static void noteChangeFromAnyThread();
+    // Counts a change from any thread (a tile drawn on a worker); answers
+    // the new count.
+    static std::uint64_t noteChangeFromAnyThread();
+    // The count at the last change of what this model layer itself draws
+    // (its properties, its sublayers' order and membership, its content);
+    // a compositor compares it from frame to frame to redraw only the
+    // layers that changed. Subclasses whose content changes without a
+    // change of the layer (tiles drawn) answer the later of the two.
+    virtual std::uint64_t contentStamp() const { return changeStamp_; }
     // Whether animations are attached.
     bool hasAnimations() const { return !animations_.empty(); }
 
@@ -356,7 +363,7 @@ protected:
     // which the renderer makes and changes, count none. Subclasses call it
     // from setters that change what they draw without changeValue.
     void noteChange() {
-        if (!presentationCopy_) noteChangeFromAnyThread();
+        if (!presentationCopy_) changeStamp_ = noteChangeFromAnyThread();
     }
     // Copies the properties only (see copyLayer).
     Layer(const Layer& other);
@@ -470,6 +477,7 @@ private:
 
     std::vector<std::pair<std::string, std::shared_ptr<Animation>>> animations_;
     bool presentationCopy_ = false;
+    std::uint64_t changeStamp_ = 0;
     std::weak_ptr<const Layer> model_;
 };
 

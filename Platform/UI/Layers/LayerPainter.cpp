@@ -367,6 +367,39 @@ void LayerPainter::prepare(Layer& root) {
     displayTree(root);
 }
 
+namespace {
+
+// The latest stamp of a mask and its sublayers, and whether any animates.
+void foldMask(const Layer& mask, LayerPainter::Footprint& footprint) {
+    footprint.stamp = std::max(footprint.stamp, mask.contentStamp());
+    footprint.animated = footprint.animated || mask.hasAnimations();
+    for (const auto& sublayer : mask.sublayers()) foldMask(*sublayer, footprint);
+}
+
+void collectFootprints(const Presented& presented, const AffineTransform& toDevice,
+                       const AffineTransform& superlayerToDevice, std::vector<LayerPainter::Footprint>& footprints) {
+    const Layer& model = *presented.model;
+    LayerPainter::Footprint footprint{&model, model.contentStamp(), model.hasAnimations(),
+                                      drawnExtent(presented, toDevice, superlayerToDevice)};
+    if (const auto& mask = model.mask()) foldMask(*mask, footprint);
+    footprints.push_back(footprint);
+    for (const auto& sublayer : presentedSublayers(model))
+        collectFootprints(sublayer, layerToSuperlayer(*sublayer.layer).concatenating(toDevice), toDevice, footprints);
+}
+
+} // namespace
+
+std::vector<LayerPainter::Footprint> LayerPainter::footprints(Layer& root, double scale) {
+    const Presented presented{&root, root.presentationLayer()};
+    const Rect bounds = presented.layer->bounds().standardized();
+    const AffineTransform canvas = AffineTransform::makeScale(scale, scale);
+    std::vector<Footprint> footprints;
+    collectFootprints(presented,
+                      AffineTransform::makeTranslation(-bounds.origin.x, -bounds.origin.y).concatenating(canvas),
+                      canvas, footprints);
+    return footprints;
+}
+
 void LayerPainter::paint(Layer& root, graphics::Context& context, double scale) {
     const Presented presented{&root, root.presentationLayer()};
     if (presented.layer->isHidden() || presented.layer->opacity() <= 0) return;

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "Platform/Graphics/Rect.h"
+
+#include <cstdint>
+#include <vector>
+
 namespace graphics {
 class Context;
 }
@@ -27,10 +32,23 @@ class Layer;
 // drawn in its own bounds coordinates (its position and transform do not
 // apply; everything else about it does), into a context whose user space is
 // those coordinates and whose pixels are `scale` per point.
+//
+// footprints() tells, for every layer of the tree (hidden ones too), where
+// it and its sublayers may draw on a canvas of `scale` pixels per point, with
+// its content stamp and whether it animates: what a compositor compares
+// from frame to frame to find the pixels to draw again.
 class LayerPainter {
 public:
+    struct Footprint {
+        const Layer* layer = nullptr; // the model layer
+        std::uint64_t stamp = 0;      // Layer::contentStamp, its mask's included
+        bool animated = false;        // it or its mask has animations
+        graphics::Rect extent;        // canvas pixels
+    };
+
     static void prepare(Layer& root);
     static void paint(Layer& root, graphics::Context& context, double scale);
+    static std::vector<Footprint> footprints(Layer& root, double scale);
 };
 
 } // namespace ui

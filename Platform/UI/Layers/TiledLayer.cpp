@@ -6,6 +6,7 @@
 #include "Platform/UI/Layers/LayerDelegate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <compare>
 #include <condition_variable>
@@ -129,6 +130,11 @@ struct TiledLayer::Tiles {
     // The transform of the last drawing in a context that favours speed in
     // motion.
     std::optional<graphics::AffineTransform> lastTransform GUARDED_BY(mutex);
+    // The change count when the tiles last changed what the layer shows
+    // (a tile drawn, a rough drawing to be made exact).
+    std::atomic<std::uint64_t> stamp{0};
+
+    void noteChange() { stamp.store(Layer::noteChangeFromAnyThread(), std::memory_order_release); }
 
     void clear() REQUIRES(mutex) {
         cache.clear();
@@ -221,6 +227,10 @@ std::size_t TiledLayer::cachedTileCount() const {
     return tiles_->cache.size();
 }
 
+std::uint64_t TiledLayer::contentStamp() const {
+    return std::max(Layer::contentStamp(), tiles_->stamp.load(std::memory_order_acquire));
+}
+
 std::size_t TiledLayer::pendingTileCount() const {
     foundation::MutexLock lock(tiles_->mutex);
     return tiles_->pending.size();
@@ -303,11 +313,11 @@ TiledLayer::Sampling TiledLayer::samplingFor(const Context& context, bool shrink
     tiles_->lastTransform = transform;
     if (turns(transform)) {
         if (!moving) return {quality, false, false, 0};
-        Layer::noteChangeFromAnyThread();
+        tiles_->noteChange();
         return {std::min(quality, graphics::InterpolationQuality::None), false, false, 0};
     }
     if (!moving) return {quality, true, shrinks, kShrunkCopiesPerFrame};
-    Layer::noteChangeFromAnyThread();
+    tiles_->noteChange();
     return {std::min(quality, graphics::InterpolationQuality::Low), true, false, 0};
 }
 
@@ -337,7 +347,7 @@ void TiledLayer::drawCachedTile(Context& context, const TileKey& key, const Imag
         context.setInterpolationQuality(std::min(sampling.quality, graphics::InterpolationQuality::Low));
         context.drawImage(*image, snappedToPixels(context, rect));
         context.restoreGState();
-        Layer::noteChangeFromAnyThread();
+        tiles_->noteChange();
         return;
     }
     context.drawImage(*copy, snappedToPixels(context, rect));
@@ -452,7 +462,7 @@ void TiledLayer::requestTile(const TileKey& key, const Rect& rect, double pixels
         tiles->cache[key] = {std::move(image), tiles->frame};
         tiles->evictBeyondBudget();
         // The next frame can show the tile.
-        Layer::noteChangeFromAnyThread();
+        tiles->noteChange();
     });
 }
 

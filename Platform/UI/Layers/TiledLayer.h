@@ -6,6 +6,7 @@
 #include "Platform/UI/Layers/Layer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace ui {
@@ -59,6 +60,8 @@ public:
     // renderer calls it in place of drawing a contents bitmap.
     void drawTiles(graphics::Context& context);
     bool renderOwnContent(graphics::Context& context) override;
+    // Changes with the tiles too.
+    std::uint64_t contentStamp() const override;
     // One tile at a time: the tile is the context's clip.
     graphics::Rect delegateDrawingRect(const graphics::Context& context) const override;
 

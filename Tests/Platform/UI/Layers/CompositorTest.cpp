@@ -120,6 +120,62 @@ TEST_F(CompositorTest, AFrameWithNothingChangedDrawsNothing) {
     EXPECT_EQ(compositor.image()->pixels(), ui::Renderer(1).renderLayer(*root)->pixels());
 }
 
+// Only the pixels that can differ are drawn again: where a changed,
+// moved, animated, added or removed layer was and is (with its
+// sublayers), in whole pixels; the frame is still the renderer's picture.
+TEST_F(CompositorTest, AFrameDrawsAgainOnlyWhereLayersChanged) {
+    foundation::ManualClock::Scope clock;
+    const auto root = makeLayer({0, 0, 100, 80}, Color::white());
+    const auto mover = makeLayer({10, 10, 10, 10}, Color::red());
+    const auto still = makeLayer({60, 40, 20, 20}, Color::blue());
+    const auto veil = makeLayer({0, 0, 100, 80}, Color::green().withAlpha(0.2));
+    veil->setHidden(true);
+    root->addSublayer(mover);
+    root->addSublayer(still);
+    root->addSublayer(veil);
+    ui::Compositor compositor(2);
+    expectRendered(compositor, *root);
+    EXPECT_EQ(compositor.lastDamage(), (Rect{0, 0, 100, 80})) << "the first frame is whole";
+
+    LayerPtr added;
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        Rect damage;
+    } changes[] = {
+        {"moved",
+         [&] {
+             mover->setPosition({30.25, 15});
+         },
+         {10, 10, 25.5, 10}},
+        {"recoloured", [&] { still->setBackgroundColor(Color::black()); }, {60, 40, 20, 20}},
+        {"a sublayer added",
+         [&] {
+             added = makeLayer({2, 2, 4, 4}, Color::blue());
+             still->addSublayer(added);
+         },
+         {60, 40, 20, 20}},
+        {"a sublayer removed", [&] { added->removeFromSuperlayer(); }, {60, 40, 20, 20}},
+        {"animated",
+         [&] { mover->addAnimation(std::make_shared<ui::BasicAnimation>("opacity"), "fade"); },
+         {25, 10, 10.5, 10}},
+        {"shown over everything", [&] { veil->setHidden(false); }, {0, 0, 100, 80}},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        expectRendered(compositor, *root);
+        EXPECT_EQ(compositor.lastDamage(), change.damage) << change.change;
+    }
+    clock->advance(0.1);
+    veil->setHidden(true);
+    mover->removeAnimationForKey("fade");
+    expectRendered(compositor, *root);
+    const std::size_t drawn = compositor.framesDrawn();
+    compositor.renderLayer(*root);
+    EXPECT_EQ(compositor.framesDrawn(), drawn);
+    EXPECT_TRUE(compositor.lastDamage().isEmpty()) << "nothing changed";
+}
+
 // A view that draws nothing keeps no bitmap; one that draws keeps its own.
 TEST_F(CompositorTest, AViewThatDrawsNothingKeepsNoBitmap) {
     struct Painted : ui::View {
