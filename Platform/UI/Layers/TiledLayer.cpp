@@ -255,8 +255,12 @@ void TiledLayer::drawTiles(Context& context) {
     const double screenPixelsPerPoint = pixelsPerPointOf(context.currentTransform());
     if (visible.isNull() || visible.isEmpty() || !(screenPixelsPerPoint > 0)) return;
 
-    const std::size_t level = levelForScale(screenPixelsPerPoint);
-    const double pixelsPerPoint = scaleOfLevel(level) * (contentsScale() > 0 ? contentsScale() : 1);
+    const double contentsScale = this->contentsScale() > 0 ? this->contentsScale() : 1;
+    std::size_t level = levelForScale(screenPixelsPerPoint);
+    Sampling sampling = samplingFor(context, screenPixelsPerPoint < scaleOfLevel(level) * contentsScale * (1 - 1e-9));
+    // Turning, a level coarser: a quarter of the tiles, each blurred a little.
+    if (sampling.coarser) level = levelForScale(screenPixelsPerPoint / 2);
+    const double pixelsPerPoint = scaleOfLevel(level) * contentsScale;
     const double width = tileSize_.width / pixelsPerPoint, height = tileSize_.height / pixelsPerPoint;
     const long firstColumn = floorDiv(visible.minX() - bounds.minX(), width);
     const long lastColumn = floorDiv(std::nextafter(visible.maxX(), visible.minX()) - bounds.minX(), width);
@@ -267,7 +271,6 @@ void TiledLayer::drawTiles(Context& context) {
         foundation::MutexLock lock(tiles_->mutex);
         ++tiles_->frame;
     }
-    Sampling sampling = samplingFor(context, screenPixelsPerPoint < pixelsPerPoint * (1 - 1e-9));
     context.saveGState();
     context.setInterpolationQuality(sampling.quality);
     for (long row = firstRow; row <= lastRow; ++row) {
@@ -298,27 +301,28 @@ void TiledLayer::drawTiles(Context& context) {
 // frame's cost: with the default filter every pixel of a turned tile is
 // interpolated slowly, a shrunk one averages all its pixels, and a tile
 // whose edges fall between pixels is blended through a coverage mask. While
-// they move, a context that favours speed gets the nearest pixel for turned
-// tiles, and for scaled ones a bilinear blend onto whole pixels; the first
+// they move, a context that favours speed gets the nearest pixel of the
+// next coarser level for turned tiles, and for scaled ones a bilinear blend
+// onto whole pixels; the first
 // frame at rest draws them with the context's own filter, and the change
 // noted meanwhile makes sure that frame comes. Unturned tiles land on whole
 // pixels, which leaves no seam between two of them, and at rest shrunk
 // tiles are shrunk once (a few a frame) and then copied, frame after frame.
 TiledLayer::Sampling TiledLayer::samplingFor(const Context& context, bool shrinks) {
     const graphics::InterpolationQuality quality = context.interpolationQuality();
-    if (!context.favorsSpeedInMotion()) return {quality, false, false, 0};
+    if (!context.favorsSpeedInMotion()) return {quality, false, false, 0, false};
     const graphics::AffineTransform transform = context.currentTransform();
     foundation::MutexLock lock(tiles_->mutex);
     const bool moving = tiles_->lastTransform && !sameLinearPart(*tiles_->lastTransform, transform);
     tiles_->lastTransform = transform;
     if (turns(transform)) {
-        if (!moving) return {quality, false, false, 0};
+        if (!moving) return {quality, false, false, 0, false};
         tiles_->noteChange();
-        return {std::min(quality, graphics::InterpolationQuality::None), false, false, 0};
+        return {std::min(quality, graphics::InterpolationQuality::None), false, false, 0, true};
     }
-    if (!moving) return {quality, true, shrinks, kShrunkCopiesPerFrame};
+    if (!moving) return {quality, true, shrinks, kShrunkCopiesPerFrame, false};
     tiles_->noteChange();
-    return {std::min(quality, graphics::InterpolationQuality::Low), true, false, 0};
+    return {std::min(quality, graphics::InterpolationQuality::Low), true, false, 0, false};
 }
 
 void TiledLayer::drawCachedTile(Context& context, const TileKey& key, const ImagePtr& image, const Rect& rect,

@@ -93,6 +93,7 @@ private:
         bool snapsToPixels;
         bool keepsShrunkCopies;
         int copiesLeft; // shrunk copies this drawing may still make
+        bool coarser;   // tiles of the next coarser level
     };
     Sampling samplingFor(const graphics::Context& context, bool shrinks);
     void drawCachedTile(graphics::Context& context, const TileKey& key, const graphics::ImagePtr& image,
