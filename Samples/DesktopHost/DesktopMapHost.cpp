@@ -5,6 +5,8 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Kit/OVKitServices.h"
+#include "Classes/Live/OVDTagLabelSubscription.h"
+#include "Classes/Live/OVTagManager.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -64,6 +66,8 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     OVKitServices::install();
     auto config = std::make_shared<OVConfig>();
     config->setDisableOrvaneAnalytics(true);
+    // The sample location's token, which its tag stream asks for.
+    config->setApplicationToken(std::string("sample-token"));
     Orvane::configure(config);
     OVEditorRequestManager::setManager(OVEditorRequestManager::create(service_.baseURL()));
 
@@ -100,6 +104,7 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     walk_ = std::make_unique<WalkPlayback>(WalkPlayback::sampleWalk(service_.building(), options_.seed),
                                            service_.beaconUUID(), samples::SampleEditorService::BeaconMajor, uptime());
     walk_->setPaused(options_.paused, uptime());
+    if (options_.tags) showTags();
     compositor_ = std::make_unique<ui::Compositor>(scale_);
 }
 
@@ -139,6 +144,7 @@ int DesktopMapHost::run() {
         const double now = uptime();
         input_->liftIdlePinch(now);
         walk_->update(now);
+        if (tags_) tags_->update(now);
         foundation::RunLoop::main().runPendingTasks();
         drawIfNeeded(now);
         noteRestingView();
@@ -185,6 +191,23 @@ bool DesktopMapHost::handleKey(const SDL_Event& event) {
     case SDLK_ESCAPE: goBack(); return true;
     default: return false;
     }
+}
+
+// The sample tag server's tags of every label, moving.
+void DesktopMapHost::showTags() {
+    tags_ = std::make_unique<TagFeed>(ORVANE_TAG_SERVER_DIR, service_.building().tags(),
+                                      samples::SampleBuilding::UnitsPerMeter);
+    if (!tags_->available()) {
+        log("no tags: " + tags_->why());
+        tags_.reset();
+        return;
+    }
+    mapView_->setShowsTags(true);
+    mapView_->annotationController()->tagManager()->setStreamURL(tags_->streamURL());
+    OVTagManager::Subscriptions labels;
+    for (const char* label : {"label-wheelchairs", "label-pumps", "label-projectors", "label-safety"})
+        labels.push_back(OVDTagLabelSubscription::subscriptionWithIdentifier(label));
+    mapView_->setTagSubscriptions(labels);
 }
 
 // Back, as a phone's back gesture goes: the floor list closes, else the

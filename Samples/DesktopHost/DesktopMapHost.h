@@ -11,6 +11,7 @@
 #include "Samples/DesktopHost/DesktopMapDelegate.h"
 #include "Samples/DesktopHost/DesktopWindow.h"
 #include "Samples/DesktopHost/FrameTimes.h"
+#include "Samples/DesktopHost/TagFeed.h"
 #include "Samples/DesktopHost/WalkPlayback.h"
 #include "Samples/EditorService/SampleEditorService.h"
 
@@ -30,14 +31,16 @@ struct HostOptions {
     double scale = 0;               // pixels per point; 0: the display's
     std::uint64_t seed = 20240611;  // of the simulated walk
     bool paused = false;            // the walk waits for the space bar
+    bool tags = true;               // the sample tag server's moving tags, when node is there
     std::filesystem::path eventLog; // a copy of the event lines; none when empty
 };
 
 // The kit in a real window: the map view on the sample location (served by
 // the sample editor service on loopback, in this process) with a floor
 // control; the sample walk replayed on the real clock through the device's
-// stand-ins, so that the kit's own positioning moves the user's dot; mouse
-// and keyboard as touches and typing (DesktopInput).
+// stand-ins, so that the kit's own positioning moves the user's dot; the
+// sample tag server's tags moving (TagFeed, when node is there); mouse and
+// keyboard as touches and typing (DesktopInput).
 //
 // The window redraws from the layer tree only when something changed or an
 // animation runs, in step with the display. Keys, while nothing takes
@@ -73,6 +76,7 @@ private:
     bool handle(const SDL_Event& event);
     bool handleKey(const SDL_Event& event);
     void goBack();
+    void showTags();
     void noteWhere();
     void noteRestingView();
     void drawIfNeeded(double uptime);
@@ -91,6 +95,7 @@ private:
     std::shared_ptr<OVLevelsControl> levelsControl_;
     std::unique_ptr<DesktopInput> input_;
     std::unique_ptr<WalkPlayback> walk_;
+    std::unique_ptr<TagFeed> tags_;
     std::unique_ptr<ui::Compositor> compositor_;
     FrameTimes frameTimes_;
     std::unique_ptr<graphics::Context> overlay_;

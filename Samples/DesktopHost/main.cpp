@@ -2,7 +2,8 @@
 //
 // The map view on the sample location, served by the sample editor service
 // on loopback in this process, with a floor control and the user's dot on a
-// simulated walk replayed on the real clock. The mouse and the keyboard act
+// simulated walk replayed on the real clock, and the sample tag server's
+// tags moving when node is installed. The mouse and the keyboard act
 // as a phone's touches and typing: the left button is a finger, the wheel
 // pinches about the pointer, a drag with the right button turns the map.
 // Keys: space pauses the walk, F speeds it up four times, R starts it
@@ -10,7 +11,7 @@
 // floors are, Escape goes back. Closing the window prints the frame times.
 //
 // Usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT]
-//                       [--seed N] [--paused] [--event-log FILE]
+//                       [--seed N] [--paused] [--no-tags] [--event-log FILE]
 
 #include "Samples/DesktopHost/DesktopMapHost.h"
 
@@ -25,7 +26,7 @@
 namespace {
 
 const char* const kUsage = "usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT] [--seed N] "
-                           "[--paused] [--event-log FILE]\n";
+                           "[--paused] [--no-tags] [--event-log FILE]\n";
 
 // Reads the options; false (after saying why) for one it does not know.
 bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
@@ -34,6 +35,10 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (option == "--paused") {
             options.paused = true;
+            continue;
+        }
+        if (option == "--no-tags") {
+            options.tags = false;
             continue;
         }
         if (!value) {

@@ -189,8 +189,9 @@ class DesktopHostWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host = std::make_unique<Child>(
+            // Paused, without the moving tags: a picture that holds still.
             std::vector<std::string>{ORVANE_DESKTOP_PROGRAM, "--size", "600x450", "--scale", "2", "--seed", "1",
-                                     "--paused"},
+                                     "--paused", "--no-tags"},
             std::vector<std::string>{"DISPLAY=" + display.name()}, true);
         ASSERT_TRUE(host->waitFor("ready"));
         ASSERT_TRUE(host->waitFor("map floor-1"));
