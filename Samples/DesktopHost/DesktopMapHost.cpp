@@ -232,6 +232,9 @@ void DesktopMapHost::layout() {
     }
     graphics::Screen::main().setBounds({{0, 0}, size});
     window_->transitionToSize(size, std::nullopt, false);
+    char line[64];
+    std::snprintf(line, sizeof line, "resized %.0fx%.0f scale %g", size.width, size.height, scale_);
+    log(line);
 }
 
 // Where things are on the screen, in window points: the placemarks shown,

@@ -51,10 +51,10 @@ struct HostOptions {
 //
 // What happens goes to standard output a line at a time, and to the event
 // log when one is given: "ready", "map <identifier>", "placemarks <count>",
-// "selected <title>", "visible <x> <y> <width> <height> zoom <scale> angle
-// <radians>" when the map comes to rest after moving, "level chosen
-// <identifier>", "still" when frames stop coming after some were drawn,
-// the walk's keys, and "where ..." lines.
+// "selected <title>", "resized <width>x<height> scale <scale>", "visible <x>
+// <y> <width> <height> zoom <scale> angle <radians>" when the map comes to
+// rest after moving, "level chosen <identifier>", "still" when frames stop
+// coming after some were drawn, the walk's keys, and "where ..." lines.
 //
 // SDL must be initialised with its video subsystem. Main thread.
 class DesktopMapHost {

@@ -267,6 +267,14 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     ASSERT_TRUE(screenshot);
     EXPECT_SNAPSHOT(*screenshot, "desktop-window-first-floor", 8);
 
+    // A smaller window: the map view and its controls lay out again.
+    xdotool("windowsize " + window + " 1000 700");
+    ASSERT_TRUE(host->waitFor("resized 500x350 scale 2"));
+    EXPECT_TRUE(host->waitFor("still"));
+    const auto [levelsAfterX, levelsAfterY] = whereIs("levels");
+    EXPECT_EQ(levelsAfterX, levelsX) << "the floor control keeps to the top left";
+    EXPECT_EQ(levelsAfterY, levelsY);
+
     // Asked to end, the host says how its frames went.
     EXPECT_EQ(host->stop(), 0);
     EXPECT_TRUE(host->waitFor("frames: ", std::chrono::seconds(5)));
