@@ -4,9 +4,15 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Directions/OVDirectionsDestination.h"
+#include "Classes/Directions/OVDirectionsRequest.h"
+#include "Classes/Directions/OVDirectionsResponse.h"
+#include "Classes/Directions/OVDirectionsSource.h"
 #include "Classes/Kit/OVKitServices.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
 #include "Classes/Live/OVTagManager.h"
+#include "Classes/Location/OVLocation.h"
+#include "Classes/Location/OVLocationController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -17,6 +23,7 @@
 #include "Platform/UI/Lists/IndexPath.h"
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -87,10 +94,11 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     root_->view()->addSubview(mapView_);
     delegate_->setMapView(mapView_);
 
-    // The floor control at the top left (the map's own controls keep the
-    // right), its list opening downwards; a touch anywhere else closes it.
-    const double margin = 20, height = OVLevelsControl::ControlSize + 6 * OVLevelsControl::RowHeight;
-    levelsControl_ = OVLevelsControl::create({margin, margin, OVLevelsControl::ControlSize, height});
+    // The floor control on the left (the map's own controls keep the right),
+    // below where the route's step cards come, its list opening downwards;
+    // a touch anywhere else closes it.
+    const double margin = 20, top = 140, height = OVLevelsControl::ControlSize + 6 * OVLevelsControl::RowHeight;
+    levelsControl_ = OVLevelsControl::create({margin, top, OVLevelsControl::ControlSize, height});
     levelsControl_->setAutoresizingMask(ui::FlexibleRightMargin | ui::FlexibleBottomMargin);
     levelsControl_->setDelegate(delegate_);
     root_->view()->addSubview(levelsControl_);
@@ -188,9 +196,58 @@ bool DesktopMapHost::handleKey(const SDL_Event& event) {
         else overlay_ = std::make_unique<graphics::Context>(kOverlaySize, scale_, true);
         return true;
     case SDLK_F3: noteWhere(); return true;
+    case SDLK_d: askForDirections(); return true;
     case SDLK_ESCAPE: goBack(); return true;
     default: return false;
     }
+}
+
+// Directions from where the user is (the ground floor's entrance while the
+// kit has no position yet) to the kitchen, shown on the map and followed as
+// the user walks.
+void DesktopMapHost::askForDirections() {
+    const std::string& app = service_.appIdentifier();
+    const samples::BuildingMap& ground = service_.building().maps().front();
+    const auto mapKey = OVEditorKey::keyForMap(ground.identifier, app);
+    constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
+    OVLocationPtr here = mapView_->locationController()->location();
+    if (!here) {
+        here = std::make_shared<OVLocation>();
+        here->setMapKey(mapKey);
+        const LKPoint entrance = ground.floor.route().front().point;
+        here->setPoint({entrance.x * unitsPerMeter, entrance.y * unitsPerMeter});
+    }
+    graphics::Point kitchen;
+    for (const auto& placemark : service_.building().placemarks())
+        if (placemark.value("name", "") == "Kitchen")
+            kitchen = {placemark.value("x", 0.0) * unitsPerMeter, placemark.value("y", 0.0) * unitsPerMeter};
+
+    auto request = std::make_shared<OVDirectionsRequest>();
+    request->setApp(OVEditorKey::keyWithIdentifier(app));
+    request->setSource(OVDirectionsSource::sourceWithCurrentLocation());
+    request->setDestination(OVDirectionsDestination::destinationWithMapKey(mapKey, kitchen));
+    // The answer may come after the host is gone.
+    const std::weak_ptr<int> alive = lifetime_;
+    directions_ = request->buildRequest(
+        here,
+        [this, alive, request](const foundation::JSON& reply) {
+            if (alive.expired()) return;
+            const auto response = OVDirectionsResponse::directionsResponseWithJSON(reply, request);
+            if (!response || !response->routes() || response->routes()->empty()) {
+                log("no route to the kitchen");
+                return;
+            }
+            const OVRoutePtr& route = response->routes()->front();
+            mapView_->setRoute(route, true);
+            char line[96];
+            std::snprintf(line, sizeof line, "route to the kitchen: %zu steps, %.1f m", route->stepCount(),
+                          route->distance());
+            log(line);
+        },
+        [this, alive](const foundation::ErrorPtr& error) {
+            if (!alive.expired())
+                log("no route to the kitchen: " + (error ? error->localizedDescription() : std::string()));
+        });
 }
 
 // The sample tag server's tags of every label, moving.

@@ -2,6 +2,7 @@
 
 #include "Classes/MapView/OVLevelsControl.h"
 #include "Classes/MapView/OVMapView.h"
+#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Size.h"
 #include "Platform/UI/Controllers/ViewController.h"
@@ -45,9 +46,10 @@ struct HostOptions {
 // The window redraws from the layer tree only when something changed or an
 // animation runs, in step with the display. Keys, while nothing takes
 // typing: space pauses the walk, F makes it four times faster (or normal
-// again), R starts it again, F2 shows the frame times, F3 notes where the
-// placemarks and the floor control's rows are, Escape goes back (closes
-// the floor list, a sheet, or the selection).
+// again), R starts it again, D asks for directions to the kitchen, F2 shows
+// the frame times, F3 notes where the placemarks and the floor control's
+// rows are, Escape goes back (closes the floor list, a sheet, or the
+// selection).
 //
 // What happens goes to standard output a line at a time, and to the event
 // log when one is given: "ready", "map <identifier>", "placemarks <count>",
@@ -77,6 +79,7 @@ private:
     bool handleKey(const SDL_Event& event);
     void goBack();
     void showTags();
+    void askForDirections();
     void noteWhere();
     void noteRestingView();
     void drawIfNeeded(double uptime);
@@ -96,6 +99,9 @@ private:
     std::unique_ptr<DesktopInput> input_;
     std::unique_ptr<WalkPlayback> walk_;
     std::unique_ptr<TagFeed> tags_;
+    OVSessionOperationPtr directions_;
+    // Expires with the host, for answers that come later.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::unique_ptr<ui::Compositor> compositor_;
     FrameTimes frameTimes_;
     std::unique_ptr<graphics::Context> overlay_;
