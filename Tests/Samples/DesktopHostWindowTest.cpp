@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,27 +117,48 @@ private:
     std::vector<std::string> lines_;
 };
 
-// An X server of its own on a free display, which it names itself.
+// An X server of its own. Its display number comes from the process id,
+// so that test processes running side by side each have their own (Xvfb
+// left to choose would let two pick the same); it tells on a pipe when it
+// is ready.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        int numbers[2];
-        if (::pipe(numbers) != 0) throw std::runtime_error("no pipe");
-        ::fcntl(numbers[0], F_SETFD, FD_CLOEXEC);
-        server_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(numbers[1]),
-                                                                   "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
-                                          std::vector<std::string>{}, false);
-        ::close(numbers[1]);
-        pollfd descriptor{numbers[0], POLLIN, 0};
-        char text[16] = {};
-        if (::poll(&descriptor, 1, 10000) > 0 && ::read(numbers[0], text, sizeof text - 1) > 0)
-            name_ = ":" + std::to_string(std::atoi(text));
-        ::close(numbers[0]);
+        for (int attempt = 0; attempt < 20 && name_.empty(); ++attempt) {
+            const int number = 100 + int(::getpid() % 4000) * 10 + attempt;
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            start(number);
+        }
         if (name_.empty()) throw std::runtime_error("Xvfb did not start");
     }
     const std::string& name() const { return name_; }
 
 private:
+    void start(int number) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("no pipe");
+        ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+        auto server = std::make_unique<Child>(
+            std::vector<std::string>{"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(ready[1]),
+                                     "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+            std::vector<std::string>{}, false);
+        ::close(ready[1]);
+        // The number, then a new line in a write of its own: the pipe stays
+        // open until both came, or the server dies of the second.
+        std::string text;
+        pollfd descriptor{ready[0], POLLIN, 0};
+        while (text.find('\n') == std::string::npos && ::poll(&descriptor, 1, 10000) > 0) {
+            char chunk[16];
+            const ssize_t count = ::read(ready[0], chunk, sizeof chunk);
+            if (count <= 0) break;
+            text.append(chunk, std::size_t(count));
+        }
+        ::close(ready[0]);
+        if (text.find('\n') == std::string::npos || std::atoi(text.c_str()) != number) return; // the next number
+        server_ = std::move(server);
+        name_ = ":" + std::to_string(number);
+    }
+
     std::unique_ptr<Child> server_;
     std::string name_;
 };
