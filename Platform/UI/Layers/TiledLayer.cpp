@@ -303,11 +303,11 @@ void TiledLayer::drawTiles(Context& context) {
 // whose edges fall between pixels is blended through a coverage mask. While
 // they move, a context that favours speed gets the nearest pixel of the
 // next coarser level for turned tiles, and for scaled ones a bilinear blend
-// onto whole pixels; the first
-// frame at rest draws them with the context's own filter, and the change
-// noted meanwhile makes sure that frame comes. Unturned tiles land on whole
-// pixels, which leaves no seam between two of them, and at rest shrunk
-// tiles are shrunk once (a few a frame) and then copied, frame after frame.
+// onto whole pixels; the first frame at rest draws them with the context's
+// own filter, and the change noted meanwhile makes sure that frame comes.
+// Unturned tiles land on whole pixels, which leaves no seam between two of
+// them, and at rest shrunk tiles are shrunk once (a few a frame) and then
+// copied, frame after frame.
 TiledLayer::Sampling TiledLayer::samplingFor(const Context& context, bool shrinks) {
     const graphics::InterpolationQuality quality = context.interpolationQuality();
     if (!context.favorsSpeedInMotion()) return {quality, false, false, 0, false};
