@@ -15,6 +15,8 @@
 #include "Classes/Location/OVLocationController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/AttributedText.h"
 #include "Platform/Graphics/Screen.h"
@@ -45,13 +47,6 @@ constexpr graphics::Size kOverlaySize{330, 22};
 
 double uptime() { return foundation::Clock::current()->uptime(); }
 
-// A directory of its own for the kit's files, removed at the end.
-std::filesystem::path makeContainer() {
-    std::string path = (std::filesystem::temp_directory_path() / "orvane-desktop-XXXXXX").string();
-    if (!mkdtemp(path.data())) throw std::runtime_error("cannot make a directory for the kit's files");
-    return path;
-}
-
 std::string describe(graphics::Point point) {
     char text[48];
     std::snprintf(text, sizeof text, "%.0f %.0f", point.x, point.y);
@@ -60,15 +55,27 @@ std::string describe(graphics::Point point) {
 
 } // namespace
 
+DesktopMapHost::Container::Container() {
+    std::string made = (std::filesystem::temp_directory_path() / "orvane-desktop-XXXXXX").string();
+    if (!mkdtemp(made.data())) throw std::runtime_error("cannot make a directory for the kit's files");
+    path = made;
+}
+
+DesktopMapHost::Container::~Container() {
+    foundation::Container::setRootPath("");
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
 DesktopMapHost::DesktopMapHost(HostOptions options)
-    : options_(std::move(options)), container_(makeContainer()),
-      desktopWindow_("Orvane", options_.size, options_.scale), scale_(desktopWindow_.scale()) {
+    : options_(std::move(options)), desktopWindow_("Orvane", options_.size, options_.scale),
+      scale_(desktopWindow_.scale()) {
     if (!options_.eventLog.empty()) eventLog_.open(options_.eventLog, std::ios::trunc);
 
     // The kit: its files in the container, the device's location services
     // granted, its services installed before it is configured, and the
     // shared REST client on the sample editor service.
-    foundation::Container::setRootPath(container_.string());
+    foundation::Container::setRootPath(container_.path.string());
     location::Environment::shared()->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     OVKitServices::install();
     auto config = std::make_shared<OVConfig>();
@@ -77,6 +84,12 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     config->setApplicationToken(std::string("sample-token"));
     Orvane::configure(config);
     OVEditorRequestManager::setManager(OVEditorRequestManager::create(service_.baseURL()));
+    // The walk first: a walkthrough that cannot be replayed ends the host
+    // before anything else starts.
+    walk_ = options_.walkthrough.empty()
+                ? std::make_unique<WalkPlayback>(WalkPlayback::sampleWalk(service_.building(), options_.seed),
+                                                 service_.beaconUUID(), uptime())
+                : recordedWalk(options_.walkthrough);
 
     const graphics::Size size = desktopWindow_.size();
     graphics::Screen::main().setScale(scale_);
@@ -109,8 +122,6 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
 
     input_ = std::make_unique<DesktopInput>(
         window_, [this](double x, double y) { return desktopWindow_.pointFromWindow(x, y); });
-    walk_ = std::make_unique<WalkPlayback>(WalkPlayback::sampleWalk(service_.building(), options_.seed),
-                                           service_.beaconUUID(), samples::SampleEditorService::BeaconMajor, uptime());
     walk_->setPaused(options_.paused, uptime());
     if (options_.tags) showTags();
     compositor_ = std::make_unique<ui::Compositor>(scale_);
@@ -123,9 +134,6 @@ DesktopMapHost::~DesktopMapHost() {
     ui::TiledLayer::drainTileQueue();
     foundation::RunLoop::main().runPendingTasks();
     OVEditorRequestManager::setManager(nullptr);
-    foundation::Container::setRootPath("");
-    std::error_code ignored;
-    std::filesystem::remove_all(container_, ignored);
 }
 
 void DesktopMapHost::log(const std::string& line) {
@@ -200,6 +208,21 @@ bool DesktopMapHost::handleKey(const SDL_Event& event) {
     case SDLK_ESCAPE: goBack(); return true;
     default: return false;
     }
+}
+
+// The walk of a walkthrough file (the kit's recording of a test walk).
+// Throws std::runtime_error when it cannot be read or holds no readings.
+std::unique_ptr<WalkPlayback> DesktopMapHost::recordedWalk(const std::filesystem::path& file) {
+    const std::string failure = "cannot replay the walkthrough " + file.string() + ": ";
+    foundation::ErrorPtr error;
+    const auto data = foundation::Data::contentsOfFile(file.string(), &error);
+    if (!data) throw std::runtime_error(failure + (error ? error->localizedDescription() : "it cannot be read"));
+    const auto json = foundation::parseJSON(*data, &error);
+    if (!json) throw std::runtime_error(failure + (error ? error->localizedDescription() : "it is not JSON"));
+    std::string why;
+    auto recorded = WalkPlayback::recordedWalk(OVWalkthrough(*json), &why);
+    if (!recorded) throw std::runtime_error(failure + why);
+    return std::make_unique<WalkPlayback>(std::move(recorded->walk), recorded->beaconUUID, uptime());
 }
 
 // Directions from where the user is (the ground floor's entrance while the

@@ -28,12 +28,13 @@ union SDL_Event;
 namespace desktop {
 
 struct HostOptions {
-    graphics::Size size{1024, 720}; // points
-    double scale = 0;               // pixels per point; 0: the display's
-    std::uint64_t seed = 20240611;  // of the simulated walk
-    bool paused = false;            // the walk waits for the space bar
-    bool tags = true;               // the sample tag server's moving tags, when node is there
-    std::filesystem::path eventLog; // a copy of the event lines; none when empty
+    graphics::Size size{1024, 720};    // points
+    double scale = 0;                  // pixels per point; 0: the display's
+    std::uint64_t seed = 20240611;     // of the simulated walk
+    bool paused = false;               // the walk waits for the space bar
+    bool tags = true;                  // the sample tag server's moving tags, when node is there
+    std::filesystem::path walkthrough; // a recorded walk to replay instead of the simulated one
+    std::filesystem::path eventLog;    // a copy of the event lines; none when empty
 };
 
 // The kit in a real window: the map view on the sample location (served by
@@ -80,13 +81,24 @@ private:
     void goBack();
     void showTags();
     void askForDirections();
+    std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);
     void noteWhere();
     void noteRestingView();
     void drawIfNeeded(double uptime);
     void drawOverlay(double uptime);
 
+    // A directory of its own for the kit's files, removed with the host
+    // (also when the host fails to start).
+    struct Container {
+        Container();
+        ~Container();
+        Container(const Container&) = delete;
+        Container& operator=(const Container&) = delete;
+        std::filesystem::path path;
+    };
+
     HostOptions options_;
-    std::filesystem::path container_;
+    Container container_;
     std::ofstream eventLog_;
     samples::SampleEditorService service_;
     DesktopWindow desktopWindow_;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Classes/Location/OVWalkthrough.h"
 #include "Platform/Foundation/UUID.h"
 #include "Samples/Building/SampleBuilding.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace desktop {
 
@@ -15,19 +18,29 @@ namespace desktop {
 // location providers take it from there. The walk can pause, go FastSpeed
 // times faster and start again.
 //
-// The walk's beacons are those of `beaconUUID` and `major`, each minor the
-// beacon's number. Main thread.
+// The walk's beacons are those of `beaconUUID`, each reading's major and
+// minor packed in its majorMinor. Main thread.
 class WalkPlayback {
 public:
     static constexpr double FastSpeed = 4;
 
     // Starts at `uptime` (seconds of the kit's clock).
-    WalkPlayback(samples::SimulatedWalk walk, foundation::UUID beaconUUID, int major, double uptime);
+    WalkPlayback(samples::SimulatedWalk walk, foundation::UUID beaconUUID, double uptime);
 
     // The sample walker through the ground floor of the sample location,
     // under `seed` (the beacons of the floor above are heard through the
     // ceiling).
     static samples::SimulatedWalk sampleWalk(const samples::SampleBuilding& building, std::uint64_t seed);
+
+    // A walk the kit recorded (a walkthrough: its device motion and beacon
+    // readings, in time order), and the proximity UUID of its readings;
+    // nullopt, with the reason in `why`, for one without readings or whose
+    // readings have no UUID.
+    struct RecordedWalk {
+        samples::SimulatedWalk walk;
+        foundation::UUID beaconUUID;
+    };
+    static std::optional<RecordedWalk> recordedWalk(const OVWalkthrough& walkthrough, std::string* why);
 
     // Delivers every reading whose time has come by `uptime`.
     void update(double uptime);
@@ -39,7 +52,6 @@ public:
     void restart(double uptime);
     // Seconds into the walk at `uptime`.
     double walkSeconds(double uptime) const;
-    bool isFinished() const { return nextMotion_ >= walk_.motion.size(); }
 
 private:
     // Keeps the walk's time as it is at `uptime` and counts on from there.
@@ -48,7 +60,6 @@ private:
 
     samples::SimulatedWalk walk_;
     foundation::UUID beaconUUID_;
-    int major_;
     std::size_t nextMotion_ = 0;
     std::size_t nextSignal_ = 0;
     bool paused_ = false;

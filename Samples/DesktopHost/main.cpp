@@ -2,16 +2,18 @@
 //
 // The map view on the sample location, served by the sample editor service
 // on loopback in this process, with a floor control and the user's dot on a
-// simulated walk replayed on the real clock, and the sample tag server's
-// tags moving when node is installed. The mouse and the keyboard act
-// as a phone's touches and typing: the left button is a finger, the wheel
-// pinches about the pointer, a drag with the right button turns the map.
-// Keys: space pauses the walk, F speeds it up four times, R starts it
-// again, F2 shows the frame times, F3 tells where the placemarks and the
-// floors are, Escape goes back. Closing the window prints the frame times.
+// simulated walk (or a recorded walkthrough) replayed on the real clock, and
+// the sample tag server's tags moving when node is installed. The mouse and
+// the keyboard act as a phone's touches and typing: the left button is a
+// finger, the wheel pinches about the pointer, a drag with the right button
+// turns the map. Keys: space pauses the walk, F speeds it up four times, R
+// starts it again, D asks for directions to the kitchen, F2 shows the frame
+// times, F3 tells where the placemarks and the floors are, Escape goes back.
+// Closing the window prints the frame times.
 //
 // Usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT]
-//                       [--seed N] [--paused] [--no-tags] [--event-log FILE]
+//                       [--seed N] [--paused] [--no-tags] [--walkthrough FILE]
+//                       [--event-log FILE]
 
 #include "Samples/DesktopHost/DesktopMapHost.h"
 
@@ -26,7 +28,7 @@
 namespace {
 
 const char* const kUsage = "usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT] [--seed N] "
-                           "[--paused] [--no-tags] [--event-log FILE]\n";
+                           "[--paused] [--no-tags] [--walkthrough FILE] [--event-log FILE]\n";
 
 // Reads the options; false (after saying why) for one it does not know.
 bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
@@ -61,6 +63,8 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
             }
         } else if (option == "--seed") {
             options.seed = std::strtoull(value, nullptr, 10);
+        } else if (option == "--walkthrough") {
+            options.walkthrough = value;
         } else if (option == "--event-log") {
             options.eventLog = value;
         } else {
