@@ -7,6 +7,8 @@
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
 #include "Classes/Kit/OVSocketIOLogBridge.h"
+#include "Classes/MapScreen/OVBottomSheetManagerPresenter.h"
+#include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"
 #include "Platform/Foundation/Mutex.h"
@@ -18,9 +20,8 @@
 
 namespace {
 
-// Guards: the check-then-install of OVAnalyticsSetup::Slot and
-// OVPlacemarkImageProvider::Slot in install(), so that two threads calling
-// it at once install one instance of each.
+// Guards: the check-then-install of every slot in install(), so that two
+// threads calling it at once install one instance of each.
 foundation::Mutex& installMutex() {
     static auto* mutex = new foundation::Mutex();
     return *mutex;
@@ -39,6 +40,7 @@ void OVKitServices::install() {
     installIfEmpty<OVAnalyticsSetup::Slot, OVAnalyticsCoreBridge>();
     installIfEmpty<OVPlacemarkImageProvider::Slot, OVDPlacemarkImageGeneratorCoreBridge>();
     installIfEmpty<OVDAnalyticsSubjectReader::Slot, OVAnalyticsSubjectReaderBridge>();
+    installIfEmpty<OVMapViewSheetPresenter::Slot, OVBottomSheetManagerPresenter>();
     // The measurement-protocol log always holds one: the console log it
     // starts with gives way to OVLog, another installed on purpose stays.
     if (const auto& log = *OAILog::shared(); typeid(log) == typeid(OAILog))

@@ -8,6 +8,7 @@
 //   OVAnalyticsSetup          (Core)  <- OVAnalyticsCoreBridge (Analytics)
 //   OVPlacemarkImageProvider  (Core)  <- OVDPlacemarkImageGeneratorCoreBridge (controls/Helpers)
 //   OVDAnalyticsSubjectReader (Analytics) <- OVAnalyticsSubjectReaderBridge (Kit)
+//   OVMapViewSheetPresenter   (MapView) <- OVBottomSheetManagerPresenter (MapScreen)
 //   OAILog                    (OAI)   <- OVAnalyticsOAILog (Analytics), in place of the console log
 //   SIOLog                    (Socket.IO) <- OVSocketIOLogBridge (Kit), in place of the console log
 //

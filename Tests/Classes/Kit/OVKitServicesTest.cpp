@@ -14,6 +14,8 @@
 #include "Classes/Core/Resources/OVResources.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
 #include "Classes/Kit/OVSocketIOLogBridge.h"
+#include "Classes/MapScreen/OVBottomSheetManagerPresenter.h"
+#include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"
 #include "Platform/Foundation/Container.h"
@@ -93,6 +95,7 @@ private:
 TEST(KitWiring, LinkingTheLibrariesInstallsNothing) {
     EXPECT_EQ(OVAnalyticsSetup::installed(), nullptr);
     EXPECT_EQ(OVPlacemarkImageProvider::installed(), nullptr);
+    EXPECT_EQ(OVMapViewSheetPresenter::installed(), nullptr);
 }
 
 // Each test starts with empty service slots and an unconfigured kit, and
@@ -113,6 +116,7 @@ protected:
     OVAnalyticsSetup::Slot::Scope analyticsSlot;
     OVPlacemarkImageProvider::Slot::Scope badgeSlot;
     OVDAnalyticsSubjectReader::Slot::Scope readerSlot;
+    OVMapViewSheetPresenter::Slot::Scope sheetSlot;
     OAILog::Scope measurementProtocolLog;
     SIOLog::Scope socketIOLog;
     Orvane::SharedConfig::Scope unconfigured;
@@ -133,10 +137,13 @@ TEST_F(KitServices, InstallWiresEveryServiceOnce) {
               nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<OVAnalyticsOAILog>(OAILog::shared()), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<OVSocketIOLogBridge>(SIOLog::shared()), nullptr);
+    const auto sheets = OVMapViewSheetPresenter::installed();
+    EXPECT_NE(std::dynamic_pointer_cast<OVBottomSheetManagerPresenter>(sheets), nullptr);
 
     OVKitServices::install();
     EXPECT_EQ(OVAnalyticsSetup::installed(), analytics) << "a second call changes nothing";
     EXPECT_EQ(OVPlacemarkImageProvider::installed(), badges);
+    EXPECT_EQ(OVMapViewSheetPresenter::installed(), sheets);
 
     // The core's placemark search records now carry the generator's badges.
     auto cafe = std::make_shared<OVPlacemark>();

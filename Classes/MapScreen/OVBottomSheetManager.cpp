@@ -1,0 +1,76 @@
+#include "Classes/MapScreen/OVBottomSheetManager.h"
+
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsController.h"
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsMessage.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/MapScreen/OVDDefaultMapAnnotationViewController.h"
+#include "Platform/Foundation/MainThread.h"
+
+namespace {
+
+// A use of a host hook, for the kit's usage reports.
+void reportHookUse(const std::string& event) {
+    if (const auto controller = OVAnalyticsController::sharedController())
+        controller->send(OVAnalyticsMessage::createWithSDKEvent(event, std::nullopt, std::nullopt));
+}
+
+} // namespace
+
+std::shared_ptr<OVDBottomSheetViewController>
+OVBottomSheetManager::showBottomSheetForAnnotationView(const OVAnnotationViewPtr& view,
+                                                       const std::shared_ptr<OVMapView>& mapView,
+                                                       const ui::ViewControllerPtr& hostController) {
+    foundation::assertMainThread();
+    if (!view || !mapView || !hostController || leadsToAnotherMap(view)) return nullptr;
+    const auto content = bottomSheetForMapView(*mapView, view, hostController);
+    const auto sheet = OVDBottomSheetViewController::addSheetController(content, hostController, mapView,
+                                                                        content->isExpandable(), true);
+    if (sheet && sheet->mediator()) sheet->mediator()->addBottomSheetDelegate(mapView);
+    return sheet;
+}
+
+std::shared_ptr<OVDBottomSheetAbstractController>
+OVBottomSheetManager::bottomSheetForMapView(OVMapView& mapView, const OVAnnotationViewPtr& view,
+                                            const ui::ViewControllerPtr& /*hostController*/) {
+    if (auto supplied = hostSheetForMapView(mapView, view)) {
+        reportHookUse("viewControllerForMapView:selectedAnnotationView:");
+        return supplied;
+    }
+    return defaultDetailsSheetControllerForAnnotationView(view);
+}
+
+std::shared_ptr<OVDBottomSheetViewController>
+OVBottomSheetManager::showMapPickerBottomSheetForKey(const OVEditorKeyPtr& mapKey,
+                                                     const std::shared_ptr<OVMapPickerDelegate>& /*delegate*/,
+                                                     const ui::ViewControllerPtr& hostController) {
+    foundation::assertMainThread();
+    const auto mapView = hostController ? findMapViewIn(hostController->view()) : nullptr;
+    if (!mapView || !(mapKey ? mapKey : mapView->mapKey())) return nullptr;
+    OVLogWarn("The map picker sheet is not available: no picker is shown");
+    return nullptr;
+}
+
+std::shared_ptr<OVMapView> OVBottomSheetManager::findMapViewIn(const ui::ViewPtr& view) {
+    if (!view) return nullptr;
+    if (auto mapView = std::dynamic_pointer_cast<OVMapView>(view)) return mapView;
+    for (const auto& subview : view->subviews())
+        if (auto mapView = findMapViewIn(subview)) return mapView;
+    return nullptr;
+}
+
+std::shared_ptr<OVDBottomSheetAbstractController>
+OVBottomSheetManager::defaultDetailsSheetControllerForAnnotationView(const OVAnnotationViewPtr& view) {
+    return std::make_shared<OVDDefaultMapAnnotationViewController>(view);
+}
+
+std::shared_ptr<OVDBottomSheetAbstractController>
+OVBottomSheetManager::hostSheetForMapView(OVMapView& mapView, const OVAnnotationViewPtr& view) {
+    const auto delegate = mapView.delegate().lock();
+    return delegate ? delegate->viewControllerForMapViewSelectedAnnotationView(mapView, view) : nullptr;
+}
+
+bool OVBottomSheetManager::leadsToAnotherMap(const OVAnnotationViewPtr& view) {
+    const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(view ? view->annotation() : nullptr);
+    return placemark && placemark->relatedMapKey();
+}

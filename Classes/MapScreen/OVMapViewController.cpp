@@ -1,0 +1,356 @@
+#include "Classes/MapScreen/OVMapViewController.h"
+
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsController.h"
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsMessage.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Location/OVLocationController.h"
+#include "Classes/MapScreen/OVBottomSheetManager.h"
+#include "Classes/MapScreen/OVDAnnotationDetailsController.h"
+#include "Classes/MapScreen/OVDCurrentLocationable.h"
+#include "Platform/Foundation/ClassName.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Controllers/TabBarController.h"
+#include "Platform/UI/Controllers/TransitionCoordinator.h"
+#include "Platform/UI/Views/RectEdge.h"
+#include "Platform/UI/Views/Window.h"
+#include "controls/Categories/AlertControllerPresentAlert.h"
+#include "controls/Categories/TabBarControllerHideShow.h"
+#include "controls/Helpers/OVDTheme.h"
+
+#include <typeinfo>
+
+namespace {
+
+// The code of a route that could not be found.
+constexpr long kRouteNotFoundCode = 6001;
+
+// Whether two annotations are one: the same object, or equal objects.
+bool sameAnnotation(const OVAnnotationPtr& a, const OVAnnotationPtr& b) {
+    if (!a || !b) return false;
+    if (a == b) return true;
+    const auto* objectA = dynamic_cast<const foundation::Object*>(a.get());
+    const auto* objectB = dynamic_cast<const foundation::Object*>(b.get());
+    return objectA && objectB && objectA->isEqual(*objectB);
+}
+
+const OVDAnnotationDetailsController* detailsOf(const OVDBottomSheetAbstractController* content) {
+    return dynamic_cast<const OVDAnnotationDetailsController*>(content);
+}
+
+OVAnnotationPtr detailedAnnotationOf(const OVDBottomSheetAbstractController* content) {
+    const auto* details = detailsOf(content);
+    return details ? details->detailedAnnotation() : nullptr;
+}
+
+} // namespace
+
+OVMapViewController::OVMapViewController() {
+    Orvane::assertConfigured();
+    setEdgesForExtendedLayout(ui::RectEdgeNone);
+    const auto config = Orvane::sharedConfig();
+    shouldIndexAnnotations_ = !(config && config->disableCoreSpotlightIndexing());
+    navigationItem()->setTitle(ErrorHelpers::localizedString("Maps"));
+}
+
+OVMapViewController::~OVMapViewController() = default;
+
+// MARK: - The map view
+
+const std::shared_ptr<OVMapView>& OVMapViewController::mapView() {
+    foundation::assertMainThread();
+    if (mapView_) return mapView_;
+    setMapView(OVMapView::create());
+    const auto locationController = OVLocationController::create();
+    locationController->addObserver(sharedSelf<OVMapViewController>());
+    mapView_->setLocationController(locationController);
+    return mapView_;
+}
+
+void OVMapViewController::setMapView(std::shared_ptr<OVMapView> mapView) {
+    foundation::assertMainThread();
+    mapView_ = std::move(mapView);
+    if (mapView_) mapView_->setDelegate(std::weak_ptr<OVMapViewDelegate>(sharedSelf<OVMapViewController>()));
+}
+
+// MARK: - Life cycle
+
+void OVMapViewController::loadView() { setView(mapView()); }
+
+void OVMapViewController::viewDidLoad() {
+    Orvane::assertConfigured();
+    ui::ViewController::viewDidLoad();
+}
+
+void OVMapViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    const auto sheet = bottomSheetViewController();
+    if (sheet && sheet->subViewController() && !sheet->subViewController()->shouldShowBehindTabBar())
+        setTabBarVisible(false, false);
+}
+
+void OVMapViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    if (loadingError_) handleLoadingError(std::exchange(loadingError_, nullptr));
+    updateStatusBarBackground();
+}
+
+void OVMapViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    mapView()->deselectAnnotationAnimated(false);
+    if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
+    setTabBarVisible(true, false);
+}
+
+void OVMapViewController::viewWillTransitionToSize(graphics::Size size,
+                                                   const std::shared_ptr<ui::TransitionCoordinator>& coordinator) {
+    ui::ViewController::viewWillTransitionToSize(size, coordinator);
+    updateStatusBarBackground();
+    // Once the view has its new size: the blurred band has followed its
+    // width already, and is not to be widened by the change a second time.
+    const std::weak_ptr<OVMapViewController> weak = sharedSelf<OVMapViewController>();
+    const auto fitBands = [weak, width = size.width](const ui::TransitionCoordinator&) {
+        if (const auto self = weak.lock()) self->fitStatusBarBands(width);
+    };
+    if (!coordinator || !coordinator->animateAlongsideTransition(fitBands, nullptr)) fitStatusBarBands(size.width);
+}
+
+void OVMapViewController::fitStatusBarBands(double width) {
+    const graphics::Rect band = statusBarFrame(width);
+    for (const ui::ViewPtr& view : {ui::ViewPtr(statusBarBackgroundView_), statusBarDirectionsBackgroundView_})
+        if (view && view->frame().size != band.size) view->setFrame(band);
+}
+
+void OVMapViewController::setTabBarVisible(bool visible, bool animated) {
+    if (const auto tabBar = tabBarController()) ::setTabBarVisible(*tabBar, visible, animated);
+}
+
+bool OVMapViewController::showsNavigationBar() const {
+    const auto navigation = navigationController();
+    return navigation && !navigation->isNavigationBarHidden();
+}
+
+// MARK: - Status bar
+
+// The stand-in has no status bar: the band is as high as the window's top
+// safe area, which the host sets where a status bar covers the screen.
+graphics::Rect OVMapViewController::statusBarFrame(double width) const {
+    const auto& view = viewIfLoaded();
+    const auto window = view ? view->window() : nullptr;
+    return {0, 0, width, window ? window->safeAreaInsets().top : 0};
+}
+
+bool OVMapViewController::shouldBlurStatusBar() const { return !presentingViewController() && !showsNavigationBar(); }
+
+const std::shared_ptr<ui::VisualEffectView>& OVMapViewController::statusBarBackgroundView() {
+    if (statusBarBackgroundView_ || !shouldBlurStatusBar()) return statusBarBackgroundView_;
+    const graphics::Rect screen = graphics::Screen::main().bounds();
+    statusBarBackgroundView_ = std::make_shared<ui::VisualEffectView>(ui::BlurEffectStyle::Light);
+    statusBarBackgroundView_->setAutoresizingMask(ui::FlexibleWidth);
+    statusBarBackgroundView_->setFrame({screen.origin, {screen.width(), statusBarFrame(screen.width()).height()}});
+    view()->addSubview(statusBarBackgroundView_);
+    return statusBarBackgroundView_;
+}
+
+const ui::ViewPtr& OVMapViewController::statusBarDirectionsBackgroundView() {
+    if (statusBarDirectionsBackgroundView_ || showsNavigationBar()) return statusBarDirectionsBackgroundView_;
+    statusBarDirectionsBackgroundView_ =
+        std::make_shared<ui::View>(statusBarBackgroundView_ ? statusBarBackgroundView_->bounds() : graphics::Rect{});
+    statusBarDirectionsBackgroundView_->setBackgroundColor(OVDTheme::directionsGray());
+    statusBarDirectionsBackgroundView_->setHidden(true);
+    view()->addSubview(statusBarDirectionsBackgroundView_);
+    return statusBarDirectionsBackgroundView_;
+}
+
+void OVMapViewController::updateStatusBarBackground() {
+    if (const auto& band = statusBarBackgroundView()) band->setHidden(directionsModeOn_);
+    if (const auto& band = statusBarDirectionsBackgroundView()) band->setHidden(!directionsModeOn_);
+}
+
+ui::StatusBarStyle OVMapViewController::preferredStatusBarStyle() const {
+    return directionsModeOn_ ? ui::StatusBarStyle::LightContent : ui::StatusBarStyle::Default;
+}
+
+// MARK: - Loading errors
+
+void OVMapViewController::handleLoadingError(const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
+    if (!error || (error->code() == kRouteNotFoundCode && silenceNoRouteFoundAlerts_)) return;
+    const auto& view = viewIfLoaded();
+    if (!view || !view->window()) {
+        loadingError_ = error;
+        return;
+    }
+    ov_presentOKAlertWithTitle(ErrorHelpers::localizedString("Loading Error"),
+                               error->stringForKey(foundation::LocalizedDescriptionKey).value_or(""));
+}
+
+// MARK: - Sheets
+
+void OVMapViewController::addSheetWithDetailController(const ContentPtr& content, bool expandable,
+                                                       bool canBeFloatingSheet) {
+    foundation::assertMainThread();
+    if (!content) {
+        OVLogWarn("No sheet content to put up");
+        return;
+    }
+    if (sheetAlreadyShows(content)) return;
+    const auto sheet = bottomSheetViewController();
+    // A sheet already taken out (its notices on the way) is not closed again.
+    if (!sheet || !sheet->parentViewController()) {
+        putUpSheet(content, expandable, canBeFloatingSheet);
+        return;
+    }
+    // The new sheet comes up when the old one has gone down; the old one's
+    // removal notices come after that.
+    const std::weak_ptr<OVMapViewController> weak = sharedSelf<OVMapViewController>();
+    sheet->closeAndRemoveAnimated(true, true, [weak, content, expandable, canBeFloatingSheet](bool) {
+        if (const auto self = weak.lock()) self->putUpSheet(content, expandable, canBeFloatingSheet);
+    });
+}
+
+bool OVMapViewController::sheetAlreadyShows(const ContentPtr& content) const {
+    const auto sheet = bottomSheetViewController();
+    if (!sheet || !sheet->parentViewController() || !mapView_) return false;
+    const OVAnnotationPtr shown = detailedAnnotationOf(sheet->subViewController().get());
+    return sameAnnotation(shown, mapView_->selectedAnnotation()) &&
+           sameAnnotation(detailedAnnotationOf(content.get()), shown);
+}
+
+void OVMapViewController::putUpSheet(const ContentPtr& content, bool expandable, bool canBeFloatingSheet) {
+    // Closed already, but its removal notices are still on their way.
+    if (const auto old = bottomSheetViewController()) {
+        const auto& oldContent = old->subViewController();
+        OVLogWarn("force removing %@", oldContent ? oldContent->description() : std::string("(null)"));
+        old->closeAndRemoveAnimated(false, true, nullptr);
+    }
+    if (!content->shouldShowBehindTabBar()) setTabBarVisible(false, true);
+    const auto sheet = OVDBottomSheetViewController::addSheetController(content, sharedSelf<OVMapViewController>(),
+                                                                        expandable, canBeFloatingSheet);
+    bottomSheetViewController_ = sheet;
+    mapView()->controlsView()->setBottomContentInset(0.0);
+}
+
+void OVMapViewController::addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey) {
+    foundation::assertMainThread();
+    if (const auto sheet = bottomSheetViewController()) {
+        mapView()->deselectAnnotationAnimated(false);
+        OVDBottomSheetViewController::removeSheetController(sheet);
+    }
+    const auto self = sharedSelf<OVMapViewController>();
+    bottomSheetViewController_ = OVBottomSheetManager::showMapPickerBottomSheetForKey(mapKey, self, self);
+}
+
+void OVMapViewController::showBottomSheetForAnnotationView(const OVAnnotationViewPtr& view) {
+    if (OVBottomSheetManager::leadsToAnotherMap(view)) return;
+    addSheetWithDetailController(bottomSheetForMapView(*mapView(), view, sharedSelf<OVMapViewController>()), true,
+                                 true);
+}
+
+OVMapViewController::ContentPtr OVMapViewController::bottomSheetForMapView(OVMapView& mapView,
+                                                                           const OVAnnotationViewPtr& view,
+                                                                           const ui::ViewControllerPtr& /*host*/) {
+    if (auto supplied = OVBottomSheetManager::hostSheetForMapView(mapView, view)) return supplied;
+    OVLogWarn("falling back to default annotation view controller for %@",
+              view ? view->description() : std::string("(null)"));
+    return OVBottomSheetManager::defaultDetailsSheetControllerForAnnotationView(view);
+}
+
+void OVMapViewController::sheetWillDismiss() {
+    mapView()->controlsView()->setBottomContentInset(0);
+    setTabBarVisible(true, true);
+}
+
+void OVMapViewController::bottomSheetDidRemoveChild(const std::shared_ptr<OVDBottomSheetViewController>& sheet,
+                                                    const std::shared_ptr<OVDBottomSheetAbstractController>& child) {
+    foundation::assertMainThread();
+    const auto& map = mapView();
+    if (sheet && sheet == bottomSheetViewController()) {
+        bottomSheetViewController_.reset();
+        // The selection stays while highlights show or a zoom runs towards it.
+        const OVAnnotationPtr selected = map->selectedAnnotation();
+        const graphics::Point zoomPoint = zoomTarget_ ? zoomTarget_->point() : graphics::Point{};
+        if (selected && map->highlightedAnnotations().empty() && selected->point() != zoomPoint)
+            map->deselectAnnotationAnimated(true);
+    }
+    // A details sheet that ends its selection does so unless the sheet now
+    // on screen shows the same annotation.
+    const auto* details = detailsOf(child.get());
+    if (!details || !details->deselectsAnnotationWhenRemoved()) return;
+    const OVAnnotationPtr selected = map->selectedAnnotation();
+    const auto current = bottomSheetViewController();
+    const OVAnnotationPtr onScreen = current ? detailedAnnotationOf(current->subViewController().get()) : nullptr;
+    if (sameAnnotation(details->detailedAnnotation(), selected) && !sameAnnotation(onScreen, selected))
+        map->deselectAnnotationAnimated(true);
+}
+
+// MARK: - Map picker
+
+bool OVMapViewController::mapPickerDidPickMap(OVDBottomSheetAbstractController& /*picker*/, const OVMapPtr& map) {
+    if (!map || !map->key() || map->key()->isEqualToKey(mapView()->mapKey())) return true;
+    if (const auto sheet = bottomSheetViewController()) sheet->closeAndRemove(false);
+    mapView()->setMapKey(map->key());
+    return true;
+}
+
+bool OVMapViewController::mapViewDidRequestMapPickerForMapKey(OVMapView& /*mapView*/, const OVEditorKeyPtr& mapKey) {
+    addMapPickerSheetWithKey(mapKey);
+    if (const auto sheet = bottomSheetViewController(); sheet && sheet->mediator())
+        sheet->mediator()->addBottomSheetDelegate(mapView());
+    if (const auto analytics = OVAnalyticsController::sharedController())
+        analytics->send(
+            OVAnalyticsMessage::createWithSDKEvent("didRequestMapPickerForMapKey:", std::nullopt, std::nullopt));
+    return true;
+}
+
+void OVMapViewController::mapPickerDidPickMap(const OVMapPtr& /*map*/) {
+    OVLogError("Should not get called inside instance of %@", foundation::bareClassName(typeid(*this)));
+}
+
+std::optional<std::string> OVMapViewController::mapPickerDetailStringForMap(const OVMapPtr& /*map*/) {
+    return std::string();
+}
+
+// MARK: - Location
+
+void OVMapViewController::locationControllerDidUpdateLocation(OVLocationController& /*controller*/,
+                                                              const OVLocationPtr& location) {
+    const auto sheet = bottomSheetViewController();
+    if (auto* content = sheet ? dynamic_cast<OVDCurrentLocationable*>(sheet->subViewController().get()) : nullptr)
+        content->setCurrentLocation(location);
+}
+
+// MARK: - Map view
+
+void OVMapViewController::mapViewDidFailLoadingMap(OVMapView& /*mapView*/, const foundation::ErrorPtr& error) {
+    handleLoadingError(error);
+}
+
+void OVMapViewController::mapViewDidSelectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) {
+    if (!view) {
+        OVLogWarn("mapView:didSelectAnnotationView: called with nil view");
+        return;
+    }
+    if (!mapView.highlightedAnnotations().empty()) mapView.highlightAnnotations({}, true);
+    showBottomSheetForAnnotationView(view);
+}
+
+void OVMapViewController::mapViewDidSelectAnnotationViews(OVMapView& /*mapView*/,
+                                                          const std::vector<OVAnnotationViewPtr>& views) {
+    OVLogDebug("Selected %@ annotations", views.size());
+}
+
+void OVMapViewController::mapViewDidDeselectAnnotationView(OVMapView& /*mapView*/,
+                                                           const OVAnnotationViewPtr& /*view*/) {
+    if (const auto sheet = bottomSheetViewController()) sheet->closeAndRemove(true);
+}
+
+void OVMapViewController::mapViewDidDeselectAnnotationViews(OVMapView& /*mapView*/,
+                                                            const std::vector<OVAnnotationViewPtr>& /*views*/) {
+    if (const auto sheet = bottomSheetViewController()) sheet->closeAndRemove(true);
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "Classes/Annotations/OVAnnotationView.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/Core/Model/OVPointAnnotation.h"
+#include "Classes/Directions/OVDirectionsRequest.h"
+#include "Classes/Location/OVLocationControllerObserver.h"
+#include "Classes/MapView/OVMapPickerDelegate.h"
+#include "Classes/MapView/OVMapView.h"
+#include "Classes/MapView/OVMapViewDelegate.h"
+#include "Classes/MapView/OVReadyMadeMapScreen.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Views/VisualEffectView.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetDelegate.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The ready-made map screen a host presents, pushes or embeds. Its view is
+// one map view (made on first use, with a location controller of its own);
+// over it the screen shows at most one bottom sheet at a time. A tap on an
+// annotation brings up that annotation's details sheet, closing the sheet on
+// screen first; deselecting takes the sheet down again.
+//
+// Without a navigation bar above it the screen lays a light band behind the
+// status bar (as high as its window's top safe area); in directions mode a
+// dark band replaces it.
+//
+// A subclass may override any map-view callback; it calls this class's
+// version to keep the screen's own handling. Main thread only.
+class OVMapViewController : public ui::ViewController,
+                            public OVReadyMadeMapScreen,
+                            public OVLocationControllerObserver,
+                            public OVDBottomSheetDelegate,
+                            public OVMapPickerDelegate,
+                            public OVMapViewDelegate {
+public:
+    using ContentPtr = std::shared_ptr<OVDBottomSheetAbstractController>;
+
+    // Asserts that the kit is configured; no map view yet, no sheet, the
+    // navigation title "Maps".
+    OVMapViewController();
+    ~OVMapViewController() override;
+
+    // A screen of class `Screen` (this one or a subclass made with
+    // std::make_shared) showing `mapKey`; the map view refuses (throws) a key
+    // it cannot show. `isChildViewController` only marks the map view as
+    // embedded.
+    template <class Screen = OVMapViewController>
+    static std::shared_ptr<Screen> createWithEditorKey(const OVEditorKeyPtr& mapKey,
+                                                       std::optional<bool> isChildViewController = std::nullopt) {
+        auto screen = std::make_shared<Screen>();
+        screen->mapView()->setMapKey(mapKey);
+        if (isChildViewController) {
+            screen->mapView()->setEmbedded(*isChildViewController);
+            screen->setDisplaysSearchSheet(false);
+        }
+        return screen;
+    }
+
+    // ---- What the host sets
+    // Made on first read, with a location controller the screen observes.
+    const std::shared_ptr<OVMapView>& mapView();
+    // Also makes the screen the view's delegate.
+    void setMapView(std::shared_ptr<OVMapView> mapView);
+    OVEditorKeyPtr mapKey() const { return mapView_ ? mapView_->mapKey() : nullptr; }
+    const OVPlacemarkPtr& pendingDestination() const { return pendingDestination_; }
+    void setPendingDestination(OVPlacemarkPtr placemark) { pendingDestination_ = std::move(placemark); }
+    // When set, a route that cannot be found (error code 6001) raises no alert.
+    bool silenceNoRouteFoundAlerts() const { return silenceNoRouteFoundAlerts_; }
+    void setSilenceNoRouteFoundAlerts(bool silence) { silenceNoRouteFoundAlerts_ = silence; }
+    // Whether placemarks go into the system search index; starts as the
+    // configuration says.
+    bool shouldIndexAnnotations() const { return shouldIndexAnnotations_; }
+    void setShouldIndexAnnotations(bool index) { shouldIndexAnnotations_ = index; }
+    // Whether a search sheet stays up when no other sheet is; read when the
+    // view loads.
+    bool displaysSearchSheet() const { return displaysSearchSheet_; }
+    void setDisplaysSearchSheet(bool displays) { displaysSearchSheet_ = displays; }
+
+    // ---- State
+    const std::shared_ptr<OVDirectionsRequest>& pendingDirectionsRequest() const { return pendingDirectionsRequest_; }
+    void setPendingDirectionsRequest(std::shared_ptr<OVDirectionsRequest> request) {
+        pendingDirectionsRequest_ = std::move(request);
+    }
+    const foundation::ErrorPtr& loadingError() const { return loadingError_; }
+    // The sheet on screen; it stays referenced while it closes, until its
+    // removal notice comes.
+    std::shared_ptr<OVDBottomSheetViewController> bottomSheetViewController() const {
+        return bottomSheetViewController_.lock();
+    }
+    bool directionsModeOn() const { return directionsModeOn_; }
+    bool isModal() const { return isModal_; }
+    void setIsModal(bool modal) { isModal_ = modal; }
+    // The centre of the zoom the screen runs; none when it runs none.
+    const std::shared_ptr<OVPointAnnotation>& zoomTarget() const { return zoomTarget_; }
+    void setZoomTarget(std::shared_ptr<OVPointAnnotation> target) { zoomTarget_ = std::move(target); }
+
+    // ---- Status bar
+    // The bands, made on first read when their condition holds: the light
+    // one when nothing covers the status bar (no navigation bar shown, not
+    // presented), the dark one when there is no navigation bar shown.
+    const std::shared_ptr<ui::VisualEffectView>& statusBarBackgroundView();
+    const ui::ViewPtr& statusBarDirectionsBackgroundView();
+    bool shouldBlurStatusBar() const;
+    // Shows the band of the mode the screen is in.
+    void updateStatusBarBackground();
+    bool prefersStatusBarHidden() const override { return false; }
+    ui::StatusBarStyle preferredStatusBarStyle() const override;
+
+    // Alerts "Loading Error" with the error's description when the screen
+    // is on screen, else keeps the error until it has appeared. None, or a
+    // route not found while such alerts are silenced, does nothing.
+    void handleLoadingError(const foundation::ErrorPtr& error);
+
+    // ---- Sheets
+    // Puts `content` up in a new sheet, closing the sheet on screen first.
+    // When that sheet already shows the details of the selected annotation
+    // and `content` would show them again, the sheet stays and `content` is
+    // dropped.
+    void addSheetWithDetailController(const ContentPtr& content, bool expandable, bool canBeFloatingSheet);
+    // Puts the map picker up at once in place of the sheet on screen.
+    void addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey);
+    // The details sheet of a selected annotation, unless it leads to another map.
+    void showBottomSheetForAnnotationView(const OVAnnotationViewPtr& view);
+    // The host's sheet for the view when it gives one, else the kit's.
+    ContentPtr bottomSheetForMapView(OVMapView& mapView, const OVAnnotationViewPtr& view,
+                                     const ui::ViewControllerPtr& hostController);
+
+    // ---- Controller life cycle
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewWillTransitionToSize(graphics::Size size,
+                                  const std::shared_ptr<ui::TransitionCoordinator>& coordinator) override;
+
+    // ---- OVDBottomSheetDelegate
+    // The controls come down to the bottom and the tab bar shows again.
+    void sheetWillDismiss() override;
+    // Forgets the sheet when it is the one on screen and ends the selection
+    // it belonged to.
+    void bottomSheetDidRemoveChild(const std::shared_ptr<OVDBottomSheetViewController>& sheet,
+                                   const std::shared_ptr<OVDBottomSheetAbstractController>& child) override;
+
+    // ---- OVMapPickerDelegate
+    // Another floor closes the picker and shows that floor; the shown one
+    // changes nothing.
+    bool mapPickerDidPickMap(OVDBottomSheetAbstractController& picker, const OVMapPtr& map) override;
+
+    // ---- OVLocationControllerObserver
+    // Hands the location on to a sheet content that takes it.
+    void locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr& location) override;
+
+    // ---- OVMapViewDelegate
+    // The screen handles its pickers itself: reaching this is a fault, logged.
+    void mapPickerDidPickMap(const OVMapPtr& map) override;
+    void mapViewDidFailLoadingMap(OVMapView& mapView, const foundation::ErrorPtr& error) override;
+    void mapViewDidSelectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
+    void mapViewDidSelectAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
+    void mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
+    void mapViewDidDeselectAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
+    bool mapViewDidRequestMapPickerForMapKey(OVMapView& mapView, const OVEditorKeyPtr& mapKey) override;
+    // No detail line under a floor in the picker.
+    std::optional<std::string> mapPickerDetailStringForMap(const OVMapPtr& map) override;
+
+private:
+    void putUpSheet(const ContentPtr& content, bool expandable, bool canBeFloatingSheet);
+    // Whether the sheet on screen already shows what `content` would: the
+    // details of the selected annotation.
+    bool sheetAlreadyShows(const ContentPtr& content) const;
+    void setTabBarVisible(bool visible, bool animated);
+    bool showsNavigationBar() const;
+    // The status bar's frame for a view `width` wide.
+    graphics::Rect statusBarFrame(double width) const;
+    // Gives the bands made so far the status bar's frame.
+    void fitStatusBarBands(double width);
+
+    std::shared_ptr<OVMapView> mapView_;
+    OVPlacemarkPtr pendingDestination_;
+    bool silenceNoRouteFoundAlerts_ = false;
+    bool shouldIndexAnnotations_ = true;
+    bool displaysSearchSheet_ = false;
+    std::shared_ptr<OVDirectionsRequest> pendingDirectionsRequest_;
+    foundation::ErrorPtr loadingError_;
+    std::weak_ptr<OVDBottomSheetViewController> bottomSheetViewController_;
+    std::shared_ptr<ui::VisualEffectView> statusBarBackgroundView_;
+    ui::ViewPtr statusBarDirectionsBackgroundView_;
+    bool directionsModeOn_ = false;
+    bool isModal_ = false;
+    std::shared_ptr<OVPointAnnotation> zoomTarget_;
+};
