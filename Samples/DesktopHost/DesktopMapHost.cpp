@@ -95,28 +95,24 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     graphics::Screen::main().setScale(scale_);
     graphics::Screen::main().setBounds({{0, 0}, size});
     window_ = std::make_shared<ui::Window>(graphics::Rect{{0, 0}, size});
-    window_->setRootViewController(root_);
-    window_->makeKeyAndVisible();
-    root_->view()->setBackgroundColor(graphics::Color::white());
-
-    delegate_ = std::make_shared<DesktopMapDelegate>([this](const std::string& line) { log(line); }, root_);
-    mapView_ = OVMapView::create(root_->view()->bounds());
-    mapView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    mapView_->setDelegate(delegate_);
+    window_->setBackgroundColor(graphics::Color::white());
+    screen_ = std::make_shared<DesktopMapScreen>([this](const std::string& line) { log(line); });
+    mapView_ = screen_->mapView();
     mapView_->setShowsLocationAlerts(false);
-    root_->view()->addSubview(mapView_);
-    delegate_->setMapView(mapView_);
+    window_->setRootViewController(screen_);
+    window_->makeKeyAndVisible();
 
     // The floor control on the left (the map's own controls keep the right),
     // below where the route's step cards come, its list opening downwards;
-    // a touch anywhere else closes it.
+    // a touch anywhere else closes it. It lies in the window over the
+    // screen, so that touches on it do not reach the map's recognizers.
     const double margin = 20, top = 140, height = OVLevelsControl::ControlSize + 6 * OVLevelsControl::RowHeight;
     levelsControl_ = OVLevelsControl::create({margin, top, OVLevelsControl::ControlSize, height});
     levelsControl_->setAutoresizingMask(ui::FlexibleRightMargin | ui::FlexibleBottomMargin);
-    levelsControl_->setDelegate(delegate_);
-    root_->view()->addSubview(levelsControl_);
+    levelsControl_->setDelegate(screen_);
+    window_->addSubview(levelsControl_);
     mapView_->addGestureRecognizer(levelsControl_->cancelRecognizer());
-    delegate_->setLevelsControl(levelsControl_);
+    screen_->setLevelsControl(levelsControl_);
 
     mapView_->setMapKey(OVEditorKey::keyForMap(service_.mapIdentifier(), service_.appIdentifier()));
 
@@ -129,7 +125,7 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
 
 DesktopMapHost::~DesktopMapHost() {
     levelsControl_->removeFromSuperview();
-    mapView_->removeFromSuperview();
+    window_->setRootViewController(nullptr);
     window_->setHidden(true);
     ui::TiledLayer::drainTileQueue();
     foundation::RunLoop::main().runPendingTasks();
@@ -164,6 +160,7 @@ int DesktopMapHost::run() {
         foundation::RunLoop::main().runPendingTasks();
         drawIfNeeded(now);
         noteRestingView();
+        noteSheet();
     }
     log("frames: " + FrameTimes::describe(frameTimes_.all()));
     return 0;
@@ -291,12 +288,15 @@ void DesktopMapHost::showTags() {
 }
 
 // Back, as a phone's back gesture goes: the floor list closes, else the
-// sheet on top, else the selection.
+// screen presented on top, else the sheet, else the selection.
 void DesktopMapHost::goBack() {
+    const auto sheet = screen_->bottomSheetViewController();
     if (levelsControl_->isExpanded()) {
         levelsControl_->setExpanded(false, true);
-    } else if (root_->presentedViewController()) {
-        root_->dismissViewControllerAnimated(true, nullptr);
+    } else if (screen_->presentedViewController()) {
+        screen_->dismissViewControllerAnimated(true, nullptr);
+    } else if (sheet && sheet->parentViewController()) {
+        sheet->closeAndRemove(true);
     } else if (mapView_->selectedAnnotation()) {
         mapView_->deselectAnnotationAnimated(true);
     }
@@ -324,7 +324,7 @@ void DesktopMapHost::noteWhere() {
         const auto view = mapView_->viewForAnnotation(annotation);
         if (!view || view->isHidden()) continue;
         const graphics::Rect bounds = view->bounds();
-        log("where placemark " + DesktopMapDelegate::titleOf(annotation) + " " +
+        log("where placemark " + DesktopMapScreen::titleOf(annotation) + " " +
             describe(view->convertPointToView({bounds.midX(), bounds.midY()}, nullptr)));
     }
     const auto& button = levelsControl_->button();
@@ -343,7 +343,7 @@ void DesktopMapHost::noteWhere() {
 // after it moved.
 void DesktopMapHost::noteRestingView() {
     const double now = uptime();
-    if (delegate_->takeVisibleRectChange()) {
+    if (screen_->takeVisibleRectChange()) {
         restingViewNoted_ = false;
         lastViewChange_ = now;
     }
@@ -354,6 +354,15 @@ void DesktopMapHost::noteRestingView() {
     std::snprintf(line, sizeof line, "visible %.1f %.1f %.1f %.1f zoom %.4f angle %.4f", visible.minX(), visible.minY(),
                   visible.size.width, visible.size.height, mapView_->zoomScale(), mapView_->rotationAngle());
     log(line);
+}
+
+// "sheet <what it shows>" when the screen's sheet comes or changes,
+// "sheet closed" when it has gone.
+void DesktopMapHost::noteSheet() {
+    const std::string shown = screen_->sheetDescription();
+    if (shown == sheetNoted_) return;
+    log(shown.empty() ? "sheet closed" : "sheet " + shown);
+    sheetNoted_ = shown;
 }
 
 void DesktopMapHost::drawIfNeeded(double now) {

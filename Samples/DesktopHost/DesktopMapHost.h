@@ -5,11 +5,10 @@
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Size.h"
-#include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Views/Window.h"
 #include "Samples/DesktopHost/DesktopInput.h"
-#include "Samples/DesktopHost/DesktopMapDelegate.h"
+#include "Samples/DesktopHost/DesktopMapScreen.h"
 #include "Samples/DesktopHost/DesktopWindow.h"
 #include "Samples/DesktopHost/FrameTimes.h"
 #include "Samples/DesktopHost/TagFeed.h"
@@ -37,9 +36,9 @@ struct HostOptions {
     std::filesystem::path eventLog;    // a copy of the event lines; none when empty
 };
 
-// The kit in a real window: the map view on the sample location (served by
-// the sample editor service on loopback, in this process) with a floor
-// control; the sample walk replayed on the real clock through the device's
+// The kit in a real window: the kit's map screen on the sample location
+// (served by the sample editor service on loopback, in this process) with a
+// floor control; the sample walk replayed on the real clock through the device's
 // stand-ins, so that the kit's own positioning moves the user's dot; the
 // sample tag server's tags moving (TagFeed, when node is there); mouse and
 // keyboard as touches and typing (DesktopInput).
@@ -49,12 +48,13 @@ struct HostOptions {
 // typing: space pauses the walk, F makes it four times faster (or normal
 // again), R starts it again, D asks for directions to the kitchen, F2 shows
 // the frame times, F3 notes where the placemarks and the floor control's
-// rows are, Escape goes back (closes the floor list, a sheet, or the
-// selection).
+// rows are, Escape goes back (closes the floor list, a presented screen,
+// the sheet, or the selection).
 //
 // What happens goes to standard output a line at a time, and to the event
 // log when one is given: "ready", "map <identifier>", "placemarks <count>",
-// "selected <title>", "resized <width>x<height> scale <scale>", "visible <x>
+// "selected <title>", "sheet <what it shows>" and "sheet closed" as the
+// screen's sheet comes and goes, "resized <width>x<height> scale <scale>", "visible <x>
 // <y> <width> <height> zoom <scale> angle <radians>" when the map comes to
 // rest after moving, "level chosen <identifier>", "still" when frames stop
 // coming after some were drawn, the walk's keys, and "where ..." lines.
@@ -84,6 +84,7 @@ private:
     std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);
     void noteWhere();
     void noteRestingView();
+    void noteSheet();
     void drawIfNeeded(double uptime);
     void drawOverlay(double uptime);
 
@@ -104,8 +105,7 @@ private:
     DesktopWindow desktopWindow_;
     double scale_;
     std::shared_ptr<ui::Window> window_;
-    std::shared_ptr<ui::ViewController> root_ = std::make_shared<ui::ViewController>();
-    std::shared_ptr<DesktopMapDelegate> delegate_;
+    std::shared_ptr<DesktopMapScreen> screen_;
     std::shared_ptr<OVMapView> mapView_;
     std::shared_ptr<OVLevelsControl> levelsControl_;
     std::unique_ptr<DesktopInput> input_;
@@ -122,6 +122,7 @@ private:
     double lastViewChange_ = 0;
     double lastFrameAt_ = 0;
     bool drawnSinceStill_ = false;
+    std::string sheetNoted_;
 };
 
 } // namespace desktop

@@ -234,6 +234,14 @@ protected:
         const auto words = wordsOf(*line);
         return {std::stod(words[words.size() - 2]), std::stod(words.back())};
     }
+    // The window as it is on the display, the pointer moved off it first
+    // so that it is not in the picture.
+    graphics::ImagePtr screenshot() {
+        xdotool("mousemove 1590 1190");
+        auto image = readXWD(run(display, "xwd -silent -id " + window));
+        if (!image) throw std::runtime_error("the window dump cannot be read");
+        return image;
+    }
     struct Visible {
         double x, y, width, height, zoom;
     };
@@ -251,7 +259,8 @@ protected:
 
 } // namespace
 
-// A click on a placemark selects it; a wheel notch zooms about the pointer;
+// A click on a placemark selects it and brings its sheet up, a click on the
+// map takes the sheet down; a wheel notch zooms about the pointer;
 // a drag moves the map by its distance (less the few points a finger moves
 // before the map follows); a click on the floor control and on a floor
 // switches the map; the window then looks as it should.
@@ -260,6 +269,13 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     const auto [officeX, officeY] = whereIs("placemark Office B");
     xdotool("mousemove --window " + window + " " + at(officeX, officeY - 6) + " click 1");
     ASSERT_TRUE(host->waitFor("selected Office B"));
+    ASSERT_TRUE(host->waitFor("sheet Office B"));
+    ASSERT_TRUE(host->waitFor("still"));
+    EXPECT_SNAPSHOT(*screenshot(), "desktop-window-office-b-sheet", 8);
+    // A click on the map away from the placemarks takes the sheet down.
+    xdotool("mousemove --window " + window + " " + at(150, 120) + " click 1");
+    ASSERT_TRUE(host->waitFor("deselected Office B"));
+    ASSERT_TRUE(host->waitFor("sheet closed"));
 
     xdotool("mousemove --window " + window + " " + at(300, 225) + " click --repeat 3 --delay 40 4");
     const Visible zoomed = waitForVisible();
@@ -283,11 +299,7 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     ASSERT_TRUE(host->waitFor("level chosen floor-2"));
     ASSERT_TRUE(host->waitFor("map floor-2"));
     ASSERT_TRUE(host->waitFor("still"));
-    // The pointer off the window, so that it is not in the picture.
-    xdotool("mousemove 1590 1190");
-    const auto screenshot = readXWD(run(display, "xwd -silent -id " + window));
-    ASSERT_TRUE(screenshot);
-    EXPECT_SNAPSHOT(*screenshot, "desktop-window-first-floor", 8);
+    EXPECT_SNAPSHOT(*screenshot(), "desktop-window-first-floor", 8);
 
     // A smaller window: the map view and its controls lay out again.
     xdotool("windowsize " + window + " 1000 700");

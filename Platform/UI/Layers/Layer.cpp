@@ -208,6 +208,18 @@ void Layer::attachSublayer(const LayerPtr& layer, std::size_t index) {
     setNeedsLayout();
 }
 
+void Layer::moveSublayer(const LayerPtr& layer, std::size_t index) {
+    PrivateLayerTree::assertLayerThread();
+    const auto it = std::find(sublayers_.begin(), sublayers_.end(), layer);
+    if (it == sublayers_.end()) return;
+    index = std::min(index, sublayers_.size() - 1);
+    const auto from = std::size_t(it - sublayers_.begin());
+    if (from == index) return;
+    sublayers_.erase(it);
+    sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), layer);
+    noteChange();
+}
+
 void Layer::detachSublayer(const Layer& layer) {
     const auto it = std::find_if(sublayers_.begin(), sublayers_.end(),
                                  [&](const LayerPtr& sublayer) { return sublayer.get() == &layer; });

@@ -210,6 +210,11 @@ public:
     // Puts `newLayer` where `oldLayer` is; nothing when oldLayer is not a sublayer.
     void replaceSublayer(const LayerPtr& oldLayer, const LayerPtr& newLayer);
     void removeFromSuperlayer();
+    // Moves the sublayer `layer` to `index` of the sublayers (an index
+    // beyond the end: to the end). Unlike removing and inserting it, this
+    // asks for no layout pass: the order of sublayers is not their layout.
+    // Nothing when `layer` is not a sublayer or is there already.
+    void moveSublayer(const LayerPtr& layer, std::size_t index);
     // True for this layer and every layer below it.
     bool isDescendantOf(const Layer& ancestor) const;
 

@@ -410,7 +410,7 @@ void View::bringSubviewToFront(const ViewPtr& view) {
     if (it == subviews_.end()) return;
     subviews_.erase(it);
     subviews_.push_back(view);
-    layer_->addSublayer(view->layer_);
+    layer_->moveSublayer(view->layer_, layer_->sublayers().size());
 }
 
 void View::sendSubviewToBack(const ViewPtr& view) {
@@ -419,7 +419,7 @@ void View::sendSubviewToBack(const ViewPtr& view) {
     if (it == subviews_.end()) return;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), view);
-    layer_->insertSublayerAt(view->layer_, 0);
+    layer_->moveSublayer(view->layer_, 0);
 }
 
 void View::exchangeSubviewAt(std::size_t index1, std::size_t index2) {

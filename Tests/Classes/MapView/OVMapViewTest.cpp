@@ -21,6 +21,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/UI/Controllers/AlertController.h"
+#include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/Window.h"
@@ -151,6 +152,32 @@ TEST_F(MapViewTest, HighlightsAndTheDefaultMarkerOfEachKind) {
     EXPECT_EQ(identifierOf(tag), "OVTag");
     EXPECT_EQ(identifierOf(mapView->userLocation()), "OVUserLocation");
     EXPECT_EQ(identifierOf(std::make_shared<OVPointAnnotation>()), "none") << "the host supplies its own";
+}
+
+// Selected and highlighted markers are brought to the front as the markers
+// are laid out; that must not ask for the next layout pass, or the map is
+// drawn again at every frame while anything is selected.
+TEST_F(MapViewTest, TheMapHoldsStillWithMarkersSelectedAndHighlighted) {
+    show("floor-1");
+    const auto placemarks = mapView->placemarks();
+    ASSERT_GE(placemarks.size(), 4u);
+    mapView->highlightAnnotations({placemarks[0], placemarks[1]}, false);
+    host->sheetController = std::make_shared<ui::ViewController>();
+    mapView->selectAnnotation(placemarks[2], false);
+    settle();
+    ui::Compositor compositor(2);
+    compositor.renderView(*window);
+    ui::TiledLayer::drainTileQueue();
+    settle();
+    compositor.renderView(*window);
+    const std::size_t drawn = compositor.framesDrawn();
+    for (int frame = 0; frame < 5; ++frame) {
+        advance(1.0 / 60);
+        foundation::RunLoop::main().runPendingTasks();
+        window->layoutIfNeeded();
+        compositor.renderView(*window);
+    }
+    EXPECT_EQ(compositor.framesDrawn(), drawn) << "last damage " << compositor.lastDamage().description();
 }
 
 TEST_F(MapViewTest, TheMapEventIsTrackedWhetherOrNotTheHostListensForTheLoad) {

@@ -166,6 +166,26 @@ TEST(ViewHierarchyTest, SubviewOrderAndLayerOrderAgree) {
     }
 }
 
+// Reordering the subviews is not a layout change: a view that brings a
+// subview to the front while it lays out must not be laid out again for it.
+TEST(ViewHierarchyTest, ReorderingSubviewsAsksForNoLayout) {
+    const auto parent = std::make_shared<View>(graphics::Rect{0, 0, 100, 100});
+    std::vector<ViewPtr> views;
+    for (int i = 0; i < 3; ++i) {
+        views.push_back(std::make_shared<View>());
+        parent->addSubview(views.back());
+    }
+    parent->layoutIfNeeded();
+    const auto stamp = parent->layer()->contentStamp();
+    parent->bringSubviewToFront(views[2]);
+    EXPECT_EQ(parent->layer()->contentStamp(), stamp) << "already in front: nothing changes";
+    parent->bringSubviewToFront(views[0]);
+    parent->sendSubviewToBack(views[1]);
+    EXPECT_NE(parent->layer()->contentStamp(), stamp) << "drawn in the new order";
+    EXPECT_FALSE(parent->needsLayout());
+    EXPECT_FALSE(parent->layer()->needsLayout());
+}
+
 TEST(ViewHierarchyTest, RefusesToMakeACycle) {
     const auto parent = std::make_shared<View>();
     const auto child = std::make_shared<View>();

@@ -1,10 +1,8 @@
 #pragma once
 
+#include "Classes/MapScreen/OVMapViewController.h"
 #include "Classes/MapView/OVLevelsControl.h"
 #include "Classes/MapView/OVLevelsControlDelegate.h"
-#include "Classes/MapView/OVMapView.h"
-#include "Classes/MapView/OVMapViewDelegate.h"
-#include "Platform/UI/Controllers/ViewController.h"
 
 #include <functional>
 #include <memory>
@@ -12,25 +10,24 @@
 
 namespace desktop {
 
-// The desktop host's side of the map view and of its floor control: it
-// notes what happens on the host's event log (maps loaded, placemarks
-// selected, floors chosen), switches the map to the floor the user chose,
-// keeps the floor control on the shown map's building, and hosts the map
-// view's sheets in its view controller. Main thread.
-class DesktopMapDelegate : public OVMapViewDelegate, public OVLevelsControlDelegate {
+// The kit's map screen as the desktop host shows it, with the host's floor
+// control: it notes what happens on the host's event log (maps loaded,
+// placemarks selected, floors chosen), switches the map to the floor the
+// user chose and keeps the floor control on the shown map's building. The
+// screen's own handling (sheets, alerts) stays. Main thread.
+class DesktopMapScreen : public OVMapViewController, public OVLevelsControlDelegate {
 public:
     using Log = std::function<void(const std::string& line)>;
 
-    DesktopMapDelegate(Log log, std::weak_ptr<ui::ViewController> sheetHost);
-    void setMapView(std::weak_ptr<OVMapView> mapView) { mapView_ = std::move(mapView); }
+    explicit DesktopMapScreen(Log log);
     void setLevelsControl(std::weak_ptr<OVLevelsControl> control) { levelsControl_ = std::move(control); }
 
     // Whether the visible part of the map changed since the last call.
     bool takeVisibleRectChange();
+    // What the sheet on screen shows ("" when none): the title of the
+    // annotation whose details it has, else the kind of its content.
+    std::string sheetDescription() const;
 
-    void mapPickerDidPickMap(const OVMapPtr& map) override;
-    std::optional<std::shared_ptr<ui::ViewController>> viewControllerToAddSheetToForMapView(OVMapView&) override;
-    bool mapViewWillStartLoadingMap(OVMapView&) override { return true; }
     void mapViewDidFinishLoadingMap(OVMapView& mapView) override;
     void mapViewDidFailLoadingMap(OVMapView& mapView, const foundation::ErrorPtr& error) override;
     void mapViewDidLoadPlacemarks(OVMapView& mapView,
@@ -47,8 +44,6 @@ public:
 
 private:
     Log log_;
-    std::weak_ptr<ui::ViewController> sheetHost_;
-    std::weak_ptr<OVMapView> mapView_;
     std::weak_ptr<OVLevelsControl> levelsControl_;
     bool visibleRectChanged_ = false;
 };

@@ -1,0 +1,81 @@
+#include "Samples/DesktopHost/DesktopMapScreen.h"
+
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVMap.h"
+#include "Classes/MapScreen/OVDAnnotationDetailsController.h"
+#include "Platform/Foundation/ClassName.h"
+
+#include <typeinfo>
+#include <utility>
+
+namespace desktop {
+
+DesktopMapScreen::DesktopMapScreen(Log log) : log_(std::move(log)) {}
+
+bool DesktopMapScreen::takeVisibleRectChange() { return std::exchange(visibleRectChanged_, false); }
+
+std::string DesktopMapScreen::titleOf(const OVAnnotationPtr& annotation) {
+    const auto title = annotation ? annotation->title() : std::nullopt;
+    return title && *title ? **title : "(untitled)";
+}
+
+std::string DesktopMapScreen::sheetDescription() const {
+    const auto sheet = bottomSheetViewController();
+    const auto& content = sheet && sheet->parentViewController() ? sheet->subViewController() : nullptr;
+    if (!content) return "";
+    if (const auto* details = dynamic_cast<const OVDAnnotationDetailsController*>(content.get()))
+        return titleOf(details->detailedAnnotation());
+    return foundation::bareClassName(typeid(*content));
+}
+
+void DesktopMapScreen::mapViewDidFinishLoadingMap(OVMapView& mapView) {
+    OVMapViewController::mapViewDidFinishLoadingMap(mapView);
+    const OVMapPtr map = mapView.map();
+    if (!map) return;
+    log_("map " + map->key()->identifier());
+    if (const auto control = levelsControl_.lock(); control && map->groupKey()) {
+        control->setMapGroupKey(map->groupKey());
+        control->selectLevelForMap(map->key());
+    }
+}
+
+void DesktopMapScreen::mapViewDidFailLoadingMap(OVMapView& mapView, const foundation::ErrorPtr& error) {
+    log_("map failed: " + (error ? error->localizedDescription() : std::string("no reason given")));
+    OVMapViewController::mapViewDidFailLoadingMap(mapView, error);
+}
+
+void DesktopMapScreen::mapViewDidLoadPlacemarks(OVMapView& mapView,
+                                                const std::optional<std::vector<OVPlacemarkPtr>>& placemarks) {
+    OVMapViewController::mapViewDidLoadPlacemarks(mapView, placemarks);
+    log_(placemarks ? "placemarks " + std::to_string(placemarks->size()) : std::string("placemarks failed"));
+}
+
+void DesktopMapScreen::mapViewDidSelectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) {
+    log_("selected " + titleOf(view ? view->annotation() : nullptr));
+    OVMapViewController::mapViewDidSelectAnnotationView(mapView, view);
+}
+
+void DesktopMapScreen::mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) {
+    log_("deselected " + titleOf(view ? view->annotation() : nullptr));
+    OVMapViewController::mapViewDidDeselectAnnotationView(mapView, view);
+}
+
+void DesktopMapScreen::mapViewVisibleMapRectDidChange(OVMapView& mapView, bool animated) {
+    OVMapViewController::mapViewVisibleMapRectDidChange(mapView, animated);
+    visibleRectChanged_ = true;
+}
+
+void DesktopMapScreen::levelsControlDidLoadLevels(OVLevelsControl&, const std::vector<OVMapPtr>& levels) {
+    log_("levels " + std::to_string(levels.size()));
+}
+
+// The selection, and with it its sheet, ends before the map shows the
+// chosen floor.
+void DesktopMapScreen::levelsControlDidSelectLevel(OVLevelsControl&, const OVMapPtr& level) {
+    if (!level) return;
+    log_("level chosen " + level->key()->identifier());
+    mapView()->deselectAnnotationAnimated(true);
+    mapView()->setMapKey(level->key());
+}
+
+} // namespace desktop
