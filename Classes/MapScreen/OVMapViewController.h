@@ -170,6 +170,7 @@ public:
     bool mapViewDidRequestMapPickerForMapKey(OVMapView& mapView, const OVEditorKeyPtr& mapKey) override;
     // No detail line under a floor in the picker.
     std::optional<std::string> mapPickerDetailStringForMap(const OVMapPtr& map) override;
+    using OVMapPickerDelegate::mapPickerDetailStringForMap;
 
 private:
     void putUpSheet(const ContentPtr& content, bool expandable, bool canBeFloatingSheet);

@@ -25,7 +25,8 @@ std::string DesktopMapScreen::sheetDescription() const {
     if (!content) return "";
     if (const auto* details = dynamic_cast<const OVDAnnotationDetailsController*>(content.get()))
         return titleOf(details->detailedAnnotation());
-    return foundation::bareClassName(typeid(*content));
+    const OVDBottomSheetAbstractController& shown = *content;
+    return foundation::bareClassName(typeid(shown));
 }
 
 void DesktopMapScreen::mapViewDidFinishLoadingMap(OVMapView& mapView) {
