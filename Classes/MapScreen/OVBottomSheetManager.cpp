@@ -5,6 +5,9 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/MapScreen/OVDDefaultMapAnnotationViewController.h"
+#include "Classes/MapScreen/OVDMapFriendViewController.h"
+#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
 #include "Platform/Foundation/MainThread.h"
 
 namespace {
@@ -32,12 +35,50 @@ OVBottomSheetManager::showBottomSheetForAnnotationView(const OVAnnotationViewPtr
 
 std::shared_ptr<OVDBottomSheetAbstractController>
 OVBottomSheetManager::bottomSheetForMapView(OVMapView& mapView, const OVAnnotationViewPtr& view,
-                                            const ui::ViewControllerPtr& /*hostController*/) {
+                                            const ui::ViewControllerPtr& hostController) {
     if (auto supplied = hostSheetForMapView(mapView, view)) {
         reportHookUse("viewControllerForMapView:selectedAnnotationView:");
         return supplied;
     }
+    if (auto content = placemarkDetailsSheetControllerForAnnotation(view ? view->annotation() : nullptr)) {
+        if (connectDetailsSheet(content, hostController)) reportHookUse("dataSourceForTableView:withPlacemark:");
+        return content;
+    }
     return defaultDetailsSheetControllerForAnnotationView(view);
+}
+
+std::shared_ptr<OVDBottomSheetAbstractController>
+OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(const OVAnnotationPtr& annotation) {
+    if (auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation)) {
+        auto sheet = std::make_shared<OVDMapPlacemarkViewController>(std::move(placemark));
+        sheet->setDelegate({});
+        return sheet;
+    }
+    if (auto person = std::dynamic_pointer_cast<OVFriend>(annotation)) {
+        auto sheet = std::make_shared<OVDMapFriendViewController>(std::move(person));
+        sheet->setDelegate({});
+        return sheet;
+    }
+    return nullptr;
+}
+
+bool OVBottomSheetManager::connectDetailsSheet(const std::shared_ptr<OVDBottomSheetAbstractController>& content,
+                                               const ui::ViewControllerPtr& hostController) {
+    if (const auto sheet = std::dynamic_pointer_cast<OVDMapFriendViewController>(content)) {
+        if (auto delegate = std::dynamic_pointer_cast<OVDMapFriendDelegate>(hostController))
+            sheet->setDelegate(delegate);
+        return false;
+    }
+    const auto sheet = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(content);
+    if (!sheet) return false;
+    if (auto delegate = std::dynamic_pointer_cast<OVDMapPlacemarkViewControllerDelegate>(hostController))
+        sheet->setDelegate(delegate);
+    const auto supplier = std::dynamic_pointer_cast<OVDMapViewControllerDelegate>(hostController);
+    auto dataSource =
+        supplier ? supplier->dataSourceForTableView(sheet->placemarkTable(), sheet->placemark()) : nullptr;
+    if (!dataSource) return false;
+    sheet->setAnnotationTableDataSource(std::move(dataSource));
+    return true;
 }
 
 std::shared_ptr<OVDBottomSheetViewController>

@@ -39,8 +39,18 @@ public:
                                    const ui::ViewControllerPtr& hostController);
     // The first map view in `view`'s tree, depth first; nullptr when none.
     static std::shared_ptr<OVMapView> findMapViewIn(const ui::ViewPtr& view);
+    // The kit's details sheet of a placemark or a friend, its delegate
+    // none; nullptr for any other annotation.
+    static std::shared_ptr<OVDBottomSheetAbstractController>
+    placemarkDetailsSheetControllerForAnnotation(const OVAnnotationPtr& annotation);
     static std::shared_ptr<OVDBottomSheetAbstractController>
     defaultDetailsSheetControllerForAnnotationView(const OVAnnotationViewPtr& view);
+    // Gives `content`, a sheet of the kit's, `hostController` as its
+    // delegate where that controller is one, and for a placemark sheet the
+    // data source the controller supplies; answers whether a data source
+    // was set.
+    static bool connectDetailsSheet(const std::shared_ptr<OVDBottomSheetAbstractController>& content,
+                                    const ui::ViewControllerPtr& hostController);
     // The sheet the map view's delegate supplies for `view`, or nullptr.
     static std::shared_ptr<OVDBottomSheetAbstractController> hostSheetForMapView(OVMapView& mapView,
                                                                                  const OVAnnotationViewPtr& view);

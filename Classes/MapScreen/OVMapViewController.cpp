@@ -254,8 +254,13 @@ void OVMapViewController::showBottomSheetForAnnotationView(const OVAnnotationVie
 
 OVMapViewController::ContentPtr OVMapViewController::bottomSheetForMapView(OVMapView& mapView,
                                                                            const OVAnnotationViewPtr& view,
-                                                                           const ui::ViewControllerPtr& /*host*/) {
+                                                                           const ui::ViewControllerPtr& host) {
     if (auto supplied = OVBottomSheetManager::hostSheetForMapView(mapView, view)) return supplied;
+    if (auto content =
+            OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(view ? view->annotation() : nullptr)) {
+        OVBottomSheetManager::connectDetailsSheet(content, host);
+        return content;
+    }
     OVLogWarn("falling back to default annotation view controller for %@",
               view ? view->description() : std::string("(null)"));
     return OVBottomSheetManager::defaultDetailsSheetControllerForAnnotationView(view);

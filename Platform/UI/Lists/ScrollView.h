@@ -136,6 +136,12 @@ public:
     void setScrollEnabled(bool enabled);
     bool bounces() const { return bounces_; }
     void setBounces(bool bounces) { bounces_ = bounces; }
+    // Whether touches on the content should wait to see whether they start
+    // a scroll; true by default. Kept for the screens that set it: the
+    // stand-in hands content its touches at once, and cancels them when a
+    // scroll begins, either way.
+    bool delaysContentTouches() const { return delaysContentTouches_; }
+    void setDelaysContentTouches(bool delays) { delaysContentTouches_ = delays; }
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
     void setAlwaysBounceVertical(bool bounce);
     bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
@@ -324,6 +330,7 @@ private:
     ScrollViewKeyboardDismissMode keyboardDismissMode_ = ScrollViewKeyboardDismissMode::None;
     bool scrollEnabled_ = true;
     bool bounces_ = true;
+    bool delaysContentTouches_ = true;
     bool alwaysBounceVertical_ = false;
     bool alwaysBounceHorizontal_ = false;
     bool pagingEnabled_ = false;

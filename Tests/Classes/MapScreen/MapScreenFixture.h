@@ -71,13 +71,15 @@ protected:
         // The fixture's own bare map view stays out of the way.
         mapView->removeFromSuperview();
         touches = std::make_unique<ui::TouchSynthesis>(window);
-        screen = std::make_shared<RecordingScreen>();
+        screen = makeScreen();
         screen->host = host;
         window->setRootViewController(screen);
         mapView = screen->mapView();
         show("floor-1");
         screen->start = foundation::Clock::current()->uptime();
     }
+    // The screen under test; a test of a subclass answers its own.
+    virtual std::shared_ptr<RecordingScreen> makeScreen() { return std::make_shared<RecordingScreen>(); }
     void TearDown() override {
         window->setRootViewController(nullptr);
         screen.reset();

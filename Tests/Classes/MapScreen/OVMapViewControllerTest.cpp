@@ -4,7 +4,7 @@
 
 #include "Classes/MapScreen/OVBottomSheetManager.h"
 #include "Classes/MapScreen/OVBottomSheetManagerPresenter.h"
-#include "Classes/MapScreen/OVDDefaultMapAnnotationViewController.h"
+#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Controllers/AlertController.h"
@@ -175,10 +175,10 @@ TEST_F(MapScreenTest, TheSheetManagerPutsTheDetailsOnAHostsOwnScreen) {
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->parentViewController(), hostScreen);
     EXPECT_EQ(sheet->view()->superview(), mapView);
-    const auto details = std::dynamic_pointer_cast<OVDDefaultMapAnnotationViewController>(sheet->subViewController());
+    const auto details = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(sheet->subViewController());
     ASSERT_TRUE(details);
     EXPECT_EQ(details->detailedAnnotation(), meeting);
-    EXPECT_EQ(details->titleLabel()->text(), "Meeting room");
+    EXPECT_EQ(details->placemarkNameLabel()->text(), "Meeting room");
 
     sheet->subViewController()->closeSheet();
     settle();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Classes/Core/Model/OVPlacemark.h"
+
+class OVDMapPlacemarkViewController;
+
+// What a placemark sheet tells its delegate, on the main thread. A sheet
+// with a delegate shows its Directions button; one whose delegate was set
+// to none hides it.
+class OVDMapPlacemarkViewControllerDelegate {
+public:
+    virtual ~OVDMapPlacemarkViewControllerDelegate() = default;
+
+    // The Directions button was tapped.
+    virtual void placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController& controller,
+                                                                    const OVPlacemarkPtr& placemark) = 0;
+    // For hosts that show their own sheets; the kit's sheet never sends it.
+    virtual void placemarkControllerWillDisplaySheetForPlacemark(OVDMapPlacemarkViewController& /*controller*/,
+                                                                 const OVPlacemarkPtr& /*placemark*/) {}
+};

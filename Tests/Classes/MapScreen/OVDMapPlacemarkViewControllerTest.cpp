@@ -1,0 +1,214 @@
+// The placemark details sheet on the map screen: its picture loaded from the
+// sample editor service into the host's data source, the directions tap,
+// the table fading in as the sheet grows; the plain data source's hero
+// image row.
+
+#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/OVBottomSheetManager.h"
+#include "Classes/MapScreen/OVDBottomSheetDetailsDataSource.h"
+#include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
+#include "Platform/UI/Lists/TableView.h"
+#include "Tests/Classes/MapScreen/MapScreenFixture.h"
+#include "Tests/Support/SnapshotAssertion.h"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A host's rows: one line of text each, after the hero image.
+class TextRows : public OVDBottomSheetDetailsDataSource {
+public:
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override {
+        const auto& row = bottomSheetTableData().at(std::size_t(indexPath.row));
+        const auto* text = std::any_cast<std::string>(&row);
+        if (!text) return OVDBottomSheetDetailsDataSource::cellForRowAtIndexPath(tableView, indexPath);
+        auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
+        cell->textLabel()->setText(*text);
+        return cell;
+    }
+};
+
+// A screen whose host supplies the rows of placemark sheets and takes the
+// Directions tap.
+class HostScreen : public mapscreentests::RecordingScreen,
+                   public OVDMapViewControllerDelegate,
+                   public OVDMapPlacemarkViewControllerDelegate {
+public:
+    OVDAnnotationTableDataSourcePtr dataSourceForTableView(const std::shared_ptr<ui::TableView>& tableView,
+                                                           const OVPlacemarkPtr& placemark) override {
+        tables.push_back(tableView);
+        auto rows = std::make_shared<TextRows>();
+        rows->setBottomSheetTableData({std::string("Seats ten"), std::string("A screen and a whiteboard")});
+        dataSources.push_back(rows);
+        (void)placemark;
+        return rows;
+    }
+    void placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController&,
+                                                            const OVPlacemarkPtr& placemark) override {
+        directionsTo.push_back(placemark);
+    }
+
+    std::vector<std::shared_ptr<ui::TableView>> tables;
+    std::vector<std::shared_ptr<TextRows>> dataSources;
+    std::vector<OVPlacemarkPtr> directionsTo;
+};
+
+class PlacemarkSheetTest : public mapscreentests::MapScreenFixture {
+protected:
+    std::shared_ptr<mapscreentests::RecordingScreen> makeScreen() override { return std::make_shared<HostScreen>(); }
+    std::shared_ptr<HostScreen> host() const { return std::static_pointer_cast<HostScreen>(screen); }
+    std::shared_ptr<OVDMapPlacemarkViewController> sheetContent() const {
+        const auto sheet = screen->bottomSheetViewController();
+        return sheet ? std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(sheet->subViewController()) : nullptr;
+    }
+    // Taps the placemark and waits for its picture (or its failure).
+    std::shared_ptr<OVDMapPlacemarkViewController> open(const std::string& title) {
+        touches->tap(markerOf(placemark(title)));
+        watchSheets(1);
+        const auto content = sheetContent();
+        EXPECT_TRUE(content);
+        if (!content) return nullptr;
+        EXPECT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return !content->isLoading(); }, std::chrono::seconds(10)));
+        watchSheets(1);
+        return content;
+    }
+};
+
+TEST_F(PlacemarkSheetTest, ThePictureComesIntoTheHostsRowsAndTheSheetGrows) {
+    const auto content = open("Meeting room");
+    ASSERT_TRUE(content);
+    ASSERT_EQ(host()->tables.size(), 1u);
+    EXPECT_EQ(host()->tables[0], content->placemarkTable()) << "the host gets the sheet's own table";
+    const auto& rows = host()->dataSources.at(0);
+    EXPECT_EQ(content->annotationTableDataSource(), rows);
+    ASSERT_TRUE(rows->heroImage()) << "the sample service serves the meeting room's picture";
+    ASSERT_EQ(rows->bottomSheetTableData().size(), 3u);
+    EXPECT_TRUE(rows->isHeroImageRow(rows->bottomSheetTableData()[0])) << "the picture goes on top";
+    EXPECT_TRUE(content->isExpandable());
+    EXPECT_EQ(content->placemarkNameLabel()->text(), "Meeting room");
+    EXPECT_FALSE(content->directionsButton()->isHidden()) << "the host takes the tap";
+    EXPECT_EQ(content->preferredInitialSelectionState(), 2) << "a placemark with a picture peeks";
+
+    // Pulled up, the table fades in and the name may take two lines.
+    const auto sheet = screen->bottomSheetViewController();
+    sheet->showAtState(4, true, nullptr);
+    watchSheets(1);
+    EXPECT_EQ(content->placemarkTable()->alpha(), 1);
+    EXPECT_EQ(content->placemarkNameLabel()->numberOfLines(), 2);
+    EXPECT_SNAPSHOT(*picture(), "placemark-sheet-meeting-room", 8);
+
+    content->directionsButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_EQ(host()->directionsTo.size(), 1u);
+    EXPECT_EQ(mapscreentests::titleOf(host()->directionsTo[0]), "Meeting room");
+}
+
+TEST_F(PlacemarkSheetTest, WithoutAPictureTheSheetStaysDockedAndLoadsNothing) {
+    const auto content = open("Office A");
+    ASSERT_TRUE(content);
+    EXPECT_FALSE(host()->dataSources.at(0)->heroImage());
+    EXPECT_EQ(host()->dataSources.at(0)->bottomSheetTableData().size(), 2u);
+    EXPECT_EQ(content->preferredInitialSelectionState(), 1);
+    EXPECT_TRUE(content->isExpandable()) << "it counts as loaded";
+}
+
+// A sheet of the kit's gets the host controller as its delegate, and the
+// rows it supplies, only where that controller is one.
+TEST(PlacemarkSheetConnection, TheHostControllerServesTheSheetOnlyWhereItCan) {
+    struct Host : ui::ViewController, OVDMapViewControllerDelegate, OVDMapPlacemarkViewControllerDelegate {
+        OVDAnnotationTableDataSourcePtr dataSourceForTableView(const std::shared_ptr<ui::TableView>&,
+                                                               const OVPlacemarkPtr&) override {
+            return std::make_shared<OVDBottomSheetDetailsDataSource>();
+        }
+        void placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController&,
+                                                                const OVPlacemarkPtr&) override {}
+    };
+    foundation::RunLoop::main().runPendingTasks();
+    const auto placemark = std::make_shared<OVPlacemark>();
+    for (const bool serves : {false, true}) {
+        SCOPED_TRACE(serves);
+        const auto content = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(
+            OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(placemark));
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->directionsButton()->isHidden()) << "made without a delegate";
+        const ui::ViewControllerPtr hostController =
+            serves ? ui::ViewControllerPtr(std::make_shared<Host>()) : std::make_shared<ui::ViewController>();
+        EXPECT_EQ(OVBottomSheetManager::connectDetailsSheet(content, hostController), serves);
+        EXPECT_EQ(content->directionsButton()->isHidden(), !serves);
+        EXPECT_EQ(content->annotationTableDataSource() != nullptr, serves);
+    }
+}
+
+TEST(BottomSheetDetailsDataSource, TheHeroImageRowKeepsItsPlace) {
+    const auto image = std::make_shared<graphics::Image>(2, 2, std::vector<std::uint32_t>(4));
+    const auto other = std::make_shared<graphics::Image>(2, 2, std::vector<std::uint32_t>(4));
+    const auto rowsOf = [&](const OVDBottomSheetDetailsDataSource& source) {
+        std::string text;
+        for (const auto& row : source.bottomSheetTableData()) {
+            if (const auto* held = std::any_cast<graphics::ImagePtr>(&row))
+                text += *held == image ? "I" : (*held == other ? "O" : "?");
+            else text += std::any_cast<std::string>(row);
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(OVDBottomSheetDetailsDataSource&)> change;
+        const char* rows;
+    };
+    const std::vector<Case> cases{
+        {"an image without rows is the one row", [&](auto& s) { s.setHeroImage(image); }, "I"},
+        {"an image goes on top",
+         [&](auto& s) {
+             s.setBottomSheetTableData({std::string("a"), std::string("b")});
+             s.setHeroImage(image);
+         },
+         "Iab"},
+        {"or last",
+         [&](auto& s) {
+             s.setImageAlwaysOnTop(false);
+             s.setBottomSheetTableData({std::string("a"), std::string("b")});
+             s.setHeroImage(image);
+         },
+         "abI"},
+        {"new rows take the image on top",
+         [&](auto& s) {
+             s.setHeroImage(image);
+             s.setBottomSheetTableData({std::string("c"), std::string("d")});
+         },
+         "Icd"},
+        {"another image replaces it",
+         [&](auto& s) {
+             s.setBottomSheetTableData({std::string("a")});
+             s.setHeroImage(image);
+             s.setHeroImage(other);
+         },
+         "Oa"},
+        {"the same image changes nothing",
+         [&](auto& s) {
+             s.setBottomSheetTableData({std::string("a")});
+             s.setHeroImage(image);
+             s.setHeroImage(image);
+         },
+         "Ia"},
+        {"none takes it out",
+         [&](auto& s) {
+             s.setBottomSheetTableData({std::string("a")});
+             s.setHeroImage(image);
+             s.setHeroImage(nullptr);
+         },
+         "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVDBottomSheetDetailsDataSource source;
+        c.change(source);
+        EXPECT_EQ(rowsOf(source), c.rows);
+    }
+}
+
+} // namespace
