@@ -9,7 +9,9 @@
 #include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SnapshotAssertion.h"
+#include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,28 @@ TEST_F(PlacemarkSheetTest, WithoutAPictureTheSheetStaysDockedAndLoadsNothing) {
     EXPECT_EQ(host()->dataSources.at(0)->bottomSheetTableData().size(), 2u);
     EXPECT_EQ(content->preferredInitialSelectionState(), 1);
     EXPECT_TRUE(content->isExpandable()) << "it counts as loaded";
+}
+
+// A picture that does not decode is a failed load: no empty hero row, and
+// the sheet is not made to grow for it.
+TEST_F(PlacemarkSheetTest, APictureThatIsNoImageIsAFailedLoad) {
+    testsupport::TestHTTPServer pictures;
+    pictures.reply("GET", "/broken.png",
+                   testsupport::Reply{.body = "<html>not a picture</html>", .contentType = "image/png"});
+    const auto placemark = std::make_shared<OVPlacemark>();
+    placemark->setName("Kitchen");
+    placemark->setImageURL(net::URL::fromString(pictures.baseURL() + "broken.png"));
+    const auto content = std::make_shared<OVDMapPlacemarkViewController>(placemark);
+    const auto rows = std::make_shared<TextRows>();
+    testsupport::LogCapture log;
+    content->setAnnotationTableDataSource(rows);
+    content->loadViewIfNeeded();
+    content->setIsLoading(true);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !content->isLoading(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(rows->heroImage(), nullptr);
+    EXPECT_TRUE(rows->bottomSheetTableData().empty());
+    EXPECT_FALSE(content->isExpandable());
+    EXPECT_EQ(log.countContaining("no image"), 1u);
 }
 
 // A sheet of the kit's gets the host controller as its delegate, and the
