@@ -13,6 +13,7 @@
 #include "Classes/Live/OVTagManager.h"
 #include "Classes/Location/OVLocation.h"
 #include "Classes/Location/OVLocationController.h"
+#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Data.h"
@@ -96,7 +97,14 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     graphics::Screen::main().setBounds({{0, 0}, size});
     window_ = std::make_shared<ui::Window>(graphics::Rect{{0, 0}, size});
     window_->setBackgroundColor(graphics::Color::white());
-    screen_ = std::make_shared<DesktopMapScreen>([this](const std::string& line) { log(line); });
+    screen_ = std::make_shared<DesktopMapScreen>(
+        [this](const std::string& line) { log(line); },
+        [this](const OVPlacemarkPtr& placemark) {
+            const auto map = placemark->key() ? placemark->key()->parent() : nullptr;
+            if (map)
+                askForDirections(OVEditorKey::keyForMap(map->identifier(), service_.appIdentifier()),
+                                 placemark->point(), DesktopMapScreen::titleOf(placemark));
+        });
     mapView_ = screen_->mapView();
     mapView_->setShowsLocationAlerts(false);
     window_->setRootViewController(screen_);
@@ -201,7 +209,7 @@ bool DesktopMapHost::handleKey(const SDL_Event& event) {
         else overlay_ = std::make_unique<graphics::Context>(kOverlaySize, scale_, true);
         return true;
     case SDLK_F3: noteWhere(); return true;
-    case SDLK_d: askForDirections(); return true;
+    case SDLK_d: askForDirectionsToTheKitchen(); return true;
     case SDLK_ESCAPE: goBack(); return true;
     default: return false;
     }
@@ -223,50 +231,56 @@ std::unique_ptr<WalkPlayback> DesktopMapHost::recordedWalk(const std::filesystem
 }
 
 // Directions from where the user is (the ground floor's entrance while the
-// kit has no position yet) to the kitchen, shown on the map and followed as
-// the user walks.
-void DesktopMapHost::askForDirections() {
+// kit has no position yet) to the kitchen.
+void DesktopMapHost::askForDirectionsToTheKitchen() {
+    const std::string& app = service_.appIdentifier();
+    constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
+    for (const auto& placemark : service_.building().placemarks()) {
+        if (placemark.value("name", "") != "Kitchen") continue;
+        const auto mapKey = OVEditorKey::keyForMap(placemark.value("map", ""), app);
+        askForDirections(mapKey, {placemark.value("x", 0.0) * unitsPerMeter, placemark.value("y", 0.0) * unitsPerMeter},
+                         "the kitchen");
+    }
+}
+
+// Directions from where the user is to `point` of `mapKey`, shown on the
+// map and followed as the user walks.
+void DesktopMapHost::askForDirections(const OVEditorKeyPtr& mapKey, graphics::Point point, const std::string& name) {
     const std::string& app = service_.appIdentifier();
     const samples::BuildingMap& ground = service_.building().maps().front();
-    const auto mapKey = OVEditorKey::keyForMap(ground.identifier, app);
     constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
     OVLocationPtr here = mapView_->locationController()->location();
     if (!here) {
         here = std::make_shared<OVLocation>();
-        here->setMapKey(mapKey);
+        here->setMapKey(OVEditorKey::keyForMap(ground.identifier, app));
         const LKPoint entrance = ground.floor.route().front().point;
         here->setPoint({entrance.x * unitsPerMeter, entrance.y * unitsPerMeter});
     }
-    graphics::Point kitchen;
-    for (const auto& placemark : service_.building().placemarks())
-        if (placemark.value("name", "") == "Kitchen")
-            kitchen = {placemark.value("x", 0.0) * unitsPerMeter, placemark.value("y", 0.0) * unitsPerMeter};
-
     auto request = std::make_shared<OVDirectionsRequest>();
     request->setApp(OVEditorKey::keyWithIdentifier(app));
     request->setSource(OVDirectionsSource::sourceWithCurrentLocation());
-    request->setDestination(OVDirectionsDestination::destinationWithMapKey(mapKey, kitchen));
+    request->setDestination(OVDirectionsDestination::destinationWithMapKey(mapKey, point));
     // The answer may come after the host is gone.
     const std::weak_ptr<int> alive = lifetime_;
     directions_ = request->buildRequest(
         here,
-        [this, alive, request](const foundation::JSON& reply) {
+        [this, alive, request, name](const foundation::JSON& reply) {
             if (alive.expired()) return;
             const auto response = OVDirectionsResponse::directionsResponseWithJSON(reply, request);
             if (!response || !response->routes() || response->routes()->empty()) {
-                log("no route to the kitchen");
+                log("no route to " + name);
                 return;
             }
             const OVRoutePtr& route = response->routes()->front();
             mapView_->setRoute(route, true);
-            char line[96];
-            std::snprintf(line, sizeof line, "route to the kitchen: %zu steps, %.1f m", route->stepCount(),
+            char line[160];
+            std::snprintf(line, sizeof line, "route to %s: %zu steps, %.1f m", name.c_str(), route->stepCount(),
                           route->distance());
             log(line);
         },
-        [this, alive](const foundation::ErrorPtr& error) {
+        [this, alive, name](const foundation::ErrorPtr& error) {
             if (!alive.expired())
-                log("no route to the kitchen: " + (error ? error->localizedDescription() : std::string()));
+                log("no route to " + name + ": " + (error ? error->localizedDescription() : std::string()));
         });
 }
 
@@ -327,9 +341,16 @@ void DesktopMapHost::noteWhere() {
         log("where placemark " + DesktopMapScreen::titleOf(annotation) + " " +
             describe(view->convertPointToView({bounds.midX(), bounds.midY()}, nullptr)));
     }
-    const auto& button = levelsControl_->button();
-    const graphics::Rect bounds = button->bounds();
-    log("where levels " + describe(button->convertPointToView({bounds.midX(), bounds.midY()}, nullptr)));
+    const auto centre = [](const ui::View& view) {
+        const graphics::Rect bounds = view.bounds();
+        return describe(view.convertPointToView({bounds.midX(), bounds.midY()}, nullptr));
+    };
+    log("where levels " + centre(*levelsControl_->button()));
+    const auto sheet = screen_->bottomSheetViewController();
+    const auto placemarkSheet =
+        std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(sheet ? sheet->subViewController() : nullptr);
+    if (placemarkSheet && !placemarkSheet->directionsButton()->isHidden())
+        log("where directions " + centre(*placemarkSheet->directionsButton()));
     if (!levelsControl_->isExpanded()) return;
     const auto& table = levelsControl_->tableView();
     const auto& maps = levelsControl_->maps();

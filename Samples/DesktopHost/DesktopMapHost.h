@@ -47,8 +47,8 @@ struct HostOptions {
 // animation runs, in step with the display. Keys, while nothing takes
 // typing: space pauses the walk, F makes it four times faster (or normal
 // again), R starts it again, D asks for directions to the kitchen, F2 shows
-// the frame times, F3 notes where the placemarks and the floor control's
-// rows are, Escape goes back (closes the floor list, a presented screen,
+// the frame times, F3 notes where the placemarks, the floor control's rows
+// and a placemark sheet's Directions button are, Escape goes back (closes the floor list, a presented screen,
 // the sheet, or the selection).
 //
 // What happens goes to standard output a line at a time, and to the event
@@ -80,7 +80,8 @@ private:
     bool handleKey(const SDL_Event& event);
     void goBack();
     void showTags();
-    void askForDirections();
+    void askForDirectionsToTheKitchen();
+    void askForDirections(const OVEditorKeyPtr& mapKey, graphics::Point point, const std::string& name);
     std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);
     void noteWhere();
     void noteRestingView();

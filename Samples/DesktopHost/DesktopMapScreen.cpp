@@ -10,7 +10,8 @@
 
 namespace desktop {
 
-DesktopMapScreen::DesktopMapScreen(Log log) : log_(std::move(log)) {}
+DesktopMapScreen::DesktopMapScreen(Log log, Directions directions)
+    : log_(std::move(log)), directions_(std::move(directions)) {}
 
 bool DesktopMapScreen::takeVisibleRectChange() { return std::exchange(visibleRectChanged_, false); }
 
@@ -77,6 +78,13 @@ void DesktopMapScreen::levelsControlDidSelectLevel(OVLevelsControl&, const OVMap
     log_("level chosen " + level->key()->identifier());
     mapView()->deselectAnnotationAnimated(true);
     mapView()->setMapKey(level->key());
+}
+
+void DesktopMapScreen::placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController&,
+                                                                          const OVPlacemarkPtr& placemark) {
+    log_("directions to " + titleOf(placemark));
+    mapView()->deselectAnnotationAnimated(true);
+    if (directions_) directions_(placemark);
 }
 
 } // namespace desktop

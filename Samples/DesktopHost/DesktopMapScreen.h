@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/MapScreen/OVDMapPlacemarkViewControllerDelegate.h"
 #include "Classes/MapScreen/OVMapViewController.h"
 #include "Classes/MapView/OVLevelsControl.h"
 #include "Classes/MapView/OVLevelsControlDelegate.h"
@@ -13,13 +14,17 @@ namespace desktop {
 // The kit's map screen as the desktop host shows it, with the host's floor
 // control: it notes what happens on the host's event log (maps loaded,
 // placemarks selected, floors chosen), switches the map to the floor the
-// user chose and keeps the floor control on the shown map's building. The
+// user chose, keeps the floor control on the shown map's building, and
+// hands the Directions button of a placemark's sheet to the host. The
 // screen's own handling (sheets, alerts) stays. Main thread.
-class DesktopMapScreen : public OVMapViewController, public OVLevelsControlDelegate {
+class DesktopMapScreen : public OVMapViewController,
+                         public OVLevelsControlDelegate,
+                         public OVDMapPlacemarkViewControllerDelegate {
 public:
     using Log = std::function<void(const std::string& line)>;
+    using Directions = std::function<void(const OVPlacemarkPtr& placemark)>;
 
-    explicit DesktopMapScreen(Log log);
+    DesktopMapScreen(Log log, Directions directions);
     void setLevelsControl(std::weak_ptr<OVLevelsControl> control) { levelsControl_ = std::move(control); }
 
     // Whether the visible part of the map changed since the last call.
@@ -38,12 +43,16 @@ public:
 
     void levelsControlDidLoadLevels(OVLevelsControl& control, const std::vector<OVMapPtr>& levels) override;
     void levelsControlDidSelectLevel(OVLevelsControl& control, const OVMapPtr& level) override;
+    // The selection ends (and its sheet with it) and the host asks for the route.
+    void placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController& controller,
+                                                            const OVPlacemarkPtr& placemark) override;
 
     // An annotation's title, or "(untitled)".
     static std::string titleOf(const OVAnnotationPtr& annotation);
 
 private:
     Log log_;
+    Directions directions_;
     std::weak_ptr<OVLevelsControl> levelsControl_;
     bool visibleRectChanged_ = false;
 };

@@ -309,6 +309,20 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     EXPECT_EQ(levelsAfterX, levelsX) << "the floor control keeps to the top left";
     EXPECT_EQ(levelsAfterY, levelsY);
 
+    // The Directions button of a placemark's sheet: the sheet goes and the
+    // route to the placemark comes. (Escape first closes the floor list,
+    // which a touch elsewhere would only close.)
+    xdotool("key --window " + window + " Escape");
+    const auto [libraryX, libraryY] = whereIs("placemark Library");
+    xdotool("mousemove --window " + window + " " + at(libraryX, libraryY - 6) + " click 1");
+    ASSERT_TRUE(host->waitFor("sheet Library"));
+    ASSERT_TRUE(host->waitFor("still"));
+    const auto [directionsX, directionsY] = whereIs("directions");
+    xdotool("mousemove --window " + window + " " + at(directionsX, directionsY) + " click 1");
+    ASSERT_TRUE(host->waitFor("directions to Library"));
+    EXPECT_TRUE(host->waitFor("deselected Library"));
+    EXPECT_TRUE(host->waitFor("route to Library: "));
+
     // Asked to end, the host says how its frames went.
     EXPECT_EQ(host->stop(), 0);
     EXPECT_TRUE(host->waitFor("frames: ", std::chrono::seconds(5)));
