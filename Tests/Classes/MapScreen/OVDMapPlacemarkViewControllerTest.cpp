@@ -7,6 +7,7 @@
 #include "Classes/MapScreen/OVBottomSheetManager.h"
 #include "Classes/MapScreen/OVDBottomSheetDetailsDataSource.h"
 #include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
+#include "Platform/Foundation/Application.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Support/LogCapture.h"
@@ -138,6 +139,38 @@ TEST_F(PlacemarkSheetTest, APictureThatIsNoImageIsAFailedLoad) {
     EXPECT_TRUE(rows->bottomSheetTableData().empty());
     EXPECT_FALSE(content->isExpandable());
     EXPECT_EQ(log.countContaining("no image"), 1u);
+}
+
+// The sheet's height as a fraction: the name takes two lines from 0.4, the
+// table shows above 0 and goes at 0; nothing moves while the application
+// is not active. The same data source again changes nothing.
+TEST_F(PlacemarkSheetTest, TheSheetsHeightShowsTheTableAndTheNamesSecondLine) {
+    const auto content = open("Office A");
+    ASSERT_TRUE(content);
+    struct Step {
+        double completion;
+        bool active;
+        int lines;
+        double tableAlpha;
+    };
+    const std::vector<Step> steps{
+        {0.4, true, 2, 1}, {0.39, true, 1, 1}, {0, true, 1, 0}, {0.5, false, 1, 0}, {0.5, true, 2, 1},
+    };
+    foundation::Application::Scope application{std::make_shared<foundation::Application>()};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.completion);
+        if (step.active) foundation::Application::shared()->becomeActive();
+        else foundation::Application::shared()->resignActive();
+        content->sheetHeightDidChangeToCompletion(step.completion);
+        watchSheets(0.5);
+        EXPECT_EQ(content->placemarkNameLabel()->numberOfLines(), step.lines);
+        EXPECT_EQ(content->placemarkTable()->alpha(), step.tableAlpha);
+        EXPECT_EQ(content->placemarkTableDivider()->alpha(), step.tableAlpha);
+    }
+
+    const auto rows = content->annotationTableDataSource();
+    content->setAnnotationTableDataSource(rows);
+    EXPECT_FALSE(content->isLoading()) << "the same data source is not loaded again";
 }
 
 // A sheet of the kit's gets the host controller as its delegate, and the
