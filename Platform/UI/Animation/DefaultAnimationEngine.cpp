@@ -84,6 +84,11 @@ bool DefaultAnimationEngine::ignoresInteraction(const Layer& viewLayer) {
     });
 }
 
+bool DefaultAnimationEngine::isAnimating(const Layer& layer) {
+    return std::any_of(records_.begin(), records_.end(),
+                       [&](const Record& record) { return !record.stopped && record.address == &layer; });
+}
+
 // ---- The layer tree's reports
 
 void DefaultAnimationEngine::animationAdded(Layer& layer, const std::string& key,
@@ -216,7 +221,11 @@ void DefaultAnimationEngine::tick() {
     std::erase_if(records_, [&](Record& record) {
         if (record.stopped || now < record.end - kTimeTolerance) return false;
         stop(record, true, notes);
-        if (!record.animation->isRemovedOnCompletion()) return false;
+        if (!record.animation->isRemovedOnCompletion()) {
+            // It stays and shows its last value from now on: one more frame.
+            Layer::noteChangeFromAnyThread();
+            return false;
+        }
         if (const auto layer = record.layer.lock()) layer->detachAnimation(record.key);
         return true;
     });

@@ -60,6 +60,7 @@ public:
                                 const std::shared_ptr<Animation>& animation) override;
     void applyAnimations(const Layer& model, Layer& presentation) override;
     bool ignoresInteraction(const Layer& viewLayer) override;
+    bool isAnimating(const Layer& layer) override;
 
     // Animations waiting for their begin time or running.
     std::size_t runningAnimationCount() const;

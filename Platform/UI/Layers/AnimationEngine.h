@@ -53,6 +53,10 @@ public:
     // (hit testing skips it): a view animation that does not allow user
     // interaction is running on it.
     virtual bool ignoresInteraction(const Layer& /*viewLayer*/) { return false; }
+    // Whether an animation attached to `layer` still changes what it shows
+    // (it runs, or waits for its begin time). One that has ended but stays
+    // attached (not removed on completion) shows its last value for good.
+    virtual bool isAnimating(const Layer& /*layer*/) { return false; }
     // Writes the values of `model`'s running animations, at the clock's
     // current time, into `presentation` (a copy of `model` whose changes run
     // no actions).

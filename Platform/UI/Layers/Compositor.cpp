@@ -21,7 +21,7 @@ Compositor::~Compositor() = default;
 namespace {
 
 bool animates(const Layer& layer) {
-    if (layer.hasAnimations()) return true;
+    if (layer.hasRunningAnimations()) return true;
     if (const auto& mask = layer.mask(); mask && animates(*mask)) return true;
     for (const auto& sublayer : layer.sublayers())
         if (animates(*sublayer)) return true;

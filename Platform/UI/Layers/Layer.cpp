@@ -486,6 +486,12 @@ void Layer::addAnimation(std::shared_ptr<Animation> animation, const std::string
     if (const auto engine = animationEngine()) engine->animationAdded(*this, name, animation, replaced);
 }
 
+bool Layer::hasRunningAnimations() const {
+    if (animations_.empty()) return false;
+    const auto engine = animationEngine();
+    return engine && engine->isAnimating(*this);
+}
+
 std::shared_ptr<Animation> Layer::animationForKey(const std::string& key) const {
     for (const auto& [name, animation] : animations_)
         if (name == key) return animation;

@@ -326,6 +326,9 @@ public:
     virtual std::uint64_t contentStamp() const { return changeStamp_; }
     // Whether animations are attached.
     bool hasAnimations() const { return !animations_.empty(); }
+    // Whether an attached animation still changes what the layer shows (see
+    // AnimationEngine::isAnimating); false without an engine.
+    bool hasRunningAnimations() const;
 
     // ---- Animations (kept here, run by the installed AnimationEngine)
     // Attaches `animation` under `key` (an empty key makes a fresh unique

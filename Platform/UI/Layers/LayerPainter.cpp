@@ -372,14 +372,14 @@ namespace {
 // The latest stamp of a mask and its sublayers, and whether any animates.
 void foldMask(const Layer& mask, LayerPainter::Footprint& footprint) {
     footprint.stamp = std::max(footprint.stamp, mask.contentStamp());
-    footprint.animated = footprint.animated || mask.hasAnimations();
+    footprint.animated = footprint.animated || mask.hasRunningAnimations();
     for (const auto& sublayer : mask.sublayers()) foldMask(*sublayer, footprint);
 }
 
 void collectFootprints(const Presented& presented, const AffineTransform& toDevice,
                        const AffineTransform& superlayerToDevice, std::vector<LayerPainter::Footprint>& footprints) {
     const Layer& model = *presented.model;
-    LayerPainter::Footprint footprint{&model, model.contentStamp(), model.hasAnimations(),
+    LayerPainter::Footprint footprint{&model, model.contentStamp(), model.hasRunningAnimations(),
                                       drawnExtent(presented, toDevice, superlayerToDevice)};
     if (const auto& mask = model.mask()) foldMask(*mask, footprint);
     footprints.push_back(footprint);

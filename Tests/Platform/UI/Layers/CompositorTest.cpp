@@ -1,8 +1,10 @@
 #include "Platform/UI/Layers/Compositor.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Animation/BasicAnimation.h"
+#include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/Renderer.h"
@@ -75,6 +77,8 @@ TEST_F(CompositorTest, EachFrameShowsTheTreeAsItIsNow) {
 // of the tree, or while an animation runs at a new time.
 TEST_F(CompositorTest, AFrameWithNothingChangedDrawsNothing) {
     foundation::ManualClock::Scope clock;
+    // An engine that runs the animations below.
+    ui::Layer::EngineScope engine{std::make_shared<ui::DefaultAnimationEngine>()};
     const auto root = makeLayer({0, 0, 40, 30}, Color::white());
     const auto square = makeLayer({5, 5, 10, 10}, Color::red());
     root->addSublayer(square);
@@ -117,6 +121,23 @@ TEST_F(CompositorTest, AFrameWithNothingChangedDrawsNothing) {
     EXPECT_TRUE(drawsAgain());
     clock->advance(0.1);
     EXPECT_FALSE(drawsAgain()) << "time alone changes no still picture";
+
+    // An animation that ends and stays attached (not removed on completion)
+    // shows its last value from then on: one more frame, then none.
+    auto kept = std::make_shared<ui::BasicAnimation>("opacity");
+    kept->setFromValue(0.2);
+    kept->setDuration(0.2);
+    kept->setRemovedOnCompletion(false);
+    kept->setFillMode(ui::FillMode::Forwards);
+    square->addAnimation(kept, "kept");
+    EXPECT_TRUE(drawsAgain());
+    clock->advance(0.5);
+    foundation::RunLoop::main().runPendingTasks();
+    EXPECT_TRUE(square->hasAnimations());
+    EXPECT_TRUE(drawsAgain()) << "its last value";
+    clock->advance(0.1);
+    foundation::RunLoop::main().runPendingTasks();
+    EXPECT_FALSE(drawsAgain()) << "an ended animation that stays changes nothing";
     EXPECT_EQ(compositor.image()->pixels(), ui::Renderer(1).renderLayer(*root)->pixels());
 }
 
