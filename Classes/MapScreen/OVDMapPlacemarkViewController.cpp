@@ -3,6 +3,7 @@
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/MapScreen/OVDPlacemarkDetails.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Image.h"
@@ -221,6 +222,10 @@ void OVDMapPlacemarkViewController::dataLoaded(const foundation::ObjectPtr& data
     if (!error) {
         setIsExpandable(true);
         contentView()->setOverrideMinimumHeight(minimumHeight());
+        if (const auto details = std::dynamic_pointer_cast<OVDPlacemarkDetails>(data); details && dataSource_)
+            dataSource_->setHeroImageContentMode(details->imageLayout() == OVDPlacemarkImageLayout::FullPage
+                                                     ? ui::ContentMode::ScaleAspectFit
+                                                     : ui::ContentMode::ScaleAspectFill);
         placemarkTable_->reloadData();
         if (const auto container = changeDelegate().lock())
             container->viewControllerDidLoadData(sharedSelf<OVDMapPlacemarkViewController>(), data, nullptr);

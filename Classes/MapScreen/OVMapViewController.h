@@ -6,6 +6,7 @@
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Directions/OVDirectionsRequest.h"
 #include "Classes/Location/OVLocationControllerObserver.h"
+#include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
 #include "Classes/MapView/OVMapPickerDelegate.h"
 #include "Classes/MapView/OVMapView.h"
 #include "Classes/MapView/OVMapViewDelegate.h"
@@ -70,6 +71,12 @@ public:
     // Also makes the screen the view's delegate.
     void setMapView(std::shared_ptr<OVMapView> mapView);
     OVEditorKeyPtr mapKey() const { return mapView_ ? mapView_->mapKey() : nullptr; }
+    // Kept for the host; the screen does not consult it (a placemark's
+    // sheet asks the controller that hosts it, see OVDMapViewControllerDelegate).
+    const std::shared_ptr<OVDMapViewControllerDelegate>& sheetDelegate() const { return sheetDelegate_; }
+    void setSheetDelegate(std::shared_ptr<OVDMapViewControllerDelegate> delegate) {
+        sheetDelegate_ = std::move(delegate);
+    }
     const OVPlacemarkPtr& pendingDestination() const { return pendingDestination_; }
     void setPendingDestination(OVPlacemarkPtr placemark) { pendingDestination_ = std::move(placemark); }
     // When set, a route that cannot be found (error code 6001) raises no alert.
@@ -185,6 +192,7 @@ private:
     void fitStatusBarBands(double width);
 
     std::shared_ptr<OVMapView> mapView_;
+    std::shared_ptr<OVDMapViewControllerDelegate> sheetDelegate_;
     OVPlacemarkPtr pendingDestination_;
     bool silenceNoRouteFoundAlerts_ = false;
     bool shouldIndexAnnotations_ = true;

@@ -104,7 +104,8 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
             if (map)
                 askForDirections(OVEditorKey::keyForMap(map->identifier(), service_.appIdentifier()),
                                  placemark->point(), DesktopMapScreen::titleOf(placemark));
-        });
+        },
+        service_.appIdentifier());
     mapView_ = screen_->mapView();
     mapView_->setShowsLocationAlerts(false);
     window_->setRootViewController(screen_);

@@ -4,14 +4,15 @@
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/MapScreen/OVDAnnotationDetailsController.h"
 #include "Platform/Foundation/ClassName.h"
+#include "Samples/DesktopHost/DesktopPlacemarkRows.h"
 
 #include <typeinfo>
 #include <utility>
 
 namespace desktop {
 
-DesktopMapScreen::DesktopMapScreen(Log log, Directions directions)
-    : log_(std::move(log)), directions_(std::move(directions)) {}
+DesktopMapScreen::DesktopMapScreen(Log log, Directions directions, std::string appIdentifier)
+    : log_(std::move(log)), directions_(std::move(directions)), appIdentifier_(std::move(appIdentifier)) {}
 
 bool DesktopMapScreen::takeVisibleRectChange() { return std::exchange(visibleRectChanged_, false); }
 
@@ -85,6 +86,11 @@ void DesktopMapScreen::placemarkControllerDidTapGetDirectionsForPlacemark(OVDMap
     log_("directions to " + titleOf(placemark));
     mapView()->deselectAnnotationAnimated(true);
     if (directions_) directions_(placemark);
+}
+
+OVDAnnotationTableDataSourcePtr DesktopMapScreen::dataSourceForTableView(const std::shared_ptr<ui::TableView>&,
+                                                                         const OVPlacemarkPtr& placemark) {
+    return DesktopPlacemarkRows::create(placemark, appIdentifier_, log_);
 }
 
 } // namespace desktop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/MapScreen/OVDMapPlacemarkViewControllerDelegate.h"
+#include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
 #include "Classes/MapScreen/OVMapViewController.h"
 #include "Classes/MapView/OVLevelsControl.h"
 #include "Classes/MapView/OVLevelsControlDelegate.h"
@@ -15,16 +16,20 @@ namespace desktop {
 // control: it notes what happens on the host's event log (maps loaded,
 // placemarks selected, floors chosen), switches the map to the floor the
 // user chose, keeps the floor control on the shown map's building, and
-// hands the Directions button of a placemark's sheet to the host. The
-// screen's own handling (sheets, alerts) stays. Main thread.
+// fills a placemark's sheet with the place's details and hands its
+// Directions button to the host. The screen's own handling (sheets,
+// alerts) stays. Main thread.
 class DesktopMapScreen : public OVMapViewController,
                          public OVLevelsControlDelegate,
-                         public OVDMapPlacemarkViewControllerDelegate {
+                         public OVDMapPlacemarkViewControllerDelegate,
+                         public OVDMapViewControllerDelegate {
 public:
     using Log = std::function<void(const std::string& line)>;
     using Directions = std::function<void(const OVPlacemarkPtr& placemark)>;
 
-    DesktopMapScreen(Log log, Directions directions);
+    // `appIdentifier`: the application whose placemarks' details the
+    // sheets show.
+    DesktopMapScreen(Log log, Directions directions, std::string appIdentifier);
     void setLevelsControl(std::weak_ptr<OVLevelsControl> control) { levelsControl_ = std::move(control); }
 
     // Whether the visible part of the map changed since the last call.
@@ -46,6 +51,9 @@ public:
     // The selection ends (and its sheet with it) and the host asks for the route.
     void placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController& controller,
                                                             const OVPlacemarkPtr& placemark) override;
+    // The placemark's details, fetched from the editor service.
+    OVDAnnotationTableDataSourcePtr dataSourceForTableView(const std::shared_ptr<ui::TableView>& tableView,
+                                                           const OVPlacemarkPtr& placemark) override;
 
     // An annotation's title, or "(untitled)".
     static std::string titleOf(const OVAnnotationPtr& annotation);
@@ -53,6 +61,7 @@ public:
 private:
     Log log_;
     Directions directions_;
+    std::string appIdentifier_;
     std::weak_ptr<OVLevelsControl> levelsControl_;
     bool visibleRectChanged_ = false;
 };
