@@ -33,9 +33,9 @@ constexpr double kFormRowHeight = 40;
 constexpr double kHeaderTop = 4;
 constexpr double kHeaderFontSize = 12;
 constexpr double kValueTop = 8;
+constexpr double kValueFontSize = 16;
 // Between a row's body and its separator line.
 constexpr double kSeparatorGap = 10;
-constexpr double kValueFontSize = 16;
 constexpr double kLabelSpacing = 2;
 constexpr double kLabelInset = 4;
 constexpr double kSeparatorHeight = 1;
@@ -49,13 +49,10 @@ constexpr double kPeekHeightOffset = 45;
 constexpr double kFloatingPeekHeightOffset = 90;
 
 // What the sheet tells its container it has loaded: the picture's bytes, or
-// nothing but the fact that the texts are there.
-class LoadedContent final : public foundation::Object {
-public:
-    explicit LoadedContent(foundation::Data data = {}) : data_(std::move(data)) {}
-
-private:
-    foundation::Data data_;
+// no bytes when it reports that its texts are there.
+struct LoadedContent final : foundation::Object {
+    explicit LoadedContent(foundation::Data bytes = {}) : data(std::move(bytes)) {}
+    const foundation::Data data;
 };
 
 std::string uppercasedString(const std::string& key) {
