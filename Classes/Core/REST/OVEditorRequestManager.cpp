@@ -11,11 +11,41 @@
 #include "Classes/Core/REST/OVSuccessFilterMiddleware.h"
 #include "EmbeddedLibs/OVSessionOperation/URLRequestHelpers.h"
 
+#include <string_view>
+#include <vector>
+
 namespace {
 
 constexpr std::size_t kCacheMemoryCapacity = 52'428'800;
 constexpr std::size_t kCacheDiskCapacity = 209'715'200;
 constexpr const char* kCacheDiskPath = "shared_cache";
+
+// Set on a confined request: the origin its credentials belong to (empty
+// until it is sent), and the names of the header fields the middleware chain
+// added or changed for that origin, separated by "\n" (no field name holds one).
+constexpr const char* kConfinedOriginProperty = "OVConfinedCredentialOrigin";
+constexpr const char* kConfinedFieldsProperty = "OVConfinedCredentialFields";
+
+std::vector<std::string> confinedFields(const net::URLRequest& request) {
+    std::vector<std::string> names;
+    const std::string property = request.propertyForKey(kConfinedFieldsProperty).value_or("");
+    std::string_view list = property;
+    while (!list.empty()) {
+        const auto end = list.find('\n');
+        names.emplace_back(list.substr(0, end));
+        list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+    }
+    return names;
+}
+
+// The request a redirect proposes, without the chain's fields of a confined
+// request once it leaves their origin.
+net::URLRequest confinedRedirect(net::URLRequest proposed) {
+    const auto origin = proposed.propertyForKey(kConfinedOriginProperty);
+    if (!origin || proposed.url().origin() == *origin) return proposed;
+    for (const auto& name : confinedFields(proposed)) proposed.setValue(std::nullopt, name);
+    return proposed;
+}
 
 bool sameRequest(const net::URLRequest& a, const net::URLRequest& b) {
     return a.httpMethod() == b.httpMethod() && a.url() == b.url() &&
@@ -41,7 +71,7 @@ public:
                                     std::function<void(std::optional<net::URLRequest>)> completion) override {
         OVLogWarn("a redirect was made serverside from %@ to %@", response.url().absoluteString(),
                   newRequest.url().absoluteString());
-        completion(newRequest);
+        completion(confinedRedirect(newRequest));
     }
     void didReceiveChallenge(net::URLSession&, const net::URLAuthenticationChallenge&,
                              std::function<void(net::URLSessionAuthChallengeDisposition)> completion) override {
@@ -192,6 +222,7 @@ OVSessionOperationPtr OVEditorRequestManager::sendRequest(const std::optional<ne
         OVLogWarn("Request was cancelled by middleware");
         return nullptr;
     }
+    if (request->propertyForKey(kConfinedOriginProperty)) confineCredentials(*request, *prepared);
 
     if (!allowDuplicates && prepared->httpMethod() == "GET") {
         if (auto running = runningOperationMatching(*prepared)) {
@@ -229,6 +260,26 @@ OVSessionOperationPtr OVEditorRequestManager::sendRequest(const std::optional<ne
                                                           bool allowCache, bool allowDuplicates,
                                                           OVRequestCompletion completion) {
     return sendRequest(request, nullptr, allowCache, allowDuplicates, std::move(completion));
+}
+
+void OVEditorRequestManager::confineCredentialsToBaseOrigin(net::URLRequest& request) {
+    request.setProperty("", kConfinedOriginProperty);
+}
+
+void OVEditorRequestManager::confineCredentials(const net::URLRequest& callers, net::URLRequest& prepared) const {
+    const auto base = baseURL_ ? net::URL::fromString(*baseURL_) : std::nullopt;
+    const std::string origin = base && !base->host().empty() ? base->origin() : "";
+    prepared.setProperty(origin, kConfinedOriginProperty);
+    std::vector<std::string> added;
+    for (const auto& [name, value] : prepared.allHTTPHeaderFields())
+        if (callers.valueForHTTPHeaderField(name) != value) added.push_back(name);
+    if (origin.empty() || prepared.url().origin() != origin) {
+        for (const auto& name : added) prepared.setValue(callers.valueForHTTPHeaderField(name), name);
+        return;
+    }
+    std::string names;
+    for (const auto& name : added) names += (names.empty() ? "" : "\n") + name;
+    prepared.setProperty(names, kConfinedFieldsProperty);
 }
 
 // Only a request identical in method, URL, headers and cache policy may

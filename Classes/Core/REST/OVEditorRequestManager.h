@@ -128,6 +128,12 @@ public:
                                                      bool allowDuplicates, OVRequestCompletion completion);
     OVSessionOperationPtr sendRequest(const std::optional<net::URLRequest>& request, bool allowCache,
                                       bool allowDuplicates, OVRequestCompletion completion);
+    // Marks a request for a URL that came from outside (a picture URL in a
+    // server answer, say): the header fields the middleware chain adds or
+    // changes go with it only while its URL has the base URL's scheme, host
+    // and port. Sent elsewhere it carries the caller's fields alone, and a
+    // redirect that leaves the base URL's origin takes the chain's fields off.
+    static void confineCredentialsToBaseOrigin(net::URLRequest& request);
 
     // Request builders. A relative URL is appended to the base URL (one
     // containing "://" is taken as it is); GET and DELETE put parameters
@@ -224,6 +230,9 @@ private:
     friend class SessionDelegate;
 
     net::URLRequestCachePolicy cachePolicyFor(bool allowCache) const;
+    // At the base URL's origin, notes on the confined request which fields
+    // the chain added or changed; anywhere else, puts the caller's back.
+    void confineCredentials(const net::URLRequest& callers, net::URLRequest& prepared) const;
     OVSessionOperationPtr runningOperationMatching(const net::URLRequest& request) const;
     void runChain(const OVSessionOperationPtr& operation, net::URLSessionDataTask& task,
                   foundation::ErrorPtr taskError);
