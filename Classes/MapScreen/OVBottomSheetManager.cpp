@@ -7,6 +7,7 @@
 #include "Classes/MapScreen/OVDDefaultMapAnnotationViewController.h"
 #include "Classes/MapScreen/OVDMapFriendViewController.h"
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/OVDMapTagViewController.h"
 #include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
 #include "Platform/Foundation/MainThread.h"
 
@@ -59,6 +60,11 @@ OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(const OVAnnot
         sheet->setDelegate({});
         return sheet;
     }
+    if (auto tag = std::dynamic_pointer_cast<OVTag>(annotation)) {
+        auto sheet = std::make_shared<OVDMapTagViewController>(std::move(tag));
+        sheet->setDelegate({});
+        return sheet;
+    }
     return nullptr;
 }
 
@@ -67,6 +73,10 @@ bool OVBottomSheetManager::connectDetailsSheet(const std::shared_ptr<OVDBottomSh
     if (const auto sheet = std::dynamic_pointer_cast<OVDMapFriendViewController>(content)) {
         if (auto delegate = std::dynamic_pointer_cast<OVDMapFriendDelegate>(hostController))
             sheet->setDelegate(delegate);
+        return false;
+    }
+    if (const auto sheet = std::dynamic_pointer_cast<OVDMapTagViewController>(content)) {
+        if (auto delegate = std::dynamic_pointer_cast<OVDMapTagDelegate>(hostController)) sheet->setDelegate(delegate);
         return false;
     }
     const auto sheet = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(content);

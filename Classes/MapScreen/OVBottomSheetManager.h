@@ -39,8 +39,8 @@ public:
                                    const ui::ViewControllerPtr& hostController);
     // The first map view in `view`'s tree, depth first; nullptr when none.
     static std::shared_ptr<OVMapView> findMapViewIn(const ui::ViewPtr& view);
-    // The kit's details sheet of a placemark or a friend, its delegate
-    // none; nullptr for any other annotation.
+    // The kit's details sheet of a placemark, a friend or an asset tag, its
+    // delegate none; nullptr for any other annotation.
     static std::shared_ptr<OVDBottomSheetAbstractController>
     placemarkDetailsSheetControllerForAnnotation(const OVAnnotationPtr& annotation);
     static std::shared_ptr<OVDBottomSheetAbstractController>

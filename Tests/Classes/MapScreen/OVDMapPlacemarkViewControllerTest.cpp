@@ -6,7 +6,10 @@
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/OVBottomSheetManager.h"
 #include "Classes/MapScreen/OVDBottomSheetDetailsDataSource.h"
+#include "Classes/MapScreen/OVDMapFriendViewController.h"
+#include "Classes/MapScreen/OVDMapTagViewController.h"
 #include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
+#include "Classes/MapScreen/OVDPlacemarkDetails.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
@@ -15,6 +18,7 @@
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <any>
 #include <string>
@@ -171,6 +175,39 @@ TEST_F(PlacemarkSheetTest, TheSheetsHeightShowsTheTableAndTheNamesSecondLine) {
     const auto rows = content->annotationTableDataSource();
     content->setAnnotationTableDataSource(rows);
     EXPECT_FALSE(content->isLoading()) << "the same data source is not loaded again";
+}
+
+// Each kind of annotation gets its own sheet of the kit's; any other none
+// (the default sheet stands in then).
+TEST(DetailsSheetChoice, EachKindOfAnnotationGetsItsSheet) {
+    foundation::RunLoop::main().runPendingTasks();
+    const auto sheetFor = [](const OVAnnotationPtr& annotation) {
+        return OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(annotation);
+    };
+    EXPECT_TRUE(std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(sheetFor(std::make_shared<OVPlacemark>())));
+    EXPECT_TRUE(std::dynamic_pointer_cast<OVDMapFriendViewController>(sheetFor(std::make_shared<OVFriend>())));
+    EXPECT_TRUE(std::dynamic_pointer_cast<OVDMapTagViewController>(
+        sheetFor(OVTag::tagWithJSON(nlohmann::json{{"mac", "AC233F000001"}}))));
+    EXPECT_EQ(sheetFor(std::make_shared<OVPointAnnotation>()), nullptr);
+}
+
+// The host's rows report a placemark with details: its picture's layout
+// chooses how the hero image fills its row.
+TEST(PlacemarkSheetPicture, AFullPagePictureFitsAWidescreenOneFills) {
+    foundation::RunLoop::main().runPendingTasks();
+    for (const auto layout : {OVDPlacemarkImageLayout::FullPage, OVDPlacemarkImageLayout::Widescreen}) {
+        const auto details = std::make_shared<OVDPlacemarkDetails>();
+        details->setImageLayout(layout);
+        const auto content = std::make_shared<OVDMapPlacemarkViewController>(details);
+        const auto rows = std::make_shared<OVDBottomSheetDetailsDataSource>();
+        content->setAnnotationTableDataSource(rows);
+        content->loadViewIfNeeded();
+        content->dataLoadedWithError(details, nullptr);
+        EXPECT_EQ(rows->heroImageContentMode(), layout == OVDPlacemarkImageLayout::FullPage
+                                                    ? ui::ContentMode::ScaleAspectFit
+                                                    : ui::ContentMode::ScaleAspectFill);
+        EXPECT_TRUE(content->isExpandable());
+    }
 }
 
 // A sheet of the kit's gets the host controller as its delegate, and the

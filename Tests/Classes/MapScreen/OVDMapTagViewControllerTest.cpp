@@ -185,7 +185,7 @@ TEST_F(TagSheet, ShowsTheTagAndOpensThePictureFrameWhenThePictureArrives) {
 
     sheet->showAtState(4, false, nullptr);
     settle();
-    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "tag_sheet", 8);
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "tag-sheet", 8);
 }
 
 // Two sheets of one tag share one download while it is under way; a later
