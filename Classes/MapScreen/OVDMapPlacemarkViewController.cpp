@@ -192,7 +192,10 @@ void OVDMapPlacemarkViewController::loadImage() {
         return;
     }
     const auto manager = OVEditorRequestManager::manager();
-    const auto request = manager ? manager->GET(url->absoluteString(), nullptr, OVResponseEncodingImage) : std::nullopt;
+    auto request = manager ? manager->GET(url->absoluteString(), nullptr, OVResponseEncodingImage) : std::nullopt;
+    // The picture's URL comes from the server: the editor's credentials go
+    // with it only to the editor service itself.
+    if (request) OVEditorRequestManager::confineCredentialsToBaseOrigin(*request);
     const std::weak_ptr<OVDMapPlacemarkViewController> weak = sharedSelf<OVDMapPlacemarkViewController>();
     auto completion = [weak](const OVResponseObject& object, const net::URLResponsePtr&,
                              const foundation::ErrorPtr& error) {
