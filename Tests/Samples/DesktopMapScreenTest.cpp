@@ -2,8 +2,8 @@
 // sheet filled with the place's details from the sample editor service
 // (picture, description, links), and a chosen link noted on the event log.
 
-#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
 #include "Samples/DesktopHost/DesktopMapScreen.h"
+#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
