@@ -4,14 +4,10 @@
 #include "Classes/MapScreen/OVDDefaultMapAnnotationViewController.h"
 #include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
-#include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/Controllers/ViewController.h"
-#include "Platform/UI/Layers/Renderer.h"
-#include "Platform/UI/Views/Window.h"
+#include "Tests/Classes/MapScreen/SheetPicture.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/SnapshotAssertion.h"
-#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +44,10 @@ TEST_F(DefaultSheetTest, TheTitleAndTheSubtitleWhenThereIsOne) {
 }
 
 TEST_F(DefaultSheetTest, Snapshot) {
-    auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 300});
-    window->setBackgroundColor(graphics::Color::rgba(0.85, 0.87, 0.9, 1));
-    const auto root = std::make_shared<ui::ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
     const auto content = std::make_shared<OVDDefaultMapAnnotationViewController>(
         viewOf("Parcel locker", std::string("Collect with the code in your mail")));
-    const auto sheet = OVDBottomSheetViewController::addSheetController(content, root, true, false);
-    sheet->showAtState(1, false, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        advance(0.5);
-        foundation::RunLoop::main().runPendingTasks();
-        window->layoutIfNeeded();
-    }
-    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "default-sheet", 8);
-    window->setRootViewController(nullptr);
+    EXPECT_SNAPSHOT(*mapscreentests::sheetPicture(content, {390, 300}, [this](double s) { advance(s); }),
+                    "default-sheet", 8);
 }
 
 } // namespace

@@ -4,13 +4,10 @@
 #include "Classes/MapScreen/OVDMapFriendViewController.h"
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/UI/Controllers/ViewController.h"
-#include "Platform/UI/Layers/Renderer.h"
-#include "Platform/UI/Views/Window.h"
+#include "Tests/Classes/MapScreen/SheetPicture.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/SnapshotAssertion.h"
-#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -92,23 +89,11 @@ TEST_F(FriendSheetTest, DirectionsGoToTheDelegateWithTheSheetDimmedUntilItCloses
 }
 
 TEST_F(FriendSheetTest, Snapshot) {
-    auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 360});
-    window->setBackgroundColor(graphics::Color::rgba(0.85, 0.87, 0.9, 1));
-    const auto root = std::make_shared<ui::ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
     const auto delegate = std::make_shared<Directions>();
     const auto content = std::make_shared<OVDMapFriendViewController>(friendHeard(150));
     content->setDelegate(delegate);
-    const auto sheet = OVDBottomSheetViewController::addSheetController(content, root, true, false);
-    sheet->showAtState(1, false, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        advance(0.5);
-        foundation::RunLoop::main().runPendingTasks();
-        window->layoutIfNeeded();
-    }
-    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "friend-sheet", 8);
-    window->setRootViewController(nullptr);
+    EXPECT_SNAPSHOT(*mapscreentests::sheetPicture(content, {390, 360}, [this](double s) { advance(s); }),
+                    "friend-sheet", 8);
 }
 
 } // namespace
