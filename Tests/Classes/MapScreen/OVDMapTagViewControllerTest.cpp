@@ -254,11 +254,15 @@ TEST_F(TagSheet, ThePictureCarriesCredentialsOnlyToTheEditorService) {
 // container is not told of content.
 TEST_F(TagSheet, APictureThatFailsLeavesNoGap) {
     const std::string png = picturePNG();
+    // The manager sends a GET that fails with a server error or a time-out
+    // again, 2, 4 and 6 seconds after each failure: those cases see four
+    // attempts, each of them driven here to its end.
     struct Case {
         std::string name;
         Reply reply;
         double clockAdvance = 0;
         bool warns = false;
+        std::size_t attempts = 1;
     };
     const auto raw = [](std::string head, std::string body, bool endless) {
         return [head, body, endless](const std::function<bool(std::string_view)>& send) {
@@ -269,7 +273,7 @@ TEST_F(TagSheet, APictureThatFailsLeavesNoGap) {
     };
     auto slow = std::make_shared<Gate>();
     const std::vector<Case> cases{
-        {"a failure status", Reply{.status = 500, .body = "{}"}},
+        {"a failure status", Reply{.status = 500, .body = "{}"}, 0, false, 4},
         {"no such picture", Reply{.status = 404, .body = "missing", .contentType = "image/png"}},
         {"bytes that are no image", pictureReply("<html>not a picture</html>"), 0, true},
         {"a picture cut short in its body", pictureReply(png.substr(0, png.size() / 2)), 0, true},
@@ -278,7 +282,7 @@ TEST_F(TagSheet, APictureThatFailsLeavesNoGap) {
                           png.substr(0, 100), false)}},
         {"an endless body",
          Reply{.raw = raw("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n", png, true)}},
-        {"a server that never answers", Reply{.holdUntil = slow}, 16},
+        {"a server that never answers", Reply{.holdUntil = slow}, 16, false, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,13 +290,22 @@ TEST_F(TagSheet, APictureThatFailsLeavesNoGap) {
         server.reply("GET", kPicturePath, c.reply);
         const std::size_t requestsBefore = server.requestCount();
         const auto controller = show(bareTag(editorPicture()));
-        if (c.clockAdvance > 0) {
-            server.waitForRequests(requestsBefore + 1);
-            EXPECT_TRUE(requestManager()->isPerformingOperations()) << "the picture is still on its way";
-            EXPECT_EQ(controller->labelFormView()->frame().minY(), 0);
-            clock->advance(c.clockAdvance);
+        for (std::size_t attempt = 1; attempt <= c.attempts; ++attempt) {
+            server.waitForRequests(requestsBefore + attempt);
+            if (c.clockAdvance > 0) {
+                EXPECT_TRUE(requestManager()->isPerformingOperations()) << "the picture is still on its way";
+                EXPECT_EQ(controller->labelFormView()->frame().minY(), 0);
+                clock->advance(c.clockAdvance);
+            }
+            waitForDownloads();
+            if (attempt == c.attempts) break;
+            clock->advance(2.0 * static_cast<double>(attempt));
+            settle();
         }
-        waitForDownloads();
+        clock->advance(60);
+        settle();
+        EXPECT_FALSE(requestManager()->isPerformingOperations()) << "no attempt after the last";
+        EXPECT_EQ(server.requestCount(), requestsBefore + c.attempts);
         expectNoPicture(controller);
         EXPECT_EQ(log.countContaining("is not an image"), c.warns ? 1u : 0u);
         OVDBottomSheetViewController::removeSheetController(sheet);
