@@ -370,9 +370,7 @@ void UserDefaults::setDouble(double value, const std::string& key) { state_->set
 
 void UserDefaults::setString(const std::string& value, const std::string& key) { state_->set(key, value); }
 
-void UserDefaults::setData(const Data& value, const std::string& key) {
-    state_->set(key, JSON{{dataTag, value.base64EncodedString()}});
-}
+void UserDefaults::setData(const Data& value, const std::string& key) { state_->set(key, valueOfData(value)); }
 
 void UserDefaults::setObject(const JSON& value, const std::string& key) {
     if (value.is_null()) {
@@ -383,6 +381,10 @@ void UserDefaults::setObject(const JSON& value, const std::string& key) {
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) { state_->remove(key); }
+
+JSON UserDefaults::valueOfData(const Data& data) { return JSON{{dataTag, data.base64EncodedString()}}; }
+
+std::optional<Data> UserDefaults::dataOfValue(const JSON& value) { return taggedData(value); }
 
 bool UserDefaults::synchronize() { return state_->save(); }
 

@@ -72,6 +72,11 @@ public:
     void setObject(const JSON& value, const std::string& key);
     void removeObjectForKey(const std::string& key);
 
+    // Data as an element of an array or dictionary value, in its stored
+    // form, and back (nullopt for an element that is not data).
+    static JSON valueOfData(const Data& data);
+    static std::optional<Data> dataOfValue(const JSON& value);
+
     // Writes unsaved changes now; false when the file could not be written
     // (the changes stay pending).
     bool synchronize();
