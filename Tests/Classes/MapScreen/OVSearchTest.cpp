@@ -193,7 +193,8 @@ TEST(SearchFactory, MakesSearchesOfItsClass) {
     EXPECT_EQ(factory->searchClass(), std::type_index(typeid(OVSearch)));
     auto made = factory->searchWithRequest(request("cafe"));
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*made)), std::type_index(typeid(OVSearch)));
+    const OVSearch& plain = *made;
+    EXPECT_EQ(std::type_index(typeid(plain)), std::type_index(typeid(OVSearch)));
     EXPECT_EQ(made->request()->naturalLanguageQuery(), "cafe");
     EXPECT_FALSE(made->isSearching()) << "not started";
     EXPECT_EQ(made->typeClauses(),
