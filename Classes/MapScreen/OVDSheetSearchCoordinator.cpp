@@ -1,0 +1,125 @@
+#include "Classes/MapScreen/OVDSheetSearchCoordinator.h"
+
+#include "Classes/Core/Helpers/OVHelperFunctions.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/MapScreen/OVDSearchFactory.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/MainThread.h"
+
+#include <algorithm>
+
+OVDSheetSearchCoordinator::OVDSheetSearchCoordinator(const std::shared_ptr<const OVEditorKey>& appKey)
+    : appKey_(appKey ? appKey->copy() : nullptr) {}
+
+// MARK: - Maps
+
+void OVDSheetSearchCoordinator::startFetchingMapsByKey() { buildMapNamesByPlacemarkId(std::nullopt); }
+
+void OVDSheetSearchCoordinator::buildMapNamesByPlacemarkId(const std::optional<net::URL>& pageURL) {
+    foundation::assertMainThread();
+    auto self = sharedSelf<OVDSheetSearchCoordinator>();
+    OVMap::getMapsForApp(
+        appKey_, pageURL,
+        [self](const std::vector<OVMapPtr>& maps, const std::optional<net::URL>& nextPageURL) {
+            for (const auto& map : maps)
+                if (map && map->key()) self->mapsByKey_[map->key()] = map;
+            if (nextPageURL) self->buildMapNamesByPlacemarkId(nextPageURL);
+            else self->reportMaps(&self->mapsByKey_, nullptr);
+        },
+        [self](const foundation::ErrorPtr& error) { self->reportMaps(nullptr, error); });
+}
+
+void OVDSheetSearchCoordinator::reportMaps(const OVMapsByKey* maps, const foundation::ErrorPtr& error) {
+    if (auto delegate = metadataDelegate_.lock()) delegate->coordinatorDidFinishPopulatingMaps(*this, maps, error);
+}
+
+// MARK: - Queries
+
+void OVDSheetSearchCoordinator::searchFor(const std::string& query, const OVLocationPtr& currentUserLocation,
+                                          std::function<void()> completion) {
+    foundation::assertMainThread();
+    if (!ov_isStringWithAnyText(query)) {
+        OVLogWarn("tried to search for a nil or empty string, leaving without making a search request");
+        return;
+    }
+    auto self = sharedSelf<OVDSheetSearchCoordinator>();
+    if (currentUserLocation) {
+        auto combined = std::make_shared<OVDSheetSearchCombinedResults>(query);
+        auto group = foundation::DispatchGroup::create();
+        group->enter();
+        performSearchFor(query, [combined, group](const OVSearchRequestPtr& request, const auto& results,
+                                                  const foundation::ErrorPtr& error) {
+            combined->setRequest(request);
+            combined->setResults(results.value_or(std::vector<OVDSearchResultDisplayablePtr>{}));
+            combined->setError(error);
+            group->leave();
+        });
+        group->enter();
+        performLocalSearchFor(query, currentUserLocation,
+                              [combined, group](const OVLocalSearchRequestPtr& request, const auto& results,
+                                                const foundation::ErrorPtr& error) {
+                                  combined->setLocalRequest(request);
+                                  combined->setLocalResults(results.value_or(std::vector<OVPlacemarkResultPtr>{}));
+                                  combined->setLocalError(error);
+                                  group->leave();
+                              });
+        group->notify(foundation::DispatchQueue::main(),
+                      [self, combined, completion] { self->reportFinish(combined, completion); });
+    } else {
+        performSearchFor(query, [self, query, completion](const OVSearchRequestPtr& request, const auto& results,
+                                                          const foundation::ErrorPtr& error) {
+            auto combined = std::make_shared<OVDSheetSearchCombinedResults>(
+                query, results.value_or(std::vector<OVDSearchResultDisplayablePtr>{}), error);
+            combined->setRequest(request);
+            self->reportFinish(combined, completion);
+        });
+    }
+    if (auto delegate = resultsDelegate_.lock()) delegate->coordinatorDidStartForQuery(*this, query);
+}
+
+void OVDSheetSearchCoordinator::reportFinish(const OVDSheetSearchCombinedResultsPtr& results,
+                                             const std::function<void()>& completion) {
+    if (auto delegate = resultsDelegate_.lock()) delegate->coordinatorDidFinishWithResults(*this, results);
+    if (completion) completion();
+}
+
+void OVDSheetSearchCoordinator::performSearchFor(const std::string& query, SearchCompletion completion) {
+    foundation::assertMainThread();
+    auto request = std::make_shared<OVSearchRequest>(query, appKey_, ServerSearchLimit);
+    auto search = OVDSearchFactory::shared()->searchWithRequest(request);
+    auto hits = std::make_shared<std::vector<OVDSearchResultDisplayablePtr>>();
+    OVLogInfo("starting search request");
+    search->startWithCompletionHandler(
+        [request, hits, completion](const OVSearch::Hits& page, const foundation::ErrorPtr& error) {
+            if (error) {
+                OVLogError("search coordinator got error:\n%@", error->localizedDescription());
+                completion(request, std::nullopt, error);
+                return;
+            }
+            for (const auto& hit : page)
+                if (auto displayable = std::dynamic_pointer_cast<OVDSearchResultDisplayable>(hit))
+                    hits->push_back(std::move(displayable));
+        },
+        [request, hits, completion] { completion(request, *hits, nullptr); });
+}
+
+void OVDSheetSearchCoordinator::performLocalSearchFor(const std::string& query, const OVLocationPtr& location,
+                                                      LocalSearchCompletion completion) {
+    foundation::assertMainThread();
+    auto request = std::make_shared<OVLocalSearchRequest>(appKey_, query, location);
+    request->setLimit(kSheetSearchMaxLocalSearchResultsCount);
+    auto search = std::make_shared<OVLocalSearch>(request);
+    OVLogInfo("LOCAL search starting");
+    // A request the nearby search cannot run (a location without a map key)
+    // fails through this handler too, so the query still finishes.
+    search->startWithCompletionHandler(
+        [request, completion](const OVPlacemarkResponsePtr& response, const foundation::ErrorPtr& error) {
+            OVLogInfo("LOCAL search finished");
+            if (error) {
+                OVLogError("local search encountered error:\n%@", error->localizedDescription());
+                completion(request, std::nullopt, error);
+                return;
+            }
+            completion(request, response ? response->results() : std::vector<OVPlacemarkResultPtr>{}, nullptr);
+        });
+}

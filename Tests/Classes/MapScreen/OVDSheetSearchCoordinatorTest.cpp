@@ -1,0 +1,296 @@
+// The search sheet's coordinator against the sample location's editor
+// service (requests checked on the server's side) and against a scripted
+// service for failures and paging.
+
+#include "Classes/MapScreen/OVDSheetSearchCoordinator.h"
+
+#include "Classes/Core/Model/OVPlacemark.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Live/OVTag.h"
+#include "Classes/MapScreen/OVDSearchFactory.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Samples/EditorService/QueryString.h"
+#include "Samples/EditorService/SampleEditorService.h"
+#include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using foundation::RunLoop;
+using testsupport::Reply;
+
+namespace {
+
+OVEditorKeyPtr venue() { return OVEditorKey::keyWithIdentifier("venue-1"); }
+
+// A position of the sample building, in metres from the floor's corner.
+OVLocationPtr at(const std::string& map, double x, double y) {
+    auto location = std::make_shared<OVLocation>();
+    location->setMapKey(OVEditorKey::keyForMap(map, std::string("venue-1")));
+    location->setPoint(
+        {x * samples::SampleEditorService::UnitsPerMeter, y * samples::SampleEditorService::UnitsPerMeter});
+    return location;
+}
+
+std::string titleOf(const OVDSearchResultDisplayablePtr& result) { return result->searchTitleText(); }
+
+// Everything the coordinator told its delegates, in order.
+struct Recorder : OVDSearchCoordinatorResultsDelegate, OVDSearchCoordinatorMetadataDelegate {
+    void coordinatorDidStartForQuery(OVDSheetSearchCoordinator&, const std::string& query) override {
+        events.push_back("start " + query);
+    }
+    void coordinatorDidFinishWithResults(OVDSheetSearchCoordinator&,
+                                         const OVDSheetSearchCombinedResultsPtr& results) override {
+        events.push_back("finish " + results->query());
+        finished.push_back(results);
+    }
+    void coordinatorDidFinishPopulatingMaps(OVDSheetSearchCoordinator&, const OVMapsByKey* maps,
+                                            const foundation::ErrorPtr& error) override {
+        events.push_back("maps");
+        mapReports.push_back({maps ? std::optional(*maps) : std::nullopt, error});
+    }
+
+    std::vector<std::string> events;
+    std::vector<OVDSheetSearchCombinedResultsPtr> finished;
+    struct MapReport {
+        std::optional<OVMapsByKey> maps;
+        foundation::ErrorPtr error;
+    };
+    std::vector<MapReport> mapReports;
+};
+
+class SearchCoordinator : public ::testing::Test, protected testsupport::EditorServiceFixture {
+protected:
+    SearchCoordinator() {
+        coordinator->setResultsDelegate(recorder);
+        coordinator->setMetadataDelegate(recorder);
+    }
+    void useSampleService() { OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL())); }
+    // Runs the query and waits for its finish report and completion.
+    void search(const std::string& query, const OVLocationPtr& location) {
+        int completions = 0;
+        const auto finishedBefore = recorder->finished.size();
+        coordinator->searchFor(query, location, [&] { ++completions; });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions > 0; })) << "no finish for " << query;
+        RunLoop::main().runPendingTasks();
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(recorder->finished.size(), finishedBefore + 1);
+    }
+    std::vector<testsupport::RecordedRequest> requestsTo(const std::string& path) {
+        std::vector<testsupport::RecordedRequest> found;
+        for (const auto& request : service.server().requests())
+            if (request.path == path) found.push_back(request);
+        return found;
+    }
+
+    samples::SampleEditorService service;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    OVDSheetSearchCoordinatorPtr coordinator = std::make_shared<OVDSheetSearchCoordinator>(venue());
+};
+
+// Blank text sends nothing, tells nobody and drops the completion.
+TEST_F(SearchCoordinator, BlankTextSearchesNothing) {
+    useSampleService();
+    for (const std::string text : {"", "   ", " \n\t "}) {
+        testsupport::LogCapture log;
+        bool completed = false;
+        coordinator->searchFor(text, at("floor-1", 3, 11), [&] { completed = true; });
+        RunLoop::main().runPendingTasks();
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(log.countContaining("tried to search for a nil or empty string"), 1u);
+    }
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_EQ(service.server().requestCount(), 0u);
+}
+
+// Without a position only the server search runs: placemarks and tags of the
+// text (maps never), and no nearby part.
+TEST_F(SearchCoordinator, WithoutAPositionOnlyTheServerSearchRuns) {
+    useSampleService();
+    search("toilet", nullptr);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start toilet", "finish toilet"}));
+    const auto& results = recorder->finished.front();
+    std::vector<std::string> titles;
+    for (const auto& result : results->results()) titles.push_back(titleOf(result));
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Accessible toilet", "Accessible toilet", "Men's toilet",
+                                                "Men's toilet", "Toilets", "Women's toilet", "Women's toilet"}));
+    EXPECT_FALSE(results->error());
+    EXPECT_FALSE(results->localRequest());
+    EXPECT_TRUE(results->localResults().empty());
+    EXPECT_FALSE(results->localError());
+    ASSERT_TRUE(results->request());
+    EXPECT_EQ(results->request()->limit(), 200);
+
+    const auto sent = requestsTo("/api/locations/venue-1/search");
+    ASSERT_EQ(sent.size(), 1u);
+    samples::QueryString query(sent.front().query);
+    EXPECT_EQ(query.value("page_size"), "200");
+    EXPECT_TRUE(requestsTo("/api/search/local").empty());
+}
+
+// With a position both searches run; the finish waits for both and carries
+// the nearby placemarks with their distances.
+TEST_F(SearchCoordinator, WithAPositionBothSearchesFinishTogether) {
+    useSampleService();
+    search("toilet", at("floor-1", 30, 16));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start toilet", "finish toilet"}));
+    const auto& results = recorder->finished.front();
+    EXPECT_FALSE(results->error());
+    EXPECT_FALSE(results->localError());
+    ASSERT_TRUE(results->hasLocalResults());
+    EXPECT_LE(results->localResults().size(), 10u);
+    // Nearest first by the way there: the ground floor's toilets before the
+    // first floor's, a flight of stairs away.
+    std::vector<std::string> floors;
+    for (const auto& nearby : results->localResults()) floors.push_back(nearby->mapKeyIdentifier().value_or(""));
+    EXPECT_EQ(floors, (std::vector<std::string>{"floor-1", "floor-1", "floor-1", "floor-2", "floor-2", "floor-2"}));
+    EXPECT_TRUE(std::is_sorted(results->localResults().begin(), results->localResults().end(),
+                               [](const auto& a, const auto& b) { return a->distance() < b->distance(); }));
+    EXPECT_GT(results->localResults().back()->distance(), 0);
+
+    const auto sent = requestsTo("/api/search/local");
+    ASSERT_EQ(sent.size(), 1u);
+    samples::QueryString query(sent.front().query);
+    EXPECT_EQ(query.value("appid"), "venue-1");
+    EXPECT_EQ(query.value("q"), "toilet");
+    EXPECT_EQ(query.value("limit"), "10");
+    EXPECT_EQ(query.value("point"), "300.000000,160.000000");
+    EXPECT_EQ(query.value("map_id"), "floor-1");
+}
+
+// A position without a map key cannot be searched around: the query still
+// finishes, once, with the server's hits and the nearby search's error.
+TEST_F(SearchCoordinator, APositionWithoutAMapStillFinishesOnce) {
+    useSampleService();
+    auto nowhere = std::make_shared<OVLocation>();
+    nowhere->setPoint({300, 160});
+    search("toilet", nowhere);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start toilet", "finish toilet"}));
+    const auto& results = recorder->finished.front();
+    EXPECT_EQ(results->results().size(), 7u);
+    EXPECT_TRUE(results->localError());
+    EXPECT_FALSE(results->hasLocalResults());
+    EXPECT_TRUE(requestsTo("/api/search/local").empty());
+}
+
+// MARK: - A scripted service
+
+std::string searchPage(const std::vector<std::string>& names, const std::string& next) {
+    nlohmann::json results = nlohmann::json::array();
+    int id = 900;
+    for (const auto& name : names)
+        results.push_back({{"kind", "placemark"},
+                           {"id", std::to_string(++id)},
+                           {"map_id", "floor-1"},
+                           {"name", name},
+                           {"type", "generic"}});
+    results.push_back({{"kind", "map"}, {"id", "floor-1"}, {"name", "Ground floor"}});
+    nlohmann::json page = {{"results", results}};
+    if (!next.empty()) page["next"] = next;
+    return page.dump();
+}
+
+// A server search whose second page fails reports the error and none of the
+// first page's hits.
+TEST_F(SearchCoordinator, ASecondPageThatFailsLeavesOnlyTheError) {
+    const std::string path = "/api/locations/venue-1/search";
+    server.replySequence(
+        "GET", path,
+        {Reply{.body = searchPage({"Desk 1", "Desk 2"}, server.baseURL() + "api/locations/venue-1/search?page=2")},
+         Reply{.status = 404, .body = "{\"detail\": \"gone\"}"}});
+    testsupport::LogCapture log;
+    search("desk", nullptr);
+    const auto& results = recorder->finished.front();
+    EXPECT_TRUE(results->isError());
+    EXPECT_TRUE(results->results().empty());
+    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(log.countContaining("search coordinator got error:\n"), 1u);
+}
+
+// Only placemarks and tags reach the results: a map hit is dropped.
+TEST_F(SearchCoordinator, MapHitsNeverReachTheResults) {
+    server.reply("GET", "/api/locations/venue-1/search", Reply{.body = searchPage({"Desk 1", "Desk 2"}, "")});
+    search("desk", nullptr);
+    std::vector<std::string> titles;
+    for (const auto& result : recorder->finished.front()->results()) titles.push_back(titleOf(result));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Desk 1", "Desk 2"}));
+}
+
+// Two queries typed in quick succession: two start reports in typing order,
+// and each finish carries its own query, whichever answers first.
+TEST_F(SearchCoordinator, OverlappingQueriesEachFinishWithTheirOwnQuery) {
+    useSampleService();
+    int completions = 0;
+    coordinator->searchFor("toil", nullptr, [&] { ++completions; });
+    coordinator->searchFor("toilet", at("floor-2", 20, 12), [&] { ++completions; });
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start toil", "start toilet"}));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions == 2; }));
+    RunLoop::main().runPendingTasks();
+    ASSERT_EQ(recorder->finished.size(), 2u);
+    std::vector<std::string> queries{recorder->finished[0]->query(), recorder->finished[1]->query()};
+    std::sort(queries.begin(), queries.end());
+    EXPECT_EQ(queries, (std::vector<std::string>{"toil", "toilet"}));
+    for (const auto& results : recorder->finished)
+        EXPECT_EQ(results->localRequest() != nullptr, results->query() == "toilet");
+}
+
+// The owner may let the coordinator go while a query runs: the query still
+// finishes.
+TEST_F(SearchCoordinator, AQueryOutlivesItsOwnersReference) {
+    useSampleService();
+    int completions = 0;
+    std::weak_ptr<OVDSheetSearchCoordinator> weak = coordinator;
+    coordinator->searchFor("lift", at("floor-1", 3, 11), [&] { ++completions; });
+    coordinator.reset();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions == 1; }));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start lift", "finish lift"}));
+    RunLoop::main().runUntil([&] { return weak.expired(); });
+    EXPECT_TRUE(weak.expired()) << "nothing keeps it once the query is over";
+}
+
+// MARK: - Maps
+
+std::string mapsPage(const std::vector<std::string>& identifiers, const std::string& next) {
+    nlohmann::json results = nlohmann::json::array();
+    for (const auto& identifier : identifiers) results.push_back({{"id", identifier}, {"name", "Floor " + identifier}});
+    nlohmann::json page = {{"results", results}};
+    if (!next.empty()) page["next"] = next;
+    return page.dump();
+}
+
+// The map fetch follows the pages to the last and reports all maps once; a
+// failing page reports the error and no maps, keeping the maps fetched before.
+TEST_F(SearchCoordinator, MapsArriveOncePageByPage) {
+    const std::string path = "/api/locations/venue-1/maps";
+    server.replySequence("GET", path,
+                         {Reply{.body = mapsPage({"1", "2"}, server.baseURL() + "api/locations/venue-1/maps?page=2")},
+                          Reply{.body = mapsPage({"3"}, "")}});
+    coordinator->startFetchingMapsByKey();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !recorder->mapReports.empty(); }));
+    RunLoop::main().runPendingTasks();
+    ASSERT_EQ(recorder->mapReports.size(), 1u);
+    ASSERT_TRUE(recorder->mapReports.front().maps);
+    EXPECT_EQ(recorder->mapReports.front().maps->size(), 3u);
+    EXPECT_EQ(coordinator->mapsByKey().size(), 3u);
+    EXPECT_EQ(server.requestCount(), 2u);
+
+    auto second = std::make_shared<OVDSheetSearchCoordinator>(venue());
+    second->setMetadataDelegate(recorder);
+    server.replySequence("GET", path,
+                         {Reply{.body = mapsPage({"1"}, server.baseURL() + "api/locations/venue-1/maps?page=2")},
+                          Reply{.status = 404, .body = "{}"}});
+    second->startFetchingMapsByKey();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return recorder->mapReports.size() == 2; }));
+    EXPECT_FALSE(recorder->mapReports.back().maps);
+    EXPECT_TRUE(recorder->mapReports.back().error);
+    EXPECT_EQ(second->mapsByKey().size(), 1u) << "the first page stays";
+}
+
+} // namespace
