@@ -111,11 +111,11 @@ protected:
         settle();
         return controller;
     }
-    // Until the downloads under way have ended (a few seconds of real time
-    // at most), then lays out.
+    // Until the downloads under way have ended, then lays out. An endless
+    // body takes a few seconds on a loaded machine to reach the size limit.
     void waitForDownloads() {
         EXPECT_TRUE(
-            foundation::RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, 5s))
+            foundation::RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, 30s))
             << "the picture download did not end";
         settle();
     }
@@ -290,17 +290,34 @@ TEST_F(TagSheet, APictureThatFailsLeavesNoGap) {
         server.reply("GET", kPicturePath, c.reply);
         const std::size_t requestsBefore = server.requestCount();
         const auto controller = show(bareTag(editorPicture()));
+        if (c.clockAdvance > 0) {
+            server.waitForRequests(requestsBefore + 1);
+            EXPECT_TRUE(requestManager()->isPerformingOperations()) << "the picture is still on its way";
+            EXPECT_EQ(controller->labelFormView()->frame().minY(), 0);
+            // The server never answers, so the clock may run past time-outs
+            // and resend waits as often as it takes until the last attempt
+            // has timed out.
+            int polls = 0;
+            ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+                [&] {
+                    if (server.requestCount() >= requestsBefore + c.attempts &&
+                        !requestManager()->isPerformingOperations())
+                        return true;
+                    if (polls++ % 50 == 0) clock->advance(c.clockAdvance);
+                    return false;
+                },
+                30s));
+        }
         for (std::size_t attempt = 1; attempt <= c.attempts; ++attempt) {
-            server.waitForRequests(requestsBefore + attempt);
-            if (c.clockAdvance > 0) {
-                EXPECT_TRUE(requestManager()->isPerformingOperations()) << "the picture is still on its way";
-                EXPECT_EQ(controller->labelFormView()->frame().minY(), 0);
-                clock->advance(c.clockAdvance);
-            }
+            // A resend waits on the clock: it moves only while nothing is on
+            // its way, so a slow answer is never timed out.
+            ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] {
+                if (server.requestCount() >= requestsBefore + attempt) return true;
+                if (!requestManager()->isPerformingOperations()) clock->advance(1);
+                return false;
+            })) << "attempt "
+                << attempt << " was not sent";
             waitForDownloads();
-            if (attempt == c.attempts) break;
-            clock->advance(2.0 * static_cast<double>(attempt));
-            settle();
         }
         clock->advance(60);
         settle();

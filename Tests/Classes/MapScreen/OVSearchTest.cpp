@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -106,14 +107,17 @@ protected:
         run(*search, outcome);
         return outcome;
     }
-    // Moves the clock past every time-out and retry wait of the REST client,
-    // waiting briefly after each step for what it set off, until the search
-    // has ended.
-    void playUntilEnded(const Outcome& outcome) {
+    // Moves the clock past every time-out and retry wait of the REST client
+    // until the search has ended. The clock moves only while nothing is on
+    // its way, or while the server holds a request (`held` counts those):
+    // a slow answer is waited for, never timed out.
+    void playUntilEnded(const Outcome& outcome, const std::atomic<int>& held) {
         for (int step = 0; step < 20 && !outcome.ended(); ++step) {
-            RunLoop::main().runUntil(
-                [&] { return outcome.ended() || !OVEditorRequestManager::manager()->isPerformingOperations(); },
-                std::chrono::milliseconds(200));
+            const int heldBefore = held.load();
+            RunLoop::main().runUntil([&] {
+                return outcome.ended() || !OVEditorRequestManager::manager()->isPerformingOperations() ||
+                       held.load() > heldBefore;
+            });
             pump();
             if (!outcome.ended()) clock->advance(16);
         }
@@ -575,15 +579,17 @@ TEST_F(ServerSearch, AMisbehavingServiceEndsWithOneError) {
     for (const bool onALaterPage : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name + (onALaterPage ? " on the second page" : ""));
+            std::atomic<int> held{0};
             server.on("GET", "/api/locations/7/search", [&](const testsupport::RecordedRequest& sent) {
                 if (onALaterPage && sent.query.find("page=2") == std::string::npos)
                     return Reply{.body = page({placemark(1)}, "/api/locations/7/search?page=2")};
+                if (c.reply.holdUntil) ++held;
                 return c.reply;
             });
             auto search = std::make_shared<OVSearch>(request("x", 200, "7"));
             Outcome outcome;
             search->startWithCompletionHandler(outcome.completion(), outcome.finishedHandler());
-            playUntilEnded(outcome);
+            playUntilEnded(outcome, held);
             clock->advance(60);
             pump();
             EXPECT_EQ(outcome.errors.size(), 1u);
