@@ -11,6 +11,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Samples/EditorService/QueryString.h"
 #include "Samples/EditorService/SampleEditorService.h"
+#include "Tests/Classes/MapScreen/SampleSearchPositions.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -27,16 +28,8 @@ using testsupport::Reply;
 
 namespace {
 
-OVEditorKeyPtr venue() { return OVEditorKey::keyWithIdentifier("venue-1"); }
-
-// A position of the sample building, in metres from the floor's corner.
-OVLocationPtr at(const std::string& map, double x, double y) {
-    auto location = std::make_shared<OVLocation>();
-    location->setMapKey(OVEditorKey::keyForMap(map, std::string("venue-1")));
-    location->setPoint(
-        {x * samples::SampleEditorService::UnitsPerMeter, y * samples::SampleEditorService::UnitsPerMeter});
-    return location;
-}
+OVEditorKeyPtr venue() { return testsupport::sampleVenue(); }
+OVLocationPtr at(const std::string& map, double x, double y) { return testsupport::sampleLocationAt(map, x, y); }
 
 std::string titleOf(const OVDSearchResultDisplayablePtr& result) { return result->searchTitleText(); }
 
