@@ -77,9 +77,13 @@ std::string OVSearch::quotedSearchTerms(const std::string& text) {
 }
 
 std::string OVSearch::queryExpression(const std::vector<std::string>& typeClauses, const std::string& text) {
+    return expressionWithTerms(typeClauses, quotedSearchTerms(text));
+}
+
+std::string OVSearch::expressionWithTerms(const std::vector<std::string>& typeClauses, const std::string& terms) {
     std::string joined;
     for (const auto& clause : typeClauses) joined += (joined.empty() ? "" : " OR ") + clause;
-    return foundation::stringWithFormat("(%@) AND %@", joined, quotedSearchTerms(text));
+    return foundation::stringWithFormat("(%@) AND %@", joined, terms);
 }
 
 // MARK: - Starting and stopping
@@ -101,7 +105,9 @@ void OVSearch::startWithCompletionHandler(CompletionHandler completion, Finished
     finishedHandler_ = std::move(finished);
 
     JSON parameters = JSON::object();
-    if (const auto& text = request_->naturalLanguageQuery()) parameters["q"] = queryExpression(typeClauses_, *text);
+    if (const auto& text = request_->naturalLanguageQuery())
+        parameters["q"] = request_->isSearchExpression() ? expressionWithTerms(typeClauses_, *text)
+                                                         : queryExpression(typeClauses_, *text);
     const std::int64_t limit = request_->limit();
     warnAboutLimit(limit);
     if (limit > 0) parameters["page_size"] = limit;

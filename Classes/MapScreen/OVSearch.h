@@ -74,6 +74,9 @@ public:
     // The search expression ("q") of a start: the kind clauses joined by
     // " OR " in parentheses, " AND ", then the quoted terms of `text`.
     static std::string queryExpression(const std::vector<std::string>& typeClauses, const std::string& text);
+    // As above with `terms` as they stand: a search expression the kit
+    // composed (OVSearchRequest::isSearchExpression).
+    static std::string expressionWithTerms(const std::vector<std::string>& typeClauses, const std::string& terms);
 
     const OVSearchRequestPtr& request() const { return request_; }
     // "kind:placemark" and "(kind:assetbeacon AND NOT is_control_tag:true)"

@@ -32,6 +32,11 @@ public:
 
     const std::optional<std::string>& naturalLanguageQuery() const { return naturalLanguageQuery_; }
     void setNaturalLanguageQuery(std::optional<std::string> query) { naturalLanguageQuery_ = std::move(query); }
+    // The query is a search expression the kit composed itself of checked,
+    // quoted terms (as the recents search does), sent as it stands; false
+    // (the default) for the user's text, which is sent as quoted words.
+    bool isSearchExpression() const { return searchExpression_; }
+    void setSearchExpression(bool expression) { searchExpression_ = expression; }
     const OVEditorKeyPtr& app() const { return app_; }
     // Stores a copy.
     void setApp(const std::shared_ptr<const OVEditorKey>& app);
@@ -52,6 +57,7 @@ public:
 private:
     std::optional<std::string> naturalLanguageQuery_;
     OVEditorKeyPtr app_;
+    bool searchExpression_ = false;
     std::int64_t limit_ = 100;
     std::optional<foundation::Date> timestamp_;
 };

@@ -424,14 +424,18 @@ void TableView::tile() {
 }
 
 // Resolves the heights of the items in view. When that changes the
-// heights above the first item that was already in place, the offset
-// follows, so that what was shown stays still, and the items that the
-// move brings into view are resolved in turn.
+// heights above the anchor (the first item, when it starts in view; else
+// the first item that was already measured), the offset follows, so that
+// what was shown stays still, and the items that the move brings into view
+// are resolved in turn.
 void TableView::resolveVisibleHeights() {
     for (int round = 0; round < kMaximumResolvingRounds; ++round) {
         const auto [first, end] = visibleItemRange();
         if (first == end) return;
+        // The first item holds still when it starts inside the view (as at
+        // the top of the content); else the first measured one in view does.
         std::optional<std::size_t> anchor;
+        if (geometry_.offset(first) >= bounds().minY()) anchor = first;
         for (std::size_t index = first; index < end && !anchor; ++index)
             if (geometry_.isResolved(index) && geometry_.height(index) > 0) anchor = index;
         const double anchorOffset = anchor ? geometry_.offset(*anchor) : 0;

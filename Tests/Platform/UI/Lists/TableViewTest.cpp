@@ -246,6 +246,27 @@ TEST_F(TableViewTest, MeasuringRowsAboveThoseInViewKeepsTheShownRowsStill) {
     EXPECT_EQ(table->rectForRowAtIndexPath(shown.front()).height(), rowHeight);
 }
 
+TEST_F(TableViewTest, AReloadAtTheTopStaysAtTheTopAsTallerRowsAreMeasured) {
+    // A short first section above a titled one; rows are 60 high but estimated at 44.
+    dataSource->rows = {numbered("A", 1), numbered("B", 5)};
+    dataSource->headerTitles = {std::nullopt, "Second"};
+    dataSource->identifier = "TwoLabel";
+    dataSource->configure = [](TableViewCell& cell, const IndexPath&) {
+        static_cast<uitests::TwoLabelCell&>(cell).body->setText("Body");
+    };
+    table->setRowHeight(ui::TableViewAutomaticDimension);
+    table->setEstimatedRowHeight(44);
+    table->reloadData();
+    layout();
+    for (int reload = 0; reload < 2; ++reload) {
+        EXPECT_EQ(table->contentOffset().y, 0) << "reload " << reload;
+        ASSERT_TRUE(table->cellForRowAtIndexPath({0, 0}));
+        EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->frame().minY(), 0);
+        table->reloadData();
+        layout();
+    }
+}
+
 TEST_F(TableViewTest, ContentSizeFollowsTheRowsAsTheyAreMeasured) {
     dataSource->identifier = "TwoLabel";
     table->setRowHeight(ui::TableViewAutomaticDimension);
