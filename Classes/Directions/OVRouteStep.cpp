@@ -7,10 +7,10 @@
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/Locale.h"
+#include "Platform/Foundation/NumberFormatter.h"
 #include "Platform/Graphics/Font.h"
 
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -80,19 +80,7 @@ double OVRouteStep::distanceForStepPercentage(double p) const {
 }
 
 std::string OVRouteStep::formattedNumberWithDistance(double d) const {
-    // "%.0f" rounds halves to the even neighbour; + 0.0 turns -0 into 0.
-    char digits[512];
-    std::snprintf(digits, sizeof digits, "%.0f", std::nearbyint(d) + 0.0);
-    const std::string text = digits;
-    const std::size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
-    if (text.find_first_not_of("0123456789", sign) != std::string::npos) return text;
-    std::string grouped = text.substr(0, sign);
-    const std::size_t count = text.size() - sign;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0 && (count - i) % 3 == 0) grouped += ',';
-        grouped += text[sign + i];
-    }
-    return grouped;
+    return foundation::NumberFormatter().stringFromNumber(d).value_or(std::to_string(d));
 }
 
 std::string OVRouteStep::distanceStringWithUserStepPercentage(double p) const {

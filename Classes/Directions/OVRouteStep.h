@@ -62,7 +62,7 @@ public:
     // metersForStepPercentage in the display unit.
     double distanceForStepPercentage(double p) const;
     // `d` as a whole number (halves to the even neighbour), thousands
-    // grouped with ",".
+    // grouped as the user's locale groups them.
     std::string formattedNumberWithDistance(double d) const;
     // The distance left in the display unit, without the unit.
     std::string distanceStringWithUserStepPercentage(double p) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/NumberFormatter.h"
+
 #include <optional>
 #include <string>
 
@@ -11,17 +13,20 @@ enum class LengthFormatterUnit {
     Foot = 1282,
 };
 
-// Writes a length as a plain number (no grouping separators; halves round
-// to the even neighbour) and the unit's abbreviation after a space
-// ("12 m", "33 ft"). Stateless once configured; safe to share for reading.
+// Writes a length as its number (see NumberFormatter: rounded, grouped as
+// the user's locale groups numbers) and the unit's abbreviation after a
+// space ("12 m", "1,250 ft"). Stateless once configured; safe to share for
+// reading.
 class LengthFormatter {
 public:
     static constexpr double MetersPerFoot = 0.3048;
 
-    // 0 by default: whole units.
-    int maximumFractionDigits() const { return maximumFractionDigits_; }
+    // How the number is written; whole units by default.
+    const NumberFormatter& numberFormatter() const { return numberFormatter_; }
+    NumberFormatter& numberFormatter() { return numberFormatter_; }
+    int maximumFractionDigits() const { return numberFormatter_.maximumFractionDigits(); }
     // Kept within 0 to 15.
-    void setMaximumFractionDigits(int digits);
+    void setMaximumFractionDigits(int digits) { numberFormatter_.setMaximumFractionDigits(digits); }
 
     // nullopt for a value that is not finite.
     std::optional<std::string> stringFromValue(double value, LengthFormatterUnit unit) const;
@@ -30,7 +35,7 @@ public:
     static std::string unitSymbol(LengthFormatterUnit unit);
 
 private:
-    int maximumFractionDigits_ = 0;
+    NumberFormatter numberFormatter_;
 };
 
 } // namespace foundation

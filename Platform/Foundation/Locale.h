@@ -18,11 +18,6 @@ public:
     // back to reading the environment.
     static void setPreferredLanguages(std::vector<std::string> languages);
 
-    // The tags the POSIX locale variables name: the colon-separated list of
-    // $LANGUAGE, else the first of $LC_ALL, $LC_MESSAGES, $LANG that is set
-    // (empty means unset). Encodings and modifiers are dropped
-    // ("de_AT.UTF-8@euro" is "de-AT"), "C" and "POSIX" mean "en", and
-    // {"en"} stands in when nothing usable is set.
     // Whether the user measures in metric units: the value set by
     // setUsesMetricSystem, else what the first set of $LC_ALL,
     // $LC_MEASUREMENT and $LANG names (see usesMetricSystemForLocaleName).
@@ -35,6 +30,29 @@ public:
     // other name, one without a region included ("C", "de").
     static bool usesMetricSystemForLocaleName(std::string_view name);
 
+    // How the user's numbers are written: the symbols set by
+    // setNumberSymbols, else those of the first set of $LC_ALL, $LC_NUMERIC
+    // and $LANG (see numberSymbolsForLocaleName). Safe to call from any thread.
+    struct NumberSymbols {
+        std::string groupingSeparator;
+        std::string decimalSeparator;
+        bool operator==(const NumberSymbols&) const = default;
+    };
+    static NumberSymbols numberSymbols();
+    // Replaces the environment's answer (hosts, tests); nullopt goes back to it.
+    static void setNumberSymbols(std::optional<NumberSymbols> symbols);
+    // The separators of the locale's language and region: "," and "." for
+    // English and for names without a language ("C"); "." and "," for German,
+    // Spanish, Italian, Dutch, Portuguese and others of that use; a no-break
+    // space and "," for French, the Nordic and most Slavic languages; "’"
+    // and "." for Swiss German and Italian.
+    static NumberSymbols numberSymbolsForLocaleName(std::string_view name);
+
+    // The tags the POSIX locale variables name: the colon-separated list of
+    // $LANGUAGE, else the first of $LC_ALL, $LC_MESSAGES, $LANG that is set
+    // (empty means unset). Encodings and modifiers are dropped
+    // ("de_AT.UTF-8@euro" is "de-AT"), "C" and "POSIX" mean "en", and
+    // {"en"} stands in when nothing usable is set.
     static std::vector<std::string> languagesFromEnvironment(std::string_view language, std::string_view lcAll,
                                                              std::string_view lcMessages, std::string_view lang);
 };

@@ -11,8 +11,14 @@ namespace {
 // A step of `metres` shown in the unit the locale asks for.
 class RouteStepDistanceText : public ::testing::Test {
 protected:
-    RouteStepDistanceText() { testsupport::useKitResources(); }
-    ~RouteStepDistanceText() override { foundation::Locale::setUsesMetricSystem(std::nullopt); }
+    RouteStepDistanceText() {
+        testsupport::useKitResources();
+        foundation::Locale::setNumberSymbols(foundation::Locale::NumberSymbols{",", "."});
+    }
+    ~RouteStepDistanceText() override {
+        foundation::Locale::setUsesMetricSystem(std::nullopt);
+        foundation::Locale::setNumberSymbols(std::nullopt);
+    }
 
     static OVRouteStepPtr stepOf(double metres, bool metric) {
         foundation::Locale::setUsesMetricSystem(metric);
@@ -54,6 +60,10 @@ TEST_F(RouteStepDistanceText, NumberAndUnitFollowTheLocaleAndTheProgress) {
     EXPECT_EQ(stepOf(12.6, true)->distanceString(), "13");
     EXPECT_EQ(stepOf(-0.2, true)->formattedNumberWithDistance(-0.2), "0");
     EXPECT_EQ(stepOf(-1234, true)->formattedNumberWithDistance(-1234), "-1,234");
+
+    foundation::Locale::setNumberSymbols(foundation::Locale::numberSymbolsForLocaleName("de_DE.UTF-8"));
+    EXPECT_EQ(stepOf(1234.5, true)->attributedDistanceString(0).string(), "1.234 meters")
+        << "grouped as the user's locale groups numbers";
 }
 
 TEST_F(RouteStepDistanceText, TheNumberStandsLargerThanItsUnit) {
