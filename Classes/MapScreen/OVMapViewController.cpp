@@ -2,6 +2,8 @@
 
 #include "Classes/Analytics/GoogleAnalytics/OVAnalyticsController.h"
 #include "Classes/Analytics/GoogleAnalytics/OVAnalyticsMessage.h"
+#include "Classes/Annotations/AnnotationManagerConvenience.h"
+#include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
@@ -13,6 +15,8 @@
 #include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/SearchIndex/SearchableIndex.h"
+#include "Platform/SearchIndex/SearchableItem.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controllers/TabBarController.h"
@@ -23,6 +27,8 @@
 #include "controls/Categories/TabBarControllerHideShow.h"
 #include "controls/Helpers/OVDTheme.h"
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 namespace {
@@ -37,6 +43,16 @@ bool sameAnnotation(const OVAnnotationPtr& a, const OVAnnotationPtr& b) {
     const auto* objectA = dynamic_cast<const foundation::Object*>(a.get());
     const auto* objectB = dynamic_cast<const foundation::Object*>(b.get());
     return objectA && objectB && objectA->isEqual(*objectB);
+}
+
+// Adds `items` to the system search index; a failure is logged with `failure`.
+void indexSearchItems(const std::vector<std::shared_ptr<searchindex::SearchableItem>>& items, const char* failure) {
+    searchindex::SearchableIndex::defaultSearchableIndex()->indexSearchableItems(
+        items, [failure](const foundation::ErrorPtr& error) {
+            if (!error) return;
+            OVLogError("%s", failure);
+            OVLogDebug("%@", error->description());
+        });
 }
 
 const OVDAnnotationDetailsController* detailsOf(const OVDBottomSheetAbstractController* content) {
@@ -350,12 +366,114 @@ void OVMapViewController::mapViewDidSelectAnnotationViews(OVMapView& /*mapView*/
     OVLogDebug("Selected %@ annotations", views.size());
 }
 
-void OVMapViewController::mapViewDidDeselectAnnotationView(OVMapView& /*mapView*/,
-                                                           const OVAnnotationViewPtr& /*view*/) {
+void OVMapViewController::mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& /*view*/) {
     if (const auto sheet = bottomSheetViewController()) sheet->closeAndRemove(true);
+    zoomOutUnlessHighlightsAreVisible(mapView);
 }
 
 void OVMapViewController::mapViewDidDeselectAnnotationViews(OVMapView& /*mapView*/,
                                                             const std::vector<OVAnnotationViewPtr>& /*views*/) {
     if (const auto sheet = bottomSheetViewController()) sheet->closeAndRemove(true);
+}
+
+void OVMapViewController::mapViewDidHighlightAnnotations(OVMapView& mapView,
+                                                         const std::vector<OVAnnotationPtr>& /*annotations*/) {
+    zoomOutUnlessHighlightsAreVisible(mapView);
+}
+
+void OVMapViewController::mapViewDidAddAnnotationViews(OVMapView& /*mapView*/,
+                                                       const std::vector<OVAnnotationViewPtr>& views) {
+    if (!shouldIndexAnnotations_) return;
+    std::vector<std::shared_ptr<searchindex::SearchableItem>> items;
+    for (const auto& view : views)
+        if (const auto item = view && view->annotation() ? view->annotation()->searchItem() : nullptr)
+            items.push_back(item);
+    indexSearchItems(items, "Failed to index added annotations views");
+}
+
+// MARK: - Moving the map
+
+void OVMapViewController::zoomToRect(const graphics::Rect& rect, graphics::Point target, bool animated,
+                                     std::function<void()> completion) {
+    const auto ownTarget = std::make_shared<OVPointAnnotation>(target);
+    zoomTarget_ = ownTarget;
+    const auto weak = weakSelf<OVMapViewController>();
+    mapView()->setVisibleMapRect(rect, animated, [weak, ownTarget, completion = std::move(completion)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (completion) completion();
+        // A later zoom has its own target, which its own end clears.
+        if (self->zoomTarget_ == ownTarget) self->zoomTarget_ = nullptr;
+    });
+}
+
+void OVMapViewController::zoomToAnnotation(const OVAnnotationPtr& annotation) {
+    if (!annotation) return;
+    const auto rect = mapView()->rectWithCenter(annotation->point(), AnnotationZoomLevel);
+    if (!rect) return;
+    zoomToRect(*rect, annotation->point(), true, nullptr);
+}
+
+void OVMapViewController::zoomToAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
+    if (annotations.empty()) {
+        OVLogWarn("tried to zoom to nil or empty annotations collection");
+        return;
+    }
+    const auto& view = mapView();
+    const auto mapKey = view->mapKey();
+    const auto map = view->map();
+    std::vector<graphics::Point> points;
+    for (const auto& annotation : annotations) {
+        const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation);
+        const auto key = placemark ? placemark->key() : nullptr;
+        if (key && key->parent() && mapKey && key->parent()->isEqualToKey(mapKey)) points.push_back(placemark->point());
+    }
+    if (points.empty() || !map) return;
+
+    const auto [minX, maxX] =
+        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; });
+    const auto [minY, maxY] =
+        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });
+    const graphics::Point centre{minX->x + (maxX->x - minX->x) / 2.0, minY->y + (maxY->y - minY->y) / 2.0};
+    double farthest = 0;
+    for (const auto& point : points) farthest = std::max(farthest, std::hypot(point.x - centre.x, point.y - centre.y));
+    double level = map->minimumZoomLevelForDistance(2.0 * farthest);
+    if (displaysSearchSheet_) level -= 1.0;
+
+    const auto rect = view->rectWithCenter(centre, level);
+    if (!rect) return;
+    const auto weakView = std::weak_ptr<OVMapView>(view);
+    zoomToRect(*rect, centre, false, [weakView] {
+        const auto shown = weakView.lock();
+        const auto manager = shown ? shown->annotationManager() : nullptr;
+        if (!manager) return;
+        manager->setNeedsLayout();
+        manager->layoutIfNeeded();
+    });
+}
+
+void OVMapViewController::zoomOutAndCenterMap() {
+    const auto map = mapView()->map();
+    if (!map) return;
+    mapView()->setVisibleMapRect({{0, 0}, map->size()}, true, nullptr);
+}
+
+void OVMapViewController::zoomOutUnlessHighlightsAreVisible(OVMapView& mapView) {
+    const auto& manager = mapView.annotationManager();
+    if (manager && !allHighlightedAnnotationsVisible(*manager)) zoomOutAndCenterMap();
+}
+
+// MARK: - System search
+
+void OVMapViewController::indexPlacemarks(const std::vector<OVPlacemarkPtr>& placemarks, OVMapView& mapView) {
+    if (!shouldIndexAnnotations_) return;
+    const auto map = mapView.map();
+    std::vector<std::shared_ptr<searchindex::SearchableItem>> items;
+    for (const auto& placemark : placemarks) {
+        if (!placemark || !placemark->searchItem()) continue;
+        placemark->setMapName(map ? map->name() : std::nullopt);
+        placemark->setMapGroupName(map ? map->groupName() : std::nullopt);
+        items.push_back(placemark->searchItem());
+    }
+    indexSearchItems(items, "Failed to index Placemarks for CoreSpotlight");
 }

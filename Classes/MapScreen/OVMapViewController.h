@@ -18,6 +18,7 @@
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetDelegate.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,6 +141,26 @@ public:
     ContentPtr bottomSheetForMapView(OVMapView& mapView, const OVAnnotationViewPtr& view,
                                      const ui::ViewControllerPtr& hostController);
 
+    // ---- Moving the map
+    // The zoom level at which one annotation is shown.
+    static constexpr double AnnotationZoomLevel = 21;
+    // Shows the annotation's point at AnnotationZoomLevel, animated; the
+    // zoom target stands at the point until the move ends.
+    void zoomToAnnotation(const OVAnnotationPtr& annotation);
+    // Shows the placemarks of the floor on screen among `annotations`
+    // (other annotations do not count), centred on the middle of their
+    // points, at the deepest level that spans them (one level further out
+    // with a search sheet), without animation. None or no such placemark:
+    // nothing (an empty list is logged).
+    void zoomToAnnotations(const std::vector<OVAnnotationPtr>& annotations);
+    // Shows the whole floor, animated.
+    void zoomOutAndCenterMap();
+
+    // ---- System search
+    // Adds the placemarks of `mapView`'s floor, named after the floor and its
+    // building, to the system search index, when the screen indexes.
+    void indexPlacemarks(const std::vector<OVPlacemarkPtr>& placemarks, OVMapView& mapView);
+
     // ---- Controller life cycle
     void loadView() override;
     void viewDidLoad() override;
@@ -174,6 +195,10 @@ public:
     void mapViewDidSelectAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
     void mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
     void mapViewDidDeselectAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
+    // Brings the whole floor into view when some highlighted annotation is out of it.
+    void mapViewDidHighlightAnnotations(OVMapView& mapView, const std::vector<OVAnnotationPtr>& annotations) override;
+    // Indexes the annotations that offer a search item, when the screen indexes.
+    void mapViewDidAddAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
     bool mapViewDidRequestMapPickerForMapKey(OVMapView& mapView, const OVEditorKeyPtr& mapKey) override;
     // No detail line under a floor in the picker.
     std::optional<std::string> mapPickerDetailStringForMap(const OVMapPtr& map) override;
@@ -190,6 +215,11 @@ private:
     graphics::Rect statusBarFrame(double width) const;
     // Gives the bands made so far the status bar's frame.
     void fitStatusBarBands(double width);
+    // Shows `rect`; the zoom target stands at `target` until the move ends.
+    void zoomToRect(const graphics::Rect& rect, graphics::Point target, bool animated,
+                    std::function<void()> completion);
+    // Zooms out when some highlighted annotation is out of view.
+    void zoomOutUnlessHighlightsAreVisible(OVMapView& mapView);
 
     std::shared_ptr<OVMapView> mapView_;
     std::shared_ptr<OVDMapViewControllerDelegate> sheetDelegate_;
