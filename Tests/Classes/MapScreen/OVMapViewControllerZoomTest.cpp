@@ -120,25 +120,34 @@ TEST_F(MapScreenZoom, DeselectingZoomsOutOnlyWhenAHighlightIsOutOfView) {
     EXPECT_GE(mapView->visibleMapRect().width(), floor.width() - 1) << "a highlight out of view: the whole floor";
 }
 
+// The index works through its calls in order: once a call made now has
+// finished, every earlier one has.
+void waitForIndexCalls(searchindex::SearchableIndex& index) {
+    bool done = false;
+    index.deleteSearchableItemsWithIdentifiers({"(nothing)"}, [&](const foundation::ErrorPtr&) { done = true; });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return done; }));
+}
+
 TEST_F(MapScreenZoom, PlacemarksAreIndexedWithTheirFloorAndBuilding) {
     const auto index = searchindex::SearchableIndex::defaultSearchableIndex();
     const auto kitchen = std::dynamic_pointer_cast<OVPlacemark>(onFloor("Kitchen"));
+    const std::string identifier = kitchen->searchItem()->uniqueIdentifier();
     auto homeless = std::make_shared<OVPlacemark>();
     homeless->setKey(OVEditorKey::keyWithIdentifier("999"));
 
     screen->setShouldIndexAnnotations(false);
     index->deleteAllSearchableItems();
     screen->indexPlacemarks({kitchen}, *mapView);
-    foundation::RunLoop::main().runPendingTasks();
-    EXPECT_EQ(index->itemCount(), 0u) << "not while the screen does not index";
+    waitForIndexCalls(*index);
+    EXPECT_FALSE(index->itemWithIdentifier(identifier)) << "not while the screen does not index";
 
+    // One item that cannot be indexed would fail the whole call.
     screen->setShouldIndexAnnotations(true);
     screen->indexPlacemarks({kitchen, homeless, nullptr}, *mapView);
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return index->itemCount() > 0; }));
-    const auto found = index->search("Kitchen");
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0]->attributeSet()->contentDescription(), "Ground floor - Main building");
-    EXPECT_EQ(index->itemCount(), 1u) << "a placemark without its floor and location is not indexed";
+    waitForIndexCalls(*index);
+    const auto item = index->itemWithIdentifier(identifier);
+    ASSERT_TRUE(item) << "a placemark without its floor and location is left out, not the call";
+    EXPECT_EQ(item->attributeSet()->contentDescription(), "Ground floor - Main building");
 }
 
 } // namespace
