@@ -44,9 +44,10 @@ std::optional<std::string> NumberFormatter::stringFromNumber(double value) const
     std::string fraction = point == std::string::npos ? std::string() : number.substr(point + 1);
     fraction.erase(fraction.find_last_not_of('0') + 1);
 
+    const Locale::NumberSymbols symbols = this->symbols();
     std::string text = rounded < 0 ? "-" : "";
-    text += usesGroupingSeparator_ ? grouped(whole, symbols_.groupingSeparator) : whole;
-    if (!fraction.empty()) text += symbols_.decimalSeparator + fraction;
+    text += usesGroupingSeparator_ ? grouped(whole, symbols.groupingSeparator) : whole;
+    if (!fraction.empty()) text += symbols.decimalSeparator + fraction;
     return text;
 }
 

@@ -10,12 +10,12 @@ namespace foundation {
 // Writes a number as the user reads it: rounded to at most
 // maximumFractionDigits (halves to the even neighbour), trailing zeros of
 // the fraction dropped, thousands grouped and the fraction separated with
-// the symbols of the user's locale (Locale::numberSymbols) as they were
-// when the formatter was made. Stateless once configured; safe to share
-// for reading.
+// the symbols set, else those of the user's locale (Locale::numberSymbols)
+// at the time of formatting. Stateless once configured; safe to share for
+// reading.
 class NumberFormatter {
 public:
-    NumberFormatter() : symbols_(Locale::numberSymbols()) {}
+    NumberFormatter() = default;
 
     // 0 by default: whole numbers. Kept within 0 to 15.
     int maximumFractionDigits() const { return maximumFractionDigits_; }
@@ -23,8 +23,10 @@ public:
     // true by default.
     bool usesGroupingSeparator() const { return usesGroupingSeparator_; }
     void setUsesGroupingSeparator(bool uses) { usesGroupingSeparator_ = uses; }
-    const Locale::NumberSymbols& symbols() const { return symbols_; }
-    void setSymbols(Locale::NumberSymbols symbols) { symbols_ = std::move(symbols); }
+    // The symbols set, else the user's.
+    Locale::NumberSymbols symbols() const { return symbols_ ? *symbols_ : Locale::numberSymbols(); }
+    // nullopt: the user's, whatever they are when a number is written.
+    void setSymbols(std::optional<Locale::NumberSymbols> symbols) { symbols_ = std::move(symbols); }
 
     // nullopt for a value that is not finite.
     std::optional<std::string> stringFromNumber(double value) const;
@@ -32,7 +34,7 @@ public:
 private:
     int maximumFractionDigits_ = 0;
     bool usesGroupingSeparator_ = true;
-    Locale::NumberSymbols symbols_;
+    std::optional<Locale::NumberSymbols> symbols_;
 };
 
 } // namespace foundation

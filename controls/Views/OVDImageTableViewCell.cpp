@@ -57,7 +57,7 @@ void OVDImageTableViewCell::setHeroImage(graphics::ImagePtr image) {
 void OVDImageTableViewCell::updateVerticalConstraints() {
     ui::LayoutConstraint::deactivateConstraints(verticalConstraints_);
     verticalConstraints_ = ui::LayoutConstraint::constraintsWithVisualFormat(
-        "V:|-(imageViewTopMargin)-[placemarkImageViewContainer(imageViewHeight)]-(bottomMargin)-|", 0,
+        "V:|-(imageViewTopMargin)-[placemarkImageViewContainer(imageViewHeight)]-(bottomMargin@999)-|", 0,
         constraintMetrics_, constraintViews_);
     ui::LayoutConstraint::activateConstraints(verticalConstraints_);
 }

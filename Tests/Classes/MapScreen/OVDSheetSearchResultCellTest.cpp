@@ -148,9 +148,10 @@ TEST_F(ResultCell, DistancesInWholeMetresOrFeet) {
         std::optional<std::string> shown; // none: no pill
     };
     const Case cases[] = {
-        {true, 1.4, "1 m"}, {true, 12, "12 m"},       {true, 1234.6, "1235 m"}, {false, 10, "33 ft"},
-        {false, 1, "3 ft"}, {true, std::nullopt, {}}, {true, NAN, {}},          {true, INFINITY, {}},
+        {true, 1.4, "1 m"}, {true, 12, "12 m"},       {true, 1234.6, "1,235 m"}, {false, 10, "33 ft"},
+        {false, 1, "3 ft"}, {true, std::nullopt, {}}, {true, NAN, {}},           {true, INFINITY, {}},
     };
+    foundation::Locale::setNumberSymbols(foundation::Locale::NumberSymbols{",", "."});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.metres ? std::to_string(*c.metres) : "none");
         foundation::Locale::setUsesMetricSystem(c.metric);
@@ -161,6 +162,10 @@ TEST_F(ResultCell, DistancesInWholeMetresOrFeet) {
             EXPECT_EQ(cell->distanceLabel()->text(), c.shown);
         }
     }
+    foundation::Locale::setNumberSymbols(foundation::Locale::numberSymbolsForLocaleName("de_DE"));
+    cell->configureWithResult(stub("Main building - Ground floor", 1234.6));
+    EXPECT_EQ(cell->distanceLabel()->text(), "1.235 m") << "grouped as the user's locale groups numbers";
+    foundation::Locale::setNumberSymbols(std::nullopt);
 }
 
 TEST_F(ResultCell, ASubTextWithoutVisibleCharactersCentresTheTitle) {

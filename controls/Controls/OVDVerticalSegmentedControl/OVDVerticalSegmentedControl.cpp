@@ -106,6 +106,8 @@ void OVDVerticalSegmentedControl::buildLayout(const std::vector<OVDVerticalSegme
     stackView_->setAlignment(ui::StackViewAlignment::Center);
     stackView_->setDistribution(ui::StackViewDistribution::Fill);
     stackView_->setSpacing(kStackSpacing);
+    // A fixed-width column: the safe area never widens its margins.
+    stackView_->setInsetsLayoutMarginsFromSafeArea(false);
     stackView_->setLayoutMargins(kStackMargins);
     stackView_->setLayoutMarginsRelativeArrangement(true);
 
