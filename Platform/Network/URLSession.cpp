@@ -560,6 +560,11 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record->phase = Phase::Transferring;
         record->lastActivity = record->windowStart = record->clock->uptime();
         record->windowBytes = 0;
+        // The request time-out counts from the transfer's start.
+        if (record->requestTimeout > 0) {
+            record->clock->cancelAlarm(record->requestAlarm);
+            record->requestAlarm = scheduleTimeoutCheck(*record, record->lastActivity + record->requestTimeout);
+        }
     }
 
     // Answers whether the transfer goes on; otherwise `stoppedWith` says why.
