@@ -14,6 +14,12 @@ BarButtonItem::BarButtonItem(graphics::ImagePtr image, BarButtonItemStyle style,
 
 BarButtonItem::BarButtonItem(ViewPtr customView) : customView_(std::move(customView)) {}
 
+BarButtonItem::BarButtonItem(BarButtonSystemItem systemItem, const foundation::ObjectPtr& target,
+                             std::optional<Selector> action)
+    : BarButtonItem(systemItem == BarButtonSystemItem::Done ? "Done" : "Cancel",
+                    systemItem == BarButtonSystemItem::Done ? BarButtonItemStyle::Done : BarButtonItemStyle::Plain,
+                    target, std::move(action)) {}
+
 bool BarButtonItem::sendAction() {
     foundation::assertMainThread();
     if (!enabled_ || !action_) return false;

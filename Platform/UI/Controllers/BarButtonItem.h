@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Object.h"
+#include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Views/Selector.h"
 #include "Platform/UI/Views/View.h"
@@ -13,6 +14,9 @@ namespace ui {
 
 enum class BarButtonItemStyle { Plain = 0, Done = 2 };
 
+// The platform's standard buttons, in its numbering.
+enum class BarButtonSystemItem { Done = 0, Cancel = 1 };
+
 // A button of a navigation bar: a title or an image (or a custom view) and
 // the action sent when it is tapped. Create with std::make_shared. Main
 // thread only.
@@ -24,6 +28,8 @@ public:
     BarButtonItem(graphics::ImagePtr image, BarButtonItemStyle style, const foundation::ObjectPtr& target,
                   std::optional<Selector> action);
     explicit BarButtonItem(ViewPtr customView);
+    // The standard button: "Done" in the Done style, or "Cancel".
+    BarButtonItem(BarButtonSystemItem systemItem, const foundation::ObjectPtr& target, std::optional<Selector> action);
 
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
@@ -33,6 +39,9 @@ public:
     void setStyle(BarButtonItemStyle style) { style_ = style; }
     const ViewPtr& customView() const { return customView_; }
     void setCustomView(ViewPtr view) { customView_ = std::move(view); }
+    // The colour of the button's title and image; none: the bar's tint.
+    const std::optional<graphics::Color>& tintColor() const { return tintColor_; }
+    void setTintColor(std::optional<graphics::Color> color) { tintColor_ = color; }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     std::shared_ptr<foundation::Object> target() const { return target_.lock(); }
@@ -50,6 +59,7 @@ private:
     graphics::ImagePtr image_;
     BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
     ViewPtr customView_;
+    std::optional<graphics::Color> tintColor_;
     bool enabled_ = true;
     std::weak_ptr<foundation::Object> target_;
     std::optional<Selector> action_;

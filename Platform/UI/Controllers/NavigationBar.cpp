@@ -103,6 +103,7 @@ std::vector<ViewPtr> NavigationBar::makeItemViews(const std::vector<BarButtonIte
         button->setTitle(item->title(), ControlStateNormal);
         button->setImage(item->image(), ControlStateNormal);
         button->setEnabled(item->isEnabled());
+        if (item->tintColor()) button->setTintColor(item->tintColor());
         button->addTarget(nullptr,
                           Selector::block([weak = std::weak_ptr<BarButtonItem>(item)](const auto&, const auto&) {
                               if (const auto tapped = weak.lock()) tapped->sendAction();

@@ -314,11 +314,13 @@ void ViewController::presentViewController(const ViewControllerPtr& controller, 
         return;
     }
 
-    controller->loadViewIfNeeded();
+    // Linked before the view loads: a controller's viewDidLoad can tell
+    // that it is presented.
     const auto presenterRef = presenter->sharedSelf<ViewController>();
     const auto before = visibleChain(base);
     presenter->presented_ = controller;
     controller->presenting_ = presenterRef;
+    controller->loadViewIfNeeded();
     controller->presentedStyle_ = controller->modalPresentationStyle_;
     presenter->transitioning_ = true;
     const auto leaving = without(before, visibleChain(controller.get()));

@@ -74,6 +74,35 @@ protected:
     ViewControllerPtr second = std::make_shared<ViewController>();
 };
 
+// The standard Cancel and Done buttons, each in its item's own tint when
+// it has one.
+TEST_F(ContainerControllers, StandardBarButtonsInTheirTint) {
+    const auto navigation = ui::NavigationController::create(first);
+    show(navigation);
+    int taps = 0;
+    auto cancel = std::make_shared<ui::BarButtonItem>(ui::BarButtonSystemItem::Cancel, nullptr,
+                                                      ui::Selector::block([&](const auto&, const auto&) { ++taps; }));
+    const auto tint = graphics::Color::rgba(0.35, 0.42, 0.49, 1);
+    cancel->setTintColor(tint);
+    const auto done = std::make_shared<ui::BarButtonItem>(ui::BarButtonSystemItem::Done, nullptr, std::nullopt);
+    EXPECT_EQ(cancel->title(), "Cancel");
+    EXPECT_EQ(cancel->style(), ui::BarButtonItemStyle::Plain);
+    EXPECT_EQ(done->title(), "Done");
+    EXPECT_EQ(done->style(), ui::BarButtonItemStyle::Done);
+    first->navigationItem()->setLeftBarButtonItem(done);
+    first->navigationItem()->setRightBarButtonItem(cancel);
+    window->layoutIfNeeded();
+    const auto& bar = navigation->navigationBar();
+    ASSERT_EQ(bar->rightItemViews().size(), 1u);
+    const auto button = std::dynamic_pointer_cast<ui::Button>(bar->rightItemViews()[0]);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->currentTitle(), "Cancel");
+    EXPECT_EQ(button->tintColor(), tint);
+    EXPECT_EQ(bar->leftItemViews()[0]->tintColor(), bar->tintColor()) << "the bar's own tint";
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(taps, 1);
+}
+
 TEST_F(ContainerControllers, TheNavigationBarShowsTheTopItem) {
     const auto navigation = ui::NavigationController::create(first);
     show(navigation);

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/RecordingViewController.h"
@@ -263,4 +264,22 @@ TEST_F(ViewControllerPresentationTest, StatusBarFollowsTheControllerCoveringTheW
     cover->statusBarStyle = ui::StatusBarStyle::Default;
     sheet->setNeedsStatusBarAppearanceUpdate();
     EXPECT_EQ(application->statusBarStyle(), ui::StatusBarStyle::Default);
+}
+
+// A controller presented on its own or inside a navigation controller can
+// tell in viewDidLoad that it is presented, and by whom.
+TEST_F(ViewControllerPresentationTest, ViewDidLoadKnowsThePresenter) {
+    struct Presented : ViewController {
+        void viewDidLoad() override { presenterAtLoad = presentingViewController(); }
+        ViewControllerPtr presenterAtLoad;
+    };
+    const auto alone = std::make_shared<Presented>();
+    root->presentViewController(alone, false, nullptr);
+    EXPECT_EQ(alone->presenterAtLoad, root);
+    root->dismissViewControllerAnimated(false, nullptr);
+
+    const auto wrapped = std::make_shared<Presented>();
+    root->presentViewController(ui::NavigationController::create(wrapped), false, nullptr);
+    window->layoutIfNeeded();
+    EXPECT_EQ(wrapped->presenterAtLoad, root);
 }
