@@ -14,6 +14,7 @@ public:
 
     virtual bool searchBarShouldBeginEditing(SearchBar& /*searchBar*/) { return true; }
     virtual void searchBarTextDidBeginEditing(SearchBar& /*searchBar*/) {}
+    virtual bool searchBarShouldEndEditing(SearchBar& /*searchBar*/) { return true; }
     virtual void searchBarTextDidEndEditing(SearchBar& /*searchBar*/) {}
     // The user changed the text (not setText).
     virtual void searchBarTextDidChange(SearchBar& /*searchBar*/, const std::string& /*searchText*/) {}

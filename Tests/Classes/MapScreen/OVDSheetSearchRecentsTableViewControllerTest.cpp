@@ -23,6 +23,7 @@
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Tests/Classes/MapScreen/AmenityFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchPositions.h"
+#include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -68,32 +69,6 @@ std::vector<std::string> titlesOf(const Results& results) {
     for (const auto& result : results) titles.push_back(result->searchTitleText());
     return titles;
 }
-
-// The sample building's placemarks, as the map screen supplies its facilities.
-Placemarks sampleFacilities() {
-    Placemarks placemarks;
-    for (const auto& json : samples::SampleBuilding::standard().placemarks())
-        placemarks.push_back(OVPlacemark::placemarkWithJSONApp(json, testsupport::sampleVenue()));
-    return placemarks;
-}
-// The sample building's floors, named as the map screen names them.
-OVMapsByKey sampleMaps() {
-    OVMapsByKey maps;
-    for (
-        const JSON& group : JSON::parse(
-            R"([{"name": "Main building", "maps": [["floor-1", "Ground floor"], ["floor-2", "First floor"]]}, {"name": "Annex", "maps": [["annex-1", "Annex hall"]]}])")) {
-        for (const JSON& entry : group["maps"]) {
-            const auto map = std::make_shared<OVMap>();
-            map->setKey(OVEditorKey::keyForMap(entry[0].get<std::string>(), std::string("venue-1")));
-            map->setName(entry[1].get<std::string>());
-            map->setGroupName(group["name"].get<std::string>());
-            maps[map->key()] = map;
-        }
-    }
-    return maps;
-}
-
-const std::vector<std::string> kSampleFacilityTypes = {"cafe", "stairs", "printer", "cafeteria", "coat_check"};
 
 TEST(RecentsDataSource, AmenityShortcutsFromFacilityPlacemarks) {
     struct Case {
@@ -236,11 +211,11 @@ protected:
     }
 
     // A new table on the stored recents, shown, once its recents are found.
-    void open(const std::optional<Placemarks>& facilities = sampleFacilities()) {
+    void open(const std::optional<Placemarks>& facilities = mapscreentests::sampleFacilities()) {
         window->setRootViewController(nullptr);
         table = std::make_shared<OVDSheetSearchRecentsTableViewController>(testsupport::sampleVenue(), defaults);
         table->setDelegate(sheet);
-        if (facilities) table->setFacilityPlacemarks(*facilities, kSampleFacilityTypes);
+        if (facilities) table->setFacilityPlacemarks(*facilities, mapscreentests::sampleFacilityTypes());
         // Placed by constraints, as the search sheet places its content.
         window->setRootViewController(table);
         const auto& view = table->view();
@@ -445,7 +420,7 @@ TEST_F(RecentsTable, Snapshot) {
     choose(found("Kitchen"), 20);
     choose(found("Café"), 30);
     restart();
-    table->dataSource()->setMapsByKey(sampleMaps());
+    table->dataSource()->setMapsByKey(mapscreentests::sampleMapsByKey());
     table->ovdTableView()->reloadData();
     EXPECT_SNAPSHOT(*picture(), "recents-table", 8);
 }

@@ -43,6 +43,17 @@ inline std::vector<OVPlacemarkPtr> placemarksOn(const std::string& map) {
     return found;
 }
 
+// Every placemark of the location, as a host supplies its facilities to
+// the search sheet, and the facility types it offers as extra shortcuts.
+inline std::vector<OVPlacemarkPtr> sampleFacilities() {
+    std::vector<OVPlacemarkPtr> found;
+    for (const auto& json : sampleBuilding().placemarks()) found.push_back(placemarkWithId(json.value("id", "")));
+    return found;
+}
+inline std::vector<std::string> sampleFacilityTypes() {
+    return {"cafe", "stairs", "printer", "cafeteria", "coat_check"};
+}
+
 // The placemark `id` as the nearby search finds it, `metres` away.
 inline OVPlacemarkResultPtr nearbyResult(const std::string& id, double metres) {
     auto result = std::make_shared<OVPlacemarkResult>();
