@@ -4,6 +4,7 @@
 #include "Classes/Core/Helpers/OperationQueueOrvane.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Directions/OVDirectionsSearchScreen.h"
+#include "Classes/Directions/OVPresentedNavigationController.h"
 #include "Classes/Directions/OVProgressHUD.h"
 #include "Classes/Location/OVGetLocation.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -107,32 +108,51 @@ void OVDirections::presentSearch() {
         });
         return;
     }
+    // Nobody can pick a start: the location's failure is the answer.
+    if (!showSearch(presenting))
+        finish(nullptr, locationError_ ? locationError_ : ErrorHelpers::_locationUnableToDetermineLocation());
+}
+
+bool OVDirections::showSearch(const std::shared_ptr<ui::ViewController>& presenting) {
     const auto screen = OVDirectionsSearchScreen::shared();
     const bool onScreen = presenting && presenting->isViewLoaded() && presenting->viewIfLoaded()->window();
     auto search =
         onScreen && screen ? screen->makeSearchViewController(request_->app(), sharedSelf<OVDirections>()) : nullptr;
-    if (!search) {
-        // Nobody can pick a start: the location's failure is the answer.
-        finish(nullptr, locationError_ ? locationError_ : ErrorHelpers::_locationUnableToDetermineLocation());
+    if (!search) return false;
+    auto navigation = std::make_shared<OVPresentedNavigationController>();
+    const auto presentingNavigation = presenting->navigationController();
+    navigation->setReferenceController(presentingNavigation ? presentingNavigation : presenting);
+    navigation->pushViewController(search, false);
+    presenting->presentViewController(navigation, true, {});
+    // Refused when the presenting controller already presents another screen.
+    if (!navigation->presentingViewController()) return false;
+    searchViewController_ = search;
+    return true;
+}
+
+void OVDirections::dismissSearch(const std::shared_ptr<ui::ViewController>& search, std::function<void()> completion) {
+    const auto presenting = search ? search->presentingViewController() : nullptr;
+    if (!presenting) {
+        if (completion) completion();
         return;
     }
-    searchViewController_ = search;
-    presenting->presentViewController(search, true, {});
+    presenting->dismissViewControllerAnimated(true, std::move(completion));
 }
 
 void OVDirections::searchViewControllerDidSelectResult(const std::shared_ptr<ui::ViewController>& search,
                                                        const OVPlacemarkResultPtr& result) {
     const std::weak_ptr<OVDirections> weak = weakSelf<OVDirections>();
-    search->dismissViewControllerAnimated(true, [weak, search, result] {
+    dismissSearch(search, [weak, search, result] {
         if (const auto directions = weak.lock()) directions->searchViewControllerDidFinish(search, result, nullptr);
     });
 }
 
-void OVDirections::searchViewControllerDidCancel(const std::shared_ptr<ui::ViewController>& search) {
+bool OVDirections::searchViewControllerDidCancel(const std::shared_ptr<ui::ViewController>& search) {
     const std::weak_ptr<OVDirections> weak = weakSelf<OVDirections>();
-    search->dismissViewControllerAnimated(true, [weak, search] {
+    dismissSearch(search, [weak, search] {
         if (const auto directions = weak.lock()) directions->searchViewControllerDidFinish(search, nullptr, noSource());
     });
+    return true;
 }
 
 void OVDirections::searchViewControllerDidFinish(const std::shared_ptr<ui::ViewController>& search,
@@ -189,7 +209,7 @@ void OVDirections::requestOperationDidFinish(const OVSessionOperationPtr& operat
     if (searchViewController_ && searchViewController_->presentingViewController()) {
         OVProgressHUD::dismiss();
         const std::weak_ptr<OVDirections> weak = weakSelf<OVDirections>();
-        searchViewController_->dismissViewControllerAnimated(true, [weak, response, error] {
+        dismissSearch(searchViewController_, [weak, response, error] {
             if (const auto directions = weak.lock()) directions->finish(response, error);
         });
         return;
@@ -216,7 +236,7 @@ void OVDirections::cancel() {
     locationOperation_.reset();
     if (requestOperation_) requestOperation_->cancel();
     requestOperation_.reset();
-    if (searchViewController_) searchViewController_->dismissViewControllerAnimated(true, {});
+    if (searchViewController_) dismissSearch(searchViewController_, {});
     searchViewController_.reset();
     completionHandler_ = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/Directions/OVDirectionsRequest.h"
 #include "Classes/Directions/OVDirectionsResponse.h"
+#include "Classes/Directions/OVSearchViewControllerDelegate.h"
 #include "Classes/Location/OVLocation.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Error.h"
@@ -20,16 +21,18 @@ class ViewController;
 // One directions calculation. When an end is the user's current location it
 // first fetches that location (up to 5 s, on the shared background queue);
 // when that fails and a presenting view controller is on screen, the user
-// picks the start on a search screen (OVDirectionsSearchScreen), which
-// waits, 0.5 s at a time, while an alert is up; otherwise the location error
-// ends the calculation. While the request runs the progress HUD shows
-// "Loading Directions" with "Tap to Cancel". The handler gets the parsed
-// routes or an error, on the main queue, at most once; after cancel() it is
-// never called and nothing of the calculation runs on.
+// picks the start on a search screen (OVDirectionsSearchScreen) presented in
+// an OVPresentedNavigationController, which waits, 0.5 s at a time, while an
+// alert is up; otherwise (also when the presenting controller shows another
+// screen) the location error ends the calculation. While the request runs
+// the progress HUD shows "Loading Directions" with "Tap to Cancel". The
+// handler gets the parsed routes or an error, on the main queue, at most
+// once; after cancel() it is never called and nothing of the calculation
+// runs on.
 //
 // One calculation per object: a second calculate fails at once with 1001.
 // Main thread.
-class OVDirections : public foundation::Object {
+class OVDirections : public foundation::Object, public OVSearchViewControllerDelegate {
 public:
     using CompletionHandler =
         std::function<void(const OVDirectionsResponsePtr& response, const foundation::ErrorPtr& error)>;
@@ -50,16 +53,19 @@ public:
     std::shared_ptr<ui::ViewController> presentingViewController() const { return presentingViewController_.lock(); }
     const foundation::OperationPtr& locationOperation() const { return locationOperation_; }
     const OVSessionOperationPtr& requestOperation() const { return requestOperation_; }
+    // The search screen (not the navigation controller around it) while it is up.
     const std::shared_ptr<ui::ViewController>& searchViewController() const { return searchViewController_; }
     const foundation::TimerPtr& searchRetryTimer() const { return searchRetryTimer_; }
 
     void calculateDirectionsWithCompletionHandler(CompletionHandler handler);
     void cancel();
 
-    // The search screen's answers.
+    // The search screen's answers (OVSearchViewControllerDelegate): each
+    // takes the screen down, with its navigation controller, and goes on
+    // once it has gone.
     void searchViewControllerDidSelectResult(const std::shared_ptr<ui::ViewController>& search,
-                                             const OVPlacemarkResultPtr& result);
-    void searchViewControllerDidCancel(const std::shared_ptr<ui::ViewController>& search);
+                                             const OVPlacemarkResultPtr& result) override;
+    bool searchViewControllerDidCancel(const std::shared_ptr<ui::ViewController>& search) override;
 
     // Steps of the flow, public for the callbacks that drive them.
     void presentSearch();
@@ -73,8 +79,15 @@ public:
 
 private:
     OVDirections(OVDirectionsRequestPtr request, const std::shared_ptr<ui::ViewController>& presentingViewController);
+    // Presents a new search screen from `presenting`; false when none can
+    // be shown.
+    bool showSearch(const std::shared_ptr<ui::ViewController>& presenting);
     // Calls the handler (if any) once, then cancels.
     void finish(const OVDirectionsResponsePtr& response, const foundation::ErrorPtr& error);
+    // Dismisses, animated, what presents `search` (the navigation controller
+    // around it, and the search bar's presentation with it), then runs
+    // `completion`; at once when `search` is no longer presented.
+    static void dismissSearch(const std::shared_ptr<ui::ViewController>& search, std::function<void()> completion);
 
     bool calculating_ = false;
     bool cancelled_ = false;

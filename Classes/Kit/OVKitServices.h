@@ -9,6 +9,7 @@
 //   OVPlacemarkImageProvider  (Core)  <- OVDPlacemarkImageGeneratorCoreBridge (controls/Helpers)
 //   OVDAnalyticsSubjectReader (Analytics) <- OVAnalyticsSubjectReaderBridge (Kit)
 //   OVMapViewSheetPresenter   (MapView) <- OVBottomSheetManagerPresenter (MapScreen)
+//   OVDirectionsSearchScreen  (Directions) <- OVSearchViewControllerDirectionsBridge (MapScreen)
 //   OAILog                    (OAI)   <- OVAnalyticsOAILog (Analytics), in place of the console log
 //   SIOLog                    (Socket.IO) <- OVSocketIOLogBridge (Kit), in place of the console log
 //

@@ -99,6 +99,9 @@ void OVDSheetSearchContainerViewController::setupTopContent() {
     bar->setTintColor(kSearchBarTint);
     bar->setTranslucent(false);
     bar->setBarTintColor(kSearchBarBarTint);
+    // The tint of the buttons of every search bar.
+    if (const auto theme = OVDTheme::sharedTheme(); theme && theme->primaryColor())
+        ui::SearchBar::Appearance::shared()->buttonTitleColor = theme->primaryColor();
     bar->setSearchBarStyle(ui::SearchBarStyle::Minimal);
     bar->setPlaceholder(kitTranslation("Search"));
     bar->setAlpha(1);

@@ -147,7 +147,9 @@ JSON SampleEditorService::clientLocationData() const {
             {"proximity_beacon_uuid", proximityUUID_.uuidString()},
             {"proximity_beacons", proximityBeacons()},
             {"units_per_meter", unitsPerMeter},
-            {"north", north}};
+            {"north", north},
+            // What the start-place search offers as examples.
+            {"search_examples", {"Reception", "Kitchen", "Meeting room"}}};
 }
 
 JSON SampleEditorService::proximityBeacons() const {

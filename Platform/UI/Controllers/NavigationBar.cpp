@@ -3,6 +3,8 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/ImageContext.h"
 #include "Platform/Graphics/Path.h"
+#include "Platform/UI/Controllers/SearchBar.h"
+#include "Platform/UI/Controllers/SearchController.h"
 
 #include <algorithm>
 
@@ -78,7 +80,27 @@ void NavigationBar::setBarTintColor(std::optional<graphics::Color> color) {
     setBackgroundColor(barTintColor_.value_or(graphics::Color::rgba(0.97, 0.97, 0.97, 1)));
 }
 
-graphics::Size NavigationBar::sizeThatFits(graphics::Size size) const { return {size.width, ContentHeight}; }
+graphics::Size NavigationBar::sizeThatFits(graphics::Size size) const { return {size.width, contentHeight()}; }
+
+std::shared_ptr<SearchBar> NavigationBar::topSearchBar() const {
+    const auto top = topItem();
+    const auto controller = top ? top->searchController() : nullptr;
+    return controller ? controller->searchBar() : nullptr;
+}
+
+double NavigationBar::contentHeight() const { return ContentHeight + (topSearchBar() ? SearchBar::Height : 0); }
+
+// The search bar of the top item takes the row under the title; one that
+// is no longer on top leaves the bar.
+void NavigationBar::layoutSearchBar(double top) {
+    const auto shown = topSearchBar();
+    if (shown != searchBar_) {
+        if (searchBar_ && searchBar_->superview().get() == this) searchBar_->removeFromSuperview();
+        searchBar_ = shown;
+        if (searchBar_) addSubview(searchBar_);
+    }
+    if (searchBar_) searchBar_->setFrame({0, top, bounds().size.width, SearchBar::Height});
+}
 
 std::optional<std::string> NavigationBar::backTitle() const {
     const auto below = backItem();
@@ -176,6 +198,7 @@ void NavigationBar::layoutSubviews() {
     titleLabel_->setText(top && !titleView_ ? top->title() : std::nullopt);
     titleLabel_->setFrame(titleFrame);
     if (titleView_) titleView_->setCenter({area.size.width / 2, area.origin.y + area.size.height / 2});
+    layoutSearchBar(area.origin.y + area.size.height);
 }
 
 } // namespace ui

@@ -13,16 +13,20 @@
 
 namespace ui {
 
+class SearchBar;
+
 // The bar across the top of a navigation controller's view. It shows the
 // top item of its stack of navigation items: the title (or title view) in
 // the middle, the left items (or, when there are none and the top item
 // does not hide it, a back button titled after the item beneath: its back
 // item's title, else its title, else "Back") and the right items, laid out
-// again whenever the items change. A tap on the back button runs the
-// back action (the navigation controller pops). Main thread only.
+// again whenever the items change. When the top item has a search
+// controller, its search bar stands in a row of its own under the title.
+// A tap on the back button runs the back action (the navigation
+// controller pops). Main thread only.
 class NavigationBar : public View {
 public:
-    // Below the status bar (the safe area's top).
+    // The title row, below the status bar (the safe area's top).
     static constexpr double ContentHeight = 44;
 
     NavigationBar();
@@ -46,12 +50,21 @@ public:
 
     void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
 
+    // Below the status bar: the title row, and the search bar's row when the
+    // top item has a search controller.
+    double contentHeight() const;
+    // The search bar shown under the title (after a layout pass), or nullptr.
+    const std::shared_ptr<SearchBar>& searchBar() const { return searchBar_; }
+
     graphics::Size sizeThatFits(graphics::Size size) const override;
     void layoutSubviews() override;
 
 private:
     void build();
     void reloadItemViews();
+    // The search bar of the top item's search controller, or nullptr.
+    std::shared_ptr<SearchBar> topSearchBar() const;
+    void layoutSearchBar(double top);
     std::vector<ViewPtr> makeItemViews(const std::vector<BarButtonItemPtr>& items);
     std::optional<std::string> backTitle() const;
     void backTapped();
@@ -66,6 +79,7 @@ private:
     std::vector<ViewPtr> leftViews_;
     std::vector<ViewPtr> rightViews_;
     std::function<void()> backAction_;
+    std::shared_ptr<SearchBar> searchBar_;
 };
 
 } // namespace ui

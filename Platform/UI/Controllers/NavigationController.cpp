@@ -68,12 +68,14 @@ void NavigationController::updateBarItems() {
     std::vector<NavigationItemPtr> items;
     for (const auto& controller : stack_) items.push_back(controller->navigationItem());
     navigationBar_->setItems(std::move(items));
+    // The new top item may have a search bar, or none: the bar's height follows.
+    if (const auto& view = viewIfLoaded()) view->setNeedsLayout();
 }
 
 void NavigationController::viewWillLayoutSubviews() {
     const auto& view = viewIfLoaded();
     const double width = view->bounds().size.width;
-    navigationBar_->setFrame({0, 0, width, view->safeAreaInsets().top + NavigationBar::ContentHeight});
+    navigationBar_->setFrame({0, 0, width, view->safeAreaInsets().top + navigationBar_->contentHeight()});
     for (const auto& child : childViewControllers())
         if (child->isViewLoaded() && child->viewIfLoaded()->superview() == view) layoutChild(child);
 }

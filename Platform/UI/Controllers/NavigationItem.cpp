@@ -3,7 +3,10 @@
 namespace ui {
 
 void NavigationItem::changed() {
-    if (const auto bar = bar_.lock()) bar->setNeedsLayout();
+    const auto bar = bar_.lock();
+    if (!bar) return;
+    bar->setNeedsLayout();
+    if (const auto holder = bar->superview()) holder->setNeedsLayout();
 }
 
 void NavigationItem::setLeftBarButtonItem(const BarButtonItemPtr& item) {

@@ -59,16 +59,23 @@ public:
         hidesBackButton_ = hides;
         changed();
     }
-    // The search controller whose bar the navigation bar shows.
+    // The search controller whose bar the navigation bar shows, under the
+    // title.
     std::shared_ptr<SearchController> searchController() const { return searchController_; }
     void setSearchController(std::shared_ptr<SearchController> controller) {
         searchController_ = std::move(controller);
+        changed();
     }
+    // True unless set. The bar here keeps the search bar in view either
+    // way: hiding it while the content scrolls is not modelled.
+    bool hidesSearchBarWhenScrolling() const { return hidesSearchBarWhenScrolling_; }
+    void setHidesSearchBarWhenScrolling(bool hides) { hidesSearchBarWhenScrolling_ = hides; }
 
 private:
     friend class NavigationBar;
 
-    // The bar showing the item lays out again.
+    // The bar showing the item, and the view holding the bar (whose height
+    // may change), lay out again.
     void changed();
 
     std::weak_ptr<View> bar_;
@@ -79,6 +86,7 @@ private:
     BarButtonItemPtr backItem_;
     bool hidesBackButton_ = false;
     std::shared_ptr<SearchController> searchController_;
+    bool hidesSearchBarWhenScrolling_ = true;
 };
 
 using NavigationItemPtr = std::shared_ptr<NavigationItem>;

@@ -125,6 +125,9 @@ void SearchBar::layoutSubviews() {
     const double y = (bounds.size.height - kFieldHeight) / 2;
     field_->setFrame({kMargin, y, std::max(0.0, bounds.size.width - 2 * kMargin - cancel), kFieldHeight});
     cancelButton_->setFrame({bounds.size.width - kMargin - kCancelWidth, y, kCancelWidth, kFieldHeight});
+    const std::optional<graphics::Color> color = Appearance::shared()->buttonTitleColor;
+    if (cancelButton_->titleColorForState(ControlStateNormal) != color)
+        cancelButton_->setTitleColor(color, ControlStateNormal);
 }
 
 std::vector<std::shared_ptr<SearchBarDelegate>> SearchBar::listeners() const {

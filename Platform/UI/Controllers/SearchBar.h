@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/UI/Controllers/SearchBarDelegate.h"
 #include "Platform/UI/Controls/Button.h"
@@ -26,6 +27,16 @@ enum class SearchBarStyle { Default = 0, Prominent = 1, Minimal = 2 };
 // owns the bar. Create with create. Main thread only.
 class SearchBar : public View, public TextFieldDelegate {
 public:
+    // The look the application gives the buttons of every search bar (the
+    // platform's appearance of bar button items inside search bars). A bar
+    // takes it when it lays out, so a change reaches every bar from then
+    // on. Main thread only.
+    struct Appearance : foundation::Installable<Appearance> {
+        // The title colour of the cancel button in the normal state; none:
+        // the bar's tint.
+        std::optional<graphics::Color> buttonTitleColor;
+    };
+
     static constexpr double Height = 56;
     static std::shared_ptr<SearchBar> create();
 

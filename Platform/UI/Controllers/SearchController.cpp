@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 
 namespace ui {
 
@@ -18,7 +19,6 @@ std::shared_ptr<SearchController> SearchController::create(ViewControllerPtr sea
 void SearchController::loadView() {
     auto view = std::make_shared<View>(graphics::Screen::main().bounds());
     view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-    if (obscuresBackground_) view->setBackgroundColor(graphics::Color::rgba(0, 0, 0, 0.2));
     if (resultsController_) {
         const ViewPtr& results = resultsController_->view();
         results->setFrame(view->bounds());
@@ -26,12 +26,32 @@ void SearchController::loadView() {
         view->addSubview(results);
     }
     setView(std::move(view));
+    updateBackground();
     if (resultsController_) resultsController_->didMoveToParentViewController(sharedSelf<ViewController>());
 }
 
+void SearchController::setObscuresBackgroundDuringPresentation(bool obscures) {
+    obscuresBackground_ = obscures;
+    updateBackground();
+}
+
+void SearchController::updateBackground() {
+    const ViewPtr& view = viewIfLoaded();
+    if (!view) return;
+    view->setBackgroundColor(obscuresBackground_ ? std::optional(graphics::Color::rgba(0, 0, 0, 0.2)) : std::nullopt);
+    view->setUserInteractionEnabled(obscuresBackground_ || resultsController_);
+}
+
 ViewControllerPtr SearchController::barOwner() const {
-    for (auto responder = searchBar_->nextResponder(); responder; responder = responder->nextResponder())
-        if (auto controller = std::dynamic_pointer_cast<ViewController>(responder)) return controller;
+    for (auto responder = searchBar_->nextResponder(); responder; responder = responder->nextResponder()) {
+        auto controller = std::dynamic_pointer_cast<ViewController>(responder);
+        if (!controller) continue;
+        // A bar in a navigation bar belongs to the item that holds it.
+        if (const auto navigation = std::dynamic_pointer_cast<NavigationController>(controller))
+            for (const auto& item : navigation->viewControllers())
+                if (item->navigationItem()->searchController().get() == this) return item;
+        return controller;
+    }
     return nullptr;
 }
 

@@ -12,10 +12,13 @@ namespace ui {
 // edit in the bar makes the search controller active; its cancel button
 // clears the text and makes it inactive. Becoming active, it shows the
 // bar's cancel button and presents itself (animated, over the current
-// context) from the controller whose view holds the bar, its view dimming
-// what is beneath (unless obscuresBackgroundDuringPresentation is off) and
-// holding the results controller's view; becoming inactive, it dismisses
-// itself. The delegate hears will/did present and dismiss around these
+// context) from the controller whose view holds the bar (for a bar in a
+// navigation bar, the controller whose navigation item holds the search
+// controller), its view dimming what is beneath (unless
+// obscuresBackgroundDuringPresentation is off) and holding the results
+// controller's view; without a results controller and without dimming,
+// touches pass through its view to the content beneath, which then shows
+// the results. Becoming inactive, it dismisses itself. The delegate hears will/did present and dismiss around these
 // (the "did" ones when the transition ends), and the results updater is
 // asked to update when it becomes active and whenever the text changes.
 // Create with create. Main thread only.
@@ -35,7 +38,7 @@ public:
     void setSearchResultsUpdater(std::weak_ptr<SearchResultsUpdating> updater) { updater_ = std::move(updater); }
     // True unless set.
     bool obscuresBackgroundDuringPresentation() const { return obscuresBackground_; }
-    void setObscuresBackgroundDuringPresentation(bool obscures) { obscuresBackground_ = obscures; }
+    void setObscuresBackgroundDuringPresentation(bool obscures);
 
     void loadView() override;
 
@@ -47,6 +50,8 @@ public:
 private:
     // The first controller along the bar's responder chain.
     ViewControllerPtr barOwner() const;
+    // Dims or not, and takes touches or lets them through.
+    void updateBackground();
     void updateResults();
 
     ViewControllerPtr resultsController_;

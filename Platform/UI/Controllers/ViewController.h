@@ -217,6 +217,11 @@ public:
     // Runs after the view's trait collection changed.
     virtual void traitCollectionDidChange(const TraitCollection& /*previous*/) {}
 
+    // ---- Rotation
+    // Whether the controller's interface turns with the device; true unless
+    // a subclass answers otherwise.
+    virtual bool shouldAutorotate() const { return true; }
+
     // ---- Status bar
     virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
     virtual bool prefersStatusBarHidden() const { return false; }

@@ -3,6 +3,7 @@
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/Directions/OVDirectionsSearchScreen.h"
+#include "Classes/Directions/OVPresentedNavigationController.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Controllers/ViewController.h"
@@ -23,12 +24,15 @@ namespace {
 
 // A search screen that records who asked for it.
 struct RecordingSearchScreen : OVDirectionsSearchScreen {
-    std::shared_ptr<ui::ViewController> makeSearchViewController(const std::shared_ptr<const OVEditorKey>&,
-                                                                 const std::shared_ptr<OVDirections>&) override {
+    std::shared_ptr<ui::ViewController>
+    makeSearchViewController(const std::shared_ptr<const OVEditorKey>&,
+                             const std::shared_ptr<OVSearchViewControllerDelegate>& delegate) override {
         made.push_back(std::make_shared<ui::ViewController>());
+        delegates.push_back(delegate);
         return made.back();
     }
     std::vector<std::shared_ptr<ui::ViewController>> made;
+    std::vector<std::shared_ptr<OVSearchViewControllerDelegate>> delegates;
 };
 
 // What a calculation handed its handler.
@@ -157,7 +161,12 @@ TEST_F(DirectionsTest, ThePickedStartReplacesTheCurrentLocation) {
     directions->calculateDirectionsWithCompletionHandler(outcome.handler());
     advanceUntil([&] { return !screen->made.empty(); });
     advance(1); // the presentation's animation
-    EXPECT_EQ(root->presentedViewController(), screen->made.front());
+    EXPECT_EQ(screen->delegates.front(), directions);
+    EXPECT_EQ(directions->searchViewController(), screen->made.front());
+    const auto wrapper = std::dynamic_pointer_cast<OVPresentedNavigationController>(root->presentedViewController());
+    ASSERT_NE(wrapper, nullptr) << "the screen comes in a navigation controller";
+    EXPECT_EQ(wrapper->viewControllers(), std::vector<std::shared_ptr<ui::ViewController>>{screen->made.front()});
+    EXPECT_EQ(wrapper->referenceController(), root);
 
     auto placemark = std::make_shared<OVPlacemark>(mapKey(), graphics::Point{20, 100});
     placemark->setKey(OVEditorKey::keyForPlacemark(std::string("p1"), mapKey()));
@@ -165,10 +174,83 @@ TEST_F(DirectionsTest, ThePickedStartReplacesTheCurrentLocation) {
     result->setPlacemark(placemark);
     directions->searchViewControllerDidSelectResult(screen->made.front(), result);
     advance(1); // the dismissal's animation
+    EXPECT_EQ(root->presentedViewController(), nullptr) << "the screen went with its navigation controller";
     waitFor([&] { return outcome.calls > 0; });
     ASSERT_NE(outcome.response, nullptr) << (outcome.error ? outcome.error->description() : "");
     EXPECT_TRUE(directions->request()->source()->mapKey()->isEqualToKey(mapKey()));
     EXPECT_EQ(directions->request()->source()->point(), (graphics::Point{20, 100}));
+}
+
+// Cancel on the search screen takes it down, then ends the calculation with
+// 1002; cancel() while it is up takes it down and calls nobody.
+TEST_F(DirectionsTest, CancellingTheSearchEndsWithNoSource) {
+    for (const bool byUser : {true, false}) {
+        SCOPED_TRACE(byUser ? "the user's Cancel" : "cancel()");
+        Outcome ending;
+        const auto directions = OVDirections::create(request(OVDirectionsSource::sourceWithCurrentLocation()), root);
+        directions->calculateDirectionsWithCompletionHandler(ending.handler());
+        const std::size_t made = screen->made.size();
+        advanceUntil([&] { return screen->made.size() > made; });
+        advance(1);
+        ASSERT_NE(root->presentedViewController(), nullptr);
+        if (byUser) EXPECT_TRUE(directions->searchViewControllerDidCancel(screen->made.back()));
+        else directions->cancel();
+        advance(0.1);
+        EXPECT_EQ(ending.calls, 0) << "not before the screen has gone";
+        advance(1);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(directions->searchViewController(), nullptr);
+        if (byUser) {
+            ASSERT_EQ(ending.calls, 1);
+            EXPECT_EQ(ending.error->code(), 1002);
+            EXPECT_EQ(ending.error->localizedDescription(), "No source provided for route.");
+        } else {
+            EXPECT_EQ(ending.calls, 0);
+        }
+        EXPECT_EQ(directionsRequestCount(), 0u);
+    }
+}
+
+// Inside a navigation controller the presenting controller's navigation
+// controller rules the search's rotation; without a reference the search's
+// own navigation controller answers.
+TEST_F(DirectionsTest, TheSearchTurnsAsThePresentingNavigationControllerDoes) {
+    struct Upright : ui::NavigationController {
+        bool shouldAutorotate() const override { return false; }
+    };
+    const auto navigation = std::make_shared<Upright>();
+    const auto inside = std::make_shared<ui::ViewController>();
+    navigation->pushViewController(inside, false);
+    window->setRootViewController(navigation);
+    const auto directions = OVDirections::create(request(OVDirectionsSource::sourceWithCurrentLocation()), inside);
+    directions->calculateDirectionsWithCompletionHandler(outcome.handler());
+    advanceUntil([&] { return !screen->made.empty(); });
+    advance(1);
+    const auto wrapper =
+        std::dynamic_pointer_cast<OVPresentedNavigationController>(navigation->presentedViewController());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->referenceController(), navigation);
+    EXPECT_FALSE(wrapper->shouldAutorotate());
+    wrapper->setReferenceController(nullptr);
+    EXPECT_TRUE(wrapper->shouldAutorotate());
+    directions->cancel();
+    advance(1);
+}
+
+// A presenting controller that already presents another screen over itself
+// (not an alert, which is waited for) cannot show the search: the
+// calculation ends with the location's error instead of waiting for ever.
+TEST_F(DirectionsTest, APresentingControllerShowingAnotherScreenEndsWithTheLocationError) {
+    const auto over = std::make_shared<ui::ViewController>();
+    over->setModalPresentationStyle(ui::ModalPresentationStyle::OverFullScreen);
+    root->presentViewController(over, false, {});
+    const auto directions = OVDirections::create(request(OVDirectionsSource::sourceWithCurrentLocation()), root);
+    directions->calculateDirectionsWithCompletionHandler(outcome.handler());
+    advanceUntil([&] { return outcome.calls > 0 || directions->searchViewController(); });
+    advance(1);
+    ASSERT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.error->code(), 3004);
+    EXPECT_EQ(directions->searchViewController(), nullptr);
 }
 
 // While an alert is up the search waits, 0.5 s at a time; a cancel stops

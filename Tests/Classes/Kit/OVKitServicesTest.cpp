@@ -12,9 +12,11 @@
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Directions/OVDirectionsSearchScreen.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
 #include "Classes/Kit/OVSocketIOLogBridge.h"
 #include "Classes/MapScreen/OVBottomSheetManagerPresenter.h"
+#include "Classes/MapScreen/OVSearchViewControllerDirectionsBridge.h"
 #include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"
@@ -96,6 +98,7 @@ TEST(KitWiring, LinkingTheLibrariesInstallsNothing) {
     EXPECT_EQ(OVAnalyticsSetup::installed(), nullptr);
     EXPECT_EQ(OVPlacemarkImageProvider::installed(), nullptr);
     EXPECT_EQ(OVMapViewSheetPresenter::installed(), nullptr);
+    EXPECT_EQ(OVDirectionsSearchScreen::shared(), nullptr);
 }
 
 // Each test starts with empty service slots and an unconfigured kit, and
@@ -117,6 +120,7 @@ protected:
     OVPlacemarkImageProvider::Slot::Scope badgeSlot;
     OVDAnalyticsSubjectReader::Slot::Scope readerSlot;
     OVMapViewSheetPresenter::Slot::Scope sheetSlot;
+    OVDirectionsSearchScreen::Scope searchScreenSlot;
     OAILog::Scope measurementProtocolLog;
     SIOLog::Scope socketIOLog;
     Orvane::SharedConfig::Scope unconfigured;
@@ -139,11 +143,14 @@ TEST_F(KitServices, InstallWiresEveryServiceOnce) {
     EXPECT_NE(std::dynamic_pointer_cast<OVSocketIOLogBridge>(SIOLog::shared()), nullptr);
     const auto sheets = OVMapViewSheetPresenter::installed();
     EXPECT_NE(std::dynamic_pointer_cast<OVBottomSheetManagerPresenter>(sheets), nullptr);
+    const auto searchScreen = OVDirectionsSearchScreen::shared();
+    EXPECT_NE(std::dynamic_pointer_cast<OVSearchViewControllerDirectionsBridge>(searchScreen), nullptr);
 
     OVKitServices::install();
     EXPECT_EQ(OVAnalyticsSetup::installed(), analytics) << "a second call changes nothing";
     EXPECT_EQ(OVPlacemarkImageProvider::installed(), badges);
     EXPECT_EQ(OVMapViewSheetPresenter::installed(), sheets);
+    EXPECT_EQ(OVDirectionsSearchScreen::shared(), searchScreen);
 
     // The core's placemark search records now carry the generator's badges.
     auto cafe = std::make_shared<OVPlacemark>();

@@ -2,6 +2,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Controllers/AlertController.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/SearchController.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Text/Label.h"
@@ -129,6 +130,61 @@ TEST_F(AlertAndSearch, SearchBecomesActiveWhileTheBarIsEdited) {
     clock->advance(0.3);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"willDismiss", "didDismiss"}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// A search controller held by a navigation item: its bar stands under the
+// title, the content starts below it, and, active, the search covers only
+// the item controller's view (which defines the presentation context).
+// Without a results controller and without dimming, a touch on the content
+// reaches the content.
+TEST_F(AlertAndSearch, ASearchBarInTheNavigationBar) {
+    window->setDeviceSafeAreaInsets({44, 0, 34, 0});
+    const auto content = std::make_shared<ui::ViewController>();
+    content->setEdgesForExtendedLayout(ui::RectEdgeNone);
+    content->setDefinesPresentationContext(true);
+    const auto search = ui::SearchController::create(nullptr);
+    search->setObscuresBackgroundDuringPresentation(false);
+    content->navigationItem()->setSearchController(search);
+    const auto navigation = ui::NavigationController::create(content);
+    root->presentViewController(navigation, false, nullptr);
+    window->layoutIfNeeded();
+
+    const auto& navigationBar = navigation->navigationBar();
+    EXPECT_EQ(navigationBar->searchBar(), search->searchBar());
+    EXPECT_EQ(navigationBar->frame(), (Rect{0, 0, 390, 44 + 44 + ui::SearchBar::Height}));
+    EXPECT_EQ(search->searchBar()->frame(), (Rect{0, 88, 390, ui::SearchBar::Height}));
+    EXPECT_EQ(content->view()->frame(), (Rect{0, 144, 390, 844 - 144}));
+
+    auto tapped = std::make_shared<ui::View>(Rect{0, 0, 390, 100});
+    content->view()->addSubview(tapped);
+    ASSERT_TRUE(search->searchBar()->becomeFirstResponder());
+    clock->advance(0.3);
+    EXPECT_EQ(content->presentedViewController(), search);
+    EXPECT_EQ(search->presentingViewController(), content);
+    EXPECT_EQ(search->view()->frame(), content->view()->frame());
+    EXPECT_EQ(window->hitTest({100, 200}, nullptr), tapped);
+
+    search->setObscuresBackgroundDuringPresentation(true);
+    EXPECT_EQ(window->hitTest({100, 200}, nullptr), search->view()) << "a dimmed background takes the touch";
+
+    content->navigationItem()->setSearchController(nullptr);
+    window->layoutIfNeeded();
+    EXPECT_EQ(navigationBar->searchBar(), nullptr);
+    EXPECT_EQ(navigationBar->frame().size.height, 88);
+}
+
+// The colour given to search bar buttons reaches every bar at its next
+// layout.
+TEST_F(AlertAndSearch, SearchBarButtonsTakeTheAppearanceColour) {
+    const ui::SearchBar::Appearance::Scope appearance;
+    const auto bar = ui::SearchBar::create();
+    root->view()->addSubview(bar);
+    window->layoutIfNeeded();
+    EXPECT_EQ(bar->cancelButton()->titleColorForState(ui::ControlStateNormal), std::nullopt);
+    appearance->buttonTitleColor = graphics::Color::rgba(0.8, 0.1, 0.1, 1);
+    bar->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(bar->cancelButton()->titleColorForState(ui::ControlStateNormal), graphics::Color::rgba(0.8, 0.1, 0.1, 1));
 }
 
 // Alerts and search bars as a user sees them, on a notched phone over a
