@@ -128,6 +128,8 @@ protected:
     samples::SampleEditorService service;
     OVDSearchFactory::Scope searchFactory;
     OVDRecentItemFactory::Scope recentItemFactory;
+    // The sheet gives every search bar its buttons' colour.
+    ui::SearchBar::Appearance::Scope searchBarAppearance;
     graphics::Rect previousScreen;
     std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
     std::shared_ptr<ScreenRecorder> screen = std::make_shared<ScreenRecorder>();
