@@ -8,6 +8,9 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVPlacemarkResult.h"
+#include "Classes/Live/OVDTagIdentifierSubscription.h"
+#include "Classes/Live/OVTag.h"
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/MapScreen/OVBottomSheetManager.h"
 #include "Classes/MapScreen/OVDAnnotationDetailsController.h"
@@ -35,6 +38,23 @@ namespace {
 
 // The code of a route that could not be found.
 constexpr long kRouteNotFoundCode = 6001;
+
+// Sheet states.
+constexpr long kSheetHidden = 0;
+constexpr long kSheetPeek = 2;
+constexpr long kSheetMiddle = 3;
+constexpr long kSheetMaximum = 4;
+
+// The placemark a chosen result stands for: itself, or a nearby hit's.
+OVPlacemarkPtr placemarkOfResult(const OVDSearchResultDisplayablePtr& result) {
+    if (const auto nearby = std::dynamic_pointer_cast<OVPlacemarkResult>(result)) return nearby->placemark();
+    return std::dynamic_pointer_cast<OVPlacemark>(result);
+}
+
+std::string descriptionOf(const OVDSearchResultDisplayablePtr& result) {
+    const auto* object = dynamic_cast<const foundation::Object*>(result.get());
+    return object ? object->description() : std::string("(none)");
+}
 
 // Whether two annotations are one: the same object, or equal objects.
 bool sameAnnotation(const OVAnnotationPtr& a, const OVAnnotationPtr& b) {
@@ -101,6 +121,13 @@ void OVMapViewController::loadView() { setView(mapView()); }
 void OVMapViewController::viewDidLoad() {
     Orvane::assertConfigured();
     ui::ViewController::viewDidLoad();
+    if (!displaysSearchSheet_) return;
+    const auto mapKey = mapView()->mapKey();
+    if (!mapKey || !mapKey->parent()) {
+        OVLogError("appKey should always be valid here, else sheet search won't get added");
+        return;
+    }
+    addSheetWithDetailController(makeNewSheetSearch({}), true, true);
 }
 
 void OVMapViewController::viewWillAppear(bool animated) {
@@ -249,7 +276,14 @@ void OVMapViewController::putUpSheet(const ContentPtr& content, bool expandable,
     const auto sheet = OVDBottomSheetViewController::addSheetController(content, sharedSelf<OVMapViewController>(),
                                                                         expandable, canBeFloatingSheet);
     bottomSheetViewController_ = sheet;
-    mapView()->controlsView()->setBottomContentInset(0.0);
+    // The floating map controls stay above a sheet at the bottom.
+    double inset = 0.0;
+    if (!sheet->isFloatingSheet()) {
+        if (dynamic_cast<OVDSheetSearchContainerViewController*>(content.get()))
+            inset = OVDSheetSearchContainerViewController::minimumHeightForTraitCollection(traitCollection());
+        else if (content->isFixedSize()) inset = content->fixedHeight();
+    }
+    mapView()->controlsView()->setBottomContentInset(inset);
 }
 
 void OVMapViewController::addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey) {
@@ -299,15 +333,163 @@ void OVMapViewController::bottomSheetDidRemoveChild(const std::shared_ptr<OVDBot
         if (selected && map->highlightedAnnotations().empty() && selected->point() != zoomPoint)
             map->deselectAnnotationAnimated(true);
     }
+    const auto* search = dynamic_cast<const OVDSheetSearchContainerViewController*>(child.get());
+    const bool searchWasShowing = search && search->isShowing();
+    if (searchWasShowing) clearHighlightsListedBy(*search);
     // A details sheet that ends its selection does so unless the sheet now
     // on screen shows the same annotation.
     const auto* details = detailsOf(child.get());
-    if (!details || !details->deselectsAnnotationWhenRemoved()) return;
-    const OVAnnotationPtr selected = map->selectedAnnotation();
-    const auto current = bottomSheetViewController();
-    const OVAnnotationPtr onScreen = current ? detailedAnnotationOf(current->subViewController().get()) : nullptr;
-    if (sameAnnotation(details->detailedAnnotation(), selected) && !sameAnnotation(onScreen, selected))
-        map->deselectAnnotationAnimated(true);
+    if (details && details->deselectsAnnotationWhenRemoved()) {
+        const OVAnnotationPtr selected = map->selectedAnnotation();
+        const auto current = bottomSheetViewController();
+        const OVAnnotationPtr onScreen = current ? detailedAnnotationOf(current->subViewController().get()) : nullptr;
+        if (sameAnnotation(details->detailedAnnotation(), selected) && !sameAnnotation(onScreen, selected))
+            map->deselectAnnotationAnimated(true);
+    }
+    returnToSearchSheet(!search || searchWasShowing);
+}
+
+void OVMapViewController::clearHighlightsListedBy(const OVDSheetSearchContainerViewController& search) {
+    const auto& map = mapView();
+    const auto highlighted = map->highlightedAnnotations();
+    const auto listed = search.displayedResults().value_or(std::vector<OVDSearchResultDisplayablePtr>{});
+    if (highlighted.empty() || highlighted.size() != listed.size()) return;
+    const bool same = std::all_of(highlighted.begin(), highlighted.end(), [&](const OVAnnotationPtr& annotation) {
+        return std::any_of(listed.begin(), listed.end(), [&](const OVDSearchResultDisplayablePtr& result) {
+            return sameAnnotation(annotation, std::dynamic_pointer_cast<OVAnnotation>(result));
+        });
+    });
+    if (same) map->highlightAnnotations({}, true);
+}
+
+void OVMapViewController::returnToSearchSheet(bool childAllows) {
+    const auto mapKey = mapView()->mapKey();
+    if (!displaysSearchSheet_ || !childAllows || !mapKey || !mapKey->parent() || directionsModeOn_ ||
+        pendingDirectionsRequest_ || bottomSheetViewController())
+        return;
+    std::vector<OVDSearchResultDisplayablePtr> highlighted;
+    for (const auto& annotation : mapView()->highlightedAnnotations())
+        if (auto result = std::dynamic_pointer_cast<OVDSearchResultDisplayable>(annotation))
+            highlighted.push_back(std::move(result));
+    addSheetWithDetailController(makeNewSheetSearch(highlighted), true, true);
+}
+
+// MARK: - Search sheet
+
+std::shared_ptr<OVDSheetSearchContainerViewController>
+OVMapViewController::makeNewSheetSearch(const std::vector<OVDSearchResultDisplayablePtr>& annotations) {
+    const auto mapKey = mapView()->mapKey();
+    const auto appKey = mapKey ? mapKey->parent() : nullptr;
+    if (!appKey) {
+        OVLogError("app key should never be nil");
+        return nullptr;
+    }
+    auto sheet = OVDSheetSearchContainerViewController::create(appKey, mapKey);
+    prepareSheetSearch(*sheet, annotations);
+    return sheet;
+}
+
+void OVMapViewController::prepareSheetSearch(OVDSheetSearchContainerViewController& sheet,
+                                             const std::vector<OVDSearchResultDisplayablePtr>& annotations) {
+    sheet.setDelegate(weakSelf<OVMapViewController>());
+    sheet.resultsTableViewController()->setSelectedMapKey(mapView()->mapKey(), mapView()->placemarks());
+    if (!annotations.empty()) sheet.showResults(annotations, true);
+}
+
+void OVMapViewController::showAnnotationsInBottomSheet(const std::vector<OVAnnotationPtr>& annotations) {
+    std::vector<OVDSearchResultDisplayablePtr> results;
+    for (const auto& annotation : annotations)
+        if (auto result = std::dynamic_pointer_cast<OVDSearchResultDisplayable>(annotation))
+            results.push_back(std::move(result));
+    if (results.empty()) return;
+    addSheetWithDetailController(makeNewSheetSearch(results), true, true);
+}
+
+// MARK: - Search result hand-off
+
+bool OVMapViewController::searchResultIsSupportedBySDK(const OVDSearchResultDisplayablePtr& result) {
+    return std::dynamic_pointer_cast<OVTag>(result) || std::dynamic_pointer_cast<OVPlacemark>(result) ||
+           std::dynamic_pointer_cast<OVPlacemarkResult>(result);
+}
+
+bool OVMapViewController::sheetSearchDidSelectResults(OVDSheetSearchContainerViewController& sheet,
+                                                      const std::vector<OVDSearchResultDisplayablePtr>& results,
+                                                      OVDSheetSearchResultType type) {
+    if (results.size() == 1) return handleSingularSearchResultSelected(results.front(), type, sheet);
+    const auto& map = mapView();
+    if (results.empty()) {
+        map->highlightAnnotations({}, true);
+        return true;
+    }
+    std::vector<OVAnnotationPtr> shown;
+    for (const auto& result : results) {
+        if (!searchResultIsSupportedBySDK(result)) {
+            OVLogWarn("search result isn't supported by sdk: %@", descriptionOf(result));
+            continue;
+        }
+        const auto placemark = placemarkOfResult(result);
+        shown.push_back(placemark ? OVAnnotationPtr(placemark) : std::dynamic_pointer_cast<OVAnnotation>(result));
+    }
+    const auto container = bottomSheetViewController();
+    if (sheet.shouldShowNoResultsOnCurrentFloor() && type == OVDSheetSearchResultTypeAmenity) {
+        if (container) container->showAtState(kSheetMaximum, true, nullptr);
+        return true;
+    }
+    const auto weakMap = std::weak_ptr<OVMapView>(map);
+    const auto highlight = [weakMap, shown] {
+        if (const auto view = weakMap.lock()) view->highlightAnnotations(shown, true);
+    };
+    if (!container) highlight();
+    else container->showAtState(container->isFloatingSheet() ? kSheetMiddle : kSheetPeek, true, highlight);
+    return true;
+}
+
+bool OVMapViewController::handleSingularSearchResultSelected(const OVDSearchResultDisplayablePtr& result,
+                                                             OVDSheetSearchResultType type,
+                                                             OVDSheetSearchContainerViewController& sheet) {
+    if (!searchResultIsSupportedBySDK(result)) {
+        OVLogWarn("unsupported search result: %@", descriptionOf(result));
+        return false;
+    }
+    const auto container = bottomSheetViewController();
+    if (sheet.shouldShowNoResultsOnCurrentFloor() && type == OVDSheetSearchResultTypeAmenity) {
+        if (container) container->showAtState(kSheetMaximum, true, nullptr);
+        return true;
+    }
+    const bool list = type == OVDSheetSearchResultTypeAmenity || type == OVDSheetSearchResultTypeCategory;
+    const auto weak = weakSelf<OVMapViewController>();
+    const auto handOff = [weak, result, type] {
+        if (const auto self = weak.lock()) self->handOffSearchResult(result, type);
+    };
+    if (!container) handOff();
+    else container->showAtState(list ? kSheetPeek : kSheetHidden, true, handOff);
+    return true;
+}
+
+void OVMapViewController::handOffSearchResult(const OVDSearchResultDisplayablePtr& result,
+                                              OVDSheetSearchResultType type) {
+    const auto& map = mapView();
+    if (const auto tag = std::dynamic_pointer_cast<OVTag>(result)) {
+        map->setShowsTags(false);
+        map->setShowsTags(true);
+        map->setTagSubscriptions({OVDTagIdentifierSubscription::subscriptionWithIdentifier(tag->mac().value_or(""))});
+        map->setAllowMapChangeOnTagMapKeyMismatch(true);
+        map->setLoadingMessage(ErrorHelpers::localizedString("Loading Tag..."));
+        return;
+    }
+    const auto placemark = placemarkOfResult(result);
+    if (!placemark || !placemark->key()) return;
+    const auto placemarkMap = placemark->key()->parent();
+    if (type != OVDSheetSearchResultTypeResult) {
+        map->highlightAnnotations({placemark}, true);
+        return;
+    }
+    if (placemarkMap && !placemarkMap->isEqualToKey(map->mapKey())) {
+        map->setMapKey(placemarkMap);
+        return;
+    }
+    zoomToAnnotation(placemark);
+    map->selectAnnotation(placemark, true);
 }
 
 // MARK: - Map picker
@@ -377,8 +559,19 @@ void OVMapViewController::mapViewDidDeselectAnnotationViews(OVMapView& /*mapView
 }
 
 void OVMapViewController::mapViewDidHighlightAnnotations(OVMapView& mapView,
-                                                         const std::vector<OVAnnotationPtr>& /*annotations*/) {
+                                                         const std::vector<OVAnnotationPtr>& annotations) {
+    if (!displaysSearchSheet_) showAnnotationsInBottomSheet(annotations);
     zoomOutUnlessHighlightsAreVisible(mapView);
+}
+
+void OVMapViewController::mapViewDidLoadPlacemarks(OVMapView& mapView,
+                                                   const std::optional<std::vector<OVPlacemarkPtr>>& placemarks) {
+    const auto sheet = bottomSheetViewController();
+    if (const auto search =
+            sheet ? std::dynamic_pointer_cast<OVDSheetSearchContainerViewController>(sheet->subViewController())
+                  : nullptr)
+        search->resultsTableViewController()->setSelectedMapKey(mapView.mapKey(), placemarks);
+    indexPlacemarks(placemarks.value_or(std::vector<OVPlacemarkPtr>{}), mapView);
 }
 
 void OVMapViewController::mapViewDidAddAnnotationViews(OVMapView& /*mapView*/,

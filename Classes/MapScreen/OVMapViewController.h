@@ -7,6 +7,8 @@
 #include "Classes/Directions/OVDirectionsRequest.h"
 #include "Classes/Location/OVLocationControllerObserver.h"
 #include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
+#include "Classes/MapScreen/OVDSheetSearchContainerViewController.h"
+#include "Classes/MapScreen/OVDSheetSearchDelegate.h"
 #include "Classes/MapView/OVMapPickerDelegate.h"
 #include "Classes/MapView/OVMapView.h"
 #include "Classes/MapView/OVMapViewDelegate.h"
@@ -41,6 +43,7 @@ class OVMapViewController : public ui::ViewController,
                             public OVLocationControllerObserver,
                             public OVDBottomSheetDelegate,
                             public OVMapPickerDelegate,
+                            public OVDSheetSearchDelegate,
                             public OVMapViewDelegate {
 public:
     using ContentPtr = std::shared_ptr<OVDBottomSheetAbstractController>;
@@ -135,6 +138,18 @@ public:
     void addSheetWithDetailController(const ContentPtr& content, bool expandable, bool canBeFloatingSheet);
     // Puts the map picker up at once in place of the sheet on screen.
     void addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey);
+    // A new search sheet of the application of the map on screen, listing
+    // `annotations` with a Done button when there are any; none (a fault,
+    // reported) when the map has no application.
+    std::shared_ptr<OVDSheetSearchContainerViewController>
+    makeNewSheetSearch(const std::vector<OVDSearchResultDisplayablePtr>& annotations);
+    // Makes the screen the sheet's delegate, tells it the floor on screen and
+    // its placemarks, and lists `annotations` when there are any.
+    void prepareSheetSearch(OVDSheetSearchContainerViewController& sheet,
+                            const std::vector<OVDSearchResultDisplayablePtr>& annotations);
+    // A search sheet listing those of `annotations` that are search results;
+    // nothing when none is.
+    void showAnnotationsInBottomSheet(const std::vector<OVAnnotationPtr>& annotations);
     // The details sheet of a selected annotation, unless it leads to another map.
     void showBottomSheetForAnnotationView(const OVAnnotationViewPtr& view);
     // The host's sheet for the view when it gives one, else the kit's.
@@ -178,6 +193,20 @@ public:
     void bottomSheetDidRemoveChild(const std::shared_ptr<OVDBottomSheetViewController>& sheet,
                                    const std::shared_ptr<OVDBottomSheetAbstractController>& child) override;
 
+    // ---- OVDSheetSearchDelegate
+    // One result: handleSingularSearchResultSelected. None: the highlights
+    // go. Several: the sheet moves down and the supported ones are
+    // highlighted. False only for a single result the screen cannot show.
+    bool sheetSearchDidSelectResults(OVDSheetSearchContainerViewController& sheet,
+                                     const std::vector<OVDSearchResultDisplayablePtr>& results,
+                                     OVDSheetSearchResultType type) override;
+    // Moves the sheet out of the way, then shows the result on the map.
+    // False for a kind of result the screen cannot show.
+    bool handleSingularSearchResultSelected(const OVDSearchResultDisplayablePtr& result, OVDSheetSearchResultType type,
+                                            OVDSheetSearchContainerViewController& sheet);
+    // Placemarks, nearby results and asset tags.
+    static bool searchResultIsSupportedBySDK(const OVDSearchResultDisplayablePtr& result);
+
     // ---- OVMapPickerDelegate
     // Another floor closes the picker and shows that floor; the shown one
     // changes nothing.
@@ -195,8 +224,13 @@ public:
     void mapViewDidSelectAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
     void mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
     void mapViewDidDeselectAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
-    // Brings the whole floor into view when some highlighted annotation is out of it.
+    // Lists the highlighted search results in a sheet when the screen keeps
+    // no search sheet; brings the whole floor into view when some
+    // highlighted annotation is out of it.
     void mapViewDidHighlightAnnotations(OVMapView& mapView, const std::vector<OVAnnotationPtr>& annotations) override;
+    // Tells an open search sheet the floor's placemarks and indexes them.
+    void mapViewDidLoadPlacemarks(OVMapView& mapView,
+                                  const std::optional<std::vector<OVPlacemarkPtr>>& placemarks) override;
     // Indexes the annotations that offer a search item, when the screen indexes.
     void mapViewDidAddAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
     bool mapViewDidRequestMapPickerForMapKey(OVMapView& mapView, const OVEditorKeyPtr& mapKey) override;
@@ -218,6 +252,13 @@ private:
     // Shows `rect`; the zoom target stands at `target` until the move ends.
     void zoomToRect(const graphics::Rect& rect, graphics::Point target, bool animated,
                     std::function<void()> completion);
+    // Clears the highlights when they are exactly what `search` listed.
+    void clearHighlightsListedBy(const OVDSheetSearchContainerViewController& search);
+    // Puts a fresh search sheet up when the screen keeps one and nothing
+    // else is up (`childAllows`: the sheet that went was no plain search sheet).
+    void returnToSearchSheet(bool childAllows);
+    // Shows one chosen result on the map, once the sheet has moved.
+    void handOffSearchResult(const OVDSearchResultDisplayablePtr& result, OVDSheetSearchResultType type);
     // Zooms out when some highlighted annotation is out of view.
     void zoomOutUnlessHighlightsAreVisible(OVMapView& mapView);
 

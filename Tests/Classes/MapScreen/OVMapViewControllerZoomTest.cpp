@@ -96,6 +96,8 @@ TEST_F(MapScreenZoom, AZoomKeepsItsTargetUntilItEndsWhenAnotherStartedBeforeIt) 
 }
 
 TEST_F(MapScreenZoom, DeselectingZoomsOutOnlyWhenAHighlightIsOutOfView) {
+    // Highlights put up no sheet of their own on a screen that keeps a search sheet.
+    screen->setDisplaysSearchSheet(true);
     const auto kitchen = onFloor("Kitchen");
     const auto lab = onFloor("Lab");
     mapView->highlightAnnotations({kitchen}, false);
@@ -118,6 +120,25 @@ TEST_F(MapScreenZoom, DeselectingZoomsOutOnlyWhenAHighlightIsOutOfView) {
     screen->mapViewDidDeselectAnnotationView(*mapView, mapView->viewForAnnotation(lab));
     finishMoves();
     EXPECT_GE(mapView->visibleMapRect().width(), floor.width() - 1) << "a highlight out of view: the whole floor";
+}
+
+TEST_F(MapScreenZoom, HighlightsAreListedInASheetWhenTheScreenKeepsNoSearchSheet) {
+    const auto kitchen = onFloor("Kitchen");
+    const auto lab = onFloor("Lab");
+    mapView->highlightAnnotations({kitchen, lab}, false);
+    finishMoves();
+    const auto sheet = screen->bottomSheetViewController();
+    ASSERT_TRUE(sheet);
+    const auto search = std::dynamic_pointer_cast<OVDSheetSearchContainerViewController>(sheet->subViewController());
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->isShowing());
+    EXPECT_EQ(search->displayedResults().value_or(std::vector<OVDSearchResultDisplayablePtr>{}).size(), 2u);
+
+    // Closing that list clears the highlights it listed.
+    sheet->closeAndRemove(true);
+    finishMoves();
+    EXPECT_TRUE(mapView->highlightedAnnotations().empty());
+    EXPECT_FALSE(screen->bottomSheetViewController());
 }
 
 // The index works through its calls in order: once a call made now has

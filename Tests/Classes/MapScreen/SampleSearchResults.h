@@ -13,6 +13,7 @@
 #include "Samples/Building/SampleBuilding.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
