@@ -14,6 +14,10 @@ BarButtonItem::BarButtonItem(graphics::ImagePtr image, BarButtonItemStyle style,
 
 BarButtonItem::BarButtonItem(ViewPtr customView) : customView_(std::move(customView)) {}
 
+BarButtonItem::BarButtonItem(BarButtonSystemItem /*systemItem*/, const foundation::ObjectPtr& target,
+                             std::optional<Selector> action)
+    : title_("Done"), style_(BarButtonItemStyle::Done), target_(target), action_(std::move(action)) {}
+
 bool BarButtonItem::sendAction() {
     foundation::assertMainThread();
     if (!enabled_ || !action_) return false;

@@ -12,6 +12,8 @@
 namespace ui {
 
 enum class BarButtonItemStyle { Plain = 0, Done = 2 };
+// The platform's ready-made items, in the platform's numbering.
+enum class BarButtonSystemItem { Done = 0 };
 
 // A button of a navigation bar: a title or an image (or a custom view) and
 // the action sent when it is tapped. Create with std::make_shared. Main
@@ -24,6 +26,8 @@ public:
     BarButtonItem(graphics::ImagePtr image, BarButtonItemStyle style, const foundation::ObjectPtr& target,
                   std::optional<Selector> action);
     explicit BarButtonItem(ViewPtr customView);
+    // A ready-made item: Done is titled "Done" in the Done style.
+    BarButtonItem(BarButtonSystemItem systemItem, const foundation::ObjectPtr& target, std::optional<Selector> action);
 
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
@@ -39,6 +43,9 @@ public:
     const std::optional<Selector>& action() const { return action_; }
     void setTarget(const foundation::ObjectPtr& target) { target_ = target; }
     void setAction(std::optional<Selector> action) { action_ = std::move(action); }
+    // Given to the button a bar shows for the item.
+    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::string identifier) { accessibilityIdentifier_ = std::move(identifier); }
 
     // What a tap does: sends the action to the target, with the item as the
     // sender; nothing while disabled or without an action. False when
@@ -53,6 +60,7 @@ private:
     bool enabled_ = true;
     std::weak_ptr<foundation::Object> target_;
     std::optional<Selector> action_;
+    std::string accessibilityIdentifier_;
 };
 
 using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;

@@ -103,6 +103,7 @@ std::vector<ViewPtr> NavigationBar::makeItemViews(const std::vector<BarButtonIte
         button->setTitle(item->title(), ControlStateNormal);
         button->setImage(item->image(), ControlStateNormal);
         button->setEnabled(item->isEnabled());
+        button->setAccessibilityIdentifier(item->accessibilityIdentifier());
         button->addTarget(nullptr,
                           Selector::block([weak = std::weak_ptr<BarButtonItem>(item)](const auto&, const auto&) {
                               if (const auto tapped = weak.lock()) tapped->sendAction();
@@ -145,7 +146,8 @@ void NavigationBar::layoutSubviews() {
     const auto top = topItem();
     const graphics::Rect area{0, safeAreaInsets().top, bounds().size.width, ContentHeight};
 
-    const bool showsBack = top && backItem() && !top->hidesBackButton() && leftViews_.empty();
+    const bool showsBack =
+        top && backItem() && !top->hidesBackButton() && (leftViews_.empty() || top->leftItemsSupplementBackButton());
     backButton_->setHidden(!showsBack);
     backButton_->setTitle(showsBack ? backTitle() : std::nullopt, ControlStateNormal);
     double left = area.origin.x + kMargin;
