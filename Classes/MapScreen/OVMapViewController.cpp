@@ -6,6 +6,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Directions/OVDDirectionsAssistantViewController.h"
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/MapScreen/OVBottomSheetManager.h"
 #include "Classes/MapScreen/OVDAnnotationDetailsController.h"
@@ -13,6 +14,7 @@
 #include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Controllers/BarButtonItem.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controllers/TabBarController.h"
@@ -55,10 +57,12 @@ OVMapViewController::OVMapViewController() {
     setEdgesForExtendedLayout(ui::RectEdgeNone);
     const auto config = Orvane::sharedConfig();
     shouldIndexAnnotations_ = !(config && config->disableCoreSpotlightIndexing());
-    navigationItem()->setTitle(ErrorHelpers::localizedString("Maps"));
+    setNavbarDefaults();
 }
 
-OVMapViewController::~OVMapViewController() = default;
+OVMapViewController::~OVMapViewController() {
+    if (tagTimeoutTimer_) tagTimeoutTimer_->invalidate();
+}
 
 // MARK: - The map view
 
@@ -89,6 +93,7 @@ void OVMapViewController::viewDidLoad() {
 
 void OVMapViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    if (presentingViewController() && (pendingDestination_ || pendingDirectionsRequest_)) setUpAsDirectionsScreen();
     const auto sheet = bottomSheetViewController();
     if (sheet && sheet->subViewController() && !sheet->subViewController()->shouldShowBehindTabBar())
         setTabBarVisible(false, false);
@@ -97,7 +102,26 @@ void OVMapViewController::viewWillAppear(bool animated) {
 void OVMapViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
     if (loadingError_) handleLoadingError(std::exchange(loadingError_, nullptr));
+    if (pendingDestination_) {
+        startDirectionsToPlacemark(pendingDestination_);
+    } else if (pendingDirectionsRequest_) {
+        directionsRequest_ = std::exchange(pendingDirectionsRequest_, nullptr)->copy();
+        loadDirectionsRequest();
+    }
     updateStatusBarBackground();
+}
+
+// A presented screen with a route to show: a Done button to leave it, the
+// map's loading indicator until the route's floor shows, and the user.
+void OVMapViewController::setUpAsDirectionsScreen() {
+    previousTitle_ = title();
+    setTitle(ErrorHelpers::localizedString("Directions"));
+    auto done = std::make_shared<ui::BarButtonItem>(ui::BarButtonSystemItem::Done, sharedSelf<OVMapViewController>(),
+                                                    &OVMapViewController::doneTapped);
+    done->setAccessibilityIdentifier("Done");
+    navigationItem()->setLeftBarButtonItem(done);
+    mapView()->setLoading(true);
+    mapView()->setShowsUserLocation(true);
 }
 
 void OVMapViewController::viewWillDisappear(bool animated) {
@@ -105,6 +129,7 @@ void OVMapViewController::viewWillDisappear(bool animated) {
     mapView()->deselectAnnotationAnimated(false);
     if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
     setTabBarVisible(true, false);
+    stopTagTimeoutTimer();
 }
 
 void OVMapViewController::viewWillTransitionToSize(graphics::Size size,
@@ -233,7 +258,16 @@ void OVMapViewController::putUpSheet(const ContentPtr& content, bool expandable,
     const auto sheet = OVDBottomSheetViewController::addSheetController(content, sharedSelf<OVMapViewController>(),
                                                                         expandable, canBeFloatingSheet);
     bottomSheetViewController_ = sheet;
-    mapView()->controlsView()->setBottomContentInset(0.0);
+    mapView()->controlsView()->setBottomContentInset(bottomContentInsetFor(*content, sheet.get()));
+}
+
+// The map's controls stay above a sheet at the bottom of the screen that
+// keeps one height.
+double OVMapViewController::bottomContentInsetFor(const OVDBottomSheetAbstractController& content,
+                                                  const OVDBottomSheetViewController* sheet) const {
+    if (!sheet || sheet->isFloatingSheet()) return 0.0;
+    if (dynamic_cast<const OVDDirectionsAssistantViewController*>(&content)) return content.fixedHeight();
+    return 0.0;
 }
 
 void OVMapViewController::addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey) {
