@@ -9,6 +9,7 @@
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
+#include "Classes/Directions/OVDDirectionsAssistantViewController.h"
 #include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/Location/OVLocationController.h"
@@ -20,6 +21,7 @@
 #include "Platform/Graphics/Screen.h"
 #include "Platform/SearchIndex/SearchableIndex.h"
 #include "Platform/SearchIndex/SearchableItem.h"
+#include "Platform/UI/Controllers/BarButtonItem.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controllers/TabBarController.h"
@@ -91,10 +93,12 @@ OVMapViewController::OVMapViewController() {
     setEdgesForExtendedLayout(ui::RectEdgeNone);
     const auto config = Orvane::sharedConfig();
     shouldIndexAnnotations_ = !(config && config->disableCoreSpotlightIndexing());
-    navigationItem()->setTitle(ErrorHelpers::localizedString("Maps"));
+    setNavbarDefaults();
 }
 
-OVMapViewController::~OVMapViewController() = default;
+OVMapViewController::~OVMapViewController() {
+    if (tagTimeoutTimer_) tagTimeoutTimer_->invalidate();
+}
 
 // MARK: - The map view
 
@@ -132,6 +136,7 @@ void OVMapViewController::viewDidLoad() {
 
 void OVMapViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    if (presentingViewController() && (pendingDestination_ || pendingDirectionsRequest_)) setUpAsDirectionsScreen();
     const auto sheet = bottomSheetViewController();
     if (sheet && sheet->subViewController() && !sheet->subViewController()->shouldShowBehindTabBar())
         setTabBarVisible(false, false);
@@ -140,7 +145,26 @@ void OVMapViewController::viewWillAppear(bool animated) {
 void OVMapViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
     if (loadingError_) handleLoadingError(std::exchange(loadingError_, nullptr));
+    if (pendingDestination_) {
+        startDirectionsToPlacemark(pendingDestination_);
+    } else if (pendingDirectionsRequest_) {
+        directionsRequest_ = std::exchange(pendingDirectionsRequest_, nullptr)->copy();
+        loadDirectionsRequest();
+    }
     updateStatusBarBackground();
+}
+
+// A presented screen with a route to show: a Done button to leave it, the
+// map's loading indicator until the route's floor shows, and the user.
+void OVMapViewController::setUpAsDirectionsScreen() {
+    previousTitle_ = title();
+    setTitle(ErrorHelpers::localizedString("Directions"));
+    auto done = std::make_shared<ui::BarButtonItem>(ui::BarButtonSystemItem::Done, sharedSelf<OVMapViewController>(),
+                                                    &OVMapViewController::doneTapped);
+    done->setAccessibilityIdentifier("Done");
+    navigationItem()->setLeftBarButtonItem(done);
+    mapView()->setLoading(true);
+    mapView()->setShowsUserLocation(true);
 }
 
 void OVMapViewController::viewWillDisappear(bool animated) {
@@ -148,6 +172,7 @@ void OVMapViewController::viewWillDisappear(bool animated) {
     mapView()->deselectAnnotationAnimated(false);
     if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
     setTabBarVisible(true, false);
+    stopTagTimeoutTimer();
 }
 
 void OVMapViewController::viewWillTransitionToSize(graphics::Size size,
@@ -276,14 +301,18 @@ void OVMapViewController::putUpSheet(const ContentPtr& content, bool expandable,
     const auto sheet = OVDBottomSheetViewController::addSheetController(content, sharedSelf<OVMapViewController>(),
                                                                         expandable, canBeFloatingSheet);
     bottomSheetViewController_ = sheet;
-    // The floating map controls stay above a sheet at the bottom.
-    double inset = 0.0;
-    if (!sheet->isFloatingSheet()) {
-        if (dynamic_cast<OVDSheetSearchContainerViewController*>(content.get()))
-            inset = OVDSheetSearchContainerViewController::minimumHeightForTraitCollection(traitCollection());
-        else if (content->isFixedSize()) inset = content->fixedHeight();
-    }
-    mapView()->controlsView()->setBottomContentInset(inset);
+    mapView()->controlsView()->setBottomContentInset(bottomContentInsetFor(*content, sheet.get()));
+}
+
+// The map's controls stay above a sheet at the bottom of the screen that
+// keeps one height.
+double OVMapViewController::bottomContentInsetFor(const OVDBottomSheetAbstractController& content,
+                                                  const OVDBottomSheetViewController* sheet) const {
+    if (!sheet || sheet->isFloatingSheet()) return 0.0;
+    if (dynamic_cast<const OVDDirectionsAssistantViewController*>(&content)) return content.fixedHeight();
+    if (dynamic_cast<const OVDSheetSearchContainerViewController*>(&content))
+        return OVDSheetSearchContainerViewController::minimumHeightForTraitCollection(traitCollection());
+    return 0.0;
 }
 
 void OVMapViewController::addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey) {
@@ -470,26 +499,27 @@ void OVMapViewController::handOffSearchResult(const OVDSearchResultDisplayablePt
                                               OVDSheetSearchResultType type) {
     const auto& map = mapView();
     if (const auto tag = std::dynamic_pointer_cast<OVTag>(result)) {
+        tagIDToView_ = tag->mac();
         map->setShowsTags(false);
         map->setShowsTags(true);
         map->setTagSubscriptions({OVDTagIdentifierSubscription::subscriptionWithIdentifier(tag->mac().value_or(""))});
         map->setAllowMapChangeOnTagMapKeyMismatch(true);
         map->setLoadingMessage(ErrorHelpers::localizedString("Loading Tag..."));
+        startTagTimeoutTimer();
         return;
     }
     const auto placemark = placemarkOfResult(result);
     if (!placemark || !placemark->key()) return;
+    placemarkIDToView_ = placemark->key()->identifier();
     const auto placemarkMap = placemark->key()->parent();
-    if (type != OVDSheetSearchResultTypeResult) {
-        map->highlightAnnotations({placemark}, true);
-        return;
-    }
-    if (placemarkMap && !placemarkMap->isEqualToKey(map->mapKey())) {
+    if (type == OVDSheetSearchResultTypeResult && placemarkMap && !placemarkMap->isEqualToKey(map->mapKey())) {
+        // The navigation ends when that floor's placemarks have loaded.
         map->setMapKey(placemarkMap);
-        return;
+    } else if (type == OVDSheetSearchResultTypeResult) {
+        checkForSelectedPlacemarksAndNavigateIn({placemark}, *map);
+    } else {
+        map->highlightAnnotations({placemark}, true);
     }
-    zoomToAnnotation(placemark);
-    map->selectAnnotation(placemark, true);
 }
 
 // MARK: - Map picker
@@ -562,16 +592,6 @@ void OVMapViewController::mapViewDidHighlightAnnotations(OVMapView& mapView,
                                                          const std::vector<OVAnnotationPtr>& annotations) {
     if (!displaysSearchSheet_) showAnnotationsInBottomSheet(annotations);
     zoomOutUnlessHighlightsAreVisible(mapView);
-}
-
-void OVMapViewController::mapViewDidLoadPlacemarks(OVMapView& mapView,
-                                                   const std::optional<std::vector<OVPlacemarkPtr>>& placemarks) {
-    const auto sheet = bottomSheetViewController();
-    if (const auto search =
-            sheet ? std::dynamic_pointer_cast<OVDSheetSearchContainerViewController>(sheet->subViewController())
-                  : nullptr)
-        search->resultsTableViewController()->setSelectedMapKey(mapView.mapKey(), placemarks);
-    indexPlacemarks(placemarks.value_or(std::vector<OVPlacemarkPtr>{}), mapView);
 }
 
 void OVMapViewController::mapViewDidAddAnnotationViews(OVMapView& /*mapView*/,

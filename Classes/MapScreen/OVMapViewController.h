@@ -4,8 +4,15 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
+#include "Classes/Directions/OVDDirectionsAssistantDelegate.h"
+#include "Classes/Directions/OVDirections.h"
 #include "Classes/Directions/OVDirectionsRequest.h"
+#include "Classes/Live/OVFriend.h"
+#include "Classes/Live/OVTag.h"
 #include "Classes/Location/OVLocationControllerObserver.h"
+#include "Classes/MapScreen/OVDMapFriendDelegate.h"
+#include "Classes/MapScreen/OVDMapPlacemarkViewControllerDelegate.h"
+#include "Classes/MapScreen/OVDMapTagDelegate.h"
 #include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
 #include "Classes/MapScreen/OVDSheetSearchContainerViewController.h"
 #include "Classes/MapScreen/OVDSheetSearchDelegate.h"
@@ -14,6 +21,7 @@
 #include "Classes/MapView/OVMapViewDelegate.h"
 #include "Classes/MapView/OVReadyMadeMapScreen.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Views/VisualEffectView.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
@@ -36,6 +44,13 @@
 // status bar (as high as its window's top safe area); in directions mode a
 // dark band replaces it.
 //
+// Asked for directions (by the host, or by a details sheet's Directions
+// button) the screen loads a route from the user's position and turns into
+// a turn-by-turn screen: the route drawn with its step cards, the step
+// number as the navigation title, the directions assistant as its sheet.
+// A placemark or asset tag to show that has not loaded yet is waited for
+// and then zoomed to and selected.
+//
 // A subclass may override any map-view callback; it calls this class's
 // version to keep the screen's own handling. Main thread only.
 class OVMapViewController : public ui::ViewController,
@@ -44,6 +59,10 @@ class OVMapViewController : public ui::ViewController,
                             public OVDBottomSheetDelegate,
                             public OVMapPickerDelegate,
                             public OVDSheetSearchDelegate,
+                            public OVDMapPlacemarkViewControllerDelegate,
+                            public OVDDirectionsAssistantDelegate,
+                            public OVDMapFriendDelegate,
+                            public OVDMapTagDelegate,
                             public OVMapViewDelegate {
 public:
     using ContentPtr = std::shared_ptr<OVDBottomSheetAbstractController>;
@@ -81,6 +100,8 @@ public:
     void setSheetDelegate(std::shared_ptr<OVDMapViewControllerDelegate> delegate) {
         sheetDelegate_ = std::move(delegate);
     }
+    // Routed to once the screen has appeared; a presented screen with one
+    // sets itself up as a directions screen as it appears.
     const OVPlacemarkPtr& pendingDestination() const { return pendingDestination_; }
     void setPendingDestination(OVPlacemarkPtr placemark) { pendingDestination_ = std::move(placemark); }
     // When set, a route that cannot be found (error code 6001) raises no alert.
@@ -107,6 +128,7 @@ public:
         return bottomSheetViewController_.lock();
     }
     bool directionsModeOn() const { return directionsModeOn_; }
+    // When set, ending a route also dismisses the screen.
     bool isModal() const { return isModal_; }
     void setIsModal(bool modal) { isModal_ = modal; }
     // The centre of the zoom the screen runs; none when it runs none.
@@ -175,6 +197,85 @@ public:
     // Adds the placemarks of `mapView`'s floor, named after the floor and its
     // building, to the system search index, when the screen indexes.
     void indexPlacemarks(const std::vector<OVPlacemarkPtr>& placemarks, OVMapView& mapView);
+    // ---- Directions (the screen's directions mode)
+    // The calculation running or last run; replacing it cancels it.
+    const OVDirectionsPtr& directions() const { return directions_; }
+    void setDirections(OVDirectionsPtr directions);
+    const OVDirectionsRequestPtr& directionsRequest() const { return directionsRequest_; }
+    void setDirectionsRequest(OVDirectionsRequestPtr request) { directionsRequest_ = std::move(request); }
+    bool savedLeftItemsSupplementBackButton() const { return savedLeftItemsSupplementBackButton_; }
+    // The title the navigation item gets back when directions end.
+    const std::optional<std::string>& previousTitle() const { return previousTitle_; }
+
+    // Each replaces the request and loads it: from the user's position (or
+    // from `start`) to the placemark, the friend or the tag. An end that
+    // names no application cannot be routed: the route-not-found alert
+    // says so and nothing loads. A friend who does not share a location is
+    // not routed to.
+    void startDirectionsToPlacemark(OVPlacemarkPtr placemark) {
+        startDirectionsToPlacemark(std::move(placemark), nullptr);
+    }
+    void startDirectionsToPlacemark(OVPlacemarkPtr destination, OVPlacemarkPtr start);
+    void startDirectionsToFriend(const OVFriendPtr& person);
+    void startDirectionsToTag(const OVTagPtr& tag);
+    // Directions to the selected placemark, friend or tag.
+    void directionsButtonTapped();
+    // Loads `directionsRequest`; a reload keeps the start of the route it
+    // replaces, and a failed reload keeps that route on screen.
+    void loadDirectionsRequest() { loadDirectionsRequest(false); }
+    void loadDirectionsRequest(bool reload);
+    void directionsRequestFailedWithReload(bool reload);
+    // The route-not-found error (6001).
+    foundation::ErrorPtr errorForNoRouteFound() const;
+    // Directions mode shows the dark status-bar band and the directions
+    // assistant; leaving it brings the map picker button back and takes
+    // the sheet down.
+    void setDirectionsModeOn(bool on);
+    // The navigation title "<n> of <steps>" for the 1-based step `n`.
+    void updateTitleWithStepIndex(long n);
+    // Leaves directions mode and restores the navigation title.
+    void setNavbarDefaults();
+    void clearDirections();
+    // A presented screen goes away; any other leaves directions mode.
+    void dismissAndCleanUp();
+    // The bar button and the assistant's actions.
+    void doneTapped();
+    void endTapped();
+    void overviewTapped();
+    void resumeTapped();
+    void cancelTapped();
+    // Puts the directions assistant up in place of the sheet on screen.
+    void addDirectionsSheet();
+
+    // ---- Pending navigation: a placemark or tag to show once it has loaded
+    const OVPlacemarkPtr& placemarkToView() const { return placemarkToView_; }
+    void setPlacemarkToView(OVPlacemarkPtr placemark) { placemarkToView_ = std::move(placemark); }
+    const OVPlacemarkPtr& placemarkToSelect() const { return placemarkToSelect_; }
+    void setPlacemarkToSelect(OVPlacemarkPtr placemark) { placemarkToSelect_ = std::move(placemark); }
+    // The key identifier of a placemark to select and zoom to.
+    const std::optional<std::string>& placemarkIDToView() const { return placemarkIDToView_; }
+    void setPlacemarkIDToView(std::optional<std::string> identifier) { placemarkIDToView_ = std::move(identifier); }
+    const OVTagPtr& tagToView() const { return tagToView_; }
+    void setTagToView(OVTagPtr tag) { tagToView_ = std::move(tag); }
+    const OVTagPtr& tagToSelect() const { return tagToSelect_; }
+    void setTagToSelect(OVTagPtr tag) { tagToSelect_ = std::move(tag); }
+    // The MAC address of a tag to select and zoom to.
+    const std::optional<std::string>& tagIDToView() const { return tagIDToView_; }
+    void setTagIDToView(std::optional<std::string> mac) { tagIDToView_ = std::move(mac); }
+    const foundation::TimerPtr& tagTimeoutTimer() const { return tagTimeoutTimer_; }
+
+    // The first load of placemarks after a request uses it up: the
+    // placemark asked for is shown (even when hidden), zoomed to (once the
+    // map is there) and selected; without it the selection is cleared.
+    void checkForSelectedPlacemarksAndNavigateIn(const std::vector<OVPlacemarkPtr>& placemarks, OVMapView& mapView);
+    // The tag asked for, once reported on a loaded map, is zoomed to, added
+    // and selected; other tags change nothing.
+    void checkForSelectedTagsAndNavigateIn(const std::vector<OVTagPtr>& tags, OVMapView& mapView);
+    // 30 s for the tag to be reported; then an alert, the request staying.
+    void startTagTimeoutTimer();
+    void stopTagTimeoutTimer();
+    void tagTimeoutTimerTicked(foundation::Timer& timer);
+    static constexpr double TagTimeout = 30.0;
 
     // ---- Controller life cycle
     void loadView() override;
@@ -206,6 +307,13 @@ public:
                                             OVDSheetSearchContainerViewController& sheet);
     // Placemarks, nearby results and asset tags.
     static bool searchResultIsSupportedBySDK(const OVDSearchResultDisplayablePtr& result);
+    // ---- Directions buttons of the details sheets and the assistant
+    void placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController& controller,
+                                                            const OVPlacemarkPtr& placemark) override;
+    void directionsStartedForFriend(const OVFriendPtr& person) override;
+    void directionsStartedForTag(const OVTagPtr& tag) override;
+    // Overview, end route and resume; any other action does nothing.
+    void didRequestDirectionsAction(OVDDirectionsAction action) override;
 
     // ---- OVMapPickerDelegate
     // Another floor closes the picker and shows that floor; the shown one
@@ -220,6 +328,20 @@ public:
     // The screen handles its pickers itself: reaching this is a fault, logged.
     void mapPickerDidPickMap(const OVMapPtr& map) override;
     void mapViewDidFailLoadingMap(OVMapView& mapView, const foundation::ErrorPtr& error) override;
+    // A pending placemark or tag: the map label says it is loading, and it
+    // is zoomed to when it is known already.
+    void mapViewDidFinishLoadingMap(OVMapView& mapView) override;
+    // Navigates to a pending placemark, tells an open search sheet the
+    // floor's placemarks and indexes them.
+    void mapViewDidLoadPlacemarks(OVMapView& mapView,
+                                  const std::optional<std::vector<OVPlacemarkPtr>>& placemarks) override;
+    void mapViewDidLoadTags(OVMapView& mapView, const std::vector<OVTagPtr>& tags) override;
+    void mapViewDidUpdateTag(OVMapView& mapView, const OVTagPtr& tag) override;
+    // A route on screen is loaded again for the new preference.
+    void mapViewDidChangeUseAccessiblePaths(OVMapView& mapView) override;
+    // The step title follows the step shown.
+    void mapViewRouteDidChange(OVMapView& mapView, const OVRoutePtr& route) override;
+    void mapViewWillScrollToStepAtIndex(OVMapView& mapView, std::size_t index) override;
     void mapViewDidSelectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
     void mapViewDidSelectAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
     void mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
@@ -228,9 +350,6 @@ public:
     // no search sheet; brings the whole floor into view when some
     // highlighted annotation is out of it.
     void mapViewDidHighlightAnnotations(OVMapView& mapView, const std::vector<OVAnnotationPtr>& annotations) override;
-    // Tells an open search sheet the floor's placemarks and indexes them.
-    void mapViewDidLoadPlacemarks(OVMapView& mapView,
-                                  const std::optional<std::vector<OVPlacemarkPtr>>& placemarks) override;
     // Indexes the annotations that offer a search item, when the screen indexes.
     void mapViewDidAddAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
     bool mapViewDidRequestMapPickerForMapKey(OVMapView& mapView, const OVEditorKeyPtr& mapKey) override;
@@ -239,6 +358,19 @@ public:
     using OVMapPickerDelegate::mapPickerDetailStringForMap;
 
 private:
+    // The application of a route's destination, or none with a WARN line
+    // and the route-not-found alert.
+    OVEditorKeyPtr applicationToRouteTo(const std::shared_ptr<const OVEditorKey>& app, const std::string& what);
+    void directionsDidLoad(const OVDirectionsResponsePtr& response, const foundation::ErrorPtr& error, bool reload);
+    // The content of the sheet on screen, or none.
+    ContentPtr sheetContent() const;
+    void setSheetContentLoading(bool loading);
+    // Zooms to a pending tag or placemark now that the map has loaded.
+    void zoomToPendingTarget();
+
+    void setUpAsDirectionsScreen();
+    double bottomContentInsetFor(const OVDBottomSheetAbstractController& content,
+                                 const OVDBottomSheetViewController* sheet) const;
     void putUpSheet(const ContentPtr& content, bool expandable, bool canBeFloatingSheet);
     // Whether the sheet on screen already shows what `content` would: the
     // details of the selected annotation.
@@ -276,4 +408,17 @@ private:
     bool directionsModeOn_ = false;
     bool isModal_ = false;
     std::shared_ptr<OVPointAnnotation> zoomTarget_;
+
+    OVDirectionsPtr directions_;
+    OVDirectionsRequestPtr directionsRequest_;
+    bool savedLeftItemsSupplementBackButton_ = false;
+    std::optional<std::string> previousTitle_;
+
+    OVPlacemarkPtr placemarkToView_;
+    OVPlacemarkPtr placemarkToSelect_;
+    std::optional<std::string> placemarkIDToView_;
+    OVTagPtr tagToView_;
+    OVTagPtr tagToSelect_;
+    std::optional<std::string> tagIDToView_;
+    foundation::TimerPtr tagTimeoutTimer_;
 };

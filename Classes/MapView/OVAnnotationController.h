@@ -97,6 +97,9 @@ public:
     // Every placemark loaded for the map, in page order (those hidden on the
     // map too); empty before the first page.
     std::vector<OVPlacemarkPtr> placemarks() const;
+    // Whether placemarks of the map have come in (the first page at least);
+    // false from every map switch until then.
+    bool hasPlacemarks() const { return allPlacemarks_.has_value(); }
     // The known tags, and those of them on the layer.
     std::vector<OVTagPtr> tags() const { return allTags_.value_or(std::vector<OVTagPtr>{}); }
     std::vector<OVTagPtr> shownTags() const { return filteredTags_.value_or(std::vector<OVTagPtr>{}); }

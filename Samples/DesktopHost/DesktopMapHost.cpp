@@ -4,6 +4,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Directions/OVDDirectionsAssistantViewController.h"
 #include "Classes/Directions/OVDirectionsDestination.h"
 #include "Classes/Directions/OVDirectionsRequest.h"
 #include "Classes/Directions/OVDirectionsResponse.h"
@@ -97,15 +98,8 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     graphics::Screen::main().setBounds({{0, 0}, size});
     window_ = std::make_shared<ui::Window>(graphics::Rect{{0, 0}, size});
     window_->setBackgroundColor(graphics::Color::white());
-    screen_ = std::make_shared<DesktopMapScreen>(
-        [this](const std::string& line) { log(line); },
-        [this](const OVPlacemarkPtr& placemark) {
-            const auto map = placemark->key() ? placemark->key()->parent() : nullptr;
-            if (map)
-                askForDirections(OVEditorKey::keyForMap(map->identifier(), service_.appIdentifier()),
-                                 placemark->point(), DesktopMapScreen::titleOf(placemark));
-        },
-        service_.appIdentifier());
+    screen_ =
+        std::make_shared<DesktopMapScreen>([this](const std::string& line) { log(line); }, service_.appIdentifier());
     mapView_ = screen_->mapView();
     mapView_->setShowsLocationAlerts(false);
     window_->setRootViewController(screen_);
@@ -352,6 +346,12 @@ void DesktopMapHost::noteWhere() {
         std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(sheet ? sheet->subViewController() : nullptr);
     if (placemarkSheet && !placemarkSheet->directionsButton()->isHidden())
         log("where directions " + centre(*placemarkSheet->directionsButton()));
+    const auto assistant =
+        std::dynamic_pointer_cast<OVDDirectionsAssistantViewController>(sheet ? sheet->subViewController() : nullptr);
+    if (assistant && assistant->isViewLoaded()) {
+        log("where overview " + centre(*assistant->overviewButton()));
+        log("where end route " + centre(*assistant->endRouteButton()));
+    }
     if (!levelsControl_->isExpanded()) return;
     const auto& table = levelsControl_->tableView();
     const auto& maps = levelsControl_->maps();

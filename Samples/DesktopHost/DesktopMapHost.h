@@ -47,17 +47,21 @@ struct HostOptions {
 // animation runs, in step with the display. Keys, while nothing takes
 // typing: space pauses the walk, F makes it four times faster (or normal
 // again), R starts it again, D asks for directions to the kitchen, F2 shows
-// the frame times, F3 notes where the placemarks, the floor control's rows
-// and a placemark sheet's Directions button are, Escape goes back (closes the floor list, a presented screen,
-// the sheet, or the selection).
+// the frame times, F3 notes where the placemarks, the floor control's rows,
+// a placemark sheet's Directions button and the directions assistant's
+// buttons are, Escape goes back (closes the floor list, a presented screen,
+// the sheet, or the selection). A placemark sheet's Directions button puts
+// the kit's screen into directions mode, from where the user is.
 //
 // What happens goes to standard output a line at a time, and to the event
 // log when one is given: "ready", "map <identifier>", "placemarks <count>",
 // "selected <title>", "sheet <what it shows>" and "sheet closed" as the
 // screen's sheet comes and goes, "resized <width>x<height> scale <scale>", "visible <x>
 // <y> <width> <height> zoom <scale> angle <radians>" when the map comes to
-// rest after moving, "level chosen <identifier>", "still" when frames stop
-// coming after some were drawn, the walk's keys, and "where ..." lines.
+// rest after moving, "level chosen <identifier>", "located <map>" when the
+// user is located on a floor, "directions to <title>", "route <steps> steps,
+// <metres> m" and "route ended" as routes come and go, "still" when frames
+// stop coming after some were drawn, the walk's keys, and "where ..." lines.
 //
 // SDL must be initialised with its video subsystem. Main thread.
 class DesktopMapHost {

@@ -6,13 +6,14 @@
 #include "Platform/Foundation/ClassName.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
 
+#include <cstdio>
 #include <typeinfo>
 #include <utility>
 
 namespace desktop {
 
-DesktopMapScreen::DesktopMapScreen(Log log, Directions directions, std::string appIdentifier)
-    : log_(std::move(log)), directions_(std::move(directions)), appIdentifier_(std::move(appIdentifier)) {}
+DesktopMapScreen::DesktopMapScreen(Log log, std::string appIdentifier)
+    : log_(std::move(log)), appIdentifier_(std::move(appIdentifier)) {}
 
 bool DesktopMapScreen::takeVisibleRectChange() { return std::exchange(visibleRectChanged_, false); }
 
@@ -68,6 +69,27 @@ void DesktopMapScreen::mapViewVisibleMapRectDidChange(OVMapView& mapView, bool a
     visibleRectChanged_ = true;
 }
 
+void DesktopMapScreen::mapViewRouteDidChange(OVMapView& mapView, const OVRoutePtr& route) {
+    OVMapViewController::mapViewRouteDidChange(mapView, route);
+    if (!route) {
+        log_("route ended");
+        return;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "route %zu steps, %.1f m", route->stepCount(), route->distance());
+    log_(line);
+}
+
+// "located <map>" when the user is first located, and on each floor change.
+void DesktopMapScreen::locationControllerDidUpdateLocation(OVLocationController& controller,
+                                                           const OVLocationPtr& location) {
+    OVMapViewController::locationControllerDidUpdateLocation(controller, location);
+    const auto& mapKey = location ? location->mapKey() : nullptr;
+    if (!mapKey || mapKey->identifier() == locatedOn_) return;
+    locatedOn_ = mapKey->identifier();
+    log_("located " + locatedOn_);
+}
+
 void DesktopMapScreen::levelsControlDidLoadLevels(OVLevelsControl&, const std::vector<OVMapPtr>& levels) {
     log_("levels " + std::to_string(levels.size()));
 }
@@ -81,11 +103,10 @@ void DesktopMapScreen::levelsControlDidSelectLevel(OVLevelsControl&, const OVMap
     mapView()->setMapKey(level->key());
 }
 
-void DesktopMapScreen::placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController&,
+void DesktopMapScreen::placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController& controller,
                                                                           const OVPlacemarkPtr& placemark) {
     log_("directions to " + titleOf(placemark));
-    mapView()->deselectAnnotationAnimated(true);
-    if (directions_) directions_(placemark);
+    OVMapViewController::placemarkControllerDidTapGetDirectionsForPlacemark(controller, placemark);
 }
 
 OVDAnnotationTableDataSourcePtr DesktopMapScreen::dataSourceForTableView(const std::shared_ptr<ui::TableView>&,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Classes/MapScreen/OVDMapPlacemarkViewControllerDelegate.h"
 #include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
 #include "Classes/MapScreen/OVMapViewController.h"
 #include "Classes/MapView/OVLevelsControl.h"
@@ -14,22 +13,20 @@ namespace desktop {
 
 // The kit's map screen as the desktop host shows it, with the host's floor
 // control: it notes what happens on the host's event log (maps loaded,
-// placemarks selected, floors chosen), switches the map to the floor the
-// user chose, keeps the floor control on the shown map's building, and
-// fills a placemark's sheet with the place's details and hands its
-// Directions button to the host. The screen's own handling (sheets,
-// alerts) stays. Main thread.
+// placemarks selected, floors chosen, directions asked for, routes shown,
+// the floor the user is located on), switches the map to the floor the user
+// chose, keeps the floor control on the shown map's building, and fills a
+// placemark's sheet with the place's details. The screen's own handling
+// (sheets, directions, alerts) stays. Main thread.
 class DesktopMapScreen : public OVMapViewController,
                          public OVLevelsControlDelegate,
-                         public OVDMapPlacemarkViewControllerDelegate,
                          public OVDMapViewControllerDelegate {
 public:
     using Log = std::function<void(const std::string& line)>;
-    using Directions = std::function<void(const OVPlacemarkPtr& placemark)>;
 
     // `appIdentifier`: the application whose placemarks' details the
     // sheets show.
-    DesktopMapScreen(Log log, Directions directions, std::string appIdentifier);
+    DesktopMapScreen(Log log, std::string appIdentifier);
     void setLevelsControl(std::weak_ptr<OVLevelsControl> control) { levelsControl_ = std::move(control); }
 
     // Whether the visible part of the map changed since the last call.
@@ -45,10 +42,12 @@ public:
     void mapViewDidSelectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
     void mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
     void mapViewVisibleMapRectDidChange(OVMapView& mapView, bool animated) override;
+    void mapViewRouteDidChange(OVMapView& mapView, const OVRoutePtr& route) override;
+    void locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr& location) override;
 
     void levelsControlDidLoadLevels(OVLevelsControl& control, const std::vector<OVMapPtr>& levels) override;
     void levelsControlDidSelectLevel(OVLevelsControl& control, const OVMapPtr& level) override;
-    // The selection ends (and its sheet with it) and the host asks for the route.
+    // Noted; the screen takes it from there.
     void placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController& controller,
                                                             const OVPlacemarkPtr& placemark) override;
     // The placemark's details, fetched from the editor service.
@@ -60,7 +59,7 @@ public:
 
 private:
     Log log_;
-    Directions directions_;
+    std::string locatedOn_;
     std::string appIdentifier_;
     std::weak_ptr<OVLevelsControl> levelsControl_;
     bool visibleRectChanged_ = false;

@@ -106,6 +106,17 @@ public:
             if (line->rfind(prefix, 0) == 0) return line;
         return std::nullopt;
     }
+    // Reads lines until each of `lines` came, in any order; whether they did.
+    bool waitForAll(std::vector<std::string> wanted, std::chrono::milliseconds patience = kPatience) {
+        const auto deadline = Clock::now() + patience;
+        while (!wanted.empty()) {
+            const auto line = nextLine(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::max(deadline - Clock::now(), Clock::duration::zero())));
+            if (!line) return false;
+            std::erase(wanted, *line);
+        }
+        return true;
+    }
     const std::vector<std::string>& lines() const { return lines_; }
     int output() const { return output_; }
 
@@ -263,7 +274,9 @@ protected:
 // map takes the sheet down; a wheel notch zooms about the pointer;
 // a drag moves the map by its distance (less the few points a finger moves
 // before the map follows); a click on the floor control and on a floor
-// switches the map; the window then looks as it should.
+// switches the map; the window then looks as it should; a placemark
+// sheet's Directions button starts directions and the assistant's End
+// Route button ends them.
 TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     const Visible overview = waitForVisible();
     const auto [officeX, officeY] = whereIs("placemark Office B");
@@ -309,10 +322,15 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     EXPECT_EQ(levelsAfterX, levelsX) << "the floor control keeps to the top left";
     EXPECT_EQ(levelsAfterY, levelsY);
 
-    // The Directions button of a placemark's sheet: the sheet goes and the
-    // route to the placemark comes. (Escape first closes the floor list,
-    // which a touch elsewhere would only close.)
+    // The Directions button of a placemark's sheet, once the walk has
+    // placed the user downstairs: the sheet goes, the route from the user
+    // to the placemark comes with the directions assistant, and its End
+    // Route button ends it. (Escape first closes the floor list, which a
+    // touch elsewhere would only close.)
     xdotool("key --window " + window + " Escape");
+    xdotool("key --window " + window + " space");
+    ASSERT_TRUE(host->waitFor("walk going"));
+    ASSERT_TRUE(host->waitFor("located floor-1"));
     const auto [libraryX, libraryY] = whereIs("placemark Library");
     xdotool("mousemove --window " + window + " " + at(libraryX, libraryY - 6) + " click 1");
     ASSERT_TRUE(host->waitFor("sheet Library"));
@@ -321,7 +339,15 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     xdotool("mousemove --window " + window + " " + at(directionsX, directionsY) + " click 1");
     ASSERT_TRUE(host->waitFor("directions to Library"));
     EXPECT_TRUE(host->waitFor("deselected Library"));
-    EXPECT_TRUE(host->waitFor("route to Library: "));
+    EXPECT_TRUE(host->waitFor("route "));
+    // The assistant comes up and the map shows the floor the route starts
+    // on, where the user is, in either order.
+    ASSERT_TRUE(host->waitForAll({"sheet OVDDirectionsAssistantViewController", "map floor-1"}));
+    ASSERT_TRUE(host->waitFor("still"));
+    const auto [endX, endY] = whereIs("end route");
+    xdotool("mousemove --window " + window + " " + at(endX, endY) + " click 1");
+    EXPECT_TRUE(host->waitFor("route ended"));
+    EXPECT_TRUE(host->waitFor("sheet closed"));
 
     // Asked to end, the host says how its frames went.
     EXPECT_EQ(host->stop(), 0);

@@ -19,7 +19,7 @@ namespace {
 class Screen : public desktop::DesktopMapScreen {
 public:
     Screen(std::vector<std::string>& lines, std::shared_ptr<mapviewtests::RecordingMapViewDelegate> host)
-        : DesktopMapScreen([&lines](const std::string& line) { lines.push_back(line); }, nullptr, "venue-1"),
+        : DesktopMapScreen([&lines](const std::string& line) { lines.push_back(line); }, "venue-1"),
           host_(std::move(host)) {}
     void mapViewDidFinishLoadingMap(OVMapView& mapView) override {
         DesktopMapScreen::mapViewDidFinishLoadingMap(mapView);

@@ -13,7 +13,6 @@
 namespace ui {
 
 enum class BarButtonItemStyle { Plain = 0, Done = 2 };
-
 // The platform's standard buttons, in its numbering.
 enum class BarButtonSystemItem { Done = 0, Cancel = 1 };
 
@@ -48,6 +47,9 @@ public:
     const std::optional<Selector>& action() const { return action_; }
     void setTarget(const foundation::ObjectPtr& target) { target_ = target; }
     void setAction(std::optional<Selector> action) { action_ = std::move(action); }
+    // Given to the button a bar shows for the item.
+    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::string identifier) { accessibilityIdentifier_ = std::move(identifier); }
 
     // What a tap does: sends the action to the target, with the item as the
     // sender; nothing while disabled or without an action. False when
@@ -63,6 +65,7 @@ private:
     bool enabled_ = true;
     std::weak_ptr<foundation::Object> target_;
     std::optional<Selector> action_;
+    std::string accessibilityIdentifier_;
 };
 
 using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;

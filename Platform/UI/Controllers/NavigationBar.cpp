@@ -126,6 +126,7 @@ std::vector<ViewPtr> NavigationBar::makeItemViews(const std::vector<BarButtonIte
         button->setImage(item->image(), ControlStateNormal);
         button->setEnabled(item->isEnabled());
         if (item->tintColor()) button->setTintColor(item->tintColor());
+        button->setAccessibilityIdentifier(item->accessibilityIdentifier());
         button->addTarget(nullptr,
                           Selector::block([weak = std::weak_ptr<BarButtonItem>(item)](const auto&, const auto&) {
                               if (const auto tapped = weak.lock()) tapped->sendAction();
@@ -168,7 +169,8 @@ void NavigationBar::layoutSubviews() {
     const auto top = topItem();
     const graphics::Rect area{0, safeAreaInsets().top, bounds().size.width, ContentHeight};
 
-    const bool showsBack = top && backItem() && !top->hidesBackButton() && leftViews_.empty();
+    const bool showsBack =
+        top && backItem() && !top->hidesBackButton() && (leftViews_.empty() || top->leftItemsSupplementBackButton());
     backButton_->setHidden(!showsBack);
     backButton_->setTitle(showsBack ? backTitle() : std::nullopt, ControlStateNormal);
     double left = area.origin.x + kMargin;

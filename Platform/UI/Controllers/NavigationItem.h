@@ -59,6 +59,13 @@ public:
         hidesBackButton_ = hides;
         changed();
     }
+    // Whether the back button shows beside the left items; without left
+    // items it shows anyway (unless hidden).
+    bool leftItemsSupplementBackButton() const { return leftItemsSupplementBackButton_; }
+    void setLeftItemsSupplementBackButton(bool supplements) {
+        leftItemsSupplementBackButton_ = supplements;
+        changed();
+    }
     // The search controller whose bar the navigation bar shows, under the
     // title.
     std::shared_ptr<SearchController> searchController() const { return searchController_; }
@@ -85,6 +92,7 @@ private:
     std::vector<BarButtonItemPtr> rightItems_;
     BarButtonItemPtr backItem_;
     bool hidesBackButton_ = false;
+    bool leftItemsSupplementBackButton_ = false;
     std::shared_ptr<SearchController> searchController_;
     bool hidesSearchBarWhenScrolling_ = true;
 };

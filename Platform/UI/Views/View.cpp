@@ -271,12 +271,24 @@ void View::resizeWithOldSuperviewSize(graphics::Size oldSize) {
     if (!superview || autoresizingMask_ == AutoresizingNone) return;
     const graphics::Size newSize = superview->bounds().size;
     const unsigned mask = autoresizingMask_;
-    graphics::Rect f = frame();
+    // The untransformed frame (the bounds about the centre): a view scaled
+    // or turned for an effect keeps its own size when its superview resizes.
+    const graphics::Rect b = bounds();
+    const graphics::Point anchor = layer_->anchorPoint();
+    const graphics::Point c = center();
+    graphics::Rect f{{c.x - anchor.x * b.size.width, c.y - anchor.y * b.size.height}, b.size};
+    const graphics::Rect before = f;
     resizeAxis(oldSize.width, newSize.width, f.origin.x, f.size.width, mask & FlexibleLeftMargin, mask & FlexibleWidth,
                mask & FlexibleRightMargin);
     resizeAxis(oldSize.height, newSize.height, f.origin.y, f.size.height, mask & FlexibleTopMargin,
                mask & FlexibleHeight, mask & FlexibleBottomMargin);
-    if (!(f == frame())) setFrame(f);
+    if (f == before) return;
+    if (transform().isIdentity()) {
+        setFrame(f);
+        return;
+    }
+    setBounds({b.origin, f.size});
+    setCenter({f.origin.x + anchor.x * f.size.width, f.origin.y + anchor.y * f.size.height});
 }
 
 void View::resizeSubviewsWithOldSize(graphics::Size oldSize) {

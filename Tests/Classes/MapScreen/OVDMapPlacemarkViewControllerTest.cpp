@@ -40,10 +40,8 @@ public:
 };
 
 // A screen whose host supplies the rows of placemark sheets and takes the
-// Directions tap.
-class HostScreen : public mapscreentests::RecordingScreen,
-                   public OVDMapViewControllerDelegate,
-                   public OVDMapPlacemarkViewControllerDelegate {
+// Directions tap in place of the screen.
+class HostScreen : public mapscreentests::RecordingScreen, public OVDMapViewControllerDelegate {
 public:
     OVDAnnotationTableDataSourcePtr dataSourceForTableView(const std::shared_ptr<ui::TableView>& tableView,
                                                            const OVPlacemarkPtr& placemark) override {

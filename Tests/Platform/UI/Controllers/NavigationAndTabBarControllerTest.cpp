@@ -150,6 +150,36 @@ TEST_F(ContainerControllers, TheNavigationBarShowsTheTopItem) {
     EXPECT_EQ(second->parentViewController(), nullptr);
 }
 
+// A left item takes the back button's place unless the item supplements it;
+// a ready-made Done item keeps its identifier on the bar's button.
+TEST_F(ContainerControllers, LeftItemsReplaceTheBackButtonUnlessTheySupplementIt) {
+    const auto navigation = ui::NavigationController::create(first);
+    show(navigation);
+    navigation->pushViewController(second, false);
+    int taps = 0;
+    const auto done = std::make_shared<ui::BarButtonItem>(
+        ui::BarButtonSystemItem::Done, nullptr, ui::Selector::block([&](const auto&, const auto&) { ++taps; }));
+    done->setAccessibilityIdentifier("Done");
+    EXPECT_EQ(done->title(), "Done");
+    EXPECT_EQ(done->style(), ui::BarButtonItemStyle::Done);
+    second->navigationItem()->setLeftBarButtonItem(done);
+    window->layoutIfNeeded();
+    const auto& bar = navigation->navigationBar();
+    ASSERT_EQ(bar->leftItemViews().size(), 1u);
+    const auto button = std::dynamic_pointer_cast<ui::Button>(bar->leftItemViews()[0]);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->accessibilityIdentifier(), "Done");
+    EXPECT_EQ(button->currentTitle(), "Done");
+    EXPECT_TRUE(bar->backButton()->isHidden());
+
+    second->navigationItem()->setLeftItemsSupplementBackButton(true);
+    window->layoutIfNeeded();
+    EXPECT_FALSE(bar->backButton()->isHidden());
+    EXPECT_LE(bar->backButton()->frame().maxX(), button->frame().minX()) << "the back button first";
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(taps, 1);
+}
+
 TEST_F(ContainerControllers, ChildrenExtendUnderTheBarUnlessTheyAskNotTo) {
     const auto navigation = ui::NavigationController::create(first);
     second->setEdgesForExtendedLayout(ui::RectEdgeNone);

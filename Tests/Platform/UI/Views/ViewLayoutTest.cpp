@@ -153,6 +153,22 @@ TEST(ViewLayoutTest, TheRunLoopLaysOutVisibleWindowsAtTheEndOfEachTurn) {
     EXPECT_TRUE(tree.b->needsLayout());
 }
 
+// A view scaled for an effect is resized as it is untransformed: once the
+// effect ends it has the size the resizing gave it.
+TEST(ViewLayoutTest, AutoresizingResizesATransformedViewByItsOwnSize) {
+    using namespace ui;
+    const auto parent = std::make_shared<View>(Rect{0, 0, 100, 100});
+    const auto child = std::make_shared<View>(Rect{0, 0, 100, 100});
+    child->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    parent->addSubview(child);
+    child->setTransform(graphics::AffineTransform::makeScale(0.5, 0.5));
+    parent->setFrame({0, 0, 200, 150});
+    EXPECT_EQ(child->bounds(), (Rect{0, 0, 200, 150}));
+    EXPECT_EQ(child->center(), (graphics::Point{100, 75}));
+    child->setTransform(graphics::AffineTransform::identity());
+    EXPECT_EQ(child->frame(), (Rect{0, 0, 200, 150}));
+}
+
 TEST(ViewLayoutTest, AutoresizingMasksShareTheSizeChange) {
     using namespace ui;
     struct Case {

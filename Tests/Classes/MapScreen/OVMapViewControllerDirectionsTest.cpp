@@ -1,0 +1,427 @@
+// The map screen's directions mode on the sample location: asked from a
+// details sheet, the route from the user's position loads, the screen
+// follows the user along it (up the stairs to the other floor) to the
+// destination, and ending it puts the screen back as it was; the titles,
+// the accessible-routes preference, failures, friends and tags, and the
+// assistant's actions.
+
+#include "Classes/Directions/OVDirectionsControl.h"
+#include "Classes/Directions/OVDirectionsSlide.h"
+#include "Classes/Directions/OVRouteController.h"
+#include "Classes/Live/OVFriend.h"
+#include "Classes/Live/OVTag.h"
+#include "Classes/MapScreen/OVDMapFriendViewController.h"
+#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/OVDMapTagViewController.h"
+#include "Classes/MapScreen/ViewControllerDirections.h"
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Tests/Classes/MapScreen/DirectionsScreenFixture.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SnapshotAssertion.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using DirectionsModeTest = mapscreentests::DirectionsScreenFixture;
+using mapscreentests::titleOf;
+
+const LKPoint kMeetingRoom{5, 4.5};
+
+// The sample building's placemark by its id, as the service serves it.
+OVPlacemarkPtr samplePlacemark(const std::string& identifier) {
+    for (const auto& json : samples::SampleBuilding::standard().placemarks()) {
+        if (json.value("id", "") != identifier) continue;
+        const auto mapKey = OVEditorKey::keyForMap(json.value("map", ""), std::string("venue-1"));
+        auto placemark = std::make_shared<OVPlacemark>(
+            mapKey, graphics::Point{json.value("x", 0.0) * 10, json.value("y", 0.0) * 10});
+        placemark->setKey(OVEditorKey::keyForPlacemark(identifier, mapKey));
+        placemark->setName(json.value("name", ""));
+        return placemark;
+    }
+    ADD_FAILURE() << "no placemark " << identifier;
+    return nullptr;
+}
+
+// A tag of the sample building where the data file puts it.
+OVTagPtr sampleTag(const std::string& mac) {
+    for (const auto& json : samples::SampleBuilding::standard().tags()) {
+        if (json.value("mac", "") != mac) continue;
+        auto tag = std::make_shared<OVTag>();
+        tag->setMac(mac);
+        tag->setName(json.value("name", ""));
+        auto location = std::make_shared<OVLocation>();
+        location->setMapKey(OVEditorKey::keyForMap(json.value("map", ""), std::string("venue-1")));
+        location->setPoint(graphics::Point{json.value("x", 0.0) * 10, json.value("y", 0.0) * 10});
+        tag->setLocation(location);
+        tag->setPoint(location->point());
+        return tag;
+    }
+    ADD_FAILURE() << "no tag " << mac;
+    return nullptr;
+}
+
+OVFriendPtr friendAt(const char* floor, LKPoint metres, bool sharing = true) {
+    auto person = std::make_shared<OVFriend>();
+    person->setName("Ada");
+    person->setSharing(sharing);
+    auto location = std::make_shared<OVLocation>();
+    location->setMapKey(OVEditorKey::keyForMap(std::string(floor), std::string("venue-1")));
+    location->setPoint(graphics::Point{metres.x * 10, metres.y * 10});
+    location->setTimestamp(foundation::Date::now());
+    person->setLocation(location);
+    return person;
+}
+
+// From the meeting room on the ground floor to the café upstairs, asked
+// with the café's Directions button; the user then walks there up the
+// stairs. The map follows the step shown to the first floor, the title
+// counts the steps, the last card shows the destination reached; End Route
+// gives the screen back.
+TEST_F(DirectionsModeTest, ToAPlacemarkUpstairsTheScreenLeadsTheUserUpTheStairsToIt) {
+    deliver(kMeetingRoom);
+    show("floor-2");
+    touches->tap(markerOf(placemark("Café")));
+    watchSheets(1);
+    const auto details = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(
+        screen->bottomSheetViewController()->subViewController());
+    ASSERT_TRUE(details);
+    ASSERT_FALSE(details->directionsButton()->isHidden()) << "the screen takes the sheet's Directions button";
+    touches->tap(centreOf(*details->directionsButton()));
+    EXPECT_TRUE(details->isLoading()) << "the sheet dims while the route loads";
+    EXPECT_EQ(navigationTitle(), "Loading...");
+    waitForDirections();
+    watchSheets(1.5);
+
+    const auto route = mapView->route();
+    ASSERT_TRUE(route);
+    const long steps = static_cast<long>(route->stepCount());
+    ASSERT_GE(steps, 4);
+    EXPECT_TRUE(screen->directionsModeOn());
+    EXPECT_EQ(navigationTitle(), "1 of " + std::to_string(steps));
+    EXPECT_EQ(screen->title(), "") << "only the navigation item shows the steps";
+    EXPECT_EQ(mapView->selectedAnnotation(), nullptr);
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-1") << "the route starts downstairs";
+    ASSERT_TRUE(assistant());
+    EXPECT_FALSE(details->isLoading());
+    EXPECT_FALSE(mapView->controlsView()->showsMapPicker());
+    EXPECT_EQ(mapView->controlsView()->bottomContentInset(), OVDDirectionsAssistantViewControllerHeight);
+    EXPECT_NE(lastDirectionsQuery().find("to_placemark_ids"), std::string::npos) << lastDirectionsQuery();
+    EXPECT_EQ(lastDirectionsQuery().find("transport_type"), std::string::npos) << "any way, not only accessible";
+    EXPECT_SNAPSHOT(*restingPicture(mapView), "map-screen-directions-first-step", 8);
+
+    std::vector<std::string> floors{mapView->mapKey()->identifier()};
+    std::vector<std::string> titles{navigationTitle()};
+    walk(samples::SampleBuilding::standard().stairsWalk(), [&] {
+        if (mapView->mapKey()->identifier() != floors.back()) floors.push_back(mapView->mapKey()->identifier());
+        if (navigationTitle() != titles.back()) titles.push_back(navigationTitle());
+    });
+    watchSheets(1);
+    settle();
+    EXPECT_EQ(floors, (std::vector<std::string>{"floor-1", "floor-2"})) << "the map changes floor at the stairs";
+    EXPECT_EQ(titles.back(), std::to_string(steps) + " of " + std::to_string(steps)) << testing::PrintToString(titles);
+    EXPECT_EQ(titles.size(), static_cast<std::size_t>(steps)) << testing::PrintToString(titles);
+    EXPECT_EQ(mapView->routeController()->userStepIndex(), steps - 1);
+    const auto& cards = mapView->controlsView()->directionsControl();
+    ASSERT_TRUE(cards && cards->collectionView());
+    const auto last = std::dynamic_pointer_cast<OVDirectionsSlide>(
+        cards->collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(static_cast<int>(steps - 1), 0)));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->distanceLabel()->text(), "<1 meter") << "at the café";
+    EXPECT_SNAPSHOT(*restingPicture(mapView), "map-screen-directions-arrived", 8);
+
+    touches->tap(centreOf(*assistant()->endRouteButton()));
+    watchSheets(1.5);
+    EXPECT_EQ(mapView->route(), nullptr);
+    EXPECT_FALSE(screen->directionsModeOn());
+    EXPECT_EQ(navigationTitle(), "Maps");
+    EXPECT_EQ(screen->bottomSheetViewController(), nullptr);
+    EXPECT_TRUE(mapView->controlsView()->showsMapPicker());
+}
+
+// The step title follows the step shown; ending directions gives the
+// navigation item the screen's own title back, "Maps" when it has none,
+// and the back-button setting it had.
+TEST_F(DirectionsModeTest, TheTitleCountsTheStepsAndEndingRestoresTheScreensOwn) {
+    for (const std::string own : {"", "Office"}) {
+        SCOPED_TRACE(own);
+        screen->setTitle(own);
+        screen->navigationItem()->setLeftItemsSupplementBackButton(true);
+        deliver(kMeetingRoom);
+        screen->startDirectionsToPlacemark(samplePlacemark("204"));
+        waitForDirections();
+        const long steps = static_cast<long>(mapView->route()->stepCount());
+        ASSERT_GE(steps, 4);
+        mapView->setRouteStepIndex(3, true);
+        EXPECT_EQ(navigationTitle(), "4 of " + std::to_string(steps));
+        EXPECT_EQ(screen->previousTitle(), own);
+
+        screen->didRequestDirectionsAction(OVDDirectionsActionEndRoute);
+        watchSheets(1.5);
+        EXPECT_EQ(navigationTitle(), own.empty() ? "Maps" : own);
+        EXPECT_TRUE(screen->navigationItem()->leftItemsSupplementBackButton());
+        EXPECT_EQ(mapView->route(), nullptr);
+    }
+}
+
+// With the accessible-routes preference the request asks for accessible
+// paths; switching it while a route is shown loads that route again from
+// where it started (by the lift now), and a reload that fails keeps the
+// route on screen. With no route on screen the switch loads nothing.
+TEST_F(DirectionsModeTest, TheAccessiblePreferenceReloadsARouteOnScreenOnly) {
+    const auto defaults = foundation::UserDefaults::standardUserDefaults();
+    testsupport::LogCapture log;
+    mapView->setUseAccessiblePaths(true);
+    mapView->setUseAccessiblePaths(false);
+    EXPECT_EQ(directionsRequestCount(), 0u) << "no route, nothing to load again";
+
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    const auto byStairs = mapView->route();
+    ASSERT_TRUE(byStairs);
+    const auto start = screen->directions()->request()->source();
+
+    deliver({5, 9});
+    mapView->setUseAccessiblePaths(true);
+    EXPECT_TRUE(defaults->boolForKey(OVUseAccessiblePathsKey));
+    EXPECT_EQ(navigationTitle(), "Loading...");
+    waitForDirections();
+    EXPECT_NE(lastDirectionsQuery().find("transport_type=accessible"), std::string::npos) << lastDirectionsQuery();
+    EXPECT_EQ(screen->directions()->request()->source(), start) << "from where the route began";
+    ASSERT_TRUE(mapView->route());
+    EXPECT_NE(mapView->route(), byStairs);
+    EXPECT_EQ(screen->directionsRequest()->transportType(), OVDirectionsTransportTypeAccessible);
+    EXPECT_TRUE(screen->directionsModeOn());
+
+    // The service now refuses: the accessible route stays, with its step title.
+    const auto accessible = mapView->route();
+    service.server().reply("GET", "/api/locations/venue-1/directions", {.status = 400, .body = "{}"});
+    mapView->setUseAccessiblePaths(false);
+    waitForDirections();
+    EXPECT_EQ(mapView->route(), accessible);
+    EXPECT_EQ(navigationTitle(), "1 of " + std::to_string(accessible->stepCount()));
+    EXPECT_EQ(screen->directionsRequest()->transportType(), OVDirectionsTransportTypeAny);
+    EXPECT_TRUE(alertShown()) << "the failure is told";
+
+    // An ended route stays ended.
+    screen->dismissViewControllerAnimated(false, nullptr);
+    screen->didRequestDirectionsAction(OVDDirectionsActionEndRoute);
+    watchSheets(1.5);
+    const std::size_t asked = directionsRequestCount();
+    mapView->setUseAccessiblePaths(true);
+    settle();
+    EXPECT_EQ(directionsRequestCount(), asked);
+    EXPECT_EQ(mapView->route(), nullptr);
+    EXPECT_EQ(navigationTitle(), "Maps");
+    defaults->removeObjectForKey(OVUseAccessiblePathsKey);
+}
+
+// A failed first load leaves directions mode off: the no-route alert
+// (silenced when the host asks), nothing for a cancelled request, the
+// service's own description otherwise; a details sheet that asked for
+// the route is not left dimmed.
+TEST_F(DirectionsModeTest, AFailedLoadAlertsAndLeavesTheDetailsSheetUsable) {
+    struct Case {
+        const char* name;
+        std::optional<samples::Reply> reply; // none: the service's own answer
+        bool silenced;
+        std::optional<std::string> alert;
+    };
+    const std::vector<Case> cases{
+        {"no route (the annex has no walkway)", std::nullopt, false, "Loading Error: Route not found"},
+        {"no route, silenced", std::nullopt, true, std::nullopt},
+        {"refused", samples::Reply{.status = 400, .body = R"({"detail":"no"})"}, false,
+         "Loading Error: Route not found"},
+        {"refused, silenced", samples::Reply{.status = 400, .body = R"({"detail":"no"})"}, true, std::nullopt},
+    };
+    show("annex-1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply) service.server().reply("GET", "/api/locations/venue-1/directions", *c.reply);
+        screen->setSilenceNoRouteFoundAlerts(c.silenced);
+        touches->tap(markerOf(placemark("Event hall")));
+        watchSheets(1);
+        const auto sheet = screen->bottomSheetViewController();
+        ASSERT_TRUE(sheet);
+        deliver(kMeetingRoom);
+        screen->placemarkControllerDidTapGetDirectionsForPlacemark(
+            *std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(sheet->subViewController()), nullptr);
+        waitForDirections();
+        EXPECT_FALSE(screen->directionsModeOn());
+        EXPECT_EQ(navigationTitle(), "Maps");
+        EXPECT_EQ(alertShown(), c.alert);
+        EXPECT_FALSE(sheet->subViewController()->isLoading());
+        if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
+        mapView->deselectAnnotationAnimated(false);
+        watchSheets(1);
+    }
+}
+
+// A destination on no map of a location names no application to ask: the
+// screen says no route was found instead of failing, and asks nothing.
+TEST_F(DirectionsModeTest, AnEndOnNoMapIsNotRoutedToButTold) {
+    auto lost = std::make_shared<OVPlacemark>();
+    lost->setKey(OVEditorKey::keyWithIdentifier(std::string("999")));
+    auto unplaced = std::make_shared<OVTag>();
+    unplaced->setMac(std::string("AC233F0000FF"));
+    auto nowhere = std::make_shared<OVFriend>();
+    nowhere->setName("Grace");
+    nowhere->setSharing(true);
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    };
+    const std::vector<Case> cases{
+        {"a placemark key without parents", [&] { screen->startDirectionsToPlacemark(lost); }},
+        {"a tag without a location", [&] { screen->directionsStartedForTag(unplaced); }},
+        {"a friend without a location", [&] { screen->directionsStartedForFriend(nowhere); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        EXPECT_NO_THROW(c.start());
+        settle();
+        EXPECT_EQ(log.countContaining("Cannot get directions to"), 1u);
+        EXPECT_EQ(alertShown(), "Loading Error: Route not found");
+        EXPECT_EQ(screen->directions(), nullptr);
+        EXPECT_EQ(navigationTitle(), "Maps");
+        navigation->dismissViewControllerAnimated(false, nullptr);
+    }
+    EXPECT_EQ(directionsRequestCount(), 0u);
+}
+
+// Directions to a friend start from the friend sheet's button; to a tag
+// from the tag sheet's; a friend who does not share is not routed to.
+TEST_F(DirectionsModeTest, ToAFriendAndToATagFromTheirSheets) {
+    deliver(kMeetingRoom);
+    testsupport::LogCapture log;
+    const auto hidden = friendAt("floor-1", {35, 4}, false);
+    screen->directionsStartedForFriend(hidden);
+    EXPECT_EQ(log.countContaining("Attempted to get directions to friend (Ada)that is not sharing their location."),
+              1u);
+    EXPECT_EQ(navigationTitle(), "Maps");
+
+    const auto person = friendAt("floor-1", {35, 4});
+    const auto tag = sampleTag("AC233F000001");
+    for (const OVAnnotationPtr& annotation : std::vector<OVAnnotationPtr>{person, tag}) {
+        SCOPED_TRACE(titleOf(annotation));
+        mapView->addAnnotation(annotation);
+        mapView->selectAnnotation(annotation, false);
+        watchSheets(1);
+        const auto content = screen->bottomSheetViewController()->subViewController();
+        OVDButtonPtr button;
+        if (const auto sheet = std::dynamic_pointer_cast<OVDMapFriendViewController>(content))
+            button = sheet->directionsButton();
+        if (const auto sheet = std::dynamic_pointer_cast<OVDMapTagViewController>(content))
+            button = sheet->directionsButton();
+        ASSERT_TRUE(button && !button->isHidden());
+        touches->tap(centreOf(*button));
+        waitForDirections();
+        watchSheets(1.5);
+        ASSERT_TRUE(mapView->route());
+        EXPECT_TRUE(screen->directionsModeOn());
+        EXPECT_TRUE(assistant());
+        const graphics::Point to = annotation->point();
+        EXPECT_NE(lastDirectionsQuery().find("to_point=" + std::to_string(static_cast<int>(to.x))), std::string::npos)
+            << lastDirectionsQuery();
+        screen->didRequestDirectionsAction(OVDDirectionsActionEndRoute);
+        watchSheets(1.5);
+        mapView->removeAnnotation(annotation);
+    }
+}
+
+// The assistant's buttons: the whole route without the step cards, back to
+// the step with them, and the end; other actions do nothing. A modal
+// screen goes away with its route.
+TEST_F(DirectionsModeTest, TheAssistantsActions) {
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    ASSERT_TRUE(assistant());
+    const std::size_t step = mapView->routeStepIndex();
+    touches->tap(centreOf(*assistant()->overviewButton()));
+    settle();
+    EXPECT_FALSE(mapView->routeController()->directionsControlVisible());
+    EXPECT_TRUE(assistant()->resumeEnabled());
+    touches->tap(centreOf(*assistant()->overviewButton()));
+    settle();
+    EXPECT_TRUE(mapView->routeController()->directionsControlVisible());
+    EXPECT_EQ(mapView->routeStepIndex(), step);
+
+    for (const long action : {3L, -1L}) screen->didRequestDirectionsAction(static_cast<OVDDirectionsAction>(action));
+    EXPECT_TRUE(mapView->route());
+    EXPECT_TRUE(screen->directionsModeOn());
+}
+
+// A directions screen presented from another screen: set up as one before
+// it appears, routing once it has, gone with its Done button; gone as well
+// when no route is found. A placemark whose key stops short of the
+// application is refused.
+TEST_F(DirectionsModeTest, APresentedDirectionsScreenRoutesOnceItHasAppeared) {
+    auto incomplete = std::make_shared<OVPlacemark>();
+    incomplete->setKey(
+        OVEditorKey::keyForPlacemark(std::string("204"), OVEditorKey::keyWithIdentifier(std::string("floor-2"))));
+    try {
+        presentDirectionsToPlacemark(*navigation, incomplete);
+        ADD_FAILURE() << "an incomplete key is refused";
+    } catch (const foundation::Exception& exception) {
+        EXPECT_EQ(exception.name(), foundation::InvalidArgumentException);
+        EXPECT_EQ(exception.reason(), "The given placemark contained an incomplete key.");
+    }
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+
+    deliver(kMeetingRoom);
+    presentDirectionsToPlacemark(*navigation, samplePlacemark("204"));
+    const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    const auto directionsScreen = std::dynamic_pointer_cast<OVMapViewController>(presented->topViewController());
+    ASSERT_TRUE(directionsScreen);
+    EXPECT_EQ(directionsScreen->title(), "Directions");
+    const auto done = directionsScreen->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->title(), "Done");
+    EXPECT_EQ(done->accessibilityIdentifier(), "Done");
+    const auto& directionsMap = directionsScreen->mapView();
+    EXPECT_TRUE(directionsMap->controlsView()->showsLoadingIndicator());
+    EXPECT_TRUE(directionsMap->showsUserLocation());
+
+    EXPECT_EQ(directionsRequestCount(), 0u) << "not before it has appeared";
+    advance(ui::ViewController::TransitionDuration);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return directionsScreen->directionsModeOn() && directionsMap->map(); }, std::chrono::seconds(20)));
+    // Its own location manager has placed the user too.
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return directionsMap->locationController()->location() != nullptr; }, std::chrono::seconds(20)));
+    settle();
+    const long steps = static_cast<long>(directionsMap->route()->stepCount());
+    EXPECT_EQ(directionsScreen->navigationItem()->title(), "1 of " + std::to_string(steps));
+    EXPECT_FALSE(directionsMap->controlsView()->showsLoadingIndicator());
+    EXPECT_SNAPSHOT(*restingPicture(directionsMap), "map-screen-directions-presented", 8);
+
+    const auto& bar = presented->navigationBar();
+    ASSERT_EQ(bar->leftItemViews().size(), 1u);
+    tap(centreOf(*bar->leftItemViews().front()));
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+
+    deliver(kMeetingRoom);
+    presentDirectionsToPlacemark(*navigation, samplePlacemark("302"));
+    const auto another = std::dynamic_pointer_cast<ui::NavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(another);
+    const auto toTheAnnex = another->topViewController();
+    advance(ui::ViewController::TransitionDuration);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return toTheAnnex->navigationItem()->title() == "No route"; }, std::chrono::seconds(20)));
+    settle();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "no route to the annex: the screen goes";
+}
+
+} // namespace
