@@ -23,6 +23,7 @@
 #include "Platform/Graphics/AttributedText.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/Location/Environment.h"
+#include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Lists/IndexPath.h"
 
@@ -348,7 +349,9 @@ void DesktopMapHost::noteWhere() {
         log("where directions " + centre(*placemarkSheet->directionsButton()));
     const auto assistant =
         std::dynamic_pointer_cast<OVDDirectionsAssistantViewController>(sheet ? sheet->subViewController() : nullptr);
-    if (assistant && assistant->isViewLoaded()) {
+    // The assistant's buttons once they have come to rest: a tap while they
+    // (or their sheet) still move in does not reach them.
+    if (assistant && assistant->isViewLoaded() && atRest(assistant->endRouteButton())) {
         log("where overview " + centre(*assistant->overviewButton()));
         log("where end route " + centre(*assistant->endRouteButton()));
     }
@@ -359,6 +362,13 @@ void DesktopMapHost::noteWhere() {
         const graphics::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath({0, row}), nullptr);
         log("where level " + maps[std::size_t(row)]->key()->identifier() + " " + describe({rect.midX(), rect.midY()}));
     }
+}
+
+// Whether neither the view nor a view around it is animating.
+bool DesktopMapHost::atRest(const ui::ViewPtr& view) {
+    for (ui::ViewPtr around = view; around; around = around->superview())
+        if (around->layer()->hasAnimations()) return false;
+    return true;
 }
 
 // "visible ..." once the map has been still for kRestingAfter seconds

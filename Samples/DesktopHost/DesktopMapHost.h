@@ -49,7 +49,7 @@ struct HostOptions {
 // again), R starts it again, D asks for directions to the kitchen, F2 shows
 // the frame times, F3 notes where the placemarks, the floor control's rows,
 // a placemark sheet's Directions button and the directions assistant's
-// buttons are, Escape goes back (closes the floor list, a presented screen,
+// buttons (once its sheet has come to rest) are, Escape goes back (closes the floor list, a presented screen,
 // the sheet, or the selection). A placemark sheet's Directions button puts
 // the kit's screen into directions mode, from where the user is.
 //
@@ -88,6 +88,7 @@ private:
     void askForDirections(const OVEditorKeyPtr& mapKey, graphics::Point point, const std::string& name);
     std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);
     void noteWhere();
+    static bool atRest(const ui::ViewPtr& view);
     void noteRestingView();
     void noteSheet();
     void drawIfNeeded(double uptime);

@@ -245,6 +245,18 @@ protected:
         const auto words = wordsOf(*line);
         return {std::stod(words[words.size() - 2]), std::stod(words.back())};
     }
+    // Where a thing is, asking until the host says (it says where some
+    // things are only once they are at rest).
+    std::pair<double, double> whereOnceAtRest(const std::string& prefix) {
+        for (int asked = 0; asked < 30; ++asked) {
+            xdotool("key --window " + window + " F3");
+            if (const auto line = host->waitFor("where " + prefix, std::chrono::seconds(1))) {
+                const auto words = wordsOf(*line);
+                return {std::stod(words[words.size() - 2]), std::stod(words.back())};
+            }
+        }
+        throw std::runtime_error(prefix + " does not come to rest");
+    }
     // The window as it is on the display, the pointer moved off it first
     // so that it is not in the picture.
     graphics::ImagePtr screenshot() {
@@ -343,8 +355,9 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     // The assistant comes up and the map shows the floor the route starts
     // on, where the user is, in either order.
     ASSERT_TRUE(host->waitForAll({"sheet OVDDirectionsAssistantViewController", "map floor-1"}));
-    ASSERT_TRUE(host->waitFor("still"));
-    const auto [endX, endY] = whereIs("end route");
+    // The user's dot pulses, so frames keep coming: the host tells where
+    // the button is once it is at rest.
+    const auto [endX, endY] = whereOnceAtRest("end route");
     xdotool("mousemove --window " + window + " " + at(endX, endY) + " click 1");
     EXPECT_TRUE(host->waitFor("route ended"));
     EXPECT_TRUE(host->waitFor("sheet closed"));
