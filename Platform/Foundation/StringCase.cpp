@@ -73,9 +73,10 @@ std::weak_ordering compareWithoutAccents(const std::vector<char32_t>& a, const s
     return a.size() <=> b.size();
 }
 
-} // namespace
-
-std::string lowercaseString(std::string_view text) {
+// `text` with each UTF-8 code point written by `write`; bytes that are no
+// UTF-8 are copied as they are.
+template <class Write>
+std::string mapCodePoints(std::string_view text, Write write) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t index = 0; index < text.size();) {
@@ -86,9 +87,15 @@ std::string lowercaseString(std::string_view text) {
             continue;
         }
         index += length;
-        appendUTF8(out, lowercase(c));
+        write(out, c);
     }
     return out;
+}
+
+} // namespace
+
+std::string lowercaseString(std::string_view text) {
+    return mapCodePoints(text, [](std::string& out, char32_t c) { appendUTF8(out, lowercase(c)); });
 }
 
 std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
@@ -101,22 +108,12 @@ std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::stri
 std::string localizedUppercaseString(std::string_view text) {
     const locale_t classes = unicodeCharacterClasses();
     const bool dottedI = keepsDottedI();
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t index = 0; index < text.size();) {
-        char32_t c = 0;
-        const std::size_t length = utf8SequenceLength(text, index, &c);
-        if (length == 0) {
-            out += text[index++];
-            continue;
-        }
-        index += length;
+    return mapCodePoints(text, [&](std::string& out, char32_t c) {
         if (c == U'ß') out += "SS";
         else if (c == U'i' && dottedI) appendUTF8(out, U'\u0130');
         else if (classes) appendUTF8(out, static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), classes)));
         else appendUTF8(out, c < 0x80 ? static_cast<char32_t>(std::towupper(static_cast<wint_t>(c))) : c);
-    }
-    return out;
+    });
 }
 
 } // namespace foundation
