@@ -5,7 +5,6 @@
 #include "Classes/MapScreen/OVMapViewController.h"
 
 #include "Classes/Core/Helpers/ErrorHelpers.h"
-#include "Classes/MapSurface/OVMapContentView.h"
 #include "Classes/MapView/OVAnnotationController.h"
 #include "Platform/Foundation/MainThread.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
@@ -19,14 +18,6 @@ namespace {
 
 bool containsAnnotation(const std::vector<OVAnnotationPtr>& annotations, const OVAnnotationPtr& annotation) {
     return std::find(annotations.begin(), annotations.end(), annotation) != annotations.end();
-}
-
-// Whether the map is on screen to be zoomed: its floor plan has loaded,
-// which the map view reports with mapViewDidFinishLoadingMap. (Its map
-// record comes earlier; a zoom then would be lost.)
-bool mapIsShown(const OVMapView& mapView) {
-    const auto& content = mapView.contentView();
-    return mapView.map() && content && content->scrollView();
 }
 
 } // namespace
@@ -97,7 +88,7 @@ void OVMapViewController::checkForSelectedPlacemarksAndNavigateIn(const std::vec
         match->setHideOnMap(false);
         const bool toView = (placemarkToView_ && match->key()->isEqualToKey(placemarkToView_->key())) ||
                             match->key()->identifier() == placemarkIDToView_;
-        if (toView && mapIsShown(mapView)) {
+        if (toView && mapView.isMapLoaded()) {
             zoomToAnnotation(match);
             placemarkToView_.reset();
         } else if (toView) {
@@ -124,7 +115,7 @@ void OVMapViewController::checkForSelectedTagsAndNavigateIn(const std::vector<OV
         const bool matches = (tagToSelect_ && tagToSelect_->mac() == tag->mac()) || tagIDToView_ == tag->mac();
         if (!matches) continue;
         stopTagTimeoutTimer();
-        if (!mapIsShown(mapView)) {
+        if (!mapView.isMapLoaded()) {
             tagToSelect_ = tag;
             continue;
         }

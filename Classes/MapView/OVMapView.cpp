@@ -129,6 +129,8 @@ void OVMapView::setMapKey(const std::shared_ptr<const OVEditorKey>& mapKey) {
 
 OVMapPtr OVMapView::map() const { return contentView_ ? contentView_->map() : nullptr; }
 
+bool OVMapView::isMapLoaded() const { return map() && contentView_->scrollView(); }
+
 // MARK: - Flags
 
 void OVMapView::setShowsUserLocation(bool shows) {

@@ -72,6 +72,10 @@ public:
     void setMapKey(const std::shared_ptr<const OVEditorKey>& mapKey);
     // The content view's map; none before the first key and while it loads.
     OVMapPtr map() const;
+    // Whether the current map is on screen to be moved: its floor plan has
+    // loaded, which the delegate hears as mapViewDidFinishLoadingMap. The
+    // map record (map()) comes earlier.
+    bool isMapLoaded() const;
 
     std::weak_ptr<OVMapViewDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<OVMapViewDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -94,6 +94,7 @@ protected:
         ASSERT_TRUE(
             foundation::RunLoop::main().runUntil([&] { return !provider->operation(); }, std::chrono::seconds(20)));
         provider->updateLocation();
+        // The window lays out meanwhile, as its frames would.
         ASSERT_TRUE(foundation::RunLoop::main().runUntil(
             [&] {
                 window->layoutIfNeeded();

@@ -54,6 +54,7 @@ using MapViewTest = mapviewtests::MapViewFixture;
 TEST_F(MapViewTest, SetUpHasControlsButNoSurfaceUntilTheFirstMap) {
     EXPECT_FALSE(mapView->contentView());
     EXPECT_FALSE(mapView->map());
+    EXPECT_FALSE(mapView->isMapLoaded());
     EXPECT_TRUE(mapView->controlsView());
     EXPECT_TRUE(mapView->showsUserLocation());
     EXPECT_TRUE(mapView->disableDebugMenu());
@@ -66,7 +67,19 @@ TEST_F(MapViewTest, SetUpHasControlsButNoSurfaceUntilTheFirstMap) {
 }
 
 TEST_F(MapViewTest, SwitchesBetweenTheFloorsAndToTheAnnexEachWithItsPlacemarks) {
-    show("floor-1");
+    // The map is loaded (can be moved) once its floor plan is on screen,
+    // as the delegate hears it finished loading; its record comes first.
+    mapView->setMapKey(map("floor-1"));
+    bool recordFirst = false;
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] {
+            recordFirst = recordFirst || (mapView->map() && !mapView->isMapLoaded());
+            return host->finished > 0 && !host->placemarkLoads.empty();
+        },
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(mapView->isMapLoaded());
+    EXPECT_TRUE(recordFirst);
+    settle();
     EXPECT_EQ(host->starts, 1);
     EXPECT_EQ(placemarkMarkers(), 18u);
     EXPECT_EQ(mapView->placemarks().size(), 19u);
