@@ -19,6 +19,7 @@
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Tests/Classes/MapScreen/DirectionsScreenFixture.h"
+#include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
@@ -47,24 +48,6 @@ OVPlacemarkPtr samplePlacemark(const std::string& identifier) {
         return placemark;
     }
     ADD_FAILURE() << "no placemark " << identifier;
-    return nullptr;
-}
-
-// A tag of the sample building where the data file puts it.
-OVTagPtr sampleTag(const std::string& mac) {
-    for (const auto& json : samples::SampleBuilding::standard().tags()) {
-        if (json.value("mac", "") != mac) continue;
-        auto tag = std::make_shared<OVTag>();
-        tag->setMac(mac);
-        tag->setName(json.value("name", ""));
-        auto location = std::make_shared<OVLocation>();
-        location->setMapKey(OVEditorKey::keyForMap(json.value("map", ""), std::string("venue-1")));
-        location->setPoint(graphics::Point{json.value("x", 0.0) * 10, json.value("y", 0.0) * 10});
-        tag->setLocation(location);
-        tag->setPoint(location->point());
-        return tag;
-    }
-    ADD_FAILURE() << "no tag " << mac;
     return nullptr;
 }
 
@@ -310,7 +293,7 @@ TEST_F(DirectionsModeTest, ToAFriendAndToATagFromTheirSheets) {
     EXPECT_EQ(navigationTitle(), "Maps");
 
     const auto person = friendAt("floor-1", {35, 4});
-    const auto tag = sampleTag("AC233F000001");
+    const auto tag = mapscreentests::placedTag("AC233F000001");
     for (const OVAnnotationPtr& annotation : std::vector<OVAnnotationPtr>{person, tag}) {
         SCOPED_TRACE(titleOf(annotation));
         mapView->addAnnotation(annotation);

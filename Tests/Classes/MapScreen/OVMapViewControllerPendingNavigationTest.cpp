@@ -13,6 +13,7 @@
 #include "Classes/MapView/OVAnnotationController.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
+#include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TagServerProcess.h"
 
@@ -31,23 +32,6 @@ using mapscreentests::titleOf;
 
 class PendingNavigationTest : public mapscreentests::MapScreenFixture {
 protected:
-    // A tag of the sample building where the data file puts it.
-    static OVTagPtr sampleTag(const std::string& mac) {
-        for (const auto& json : samples::SampleBuilding::standard().tags()) {
-            if (json.value("mac", "") != mac) continue;
-            auto tag = std::make_shared<OVTag>();
-            tag->setMac(mac);
-            tag->setName(json.value("name", ""));
-            auto location = std::make_shared<OVLocation>();
-            location->setMapKey(map(json.value("map", "")));
-            location->setPoint(graphics::Point{json.value("x", 0.0) * 10, json.value("y", 0.0) * 10});
-            tag->setLocation(location);
-            tag->setPoint(location->point());
-            return tag;
-        }
-        ADD_FAILURE() << "no tag " << mac;
-        return nullptr;
-    }
     std::optional<std::string> alertShown() const {
         const auto alert = std::dynamic_pointer_cast<ui::AlertController>(screen->presentedViewController());
         if (!alert) return std::nullopt;
@@ -205,7 +189,7 @@ TEST_F(PendingNavigationTest, ATagNeverReportedIsGivenUpOnAfterThirtySeconds) {
     foundation::RunLoop::main().runPendingTasks();
     EXPECT_EQ(alertShown(), std::nullopt) << "one alert";
 
-    const auto tag = sampleTag("AC233F000002");
+    const auto tag = mapscreentests::placedTag("AC233F000002");
     screen->mapViewDidUpdateTag(*mapView, tag);
     EXPECT_EQ(mapView->selectedAnnotation(), tag);
     EXPECT_EQ(zoomTargetPoint(), tag->point());
@@ -225,9 +209,9 @@ TEST_F(PendingNavigationTest, ATagNeverReportedIsGivenUpOnAfterThirtySeconds) {
 TEST_F(PendingNavigationTest, ATagReportedTwiceOrBeforeTheMapIsShownOnce) {
     screen->setTagIDToView(std::string("AC233F000002"));
     screen->startTagTimeoutTimer();
-    const auto first = sampleTag("AC233F000002");
-    const auto again = sampleTag("AC233F000002");
-    screen->mapViewDidLoadTags(*mapView, {sampleTag("AC233F000001"), first, again});
+    const auto first = mapscreentests::placedTag("AC233F000002");
+    const auto again = mapscreentests::placedTag("AC233F000002");
+    screen->mapViewDidLoadTags(*mapView, {mapscreentests::placedTag("AC233F000001"), first, again});
     EXPECT_EQ(mapView->selectedAnnotation(), first);
     EXPECT_EQ(screen->tagTimeoutTimer(), nullptr);
 
@@ -235,7 +219,7 @@ TEST_F(PendingNavigationTest, ATagReportedTwiceOrBeforeTheMapIsShownOnce) {
     screen->startTagTimeoutTimer();
     mapView->setMapKey(map("floor-2"));
     ASSERT_EQ(mapView->map(), nullptr);
-    const auto projector = sampleTag("AC233F000004");
+    const auto projector = mapscreentests::placedTag("AC233F000004");
     screen->mapViewDidUpdateTag(*mapView, projector);
     EXPECT_EQ(screen->tagToSelect(), projector);
     EXPECT_EQ(screen->tagIDToView(), "AC233F000004");

@@ -9,6 +9,7 @@
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/Live/OVTag.h"
+#include "Classes/Location/OVLocation.h"
 #include "Classes/MapScreen/OVDSearchCoordinatorMetadataDelegate.h"
 #include "Samples/Building/SampleBuilding.h"
 
@@ -66,6 +67,24 @@ inline OVPlacemarkResultPtr nearbyResult(const std::string& id, double metres) {
 // The asset tag at `index` of the data file, without a known position (no map).
 inline std::shared_ptr<OVTag> unplacedTag(std::size_t index) {
     return std::make_shared<OVTag>(sampleBuilding().tags().at(index));
+}
+
+// The asset tag `mac` where the data file puts it (a failure when there is none).
+inline std::shared_ptr<OVTag> placedTag(const std::string& mac) {
+    for (const auto& json : sampleBuilding().tags()) {
+        if (json.value("mac", "") != mac) continue;
+        auto tag = std::make_shared<OVTag>();
+        tag->setMac(mac);
+        tag->setName(json.value("name", ""));
+        auto location = std::make_shared<OVLocation>();
+        location->setMapKey(sampleMapKey(json.value("map", "")));
+        location->setPoint(graphics::Point{json.value("x", 0.0) * 10, json.value("y", 0.0) * 10});
+        tag->setLocation(location);
+        tag->setPoint(location->point());
+        return tag;
+    }
+    ADD_FAILURE() << "no tag " << mac;
+    return nullptr;
 }
 
 // The location's maps by key, named as the editor service names them.
