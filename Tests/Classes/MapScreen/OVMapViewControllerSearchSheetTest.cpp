@@ -2,7 +2,10 @@
 // screen, comes back after other sheets, and what the user picks in it is
 // shown on the map.
 
+#include "Classes/Core/Config/OVDomainConfig.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
+#include "Classes/Live/OVTagManager.h"
+#include "Classes/MapView/OVAnnotationController.h"
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/OVDSheetSearchContainerViewController.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +111,91 @@ TEST_F(MapScreenSearchSheet, OneResultOnTheFloorIsShownWithItsDetails) {
     EXPECT_FALSE(
         screen->sheetSearchDidSelectResults(*sheet, {std::make_shared<Stranger>()}, OVDSheetSearchResultTypeResult));
     EXPECT_EQ(log.countContaining("unsupported search result:"), 1u);
+}
+
+// A result upstairs: the sheet goes down, the map switches to the first
+// floor and, once that floor's placemarks are in, the café is selected,
+// zoomed to and its details shown.
+TEST_F(MapScreenSearchSheet, OneResultOnAnotherFloorSwitchesFloorAndIsZoomedTo) {
+    const auto sheet = searchSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(screen->sheetSearchDidSelectResults(*sheet, {mapscreentests::placemarkWithId("204")},
+                                                    OVDSheetSearchResultTypeResult));
+    watchSheets(1);
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-2") << "switched once the sheet is down";
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return mapView->selectedAnnotation() != nullptr; },
+                                                     std::chrono::seconds(20)));
+    EXPECT_EQ(mapscreentests::titleOf(mapView->selectedAnnotation()), "Café");
+    const graphics::Point cafe = mapView->selectedAnnotation()->point();
+    watchSheets(2);
+    settle();
+    const graphics::Rect visible = mapView->visibleMapRect();
+    EXPECT_TRUE(visible.containsPoint(cafe) && visible.width() < 150) << visible.description();
+    EXPECT_EQ(shownDetails(), "Café");
+    EXPECT_EQ(screen->placemarkIDToView(), std::nullopt);
+}
+
+// A tag upstairs: once the sheet is down the screen follows that tag alone
+// with "Loading Tag..." and its time-out; when the stream reports the tag
+// the map moves to its floor, and the stream's next report once that floor
+// is on screen selects it.
+TEST_F(MapScreenSearchSheet, ATagResultIsFollowedAloneUntilTheStreamReportsIt) {
+    const OVDomainConfig::DomainName::Scope domain{std::make_shared<OVDomainConfig::DomainName>("127.0.0.1")};
+    const auto sheet = searchSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(screen->sheetSearchDidSelectResults(*sheet, {mapscreentests::unplacedTag(3)},
+                                                    OVDSheetSearchResultTypeResult));
+    EXPECT_EQ(screen->tagIDToView(), std::nullopt) << "not before the sheet is down";
+    watchSheets(1);
+    EXPECT_EQ(screen->tagIDToView(), "AC233F000004");
+    EXPECT_EQ(mapView->loadingMessage(), "Loading Tag...");
+    EXPECT_NE(screen->tagTimeoutTimer(), nullptr);
+    const auto subscriptions = mapView->tagSubscriptions();
+    ASSERT_TRUE(subscriptions && subscriptions->size() == 1);
+    EXPECT_EQ(subscriptions->front()->identifier(), "AC233F000004");
+
+    const auto& tags = mapView->annotationController();
+    ASSERT_TRUE(tags->tagManager());
+    const auto report = [&] {
+        tags->tagManagerDidUpdateTag(*tags->tagManager(), mapscreentests::placedTag("AC233F000004"));
+    };
+    report();
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-2") << "the map follows the tag";
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return mapView->isMapLoaded(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(mapView->selectedAnnotation(), nullptr) << "the stream's next report selects it";
+    report();
+    const auto tag = std::dynamic_pointer_cast<OVTag>(mapView->selectedAnnotation());
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->mac(), "AC233F000004");
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-2");
+    EXPECT_EQ(screen->tagIDToView(), std::nullopt);
+    EXPECT_EQ(screen->tagTimeoutTimer(), nullptr);
+    EXPECT_EQ(mapView->loadingMessage(), std::nullopt);
+    mapView->setShowsTags(false);
+}
+
+// Picking an amenity lowers the sheet to its peek before the place is
+// highlighted; with the amenity's no-results-on-this-floor row showing, the
+// sheet goes up to its maximum instead and nothing is highlighted.
+TEST_F(MapScreenSearchSheet, AnAmenityIsHighlightedBelowThePeekingSheet) {
+    const auto sheet = searchSheet();
+    ASSERT_TRUE(sheet);
+    const auto kitchen = std::dynamic_pointer_cast<OVPlacemark>(onFloor("Kitchen"));
+    EXPECT_TRUE(screen->sheetSearchDidSelectResults(*sheet, {kitchen}, OVDSheetSearchResultTypeAmenity));
+    watchSheets(2);
+    EXPECT_EQ(screen->bottomSheetViewController()->currentState(), 2);
+    ASSERT_EQ(mapView->highlightedAnnotations().size(), 1u);
+    EXPECT_EQ(mapscreentests::titleOf(mapView->highlightedAnnotations().front()), "Kitchen");
+
+    const auto cafe = mapscreentests::placemarkWithId("204");
+    sheet->showResults({cafe}, true);
+    ASSERT_TRUE(sheet->shouldShowNoResultsOnCurrentFloor());
+    EXPECT_TRUE(screen->sheetSearchDidSelectResults(*sheet, {cafe}, OVDSheetSearchResultTypeAmenity));
+    watchSheets(2);
+    EXPECT_EQ(screen->bottomSheetViewController()->currentState(), 4);
+    ASSERT_EQ(mapView->highlightedAnnotations().size(), 1u);
+    EXPECT_EQ(mapscreentests::titleOf(mapView->highlightedAnnotations().front()), "Kitchen");
+    EXPECT_EQ(mapView->mapKey()->identifier(), "floor-1");
 }
 
 } // namespace
