@@ -5,9 +5,9 @@
 #include "Classes/Core/Config/OVDomainConfig.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/Live/OVTagManager.h"
-#include "Classes/MapView/OVAnnotationController.h"
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/OVDSheetSearchContainerViewController.h"
+#include "Classes/MapView/OVAnnotationController.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/LogCapture.h"
@@ -123,8 +123,9 @@ TEST_F(MapScreenSearchSheet, OneResultOnAnotherFloorSwitchesFloorAndIsZoomedTo) 
                                                     OVDSheetSearchResultTypeResult));
     watchSheets(1);
     EXPECT_EQ(mapView->mapKey()->identifier(), "floor-2") << "switched once the sheet is down";
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return mapView->selectedAnnotation() != nullptr; },
-                                                     std::chrono::seconds(20)));
+    // The floor's placemarks and its floor plan load apart; the zoom waits for both.
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return mapView->selectedAnnotation() != nullptr && mapView->isMapLoaded(); }, std::chrono::seconds(20)));
     EXPECT_EQ(mapscreentests::titleOf(mapView->selectedAnnotation()), "Café");
     const graphics::Point cafe = mapView->selectedAnnotation()->point();
     watchSheets(2);
@@ -143,8 +144,8 @@ TEST_F(MapScreenSearchSheet, ATagResultIsFollowedAloneUntilTheStreamReportsIt) {
     const OVDomainConfig::DomainName::Scope domain{std::make_shared<OVDomainConfig::DomainName>("127.0.0.1")};
     const auto sheet = searchSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(screen->sheetSearchDidSelectResults(*sheet, {mapscreentests::unplacedTag(3)},
-                                                    OVDSheetSearchResultTypeResult));
+    EXPECT_TRUE(
+        screen->sheetSearchDidSelectResults(*sheet, {mapscreentests::unplacedTag(3)}, OVDSheetSearchResultTypeResult));
     EXPECT_EQ(screen->tagIDToView(), std::nullopt) << "not before the sheet is down";
     watchSheets(1);
     EXPECT_EQ(screen->tagIDToView(), "AC233F000004");
