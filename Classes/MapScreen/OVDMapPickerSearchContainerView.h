@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Controllers/SearchBar.h"
+#include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Views/View.h"
 
@@ -11,12 +11,14 @@
 // that slides in from the left edge (pushing the bar to the right) while
 // one building's floors are listed.
 //
-// Create with std::make_shared. Main thread only.
+// Create with create(). Main thread only.
 class OVDMapPickerSearchContainerView : public ui::View {
 public:
     static constexpr double Inset = 8;
     static constexpr double BackButtonAnimationDuration = 0.28;
 
+    // A white view without autoresizing constraints, its search bar in place.
+    static std::shared_ptr<OVDMapPickerSearchContainerView> create();
     OVDMapPickerSearchContainerView();
 
     const std::shared_ptr<ui::SearchBar>& searchBar() const { return searchBar_; }
@@ -36,5 +38,4 @@ private:
     ui::LayoutConstraintPtr searchBarLeading_;
     ui::LayoutConstraintPtr backButtonLeading_;
     ui::LayoutConstraintPtr backButtonTrailing_;
-    bool built_ = false;
 };

@@ -13,7 +13,6 @@
 #include "Platform/UI/Controllers/SearchBar.h"
 #include "Platform/UI/Controllers/SearchBarDelegate.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
-#include "Platform/UI/Lists/TableViewDataSource.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
 #include "controls/Views/OVDTableView.h"
 #include "controls/Views/OVDTableViewDelegate.h"
@@ -21,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class OVDAbstractMapPickerDataSource;
 class OVDMapPickerDataSource;
 class OVDGroupPickerDataSource;
 class OVDTableViewUpdate;
@@ -33,15 +33,18 @@ class OVDTableViewUpdate;
 // shown carries a check mark and the floor the user is on a location mark.
 // A picked floor goes to the delegate, and the sheet closes.
 //
-// The sheet has one fixed height. Create with std::make_shared. Main thread only.
+// The sheet has one fixed height. Create with create(). Main thread only.
 class OVMapPickerViewController : public OVDBottomSheetAbstractController,
                                   public ui::SearchBarDelegate,
                                   public OVDTableViewDelegate,
                                   public OVDMapPickerCoordinatorDelegate,
                                   public OVDCurrentLocationable {
 public:
-    // The picker for the application of `mapKey`; loading its maps starts at once.
-    OVMapPickerViewController(OVEditorKeyPtr mapKey, double height);
+    // The picker for the application of `mapKey`, `height` points high;
+    // loading its maps starts at once. A null key throws the coordinator's
+    // internal-consistency exception.
+    static std::shared_ptr<OVMapPickerViewController> create(OVEditorKeyPtr mapKey, double height);
+    explicit OVMapPickerViewController(double height);
     ~OVMapPickerViewController() override;
 
     // The view-animation options that play `curve`.
@@ -60,16 +63,14 @@ public:
 
     // ---- Parts (once the view is loaded)
     std::shared_ptr<ui::SearchBar> searchBar() const;
-    const std::shared_ptr<OVDMapPickerSearchContainerView>& searchContainerView() const {
-        return searchContainerView_;
-    }
+    const std::shared_ptr<OVDMapPickerSearchContainerView>& searchContainerView() const { return searchContainerView_; }
     const std::shared_ptr<OVDTableView>& tableView() const { return tableView_; }
     const graphics::Font& sectionHeaderFont() const { return sectionHeaderFont_; }
     const std::shared_ptr<OVDMapPickerCoordinator>& coordinator() const { return coordinator_; }
     const std::shared_ptr<OVDMapPickerDataSource>& mapPickerDataSource() const { return mapPickerDataSource_; }
     const std::shared_ptr<OVDGroupPickerDataSource>& groupPickerDataSource() const { return groupPickerDataSource_; }
     // The list on screen: the floors or the buildings.
-    std::shared_ptr<ui::TableViewDataSource> currentDataSource() const { return currentDataSource_.lock(); }
+    std::shared_ptr<OVDAbstractMapPickerDataSource> currentDataSource() const { return currentDataSource_.lock(); }
     bool isSearching() const { return searching_; }
     // Hides and collapses the close button while searching (animated).
     void setSearching(bool searching);
@@ -111,8 +112,9 @@ private:
     void buildTableView();
     void layoutViews();
     void useCoordinator(std::shared_ptr<OVDMapPickerCoordinator> coordinator);
-    void setCurrentDataSource(const std::shared_ptr<ui::TableViewDataSource>& dataSource);
-    void showList(const std::shared_ptr<ui::TableViewDataSource>& dataSource);
+    void setCurrentDataSource(const std::shared_ptr<OVDAbstractMapPickerDataSource>& source);
+    void showList(const std::shared_ptr<OVDAbstractMapPickerDataSource>& source);
+    static bool opensOnBuildings(const OVDMapPickerCoordinator& coordinator);
     void filter();
     void applyUpdate(const OVDTableViewUpdate& update);
     void clearTableView(bool animated);
@@ -133,5 +135,5 @@ private:
     std::shared_ptr<OVDMapPickerCoordinator> coordinator_;
     std::shared_ptr<OVDMapPickerDataSource> mapPickerDataSource_;
     std::shared_ptr<OVDGroupPickerDataSource> groupPickerDataSource_;
-    std::weak_ptr<ui::TableViewDataSource> currentDataSource_;
+    std::weak_ptr<OVDAbstractMapPickerDataSource> currentDataSource_;
 };
