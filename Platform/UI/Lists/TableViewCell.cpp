@@ -229,7 +229,12 @@ void TableViewCell::updateSelectionAppearance(bool animated) {
     attachSubviewsIfNeeded();
     const bool shows = showsSelection();
     highlightSubviews(*contentView_, shows);
-    if (const auto accessory = shownAccessoryView()) highlightSubviews(*accessory, shows);
+    if (const auto accessory = shownAccessoryView()) {
+        // An accessory view is highlighted itself, as an image view given as
+        // the accessory shows its highlighted image.
+        accessory->setHighlightedByCell(shows);
+        highlightSubviews(*accessory, shows);
+    }
     if (weak_from_this().expired()) return;
     const ViewPtr& background = selectedBackgroundView();
     const int generation = ++selectionGeneration_;

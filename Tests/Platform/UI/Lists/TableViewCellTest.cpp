@@ -129,6 +129,16 @@ TEST_F(TableViewCellTest, TheSeparatorRunsAlongTheBottomWithinItsInsets) {
     EXPECT_TRUE(separator->isHidden());
 }
 
+TEST_F(TableViewCellTest, SelectionHighlightsAnImageViewGivenAsTheAccessory) {
+    const auto cell = makeCell(TableViewCellStyle::Default);
+    const auto mark = std::make_shared<ui::ImageView>();
+    cell->setAccessoryView(mark);
+    cell->setSelected(true);
+    EXPECT_TRUE(mark->isHighlighted());
+    cell->setSelected(false);
+    EXPECT_FALSE(mark->isHighlighted());
+}
+
 TEST_F(TableViewCellTest, SelectionShowsTheSelectedBackgroundUnlessTheStyleIsNone) {
     const auto cell = makeCell(TableViewCellStyle::Subtitle);
     cell->textLabel()->setText("Title");
