@@ -9,6 +9,7 @@
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/OVDMapTagViewController.h"
 #include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
+#include "Classes/MapScreen/OVMapPickerViewController.h"
 #include "Platform/Foundation/MainThread.h"
 
 namespace {
@@ -93,13 +94,15 @@ bool OVBottomSheetManager::connectDetailsSheet(const std::shared_ptr<OVDBottomSh
 
 std::shared_ptr<OVDBottomSheetViewController>
 OVBottomSheetManager::showMapPickerBottomSheetForKey(const OVEditorKeyPtr& mapKey,
-                                                     const std::shared_ptr<OVMapPickerDelegate>& /*delegate*/,
+                                                     const std::shared_ptr<OVMapPickerDelegate>& delegate,
                                                      const ui::ViewControllerPtr& hostController) {
     foundation::assertMainThread();
     const auto mapView = hostController ? findMapViewIn(hostController->view()) : nullptr;
-    if (!mapView || !(mapKey ? mapKey : mapView->mapKey())) return nullptr;
-    OVLogWarn("The map picker sheet is not available: no picker is shown");
-    return nullptr;
+    const auto key = mapKey ? mapKey : (mapView ? mapView->mapKey() : nullptr);
+    if (!mapView || !key) return nullptr;
+    const auto picker = OVMapPickerViewController::create(key, mapView->bounds().height() / 2);
+    picker->setDelegate(delegate);
+    return OVDBottomSheetViewController::addSheetController(picker, hostController, picker->isExpandable(), true);
 }
 
 std::shared_ptr<OVMapView> OVBottomSheetManager::findMapViewIn(const ui::ViewPtr& view) {

@@ -71,6 +71,8 @@ void OVDMapPickerSearchContainerView::showBackButton(bool animated) {
 void OVDMapPickerSearchContainerView::removeBackButton(bool animated) {
     const auto button = backButton();
     if (!button) return;
+    // Gone for the picker at once, even while it fades out.
+    backButton_.reset();
     searchBarLeading_->setActive(false);
     searchBarLeading_ = searchBar_->leadingAnchor()->constraintEqualToAnchor(leadingAnchor(), Inset);
     searchBarLeading_->setActive(true);

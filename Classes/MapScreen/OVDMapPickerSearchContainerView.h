@@ -22,7 +22,7 @@ public:
     OVDMapPickerSearchContainerView();
 
     const std::shared_ptr<ui::SearchBar>& searchBar() const { return searchBar_; }
-    // While shown.
+    // While shown (a button fading out is no longer).
     std::shared_ptr<ui::Button> backButton() const { return backButton_.lock(); }
 
     // Adds the back button unless there is one.

@@ -5,6 +5,7 @@
 #include "Classes/MapScreen/OVMapViewController.h"
 
 #include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/MapScreen/OVMapPickerViewController.h"
 #include "Classes/MapView/OVAnnotationController.h"
 #include "Platform/Foundation/MainThread.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
@@ -25,6 +26,10 @@ bool containsAnnotation(const std::vector<OVAnnotationPtr>& annotations, const O
 // MARK: - Map view reports
 
 void OVMapViewController::mapViewDidFinishLoadingMap(OVMapView& mapView) {
+    // An open picker marks the floor now shown.
+    if (const auto sheet = bottomSheetViewController())
+        if (const auto picker = std::dynamic_pointer_cast<OVMapPickerViewController>(sheet->subViewController()))
+            picker->setMapKey(mapView.mapKey());
     if (tagToView_ || tagIDToView_) {
         mapView.setLoadingMessage(ErrorHelpers::localizedString("Loading Tag..."));
     } else if (placemarkToView_ || placemarkIDToView_) {
