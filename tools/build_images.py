@@ -65,6 +65,9 @@ GENERATED = {
     "IconSettings": (24, 24, [glyph("settings", 0, 0, 24)], "log settings button of the log viewer"),
     "IconAccessible": (24, 24, [glyph("accessible", 0, 0, 24)], "accessible-routes button"),
     "IconBack": (24, 24, [glyph("arrow_back_ios_new", 0, 0, 24)], "back button beside the search bar"),
+    # Disclosure arrow of the diagnostics rows, 8 x 13 pt.
+    "TableArrow": (8, 13, [raw('<path fill="%s" d="M1.4 0L0 1.4L5.1 6.5L0 11.6L1.4 13L7.9 6.5Z"/>' % BLACK)],
+                   "disclosure arrow of the diagnostics rows"),
     # The overview button takes its size from this image: a 48 pt map button.
     "IconOverview": (48, 48, [glyph("map", 12, 12, 24)], "overview-map button (48 pt)"),
     # Search result icon of an asset tag, drawn in black on a white disc of radius 15.

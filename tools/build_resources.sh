@@ -64,7 +64,7 @@ export ORVANE_BUNDLE_OUT=$PWD/$out
 
 # The images that start-up and the screens look up must all be there.
 for name in PlacemarkIcon MapWatermark IconX IconCheckmark IconLocation IconLevels IconSettings \
-            IconOverview IconAccessible IconBack IconClose IconAssetPin SearchTagIcon HUDSuccess HUDError \
+            IconOverview IconAccessible IconBack IconClose IconAssetPin SearchTagIcon HUDSuccess HUDError TableArrow \
             ExpandableDropShadow DirectionArrowStraight DirectionArrowLeft DirectionArrowRight \
             DirectionArrowLeftSoft DirectionArrowRightSoft DirectionArrowLeftHard DirectionArrowRightHard \
             DirectionsArrived; do

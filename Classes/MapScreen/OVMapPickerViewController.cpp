@@ -12,6 +12,7 @@
 #include "Platform/Foundation/StringCase.h"
 #include "Platform/UI/Lists/TableViewHeaderFooterView.h"
 #include "Platform/UI/Views/VisualEffectView.h"
+#include "controls/Helpers/OVDResources.h"
 #include "controls/Helpers/OVDTheme.h"
 
 #include <cstdint>
@@ -386,4 +387,9 @@ void OVMapPickerViewController::willDisplayHeaderView(ui::TableView& /*tableView
 void OVMapPickerViewController::willDisplayCell(ui::TableView& /*tableView*/, ui::TableViewCell& cell,
                                                 const ui::IndexPath& /*indexPath*/) {
     if (const auto holder = cell.contentView()->superview()) holder->setBackgroundColor(graphics::Color::white());
+    // A touched row turns white on the theme's colour, so its text stays readable.
+    const auto theme = OVDTheme::sharedTheme();
+    if (const auto& selected = cell.selectedBackgroundView())
+        selected->setBackgroundColor(
+            (theme ? theme->primaryColor() : std::nullopt).value_or(OVDResources::brannoxColor()));
 }
