@@ -19,3 +19,13 @@ graphics::Size LYCollectionViewBehavior::measuredSize(int section, const LYColle
 std::shared_ptr<LYCollectionViewLayoutAttributes> LYCollectionViewBehavior::newAttributes(int section) {
     return LYCollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(ui::IndexPath::forItem(0, section));
 }
+
+double LYCollectionViewBehavior::visibleTop(const ui::CollectionView& view) {
+    return view.contentOffset().y + view.adjustedContentInset().top;
+}
+
+void LYCollectionViewBehavior::moveTo(LYCollectionViewLayoutAttributes& attributes, double y) {
+    graphics::Rect frame = attributes.frame();
+    frame.origin.y = y;
+    attributes.setFrame(frame);
+}

@@ -5,6 +5,10 @@
 
 #include <memory>
 
+namespace ui {
+class CollectionView;
+} // namespace ui
+
 class LYCollectionViewContext;
 class LYCollectionViewLayoutAttributes;
 
@@ -29,6 +33,11 @@ protected:
     static graphics::Size measuredSize(int section, const LYCollectionViewContext& context);
     // New attributes for the cell (item 0) of `section`.
     static std::shared_ptr<LYCollectionViewLayoutAttributes> newAttributes(int section);
+    // The top of the visible area in content coordinates: the content
+    // offset's y plus the adjusted top inset.
+    static double visibleTop(const ui::CollectionView& view);
+    // Moves the top of the attributes' frame to `y`, keeping its size.
+    static void moveTo(LYCollectionViewLayoutAttributes& attributes, double y);
 };
 
 using LYCollectionViewBehaviorPtr = std::shared_ptr<LYCollectionViewBehavior>;
