@@ -1,0 +1,3 @@
+#include "EmbeddedLibs/LYPageLayout/UIKitLYAdditions.h"
+
+void UIKitLYAdditionsCategoriesInclude() {}
