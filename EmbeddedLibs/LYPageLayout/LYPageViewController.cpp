@@ -215,9 +215,16 @@ void LYPageViewController::reloadSections() {
     foundation::assertMainThread();
     loadViewIfNeeded();
     std::vector<LYSectionPtr> updated = page_ ? page_->sections() : std::vector<LYSectionPtr>{};
+    // A section object the page hands out again is still shown: it stays as
+    // it is, without a second setup or a second queueing of its work.
+    std::set<const LYSection*> stillShown;
+    for (const auto& shown : sections_)
+        if (std::find(updated.begin(), updated.end(), shown) != updated.end()) stillShown.insert(shown.get());
     std::vector<LYSectionPtr> old = std::move(sections_);
+    std::erase_if(old, [&stillShown](const LYSectionPtr& shown) { return stillShown.contains(shown.get()); });
     std::vector<std::size_t> added;
     for (std::size_t i = 0; i < updated.size(); ++i) {
+        if (stillShown.contains(updated[i].get())) continue;
         LYSection& candidate = *updated[i];
         // Only an object of exactly the candidate's class may take its place.
         const auto keeper = std::find_if(old.begin(), old.end(), [&candidate](const LYSectionPtr& shown) {

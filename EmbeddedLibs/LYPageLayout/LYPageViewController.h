@@ -26,7 +26,8 @@
 // When the page changes it tells the controller pageDidUpdate; the
 // controller then keeps the shown sections that take over a newer one of
 // their class in place (updateWithSection), sets up the new ones, cancels
-// the operations of those that left and reloads.
+// the operations of those that left and reloads. A section object that the
+// page hands out again stays as it is.
 //
 // Create with create(page), or std::make_shared then setPage. Main thread
 // only, except the sections' operations.

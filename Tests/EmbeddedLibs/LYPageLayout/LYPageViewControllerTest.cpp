@@ -167,6 +167,27 @@ TEST_F(LYPageViewControllerTest, APageUpdateKeepsTheSectionsThatUpdateInPlace) {
     }
 }
 
+// A page that keeps its section objects and hands them out again (changing
+// a row's texts, then telling the controller) keeps them shown as they are:
+// set up once, their work queued once and not cancelled.
+TEST_F(LYPageViewControllerTest, ASectionHandedOutAgainStaysAsItIs) {
+    Work work;
+    const auto scanning = row("Scanning");
+    scanning->work = {work.operation};
+    const auto controller = LYPageViewController::create(page);
+    show(controller);
+    const auto added = std::make_shared<Row>("Added");
+    page->rows.insert(page->rows.begin(), added);
+    scanning->name = "Idle";
+    EXPECT_NO_THROW(page->update());
+    settle();
+    EXPECT_EQ(controller->sections(), (std::vector<LYSectionPtr>{added, scanning}));
+    EXPECT_EQ(scanning->setups, 1);
+    EXPECT_EQ(added->setups, 1);
+    EXPECT_FALSE(work.operation->isCancelled());
+    EXPECT_EQ(shownTitles(*controller), (std::vector<std::string>{"Added", "Idle"}));
+}
+
 TEST_F(LYPageViewControllerTest, KeptSectionsAreRedrawnWithTheirNewContents) {
     const auto status = row("Scanning");
     status->accepts = {"Idle"};
