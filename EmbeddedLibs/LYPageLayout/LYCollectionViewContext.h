@@ -5,6 +5,7 @@
 #include "Platform/Graphics/EdgeInsets.h"
 
 #include <memory>
+#include <utility>
 
 namespace ui {
 class CollectionView;
