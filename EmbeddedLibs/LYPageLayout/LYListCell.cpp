@@ -38,15 +38,15 @@ LYListCell::LYListCell(const graphics::Rect& frame)
       detailLabel_(std::make_shared<ui::Label>()), separator_(std::make_shared<ui::View>()) {
     titleLabel_->setFont(labelFont());
     titleLabel_->setNumberOfLines(1);
-    addSubview(titleLabel_);
+    contentView()->addSubview(titleLabel_);
     detailLabel_->setFont(labelFont());
     detailLabel_->setTextColor(kDetailColor);
     detailLabel_->setTextAlignment(graphics::TextAlignment::Right);
     detailLabel_->setNumberOfLines(0);
     detailLabel_->setLineBreakMode(graphics::LineBreakMode::WordWrap);
-    addSubview(detailLabel_);
+    contentView()->addSubview(detailLabel_);
     separator_->setBackgroundColor(kSeparatorColor);
-    addSubview(separator_);
+    contentView()->addSubview(separator_);
     reloadColor();
 }
 

@@ -13,7 +13,8 @@
 // A list row: a title on the left, a grey detail text on the right (on as
 // many lines as it takes) and a hairline separator along the bottom. A
 // touched or selected row turns a translucent black. One line is 50 points
-// high; rows with several detail lines grow.
+// high; rows with several detail lines grow. The labels and the separator
+// lie in the content view, which fills the cell.
 class LYListCell : public ui::CollectionViewCell {
 public:
     explicit LYListCell(const graphics::Rect& frame);

@@ -17,7 +17,7 @@ LYListHeaderCell::LYListHeaderCell(const graphics::Rect& frame)
     : CollectionViewCell(frame), label_(std::make_shared<ui::Label>()) {
     label_->setFont(graphics::Font::boldSystemFont(13));
     label_->setTextColor(graphics::Color::white());
-    addSubview(label_);
+    contentView()->addSubview(label_);
     setBackgroundColor(kBandColor);
 }
 

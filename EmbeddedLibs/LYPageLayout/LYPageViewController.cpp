@@ -22,6 +22,9 @@ constexpr graphics::Rect kSizingCellFrame{0, 0, 10, 10};
 } // namespace
 
 LYPageViewController::LYPageViewController() : opQueue_(foundation::OperationQueue::create("LYPageViewController")) {
+    // The page starts below the navigation bar, which does not add to the
+    // safe area of the views beneath it.
+    setEdgesForExtendedLayout(ui::RectEdgeNone);
     opQueue_->setMaxConcurrentOperationCount(MaxConcurrentOperations);
     opQueue_->setSuspended(true);
 }

@@ -35,8 +35,8 @@ double measuredHeight(const std::string& text, double width) {
 }
 
 graphics::Size rowSize(LYListSection& section) {
-    LYListCell sizing({0, 0, 10, 10});
-    return section.sizeThatFits({kWidth, 400}, sizing);
+    const auto sizing = std::make_shared<LYListCell>(graphics::Rect{0, 0, 10, 10});
+    return section.sizeThatFits({kWidth, 400}, *sizing);
 }
 
 class LYListSectionTest : public lypagetests::PageScene {
@@ -51,8 +51,9 @@ protected:
         return made;
     }
 
-    // A diagnostics page as a developer sees it.
+    // A diagnostics page as a developer sees it, on a phone with a home button.
     void fillDiagnostics() {
+        window->setDeviceSafeAreaInsets({20, 0, 0, 0});
         page->pageTitle = "Diagnostics";
         header("Positioning");
         row("Location services", "Authorized");
@@ -89,7 +90,8 @@ TEST_F(LYListSectionTest, ARowIsFiftyPointsHighUntilItsDetailNeedsMoreLines) {
 }
 
 TEST_F(LYListSectionTest, OnlyARowWithAnActionTakesTouches) {
-    LYListCell cell({0, 0, kWidth, 50});
+    const auto made = std::make_shared<LYListCell>(graphics::Rect{0, 0, kWidth, 50});
+    LYListCell& cell = *made;
     LYListSection plain("Beacons in range", "7");
     plain.configureCell(cell);
     EXPECT_FALSE(cell.isUserInteractionEnabled());
@@ -116,7 +118,8 @@ TEST_F(LYListSectionTest, TappingARowOnThePageRunsItsActionOnce) {
 }
 
 TEST_F(LYListSectionTest, ATouchedOrSelectedRowDarkens) {
-    LYListCell cell({0, 0, kWidth, 50});
+    const auto made = std::make_shared<LYListCell>(graphics::Rect{0, 0, kWidth, 50});
+    LYListCell& cell = *made;
     const auto pressed = graphics::Color::white(0, 0.1);
     EXPECT_EQ(cell.backgroundColor(), graphics::Color::white());
     cell.setHighlighted(true);
@@ -136,17 +139,19 @@ TEST_F(LYListSectionTest, TheSeparatorIsOneDevicePixelHigh) {
     } restore;
     for (const double scale : {1.0, 2.0, 3.0}) {
         graphics::Screen::main().setScale(scale);
-        LYListCell cell({0, 0, kWidth, 50});
+        const auto made = std::make_shared<LYListCell>(graphics::Rect{0, 0, kWidth, 50});
+        LYListCell& cell = *made;
         cell.layoutIfNeeded();
-        EXPECT_DOUBLE_EQ(cell.separator()->frame().height(), 1 / scale) << "scale " << scale;
-        EXPECT_DOUBLE_EQ(cell.separator()->frame().maxY(), 50) << "scale " << scale;
+        EXPECT_NEAR(cell.separator()->frame().height(), 1 / scale, 1e-9) << "scale " << scale;
+        EXPECT_NEAR(cell.separator()->frame().maxY(), 50, 1e-9) << "scale " << scale;
         EXPECT_EQ(cell.separator()->frame().minX(), 10) << "scale " << scale;
     }
 }
 
 TEST_F(LYListSectionTest, AHeaderIsTwentySevenPointsHighWithItsTitleInUpperCase) {
     LYListHeaderSection section("Straße");
-    LYListHeaderCell cell({0, 0, 10, 10});
+    const auto made = std::make_shared<LYListHeaderCell>(graphics::Rect{0, 0, 10, 10});
+    LYListHeaderCell& cell = *made;
     EXPECT_EQ(section.sizeThatFits({kWidth, 400}, cell), (graphics::Size{kWidth, 27}));
     section.configureCell(cell);
     EXPECT_EQ(cell.title(), "STRASSE");
@@ -173,7 +178,7 @@ TEST_F(LYListSectionTest, HeadersStickToTheTopWhileTheRowsScroll) {
     const auto controller = LYPageViewController::create(page);
     show(controller);
     const auto& view = controller->collectionView();
-    view->setContentOffset({0, -view->adjustedContentInset().top + 200});
+    view->setContentOffset({0, 200});
     settle();
     EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "list_sections_sticky_header", 8);
 }

@@ -75,12 +75,13 @@ TEST_F(LYPageViewControllerTest, ShowsEverySectionAsOneCellInPageOrder) {
     ASSERT_EQ(controller->sizingCells().size(), 1u);
     EXPECT_TRUE(controller->sizingCells().contains("LYListCell"));
 
-    // Measured against the full width and the height between the bars.
+    // Measured against the full width and the height above the home indicator.
     const graphics::EdgeInsets insets = view->adjustedContentInset();
-    EXPECT_EQ(insets.top, 88) << "status bar and navigation bar";
+    EXPECT_EQ(view->frame(), (graphics::Rect{0, 88, 320, 392})) << "below the status bar and the navigation bar";
+    EXPECT_EQ(insets.top, 0);
     EXPECT_EQ(insets.bottom, 34);
     ASSERT_TRUE(first->offered);
-    EXPECT_EQ(*first->offered, (graphics::Size{320, 480 - 88 - 34}));
+    EXPECT_EQ(*first->offered, (graphics::Size{320, 392 - 34}));
 }
 
 TEST_F(LYPageViewControllerTest, APageWithoutSectionsShowsAnEmptyBouncingList) {
