@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Controls/RefreshControl.h"
 #include "Platform/UI/Lists/ScrollViewPanGestureRecognizer.h"
 #include "Platform/UI/Lists/ScrollViewPinchGestureRecognizer.h"
 #include "Platform/UI/Views/Window.h"
@@ -119,6 +120,7 @@ void ScrollView::applyContentOffset(graphics::Point offset) {
     if (oldBounds.origin == offset) return;
     setBounds({offset, oldBounds.size});
     placeIndicators();
+    updateRefreshControls();
     if (auto delegate = lockedDelegate()) delegate->scrollViewDidScroll(*this);
 }
 
@@ -672,6 +674,7 @@ graphics::Point ScrollView::offsetZoomedAbout(View& zoomingView, graphics::Point
 void ScrollView::layoutSubviews() {
     View::layoutSubviews();
     placeIndicators();
+    updateRefreshControls();
 }
 
 void ScrollView::didAddSubview(const ViewPtr& subview) {
@@ -743,6 +746,18 @@ void ScrollView::placeIndicator(View& indicator, bool vertical, bool shown, bool
     const double across = pick(area.maxX(), area.maxY()) - IndicatorInset - IndicatorThickness;
     indicator.setFrame(vertical ? Rect{across, along, IndicatorThickness, length}
                                 : Rect{along, across, length, IndicatorThickness});
+}
+
+// ---- Refresh controls
+
+void ScrollView::updateRefreshControls() {
+    const double pulled = -(contentOffset().y + adjustedContentInset().top);
+    for (const auto& subview : subviews()) {
+        auto* control = dynamic_cast<RefreshControl*>(subview.get());
+        if (!control) continue;
+        control->setFrame({0, -RefreshControl::Height, bounds().size.width, RefreshControl::Height});
+        if (control->pullDistance() != pulled) control->setPullDistance(pulled);
+    }
 }
 
 } // namespace ui

@@ -46,6 +46,9 @@ inline constexpr double ScrollViewDecelerationRateFast = 0.99;
 //
 // Changing the offset marks the view for layout (subclasses tile their
 // content in layoutSubviews) and tells the delegate scrollViewDidScroll.
+// A refresh control among the subviews stands RefreshControl::Height tall
+// just above the content's top and hears, at every offset change, how far
+// the content is pulled down past its resting top.
 //
 // Dragging. A touch-down stops any movement where the content stands. The
 // pan recognizer it owns begins (only while scrolling is enabled) when the
@@ -321,6 +324,9 @@ private:
     void fadeIndicators();
     void placeIndicators();
     void placeIndicator(View& indicator, bool vertical, bool shown, bool otherShown) const;
+
+    // ---- Refresh controls
+    void updateRefreshControls();
 
     graphics::Size contentSize_;
     graphics::EdgeInsets contentInset_;

@@ -1,5 +1,6 @@
 #include "Platform/UI/Lists/ScrollView.h"
 
+#include "Platform/UI/Controls/RefreshControl.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/PinchGestureRecognizer.h"
 #include "Platform/UI/Layers/Renderer.h"
@@ -428,6 +429,36 @@ TEST_F(ScrollViewTest, DisablingScrollingDuringADragEndsIt) {
     settle();
     EXPECT_EQ(scrollView->contentOffset(), (Point{0, 0}));
     EXPECT_EQ(delegate->calls, kDragThatStops);
+}
+
+// A refresh control among the subviews stands above the content and hears
+// how far a drag pulls the content down past its top: far enough, and it
+// begins refreshing, once.
+TEST_F(ScrollViewTest, ARefreshControlHearsHowFarTheContentIsPulledDown) {
+    scrollView->setContentInset({20, 0, 0, 0});
+    scrollView->setContentOffset({0, -20});
+    const auto refresh = std::make_shared<ui::RefreshControl>();
+    int refreshes = 0;
+    refresh->addTarget(nullptr, ui::Selector::block([&](const auto&, const auto&) { ++refreshes; }),
+                       ui::ControlEventValueChanged);
+    scrollView->insertSubviewAt(refresh, 0);
+    window->layoutIfNeeded();
+    EXPECT_EQ(refresh->frame(), (Rect{0, -ui::RefreshControl::Height, 320, ui::RefreshControl::Height}));
+    EXPECT_EQ(refresh->pullDistance(), 0) << "at rest below the top inset";
+
+    scrollView->setContentOffset({0, -20 - 40});
+    EXPECT_EQ(refresh->pullDistance(), 40);
+    EXPECT_EQ(refreshes, 0);
+    scrollView->setContentOffset({0, 100});
+    EXPECT_EQ(refresh->pullDistance(), -120);
+
+    scrollView->setContentOffset({0, -20});
+    dragAndRest({160, 100}, {160, 420}, 600);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(refresh->isRefreshing());
+    settle();
+    EXPECT_EQ(scrollView->contentOffset().y, -20);
+    EXPECT_EQ(refresh->pullDistance(), 0);
 }
 
 TEST_F(ScrollViewTest, ADragDismissesTheKeyboardWhenAsked) {
