@@ -92,8 +92,10 @@ void LYListCell::layoutTitle(const graphics::Rect& safe) {
     titleLabel_->setFrame({left, safe.minY() + std::round((safe.height() - height) / 2), width, height});
 }
 
+double LYListCell::detailRightEdge(const graphics::Rect& safe) const { return safe.maxX() - kMargin; }
+
 void LYListCell::layoutDetail(const graphics::Rect& safe) {
-    const double right = safe.maxX() - kMargin;
+    const double right = detailRightEdge(safe);
     const double titleRight = titleLabel_->frame().maxX();
     const double textHeight = textBox(detailTitle(), safe.width() - 2 * kMargin - 40, detailLabel_->font()).height();
     const double height = std::max(2 * textHeight, safe.height());

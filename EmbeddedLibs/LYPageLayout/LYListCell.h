@@ -36,8 +36,13 @@ public:
     // detail's text height, but at least 50).
     graphics::Size sizeThatFits(graphics::Size size) const override;
 
+protected:
+    // The background for the selected, highlighted or plain state.
+    virtual void reloadColor();
+    // Where the detail text ends: 10 points in from the safe bounds.
+    virtual double detailRightEdge(const graphics::Rect& safe) const;
+
 private:
-    void reloadColor();
     void layoutTitle(const graphics::Rect& safe);
     void layoutDetail(const graphics::Rect& safe);
     void layoutSeparator(const graphics::Rect& safe);

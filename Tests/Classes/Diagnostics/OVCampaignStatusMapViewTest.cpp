@@ -4,6 +4,12 @@
 // running.
 
 #include "Classes/Diagnostics/OVCampaignStatusMapView.h"
+#include "Classes/Diagnostics/OVListHeaderSection.h"
+#include "Classes/Diagnostics/OVListSection.h"
+#include "Classes/Diagnostics/OVMapSection.h"
+#include "Classes/Diagnostics/OVMapSectionCell.h"
+#include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Tests/Classes/MapView/MapViewFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -89,6 +95,44 @@ TEST_F(CampaignStatusMapOnTheSampleFloor, FramesTheBeaconAndDrawsItsState) {
     EXPECT_EQ(shown->overlays().size(), 2u);
     statusMap->setBeacon(nullptr);
     EXPECT_TRUE(shown->overlays().empty());
+}
+
+// A page of a beacon as the campaign diagnostics show it: a header, rows
+// and the beacon's map band, which keeps its map when the page reloads
+// with the same beacon.
+TEST_F(CampaignStatusMapOnTheSampleFloor, AMapBandOnAPage) {
+    struct BeaconPage : LYPage {
+        std::vector<LYSectionPtr> sections() override {
+            return {std::make_shared<OVListHeaderSection>("Beacon 7/1"),
+                    std::make_shared<OVListSection>("Region", "Unknown"),
+                    std::make_shared<OVListSection>("Signal", "No reading"), std::make_shared<OVMapSection>(beacon)};
+        }
+        std::optional<std::string> title() const override { return "Entrance beacon"; }
+        OVBeaconPtr beacon;
+    };
+    statusMap->removeFromSuperview();
+    auto page = std::make_shared<BeaconPage>();
+    page->beacon = beacon;
+    const auto controller = LYPageViewController::create(page);
+    window->setRootViewController(ui::NavigationController::create(controller));
+    settle();
+    const auto band = std::dynamic_pointer_cast<OVMapSectionCell>(
+        controller->collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(0, 3)));
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->bounds().height(), 200);
+    const auto& shown = band->mapView()->mapView();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return shown->isMapLoaded(); }, std::chrono::seconds(20)));
+    settle();
+    page->delegate()->pageDidUpdate(*page);
+    settle();
+    EXPECT_EQ(band, std::dynamic_pointer_cast<OVMapSectionCell>(
+                        controller->collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(0, 3))))
+        << "the same beacon keeps its band";
+    const ui::Renderer renderer(2);
+    renderer.renderView(*window);
+    ui::TiledLayer::drainTileQueue();
+    EXPECT_SNAPSHOT(*renderer.renderView(*window), "diagnostics-beacon-page", 8);
+    window->setRootViewController(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "EmbeddedLibs/LYPageLayout/LYListHeaderSection.h"
+
+#include <optional>
+#include <string>
+
+// A sticky group header of the diagnostics pages (OVListHeaderCell, or the
+// class a host registered, which must derive from LYListHeaderCell).
+class OVListHeaderSection : public LYListHeaderSection {
+public:
+    OVListHeaderSection() = default;
+    explicit OVListHeaderSection(std::string title) : LYListHeaderSection(std::move(title)) {}
+
+    // std::nullopt restores OVListHeaderCell.
+    static void setCellClass(std::optional<CellClass> cellClass);
+
+    CellClass cellClass() const override;
+};
