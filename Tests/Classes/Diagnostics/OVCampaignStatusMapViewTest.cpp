@@ -111,6 +111,7 @@ TEST_F(CampaignStatusMapOnTheSampleFloor, AMapBandOnAPage) {
         OVBeaconPtr beacon;
     };
     statusMap->removeFromSuperview();
+    window->setFrame({0, 0, 390, 460});
     auto page = std::make_shared<BeaconPage>();
     page->beacon = beacon;
     const auto controller = LYPageViewController::create(page);
