@@ -148,7 +148,18 @@ void ScrollView::updateAdjustedContentInset() {
     const graphics::EdgeInsets adjusted = computeAdjustedContentInset();
     if (adjusted == adjustedContentInset_) return;
     adjustedContentInset_ = adjusted;
+    subviewsSafeAreaInsetsMayHaveChanged();
     adjustedContentInsetDidChange();
+}
+
+graphics::EdgeInsets ScrollView::safeAreaInsetsForSubviews() const {
+    const graphics::EdgeInsets safe = safeAreaInsets();
+    const graphics::EdgeInsets& adjusted = adjustedContentInset_;
+    auto uncovered = [](double unsafe, double adjustment) { return std::max(0.0, unsafe - adjustment); };
+    return {uncovered(safe.top, adjusted.top - contentInset_.top),
+            uncovered(safe.left, adjusted.left - contentInset_.left),
+            uncovered(safe.bottom, adjusted.bottom - contentInset_.bottom),
+            uncovered(safe.right, adjusted.right - contentInset_.right)};
 }
 
 graphics::EdgeInsets ScrollView::computeAdjustedContentInset() const {

@@ -215,6 +215,10 @@ public:
     std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const;
 
     void safeAreaInsetsDidChange() override;
+    // The content does not see the unsafe margins its adjusted inset already
+    // keeps it clear of: rows scrolled under the home indicator keep their
+    // full height.
+    graphics::EdgeInsets safeAreaInsetsForSubviews() const override;
     // Places the indicators; subclasses that override it call it.
     void layoutSubviews() override;
     void didAddSubview(const ViewPtr& subview) override;

@@ -905,11 +905,18 @@ std::optional<graphics::EdgeInsets> View::rootSafeAreaInsets() const { return st
 
 void View::safeAreaInsetsDidChange() {}
 
+graphics::EdgeInsets View::safeAreaInsetsForSubviews() const { return safeAreaInsets_; }
+
+void View::subviewsSafeAreaInsetsMayHaveChanged() {
+    const auto subviews = subviews_;
+    for (const auto& subview : subviews) subview->updateSafeAreaInsets();
+}
+
 graphics::EdgeInsets View::computeSafeAreaInsets() const {
     if (const auto insets = rootSafeAreaInsets()) return *insets;
     const auto superview = superview_.lock();
     if (!superview || !windowPointer()) return {};
-    const graphics::EdgeInsets outer = superview->safeAreaInsets_;
+    const graphics::EdgeInsets outer = superview->safeAreaInsetsForSubviews();
     // Below a view clear of the unsafe margins, every view is clear of them.
     if (outer == graphics::EdgeInsets{}) return {};
     const graphics::Rect b = superview->bounds();
@@ -939,8 +946,7 @@ void View::updateSafeAreaInsets() {
         if (insetsLayoutMarginsFromSafeArea_) layoutMarginsDidChange();
     }
     if (!changed && next == graphics::EdgeInsets{}) return;
-    const auto subviews = subviews_;
-    for (const auto& subview : subviews) subview->updateSafeAreaInsets();
+    subviewsSafeAreaInsetsMayHaveChanged();
 }
 
 void View::setLayoutMargins(const graphics::EdgeInsets& margins) {

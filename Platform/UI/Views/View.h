@@ -481,6 +481,12 @@ protected:
     // insets and the trait collection; nullopt (the base) inherits.
     virtual std::optional<graphics::EdgeInsets> rootSafeAreaInsets() const;
     virtual std::optional<TraitCollection> rootTraitCollection() const;
+    // The unsafe margins the subviews see: safeAreaInsets, less what the
+    // view already keeps its content clear of (a scroll view's content inset
+    // adjustment). Call subviewsSafeAreaInsetsMayHaveChanged when that
+    // changes.
+    virtual graphics::EdgeInsets safeAreaInsetsForSubviews() const;
+    void subviewsSafeAreaInsetsMayHaveChanged();
     // Runs after setHidden stored its value (`wasHidden` the one before).
     virtual void didSetHidden(bool wasHidden);
     // Runs on the root before `subtree` (a descendant, or the root itself)

@@ -5,6 +5,8 @@
 #include "Platform/UI/Gestures/PinchGestureRecognizer.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Text/TextField.h"
+#include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/ControlsTestFixture.h"
 #include "Tests/Platform/UI/FrameAssertion.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -855,3 +857,28 @@ TEST_F(ScrollViewTest, SnapshotOfZoomedContentWithIndicators) {
 }
 
 } // namespace
+
+// The content does not see the unsafe margins the adjusted inset already
+// keeps it clear of: a row scrolled under the home indicator keeps its
+// whole safe height, and the sides, which the inset leaves alone, stay
+// unsafe for it.
+TEST(ScrollViewSafeArea, TheContentSeesOnlyTheMarginsItsInsetLeavesUnsafe) {
+    const ui::Application::Scope application;
+    const auto window = std::make_shared<ui::Window>(Rect{0, 0, 375, 812});
+    window->setDeviceSafeAreaInsets({44, 20, 34, 20});
+    window->makeKeyAndVisible();
+    const auto scrollView = std::make_shared<ui::ScrollView>();
+    scrollView->setFrame({0, 0, 375, 812});
+    scrollView->setContentSize({375, 2000});
+    window->addSubview(scrollView);
+    const auto row = std::make_shared<ui::View>(Rect{0, 760, 375, 44});
+    scrollView->addSubview(row);
+    EXPECT_EQ(scrollView->adjustedContentInset(), (graphics::EdgeInsets{44, 0, 34, 0}));
+    EXPECT_EQ(row->safeAreaInsets(), (graphics::EdgeInsets{0, 20, 0, 20}));
+
+    // Without the adjustment the content is under the margins itself.
+    scrollView->setContentInsetAdjustmentBehavior(ui::ScrollViewContentInsetAdjustmentBehavior::Never);
+    EXPECT_EQ(row->safeAreaInsets(), (graphics::EdgeInsets{0, 20, 26, 20}));
+    scrollView->setContentInsetAdjustmentBehavior(ui::ScrollViewContentInsetAdjustmentBehavior::Always);
+    EXPECT_EQ(row->safeAreaInsets(), (graphics::EdgeInsets{}));
+}
