@@ -352,6 +352,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     foundation::assertMainThread();
     ViewController* presenter = dismissingController();
     if (!presenter) return;
+    if (presenter != this) return presenter->dismissViewControllerAnimated(animated, std::move(completion));
     ViewController* base = presenter->topOfParentChain();
     if (presenter->transitioning_ || base->isInTransition()) {
         warn("Attempt to dismiss from " + presenter->description() +

@@ -193,7 +193,10 @@ public:
     // nothing to dismiss nothing
     // happens and the completion does not run; during another transition of
     // the same presenting controller the call is refused with a warning.
-    void dismissViewControllerAnimated(bool animated, Completion completion);
+    // As on the platform, a call on a controller that presents nothing is
+    // handed to the controller that dismisses, so a presenting controller
+    // that overrides this sees every dismissal of what it presents.
+    virtual void dismissViewControllerAnimated(bool animated, Completion completion);
     // The controller presented by this controller or its nearest ancestor
     // that presents one.
     ViewControllerPtr presentedViewController() const;

@@ -283,3 +283,26 @@ TEST_F(ViewControllerPresentationTest, ViewDidLoadKnowsThePresenter) {
     window->layoutIfNeeded();
     EXPECT_EQ(wrapped->presenterAtLoad, root);
 }
+
+// A dismissal asked of the presented controller, or of a child of it, is
+// the presenting controller's to carry out: one that overrides the call
+// sees it, with its completion.
+TEST_F(ViewControllerPresentationTest, ThePresentingControllerCarriesOutEveryDismissal) {
+    struct Presenter : ViewController {
+        int dismissals = 0;
+        void dismissViewControllerAnimated(bool animated, Completion completion) override {
+            ++dismissals;
+            ViewController::dismissViewControllerAnimated(animated, std::move(completion));
+        }
+    };
+    const auto presenter = std::make_shared<Presenter>();
+    window->setRootViewController(presenter);
+    const auto presented = make("B");
+    const auto child = make("C");
+    presented->addChildViewController(child);
+    presenter->presentViewController(presented, false, nullptr);
+    child->dismissViewControllerAnimated(false, logCompletion());
+    EXPECT_EQ(presenter->dismissals, 1);
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+    EXPECT_EQ(log.back(), "completion");
+}
