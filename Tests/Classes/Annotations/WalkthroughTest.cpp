@@ -8,12 +8,11 @@
 #include "Classes/Annotations/OVPathAnnotationView.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
-#include "Classes/Location/OVBeaconReading.h"
-#include "Classes/Location/OVDeviceMotion.h"
 #include "Classes/Location/OVPathPoint.h"
 #include "Classes/Location/OVWalkthrough.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 #include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/ProviderWalk/WalkRecording.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
 #include "Tests/Support/TemporaryDirectory.h"
@@ -39,40 +38,8 @@ protected:
     // The walk as the recorders keep it: readings under the service's beacon
     // UUID, device motion, and one ground-truth point a second in map units.
     OVWalkthroughPtr record() const {
-        auto walkthrough = std::make_shared<OVWalkthrough>();
-        walkthrough->setAppKey(appKey);
-        std::vector<OVDataPointPtr> readings, motion, path;
-        for (const LKSignal& signal : walk.signals) {
-            auto reading = std::make_shared<OVBeaconReading>();
-            reading->setTimestamp(signal.timestamp);
-            reading->setProximityUUID(service.beaconUUID());
-            reading->setMajor(static_cast<std::uint16_t>(signal.majorMinor >> 16));
-            reading->setMinor(static_cast<std::uint16_t>(signal.majorMinor & 0xffff));
-            reading->setRssi(std::lround(signal.rssi));
-            readings.push_back(reading);
-        }
-        for (const LKMotion& sample : walk.motion) {
-            auto deviceMotion = std::make_shared<OVDeviceMotion>();
-            deviceMotion->setTimestamp(sample.timestamp);
-            deviceMotion->setUserAcceleration(
-                {sample.userAccelerationX, sample.userAccelerationY, sample.userAccelerationZ});
-            deviceMotion->setTrueHeading(sample.trueHeading);
-            motion.push_back(deviceMotion);
-        }
-        double nextSecond = walk.start;
-        for (const LKPathPoint& truth : walk.path) {
-            if (truth.timestamp < nextSecond) continue;
-            nextSecond = truth.timestamp + 1;
-            const double scale = samples::SampleEditorService::UnitsPerMeter;
-            path.push_back(std::make_shared<OVPathPoint>(graphics::Point{truth.point.x * scale, truth.point.y * scale},
-                                                         mapKey, truth.timestamp));
-        }
-        walkthrough->setBeaconTimeSeries(std::make_shared<OVTimeSeries>(readings));
-        walkthrough->setMotionTimeSeries(std::make_shared<OVTimeSeries>(motion));
-        walkthrough->setPath(std::make_shared<OVTimeSeries>(path));
-        walkthrough->setClientLocationData(
-            OVClientLocationData::detachedDataWithJSON(service.clientLocationData(), appKey));
-        return walkthrough;
+        return samples::recordWalkthrough(walk, service.beaconUUID(), mapKey, service.clientLocationData(),
+                                          samples::SampleEditorService::UnitsPerMeter);
     }
 
     static LKConfig defaultConfig() {
