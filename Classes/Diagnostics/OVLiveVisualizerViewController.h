@@ -31,8 +31,8 @@ class OVLiveVisualizerViewController : public ui::ViewController,
                                        public OVLocationManagerDelegate,
                                        public OVMapViewDelegate {
 public:
-    // The map key's parent is the application key; a key without one throws
-    // InvalidArgumentException.
+    // The map key's parent is the application key; without one the location
+    // manager throws InvalidArgumentException.
     static std::shared_ptr<OVLiveVisualizerViewController> create(const OVEditorKeyPtr& mapKey);
     OVLiveVisualizerViewController();
 
