@@ -94,9 +94,19 @@ protected:
     // From the entrance into the meeting room and back out along the
     // corridor to its middle, about 30 s.
     std::size_t walk() {
+        // The map view's own location controller (the user's dot) runs a
+        // beacon provider too, and every provider draws from the engine's one
+        // random generator: both start before the walk, so that each run
+        // draws alike.
+        const auto& users = screen->mapView()->locationController();
+        users->setAppKey(screen->manager()->appKey());
         const bool started = RunLoop::main().runUntil(
-            [&] { return !screen->manager()->activeLocationProviders().empty(); }, std::chrono::seconds(20));
-        EXPECT_TRUE(started) << "the screen's beacon provider";
+            [&] {
+                return !screen->manager()->activeLocationProviders().empty() && users->locationManager() &&
+                       !users->locationManager()->activeLocationProviders().empty();
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(started) << "the beacon providers";
         if (!started) return 0;
         const samples::SampleFloor& floor = service.building().map("floor-1")->floor;
         const std::vector<samples::Waypoint> stretch(floor.route().begin(), floor.route().begin() + 5);
@@ -115,6 +125,10 @@ protected:
         ASSERT_TRUE(RunLoop::main().runUntil(
             [&] { return shown->isMapLoaded() && !shown->annotationController()->placemarks().empty(); },
             std::chrono::seconds(20)));
+        // The user's dot is the map view's own location manager's, whose
+        // last step lands a little differently from run to run; the pictures
+        // show the screen's drawing.
+        shown->setShowsUserLocation(false);
         settle();
     }
 
@@ -208,6 +222,10 @@ TEST_F(LiveVisualizer, DrawsTheKalmanEllipseAndFix) {
     EXPECT_NEAR(centre.y, location->point().y, 1e-6);
     EXPECT_EQ(renderers[1]->fillColor(), graphics::Color::green());
     EXPECT_NEAR(renderers[1]->path()->pathBoundingBox().width(), 20, 1e-6);
+    // Close enough to see the ellipse beside the user's dot: 12 m across.
+    const double side = 12 * samples::SampleEditorService::UnitsPerMeter;
+    screen->mapView()->setVisibleMapRect({centre.x - side / 2, centre.y - side / 2, side, side});
+    settle();
     EXPECT_SNAPSHOT(*picture(), "live-visualizer-kalman", 8);
 }
 

@@ -254,6 +254,7 @@ TEST_F(EngineFloor, TheKalmanEllipseLiesAlongTheCovariance) {
     // of the first axis.
     graphics::Point tip = here.point();
     for (const auto& element : renderers[0]->path()->elements()) {
+        if (element.pointCount() == 0) continue;
         const graphics::Point end = element.endPoint();
         if (std::hypot(end.x - 100, end.y - 80) > std::hypot(tip.x - 100, tip.y - 80)) tip = end;
     }
