@@ -19,8 +19,13 @@ OVLiveVisualizerViewController::OVLiveVisualizerViewController() { setEdgesForEx
 
 void OVLiveVisualizerViewController::start(const OVEditorKeyPtr& mapKey) {
     mapKey_ = mapKey;
-    // A key without an application is refused by the manager.
-    manager_ = OVLocationManager::create(mapKey ? mapKey->parent() : nullptr);
+    // Opened for a map view without a map, the screen has no application
+    // to position in: it stays an empty map.
+    if (!mapKey || !mapKey->parent()) {
+        OVLogWarn("No application to show the positioning of: the map view has no map");
+        return;
+    }
+    manager_ = OVLocationManager::create(mapKey->parent());
     manager_->setDelegate(weakSelf<OVLiveVisualizerViewController>());
     manager_->startUpdatingLocation();
 }
@@ -38,7 +43,7 @@ void OVLiveVisualizerViewController::reloadData() {
     mapView_->removeOverlays(mapView_->overlays());
     renderers_.clear();
     overlays_.clear();
-    const OVLocationPtr location = manager_->location();
+    const OVLocationPtr location = manager_ ? manager_->location() : nullptr;
     if (!location) return;
     // Only the beacon provider's locations carry the engine's state.
     const LKContext* context = location->context();

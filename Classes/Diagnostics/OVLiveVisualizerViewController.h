@@ -31,12 +31,13 @@ class OVLiveVisualizerViewController : public ui::ViewController,
                                        public OVLocationManagerDelegate,
                                        public OVMapViewDelegate {
 public:
-    // The map key's parent is the application key; without one the location
-    // manager throws InvalidArgumentException.
+    // The map key's parent is the application key; without one (a map view
+    // that shows no map) the screen runs no manager and stays empty.
     static std::shared_ptr<OVLiveVisualizerViewController> create(const OVEditorKeyPtr& mapKey);
     OVLiveVisualizerViewController();
 
     const OVEditorKeyPtr& mapKey() const { return mapKey_; }
+    // nullptr without an application key.
     const OVLocationManagerPtr& manager() const { return manager_; }
     // nullptr until the view is loaded.
     const OVMapViewPtr& mapView() const { return mapView_; }

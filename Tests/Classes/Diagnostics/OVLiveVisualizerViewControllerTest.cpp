@@ -154,9 +154,14 @@ TEST_F(LiveVisualizer, WithoutALocationTheMapHasNoOverlays) {
     EXPECT_TRUE(screen->renderers().empty());
     EXPECT_TRUE(screen->mapView()->overlays().empty());
     EXPECT_EQ(screen->viewControllerToAddSheetToForMapView(*screen->mapView()), screen);
-    EXPECT_THROW(OVLiveVisualizerViewController::create(OVEditorKey::keyWithIdentifier("floor-1")),
-                 foundation::Exception)
-        << "a map key without its location";
+
+    // Opened from a map view without a map: an empty map, no manager.
+    for (const auto& key : {OVEditorKey::keyWithIdentifier("floor-1"), OVEditorKeyPtr()}) {
+        const auto empty = OVLiveVisualizerViewController::create(key);
+        EXPECT_EQ(empty->manager(), nullptr);
+        empty->reloadData();
+        EXPECT_TRUE(empty->mapView()->overlays().empty());
+    }
 }
 
 // The simulated provider's locations carry no engine state: each update

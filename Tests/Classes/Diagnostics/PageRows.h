@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Classes/Diagnostics/OVListHeaderSection.h"
+#include "Classes/Diagnostics/OVListSection.h"
+#include "EmbeddedLibs/LYPageLayout/LYPage.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace diagnosticstests {
+
+// The page's rows as "Title | detail", and headers as "# Title".
+inline std::vector<std::string> rowTexts(LYPage& page) {
+    std::vector<std::string> texts;
+    for (const auto& section : page.sections()) {
+        if (const auto header = std::dynamic_pointer_cast<OVListHeaderSection>(section))
+            texts.push_back("# " + header->title());
+        else if (const auto row = std::dynamic_pointer_cast<OVListSection>(section))
+            texts.push_back(row->title() + " | " + row->detailTitle());
+    }
+    return texts;
+}
+
+// The list row titled `title` (not a header), or nullptr.
+inline std::shared_ptr<OVListSection> rowTitled(LYPage& page, const std::string& title) {
+    for (const auto& section : page.sections())
+        if (const auto row = std::dynamic_pointer_cast<OVListSection>(section);
+            row && !std::dynamic_pointer_cast<OVListHeaderSection>(section) && row->title() == title)
+            return row;
+    return nullptr;
+}
+
+} // namespace diagnosticstests
