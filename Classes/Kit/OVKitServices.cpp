@@ -5,11 +5,13 @@
 #include "Classes/Analytics/OVAnalyticsCoreBridge.h"
 #include "Classes/Core/Config/OVAnalyticsSetup.h"
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
+#include "Classes/Diagnostics/OVDebugMenuPresenter.h"
 #include "Classes/Directions/OVDirectionsSearchScreen.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
 #include "Classes/Kit/OVSocketIOLogBridge.h"
 #include "Classes/MapScreen/OVBottomSheetManagerPresenter.h"
 #include "Classes/MapScreen/OVSearchViewControllerDirectionsBridge.h"
+#include "Classes/MapView/OVMapViewDebugMenuPresenter.h"
 #include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"
@@ -44,6 +46,7 @@ void OVKitServices::install() {
     installIfEmpty<OVDAnalyticsSubjectReader::Slot, OVAnalyticsSubjectReaderBridge>();
     installIfEmpty<OVMapViewSheetPresenter::Slot, OVBottomSheetManagerPresenter>();
     installIfEmpty<OVDirectionsSearchScreen, OVSearchViewControllerDirectionsBridge>();
+    installIfEmpty<OVMapViewDebugMenuPresenter::Slot, OVDebugMenuPresenter>();
     // The measurement-protocol log always holds one: the console log it
     // starts with gives way to OVLog, another installed on purpose stays.
     if (const auto& log = *OAILog::shared(); typeid(log) == typeid(OAILog))

@@ -10,6 +10,7 @@
 //   OVDAnalyticsSubjectReader (Analytics) <- OVAnalyticsSubjectReaderBridge (Kit)
 //   OVMapViewSheetPresenter   (MapView) <- OVBottomSheetManagerPresenter (MapScreen)
 //   OVDirectionsSearchScreen  (Directions) <- OVSearchViewControllerDirectionsBridge (MapScreen)
+//   OVMapViewDebugMenuPresenter (MapView) <- OVDebugMenuPresenter (Diagnostics)
 //   OAILog                    (OAI)   <- OVAnalyticsOAILog (Analytics), in place of the console log
 //   SIOLog                    (Socket.IO) <- OVSocketIOLogBridge (Kit), in place of the console log
 //

@@ -12,6 +12,7 @@
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Diagnostics/OVDebugMenuPresenter.h"
 #include "Classes/Directions/OVDirectionsSearchScreen.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
 #include "Classes/Kit/OVSocketIOLogBridge.h"
@@ -120,6 +121,7 @@ protected:
     OVPlacemarkImageProvider::Slot::Scope badgeSlot;
     OVDAnalyticsSubjectReader::Slot::Scope readerSlot;
     OVMapViewSheetPresenter::Slot::Scope sheetSlot;
+    OVMapViewDebugMenuPresenter::Slot::Scope debugMenuSlot;
     OVDirectionsSearchScreen::Scope searchScreenSlot;
     OAILog::Scope measurementProtocolLog;
     SIOLog::Scope socketIOLog;
@@ -145,12 +147,15 @@ TEST_F(KitServices, InstallWiresEveryServiceOnce) {
     EXPECT_NE(std::dynamic_pointer_cast<OVBottomSheetManagerPresenter>(sheets), nullptr);
     const auto searchScreen = OVDirectionsSearchScreen::shared();
     EXPECT_NE(std::dynamic_pointer_cast<OVSearchViewControllerDirectionsBridge>(searchScreen), nullptr);
+    const auto debugMenu = OVMapViewDebugMenuPresenter::installed();
+    EXPECT_NE(std::dynamic_pointer_cast<OVDebugMenuPresenter>(debugMenu), nullptr);
 
     OVKitServices::install();
     EXPECT_EQ(OVAnalyticsSetup::installed(), analytics) << "a second call changes nothing";
     EXPECT_EQ(OVPlacemarkImageProvider::installed(), badges);
     EXPECT_EQ(OVMapViewSheetPresenter::installed(), sheets);
     EXPECT_EQ(OVDirectionsSearchScreen::shared(), searchScreen);
+    EXPECT_EQ(OVMapViewDebugMenuPresenter::installed(), debugMenu);
 
     // The core's placemark search records now carry the generator's badges.
     auto cafe = std::make_shared<OVPlacemark>();

@@ -1,0 +1,287 @@
+// The map view's hidden debug menu over the sample location: opened by a
+// real two-finger long press into a window of its own, its rows and what
+// they do, the host's items, and the window giving the key window back when
+// the menu closes, whatever closed it.
+
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Diagnostics/OVDebugMenuPresenter.h"
+#include "Classes/Diagnostics/OVDebugPage.h"
+#include "Classes/Diagnostics/OVDebugWindow.h"
+#include "Classes/Diagnostics/OVLiveVisualizerViewController.h"
+#include "Classes/Diagnostics/OVZoomLevelViewController.h"
+#include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Gestures/TouchSynthesis.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Tests/Classes/Diagnostics/PageRows.h"
+#include "Tests/Classes/MapView/MapViewFixture.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedValue.h"
+#include "Tests/Support/SnapshotAssertion.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using diagnosticstests::rowTexts;
+using diagnosticstests::rowTitled;
+
+class DebugMenu : public mapviewtests::MapViewFixture {
+protected:
+    void SetUp() override {
+        MapViewFixture::SetUp();
+        OVMapViewDebugMenuPresenter::install(std::make_shared<OVDebugMenuPresenter>());
+        window->setDeviceSafeAreaInsets({44, 0, 34, 0});
+        show("floor-1");
+    }
+    void TearDown() override {
+        if (const auto debugWindow = OVDebugWindow::existingWindow()) debugWindow->setRootViewController(nullptr);
+        MapViewFixture::TearDown();
+    }
+
+    // Holds two fingers on the map for the menu's 2 seconds.
+    void longDoublePress() {
+        ui::TouchSynthesis(window).longPress(window->bounds().center(), 2.2, 2);
+        animate();
+    }
+    void animate() {
+        for (int i = 0; i < 20; ++i) {
+            advance(1.0 / 30);
+            foundation::RunLoop::main().runPendingTasks();
+            ui::Window::layoutVisibleWindows();
+        }
+    }
+    std::shared_ptr<ui::NavigationController> menu() const {
+        const auto debugWindow = OVDebugWindow::existingWindow();
+        return debugWindow ? std::dynamic_pointer_cast<ui::NavigationController>(
+                                 debugWindow->rootController()->presentedViewController())
+                           : nullptr;
+    }
+    std::shared_ptr<OVDebugPage> page() const {
+        const auto top = std::dynamic_pointer_cast<LYPageViewController>(menu()->viewControllers().front());
+        return std::dynamic_pointer_cast<OVDebugPage>(top->page());
+    }
+    // Taps the row in the debug window.
+    void tapRow(const std::string& title) {
+        const auto top = std::dynamic_pointer_cast<LYPageViewController>(menu()->topViewController());
+        const auto sections = top->page()->sections();
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            const auto row = std::dynamic_pointer_cast<OVListSection>(sections[i]);
+            if (!row || row->title() != title) continue;
+            const auto cell =
+                top->collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(0, static_cast<int>(i)));
+            ASSERT_TRUE(cell) << title << " is not visible";
+            ui::TouchSynthesis(OVDebugWindow::existingWindow())
+                .tap(cell->convertPointToView(cell->bounds().center(), nullptr));
+            animate();
+            return;
+        }
+        ADD_FAILURE() << "no row " << title;
+    }
+    void openMenu() {
+        mapView->setDisableDebugMenu(false);
+        longDoublePress();
+        ASSERT_TRUE(menu());
+    }
+    graphics::ImagePtr debugPicture() const { return ui::Renderer(2).renderView(*OVDebugWindow::existingWindow()); }
+
+    // The host application "Atlas 2.1 (77)".
+    std::string hostBundle() {
+        const foundation::JSON info{
+            {"CFBundleDisplayName", "Atlas"}, {"CFBundleShortVersionString", "2.1"}, {"CFBundleVersion", "77"}};
+        const std::string host = container.file("Atlas.app");
+        std::filesystem::create_directories(host);
+        std::ofstream(host + "/Info.plist") << foundation::PropertyList::xmlText(info);
+        return host;
+    }
+
+    OVMapViewDebugMenuPresenter::Slot::Scope presenterSlot;
+    OVDebugWindow::Session::Scope session;
+    testsupport::ScopedValue<std::string> mainBundle{foundation::Bundle::setMainBundlePath, hostBundle(), ""};
+};
+
+TEST_F(DebugMenu, ALongDoublePressOpensTheMenuAboveTheHostAndDoneGivesTheKeyBack) {
+    longDoublePress();
+    EXPECT_FALSE(OVDebugWindow::existingWindow()) << "the menu is off until the host turns it on";
+
+    openMenu();
+    const auto debugWindow = OVDebugWindow::existingWindow();
+    EXPECT_TRUE(debugWindow->isKeyWindow());
+    EXPECT_FALSE(debugWindow->isHidden());
+    EXPECT_EQ(ui::Application::shared()->windows().back(), debugWindow) << "in front of the host";
+    EXPECT_EQ(menu()->navigationBar()->tintColor(), OVResources::brannoxColor());
+    EXPECT_EQ(menu()->topViewController()->navigationItem()->title(), "Orvane");
+    EXPECT_EQ(ui::Application::shared()->statusBarStyle(), ui::StatusBarStyle::Default)
+        << "the menu's own controller decides, not the window's root";
+    EXPECT_SNAPSHOT(*debugPicture(), "debug-menu", 8);
+
+    // Done, in the bar.
+    const auto done = page()->leftBarButtonItems()->front();
+    ASSERT_TRUE(done->sendAction());
+    animate();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_TRUE(debugWindow->isHidden());
+    EXPECT_FALSE(OVDebugWindow::isPresenting());
+
+    // And again.
+    longDoublePress();
+    ASSERT_TRUE(menu());
+    EXPECT_TRUE(debugWindow->isKeyWindow());
+}
+
+TEST_F(DebugMenu, RowsReadTheHostTheKitAndTheSettingsAnew) {
+    const auto setGlobalLevel = static_cast<void (*)(OVLogLevel)>(&OVLog::setLogLevel);
+    testsupport::ScopedValue<OVLogLevel> level(setGlobalLevel, OVLogLevelError, OVLog::logLevel());
+    openMenu();
+    EXPECT_EQ(rowTexts(*page()), (std::vector<std::string>{
+                                     "App | Atlas 2.1 (77)",
+                                     "Orvane Version | 5.8.0",
+                                     "Server | " + Orvane::sharedConfig()->editorURL(),
+                                     "# Tools",
+                                     "Location Diagnostics | ",
+                                     "Zoom Level | ",
+                                     "Crash Application | ",
+                                     "# Settings",
+                                     "Beacon Signals | Hidden",
+                                     "Log Level | Error",
+                                 }));
+
+    // Information rows take no taps.
+    for (const char* title : {"App", "Orvane Version", "Server"}) {
+        tapRow(title);
+        EXPECT_EQ(menu()->viewControllers().size(), 1u) << title;
+    }
+
+    tapRow("Beacon Signals");
+    tapRow("Visible");
+    menu()->popViewControllerAnimated(true);
+    animate();
+    EXPECT_TRUE(mapView->showsBeaconSignals());
+    EXPECT_EQ(rowTitled(*page(), "Beacon Signals")->detailTitle(), "Visible");
+
+    tapRow("Log Level");
+    tapRow("Default");
+    menu()->popViewControllerAnimated(true);
+    animate();
+    EXPECT_EQ(OVLog::logLevel(), OVLogLevelInfo);
+    EXPECT_EQ(rowTitled(*page(), "Log Level")->detailTitle(), "Default");
+}
+
+TEST_F(DebugMenu, TheToolsOpenForTheMapViewsMap) {
+    openMenu();
+    tapRow("Zoom Level");
+    const auto zoom = std::dynamic_pointer_cast<OVZoomLevelViewController>(menu()->topViewController());
+    ASSERT_TRUE(zoom);
+    menu()->popViewControllerAnimated(true);
+    animate();
+
+    tapRow("Location Diagnostics");
+    const auto visualizer = std::dynamic_pointer_cast<OVLiveVisualizerViewController>(menu()->topViewController());
+    ASSERT_TRUE(visualizer);
+    EXPECT_EQ(visualizer->mapKey()->identifier(), "floor-1");
+}
+
+// The host's items come last, in the order added; the check decides the
+// title over the flag, and a tap runs the handler (if any) and rebuilds.
+TEST_F(DebugMenu, TheHostsItemsFollowTheirChecks) {
+    bool tracing = false;
+    const auto traced = OVMapViewDebugItem::debugItemWithEnabledTitle(
+        "Stop Tracing", "Start Tracing", [&] { return tracing; }, [&] { tracing = !tracing; });
+    const auto flagged = OVMapViewDebugItem::debugItemWithEnabledTitle("Flag On", "Flag Off", nullptr, nullptr);
+    const auto checked = OVMapViewDebugItem::debugItemWithEnabledTitle(
+        "Checked", "Unchecked", [] { return false; }, nullptr);
+    checked->setEnabled(true);
+    mapView->addDebugItems({traced, flagged, checked});
+    openMenu();
+    auto texts = rowTexts(*page());
+    ASSERT_EQ(texts.size(), 14u);
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 4, texts.end()),
+              (std::vector<std::string>{"# More", "Start Tracing | ", "Flag Off | ", "Unchecked | "}));
+
+    tapRow("Start Tracing");
+    EXPECT_TRUE(tracing);
+    EXPECT_TRUE(rowTitled(*page(), "Stop Tracing"));
+    flagged->setEnabled(true);
+    tapRow("Flag Off");
+    EXPECT_TRUE(rowTitled(*page(), "Flag On")) << "a tap without a handler still rebuilds";
+    EXPECT_TRUE(flagged->enabled()) << "the page never changes the flag";
+}
+
+TEST_F(DebugMenu, TheCrashRowEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    openMenu();
+    EXPECT_DEATH(tapRow("Crash Application"), "CrashTestException: Verify crash report uploading.");
+}
+
+class DebugWindow : public DebugMenu {
+protected:
+    void SetUp() override {
+        DebugMenu::SetUp();
+        screen->setModalPresentationStyle(ui::ModalPresentationStyle::OverFullScreen);
+    }
+    std::shared_ptr<ui::ViewController> screen = std::make_shared<ui::ViewController>();
+};
+
+// A presentation that leaves the window's root on screen still gives the
+// key window back once, when it is dismissed.
+TEST_F(DebugWindow, ADismissalGivesTheKeyBackOnceWhateverThePresentationStyle) {
+    OVDebugWindow::presentViewController(screen);
+    animate();
+    ASSERT_EQ(OVDebugWindow::existingWindow()->rootController()->presentedViewController(), screen);
+    screen->dismissViewControllerAnimated(true, nullptr);
+    animate();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_TRUE(OVDebugWindow::existingWindow()->isHidden());
+
+    // The host moved on to another window: a stray restore would take it back.
+    const auto other = std::make_shared<ui::Window>(graphics::Rect{0, 0, 100, 100});
+    other->makeKeyAndVisible();
+    OVDebugWindow::existingWindow()->rootController()->dismissViewControllerAnimated(false, nullptr);
+    animate();
+    EXPECT_TRUE(other->isKeyWindow());
+}
+
+TEST_F(DebugWindow, ASecondPresentationWhileOneIsShownIsRefused) {
+    testsupport::LogCapture log;
+    OVDebugWindow::presentViewController(screen);
+    animate();
+    OVDebugWindow::presentViewController(std::make_shared<ui::ViewController>());
+    animate();
+    EXPECT_EQ(OVDebugWindow::existingWindow()->rootController()->presentedViewController(), screen);
+    const auto messages = log.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back()->message(), "Debug window is already displayed");
+    EXPECT_EQ(messages.back()->level(), OVLogLevelInfo);
+    EXPECT_EQ(messages.back()->domain(), std::nullopt);
+}
+
+// Without a key window to give back, a second presentation is refused all
+// the same, and the dismissal only hides the debug window.
+TEST_F(DebugWindow, WithoutAKeyWindowTheWindowStillShowsOneAtATime) {
+    const ui::Application::Scope withoutKeyWindow;
+    ASSERT_FALSE(ui::Application::shared()->keyWindow());
+    OVDebugWindow::presentViewController(screen);
+    animate();
+    OVDebugWindow::presentViewController(std::make_shared<ui::ViewController>());
+    animate();
+    EXPECT_EQ(OVDebugWindow::existingWindow()->rootController()->presentedViewController(), screen);
+    EXPECT_FALSE(OVDebugWindow::existingWindow()->isHidden());
+    EXPECT_TRUE(OVDebugWindow::isPresenting());
+    screen->dismissViewControllerAnimated(false, nullptr);
+    animate();
+    EXPECT_TRUE(OVDebugWindow::existingWindow()->isHidden());
+    EXPECT_FALSE(OVDebugWindow::isPresenting());
+}
+
+} // namespace
