@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Text/KeyInput.h"
+#include "Platform/UI/Views/Application.h"
 
 #include <SDL.h>
 
@@ -20,7 +21,14 @@ constexpr int kFinger = 1;
 DesktopInput::DesktopInput(std::shared_ptr<ui::Window> window, PointConverter toPoints)
     : window_(std::move(window)), toPoints_(std::move(toPoints)) {}
 
-bool DesktopInput::isTyping() const { return dynamic_cast<ui::KeyInput*>(window_->firstResponder().get()) != nullptr; }
+std::shared_ptr<ui::Window> DesktopInput::keyWindow() const {
+    const auto key = ui::Application::shared()->keyWindow();
+    return key ? key : window_;
+}
+
+bool DesktopInput::isTyping() const {
+    return dynamic_cast<ui::KeyInput*>(keyWindow()->firstResponder().get()) != nullptr;
+}
 
 bool DesktopInput::handle(const SDL_Event& event) {
     switch (event.type) {
@@ -101,7 +109,7 @@ void DesktopInput::twoFingers(ui::TouchPhase phase, const TwoFingers& fingers, c
 }
 
 bool DesktopInput::type(const SDL_Event& event) {
-    auto* input = dynamic_cast<ui::KeyInput*>(window_->firstResponder().get());
+    auto* input = dynamic_cast<ui::KeyInput*>(keyWindow()->firstResponder().get());
     if (!input) return false;
     if (event.type == SDL_TEXTINPUT) {
         input->insertText(event.text.text);
@@ -118,10 +126,22 @@ bool DesktopInput::type(const SDL_Event& event) {
 // A refused step (a finger that SDL reports in a state the window does not
 // expect) is reported and dropped: the host lives on.
 void DesktopInput::send(const std::vector<ui::TouchInput>& touches) {
+    // A gesture stays with the window it began in, even when it brings
+    // another window to the front (the debug menu's long press does).
+    if (!touchWindow_) touchWindow_ = keyWindow();
+    const auto window = touchWindow_;
     try {
-        window_->sendTouches(touches);
+        window->sendTouches(touches);
     } catch (const foundation::Exception& exception) {
         std::fprintf(stderr, "touch refused: %s\n", exception.what());
+    }
+    for (const auto& touch : touches) {
+        if (touch.phase == ui::TouchPhase::Began) ++fingersOnTouchWindow_;
+        if (touch.phase == ui::TouchPhase::Ended || touch.phase == ui::TouchPhase::Cancelled) --fingersOnTouchWindow_;
+    }
+    if (fingersOnTouchWindow_ <= 0) {
+        fingersOnTouchWindow_ = 0;
+        touchWindow_.reset();
     }
 }
 

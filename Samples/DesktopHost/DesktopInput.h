@@ -27,6 +27,10 @@ namespace desktop {
 // - typed text, backspace and return go to the first responder when it
 //   takes typing (ui::KeyInput).
 //
+// Touches and typing go to the application's key window (`window` when
+// there is none); the fingers of one gesture stay with the window they
+// went down in.
+//
 // `toPoints` turns the window's mouse coordinates into points. Main thread.
 class DesktopInput {
 public:
@@ -65,8 +69,11 @@ private:
     void twoFingers(ui::TouchPhase phase, const TwoFingers& fingers, const int (&ids)[2]);
     bool type(const SDL_Event& event);
     void send(const std::vector<ui::TouchInput>& touches);
+    std::shared_ptr<ui::Window> keyWindow() const;
 
     std::shared_ptr<ui::Window> window_;
+    std::shared_ptr<ui::Window> touchWindow_;
+    int fingersOnTouchWindow_ = 0;
     PointConverter toPoints_;
     bool fingerDown_ = false;
     std::optional<TwoFingers> pinch_;

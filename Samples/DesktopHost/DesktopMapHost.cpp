@@ -4,6 +4,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Diagnostics/OVDebugWindow.h"
 #include "Classes/Directions/OVDDirectionsAssistantViewController.h"
 #include "Classes/Directions/OVDirectionsDestination.h"
 #include "Classes/Directions/OVDirectionsRequest.h"
@@ -26,6 +27,7 @@
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Lists/IndexPath.h"
+#include "Platform/UI/Views/Application.h"
 
 #include <SDL.h>
 #include <nlohmann/json.hpp>
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace desktop {
 
@@ -119,12 +122,16 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     screen_->setLevelsControl(levelsControl_);
 
     mapView_->setMapKey(OVEditorKey::keyForMap(service_.mapIdentifier(), service_.appIdentifier()));
+    // Two fingers held on the map for 2 s (the right button, held still)
+    // open the kit's debug menu.
+    mapView_->setDisableDebugMenu(false);
 
     input_ = std::make_unique<DesktopInput>(
         window_, [this](double x, double y) { return desktopWindow_.pointFromWindow(x, y); });
     walk_->setPaused(options_.paused, uptime());
     if (options_.tags) showTags();
     compositor_ = std::make_unique<ui::Compositor>(scale_);
+    frontCompositor_ = std::make_unique<ui::Compositor>(scale_);
 }
 
 DesktopMapHost::~DesktopMapHost() {
@@ -165,6 +172,7 @@ int DesktopMapHost::run() {
         drawIfNeeded(now);
         noteRestingView();
         noteSheet();
+        noteDebugMenu();
     }
     log("frames: " + FrameTimes::describe(frameTimes_.all()));
     return 0;
@@ -397,11 +405,34 @@ void DesktopMapHost::noteSheet() {
     sheetNoted_ = shown;
 }
 
+// "debug menu open" and "debug menu closed" as the debug window comes and goes.
+void DesktopMapHost::noteDebugMenu() {
+    const bool open = OVDebugWindow::isPresenting();
+    if (open == debugMenuNoted_) return;
+    debugMenuNoted_ = open;
+    log(open ? "debug menu open" : "debug menu closed");
+}
+
+std::shared_ptr<ui::Window> DesktopMapHost::windowInFront() const {
+    const auto windows = ui::Application::shared()->windows();
+    return !windows.empty() && windows.back() != window_ ? windows.back() : nullptr;
+}
+
+bool DesktopMapHost::drawWindowInFront() {
+    const auto front = windowInFront();
+    const bool wasShown = std::exchange(windowInFrontShown_, front != nullptr);
+    if (!front) return wasShown;
+    const std::size_t drawn = frontCompositor_->framesDrawn();
+    frontCompositor_->renderView(*front);
+    return !wasShown || frontCompositor_->framesDrawn() > drawn;
+}
+
 void DesktopMapHost::drawIfNeeded(double now) {
     const auto began = std::chrono::steady_clock::now();
     const std::size_t drawn = compositor_->framesDrawn();
     compositor_->renderView(*window_);
-    const bool newFrame = compositor_->framesDrawn() > drawn;
+    const bool newFrontFrame = drawWindowInFront();
+    const bool newFrame = newFrontFrame || compositor_->framesDrawn() > drawn;
     if (newFrame) {
         frameTimes_.add(now,
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
@@ -413,7 +444,9 @@ void DesktopMapHost::drawIfNeeded(double now) {
     }
     const bool newOverlay = overlay_ && now - overlayDrawnAt_ >= kOverlayInterval;
     if (newOverlay) drawOverlay(now);
-    if ((newFrame || newOverlay) && compositor_->frame()) desktopWindow_.present(*compositor_->frame(), overlay_.get());
+    const graphics::Context* cover = windowInFrontShown_ ? frontCompositor_->frame() : nullptr;
+    if ((newFrame || newOverlay) && compositor_->frame())
+        desktopWindow_.present(*compositor_->frame(), cover, overlay_.get());
 }
 
 void DesktopMapHost::drawOverlay(double now) {

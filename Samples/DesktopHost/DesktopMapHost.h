@@ -91,6 +91,11 @@ private:
     static bool atRest(const ui::ViewPtr& view);
     void noteRestingView();
     void noteSheet();
+    void noteDebugMenu();
+    // The visible window in front of the host's (the debug menu's), or nullptr.
+    std::shared_ptr<ui::Window> windowInFront() const;
+    // Draws the window in front; whether a new frame of it is to be shown.
+    bool drawWindowInFront();
     void drawIfNeeded(double uptime);
     void drawOverlay(double uptime);
 
@@ -121,6 +126,9 @@ private:
     // Expires with the host, for answers that come later.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::unique_ptr<ui::Compositor> compositor_;
+    std::unique_ptr<ui::Compositor> frontCompositor_;
+    bool windowInFrontShown_ = false;
+    bool debugMenuNoted_ = false;
     FrameTimes frameTimes_;
     std::unique_ptr<graphics::Context> overlay_;
     double overlayDrawnAt_ = -1;

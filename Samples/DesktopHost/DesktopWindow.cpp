@@ -27,6 +27,7 @@ DesktopWindow::DesktopWindow(const std::string& title, graphics::Size size, doub
 
 DesktopWindow::~DesktopWindow() {
     if (overlay_) SDL_DestroyTexture(overlay_);
+    if (cover_) SDL_DestroyTexture(cover_);
     if (frame_) SDL_DestroyTexture(frame_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -82,7 +83,19 @@ void DesktopWindow::upload(SDL_Texture*& texture, graphics::Size& size, const gr
     SDL_UpdateTexture(texture, nullptr, rows.pixels, static_cast<int>(rows.rowPixels * 4));
 }
 
-void DesktopWindow::present(const graphics::Context& frame, const graphics::Context* overlay) {
+// The frames hold premultiplied colours: a pixel adds its colour to what
+// its coverage leaves of the one beneath.
+void DesktopWindow::blendOver(SDL_Texture* texture) {
+    const SDL_BlendMode premultiplied =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                   SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    // A renderer without custom blending blends plainly, which differs only
+    // where the cover is partly transparent.
+    if (SDL_SetTextureBlendMode(texture, premultiplied) != 0) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+}
+
+void DesktopWindow::present(const graphics::Context& frame, const graphics::Context* cover,
+                            const graphics::Context* overlay) {
     upload(frame_, frameSize_, frame);
     SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
     SDL_RenderClear(renderer_);
@@ -90,6 +103,14 @@ void DesktopWindow::present(const graphics::Context& frame, const graphics::Cont
     if (frame_) {
         const SDL_Rect destination{0, 0, int(frameSize_.width), int(frameSize_.height)};
         SDL_RenderCopy(renderer_, frame_, nullptr, &destination);
+    }
+    if (cover) {
+        upload(cover_, coverSize_, *cover);
+        if (cover_) {
+            blendOver(cover_);
+            const SDL_Rect destination{0, 0, int(coverSize_.width), int(coverSize_.height)};
+            SDL_RenderCopy(renderer_, cover_, nullptr, &destination);
+        }
     }
     if (overlay) {
         upload(overlay_, overlaySize_, *overlay);

@@ -37,15 +37,17 @@ public:
     // A point of the window's own coordinates (mouse events) in points.
     graphics::Point pointFromWindow(double x, double y) const;
 
-    // Shows `frame` (drawn at scale(), the window's size) and, over its
-    // bottom left corner, `overlay` when there is one.
-    void present(const graphics::Context& frame, const graphics::Context* overlay);
+    // Shows `frame` (drawn at scale(), the window's size), over it `cover`
+    // (a frame of a window in front, the same size, where it is not clear)
+    // and over the bottom left corner `overlay`, those two when there are.
+    void present(const graphics::Context& frame, const graphics::Context* cover, const graphics::Context* overlay);
 
 private:
     // The window's size in its own units and in pixels.
     graphics::Size windowUnits() const;
     graphics::Size pixels() const;
     void upload(SDL_Texture*& texture, graphics::Size& size, const graphics::Context& context);
+    void blendOver(SDL_Texture* texture);
 
     double requestedScale_;
     SDL_Window* window_ = nullptr;
@@ -53,6 +55,8 @@ private:
     SDL_Texture* frame_ = nullptr;
     graphics::Size frameSize_;
     SDL_Texture* overlay_ = nullptr;
+    SDL_Texture* cover_ = nullptr;
+    graphics::Size coverSize_;
     graphics::Size overlaySize_;
 };
 

@@ -6,7 +6,8 @@
 // the sample tag server's tags moving when node is installed. The mouse and
 // the keyboard act as a phone's touches and typing: the left button is a
 // finger, the wheel pinches about the pointer, a drag with the right button
-// turns the map. Keys: space pauses the walk, F speeds it up four times, R
+// turns the map, and the right button held still for 2 s opens the kit's
+// debug menu. Keys: space pauses the walk, F speeds it up four times, R
 // starts it again, D asks for directions to the kitchen, F2 shows the frame
 // times, F3 tells where the placemarks and the floors are, Escape goes back.
 // Closing the window prints the frame times.

@@ -378,3 +378,17 @@ TEST(DesktopHostWithoutDisplay, SaysSoAndFails) {
     EXPECT_NE(output.find("no display to open a window on"), std::string::npos) << output;
     EXPECT_NE(output.find("status 1"), std::string::npos) << output;
 }
+
+// The right button held still on the map is two fingers held for the debug
+// menu's 2 seconds: the menu comes up over the map, and its Done button
+// takes it away again.
+TEST_F(DesktopHostWindowTest, TheRightButtonHeldStillOpensTheDebugMenuAndDoneClosesIt) {
+    waitForVisible();
+    xdotool("mousemove --window " + window + " " + at(300, 260) + " mousedown 3 sleep 2.5 mouseup 3");
+    ASSERT_TRUE(host->waitFor("debug menu open"));
+    ASSERT_TRUE(host->waitFor("still"));
+    EXPECT_SNAPSHOT(*screenshot(), "desktop-window-debug-menu", 8);
+    // Done, at the left of the menu's navigation bar.
+    xdotool("mousemove --window " + window + " " + at(30, 22) + " click 1");
+    ASSERT_TRUE(host->waitFor("debug menu closed"));
+}
