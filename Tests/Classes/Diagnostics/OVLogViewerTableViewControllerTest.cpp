@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,6 +246,33 @@ TEST_F(LogViewer, MailsTheListedMessages) {
               "2027-01-15 08:00:30 +0000 OVDefaultLoggerDomain Error count reset after sync\n"
               "2027-01-15 08:00:20 +0000 ErrorReporter Route recalculated in 12 ms\n"
               "2027-01-15 08:00:10 +0000 OVDefaultLoggerDomain Heading 181.5\n");
+}
+
+// The subject names the host by its display name, else its bundle name; a
+// host with neither gets no "(null)" in it.
+TEST_F(LogViewer, TheSubjectNamesTheHost) {
+    mail::MailService::Slot::Scope installed(mailService);
+    holdMessages();
+    open();
+    struct Case {
+        foundation::JSON info;
+        std::string subject;
+    };
+    int index = 0;
+    for (const auto& c :
+         {Case{{{"CFBundleDisplayName", "Orvane Demo"}, {"CFBundleName", "Orvane"}}, "Orvane Demo Debug Logs"},
+          Case{{{"CFBundleName", "Orvane"}}, "Orvane Debug Logs"}, Case{foundation::JSON::object(), "Debug Logs"}}) {
+        SCOPED_TRACE(c.subject);
+        const std::string directory = host.file("host-" + std::to_string(index++));
+        std::filesystem::create_directories(directory);
+        ASSERT_TRUE(foundation::PropertyList::writeToFile(c.info, directory + "/Info.plist"));
+        foundation::Bundle::setMainBundlePath(directory);
+        viewer->shareLogsBarButtonItemPressed();
+        settle();
+        ASSERT_NE(composer(), nullptr);
+        EXPECT_EQ(composer()->message().subject, c.subject);
+        tapComposerButton(false);
+    }
 }
 
 TEST_F(LogViewer, WithoutMailAnErrorIsLoggedAndTheUserTold) {
