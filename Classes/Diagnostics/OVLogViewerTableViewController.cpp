@@ -166,7 +166,11 @@ void OVLogViewerTableViewController::refresh() {
                                                   [self] { self->refreshControl_->endRefreshing(); });
 }
 
+// The search ends before the viewer goes: ended as the viewer's leaving
+// begins (viewWillDisappear), its dismissal would be refused while that
+// transition runs, leaving the search up.
 void OVLogViewerTableViewController::doneBarButtonItemPressed() {
+    searchController()->setActive(false);
     if (const auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true, nullptr);
 }
 
@@ -183,6 +187,8 @@ void OVLogViewerTableViewController::shareLogsBarButtonItemPressed() {
         return;
     }
     const std::string body = OVEmailLogFormatter().formatLogMessages(filteredLogs());
+    // As for Done: the search ends before the composer covers the viewer.
+    searchController()->setActive(false);
     const auto composer = mail::MailComposeViewController::create();
     composer->setMailComposeDelegate(weakSelf<OVLogViewerTableViewController>());
     composer->setSubject(mailSubject());

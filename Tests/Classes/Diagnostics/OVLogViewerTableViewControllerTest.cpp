@@ -130,6 +130,7 @@ protected:
         const auto& composerBar = composer()->navigationBar();
         tap(*(send ? composerBar->rightItemViews() : composerBar->leftItemViews()).at(0));
         settle();
+        settle(); // an alert shown once the composer has gone
     }
 
     ui::Application::Scope application;
@@ -232,6 +233,7 @@ TEST_F(LogViewer, MailsTheListedMessages) {
     settle();
 
     tap(*searchBar()->searchTextField());
+    settle();
     searchBar()->cancelButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     settle();
     tapShare();
