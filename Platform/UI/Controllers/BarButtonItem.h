@@ -14,7 +14,7 @@ namespace ui {
 
 enum class BarButtonItemStyle { Plain = 0, Done = 2 };
 // The platform's standard buttons, in its numbering.
-enum class BarButtonSystemItem { Done = 0, Cancel = 1 };
+enum class BarButtonSystemItem { Done = 0, Cancel = 1, Action = 9 };
 
 // A button of a navigation bar: a title or an image (or a custom view) and
 // the action sent when it is tapped. Create with std::make_shared. Main
@@ -27,7 +27,8 @@ public:
     BarButtonItem(graphics::ImagePtr image, BarButtonItemStyle style, const foundation::ObjectPtr& target,
                   std::optional<Selector> action);
     explicit BarButtonItem(ViewPtr customView);
-    // The standard button: "Done" in the Done style, or "Cancel".
+    // The standard button: "Done" in the Done style, "Cancel", or the share
+    // symbol (a box with an arrow out of its top) drawn as a template.
     BarButtonItem(BarButtonSystemItem systemItem, const foundation::ObjectPtr& target, std::optional<Selector> action);
 
     const std::optional<std::string>& title() const { return title_; }

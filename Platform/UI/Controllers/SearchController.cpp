@@ -72,9 +72,10 @@ void SearchController::setActive(bool active) {
     };
     if (active) {
         if (delegate) delegate->willPresentSearchController(*this);
-        if (const auto owner = barOwner())
+        if (const auto owner = barOwner()) {
             owner->presentViewController(self, true, tell(&SearchControllerDelegate::didPresentSearchController));
-        else tell (&SearchControllerDelegate::didPresentSearchController)();
+            uncoverBar();
+        } else tell (&SearchControllerDelegate::didPresentSearchController)();
         updateResults();
         return;
     }
@@ -82,6 +83,20 @@ void SearchController::setActive(bool active) {
     if (presentingViewController())
         dismissViewControllerAnimated(true, tell(&SearchControllerDelegate::didDismissSearchController));
     else tell (&SearchControllerDelegate::didDismissSearchController)();
+}
+
+void SearchController::uncoverBar() {
+    const ViewPtr& view = viewIfLoaded();
+    const auto presenter = presentingViewController();
+    const ViewPtr container = view ? view->superview() : nullptr;
+    if (!container || !presenter || !presenter->isViewLoaded() || !searchBar_->isDescendantOfView(*presenter->view()))
+        return;
+    const double barBottom = searchBar_->convertRectToView(searchBar_->bounds(), container.get()).maxY();
+    graphics::Rect frame = view->frame();
+    if (barBottom <= frame.minY() || barBottom >= frame.maxY()) return;
+    frame.size.height = frame.maxY() - barBottom;
+    frame.origin.y = barBottom;
+    view->setFrame(frame);
 }
 
 void SearchController::updateResults() {

@@ -16,12 +16,14 @@ namespace ui {
 // navigation bar, the controller whose navigation item holds the search
 // controller), its view dimming what is beneath (unless
 // obscuresBackgroundDuringPresentation is off) and holding the results
-// controller's view; without a results controller and without dimming,
-// touches pass through its view to the content beneath, which then shows
-// the results. Becoming inactive, it dismisses itself. The delegate hears will/did present and dismiss around these
-// (the "did" ones when the transition ends), and the results updater is
-// asked to update when it becomes active and whenever the text changes.
-// Create with create. Main thread only.
+// controller's view; a bar inside the covered view (a table's header)
+// stays uncovered, the search controller's view starting below it. Without
+// a results controller and without dimming, touches pass through its view
+// to the content beneath, which then shows the results. Becoming inactive,
+// it dismisses itself. The delegate hears will/did present and dismiss
+// around these (the "did" ones when the transition ends), and the results
+// updater is asked to update when it becomes active and whenever the text
+// changes. Create with create. Main thread only.
 class SearchController : public ViewController, public SearchBarDelegate {
 public:
     static std::shared_ptr<SearchController> create(ViewControllerPtr searchResultsController);
@@ -53,6 +55,11 @@ private:
     // Dims or not, and takes touches or lets them through.
     void updateBackground();
     void updateResults();
+    // The platform lifts a bar that stands in the presenting controller's
+    // content (a table's header) above the presentation; here the bar stays
+    // where it is and the presentation starts below it, so the bar stays
+    // visible and takes its touches.
+    void uncoverBar();
 
     ViewControllerPtr resultsController_;
     std::shared_ptr<SearchBar> searchBar_;

@@ -1,9 +1,11 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Controllers/ActivityViewController.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/SearchController.h"
+#include "Platform/UI/Controllers/TableViewController.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Views/Application.h"
@@ -243,6 +245,53 @@ TEST_F(AlertAndSearchSnapshots, SearchBarStates) {
     bars[2]->setText("Library");
     bars[2]->setShowsCancelButton(true, false);
     EXPECT_SNAPSHOT(*render(), "search_bar_states", 16);
+}
+
+// A bar in a table's header: active, the search covers the content below
+// the bar, which stays visible and takes its touches (its cancel button).
+TEST_F(AlertAndSearch, ASearchBarInATableHeaderStaysUncovered) {
+    const auto content = std::make_shared<ui::TableViewController>();
+    content->setDefinesPresentationContext(true);
+    const auto results = std::make_shared<ui::ViewController>();
+    const auto search = ui::SearchController::create(results);
+    content->tableView()->setTableHeaderView(search->searchBar());
+    root->presentViewController(content, false, nullptr);
+    window->layoutIfNeeded();
+    const Rect bar = search->searchBar()->convertRectToView(search->searchBar()->bounds(), nullptr);
+    EXPECT_EQ(bar, (Rect{0, 0, 390, ui::SearchBar::Height}));
+
+    ASSERT_TRUE(search->searchBar()->becomeFirstResponder());
+    clock->advance(0.3);
+    window->layoutIfNeeded();
+    EXPECT_EQ(search->presentingViewController(), content);
+    EXPECT_EQ(search->view()->frame(), (Rect{0, bar.maxY(), 390, 844 - bar.maxY()}));
+    EXPECT_EQ(results->view()->frame().size, search->view()->bounds().size);
+    const auto& cancel = search->searchBar()->cancelButton();
+    EXPECT_EQ(window->hitTest(cancel->convertPointToView(cancel->bounds().center(), nullptr), nullptr), cancel);
+}
+
+// The share sheet keeps what it would share and lists it, a file by its
+// name; its Cancel button closes it.
+TEST_F(AlertAndSearch, TheShareSheetKeepsItsItems) {
+    const auto sheet = std::make_shared<ui::ActivityViewController>(std::vector<ui::ActivityItem>{
+        ui::ActivityItem::text("Here are my campaign logs."), ui::ActivityItem::fileURL("/tmp/app/CampaignLogs.txt")});
+    const auto anchor = std::make_shared<ui::BarButtonItem>(ui::BarButtonSystemItem::Action, nullptr, std::nullopt);
+    EXPECT_EQ(anchor->title(), std::nullopt);
+    ASSERT_NE(anchor->image(), nullptr) << "the share symbol";
+    EXPECT_EQ(anchor->image()->renderingMode(), graphics::ImageRenderingMode::AlwaysTemplate);
+    sheet->setPopoverBarButtonItem(anchor);
+    root->presentViewController(sheet, true, nullptr);
+    clock->advance(0.3);
+
+    EXPECT_EQ(sheet->activityItems()[1], ui::ActivityItem::fileURL("/tmp/app/CampaignLogs.txt"));
+    EXPECT_EQ(sheet->popoverBarButtonItem(), anchor);
+    EXPECT_EQ(sheet->alertTitle(), "Share");
+    EXPECT_EQ(sheet->message(), "Here are my campaign logs.\nCampaignLogs.txt");
+    window->layoutIfNeeded();
+    ASSERT_EQ(sheet->actionButtons().size(), 1u);
+    sheet->actionButtons()[0]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    clock->advance(0.3);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
 } // namespace
