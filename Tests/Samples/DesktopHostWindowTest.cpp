@@ -384,7 +384,9 @@ TEST(DesktopHostWithoutDisplay, SaysSoAndFails) {
 // takes it away again.
 TEST_F(DesktopHostWindowTest, TheRightButtonHeldStillOpensTheDebugMenuAndDoneClosesIt) {
     waitForVisible();
-    xdotool("mousemove --window " + window + " " + at(300, 260) + " mousedown 3 sleep 2.5 mouseup 3");
+    // Held well past the 2 seconds: the host sees the button go down and up
+    // when its loop gets to them, which a busy machine delays.
+    xdotool("mousemove --window " + window + " " + at(300, 260) + " mousedown 3 sleep 4 mouseup 3");
     ASSERT_TRUE(host->waitFor("debug menu open"));
     ASSERT_TRUE(host->waitFor("still"));
     EXPECT_SNAPSHOT(*screenshot(), "desktop-window-debug-menu", 8);
