@@ -2,9 +2,15 @@
 
 #include "Platform/Foundation/Exception.h"
 
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 namespace foundation {
@@ -166,6 +172,54 @@ struct DateFormatter::Parsed {
     double fraction = 0;
     std::optional<int> offset;
 };
+
+namespace {
+
+// The locale data's name of a POSIX locale name: "de_DE.UTF-8@euro" is
+// "de_DE"; names without a language are "en_US".
+std::string localeDataName(std::string_view localeName) {
+    std::string name(localeName.substr(0, localeName.find_first_of(".@")));
+    for (char& c : name)
+        if (c == '-') c = '_';
+    if (name.empty() || name == "C" || name == "POSIX") return "en_US";
+    return name;
+}
+
+// The locale's best pattern for the template's letters; nullopt where the
+// locale data has none.
+std::optional<std::string> bestPattern(std::string_view dateTemplate, const std::string& locale) {
+    std::string skeleton;
+    for (const char c : dateTemplate)
+        if (std::isalpha(static_cast<unsigned char>(c))) skeleton += c;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.c_str()), status));
+    if (U_FAILURE(status) || !generator) return std::nullopt;
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
+    if (U_FAILURE(status) || pattern.isEmpty()) return std::nullopt;
+    std::string text;
+    pattern.toUTF8String(text);
+    return text;
+}
+
+bool isReadablePattern(const std::string& pattern) {
+    try {
+        DateFormatter formatter(pattern);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string DateFormatter::dateFormatFromTemplate(std::string_view dateTemplate, std::string_view localeName) {
+    for (const std::string& locale : {localeDataName(localeName), std::string("en_US")}) {
+        const auto pattern = bestPattern(dateTemplate, locale);
+        if (pattern && isReadablePattern(*pattern)) return *pattern;
+    }
+    return std::string(dateTemplate);
+}
 
 DateFormatter::DateFormatter(std::string pattern, int timeZoneOffsetSeconds)
     : pattern_(std::move(pattern)), offset_(timeZoneOffsetSeconds) {

@@ -47,6 +47,15 @@ public:
     static const DateFormatter& mediumTime();    // "h:mm:ss a"
     static const DateFormatter& shortDateTime(); // "M/d/yy, h:mm a"
 
+    // The pattern that writes the fields of `dateTemplate` (its letters
+    // count, their order and the characters between them do not: "MM/dd/yyyy
+    // HH:mm:ss") in the order and with the separators of the locale
+    // `localeName` ("de_DE.UTF-8", "fr-CA"), from the Unicode locale data:
+    // "MM/dd/yyyy, HH:mm:ss" in English of the United States, which names
+    // without a language ("C", "POSIX", "") stand for. Always a pattern this
+    // formatter reads: the template itself where the locale data offers none.
+    static std::string dateFormatFromTemplate(std::string_view dateTemplate, std::string_view localeName);
+
     const std::string& dateFormat() const { return pattern_; }
     int timeZoneOffsetSeconds() const { return offset_; }
 

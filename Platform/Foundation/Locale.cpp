@@ -66,6 +66,8 @@ void Locale::setPreferredLanguages(std::vector<std::string> languages) {
     overrideLanguages = std::move(languages);
 }
 
+std::string Locale::timeLocaleName() { return std::string(firstSetLocaleName({"LC_ALL", "LC_TIME", "LANG"})); }
+
 bool Locale::usesMetricSystem() {
     {
         MutexLock lock(overrideMutex);

@@ -48,6 +48,10 @@ public:
     // and "." for Swiss German and Italian.
     static NumberSymbols numberSymbolsForLocaleName(std::string_view name);
 
+    // The locale name dates and times are written in: the first set of
+    // $LC_ALL, $LC_TIME and $LANG ("" when none is).
+    static std::string timeLocaleName();
+
     // The tags the POSIX locale variables name: the colon-separated list of
     // $LANGUAGE, else the first of $LC_ALL, $LC_MESSAGES, $LANG that is set
     // (empty means unset). Encodings and modifiers are dropped

@@ -215,6 +215,27 @@ TEST(ISO8601DateFormatterTest, ParsesInternetDateTimesOnly) {
     EXPECT_EQ(formatter.dateFromString("2018-03-01T10:20:30.Z"), std::nullopt);
 }
 
+// ---- Patterns for a locale
+
+// The template's fields in the locale's order and with its separators; the
+// result is always a pattern the formatter reads.
+TEST(DateFormatterTest, ArrangesATemplateForTheLocale) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en_US.UTF-8", "MM/dd/yyyy, HH:mm:ss"},
+        {"C", "MM/dd/yyyy, HH:mm:ss"},
+        {"", "MM/dd/yyyy, HH:mm:ss"},
+        {"de_DE.UTF-8", "dd.MM.yyyy, HH:mm:ss"},
+        {"en_GB", "dd/MM/yyyy, HH:mm:ss"},
+        {"fr-CA", "yyyy-MM-dd HH 'h' mm 'min' ss 's'"},
+    };
+    for (const auto& [locale, pattern] : cases) {
+        EXPECT_EQ(DateFormatter::dateFormatFromTemplate("MM/dd/yyyy HH:mm:ss", locale), pattern) << locale;
+        EXPECT_NO_THROW(DateFormatter(DateFormatter::dateFormatFromTemplate("MM/dd/yyyy HH:mm:ss", locale)));
+    }
+    const DateFormatter german(DateFormatter::dateFormatFromTemplate("MM/dd/yyyy HH:mm:ss", "de_DE"));
+    EXPECT_EQ(german.stringFromDate(Date(1528000000)), "03.06.2018, 04:26:40");
+}
+
 // ---- Durations
 
 TEST(DateComponentsFormatterTest, AbbreviatesToTheLargestWholeUnit) {
@@ -226,4 +247,20 @@ TEST(DateComponentsFormatterTest, AbbreviatesToTheLargestWholeUnit) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(formatter.stringFromTimeInterval(seconds), text) << seconds;
     EXPECT_EQ(formatter.stringFromTimeInterval(INFINITY), std::nullopt);
     EXPECT_EQ(formatter.stringFromTimeInterval(NAN), std::nullopt);
+}
+
+// Days, hours and minutes, two at most: zero units are left out but still
+// count, so a day and five minutes is "1d".
+TEST(DateComponentsFormatterTest, WritesTheAllowedUnitsUpToTheCount) {
+    using F = DateComponentsFormatter;
+    const F formatter(F::Day | F::Hour | F::Minute, 2);
+    const std::pair<double, const char*> cases[] = {
+        {0, "0m"},        {59, "0m"},         {90, "1m"},        {5400, "1h 30m"},
+        {5459, "1h 30m"}, {3600, "1h"},       {97200, "1d 3h"},  {97259 + 3000, "1d 3h"},
+        {86700, "1d"},    {-5400, "-1h 30m"}, {1e7, "115d 17h"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(formatter.stringFromTimeInterval(seconds), text) << seconds;
+    EXPECT_EQ(F(0, 2).stringFromTimeInterval(60), std::nullopt) << "no unit allowed";
+    EXPECT_EQ(F(F::Day | F::Hour | F::Minute | F::Second, 0).stringFromTimeInterval(90061), "1d 1h 1m 1s")
+        << "no limit";
 }
