@@ -20,15 +20,15 @@ constexpr double kKeptAge = 24 * 60 * 60;
 constexpr std::size_t kMostLoaded = 1000;
 constexpr std::size_t kKeptWhenTrimmed = 750;
 
-std::optional<std::uint32_t> majorMinorOf(const OVLogMessage& message) {
+} // namespace
+
+std::optional<std::uint32_t> OVCampaignLogMajorMinor(const OVLogMessage& message) {
     const auto* userInfo = message.userInfo();
     if (!userInfo || !userInfo->is_object()) return std::nullopt;
     auto value = userInfo->find(OVCampaignLoggerMajorMinorKey);
     if (value == userInfo->end() || !value->is_number_integer()) return std::nullopt;
     return static_cast<std::uint32_t>(value->get<std::int64_t>());
 }
-
-} // namespace
 
 std::string OVUserLibraryPath() { return foundation::Container::libraryPath(); }
 std::string OVCampaignLogsArchivePath() { return OVUserLibraryPath() + "/OVCampaignLogArchive"; }
@@ -95,7 +95,7 @@ OVCampaignLogger::messagesForMajorMinors(const std::set<std::uint32_t>& majorMin
     std::vector<OVLogMessagePtr> found;
     OVLog::dispatchQueue()->sync([&] {
         for (const auto& message : messages_) {
-            auto packed = majorMinorOf(*message);
+            auto packed = OVCampaignLogMajorMinor(*message);
             if (!packed || majorMinors.contains(*packed)) found.push_back(message);
         }
     });

@@ -26,6 +26,9 @@ std::string OVCampaignLogsArchivePath();
 // Where the share text is written: "CampaignLogs.txt" in the container's
 // own temporary directory.
 std::string OVCampaignLogsTempPath();
+// The packed major/minor of the beacon a campaign record concerns: its user
+// info's OVCampaignLoggerMajorMinorKey; none for a record that names none.
+std::optional<std::uint32_t> OVCampaignLogMajorMinor(const OVLogMessage& message);
 
 // The persisted diary of campaign decisions. Installed by OVLog at creation,
 // it keeps every record of OVCampaignLoggerDomain whatever its level,
