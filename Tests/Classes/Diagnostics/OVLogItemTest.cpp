@@ -116,10 +116,10 @@ class LogItemsOnAPage : public lypagetests::PageScene {};
 TEST_F(LogItemsOnAPage, ReadAsAListOfMessages) {
     auto page = std::make_shared<lypagetests::ScriptedPage>();
     page->rows = {std::make_shared<OVListHeaderSection>("Logs")};
-    const char* texts[] = {"Campaign Welcome triggered", "Entered region of 1/7",
-                           "Campaign Welcome not triggered: the beacon was heard at -91 dBm, below the threshold of "
-                           "-60 dBm",
-                           "Campaign reset on the server"};
+    const std::string belowThreshold =
+        "Campaign Welcome not triggered: the beacon was heard at -91 dBm, below the threshold of -60 dBm";
+    const std::string texts[] = {"Campaign Welcome triggered", "Entered region of 1/7", belowThreshold,
+                                 "Campaign reset on the server"};
     // Times as an English locale writes them, whatever the machine's locale.
     const char* times[] = {"12/15/2025, 12:00:00", "12/15/2025, 11:59:00", "12/15/2025, 11:58:00",
                            "12/15/2025, 11:57:00"};
