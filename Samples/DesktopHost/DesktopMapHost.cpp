@@ -326,10 +326,14 @@ void DesktopMapHost::layout() {
         scale_ = desktopWindow_.scale();
         graphics::Screen::main().setScale(scale_);
         compositor_ = std::make_unique<ui::Compositor>(scale_);
+        frontCompositor_ = std::make_unique<ui::Compositor>(scale_);
         if (overlay_) overlay_ = std::make_unique<graphics::Context>(kOverlaySize, scale_, true);
     }
     graphics::Screen::main().setBounds({{0, 0}, size});
     window_->transitionToSize(size, std::nullopt, false);
+    // The debug menu's window covers the screen as the host's does.
+    if (const auto debugWindow = OVDebugWindow::existingWindow())
+        debugWindow->transitionToSize(size, std::nullopt, false);
     char line[64];
     std::snprintf(line, sizeof line, "resized %.0fx%.0f scale %g", size.width, size.height, scale_);
     log(line);
