@@ -92,6 +92,11 @@ public:
     void setCooldownHours(std::int64_t hours) { cooldownHours_ = hours; }
     bool allday() const { return allday_; }
     void setAllday(bool allday) { allday_ = allday; }
+    // A mapless campaign names a proximity UUID and major instead of mapped
+    // beacons: each of its beacons stands for every beacon heard with that
+    // major. The campaign documents read here never set it.
+    bool mapless() const { return mapless_; }
+    void setMapless(bool mapless) { mapless_ = mapless; }
     // The beacons the campaign names (their MACs under the application key).
     const std::vector<OVEditorKeyPtr>& beaconKeys() const { return beaconKeys_; }
     void setBeaconKeys(std::vector<OVEditorKeyPtr> keys) { beaconKeys_ = std::move(keys); }
@@ -122,6 +127,7 @@ private:
     std::int64_t activeTriggerDistance_ = 0;
     std::int64_t cooldownHours_ = 0;
     bool allday_ = false;
+    bool mapless_ = false;
     std::vector<OVEditorKeyPtr> beaconKeys_;
     std::optional<std::vector<OVBeaconPtr>> enterBeacons_;
     std::optional<std::vector<OVBeaconPtr>> exitBeacons_;

@@ -4,12 +4,14 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/OVVersion.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Diagnostics/OVCampaignListPage.h"
 #include "Classes/Diagnostics/OVListHeaderSection.h"
 #include "Classes/Diagnostics/OVListSection.h"
 #include "Classes/Diagnostics/OVLiveVisualizerViewController.h"
 #include "Classes/Diagnostics/OVSettingListSections.h"
 #include "Classes/Diagnostics/OVZoomLevelViewController.h"
 #include "EmbeddedLibs/LYPageLayout/LYPageDelegate.h"
+#include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/MainThread.h"
@@ -84,6 +86,9 @@ void OVDebugPage::appendToolRows(std::vector<LYSectionPtr>& rows) {
         rows.push_back(row);
     };
     rows.push_back(std::make_shared<OVListHeaderSection>("Tools"));
+    tool("Campaign Diagnostics", [](const OVEditorKeyPtr& key) -> ui::ViewControllerPtr {
+        return LYPageViewController::create(OVCampaignListPage::create(key ? key->parent() : nullptr, true));
+    });
     tool("Location Diagnostics", [](const OVEditorKeyPtr& key) { return OVLiveVisualizerViewController::create(key); });
     tool("Zoom Level", [](const OVEditorKeyPtr& key) { return OVZoomLevelViewController::create(key); });
     rows.push_back(std::make_shared<OVListSection>("Crash Application", "", [weak] {

@@ -27,9 +27,6 @@
 
 namespace {
 
-// Where the system settings of the application open.
-constexpr const char* kApplicationSettingsURL = "app-settings:";
-
 std::string flag(bool value) { return value ? "1" : "0"; }
 
 // A user-info flag: true, or a number other than 0.
@@ -281,7 +278,7 @@ void OVMapView::showNoLocationAlertWithError(const foundation::ErrorPtr& error) 
         alert->addAction(ui::AlertAction::actionWithTitle(
             ErrorHelpers::localizedString("Settings"), ui::AlertActionStyle::Default, [](const ui::AlertActionPtr&) {
                 if (const auto application = ui::Application::shared())
-                    application->openURL(kApplicationSettingsURL, {}, nullptr);
+                    application->openURL(ui::Application::OpenSettingsURLString, {}, nullptr);
             }));
     ov_presentAlert(alert);
 }

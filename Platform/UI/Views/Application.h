@@ -53,6 +53,9 @@ public:
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
     bool isStatusBarHidden() const { return statusBarHidden_; }
 
+    // The URL that opens the application's page of the system settings.
+    static constexpr const char* OpenSettingsURLString = "app-settings:";
+
     // Records the request; the host has nothing to open URLs with, so the
     // completion (if any) runs on the main queue with false.
     void openURL(const std::string& url, const std::map<std::string, std::string>& options,

@@ -5,6 +5,7 @@
 
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Diagnostics/OVCampaignListPage.h"
 #include "Classes/Diagnostics/OVDebugMenuPresenter.h"
 #include "Classes/Diagnostics/OVDebugPage.h"
 #include "Classes/Diagnostics/OVDebugWindow.h"
@@ -79,6 +80,9 @@ protected:
         for (std::size_t i = 0; i < sections.size(); ++i) {
             const auto row = std::dynamic_pointer_cast<OVListSection>(sections[i]);
             if (!row || row->title() != title) continue;
+            top->collectionView()->scrollToItemAtIndexPath(ui::IndexPath::forItem(0, static_cast<int>(i)),
+                                                           ui::CollectionViewScrollPositionNone, false);
+            top->collectionView()->layoutIfNeeded();
             const auto cell =
                 top->collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(0, static_cast<int>(i)));
             ASSERT_TRUE(cell) << title << " is not visible";
@@ -149,6 +153,7 @@ TEST_F(DebugMenu, RowsReadTheHostTheKitAndTheSettingsAnew) {
                                      "Orvane Version | 5.8.0",
                                      "Server | " + Orvane::sharedConfig()->editorURL(),
                                      "# Tools",
+                                     "Campaign Diagnostics | ",
                                      "Location Diagnostics | ",
                                      "Zoom Level | ",
                                      "Crash Application | ",
@@ -180,6 +185,15 @@ TEST_F(DebugMenu, RowsReadTheHostTheKitAndTheSettingsAnew) {
 
 TEST_F(DebugMenu, TheToolsOpenForTheMapViewsMap) {
     openMenu();
+    tapRow("Campaign Diagnostics");
+    const auto campaigns = std::dynamic_pointer_cast<LYPageViewController>(menu()->topViewController());
+    ASSERT_TRUE(campaigns);
+    const auto list = std::dynamic_pointer_cast<OVCampaignListPage>(campaigns->page());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->appKey()->identifier(), mapView->mapKey()->parent()->identifier()) << "the map's application";
+    menu()->popViewControllerAnimated(true);
+    animate();
+
     tapRow("Zoom Level");
     const auto zoom = std::dynamic_pointer_cast<OVZoomLevelViewController>(menu()->topViewController());
     ASSERT_TRUE(zoom);
@@ -205,7 +219,7 @@ TEST_F(DebugMenu, TheHostsItemsFollowTheirChecks) {
     mapView->addDebugItems({traced, flagged, checked});
     openMenu();
     auto texts = rowTexts(*page());
-    ASSERT_EQ(texts.size(), 14u);
+    ASSERT_EQ(texts.size(), 15u);
     EXPECT_EQ(std::vector<std::string>(texts.end() - 4, texts.end()),
               (std::vector<std::string>{"# More", "Start Tracing | ", "Flag Off | ", "Unchecked | "}));
 

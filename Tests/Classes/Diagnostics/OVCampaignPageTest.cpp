@@ -1,0 +1,338 @@
+// The page of one campaign: what it shows from the campaign and without a
+// manager, its log rows, its fetch (failing, and cancelled by leaving the
+// page), its live rebuilds and its reset button, against a loopback editor
+// service.
+#include "Classes/Diagnostics/OVCampaignPage.h"
+#include "Classes/Core/Logging/OVCampaignLogger.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVMajorMinor.h"
+#include "Classes/Diagnostics/OVListSection.h"
+#include "Classes/Diagnostics/OVLogItem.h"
+#include "Classes/Diagnostics/OVMapSection.h"
+#include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Controllers/AlertController.h"
+#include "Tests/Classes/Diagnostics/PageRows.h"
+#include "Tests/EmbeddedLibs/LYPageLayout/PageScene.h"
+#include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using diagnosticstests::rowTexts;
+using diagnosticstests::rowTitled;
+using foundation::JSON;
+using foundation::RunLoop;
+using testsupport::Reply;
+
+namespace {
+
+const auto kApp = OVEditorKey::keyWithIdentifier("venue-1");
+
+OVBeaconPtr beacon(const char* mac, std::uint16_t major, std::uint16_t minor) {
+    auto made = std::make_shared<OVBeacon>();
+    made->setKey(OVEditorKey::keyWithIdentifier(mac, kApp));
+    made->setMajor(major);
+    made->setMajorMinorNumber(OVPackMajorMinor(major, minor));
+    return made;
+}
+
+OVCampaignPtr campaign(const char* identifier, const char* title) {
+    auto made = std::make_shared<OVCampaign>();
+    made->setKey(OVEditorKey::keyWithIdentifier(identifier, kApp));
+    made->setTitle(title);
+    made->setType("active");
+    return made;
+}
+
+std::size_t mapBands(LYPage& page) {
+    std::size_t count = 0;
+    for (const auto& section : page.sections()) count += std::dynamic_pointer_cast<OVMapSection>(section) != nullptr;
+    return count;
+}
+
+class CampaignPage : public lypagetests::PageScene, protected testsupport::EditorServiceFixture {
+protected:
+    CampaignPage() {
+        configureKit();
+        OVLog::addLogger(campaignLog);
+    }
+
+    // The page at the root of the scene's navigation controller.
+    std::shared_ptr<OVCampaignPage> open(const OVCampaignPtr& shown, const OVCampaignManagerPtr& manager = nullptr) {
+        auto page = OVCampaignPage::create(shown, manager);
+        controller = LYPageViewController::create(page);
+        show(controller);
+        return page;
+    }
+    // The service answers the campaign's fetch only when the test ends, so
+    // the page shows the campaign as the test made it.
+    void holdFetch(const char* identifier) { answerCampaign(identifier, {.holdUntil = held}); }
+    void finishFetch(const OVCampaignPage& page) {
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !page.campaignOperation(); }));
+        settle();
+    }
+    // The title of the alert shown over the page, or "".
+    std::string alertTitle() const {
+        const auto alert =
+            std::dynamic_pointer_cast<ui::AlertController>(window->rootViewController()->presentedViewController());
+        return alert ? alert->alertTitle().value_or("") : "";
+    }
+    void answerCampaign(const char* identifier, Reply reply) {
+        server.reply("GET", std::string("/api/locations/venue-1/campaigns/") + identifier, std::move(reply));
+    }
+
+    std::shared_ptr<testsupport::Gate> held = std::make_shared<testsupport::Gate>();
+    testsupport::LogCapture log;
+    std::shared_ptr<OVCampaignLogger> campaignLog = OVCampaignLogger::create();
+    std::shared_ptr<LYPageViewController> controller;
+};
+
+// Everything the page reads from the campaign, for a link campaign whose
+// one beacon serves entry and exit and a second beacon with no level of
+// its own; without a manager nothing of the device's state is known.
+TEST_F(CampaignPage, ShowsTheCampaignItsBeaconsAndTheirGroups) {
+    const auto both = beacon("C0:FF:EE:00:00:01", 7, 1);
+    const auto entry = beacon("C0:FF:EE:00:00:02", 7, 2);
+    const auto shown = campaign("c-1", "Welcome");
+    shown->setTargetUrl("https://example.com/welcome");
+    shown->setActive(true);
+    shown->setStartDate(foundation::Date(1'765'800'000));
+    shown->setEndDate(foundation::Date(1'765'886'400));
+    shown->setEnterBeacons(std::vector{both, entry});
+    shown->setExitBeacons(std::vector{both});
+    const JSON thresholds = {{"C0:FF:EE:00:00:01", -72.5}, {"C0:FF:EE:00:00:02", "loud"}};
+    shown->setBeaconThresholds(&thresholds);
+    holdFetch("c-1");
+
+    const auto page = open(shown);
+    EXPECT_EQ(page->title(), "Welcome");
+    EXPECT_EQ(rowTexts(*page), (std::vector<std::string>{
+                                   "Reset Campaign | ",
+                                   "# Info",
+                                   "Title | Welcome",
+                                   "ID | c-1",
+                                   "Type | active",
+                                   "Action | Link",
+                                   "Target | https://example.com/welcome",
+                                   "# Broadcast",
+                                   "Status | Enabled",
+                                   "Schedule | start:2025-12-15T12:00:00Z\nend:2025-12-16T12:00:00Z",
+                                   "Last Triggered | \u2013",
+                                   "# Beacons",
+                                   "C0:FF:EE:00:00:01 | 7/1",
+                                   "C0:FF:EE:00:00:02 | 7/2",
+                                   "C0:FF:EE:00:00:01 | 7/1",
+                                   "# 7/1 on Enter/Exit",
+                                   "State | Unknown",
+                                   "RSSI | 0",
+                                   "Threshold | -72.5",
+                                   "# 7/2 on Enter",
+                                   "State | Unknown",
+                                   "RSSI | 0",
+                                   "Threshold | -60",
+                               }));
+    EXPECT_EQ(mapBands(*page), 2u) << "one map under each mapped beacon";
+    EXPECT_FALSE(rowTitled(*page, "Status")->showWarningView());
+    EXPECT_TRUE(rowTitled(*page, "Reset Campaign")->showActionIndicator());
+}
+
+// The variants: a message campaign, inactive, with one date, an exit
+// beacon, or always broadcasting; and a mapless one, which without a
+// manager hears no beacon and so forms no group.
+TEST_F(CampaignPage, ShowsEachKindOfCampaign) {
+    const auto message = campaign("c-2", "Goodbye");
+    message->setMessage("Thanks for visiting");
+    message->setStartDate(foundation::Date(1'765'800'000));
+    message->setExitBeacons(std::vector{beacon("C0:FF:EE:00:00:03", 7, 3)});
+    holdFetch("c-2");
+    auto page = open(message);
+    EXPECT_EQ(rowTexts(*page), (std::vector<std::string>{
+                                   "Reset Campaign | ",
+                                   "# Info",
+                                   "Title | Goodbye",
+                                   "ID | c-2",
+                                   "Type | active",
+                                   "Action | Message",
+                                   "Message | Thanks for visiting",
+                                   "# Broadcast",
+                                   "Status | Disabled",
+                                   "Schedule | Unable to parse start/end dates",
+                                   "Last Triggered | \u2013",
+                                   "# Beacons",
+                                   "C0:FF:EE:00:00:03 | 7/3",
+                                   "# 7/3 on Exit",
+                                   "State | Unknown",
+                                   "RSSI | 0",
+                               }))
+        << "an inactive campaign has no levels";
+    EXPECT_TRUE(rowTitled(*page, "Status")->showWarningView());
+
+    message->setAlwaysBroadcast(true);
+    page->reloadSections();
+    EXPECT_EQ(rowTitled(*page, "Schedule")->detailTitle(), "Always");
+
+    const auto mapless = campaign("c-3", "Anywhere");
+    mapless->setMapless(true);
+    mapless->setEnterBeacons(std::vector{beacon("", 9, 0)});
+    holdFetch("c-3");
+    page = open(mapless);
+    auto texts = rowTexts(*page);
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
+              (std::vector<std::string>{"# Beacons", " | 9/*"}));
+    EXPECT_EQ(mapBands(*page), 0u);
+
+    const auto bare = campaign("c-4", "No beacons");
+    holdFetch("c-4");
+    page = open(bare);
+    EXPECT_EQ(rowTexts(*page).back(), "Last Triggered | \u2013") << "no beacon header without beacons";
+}
+
+// The campaign log lines of the campaign's beacons and those of no beacon,
+// newest first; each new line rebuilds the page.
+TEST_F(CampaignPage, ListsTheLogLinesOfItsBeaconsNewestFirst) {
+    const auto shown = campaign("c-1", "Welcome");
+    shown->setEnterBeacons(std::vector{beacon("C0:FF:EE:00:00:01", 7, 1)});
+    holdFetch("c-1");
+    const auto page = open(shown);
+    EXPECT_EQ(rowTexts(*page).back(), "RSSI | 0") << "no log rows without lines";
+
+    const auto line = [&](const char* text, std::optional<std::uint32_t> beacon) {
+        JSON userInfo = JSON::object();
+        if (beacon) userInfo[OVCampaignLoggerMajorMinorKey] = *beacon;
+        OVLOG_WITH(OVLogLevelInfo, OVCampaignLoggerDomain, beacon ? &userInfo : nullptr, "%@", text);
+    };
+    line("Entered region", OVPackMajorMinor(7, 1));
+    line("Entered another region", OVPackMajorMinor(7, 9));
+    line("Campaigns loaded", std::nullopt);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        const auto sections = page->sections();
+        return std::dynamic_pointer_cast<OVLogItem>(sections.back()) &&
+               std::dynamic_pointer_cast<OVLogItem>(sections.back())->message() == "Entered region";
+    })) << "the page follows the log";
+
+    const auto sections = page->sections();
+    ASSERT_GE(sections.size(), 3u);
+    const auto newest = std::dynamic_pointer_cast<OVLogItem>(sections[sections.size() - 2]);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->message(), "Campaigns loaded");
+    EXPECT_EQ(newest->domain(), "0/0");
+    EXPECT_EQ(rowTexts(*page).back(), "# Logs") << "the header, then the lines";
+}
+
+// A fetch replaces the campaign shown and stops the spinner; a failed one
+// keeps it, logs and alerts.
+TEST_F(CampaignPage, AFetchReplacesTheCampaignAndAFailureKeepsIt) {
+    const auto gate = std::make_shared<testsupport::Gate>();
+    answerCampaign("c-1", {.body = R"({"id": "c-1", "title": "Welcome back", "type": "passive"})", .holdUntil = gate});
+    const auto page = open(campaign("c-1", "Welcome"));
+    EXPECT_TRUE(page->refreshControl().value()->isRefreshing()) << "while the first fetch runs";
+    gate->open();
+    finishFetch(*page);
+    EXPECT_FALSE(page->refreshControl().value()->isRefreshing());
+    EXPECT_EQ(rowTitled(*page, "Title")->detailTitle(), "Welcome back");
+    EXPECT_EQ(rowTitled(*page, "Type")->detailTitle(), "passive");
+
+    answerCampaign("c-1", {.status = 404, .body = R"({"detail": "Not found."})"});
+    page->refreshControl().value()->sendActionsForControlEvents(ui::ControlEventValueChanged);
+    ASSERT_TRUE(page->campaignOperation());
+    finishFetch(*page);
+    EXPECT_EQ(rowTitled(*page, "Title")->detailTitle(), "Welcome back");
+    EXPECT_EQ(alertTitle(), "Error Loading Campaign");
+    EXPECT_EQ(log.countContaining("Error loading campaign:"), 1u);
+}
+
+// Leaving the page while its campaign loads cancels the fetch, and the
+// cancellation is no error to report.
+TEST_F(CampaignPage, LeavingThePageCancelsTheFetchQuietly) {
+    const auto gate = std::make_shared<testsupport::Gate>();
+    answerCampaign("c-1", {.body = R"({"id": "c-1"})", .holdUntil = gate});
+    const auto root = LYPageViewController::create(std::make_shared<lypagetests::ScriptedPage>());
+    const auto navigation = show(root);
+    const auto page = OVCampaignPage::create(campaign("c-1", "Welcome"), nullptr);
+    navigation->pushViewController(LYPageViewController::create(page), false);
+    settle();
+    const auto fetch = page->campaignOperation();
+    ASSERT_TRUE(fetch);
+
+    navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_TRUE(fetch->isCancelled());
+    finishFetch(*page);
+    gate->open();
+    EXPECT_FALSE(root->presentedViewController()) << "no alert";
+    EXPECT_EQ(log.countContaining("Error loading campaign"), 0u);
+    EXPECT_EQ(rowTitled(*page, "Title")->detailTitle(), "Welcome");
+}
+
+// Every 30 s and on every notice of a campaign manager the rows are made
+// anew; the page, its timer and its observers end with its controller.
+TEST_F(CampaignPage, RebuildsLiveAndEndsWithItsController) {
+    holdFetch("c-1");
+    auto page = open(campaign("c-1", "Welcome"));
+    const auto rowAt = [&] { return page->sections().front(); };
+
+    auto before = rowAt();
+    clock->advance(29);
+    RunLoop::main().runPendingTasks();
+    EXPECT_EQ(rowAt(), before);
+    clock->advance(1);
+    RunLoop::main().runPendingTasks();
+    EXPECT_NE(rowAt(), before) << "the timer";
+
+    for (const char* notice : {OVCampaignManagerDidUpdateRSSI, OVCampaignManagerDidUpdateRegionStates,
+                               OVCampaignManagerDidTriggerCampaign}) {
+        before = rowAt();
+        foundation::NotificationCenter::defaultCenter()->post(notice);
+        EXPECT_NE(rowAt(), before) << notice;
+    }
+
+    const std::weak_ptr<OVCampaignPage> gone = page;
+    page.reset();
+    controller.reset();
+    window->setRootViewController(nullptr);
+    settle();
+    EXPECT_TRUE(gone.expired());
+}
+
+// Reset asks the service through the manager and says how it went; without
+// a manager the row does nothing.
+TEST_F(CampaignPage, ResetAsksTheServiceAndSaysHowItWent) {
+    holdFetch("c-1");
+    const auto manager = std::make_shared<OVCampaignManager>(kApp);
+    const auto resetRequests = [&] {
+        std::size_t count = 0;
+        for (const auto& request : server.requests()) count += request.path == "/api/campaigns/reset";
+        return count;
+    };
+    struct Case {
+        int status;
+        const char* alert;
+    };
+    for (const Case& c : {Case{200, "Campaign Reset Succeeded"}, Case{500, "Campaign Reset Failed"}}) {
+        SCOPED_TRACE(c.alert);
+        server.reply("POST", "/api/campaigns/reset", {.status = c.status, .body = "{}"});
+        const auto page = open(campaign("c-1", "Welcome"), manager);
+        const std::size_t sent = resetRequests();
+        rowTitled(*page, "Reset Campaign")->action()();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !alertTitle().empty(); }));
+        EXPECT_EQ(alertTitle(), c.alert);
+        EXPECT_EQ(resetRequests(), sent + 1);
+        EXPECT_EQ(JSON::parse(server.requests().back().body).value("campaignid", ""), "c-1");
+    }
+
+    const auto page = open(campaign("c-1", "Welcome"));
+    const std::size_t sent = resetRequests();
+    rowTitled(*page, "Reset Campaign")->action()();
+    settle();
+    EXPECT_EQ(resetRequests(), sent);
+    EXPECT_EQ(alertTitle(), "");
+}
+
+} // namespace
