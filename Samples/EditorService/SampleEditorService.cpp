@@ -81,7 +81,10 @@ void SampleEditorService::install() {
     const std::string locationPath = "/api/locations/" + app;
     for (const BuildingMap& map : building_.maps())
         server_.reply("GET", locationPath + "/maps/" + map.identifier + "/routing", json(routing(map)));
-    server_.reply("GET", locationPath + "/campaigns", json(campaigns()));
+    const JSON list = campaigns();
+    server_.reply("GET", locationPath + "/campaigns", json(list));
+    for (const JSON& campaign : list["results"])
+        server_.reply("GET", locationPath + "/campaigns/" + campaign["id"].get<std::string>(), json(campaign));
     server_.reply("GET", "/api/beacons", json(beacons()));
     for (const SampleCampaign& campaign : kCampaigns) {
         const JSON broadcast = {{"shouldBroadcast", true}, {"notification", {{"message", campaign.message}}}};
@@ -189,11 +192,9 @@ JSON SampleEditorService::campaigns() const {
     JSON results = JSON::array();
     for (const SampleCampaign& campaign : kCampaigns) {
         const std::string mac = macOf(campaign.beaconNumber);
-        JSON entry = {{"id", campaign.identifier},
-                      {"title", campaign.title},
-                      {"message", campaign.message},
-                      {"type", campaign.type},
-                      {"beacons", {mac}}};
+        JSON entry = {{"id", campaign.identifier},       {"title", campaign.title}, {"message", campaign.message},
+                      {"type", campaign.type},           {"active", true},          {"dtstart", "2026-01-01T08:00:00Z"},
+                      {"dtend", "2027-12-31T18:00:00Z"}, {"beacons", {mac}}};
         if (campaign.triggerLevel != 0) entry["beacons_rssi_trigger_level"] = {{mac, campaign.triggerLevel}};
         results.push_back(std::move(entry));
     }

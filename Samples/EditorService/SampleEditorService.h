@@ -84,7 +84,8 @@ public:
 
     // The bodies of GET api/maps/client_location_data, of a map's
     // GET api/locations/<app>/maps/<map>/routing (the first map's without
-    // one), of GET api/locations/<app>/campaigns and of GET api/beacons
+    // one), of GET api/locations/<app>/campaigns (each of its "results" is
+    // also GET api/locations/<app>/campaigns/<id>) and of GET api/beacons
     // (every proximity beacon, whichever were asked for).
     foundation::JSON clientLocationData() const;
     foundation::JSON routing() const;

@@ -25,7 +25,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,16 +60,8 @@ protected:
         settleRows();
         return page;
     }
-    // Lets the rebuilds under way finish. Each waits for the notification
-    // settings, which the centre answers in order on its own queue: once a
-    // later question is answered, the rebuilds' answers wait on the main queue.
     void settleRows() {
-        RunLoop::main().runPendingTasks();
-        const auto answered = std::make_shared<std::atomic<bool>>(false);
-        usernotifications::NotificationCenter::currentNotificationCenter()->getNotificationSettings(
-            [answered](const auto&) { *answered = true; });
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return answered->load(); }));
-        RunLoop::main().runPendingTasks();
+        diagnosticstests::finishCampaignListRebuilds();
         settle();
     }
     std::string alertTitle() const {

@@ -3,7 +3,12 @@
 #include "Classes/Diagnostics/OVListHeaderSection.h"
 #include "Classes/Diagnostics/OVListSection.h"
 #include "EmbeddedLibs/LYPageLayout/LYPage.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UserNotifications/NotificationCenter.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +34,20 @@ inline std::shared_ptr<OVListSection> rowTitled(LYPage& page, const std::string&
             row && !std::dynamic_pointer_cast<OVListHeaderSection>(section) && row->title() == title)
             return row;
     return nullptr;
+}
+
+// Lets the campaign list page's rebuilds under way finish. Each waits for
+// the notification settings, which the centre answers in order on its own
+// queue: once a later question is answered, the rebuilds' answers wait on
+// the main queue.
+inline void finishCampaignListRebuilds() {
+    auto& loop = foundation::RunLoop::main();
+    loop.runPendingTasks();
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    usernotifications::NotificationCenter::currentNotificationCenter()->getNotificationSettings(
+        [answered](const auto&) { *answered = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return answered->load(); }));
+    loop.runPendingTasks();
 }
 
 } // namespace diagnosticstests
