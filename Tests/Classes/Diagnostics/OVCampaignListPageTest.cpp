@@ -280,4 +280,19 @@ TEST_F(CampaignList, ResetGoesThroughThisApplicationsManager) {
     EXPECT_EQ(alertTitle(), "");
 }
 
+// Nothing the page starts keeps it alive: it ends with its controller, and
+// the device's later changes reach nobody.
+TEST_F(CampaignList, EndsWithItsController) {
+    server.reply("GET", kCampaignsPath, campaignsReply(JSON::array()));
+    std::weak_ptr<OVCampaignListPage> gone = open();
+    ASSERT_FALSE(gone.expired());
+    window->setRootViewController(nullptr);
+    settleRows();
+    EXPECT_TRUE(gone.expired());
+    network->setReachable(false);
+    bluetoothDevice->setState(bluetooth::ManagerState::PoweredOff);
+    clock->advance(OVCampaignListPage::ReloadInterval);
+    settleRows();
+}
+
 } // namespace
