@@ -87,6 +87,11 @@ void OVCampaignListPage::start() {
     const std::weak_ptr<OVCampaignListPage> weak = self;
     rightItems_ = {
         std::make_shared<ui::BarButtonItem>(ui::BarButtonSystemItem::Action, self, &OVCampaignListPage::shareAction)};
+    refreshControl_ = std::make_shared<ui::RefreshControl>();
+    refreshControl_->addTarget(nullptr, ui::Selector::block([weak](const foundation::ObjectPtr&, const auto&) {
+                                   if (const auto page = weak.lock()) page->reloadCampaigns();
+                               }),
+                               ui::ControlEventValueChanged);
 
     reachability_ = net::Reachability::reachabilityWithHostName(editorHostName());
     reachability_->setChangeHandler([weak](net::Reachability&) {
@@ -115,11 +120,6 @@ void OVCampaignListPage::start() {
         });
     }
 
-    refreshControl_ = std::make_shared<ui::RefreshControl>();
-    refreshControl_->addTarget(nullptr, ui::Selector::block([weak](const foundation::ObjectPtr&, const auto&) {
-                                   if (const auto page = weak.lock()) page->reloadCampaigns();
-                               }),
-                               ui::ControlEventValueChanged);
     reloadCampaigns();
     reloadSections();
 }

@@ -32,20 +32,23 @@ void NetworkConditions::notifyMonitors() {
 }
 
 std::shared_ptr<Reachability> Reachability::reachabilityWithHostName(std::string hostName) {
-    return std::make_shared<Reachability>(std::move(hostName));
+    return std::shared_ptr<Reachability>(new Reachability(std::move(hostName)));
 }
 
 Reachability::~Reachability() { stopNotifier(); }
 
 void Reachability::startNotifier() {
-    const auto conditions = NetworkConditions::shared();
     {
         foundation::MutexLock lock(mutex_);
         if (conditions_) return;
-        conditions_ = conditions;
-        lastAnswer_ = conditions->isReachable(hostName_);
     }
-    conditions->monitors_.add(weak_from_this().lock());
+    const auto conditions = NetworkConditions::shared();
+    // Listed first: a change made while the notifier starts is then either
+    // heard or already in the answer recorded below.
+    conditions->monitors_.add(shared_from_this());
+    foundation::MutexLock lock(mutex_);
+    conditions_ = conditions;
+    lastAnswer_ = conditions->isReachable(hostName_);
 }
 
 void Reachability::stopNotifier() {

@@ -47,7 +47,6 @@ public:
     using ChangeHandler = std::function<void(Reachability&)>;
 
     static std::shared_ptr<Reachability> reachabilityWithHostName(std::string hostName);
-    explicit Reachability(std::string hostName) : hostName_(std::move(hostName)) {}
     ~Reachability();
 
     const std::string& hostName() const { return hostName_; }
@@ -62,10 +61,12 @@ public:
 private:
     friend class NetworkConditions;
 
+    explicit Reachability(std::string hostName) : hostName_(std::move(hostName)) {}
     // Calls the handler when the answer differs from the last one heard.
     void conditionsDidChange();
 
     std::string hostName_;
+    // Taken before the conditions' own lock, never after it.
     mutable foundation::Mutex mutex_;
     std::shared_ptr<NetworkConditions> conditions_ GUARDED_BY(mutex_);
     bool lastAnswer_ GUARDED_BY(mutex_) = true;

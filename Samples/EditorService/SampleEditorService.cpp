@@ -193,7 +193,7 @@ JSON SampleEditorService::campaigns() const {
     for (const SampleCampaign& campaign : kCampaigns) {
         const std::string mac = macOf(campaign.beaconNumber);
         JSON entry = {{"id", campaign.identifier},       {"title", campaign.title}, {"message", campaign.message},
-                      {"type", campaign.type},           {"active", true},          {"dtstart", "2026-01-01T08:00:00Z"},
+                      {"type", campaign.type},           {"active", true},          {"dtstart", "2025-01-01T08:00:00Z"},
                       {"dtend", "2027-12-31T18:00:00Z"}, {"beacons", {mac}}};
         if (campaign.triggerLevel != 0) entry["beacons_rssi_trigger_level"] = {{mac, campaign.triggerLevel}};
         results.push_back(std::move(entry));

@@ -9,6 +9,7 @@
 #include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
 #include "Platform/Bluetooth/Environment.h"
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/Network/Reachability.h"
@@ -25,8 +26,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using diagnosticstests::rowTexts;
@@ -64,11 +67,7 @@ protected:
         diagnosticstests::finishCampaignListRebuilds();
         settle();
     }
-    std::string alertTitle() const {
-        const auto alert =
-            std::dynamic_pointer_cast<ui::AlertController>(window->rootViewController()->presentedViewController());
-        return alert ? alert->alertTitle().value_or("") : "";
-    }
+    std::string alertTitle() const { return diagnosticstests::presentedAlertTitle(*window); }
     std::size_t requestsFor(const std::string& path) const {
         std::size_t count = 0;
         for (const auto& request : server.requests()) count += request.path == path;
@@ -108,7 +107,9 @@ TEST_F(CampaignList, TheDeviceRowsFollowTheDevice) {
         bool offersSettings;
     };
     const Case cases[] = {
-        {"the network goes", [&] { network->setReachable(false); }, "Internet", "Disconnected", false},
+        // The network's notices come from another thread.
+        {"the network goes", [&] { std::thread([&] { network->setReachable(false); }).join(); }, "Internet",
+         "Disconnected", false},
         {"Bluetooth is switched off", [&] { bluetoothDevice->setState(bluetooth::ManagerState::PoweredOff); },
          "Bluetooth", "Off", false},
         {"location only while in use",
@@ -158,6 +159,9 @@ TEST_F(CampaignList, ListsTheCampaignsByNameAndOpensTheirPages) {
         std::vector<std::string>(texts.begin() + 6, texts.end()),
         (std::vector<std::string>{"# Campaigns", "Alpha | \u2013", " | \u2013", "alpha | \u2013", "beta | \u2013"}));
     const auto sections = page->sections();
+    EXPECT_EQ(std::dynamic_pointer_cast<OVListSection>(sections[0])->style(), OVListSectionStyleButton);
+    EXPECT_EQ(std::dynamic_pointer_cast<OVListSection>(sections[2])->style(), OVListSectionStyleSettings);
+    EXPECT_EQ(std::dynamic_pointer_cast<OVListSection>(sections[7])->style(), OVListSectionStyleDefault);
     EXPECT_TRUE(std::dynamic_pointer_cast<OVListSection>(sections[9])->showWarningView()) << "inactive";
     EXPECT_FALSE(std::dynamic_pointer_cast<OVListSection>(sections[10])->showWarningView());
 
@@ -284,15 +288,37 @@ TEST_F(CampaignList, ResetGoesThroughThisApplicationsManager) {
 // the device's later changes reach nobody.
 TEST_F(CampaignList, EndsWithItsController) {
     server.reply("GET", kCampaignsPath, campaignsReply(JSON::array()));
-    std::weak_ptr<OVCampaignListPage> gone = open();
-    ASSERT_FALSE(gone.expired());
+    auto page = open();
+    const auto reachability = page->reachability();
+    const std::weak_ptr<OVCampaignListPage> gone = page;
+    page.reset();
     window->setRootViewController(nullptr);
     settleRows();
     EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(reachability->isNotifying());
     network->setReachable(false);
     bluetoothDevice->setState(bluetooth::ManagerState::PoweredOff);
     clock->advance(OVCampaignListPage::ReloadInterval);
     settleRows();
+}
+
+// The rows are made anew every 30 s, to keep the trigger times current,
+// and on every campaign trigger; neither fetches the list again.
+TEST_F(CampaignList, RebuildsOnTheClockAndOnEveryTrigger) {
+    server.reply("GET", kCampaignsPath, campaignsReply(JSON::array()));
+    const auto page = open();
+    const auto rebuilt = [&](const std::function<void()>& cause) {
+        const auto before = page->sections().front();
+        cause();
+        settleRows();
+        return page->sections().front() != before;
+    };
+    EXPECT_FALSE(rebuilt([&] { clock->advance(29); }));
+    EXPECT_TRUE(rebuilt([&] { clock->advance(1); }));
+    EXPECT_TRUE(rebuilt([&] { clock->advance(30); })) << "and again";
+    EXPECT_TRUE(
+        rebuilt([] { foundation::NotificationCenter::defaultCenter()->post(OVCampaignManagerDidTriggerCampaign); }));
+    EXPECT_EQ(requestsFor(kCampaignsPath), 1u);
 }
 
 } // namespace

@@ -78,12 +78,7 @@ protected:
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return !page.campaignOperation(); }));
         settle();
     }
-    // The title of the alert shown over the page, or "".
-    std::string alertTitle() const {
-        const auto alert =
-            std::dynamic_pointer_cast<ui::AlertController>(window->rootViewController()->presentedViewController());
-        return alert ? alert->alertTitle().value_or("") : "";
-    }
+    std::string alertTitle() const { return diagnosticstests::presentedAlertTitle(*window); }
     void answerCampaign(const char* identifier, Reply reply) {
         server.reply("GET", std::string("/api/locations/venue-1/campaigns/") + identifier, std::move(reply));
     }
@@ -96,7 +91,8 @@ protected:
 
 // Everything the page reads from the campaign, for a link campaign whose
 // one beacon serves entry and exit and a second beacon with no level of
-// its own; without a manager nothing of the device's state is known.
+// its own, and one without a key; without a manager nothing of the
+// device's state is known.
 TEST_F(CampaignPage, ShowsTheCampaignItsBeaconsAndTheirGroups) {
     const auto both = beacon("C0:FF:EE:00:00:01", 7, 1);
     const auto entry = beacon("C0:FF:EE:00:00:02", 7, 2);
@@ -105,7 +101,9 @@ TEST_F(CampaignPage, ShowsTheCampaignItsBeaconsAndTheirGroups) {
     shown->setActive(true);
     shown->setStartDate(foundation::Date(1'765'800'000));
     shown->setEndDate(foundation::Date(1'765'886'400));
-    shown->setEnterBeacons(std::vector{both, entry});
+    const auto keyless = beacon("", 7, 5);
+    keyless->setKey(nullptr);
+    shown->setEnterBeacons(std::vector{both, entry, keyless});
     shown->setExitBeacons(std::vector{both});
     const JSON thresholds = {{"C0:FF:EE:00:00:01", -72.5}, {"C0:FF:EE:00:00:02", "loud"}};
     shown->setBeaconThresholds(&thresholds);
@@ -128,6 +126,7 @@ TEST_F(CampaignPage, ShowsTheCampaignItsBeaconsAndTheirGroups) {
                                    "# Beacons",
                                    "C0:FF:EE:00:00:01 | 7/1",
                                    "C0:FF:EE:00:00:02 | 7/2",
+                                   " | 7/5",
                                    "C0:FF:EE:00:00:01 | 7/1",
                                    "# 7/1 on Enter/Exit",
                                    "State | Unknown",
@@ -137,10 +136,17 @@ TEST_F(CampaignPage, ShowsTheCampaignItsBeaconsAndTheirGroups) {
                                    "State | Unknown",
                                    "RSSI | 0",
                                    "Threshold | -60",
-                               }));
-    EXPECT_EQ(mapBands(*page), 2u) << "one map under each mapped beacon";
+                                   "# 7/5 on Enter",
+                                   "State | Unknown",
+                                   "RSSI | 0",
+                               }))
+        << "a beacon without a key has no level";
+    EXPECT_EQ(mapBands(*page), 3u) << "one map under each mapped beacon";
     EXPECT_FALSE(rowTitled(*page, "Status")->showWarningView());
     EXPECT_TRUE(rowTitled(*page, "Reset Campaign")->showActionIndicator());
+    EXPECT_EQ(rowTitled(*page, "Reset Campaign")->style(), OVListSectionStyleButton);
+    EXPECT_EQ(rowTitled(*page, "Title")->style(), OVListSectionStyleSettings);
+    EXPECT_EQ(rowTitled(*page, "State")->style(), OVListSectionStyleSettings);
 }
 
 // The variants: a message campaign, inactive, with one date, an exit
@@ -190,8 +196,13 @@ TEST_F(CampaignPage, ShowsEachKindOfCampaign) {
 
     const auto bare = campaign("c-4", "No beacons");
     holdFetch("c-4");
+    OVLOG_WITH(OVLogLevelInfo, OVCampaignLoggerDomain, nullptr, "Campaigns loaded");
     page = open(bare);
-    EXPECT_EQ(rowTexts(*page).back(), "Last Triggered | \u2013") << "no beacon header without beacons";
+    texts = rowTexts(*page);
+    EXPECT_EQ(texts.back(), "# Logs") << "no beacon header without beacons, and the lines of no beacon";
+    EXPECT_EQ(texts[texts.size() - 2], "Last Triggered | \u2013");
+    ASSERT_TRUE(std::dynamic_pointer_cast<OVLogItem>(page->sections().back()));
+    EXPECT_EQ(std::dynamic_pointer_cast<OVLogItem>(page->sections().back())->message(), "Campaigns loaded");
 }
 
 // The campaign log lines of the campaign's beacons and those of no beacon,
@@ -285,6 +296,10 @@ TEST_F(CampaignPage, RebuildsLiveAndEndsWithItsController) {
     clock->advance(1);
     RunLoop::main().runPendingTasks();
     EXPECT_NE(rowAt(), before) << "the timer";
+    before = rowAt();
+    clock->advance(30);
+    RunLoop::main().runPendingTasks();
+    EXPECT_NE(rowAt(), before) << "and again";
 
     for (const char* notice : {OVCampaignManagerDidUpdateRSSI, OVCampaignManagerDidUpdateRegionStates,
                                OVCampaignManagerDidTriggerCampaign}) {

@@ -187,7 +187,7 @@ protected:
         const std::string kitchenBeacon = OVMajorMinorString(OVPackMajorMinor(SampleEditorService::ProximityMajor, 4));
         texts = rowTexts(*kitchen);
         const std::vector<std::string> kitchenRows = {
-            "Status | Enabled", "Schedule | start:2026-01-01T08:00:00Z\nend:2027-12-31T18:00:00Z",
+            "Status | Enabled", "Schedule | start:2025-01-01T08:00:00Z\nend:2027-12-31T18:00:00Z",
             "# " + kitchenBeacon + " on Enter", "State | Inside Region", "Threshold | -75"};
         for (const std::string& row : kitchenRows) EXPECT_TRUE(contains(texts, row)) << row;
         EXPECT_NE(rowTitled(*kitchen, "RSSI")->detailTitle(), "0") << "the beacon is heard";

@@ -4,6 +4,8 @@
 #include "Classes/Diagnostics/OVListSection.h"
 #include "EmbeddedLibs/LYPageLayout/LYPage.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Controllers/AlertController.h"
+#include "Platform/UI/Views/Window.h"
 #include "Platform/UserNotifications/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,13 @@ inline std::shared_ptr<OVListSection> rowTitled(LYPage& page, const std::string&
             row && !std::dynamic_pointer_cast<OVListHeaderSection>(section) && row->title() == title)
             return row;
     return nullptr;
+}
+
+// The title of the alert presented over the window's root controller, or "".
+inline std::string presentedAlertTitle(const ui::Window& window) {
+    const auto root = window.rootViewController();
+    const auto alert = std::dynamic_pointer_cast<ui::AlertController>(root ? root->presentedViewController() : nullptr);
+    return alert ? alert->alertTitle().value_or("") : "";
 }
 
 // Lets the campaign list page's rebuilds under way finish. Each waits for
