@@ -149,14 +149,16 @@ TEST_F(CampaignPage, ShowsTheCampaignItsBeaconsAndTheirGroups) {
     EXPECT_EQ(rowTitled(*page, "State")->style(), OVListSectionStyleSettings);
 }
 
-// The variants: a message campaign, inactive, with one date, an exit
-// beacon, or always broadcasting; and a mapless one, which without a
+// The variants: a message campaign, inactive, with one date, exit beacons
+// (one without numbers, which no one can hear), or always broadcasting; and a mapless one, which without a
 // manager hears no beacon and so forms no group.
 TEST_F(CampaignPage, ShowsEachKindOfCampaign) {
     const auto message = campaign("c-2", "Goodbye");
     message->setMessage("Thanks for visiting");
     message->setStartDate(foundation::Date(1'765'800'000));
-    message->setExitBeacons(std::vector{beacon("C0:FF:EE:00:00:03", 7, 3)});
+    const auto unnumbered = beacon("C0:FF:EE:00:00:06", 7, 6);
+    unnumbered->setMajorMinorNumber(std::nullopt);
+    message->setExitBeacons(std::vector{beacon("C0:FF:EE:00:00:03", 7, 3), unnumbered});
     holdFetch("c-2");
     auto page = open(message);
     EXPECT_EQ(rowTexts(*page), (std::vector<std::string>{
@@ -173,11 +175,12 @@ TEST_F(CampaignPage, ShowsEachKindOfCampaign) {
                                    "Last Triggered | \u2013",
                                    "# Beacons",
                                    "C0:FF:EE:00:00:03 | 7/3",
+                                   "C0:FF:EE:00:00:06 | 0/0",
                                    "# 7/3 on Exit",
                                    "State | Unknown",
                                    "RSSI | 0",
                                }))
-        << "an inactive campaign has no levels";
+        << "an inactive campaign has no levels; a beacon without numbers no group";
     EXPECT_TRUE(rowTitled(*page, "Status")->showWarningView());
 
     message->setAlwaysBroadcast(true);
