@@ -27,6 +27,7 @@ OVAnnotationEntryPtr OVAnnotationEntry::entryWithAnnotation(const OVAnnotationPt
     entry->maximumZoomLevel_ = annotation->maximumZoomLevel();
     entry->respondsToDisplayPriority_ = annotation->compareDisplayPriority(*annotation).has_value();
     entry->zPosition_ = annotation->zPosition();
+    entry->point_ = annotation->point();
     entry->previousCenter_ = {-1, -1};
     entry->setCollisionMode(annotation->collides() || entry->respondsToDisplayPriority_
                                 ? OVAnnotationCollisionModeCollide

@@ -87,6 +87,11 @@ public:
     // Minus the entry's index in the display order.
     double calculatedZPosition() const { return calculatedZPosition_; }
     void setCalculatedZPosition(double position) { calculatedZPosition_ = position; }
+    // Where the annotation stands as its manager last heard: read when the
+    // entry is made, then kept current from the annotation's point changes.
+    // A layout pass reads it in place of asking every annotation.
+    graphics::Point point() const { return point_; }
+    void setPoint(graphics::Point point) { point_ = point; }
     graphics::Point previousCenter() const { return previousCenter_; }
     void setPreviousCenter(graphics::Point center) { previousCenter_ = center; }
     // Whether the view was last positioned selected or highlighted.
@@ -123,6 +128,7 @@ private:
     OVAnnotationCollisionMode collisionMode_ = OVAnnotationCollisionModeCollide;
     double zPosition_ = 0;
     double calculatedZPosition_ = 0;
+    graphics::Point point_{0, 0};
     graphics::Point previousCenter_{0, 0};
     bool selected_ = false;
     double lastDrawnAt_ = -1.0;

@@ -222,9 +222,10 @@ void OVAnnotationManager::checkInvariant() const {
 void OVAnnotationManager::observePoint(const OVAnnotationPtr& annotation) {
     std::weak_ptr<OVAnnotationManager> weak = weakSelf<OVAnnotationManager>();
     const OVAnnotation* key = annotation.get();
-    pointObservations_[key] = annotation->observePoint([weak, key](const graphics::Point&, const graphics::Point&) {
-        if (auto self = weak.lock()) self->annotationPointDidChange(key);
-    });
+    pointObservations_[key] =
+        annotation->observePoint([weak, key](const graphics::Point&, const graphics::Point& point) {
+            if (auto self = weak.lock()) self->annotationPointDidChange(key, point);
+        });
 }
 
 void OVAnnotationManager::addAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
@@ -420,7 +421,7 @@ OVAnnotationViewPtr OVAnnotationManager::annotationAtPoint(graphics::Point point
     return best;
 }
 
-void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotation) {
+void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotation, graphics::Point point) {
     OVAnnotationEntryPtr entry;
     for (const auto& candidate : allEntries_) {
         if (candidate->annotation().get() == annotation) {
@@ -429,6 +430,7 @@ void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotatio
         }
     }
     if (!entry) return;
+    entry->setPoint(point);
     auto viewDelegate = annotationViewDelegate_.lock();
     const double zoomLevel = viewDelegate ? viewDelegate->zoomLevelForAnnotationManager(*this) : previousZoomLevel_;
     positionViewForAnnotation(entry, zoomLevel);
@@ -438,6 +440,10 @@ void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotatio
 
 bool OVAnnotationManager::onScreen(const OVAnnotationEntryPtr& entry) const {
     return entry->annotation() && cullingRect_.containsPoint(entry->annotation()->point());
+}
+
+bool OVAnnotationManager::registeredOnScreen(const OVAnnotationEntry& entry) const {
+    return entry.annotation() && cullingRect_.containsPoint(entry.point());
 }
 
 void OVAnnotationManager::rebuildPassSets() {
@@ -508,13 +514,15 @@ OVAnnotationManager::PassZoom OVAnnotationManager::readGeometry(OVAnnotationMana
     return zoom;
 }
 
-// Highlighted entries are left to their own phases.
+// Highlighted entries are left to their own phases. Off screen, only the
+// entries that hold a view have something to give up: on a large map they
+// are few among many, and listing the others cost most of a pass.
 OVAnnotationManager::PassCandidates OVAnnotationManager::sortForPass(double zoomLevel) const {
     PassCandidates candidates;
     for (const auto& entry : sortedEntries_) {
         const bool selected = isSelected(entry);
-        if (!selected && !onScreen(entry)) {
-            candidates.offScreen.push_back(entry);
+        if (!selected && !registeredOnScreen(*entry)) {
+            if (entry->view() || entry->inflatedView()) candidates.offScreen.push_back(entry);
         } else if (selected || entry->isUserLocation()) {
             candidates.visible.push_back(entry);
         } else if (isHighlighted(entry)) {
@@ -924,9 +932,13 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     const bool drawnSelected = isSelectedOrHighlighted(entry);
     OVAnnotationViewPtr view = drawnSelected && entry->inflatedView() ? entry->inflatedView() : entry->view();
     if (!view) return;
-    const bool needed = !(contentTransform_ == previousContentTransform_) ||
+    // An entry of the registry keeps its annotation's point current; a
+    // cluster's point is asked for, and a cluster is placed on every pass.
+    const graphics::Point point = cluster ? entry->annotation()->point() : entry->point();
+    const graphics::Point drawnAt = entry->previousCenter();
+    const bool needed = cluster || drawnSelected || !(contentTransform_ == previousContentTransform_) ||
                         std::abs(zoomLevel - entry->lastDrawnAt()) > kRepositionZoomTolerance ||
-                        drawnSelected != entry->isSelected() || entry->centerChanged() || drawnSelected || cluster;
+                        drawnSelected != entry->isSelected() || point.x != drawnAt.x || point.y != drawnAt.y;
     if (!needed) return;
 
     graphics::AffineTransform transform = annotationTransform_;
@@ -937,7 +949,6 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     }
     view->setTransform(transform);
 
-    const graphics::Point point = entry->annotation()->point();
     entry->setPreviousCenter(point);
     graphics::Point center = contentTransform_.apply(point);
     const graphics::Point offset = view->centerOffset();

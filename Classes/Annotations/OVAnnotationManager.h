@@ -147,7 +147,7 @@ private:
         Entries collision; // compete for their place
         Entries visible;   // shown whatever they meet
         Entries hidden;    // outside their zoom range
-        Entries offScreen; // give up their views
+        Entries offScreen; // give up the views they hold
     };
     // What the clusters or the highlighted entries add to the pass.
     struct PassAdditions {
@@ -171,11 +171,13 @@ private:
     void addAndPosition(const OVAnnotationEntryPtr& entry, double zoomLevel, Entries& added);
     OVAnnotationViewPtr requestView(const OVAnnotationEntryPtr& entry);
     void observePoint(const OVAnnotationPtr& annotation);
-    void annotationPointDidChange(const OVAnnotation* annotation);
+    void annotationPointDidChange(const OVAnnotation* annotation, graphics::Point point);
     void deselectEntry(const OVAnnotationEntryPtr& entry, bool animated);
     void rebuildPassSets();
     void checkInvariant() const;
     bool onScreen(const OVAnnotationEntryPtr& entry) const;
+    // The same for an entry of the registry, from the point it keeps.
+    bool registeredOnScreen(const OVAnnotationEntry& entry) const;
     static OVAnnotationPtr shownAnnotationOf(const OVAnnotationEntryPtr& entry);
 
     OVEditorKeyPtr mapKey_;

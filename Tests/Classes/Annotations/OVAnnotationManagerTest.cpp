@@ -274,6 +274,24 @@ TEST_F(MovingAnnotation, ItsViewFollowsThePointAtOnce) {
     walker->setPoint({10, 10}); // no longer observed
 }
 
+// A pass culls by the point the annotation last reported: moved off screen,
+// the marker gives up its view; moved back, it has it again.
+TEST_F(MovingAnnotation, APassCullsItWhereItMovedTo) {
+    auto walker = annotationAt(100, 100, "walker");
+    manager->addAnnotation(walker);
+    layout();
+    const auto view = entryOf(walker)->view();
+    ASSERT_TRUE(view);
+    walker->setPoint({900, 900});
+    layout();
+    EXPECT_EQ(entryOf(walker)->view(), nullptr);
+    EXPECT_EQ(entryOf(walker)->cachedView(), view);
+    walker->setPoint({120, 100});
+    layout();
+    EXPECT_EQ(entryOf(walker)->view(), view);
+    EXPECT_EQ(view->center(), (graphics::Point{120, 100}));
+}
+
 TEST_F(MovingAnnotation, ALayoutRequestedOffTheMainThreadChangesNothing) {
     manager->addAnnotation(annotationAt(100, 100, "x"));
     std::thread([&] { manager->layoutSubviews(); }).join();
