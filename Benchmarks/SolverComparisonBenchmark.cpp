@@ -155,8 +155,11 @@ struct Chain {
 
 // A rows × columns grid of cells 8 apart in a 1000 × 1000 box: equal widths
 // along each row and equal heights down each column, preferring 100 × 60.
+// Answers the constraint that places each cell after the one to its left
+// (none for the first column), row by row.
 template <typename Solver>
-void buildGrid(Solver& solver, int side) {
+std::vector<typename Solver::Constraint> buildGrid(Solver& solver, int side) {
+    std::vector<typename Solver::Constraint> placements;
     struct Cell {
         int x, y, width, height;
     };
@@ -175,8 +178,8 @@ void buildGrid(Solver& solver, int side) {
                 solver.add({{cell.x, 1}}, -10, Relation::Equal, Strength::Required);
             } else {
                 const Cell& previous = at(row, column - 1);
-                solver.add({{cell.x, 1}, {previous.x, -1}, {previous.width, -1}}, -8, Relation::Equal,
-                           Strength::Required);
+                placements.push_back(solver.add({{cell.x, 1}, {previous.x, -1}, {previous.width, -1}}, -8,
+                                                Relation::Equal, Strength::Required));
                 solver.add({{cell.width, 1}, {at(row, 0).width, -1}}, 0, Relation::Equal, Strength::Required);
             }
             if (row == 0) {
@@ -191,6 +194,28 @@ void buildGrid(Solver& solver, int side) {
             if (row == side - 1)
                 solver.add({{cell.y, 1}, {cell.height, 1}}, -990, Relation::LessOrEqual, Strength::Required);
         }
+    }
+    return placements;
+}
+
+// A vertical stack of labels, as a stack view makes it: each label's top
+// 4 below the bottom of the one above, its height held at its text's height
+// (strong against shrinking, weak against growing) and its width across a
+// 320-point window.
+template <typename Solver>
+void buildLabelStack(Solver& solver, int count) {
+    int previousTop = -1, previousHeight = -1;
+    for (int i = 0; i < count; ++i) {
+        const int top = solver.variable(), height = solver.variable(), left = solver.variable(),
+                  width = solver.variable();
+        if (i == 0) solver.add({{top, 1}}, 0, Relation::Equal, Strength::Required);
+        else solver.add({{top, 1}, {previousTop, -1}, {previousHeight, -1}}, -4, Relation::Equal, Strength::Required);
+        solver.add({{height, 1}}, -20.5, Relation::GreaterOrEqual, Strength::Strong);
+        solver.add({{height, 1}}, -20.5, Relation::LessOrEqual, Strength::Weak);
+        solver.add({{left, 1}}, 0, Relation::Equal, Strength::Required);
+        solver.add({{left, 1}, {width, 1}}, -320, Relation::Equal, Strength::Required);
+        previousTop = top;
+        previousHeight = height;
     }
 }
 
@@ -210,6 +235,39 @@ void BM_Grid(benchmark::State& state) {
         buildGrid(solver, int(state.range(0)));
         solver.update();
         benchmark::DoNotOptimize(solver.value(0));
+    }
+}
+
+// The stack built from scratch and solved.
+template <typename Solver>
+void BM_LabelStack(benchmark::State& state) {
+    for (auto _ : state) {
+        Solver solver;
+        buildLabelStack(solver, int(state.range(0)));
+        solver.update();
+        benchmark::DoNotOptimize(solver.value(0));
+    }
+}
+
+// The placement of a cell in the middle of a grid taken out and put back,
+// solved each time.
+template <typename Solver>
+void BM_GridRemoveAddUpdate(benchmark::State& state) {
+    const int side = int(state.range(0));
+    Solver solver;
+    auto placements = buildGrid(solver, side);
+    solver.update();
+    const std::size_t middle = placements.size() / 2;
+    // The variables of the cell placed and of the one to its left: four per
+    // cell, in order, and one placement for every cell but the first of a row.
+    const int row = int(middle) / (side - 1), column = int(middle) % (side - 1) + 1;
+    const int cell = 4 * (row * side + column), previous = cell - 4;
+    for (auto _ : state) {
+        solver.remove(placements[middle]);
+        placements[middle] =
+            solver.add({{cell, 1}, {previous, -1}, {previous + 2, -1}}, -8, Relation::Equal, Strength::Required);
+        solver.update();
+        benchmark::DoNotOptimize(solver.value(cell));
     }
 }
 
@@ -269,16 +327,28 @@ void gridSizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgName("side")->Arg(5)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 }
 
+void stackSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("labels")->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+}
+
+void editedGridSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("side")->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
+}
+
 BENCHMARK_TEMPLATE(BM_Chain, KitSolver)->Apply(chainSizes);
 BENCHMARK_TEMPLATE(BM_Grid, KitSolver)->Apply(gridSizes);
 BENCHMARK_TEMPLATE(BM_Drag, KitSolver)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RemoveAddUpdate, KitSolver)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_LabelStack, KitSolver)->Apply(stackSizes);
+BENCHMARK_TEMPLATE(BM_GridRemoveAddUpdate, KitSolver)->Apply(editedGridSizes);
 
 #ifdef ORVANE_HAVE_KIWI
 BENCHMARK_TEMPLATE(BM_Chain, KiwiSolver)->Apply(chainSizes);
 BENCHMARK_TEMPLATE(BM_Grid, KiwiSolver)->Apply(gridSizes);
 BENCHMARK_TEMPLATE(BM_Drag, KiwiSolver)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RemoveAddUpdate, KiwiSolver)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_LabelStack, KiwiSolver)->Apply(stackSizes);
+BENCHMARK_TEMPLATE(BM_GridRemoveAddUpdate, KiwiSolver)->Apply(editedGridSizes);
 #else
 void BM_KiwiComparison(benchmark::State& state) {
     state.SkipWithError("kiwi headers not found (set ORVANE_KIWI_INCLUDE_DIR): no comparison");
