@@ -92,6 +92,10 @@ public:
     // A layout pass reads it in place of asking every annotation.
     graphics::Point point() const { return point_; }
     void setPoint(graphics::Point point) { point_ = point; }
+    // Where the entry stands in its manager's display order (the index in
+    // sortedEntries()); kept by the manager.
+    std::size_t sortedIndex() const { return sortedIndex_; }
+    void setSortedIndex(std::size_t index) { sortedIndex_ = index; }
     graphics::Point previousCenter() const { return previousCenter_; }
     void setPreviousCenter(graphics::Point center) { previousCenter_ = center; }
     // Whether the view was last positioned selected or highlighted.
@@ -129,6 +133,7 @@ private:
     double zPosition_ = 0;
     double calculatedZPosition_ = 0;
     graphics::Point point_{0, 0};
+    std::size_t sortedIndex_ = 0;
     graphics::Point previousCenter_{0, 0};
     bool selected_ = false;
     double lastDrawnAt_ = -1.0;

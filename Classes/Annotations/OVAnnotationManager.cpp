@@ -285,6 +285,7 @@ void OVAnnotationManager::removeAnnotations(const std::vector<OVAnnotationPtr>& 
         }
         destroyViewForAnnotation(entry);
     }
+    indexSortedEntries();
     setNeedsLayout();
 }
 
@@ -422,15 +423,13 @@ OVAnnotationViewPtr OVAnnotationManager::annotationAtPoint(graphics::Point point
 }
 
 void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotation, graphics::Point point) {
-    OVAnnotationEntryPtr entry;
-    for (const auto& candidate : allEntries_) {
-        if (candidate->annotation().get() == annotation) {
-            entry = candidate;
-            break;
-        }
-    }
-    if (!entry) return;
+    const auto sorted = std::find_if(sortedEntries_.begin(), sortedEntries_.end(), [&](const auto& candidate) {
+        return candidate->annotation().get() == annotation;
+    });
+    if (sorted == sortedEntries_.end()) return;
+    const OVAnnotationEntryPtr entry = *sorted;
     entry->setPoint(point);
+    sortedPoints_[entry->sortedIndex()] = point;
     auto viewDelegate = annotationViewDelegate_.lock();
     const double zoomLevel = viewDelegate ? viewDelegate->zoomLevelForAnnotationManager(*this) : previousZoomLevel_;
     positionViewForAnnotation(entry, zoomLevel);
@@ -514,28 +513,45 @@ OVAnnotationManager::PassZoom OVAnnotationManager::readGeometry(OVAnnotationMana
     return zoom;
 }
 
-// Highlighted entries are left to their own phases. Off screen, only the
-// entries that hold a view have something to give up: on a large map they
-// are few among many, and listing the others cost most of a pass.
+// Highlighted entries are left to their own phases. The pass scans the
+// entries' points in display order and visits only the entries on screen
+// (or equal to the selected one, which always counts as shown) and, off
+// screen, the entries holding a view, the only ones with something to give
+// up. On a large map both are few among many, and visiting every entry, each
+// somewhere else in memory, cost most of a pass.
 OVAnnotationManager::PassCandidates OVAnnotationManager::sortForPass(double zoomLevel) const {
     PassCandidates candidates;
-    for (const auto& entry : sortedEntries_) {
-        const bool selected = isSelected(entry);
-        if (!selected && !registeredOnScreen(*entry)) {
-            if (entry->view() || entry->inflatedView()) candidates.offScreen.push_back(entry);
-        } else if (selected || entry->isUserLocation()) {
-            candidates.visible.push_back(entry);
-        } else if (isHighlighted(entry)) {
-            continue;
-        } else if (!entry->visibleAtZoomLevel(zoomLevel)) {
-            candidates.hidden.push_back(entry);
-        } else if (entry->collisionMode() == OVAnnotationCollisionModeCollide) {
-            candidates.collision.push_back(entry);
-        } else {
-            candidates.visible.push_back(entry);
-        }
+    const bool anySelected = selectedEntry_ != nullptr;
+    const graphics::Point selectedPoint = anySelected ? selectedEntry_->point() : graphics::Point{};
+    // Rect::containsPoint, its edges worked out once for the whole scan.
+    const bool cullingNull = cullingRect_.isNull();
+    const double minX = cullingRect_.minX(), maxX = cullingRect_.maxX();
+    const double minY = cullingRect_.minY(), maxY = cullingRect_.maxY();
+    for (std::size_t i = 0; i < sortedEntries_.size(); ++i) {
+        const graphics::Point point = sortedPoints_[i];
+        const bool maybeSelected = anySelected && point.x == selectedPoint.x && point.y == selectedPoint.y;
+        const bool shown = !cullingNull && point.x >= minX && point.x < maxX && point.y >= minY && point.y < maxY;
+        if (!shown && !maybeSelected && !sortedHoldsView_[i]) continue;
+        const OVAnnotationEntryPtr& entry = sortedEntries_[i];
+        if (entry->annotation() && (shown || isSelected(entry))) classifyOnScreen(entry, zoomLevel, candidates);
+        else if (sortedHoldsView_[i]) candidates.offScreen.push_back(entry);
     }
     return candidates;
+}
+
+void OVAnnotationManager::classifyOnScreen(const OVAnnotationEntryPtr& entry, double zoomLevel,
+                                           PassCandidates& candidates) const {
+    if (isSelected(entry) || entry->isUserLocation()) {
+        candidates.visible.push_back(entry);
+    } else if (isHighlighted(entry)) {
+        return;
+    } else if (!entry->visibleAtZoomLevel(zoomLevel)) {
+        candidates.hidden.push_back(entry);
+    } else if (entry->collisionMode() == OVAnnotationCollisionModeCollide) {
+        candidates.collision.push_back(entry);
+    } else {
+        candidates.visible.push_back(entry);
+    }
 }
 
 OVAnnotationManager::Entries OVAnnotationManager::showHighlighted(double zoomLevel) {
@@ -688,6 +704,18 @@ void OVAnnotationManager::sortSortedEntries() {
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         sortedEntries_[i] = keyed[i].entry;
         sortedEntries_[i]->setCalculatedZPosition(-static_cast<double>(i));
+    }
+    indexSortedEntries();
+}
+
+void OVAnnotationManager::indexSortedEntries() {
+    sortedPoints_.resize(sortedEntries_.size());
+    sortedHoldsView_.resize(sortedEntries_.size());
+    for (std::size_t i = 0; i < sortedEntries_.size(); ++i) {
+        const OVAnnotationEntryPtr& entry = sortedEntries_[i];
+        entry->setSortedIndex(i);
+        sortedPoints_[i] = entry->point();
+        sortedHoldsView_[i] = entry->view() || entry->inflatedView();
     }
 }
 
@@ -887,7 +915,14 @@ bool OVAnnotationManager::addViewForAnnotation(const OVAnnotationEntryPtr& entry
     } else if (selectedOrHighlighted && entry->inflatedView()) {
         showOrHide(entry->view(), true);
     }
+    updateViewHolder(entry);
     return answer;
+}
+
+void OVAnnotationManager::updateViewHolder(const OVAnnotationEntryPtr& entry) {
+    const std::size_t index = entry->sortedIndex();
+    if (index < sortedEntries_.size() && sortedEntries_[index] == entry)
+        sortedHoldsView_[index] = entry->view() || entry->inflatedView();
 }
 
 void OVAnnotationManager::removeAndCacheViewForAnnotation(const OVAnnotationEntryPtr& entry) {
@@ -901,6 +936,7 @@ void OVAnnotationManager::removeAndCacheViewForAnnotation(const OVAnnotationEntr
         entry->cachedInflatedView()->layer()->setOpacity(0);
         entry->setInflatedView(nullptr);
     }
+    updateViewHolder(entry);
 }
 
 void OVAnnotationManager::destroyViewForAnnotation(const OVAnnotationEntryPtr& entry) {
@@ -921,6 +957,7 @@ void OVAnnotationManager::destroyViewForAnnotation(const OVAnnotationEntryPtr& e
     }
     entry->setInflatedView(nullptr);
     entry->setCachedInflatedView(nullptr);
+    updateViewHolder(entry);
 }
 
 void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& entry, double zoomLevel) {

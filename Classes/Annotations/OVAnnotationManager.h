@@ -178,6 +178,11 @@ private:
     bool onScreen(const OVAnnotationEntryPtr& entry) const;
     // The same for an entry of the registry, from the point it keeps.
     bool registeredOnScreen(const OVAnnotationEntry& entry) const;
+    void classifyOnScreen(const OVAnnotationEntryPtr& entry, double zoomLevel, PassCandidates& candidates) const;
+    // Notes whether an entry of the display order holds a view now.
+    void updateViewHolder(const OVAnnotationEntryPtr& entry);
+    // Numbers the display order and gathers its points and view holders.
+    void indexSortedEntries();
     static OVAnnotationPtr shownAnnotationOf(const OVAnnotationEntryPtr& entry);
 
     OVEditorKeyPtr mapKey_;
@@ -188,6 +193,12 @@ private:
     std::unordered_map<const OVAnnotation*, foundation::Observation> pointObservations_;
     std::vector<OVAnnotationEntryPtr> allEntries_;
     std::vector<OVAnnotationEntryPtr> sortedEntries_;
+    // The point of each entry of sortedEntries_, at the same index: a pass
+    // culls by scanning these rather than visiting every entry.
+    std::vector<graphics::Point> sortedPoints_;
+    // Whether the entry at the same index holds a view or an enlarged view:
+    // off screen, only those have something to give up.
+    std::vector<std::uint8_t> sortedHoldsView_;
     OVAnnotationEntryPtr selectedEntry_;
     std::vector<OVAnnotationEntryPtr> highlightedEntries_;
     std::uint64_t highlightedEntriesHash_ = 0;

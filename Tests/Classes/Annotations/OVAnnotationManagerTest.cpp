@@ -290,6 +290,17 @@ TEST_F(MovingAnnotation, APassCullsItWhereItMovedTo) {
     layout();
     EXPECT_EQ(entryOf(walker)->view(), view);
     EXPECT_EQ(view->center(), (graphics::Point{120, 100}));
+
+    // Also once markers before it in the display order are gone.
+    auto other = annotationAt(110, 100, "another");
+    other->z = 1; // displayed first
+    manager->addAnnotation(other);
+    layout();
+    manager->removeAnnotation(other);
+    walker->setPoint({900, 900});
+    layout();
+    EXPECT_EQ(entryOf(walker)->view(), nullptr);
+    EXPECT_EQ(entryOf(walker)->cachedView(), view);
 }
 
 TEST_F(MovingAnnotation, ALayoutRequestedOffTheMainThreadChangesNothing) {
