@@ -82,6 +82,11 @@ std::optional<std::string> OVAnnotationEntry::stringForCollisionMode(unsigned mo
     }
 }
 
+graphics::Point OVAnnotationEntry::currentPoint() const {
+    if (keepsPoint_ || !annotation_) return point_;
+    return annotation_->point();
+}
+
 bool OVAnnotationEntry::centerChanged() const {
     if (!annotation_) return false;
     const graphics::Point point = annotation_->point();

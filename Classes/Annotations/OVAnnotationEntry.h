@@ -88,12 +88,18 @@ public:
     double calculatedZPosition() const { return calculatedZPosition_; }
     void setCalculatedZPosition(double position) { calculatedZPosition_ = position; }
     // Where the annotation stands as its manager last heard: read when the
-    // entry is made, then kept current from the annotation's point changes.
-    // A layout pass reads it in place of asking every annotation.
+    // entry is made, then, for an annotation that reports its moves, kept
+    // current from them (keepsPoint). A layout pass reads it in place of
+    // asking every annotation.
     graphics::Point point() const { return point_; }
     void setPoint(graphics::Point point) { point_ = point; }
-    // Where the entry stands in its manager's display order (the index in
-    // sortedEntries()); kept by the manager.
+    bool keepsPoint() const { return keepsPoint_; }
+    void setKeepsPoint(bool keeps) { keepsPoint_ = keeps; }
+    // The kept point when it is kept current, else the annotation's own.
+    graphics::Point currentPoint() const;
+    // Where the entry stood in its manager's display order (the index in
+    // sortedEntries()) when the manager last numbered it: a hint, checked
+    // before use.
     std::size_t sortedIndex() const { return sortedIndex_; }
     void setSortedIndex(std::size_t index) { sortedIndex_ = index; }
     graphics::Point previousCenter() const { return previousCenter_; }
@@ -133,6 +139,7 @@ private:
     double zPosition_ = 0;
     double calculatedZPosition_ = 0;
     graphics::Point point_{0, 0};
+    bool keepsPoint_ = false;
     std::size_t sortedIndex_ = 0;
     graphics::Point previousCenter_{0, 0};
     bool selected_ = false;

@@ -219,13 +219,17 @@ void OVAnnotationManager::checkInvariant() const {
     }
 }
 
-void OVAnnotationManager::observePoint(const OVAnnotationPtr& annotation) {
+bool OVAnnotationManager::observePoint(const OVAnnotationPtr& annotation) {
     std::weak_ptr<OVAnnotationManager> weak = weakSelf<OVAnnotationManager>();
     const OVAnnotation* key = annotation.get();
-    pointObservations_[key] =
-        annotation->observePoint([weak, key](const graphics::Point&, const graphics::Point& point) {
-            if (auto self = weak.lock()) self->annotationPointDidChange(key, point);
-        });
+    // The point is read again when heard: the value a notice carries can be
+    // older than the point when another observer has moved it meanwhile.
+    auto observation = annotation->observePoint([weak, key](const graphics::Point&, const graphics::Point&) {
+        if (auto self = weak.lock()) self->annotationPointDidChange(key);
+    });
+    const bool reports = observation.isActive();
+    pointObservations_[key] = std::move(observation);
+    return reports;
 }
 
 void OVAnnotationManager::addAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
@@ -233,13 +237,19 @@ void OVAnnotationManager::addAnnotations(const std::vector<OVAnnotationPtr>& ann
     bool added = false;
     for (const auto& annotation : annotations) {
         if (!annotation || entriesByAnnotation_.count(annotation)) continue;
-        observePoint(annotation);
+        const bool reportsMoves = observePoint(annotation);
         OVAnnotationEntryPtr entry = OVAnnotationEntry::entryWithAnnotation(annotation);
+        entry->setKeepsPoint(reportsMoves);
         allAnnotations_.push_back(annotation);
         entriesByAnnotation_[annotation] = entry;
         allEntries_.push_back(entry);
         checkInvariant();
+        // The arrays beside the display order change with it, always in step.
+        entry->setSortedIndex(sortedEntries_.size());
         sortedEntries_.push_back(entry);
+        sortedPoints_.push_back(entry->point());
+        sortedHoldsView_.push_back(0);
+        sortedKeepsPoint_.push_back(reportsMoves);
         added = true;
     }
     if (!added) return;
@@ -274,9 +284,12 @@ void OVAnnotationManager::removeAnnotations(const std::vector<OVAnnotationPtr>& 
         checkInvariant();
         // By identity: another entry at the same point with the same title
         // is equal to this one and must stay in the display order.
-        if (auto sorted = std::find(sortedEntries_.begin(), sortedEntries_.end(), entry);
-            sorted != sortedEntries_.end()) {
-            sortedEntries_.erase(sorted);
+        if (const auto index = sortedIndexOf(entry)) {
+            const auto at = static_cast<std::ptrdiff_t>(*index);
+            sortedEntries_.erase(sortedEntries_.begin() + at);
+            sortedPoints_.erase(sortedPoints_.begin() + at);
+            sortedHoldsView_.erase(sortedHoldsView_.begin() + at);
+            sortedKeepsPoint_.erase(sortedKeepsPoint_.begin() + at);
         }
         // A removed annotation cannot stay selected.
         if (selectedEntry_ == entry) {
@@ -422,14 +435,14 @@ OVAnnotationViewPtr OVAnnotationManager::annotationAtPoint(graphics::Point point
     return best;
 }
 
-void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotation, graphics::Point point) {
+void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotation) {
     const auto sorted = std::find_if(sortedEntries_.begin(), sortedEntries_.end(), [&](const auto& candidate) {
         return candidate->annotation().get() == annotation;
     });
     if (sorted == sortedEntries_.end()) return;
     const OVAnnotationEntryPtr entry = *sorted;
-    entry->setPoint(point);
-    sortedPoints_[entry->sortedIndex()] = point;
+    entry->setPoint(annotation->point());
+    sortedPoints_[static_cast<std::size_t>(sorted - sortedEntries_.begin())] = entry->point();
     auto viewDelegate = annotationViewDelegate_.lock();
     const double zoomLevel = viewDelegate ? viewDelegate->zoomLevelForAnnotationManager(*this) : previousZoomLevel_;
     positionViewForAnnotation(entry, zoomLevel);
@@ -439,10 +452,6 @@ void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotatio
 
 bool OVAnnotationManager::onScreen(const OVAnnotationEntryPtr& entry) const {
     return entry->annotation() && cullingRect_.containsPoint(entry->annotation()->point());
-}
-
-bool OVAnnotationManager::registeredOnScreen(const OVAnnotationEntry& entry) const {
-    return entry.annotation() && cullingRect_.containsPoint(entry.point());
 }
 
 void OVAnnotationManager::rebuildPassSets() {
@@ -522,19 +531,28 @@ OVAnnotationManager::PassZoom OVAnnotationManager::readGeometry(OVAnnotationMana
 OVAnnotationManager::PassCandidates OVAnnotationManager::sortForPass(double zoomLevel) const {
     PassCandidates candidates;
     const bool anySelected = selectedEntry_ != nullptr;
-    const graphics::Point selectedPoint = anySelected ? selectedEntry_->point() : graphics::Point{};
+    const graphics::Point selectedPoint = anySelected ? selectedEntry_->currentPoint() : graphics::Point{};
     // Rect::containsPoint, its edges worked out once for the whole scan.
     const bool cullingNull = cullingRect_.isNull();
     const double minX = cullingRect_.minX(), maxX = cullingRect_.maxX();
     const double minY = cullingRect_.minY(), maxY = cullingRect_.maxY();
     for (std::size_t i = 0; i < sortedEntries_.size(); ++i) {
-        const graphics::Point point = sortedPoints_[i];
+        // An annotation that does not report its moves is asked every time.
+        const graphics::Point point = sortedKeepsPoint_[i] || !sortedEntries_[i]->annotation()
+                                          ? sortedPoints_[i]
+                                          : sortedEntries_[i]->annotation()->point();
         const bool maybeSelected = anySelected && point.x == selectedPoint.x && point.y == selectedPoint.y;
         const bool shown = !cullingNull && point.x >= minX && point.x < maxX && point.y >= minY && point.y < maxY;
         if (!shown && !maybeSelected && !sortedHoldsView_[i]) continue;
         const OVAnnotationEntryPtr& entry = sortedEntries_[i];
         if (entry->annotation() && (shown || isSelected(entry))) classifyOnScreen(entry, zoomLevel, candidates);
         else if (sortedHoldsView_[i]) candidates.offScreen.push_back(entry);
+    }
+    // A highlighted entry off screen gets its views in this pass, which then
+    // gives them up at once.
+    for (const auto& entry : highlightedEntries_) {
+        if (entry->view() || entry->inflatedView() || !entry->annotation() || isSelected(entry)) continue;
+        if (!cullingRect_.containsPoint(entry->currentPoint())) candidates.offScreen.push_back(entry);
     }
     return candidates;
 }
@@ -711,11 +729,13 @@ void OVAnnotationManager::sortSortedEntries() {
 void OVAnnotationManager::indexSortedEntries() {
     sortedPoints_.resize(sortedEntries_.size());
     sortedHoldsView_.resize(sortedEntries_.size());
+    sortedKeepsPoint_.resize(sortedEntries_.size());
     for (std::size_t i = 0; i < sortedEntries_.size(); ++i) {
         const OVAnnotationEntryPtr& entry = sortedEntries_[i];
         entry->setSortedIndex(i);
         sortedPoints_[i] = entry->point();
         sortedHoldsView_[i] = entry->view() || entry->inflatedView();
+        sortedKeepsPoint_[i] = entry->keepsPoint();
     }
 }
 
@@ -852,6 +872,12 @@ OVAnnotationViewPtr OVAnnotationManager::requestView(const OVAnnotationEntryPtr&
 }
 
 bool OVAnnotationManager::addViewForAnnotation(const OVAnnotationEntryPtr& entry) {
+    // Also when a view supplier throws half-way.
+    struct NoteHolder {
+        OVAnnotationManager& manager;
+        const OVAnnotationEntryPtr& entry;
+        ~NoteHolder() { manager.updateViewHolder(entry); }
+    } noteHolder{*this, entry};
     bool answer = false;
     const bool cluster = isCluster(entry);
     const bool selectedOrHighlighted = isSelectedOrHighlighted(entry);
@@ -915,14 +941,22 @@ bool OVAnnotationManager::addViewForAnnotation(const OVAnnotationEntryPtr& entry
     } else if (selectedOrHighlighted && entry->inflatedView()) {
         showOrHide(entry->view(), true);
     }
-    updateViewHolder(entry);
     return answer;
 }
 
 void OVAnnotationManager::updateViewHolder(const OVAnnotationEntryPtr& entry) {
-    const std::size_t index = entry->sortedIndex();
-    if (index < sortedEntries_.size() && sortedEntries_[index] == entry)
-        sortedHoldsView_[index] = entry->view() || entry->inflatedView();
+    if (const auto index = sortedIndexOf(entry)) sortedHoldsView_[*index] = entry->view() || entry->inflatedView();
+}
+
+std::optional<std::size_t> OVAnnotationManager::sortedIndexOf(const OVAnnotationEntryPtr& entry) const {
+    const std::size_t hint = entry->sortedIndex();
+    if (hint < sortedEntries_.size() && sortedEntries_[hint] == entry) return hint;
+    // A stale hint: entries before it were removed since it was numbered.
+    const auto found = std::find(sortedEntries_.begin(), sortedEntries_.end(), entry);
+    if (found == sortedEntries_.end()) return std::nullopt;
+    const auto index = static_cast<std::size_t>(found - sortedEntries_.begin());
+    entry->setSortedIndex(index);
+    return index;
 }
 
 void OVAnnotationManager::removeAndCacheViewForAnnotation(const OVAnnotationEntryPtr& entry) {
@@ -969,9 +1003,9 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     const bool drawnSelected = isSelectedOrHighlighted(entry);
     OVAnnotationViewPtr view = drawnSelected && entry->inflatedView() ? entry->inflatedView() : entry->view();
     if (!view) return;
-    // An entry of the registry keeps its annotation's point current; a
-    // cluster's point is asked for, and a cluster is placed on every pass.
-    const graphics::Point point = cluster ? entry->annotation()->point() : entry->point();
+    // An entry of the registry keeps its annotation's point current where it
+    // can; a cluster's point is asked for, and a cluster is placed on every pass.
+    const graphics::Point point = cluster ? entry->annotation()->point() : entry->currentPoint();
     const graphics::Point drawnAt = entry->previousCenter();
     const bool needed = cluster || drawnSelected || !(contentTransform_ == previousContentTransform_) ||
                         std::abs(zoomLevel - entry->lastDrawnAt()) > kRepositionZoomTolerance ||

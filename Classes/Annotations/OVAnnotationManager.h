@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -170,17 +171,18 @@ private:
 
     void addAndPosition(const OVAnnotationEntryPtr& entry, double zoomLevel, Entries& added);
     OVAnnotationViewPtr requestView(const OVAnnotationEntryPtr& entry);
-    void observePoint(const OVAnnotationPtr& annotation);
-    void annotationPointDidChange(const OVAnnotation* annotation, graphics::Point point);
+    // Whether the annotation reports its moves.
+    bool observePoint(const OVAnnotationPtr& annotation);
+    void annotationPointDidChange(const OVAnnotation* annotation);
     void deselectEntry(const OVAnnotationEntryPtr& entry, bool animated);
     void rebuildPassSets();
     void checkInvariant() const;
     bool onScreen(const OVAnnotationEntryPtr& entry) const;
-    // The same for an entry of the registry, from the point it keeps.
-    bool registeredOnScreen(const OVAnnotationEntry& entry) const;
     void classifyOnScreen(const OVAnnotationEntryPtr& entry, double zoomLevel, PassCandidates& candidates) const;
     // Notes whether an entry of the display order holds a view now.
     void updateViewHolder(const OVAnnotationEntryPtr& entry);
+    // The entry's index in the display order, or none.
+    std::optional<std::size_t> sortedIndexOf(const OVAnnotationEntryPtr& entry) const;
     // Numbers the display order and gathers its points and view holders.
     void indexSortedEntries();
     static OVAnnotationPtr shownAnnotationOf(const OVAnnotationEntryPtr& entry);
@@ -199,6 +201,9 @@ private:
     // Whether the entry at the same index holds a view or an enlarged view:
     // off screen, only those have something to give up.
     std::vector<std::uint8_t> sortedHoldsView_;
+    // Whether the entry at the same index keeps its point current; the
+    // point of one that does not is asked for on every pass.
+    std::vector<std::uint8_t> sortedKeepsPoint_;
     OVAnnotationEntryPtr selectedEntry_;
     std::vector<OVAnnotationEntryPtr> highlightedEntries_;
     std::uint64_t highlightedEntriesHash_ = 0;

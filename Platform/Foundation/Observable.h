@@ -30,6 +30,9 @@ public:
     Observation(const Observation&) = delete;
     Observation& operator=(const Observation&) = delete;
 
+    // Whether an observer is registered: false for an empty observation.
+    bool isActive() const { return static_cast<bool>(unregister_); }
+
     void invalidate() {
         if (auto unregister = std::exchange(unregister_, nullptr)) {
             unregister();

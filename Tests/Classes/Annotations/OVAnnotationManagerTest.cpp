@@ -3,6 +3,7 @@
 #include "AnnotationFixture.h"
 
 #include "Classes/Annotations/AnnotationManagerConvenience.h"
+#include "Classes/Annotations/OVAnnotationImpl.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Platform/Foundation/Exception.h"
 
@@ -301,6 +302,26 @@ TEST_F(MovingAnnotation, APassCullsItWhereItMovedTo) {
     layout();
     EXPECT_EQ(entryOf(walker)->view(), nullptr);
     EXPECT_EQ(entryOf(walker)->cachedView(), view);
+}
+
+// A host's annotation may move without telling anyone: each pass asks it
+// where it is.
+TEST_F(MovingAnnotation, OneThatMovesSilentlyIsAskedOnEveryPass) {
+    auto quiet = std::make_shared<OVAnnotationImpl>(graphics::Point{100, 100}, "quiet");
+    manager->addAnnotation(quiet);
+    layout();
+    const auto view = entryOf(quiet)->view();
+    ASSERT_TRUE(view);
+    quiet->setPoint({900, 900});
+    layout();
+    EXPECT_EQ(entryOf(quiet)->view(), nullptr);
+    quiet->setPoint({130, 110});
+    layout();
+    EXPECT_EQ(entryOf(quiet)->view(), view);
+    EXPECT_EQ(view->center(), (graphics::Point{130, 110})) << "placed where it is now";
+    quiet->setPoint({140, 110});
+    layout();
+    EXPECT_EQ(view->center(), (graphics::Point{140, 110})) << "moved on screen";
 }
 
 TEST_F(MovingAnnotation, ALayoutRequestedOffTheMainThreadChangesNothing) {
