@@ -80,7 +80,7 @@ void BM_FirstLayoutOfLabelStack(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstLayoutOfLabelStack)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLayoutOfLabelStack)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 void BM_RelayoutAfterOneTextChange(benchmark::State& state) {
     LabelStack stack(int(state.range(0)));
@@ -91,7 +91,7 @@ void BM_RelayoutAfterOneTextChange(benchmark::State& state) {
         stack.window->layoutIfNeeded();
     }
 }
-BENCHMARK(BM_RelayoutAfterOneTextChange)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelayoutAfterOneTextChange)->Arg(50)->Arg(200)->Arg(800)->Arg(1600)->Unit(benchmark::kMicrosecond);
 
 // Items of equal width side by side filling 1000 points, each at least 1 wide.
 void BM_SolveEqualWidthChain(benchmark::State& state) {

@@ -341,10 +341,12 @@ void LayoutEngine::fullSync() {
         if (record->guide) defineItem(*record);
     }
 
+    std::vector<ConstraintRecord*> installs;
     for (ConstraintRecord* record : records) {
-        if (!record->solverConstraint) installConstraint(*record, true);
+        if (!record->solverConstraint) installs.push_back(record);
         else if (record->dependent && !record->broken) refreshConstraint(*record);
     }
+    installConstraints(installs);
     // Records a baseline brought in.
     defineQueuedItems();
 }
@@ -359,10 +361,12 @@ void LayoutEngine::incrementalSync() {
     const std::vector<LayoutConstraintPtr> pending = std::move(pendingConstraints_);
     pendingConstraints_.clear();
     pendingConstraintSet_.clear();
+    std::vector<ConstraintRecord*> installs;
     for (const auto& constraint : pending) {
         const auto entry = constraints_.find(constraint.get());
-        if (entry != constraints_.end() && !entry->second->solverConstraint) installConstraint(*entry->second, true);
+        if (entry != constraints_.end() && !entry->second->solverConstraint) installs.push_back(entry->second.get());
     }
+    installConstraints(installs);
     const std::vector<ConstraintRecord*> reactivated = std::move(reactivated_);
     reactivated_.clear();
     for (ConstraintRecord* record : reactivated) {
@@ -791,6 +795,22 @@ void LayoutEngine::installConstraint(ConstraintRecord& record, bool logFailure) 
     std::vector<std::string> related = relatedDescriptions(constraint);
     related.push_back(constraint.description());
     logUnsatisfiable(related, constraint.description());
+}
+
+// A non-required constraint on one item's length alone goes in first, as
+// intrinsic sizes do: added after the constraints that chain the items one
+// after the other, its pivot would rewrite the row of every item down the
+// chain (each holding the lengths of all the items before it), so a stack
+// of n views would cost n^3. Being non-required, it is never refused, so
+// which required constraint gives way in a conflict does not change.
+void LayoutEngine::installConstraints(const std::vector<ConstraintRecord*>& records) {
+    const auto alone = [](const ConstraintRecord* record) {
+        return !record->constraint->secondItem() && record->constraint->priority() < LayoutPriorityRequired;
+    };
+    for (ConstraintRecord* record : records)
+        if (alone(record)) installConstraint(*record, true);
+    for (ConstraintRecord* record : records)
+        if (!alone(record)) installConstraint(*record, true);
 }
 
 void LayoutEngine::uninstallConstraint(ConstraintRecord& record) {

@@ -547,7 +547,9 @@ struct SimplexSolver::State {
 
         if (subject.isValid()) {
             row.solveFor(subject);
-            substitute(subject, row);
+            // A symbol this constraint brought in is in no other row yet.
+            if (subject.id() < firstNewId) substitute(subject, row);
+            else substituteInObjectives(subject, row);
             rows.emplace(subject, std::move(row));
         } else if (!addWithArtificialVariable(std::move(row))) {
             forgetUnusedVariables(constraint->expression());
@@ -575,6 +577,8 @@ struct SimplexSolver::State {
         artificial.reset();
 
         auto artificialRow = rows.find(artificialSymbol);
+        // A basic symbol is in no other row: only a pivot spreads it.
+        bool spread = artificialRow == rows.end();
         if (artificialRow != rows.end()) {
             Row remaining = std::move(artificialRow->second);
             rows.erase(artificialRow);
@@ -582,13 +586,15 @@ struct SimplexSolver::State {
                 if (auto entering = anyPivotableSymbol(remaining)) {
                     remaining.solveFor(artificialSymbol, *entering);
                     substitute(*entering, remaining);
+                    spread = true;
                     rows.emplace(*entering, std::move(remaining));
                 } else {
                     added = false;
                 }
             }
         }
-        for (auto& entry : rows) entry.second.remove(artificialSymbol);
+        if (spread)
+            for (auto& entry : rows) entry.second.remove(artificialSymbol);
         objective.remove(artificialSymbol);
         if (!added) optimize(objective);
         return added;
@@ -665,6 +671,10 @@ struct SimplexSolver::State {
             other.substitute(symbol, row);
             if (basic.isRestricted() && other.constant() < 0) infeasibleRows.push_back(basic);
         }
+        substituteInObjectives(symbol, row);
+    }
+
+    void substituteInObjectives(Symbol symbol, const Row& row) {
         objective.substitute(symbol, row);
         if (artificial) artificial->substitute(symbol, row);
     }
