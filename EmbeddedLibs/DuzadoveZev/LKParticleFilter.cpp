@@ -112,7 +112,9 @@ void LKParticleUpdate(UT_array* particles, const UT_array* beacons, const UT_arr
     if (config->particleSlamEnabled) {
         unsigned p = 0;
         for (; p + 1 < n; p += 2)
-            lk::learnAndWeighTwo(particleAt(particles, p), particleAt(particles, p + 1), &readings[0], count);
+            lk::learnAndWeighTwo(particleAt(particles, p), particleAt(particles, p + 1), &readings[0], count,
+                                 p + 2 < n ? particleAt(particles, p + 2) : nullptr,
+                                 p + 3 < n ? particleAt(particles, p + 3) : nullptr);
         if (p < n) lk::learnAndWeigh(particleAt(particles, p), &readings[0], count);
         return;
     }

@@ -15,6 +15,18 @@ LKBeaconAdjustment* appendAdjustment(UT_array* adjustments, uint32_t majorMinor)
     return static_cast<LKBeaconAdjustment*>(utarray_back(adjustments));
 }
 
+// Asks the cache for a particle's entry of a beacon ahead of its use: the
+// tables of a whole set (some 7 kB a particle at 100 beacons) are far larger
+// than the cache, and each reading reads a scattered entry, so the learning
+// waits on memory more than it computes.
+inline void prefetchEntry(const UT_array* adjustments, int slot) {
+    if (!adjustments || slot < 0 || static_cast<unsigned>(slot) >= lk::length(adjustments)) return;
+    const char* entry =
+        reinterpret_cast<const char*>(lk::at<LKBeaconAdjustment>(adjustments, static_cast<unsigned>(slot)));
+    __builtin_prefetch(entry);
+    __builtin_prefetch(entry + sizeof(LKBeaconAdjustment) - 1);
+}
+
 inline LKBeaconAdjustment* adjustmentFor(UT_array* adjustments, int slot, uint32_t majorMinor) {
     if (slot >= 0 && static_cast<unsigned>(slot) < lk::length(adjustments))
         return lk::at<LKBeaconAdjustment>(adjustments, static_cast<unsigned>(slot));
@@ -128,12 +140,18 @@ void learnAndWeigh(LKParticle* particle, const ParticleReading* readings, unsign
     particle->weight = w;
 }
 
-void learnAndWeighTwo(LKParticle* a, LKParticle* b, const ParticleReading* readings, unsigned count) {
+void learnAndWeighTwo(LKParticle* a, LKParticle* b, const ParticleReading* readings, unsigned count,
+                      const LKParticle* nextA, const LKParticle* nextB) {
     // Both own their tables, so no entry is learned twice.
     UT_array* tables[2] = {LKParticleOwnAdjustments(a), LKParticleOwnAdjustments(b)};
+    const UT_array* nextTables[2] = {nextA ? nextA->adjustments : nullptr, nextB ? nextB->adjustments : nullptr};
     Lanes x = {a->x, b->x}, y = {a->y, b->y}, w = {a->weight, b->weight};
     PendingDensities<Lanes> densities;
-    for (unsigned i = 0; i < count; ++i) learnReading(tables, readings[i], x, y, w, densities);
+    for (unsigned i = 0; i < count; ++i) {
+        // The next pair's entries arrive while this pair computes.
+        for (const UT_array* next : nextTables) prefetchEntry(next, readings[i].slot);
+        learnReading(tables, readings[i], x, y, w, densities);
+    }
     densities.multiplyInto(w);
     a->weight = w[0];
     b->weight = w[1];

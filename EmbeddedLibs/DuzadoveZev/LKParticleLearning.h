@@ -26,7 +26,10 @@ struct ParticleReading {
 // and multiplies its weight by the density of each reading that weighs in.
 void learnAndWeigh(LKParticle* particle, const ParticleReading* readings, unsigned count);
 // The same for two particles at once: their arithmetic is done side by side,
-// two lanes of one operation, with the same numbers as one at a time.
-void learnAndWeighTwo(LKParticle* a, LKParticle* b, const ParticleReading* readings, unsigned count);
+// two lanes of one operation, with the same numbers as one at a time. The
+// next two particles (either may be null) are those to come: their entries
+// are fetched into the cache meanwhile.
+void learnAndWeighTwo(LKParticle* a, LKParticle* b, const ParticleReading* readings, unsigned count,
+                      const LKParticle* nextA, const LKParticle* nextB);
 
 } // namespace lk
