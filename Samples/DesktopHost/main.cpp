@@ -12,11 +12,18 @@
 // times, F3 tells where the placemarks and the floors are, Escape goes back.
 // Closing the window prints the frame times.
 //
+// With --tour, the host plays a scripted tour of the kit's screens (see
+// Tour.h) and writes its shots as PNG files into the --screens directory;
+// with --headless it does so without a window, on a manual clock, and ends
+// when the tour does.
+//
 // Usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT]
 //                       [--seed N] [--paused] [--no-tags] [--walkthrough FILE]
-//                       [--event-log FILE]
+//                       [--event-log FILE] [--tour FILE [--screens DIR] [--headless]]
 
 #include "Samples/DesktopHost/DesktopMapHost.h"
+#include "Samples/DesktopHost/HeadlessHost.h"
+#include "Samples/DesktopHost/Tour.h"
 
 #include <SDL.h>
 
@@ -25,11 +32,13 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace {
 
 const char* const kUsage = "usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT] [--seed N] "
-                           "[--paused] [--no-tags] [--walkthrough FILE] [--event-log FILE]\n";
+                           "[--paused] [--no-tags] [--walkthrough FILE] [--event-log FILE] "
+                           "[--tour FILE [--screens DIR] [--headless]]\n";
 
 // Reads the options; false (after saying why) for one it does not know.
 bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
@@ -42,6 +51,10 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
         }
         if (option == "--no-tags") {
             options.tags = false;
+            continue;
+        }
+        if (option == "--headless") {
+            options.headless = true;
             continue;
         }
         if (!value) {
@@ -68,12 +81,43 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
             options.walkthrough = value;
         } else if (option == "--event-log") {
             options.eventLog = value;
+        } else if (option == "--tour") {
+            options.tour = value;
+        } else if (option == "--screens") {
+            options.screens = value;
         } else {
             std::fprintf(stderr, "orvane-desktop: unknown option %s\n%s", option.c_str(), kUsage);
             return false;
         }
     }
+    if (options.headless && options.tour.empty()) {
+        std::fprintf(stderr, "orvane-desktop: --headless plays a tour: give it with --tour\n%s", kUsage);
+        return false;
+    }
+    if (!options.tour.empty() && !options.headless) {
+        std::fprintf(stderr, "orvane-desktop: a tour plays headless (--headless) in this version\n");
+        return false;
+    }
     return true;
+}
+
+// Plays the tour without a window.
+int playHeadless(desktop::HostOptions options) {
+    std::string error;
+    auto tour = desktop::Tour::load(options.tour, &error);
+    if (!tour) {
+        std::fprintf(stderr, "orvane-desktop: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.scale == 0) options.scale = 2;
+    if (options.screens.empty()) options.screens = "screens";
+    try {
+        desktop::HeadlessHost host(options, std::move(*tour));
+        return host.run();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "orvane-desktop: %s\n", failure.what());
+        return 1;
+    }
 }
 
 } // namespace
@@ -81,6 +125,7 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
 int main(int argc, char** argv) {
     desktop::HostOptions options;
     if (!readOptions(argc, argv, options)) return 2;
+    if (options.headless) return playHeadless(options);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "orvane-desktop: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
                              "is set); run it in a desktop session, or under Xvfb\n");

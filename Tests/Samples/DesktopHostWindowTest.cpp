@@ -34,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kScale = 2; // the host's pixels per point, so the screenshot is at 2x
 constexpr std::chrono::seconds kPatience{30};
+// What the host logs of the search sheet, the screen's sheet when no other is up.
+constexpr const char* kSearchSheet = "OVDSheetSearchContainerViewController";
 
 // A child process whose standard output the test reads a line at a time.
 class Child {
@@ -290,21 +292,25 @@ protected:
 // sheet's Directions button starts directions and the assistant's End
 // Route button ends them.
 TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
-    const Visible overview = waitForVisible();
+    waitForVisible();
     const auto [officeX, officeY] = whereIs("placemark Office B");
     xdotool("mousemove --window " + window + " " + at(officeX, officeY - 6) + " click 1");
     ASSERT_TRUE(host->waitFor("selected Office B"));
     ASSERT_TRUE(host->waitFor("sheet Office B"));
     ASSERT_TRUE(host->waitFor("still"));
     EXPECT_SNAPSHOT(*screenshot(), "desktop-window-office-b-sheet", 8);
-    // A click on the map away from the placemarks takes the sheet down.
+    // A click on the map away from the placemarks takes the sheet down:
+    // the search sheet is back.
     xdotool("mousemove --window " + window + " " + at(150, 120) + " click 1");
     ASSERT_TRUE(host->waitFor("deselected Office B"));
-    ASSERT_TRUE(host->waitFor("sheet closed"));
+    ASSERT_TRUE(host->waitFor("sheet " + std::string(kSearchSheet)));
+    // The map keeps its controls above the search sheet: it comes to rest
+    // in the room left before the wheel turns.
+    const Visible resting = waitForVisible();
 
     xdotool("mousemove --window " + window + " " + at(300, 225) + " click --repeat 3 --delay 40 4");
     const Visible zoomed = waitForVisible();
-    EXPECT_GT(zoomed.zoom, overview.zoom * 1.1) << "three notches up bring the map closer";
+    EXPECT_GT(zoomed.zoom, resting.zoom * 1.1) << "three notches up bring the map closer";
 
     // Leftwards in 12 steps of 10 points, held still before the button goes
     // up so that the map does not fling on.
@@ -360,7 +366,7 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     const auto [endX, endY] = whereOnceAtRest("end route");
     xdotool("mousemove --window " + window + " " + at(endX, endY) + " click 1");
     EXPECT_TRUE(host->waitFor("route ended"));
-    EXPECT_TRUE(host->waitFor("sheet closed"));
+    EXPECT_TRUE(host->waitFor("sheet " + std::string(kSearchSheet)));
 
     // Asked to end, the host says how its frames went.
     EXPECT_EQ(host->stop(), 0);

@@ -1,0 +1,434 @@
+#include "Samples/DesktopHost/DesktopScene.h"
+
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Diagnostics/OVDebugWindow.h"
+#include "Classes/Directions/OVDDirectionsAssistantViewController.h"
+#include "Classes/Directions/OVDirectionsDestination.h"
+#include "Classes/Directions/OVDirectionsRequest.h"
+#include "Classes/Directions/OVDirectionsResponse.h"
+#include "Classes/Directions/OVDirectionsSource.h"
+#include "Classes/Kit/OVKitServices.h"
+#include "Classes/Live/OVDTagLabelSubscription.h"
+#include "Classes/Live/OVTagManager.h"
+#include "Classes/Location/OVLocation.h"
+#include "Classes/Location/OVLocationController.h"
+#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Container.h"
+#include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/Context.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/Location/Environment.h"
+#include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Layers/TiledLayer.h"
+#include "Platform/UI/Lists/IndexPath.h"
+#include "Platform/UI/Text/Label.h"
+#include "Platform/UI/Text/TextField.h"
+#include "Platform/UI/Views/Application.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace desktop {
+
+namespace {
+
+// The map comes to rest when it has not moved for this long.
+constexpr double kRestingAfter = 0.3;
+
+double uptime() { return foundation::Clock::current()->uptime(); }
+
+std::string describe(graphics::Point point) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.0f %.0f", point.x, point.y);
+    return text;
+}
+
+graphics::Point centreInWindow(const ui::View& view) {
+    const graphics::Rect bounds = view.bounds();
+    return view.convertPointToView({bounds.midX(), bounds.midY()}, nullptr);
+}
+
+// Whether the view and every view around it are shown.
+bool isShown(const ui::View& view) {
+    for (const ui::View* around = &view; around; around = around->superview().get())
+        if (around->isHidden() || around->alpha() < 0.01) return false;
+    return true;
+}
+
+// Whether the view is a label showing `text`, or a text field showing it
+// or, empty, showing it as its placeholder.
+bool shows(const ui::View& view, const std::string& text) {
+    if (const auto* label = dynamic_cast<const ui::Label*>(&view)) return label->text() == text;
+    const auto* field = dynamic_cast<const ui::TextField*>(&view);
+    if (!field) return false;
+    return field->text() == text || (field->text().empty() && field->placeholder() == text);
+}
+
+// The topmost view of the tree showing `text` whose centre lies inside
+// `window`, looked for from the front.
+const ui::View* viewShowing(const ui::View& view, const std::string& text, const graphics::Rect& window) {
+    if (view.isHidden() || view.alpha() < 0.01) return nullptr;
+    const auto& subviews = view.subviews();
+    for (auto subview = subviews.rbegin(); subview != subviews.rend(); ++subview)
+        if (const ui::View* shown = viewShowing(**subview, text, window)) return shown;
+    return shows(view, text) && window.containsPoint(centreInWindow(view)) ? &view : nullptr;
+}
+
+bool animates(const ui::View& view) {
+    if (view.layer()->hasAnimations()) return true;
+    for (const auto& subview : view.subviews())
+        if (animates(*subview)) return true;
+    return false;
+}
+
+} // namespace
+
+DesktopScene::Container::Container() {
+    std::string made = (std::filesystem::temp_directory_path() / "orvane-desktop-XXXXXX").string();
+    if (!mkdtemp(made.data())) throw std::runtime_error("cannot make a directory for the kit's files");
+    path = made;
+}
+
+DesktopScene::Container::~Container() {
+    foundation::Container::setRootPath("");
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : options_(options) {
+    if (!options_.eventLog.empty()) eventLog_.open(options_.eventLog, std::ios::trunc);
+
+    // The kit: its files in the container, the device's location services
+    // granted, its services installed before it is configured, and the
+    // shared REST client on the sample editor service.
+    foundation::Container::setRootPath(container_.path.string());
+    location::Environment::shared()->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
+    OVKitServices::install();
+    auto config = std::make_shared<OVConfig>();
+    config->setDisableOrvaneAnalytics(true);
+    // The sample location's token, which its tag stream asks for.
+    config->setApplicationToken(std::string("sample-token"));
+    Orvane::configure(config);
+    OVEditorRequestManager::setManager(OVEditorRequestManager::create(service_.baseURL()));
+    // The walk first: a walkthrough that cannot be replayed ends the host
+    // before anything else starts.
+    walk_ = options_.walkthrough.empty()
+                ? std::make_unique<WalkPlayback>(WalkPlayback::sampleWalk(service_.building(), options_.seed),
+                                                 service_.beaconUUID(), uptime())
+                : recordedWalk(options_.walkthrough);
+
+    graphics::Screen::main().setBounds({{0, 0}, size});
+    window_ = std::make_shared<ui::Window>(graphics::Rect{{0, 0}, size});
+    window_->setBackgroundColor(graphics::Color::white());
+    screen_ =
+        std::make_shared<DesktopMapScreen>([this](const std::string& line) { log(line); }, service_.appIdentifier());
+    // The search sheet at the bottom, as a phone's map screen has it.
+    screen_->setDisplaysSearchSheet(true);
+    mapView_ = screen_->mapView();
+    mapView_->setShowsLocationAlerts(false);
+    // The map before the screen loads: its sheets search the map's application.
+    mapView_->setMapKey(OVEditorKey::keyForMap(service_.mapIdentifier(), service_.appIdentifier()));
+    window_->setRootViewController(screen_);
+    window_->makeKeyAndVisible();
+
+    // The floor control on the left (the map's own controls keep the right),
+    // below where the route's step cards come, its list opening downwards;
+    // a touch anywhere else closes it. It lies in the window over the
+    // screen, so that touches on it do not reach the map's recognizers.
+    const double margin = 20, top = 140, height = OVLevelsControl::ControlSize + 6 * OVLevelsControl::RowHeight;
+    levelsControl_ = OVLevelsControl::create({margin, top, OVLevelsControl::ControlSize, height});
+    levelsControl_->setAutoresizingMask(ui::FlexibleRightMargin | ui::FlexibleBottomMargin);
+    levelsControl_->setDelegate(screen_);
+    window_->addSubview(levelsControl_);
+    mapView_->addGestureRecognizer(levelsControl_->cancelRecognizer());
+    screen_->setLevelsControl(levelsControl_);
+
+    // Two fingers held on the map for 2 s (the right button, held still)
+    // open the kit's debug menu.
+    mapView_->setDisableDebugMenu(false);
+
+    walk_->setPaused(options_.paused, uptime());
+    if (options_.tags) showTags();
+}
+
+DesktopScene::~DesktopScene() {
+    levelsControl_->removeFromSuperview();
+    window_->setRootViewController(nullptr);
+    window_->setHidden(true);
+    ui::TiledLayer::drainTileQueue();
+    foundation::RunLoop::main().runPendingTasks();
+    OVEditorRequestManager::setManager(nullptr);
+}
+
+void DesktopScene::log(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (eventLog_.is_open()) eventLog_ << line << std::endl;
+}
+
+void DesktopScene::update(double now) {
+    walk_->update(now);
+    if (tags_) tags_->update(now);
+}
+
+void DesktopScene::resize(graphics::Size size) {
+    graphics::Screen::main().setBounds({{0, 0}, size});
+    window_->transitionToSize(size, std::nullopt, false);
+    // The debug menu's window covers the screen as the scene's does.
+    if (const auto debugWindow = OVDebugWindow::existingWindow())
+        debugWindow->transitionToSize(size, std::nullopt, false);
+}
+
+// The walk of a walkthrough file (the kit's recording of a test walk).
+// Throws std::runtime_error when it cannot be read or holds no readings.
+std::unique_ptr<WalkPlayback> DesktopScene::recordedWalk(const std::filesystem::path& file) {
+    const std::string failure = "cannot replay the walkthrough " + file.string() + ": ";
+    foundation::ErrorPtr error;
+    const auto data = foundation::Data::contentsOfFile(file.string(), &error);
+    if (!data) throw std::runtime_error(failure + (error ? error->localizedDescription() : "it cannot be read"));
+    const auto json = foundation::parseJSON(*data, &error);
+    if (!json) throw std::runtime_error(failure + (error ? error->localizedDescription() : "it is not JSON"));
+    std::string why;
+    auto recorded = WalkPlayback::recordedWalk(OVWalkthrough(*json), &why);
+    if (!recorded) throw std::runtime_error(failure + why);
+    return std::make_unique<WalkPlayback>(std::move(recorded->walk), recorded->beaconUUID, uptime());
+}
+
+// Directions from where the user is (the ground floor's entrance while the
+// kit has no position yet) to the kitchen.
+void DesktopScene::askForDirectionsToTheKitchen() {
+    const std::string& app = service_.appIdentifier();
+    constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
+    for (const auto& placemark : service_.building().placemarks()) {
+        if (placemark.value("name", "") != "Kitchen") continue;
+        const auto mapKey = OVEditorKey::keyForMap(placemark.value("map", ""), app);
+        askForDirections(mapKey, {placemark.value("x", 0.0) * unitsPerMeter, placemark.value("y", 0.0) * unitsPerMeter},
+                         "the kitchen");
+    }
+}
+
+// Directions from where the user is to `point` of `mapKey`, shown on the
+// map and followed as the user walks.
+void DesktopScene::askForDirections(const OVEditorKeyPtr& mapKey, graphics::Point point, const std::string& name) {
+    const std::string& app = service_.appIdentifier();
+    const samples::BuildingMap& ground = service_.building().maps().front();
+    constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
+    OVLocationPtr here = mapView_->locationController()->location();
+    if (!here) {
+        here = std::make_shared<OVLocation>();
+        here->setMapKey(OVEditorKey::keyForMap(ground.identifier, app));
+        const LKPoint entrance = ground.floor.route().front().point;
+        here->setPoint({entrance.x * unitsPerMeter, entrance.y * unitsPerMeter});
+    }
+    auto request = std::make_shared<OVDirectionsRequest>();
+    request->setApp(OVEditorKey::keyWithIdentifier(app));
+    request->setSource(OVDirectionsSource::sourceWithCurrentLocation());
+    request->setDestination(OVDirectionsDestination::destinationWithMapKey(mapKey, point));
+    // The answer may come after the host is gone.
+    const std::weak_ptr<int> alive = lifetime_;
+    directions_ = request->buildRequest(
+        here,
+        [this, alive, request, name](const foundation::JSON& reply) {
+            if (alive.expired()) return;
+            const auto response = OVDirectionsResponse::directionsResponseWithJSON(reply, request);
+            if (!response || !response->routes() || response->routes()->empty()) {
+                log("no route to " + name);
+                return;
+            }
+            const OVRoutePtr& route = response->routes()->front();
+            mapView_->setRoute(route, true);
+            char line[160];
+            std::snprintf(line, sizeof line, "route to %s: %zu steps, %.1f m", name.c_str(), route->stepCount(),
+                          route->distance());
+            log(line);
+        },
+        [this, alive, name](const foundation::ErrorPtr& error) {
+            if (!alive.expired())
+                log("no route to " + name + ": " + (error ? error->localizedDescription() : std::string()));
+        });
+}
+
+// The sample tag server's tags of every label, moving.
+void DesktopScene::showTags() {
+    tags_ = std::make_unique<TagFeed>(ORVANE_TAG_SERVER_DIR, service_.building().tags(),
+                                      samples::SampleBuilding::UnitsPerMeter);
+    if (!tags_->available()) {
+        log("no tags: " + tags_->why());
+        tags_.reset();
+        return;
+    }
+    mapView_->setShowsTags(true);
+    mapView_->annotationController()->tagManager()->setStreamURL(tags_->streamURL());
+    OVTagManager::Subscriptions labels;
+    for (const char* label : {"label-wheelchairs", "label-pumps", "label-projectors", "label-safety"})
+        labels.push_back(OVDTagLabelSubscription::subscriptionWithIdentifier(label));
+    mapView_->setTagSubscriptions(labels);
+}
+
+// Back, as a phone's back gesture goes: the floor list closes, else the
+// screen presented on top, else the sheet, else the selection.
+void DesktopScene::goBack() {
+    const auto sheet = screen_->bottomSheetViewController();
+    if (levelsControl_->isExpanded()) {
+        levelsControl_->setExpanded(false, true);
+    } else if (screen_->presentedViewController()) {
+        screen_->dismissViewControllerAnimated(true, nullptr);
+    } else if (sheet && sheet->parentViewController()) {
+        sheet->closeAndRemove(true);
+    } else if (mapView_->selectedAnnotation()) {
+        mapView_->deselectAnnotationAnimated(true);
+    }
+}
+
+// Where things are on the screen, in window points: the placemarks shown,
+// the floor control's button, and its rows while the list is open.
+void DesktopScene::noteWhere() {
+    for (const OVAnnotationPtr& annotation : mapView_->visibleAnnotations()) {
+        const auto view = mapView_->viewForAnnotation(annotation);
+        if (!view || view->isHidden()) continue;
+        const graphics::Rect bounds = view->bounds();
+        log("where placemark " + DesktopMapScreen::titleOf(annotation) + " " +
+            describe(view->convertPointToView({bounds.midX(), bounds.midY()}, nullptr)));
+    }
+    const auto centre = [](const ui::View& view) {
+        const graphics::Rect bounds = view.bounds();
+        return describe(view.convertPointToView({bounds.midX(), bounds.midY()}, nullptr));
+    };
+    log("where levels " + centre(*levelsControl_->button()));
+    const auto sheet = screen_->bottomSheetViewController();
+    const auto placemarkSheet =
+        std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(sheet ? sheet->subViewController() : nullptr);
+    if (placemarkSheet && !placemarkSheet->directionsButton()->isHidden())
+        log("where directions " + centre(*placemarkSheet->directionsButton()));
+    const auto assistant =
+        std::dynamic_pointer_cast<OVDDirectionsAssistantViewController>(sheet ? sheet->subViewController() : nullptr);
+    // The assistant's buttons once they have come to rest: a tap while they
+    // (or their sheet) still move in does not reach them.
+    if (assistant && assistant->isViewLoaded() && atRest(assistant->endRouteButton())) {
+        log("where overview " + centre(*assistant->overviewButton()));
+        log("where end route " + centre(*assistant->endRouteButton()));
+    }
+    if (!levelsControl_->isExpanded()) return;
+    const auto& table = levelsControl_->tableView();
+    const auto& maps = levelsControl_->maps();
+    for (int row = 0; row < int(maps.size()); ++row) {
+        const graphics::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath({0, row}), nullptr);
+        log("where level " + maps[std::size_t(row)]->key()->identifier() + " " + describe({rect.midX(), rect.midY()}));
+    }
+}
+
+// Whether neither the view nor a view around it is animating.
+bool DesktopScene::atRest(const ui::ViewPtr& view) {
+    for (ui::ViewPtr around = view; around; around = around->superview())
+        if (around->layer()->hasAnimations()) return false;
+    return true;
+}
+
+// "visible ..." once the map has been still for kRestingAfter seconds
+// after it moved.
+void DesktopScene::noteRestingView(double now) {
+    if (screen_->takeVisibleRectChange()) {
+        restingViewNoted_ = false;
+        lastViewChange_ = now;
+    }
+    if (restingViewNoted_ || now - lastViewChange_ < kRestingAfter) return;
+    restingViewNoted_ = true;
+    const graphics::Rect visible = mapView_->visibleMapRect();
+    char line[160];
+    std::snprintf(line, sizeof line, "visible %.1f %.1f %.1f %.1f zoom %.4f angle %.4f", visible.minX(), visible.minY(),
+                  visible.size.width, visible.size.height, mapView_->zoomScale(), mapView_->rotationAngle());
+    log(line);
+}
+
+// "sheet <what it shows>" when the screen's sheet comes or changes,
+// "sheet closed" when it has gone.
+void DesktopScene::noteSheet() {
+    const std::string shown = screen_->sheetDescription();
+    if (shown == sheetNoted_) return;
+    log(shown.empty() ? "sheet closed" : "sheet " + shown);
+    sheetNoted_ = shown;
+}
+
+// "debug menu open" and "debug menu closed" as the debug window comes and goes.
+void DesktopScene::noteDebugMenu() {
+    const bool open = OVDebugWindow::isPresenting();
+    if (open == debugMenuNoted_) return;
+    debugMenuNoted_ = open;
+    log(open ? "debug menu open" : "debug menu closed");
+}
+
+std::shared_ptr<ui::Window> DesktopScene::windowInFront() const {
+    const auto windows = ui::Application::shared()->windows();
+    return !windows.empty() && windows.back() != window_ ? windows.back() : nullptr;
+}
+
+std::optional<graphics::Point> DesktopScene::placemarkPoint(const std::string& title) const {
+    for (const OVAnnotationPtr& annotation : mapView_->visibleAnnotations()) {
+        if (DesktopMapScreen::titleOf(annotation) != title) continue;
+        const auto view = mapView_->viewForAnnotation(annotation);
+        if (view && isShown(*view)) return centreInWindow(*view);
+    }
+    return std::nullopt;
+}
+
+std::optional<graphics::Point> DesktopScene::textPoint(const std::string& text) const {
+    for (const auto& window : {windowInFront(), window_}) {
+        if (!window) continue;
+        if (const ui::View* shown = viewShowing(*window, text, window->bounds())) return centreInWindow(*shown);
+    }
+    return std::nullopt;
+}
+
+std::optional<graphics::Point> DesktopScene::levelPoint(const std::string& name) const {
+    if (!levelsControl_->isExpanded()) return std::nullopt;
+    const auto& table = levelsControl_->tableView();
+    const auto& maps = levelsControl_->maps();
+    for (int row = 0; row < int(maps.size()); ++row) {
+        if (maps[std::size_t(row)]->name().value_or("") != name) continue;
+        const graphics::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath({0, row}), nullptr);
+        return graphics::Point{rect.midX(), rect.midY()};
+    }
+    return std::nullopt;
+}
+
+graphics::Point DesktopScene::levelsButtonPoint() const { return centreInWindow(*levelsControl_->button()); }
+
+bool DesktopScene::isBusy() const {
+    for (const auto& window : ui::Application::shared()->windows())
+        if (!window->isHidden() && animates(*window)) return true;
+    const auto manager = OVEditorRequestManager::manager();
+    return manager && manager->isPerformingOperations();
+}
+
+graphics::ImagePtr DesktopScene::picture(double scale) const {
+    const ui::Renderer renderer(scale);
+    renderer.renderView(*window_);
+    ui::TiledLayer::drainTileQueue();
+    graphics::Context canvas(window_->bounds().size, scale, true);
+    canvas.setFillColor(graphics::Color::white());
+    canvas.fill(window_->bounds());
+    if (const auto image = renderer.renderView(*window_)) canvas.drawImage(*image, window_->bounds());
+    if (const auto front = windowInFront())
+        if (const auto image = renderer.renderView(*front)) canvas.drawImage(*image, front->frame());
+    return canvas.makeImage();
+}
+
+void DesktopScene::noteChanges(double now) {
+    noteRestingView(now);
+    noteSheet();
+    noteDebugMenu();
+}
+
+} // namespace desktop

@@ -1,0 +1,112 @@
+#include "Samples/DesktopHost/HeadlessHost.h"
+
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Text/KeyInput.h"
+#include "Platform/UI/Views/Application.h"
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+namespace desktop {
+
+namespace {
+
+// The picture is still when no frame was drawn for this long: longer than
+// a tap recognizer waits to tell a tap from a double tap.
+constexpr double kStillAfter = ui::TapGestureRecognizer::MaximumTapInterval + 0.25;
+// Real time the run loop gets on a still turn, for answers from loopback.
+constexpr auto kRealPause = std::chrono::milliseconds(2);
+// A finger's speed on a drag, in points a second.
+constexpr double kDragSpeed = 600;
+
+std::shared_ptr<ui::Window> keyWindow(const std::shared_ptr<ui::Window>& fallback) {
+    const auto key = ui::Application::shared()->keyWindow();
+    return key ? key : fallback;
+}
+
+ui::KeyInput* typingInput(const std::shared_ptr<ui::Window>& window) {
+    return dynamic_cast<ui::KeyInput*>(window->firstResponder().get());
+}
+
+} // namespace
+
+HeadlessHost::HeadlessHost(HostOptions options, Tour tour)
+    : options_(std::move(options)), player_(std::move(tour), options_.screens, options_.scale) {
+    graphics::Screen::main().setScale(options_.scale);
+    scene_ = std::make_unique<DesktopScene>(options_, options_.size);
+    compositor_ = std::make_unique<ui::Compositor>(options_.scale);
+    frontCompositor_ = std::make_unique<ui::Compositor>(options_.scale);
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+int HeadlessHost::run() {
+    char ready[96];
+    std::snprintf(ready, sizeof ready, "ready %.0fx%.0f scale %g headless", options_.size.width, options_.size.height,
+                  options_.scale);
+    scene_->log(ready);
+    while (true) {
+        clock_->advance(FrameInterval);
+        const double now = clock_->uptime();
+        scene_->update(now);
+        foundation::RunLoop::main().runPendingTasks();
+        drawFrame(now);
+        scene_->noteChanges(now);
+        if (player_.play(*this, now) != TourPlayer::State::Playing) break;
+        if (isStill()) foundation::RunLoop::main().runUntil([] { return false; }, kRealPause);
+    }
+    scene_->log("frames: " + FrameTimes::describe(frameTimes_.all()));
+    if (player_.state() == TourPlayer::State::Failed) {
+        std::fprintf(stderr, "orvane-desktop: the tour stopped at %s\n", player_.failure().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// Draws as the window host draws: the scene's window, then the one in front.
+void HeadlessHost::drawFrame(double now) {
+    const auto began = std::chrono::steady_clock::now();
+    const std::size_t drawn = compositor_->framesDrawn() + frontCompositor_->framesDrawn();
+    compositor_->renderView(*scene_->window());
+    if (const auto front = scene_->windowInFront()) frontCompositor_->renderView(*front);
+    if (compositor_->framesDrawn() + frontCompositor_->framesDrawn() == drawn) return;
+    frameTimes_.add(now, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+    lastFrameAt_ = now;
+}
+
+bool HeadlessHost::isStill() { return clock_->uptime() - lastFrameAt_ >= kStillAfter; }
+
+// An input counts as a change of the picture: what it sets off shows in
+// the frames after it, so the picture is not still until they have passed.
+void HeadlessHost::tap(graphics::Point point) {
+    ui::TouchSynthesis(keyWindow(scene_->window())).tap(point);
+    lastFrameAt_ = clock_->uptime();
+}
+
+void HeadlessHost::drag(graphics::Point from, graphics::Point to) {
+    ui::TouchSynthesis(keyWindow(scene_->window())).drag(from, to, kDragSpeed);
+    lastFrameAt_ = clock_->uptime();
+}
+
+void HeadlessHost::hold(graphics::Point point, double seconds) {
+    ui::TouchSynthesis(keyWindow(scene_->window())).longPress(point, seconds, 2);
+    lastFrameAt_ = clock_->uptime();
+}
+
+void HeadlessHost::type(const std::string& text) {
+    if (ui::KeyInput* input = typingInput(keyWindow(scene_->window()))) input->insertText(text);
+    lastFrameAt_ = clock_->uptime();
+}
+
+void HeadlessHost::key(const std::string& name) {
+    ui::KeyInput* input = typingInput(keyWindow(scene_->window()));
+    if (name == "escape" && !input) scene_->goBack();
+    else if (name == "return" && input) input->insertText("\n");
+    else if (name == "backspace" && input) input->deleteBackward();
+    lastFrameAt_ = clock_->uptime();
+}
+
+} // namespace desktop

@@ -1,0 +1,63 @@
+// The desktop host playing the tour of every screen headless: each shot
+// matches its reference picture.
+
+#include "Platform/Foundation/Data.h"
+#include "Platform/Graphics/Image.h"
+#include "Samples/DesktopHost/Tour.h"
+#include "Tests/Support/SnapshotAssertion.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kTour = std::filesystem::path(ORVANE_TOURS_DIR) / "every-screen.tour";
+
+// Runs the host headless on `tour`; answers its exit status and output.
+int playHeadless(const std::filesystem::path& tour, const std::filesystem::path& screens, std::string& output) {
+    const std::string command = std::string(ORVANE_DESKTOP_PROGRAM) + " --headless --tour '" + tour.string() +
+                                "' --screens '" + screens.string() +
+                                "' --size 390x844 --paused --no-tags 2>&1; echo status $?";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char chunk[1024];
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, count);
+    ::pclose(pipe);
+    const auto at = output.rfind("status ");
+    return at == std::string::npos ? -1 : std::stoi(output.substr(at + 7));
+}
+
+TEST(DesktopHostTour, EveryScreenMatchesItsReference) {
+    std::string error;
+    const auto tour = desktop::Tour::load(kTour, &error);
+    ASSERT_TRUE(tour) << error;
+    testsupport::TemporaryDirectory screens;
+    std::string output;
+    ASSERT_EQ(playHeadless(kTour, screens.path(), output), 0) << output;
+    for (const std::string& shot : tour->shots()) {
+        SCOPED_TRACE(shot);
+        const auto data = foundation::Data::contentsOfFile(screens.file(shot + ".png"));
+        ASSERT_TRUE(data);
+        const auto picture = graphics::Image::fromData(*data, 2);
+        ASSERT_TRUE(picture);
+        EXPECT_SNAPSHOT(*picture, "tour-" + shot, 8);
+    }
+}
+
+// A tour that stops says where and why, and fails.
+TEST(DesktopHostTour, AStepThatCannotGoOnStopsTheTourWithItsLine) {
+    testsupport::TemporaryDirectory directory;
+    const std::filesystem::path tour = directory.file("missing.tour");
+    ASSERT_TRUE(
+        foundation::Data::fromString("wait still\ntap placemark \"Nowhere\"\n").writeToFile(tour.string(), true));
+    std::string output;
+    EXPECT_EQ(playHeadless(tour, directory.file("screens"), output), 1);
+    EXPECT_NE(output.find("the tour stopped at line 2: still waiting for the placemark \"Nowhere\""), std::string::npos)
+        << output;
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "Samples/DesktopHost/Tour.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+using desktop::Tour;
+using Kind = desktop::TourStep::Kind;
+
+namespace {
+
+struct Good {
+    std::string line;
+    Kind kind;
+    std::string text;
+    std::vector<double> numbers;
+};
+
+struct Bad {
+    std::string tour;
+    std::string error;
+};
+
+std::string repeated(const std::string& line, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += line;
+    return text;
+}
+
+} // namespace
+
+// Every form of step, read from one tour whose lines end in LF or CR LF,
+// among comments and blank lines that keep their line numbers.
+TEST(Tour, ReadsEveryFormOfStep) {
+    const std::vector<Good> good = {
+        {"shot start", Kind::Shot, "start", {}},
+        {"shot \"0-a-9\"", Kind::Shot, "0-a-9", {}},
+        {"shot " + std::string(64, 'z'), Kind::Shot, std::string(64, 'z'), {}},
+        {"tap placemark \"Main Entrance\"", Kind::TapPlacemark, "Main Entrance", {}},
+        {"tap text Search", Kind::TapText, "Search", {}},
+        {" \t tap\ttext  \"two  words\"  ", Kind::TapText, "two  words", {}},
+        {"tap at 120 -3.5", Kind::TapAt, "", {120, -3.5}},
+        {"drag 0 0.25 -10 400", Kind::Drag, "", {0, 0.25, -10, 400}},
+        {"hold 200 300 10", Kind::Hold, "", {200, 300, 10}},
+        {"type caf\xc3\xa9", Kind::Type, "caf\xc3\xa9", {}},
+        {R"(type "say \"hi\" \\ there")", Kind::Type, R"(say "hi" \ there)", {}},
+        {R"(type back\slash)", Kind::Type, R"(back\slash)", {}},
+        {"type " + std::string(1019, 'x'), Kind::Type, std::string(1019, 'x'), {}},
+        {"key escape", Kind::Key, "escape", {}},
+        {"key return", Kind::Key, "return", {}},
+        {"key backspace", Kind::Key, "backspace", {}},
+        {"wait still", Kind::WaitStill, "", {}},
+        {"wait text #1", Kind::WaitText, "#1", {}},
+        {"wait seconds 60", Kind::WaitSeconds, "", {60}},
+        {"wait seconds 0.01", Kind::WaitSeconds, "", {0.01}},
+        {"level \"Level 2\"", Kind::Level, "Level 2", {}},
+    };
+    std::string text = "# The map screen\n\n";
+    for (std::size_t i = 0; i < good.size(); ++i) text += good[i].line + (i % 2 ? "\r\n" : "\n") + "  # note\n";
+
+    std::string error;
+    const auto tour = Tour::parse(text, &error);
+    ASSERT_TRUE(tour) << error;
+    ASSERT_EQ(tour->steps().size(), good.size());
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        const auto& step = tour->steps()[i];
+        EXPECT_EQ(step.kind, good[i].kind) << good[i].line;
+        EXPECT_EQ(step.text, good[i].text) << good[i].line;
+        EXPECT_EQ(step.numbers, good[i].numbers) << good[i].line;
+        EXPECT_EQ(step.line, int(3 + 2 * i)) << good[i].line;
+    }
+    EXPECT_EQ(tour->shots(), (std::vector<std::string>{"start", "0-a-9", std::string(64, 'z')}));
+}
+
+// A tour that breaks a rule is refused whole, with the line and the reason;
+// a shot's name never makes a path.
+TEST(Tour, RefusesABrokenTourWithLineAndReason) {
+    const std::string badName = " (1 to 64 of a-z, 0-9 and -, not starting with -)";
+    const std::string badSeconds = "seconds must be more than 0 and at most ";
+    const std::vector<Bad> bad = {
+        {"shot ../x", "line 1: bad shot name ../x" + badName},
+        {"shot a/b", "line 1: bad shot name a/b" + badName},
+        {"shot Upper", "line 1: bad shot name Upper" + badName},
+        {"shot -start", "line 1: bad shot name -start" + badName},
+        {"shot " + std::string(65, 'a'), "line 1: bad shot name " + std::string(65, 'a') + badName},
+        {"shot a\n# again\nshot a", "line 3: shot a taken twice"},
+        {"# a comment\n\nfly", "line 3: unknown step fly"},
+        {"tap", "line 1: expected tap placemark TEXT, tap text TEXT or tap at X Y"},
+        {"wait soon", "line 1: expected wait still, wait text TEXT or wait seconds N"},
+        {"tap at 1", "line 1: expected tap at X Y"},
+        {"tap text Sign in", "line 1: expected tap text TEXT"},
+        {"wait still now", "line 1: expected wait still"},
+        {"drag 1 2 3", "line 1: expected drag X1 Y1 X2 Y2"},
+        {"type", "line 1: expected type TEXT"},
+        {"type \"\"", "line 1: empty text"},
+        {"tap at 1e3 2", "line 1: 1e3 is not a number"},
+        {"tap at 1 +2", "line 1: +2 is not a number"},
+        {"tap at .5 1", "line 1: .5 is not a number"},
+        {"tap at 1. 1", "line 1: 1. is not a number"},
+        {"tap at nan 1", "line 1: nan is not a number"},
+        {"tap at \"1 2\" 1", "line 1: 1 2 is not a number"},
+        {"tap at 1" + std::string(400, '0') + " 1", "line 1: 1" + std::string(400, '0') + " is not a number"},
+        {"hold 1 2 0", "line 1: " + badSeconds + "10"},
+        {"hold 1 2 10.5", "line 1: " + badSeconds + "10"},
+        {"wait seconds -1", "line 1: " + badSeconds + "60"},
+        {"wait seconds 60.001", "line 1: " + badSeconds + "60"},
+        {"key tab", "line 1: unknown key tab (escape, return or backspace)"},
+        {"type \"open", "line 1: unterminated quote"},
+        {R"(type "open\")", "line 1: unterminated quote"},
+        {R"(type "a\n")", R"(line 1: unknown escape in a quoted string (only \" and \\))"},
+        {"tap text \"a\"b", "line 1: characters after a closing quote"},
+        {"tap text a\"b\"", "line 1: quote inside a word"},
+        {"type a\0b"s, "line 1: control character"},
+        {"type a\rb", "line 1: control character"},
+        {"type \x1b[2J", "line 1: control character"},
+        {"type a\x7f", "line 1: control character"},
+        {"type \xff", "line 1: not UTF-8 text"},
+        {"type \xc0\xaf", "line 1: not UTF-8 text"},
+        {"wait still\ntype " + std::string(1020, 'x'), "line 2: longer than 1024 bytes"},
+        {"# one\n" + repeated("wait still\n", 10001), "line 10002: more than 10000 steps"},
+    };
+    for (const Bad& row : bad) {
+        std::string error;
+        EXPECT_FALSE(Tour::parse(row.tour, &error)) << row.tour;
+        EXPECT_EQ(error, row.error) << row.tour;
+    }
+    EXPECT_EQ(Tour::parse(repeated("wait still\n", 10000), nullptr)->steps().size(), 10000u);
+}
+
+TEST(Tour, LoadsAFileOrSaysItCannotReadIt) {
+    const testsupport::TemporaryDirectory directory;
+    std::ofstream(directory.file("tour.txt")) << "wait still\nshot start\n";
+    std::ofstream(directory.file("broken.txt")) << "wait still\nshot ../start\n";
+    std::string error;
+
+    const auto tour = Tour::load(directory.file("tour.txt"), &error);
+    ASSERT_TRUE(tour) << error;
+    EXPECT_EQ(tour->shots(), std::vector<std::string>{"start"});
+
+    EXPECT_FALSE(Tour::load(directory.file("broken.txt"), &error));
+    EXPECT_EQ(error.substr(0, 26), "line 2: bad shot name ../s");
+    for (const std::string& path : {directory.file("missing.txt"), directory.path()}) {
+        EXPECT_FALSE(Tour::load(path, &error));
+        EXPECT_EQ(error, "cannot read " + path);
+    }
+}
