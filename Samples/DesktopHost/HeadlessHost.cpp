@@ -6,7 +6,9 @@
 #include "Platform/UI/Text/KeyInput.h"
 #include "Platform/UI/Views/Application.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -21,6 +23,8 @@ constexpr double kStillAfter = ui::TapGestureRecognizer::MaximumTapInterval + 0.
 constexpr auto kRealPause = std::chrono::milliseconds(2);
 // A finger's speed on a drag, in points a second.
 constexpr double kDragSpeed = 600;
+// Frames a dragging finger rests before it lifts.
+constexpr int kStillFramesBeforeLift = 12;
 
 std::shared_ptr<ui::Window> keyWindow(const std::shared_ptr<ui::Window>& fallback) {
     const auto key = ui::Application::shared()->keyWindow();
@@ -52,6 +56,7 @@ int HeadlessHost::run() {
         clock_->advance(FrameInterval);
         const double now = clock_->uptime();
         scene_->update(now);
+        sendPendingTouch();
         foundation::RunLoop::main().runPendingTasks();
         drawFrame(now);
         scene_->noteChanges(now);
@@ -87,7 +92,27 @@ void HeadlessHost::tap(graphics::Point point) {
 }
 
 void HeadlessHost::drag(graphics::Point from, graphics::Point to) {
-    ui::TouchSynthesis(keyWindow(scene_->window())).drag(from, to, kDragSpeed);
+    const int finger = nextFinger_++;
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    const auto steps = std::max(1, int(std::ceil(length / (kDragSpeed * FrameInterval))));
+    pendingTouches_.push_back({finger, ui::TouchPhase::Began, from});
+    for (int step = 1; step <= steps; ++step) {
+        const double fraction = double(step) / steps;
+        pendingTouches_.push_back({finger,
+                                   ui::TouchPhase::Moved,
+                                   {from.x + (to.x - from.x) * fraction, from.y + (to.y - from.y) * fraction}});
+    }
+    // Held still a moment before it lifts, so that the content does not fling on.
+    for (int still = 0; still < kStillFramesBeforeLift; ++still)
+        pendingTouches_.push_back({finger, ui::TouchPhase::Stationary, to});
+    pendingTouches_.push_back({finger, ui::TouchPhase::Ended, to});
+}
+
+void HeadlessHost::sendPendingTouch() {
+    if (pendingTouches_.empty()) return;
+    const ui::TouchInput touch = pendingTouches_.front();
+    pendingTouches_.pop_front();
+    if (touch.phase != ui::TouchPhase::Stationary) keyWindow(scene_->window())->sendTouches({touch});
     lastFrameAt_ = clock_->uptime();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/UI/Gestures/Touch.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Platform/UI/Layers/Compositor.h"
 #include "Samples/DesktopHost/DesktopScene.h"
@@ -8,6 +9,7 @@
 #include "Samples/DesktopHost/TourPlayer.h"
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -41,9 +43,11 @@ private:
     void hold(graphics::Point point, double seconds) override;
     void type(const std::string& text) override;
     void key(const std::string& name) override;
-    bool inputHandled() override { return true; }
+    // A drag goes a step a frame, as a finger's moves come between frames.
+    bool inputHandled() override { return pendingTouches_.empty(); }
     bool isStill() override;
     void drawFrame(double uptime);
+    void sendPendingTouch();
 
     HostOptions options_;
     foundation::ManualClock::Scope clock_;
@@ -54,6 +58,9 @@ private:
     TourPlayer player_;
     FrameTimes frameTimes_;
     double lastFrameAt_ = 0;
+    // Touches still to go to the key window, one a turn.
+    std::deque<ui::TouchInput> pendingTouches_;
+    int nextFinger_ = 1;
 };
 
 } // namespace desktop
