@@ -5,12 +5,15 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/AttributedText.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Views/Application.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 namespace desktop {
@@ -19,6 +22,8 @@ namespace {
 
 // The picture is still when no frame was drawn for this long.
 constexpr double kStillAfter = 0.25;
+// For a tour, longer than a tap recognizer waits to tell a tap from a double tap.
+constexpr double kTourStillAfter = ui::TapGestureRecognizer::MaximumTapInterval + 0.25;
 // How often the frame-time overlay is drawn again.
 constexpr double kOverlayInterval = 0.5;
 constexpr graphics::Size kOverlaySize{330, 22};
@@ -36,6 +41,14 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
         scene_->window(), [this](double x, double y) { return desktopWindow_.pointFromWindow(x, y); });
     compositor_ = std::make_unique<ui::Compositor>(scale_);
     frontCompositor_ = std::make_unique<ui::Compositor>(scale_);
+    if (options_.tour.empty()) return;
+    std::string error;
+    auto tour = Tour::load(options_.tour, &error);
+    if (!tour) throw std::runtime_error(error);
+    const unsigned long xWindow = desktopWindow_.x11Window();
+    if (!xWindow) throw std::runtime_error("a tour plays in an X window (or with --headless)");
+    xdotool_ = std::make_unique<XdotoolInput>(xWindow);
+    tour_ = std::make_unique<TourPlayer>(std::move(*tour), options_.screens, scale_);
 }
 
 DesktopMapHost::~DesktopMapHost() = default;
@@ -61,10 +74,63 @@ int DesktopMapHost::run() {
         foundation::RunLoop::main().runPendingTasks();
         drawIfNeeded(now);
         scene_->noteChanges(now);
+        if (tour_ && playTour(now)) quit = true;
     }
     log("frames: " + FrameTimes::describe(frameTimes_.all()));
-    return 0;
+    return status_;
 }
+
+bool DesktopMapHost::playTour(double now) {
+    TourPlayer::State state = tour_->play(*this, now);
+    if (state == TourPlayer::State::Playing && xdotool_->failed()) {
+        std::fprintf(stderr, "orvane-desktop: xdotool could not send the tour's input\n");
+        status_ = 1;
+        return true;
+    }
+    if (state == TourPlayer::State::Failed) {
+        std::fprintf(stderr, "orvane-desktop: the tour stopped at %s\n", tour_->failure().c_str());
+        status_ = 1;
+    }
+    return state != TourPlayer::State::Playing;
+}
+
+// The tour's input, as X events to the window: the right button held is
+// the debug menu's two fingers, as a user gives them.
+void DesktopMapHost::tap(graphics::Point point) {
+    xdotool_->click(desktopWindow_.windowFromPoint(point));
+    inputUnderWay_ = true;
+}
+
+void DesktopMapHost::drag(graphics::Point from, graphics::Point to) {
+    xdotool_->drag(desktopWindow_.windowFromPoint(from), desktopWindow_.windowFromPoint(to));
+    inputUnderWay_ = true;
+}
+
+void DesktopMapHost::hold(graphics::Point point, double seconds) {
+    xdotool_->holdRight(desktopWindow_.windowFromPoint(point), seconds);
+    inputUnderWay_ = true;
+}
+
+void DesktopMapHost::type(const std::string& text) {
+    xdotool_->type(text);
+    inputUnderWay_ = true;
+}
+
+void DesktopMapHost::key(const std::string& name) {
+    const std::string xName = name == "escape" ? "Escape" : name == "return" ? "Return" : "BackSpace";
+    xdotool_->key(xName);
+    inputUnderWay_ = true;
+}
+
+// The events are in the window's queue once xdotool is done; the picture
+// counts as changing from then on, until what they set off has shown.
+bool DesktopMapHost::inputHandled() {
+    if (!xdotool_->isDone()) return false;
+    if (std::exchange(inputUnderWay_, false)) lastInputAt_ = uptime();
+    return true;
+}
+
+bool DesktopMapHost::isStill() { return uptime() - std::max(lastFrameAt_, lastInputAt_) >= kTourStillAfter; }
 
 bool DesktopMapHost::handle(const SDL_Event& event) {
     switch (event.type) {

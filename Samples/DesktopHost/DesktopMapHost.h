@@ -7,6 +7,8 @@
 #include "Samples/DesktopHost/DesktopScene.h"
 #include "Samples/DesktopHost/DesktopWindow.h"
 #include "Samples/DesktopHost/FrameTimes.h"
+#include "Samples/DesktopHost/TourPlayer.h"
+#include "Samples/DesktopHost/XdotoolInput.h"
 
 #include <memory>
 
@@ -30,16 +32,20 @@ namespace desktop {
 // placemark sheet's Directions button puts the kit's screen into directions
 // mode, from where the user is.
 //
+// With a tour, the host plays it in the window with real X input (xdotool),
+// writes its shots and ends with it: status 1, after saying why, when it
+// stops short.
+//
 // Besides the scene's lines it logs "ready", "resized <width>x<height>
 // scale <scale>", "still" when frames stop coming after some were drawn,
 // and the walk's keys.
 //
 // SDL must be initialised with its video subsystem. Main thread.
-class DesktopMapHost {
+class DesktopMapHost : private TourStage {
 public:
     // Throws std::runtime_error when the window cannot be opened.
     explicit DesktopMapHost(HostOptions options);
-    ~DesktopMapHost();
+    ~DesktopMapHost() override;
     DesktopMapHost(const DesktopMapHost&) = delete;
     DesktopMapHost& operator=(const DesktopMapHost&) = delete;
 
@@ -57,6 +63,17 @@ private:
     bool drawWindowInFront();
     void drawIfNeeded(double uptime);
     void drawOverlay(double uptime);
+    // Plays the tour on; whether it has ended (and with it the host).
+    bool playTour(double uptime);
+
+    DesktopScene& scene() override { return *scene_; }
+    void tap(graphics::Point point) override;
+    void drag(graphics::Point from, graphics::Point to) override;
+    void hold(graphics::Point point, double seconds) override;
+    void type(const std::string& text) override;
+    void key(const std::string& name) override;
+    bool inputHandled() override;
+    bool isStill() override;
 
     HostOptions options_;
     DesktopWindow desktopWindow_;
@@ -71,6 +88,11 @@ private:
     double overlayDrawnAt_ = -1;
     double lastFrameAt_ = 0;
     bool drawnSinceStill_ = false;
+    std::unique_ptr<TourPlayer> tour_;
+    std::unique_ptr<XdotoolInput> xdotool_;
+    double lastInputAt_ = 0;
+    bool inputUnderWay_ = false;
+    int status_ = 0;
 };
 
 } // namespace desktop

@@ -1,6 +1,7 @@
 #include "Samples/DesktopHost/DesktopWindow.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -63,6 +64,18 @@ graphics::Point DesktopWindow::pointFromWindow(double x, double y) const {
     const graphics::Size units = windowUnits();
     const double pointsPerUnit = units.width > 0 ? pixels().width / units.width / scale() : 1;
     return {x * pointsPerUnit, y * pointsPerUnit};
+}
+
+graphics::Point DesktopWindow::windowFromPoint(graphics::Point point) const {
+    const graphics::Point unit = pointFromWindow(1, 1);
+    return {point.x / unit.x, point.y / unit.y};
+}
+
+unsigned long DesktopWindow::x11Window() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
 }
 
 // Copies a context's pixels into a texture of their size, made again when

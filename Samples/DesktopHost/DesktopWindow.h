@@ -36,6 +36,10 @@ public:
     double scale() const;
     // A point of the window's own coordinates (mouse events) in points.
     graphics::Point pointFromWindow(double x, double y) const;
+    // A point in the window's own coordinates (those of X events).
+    graphics::Point windowFromPoint(graphics::Point point) const;
+    // The X window's identifier, or 0 when the window is not an X one.
+    unsigned long x11Window() const;
 
     // Shows `frame` (drawn at scale(), the window's size), over it `cover`
     // (a frame of a window in front, the same size, where it is not clear)

@@ -14,8 +14,8 @@
 //
 // With --tour, the host plays a scripted tour of the kit's screens (see
 // Tour.h) and writes its shots as PNG files into the --screens directory;
-// with --headless it does so without a window, on a manual clock, and ends
-// when the tour does.
+// in the window, with real X input (xdotool), or with --headless without a
+// window, on a manual clock. It ends when the tour does.
 //
 // Usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT]
 //                       [--seed N] [--paused] [--no-tags] [--walkthrough FILE]
@@ -94,10 +94,6 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
         std::fprintf(stderr, "orvane-desktop: --headless plays a tour: give it with --tour\n%s", kUsage);
         return false;
     }
-    if (!options.tour.empty() && !options.headless) {
-        std::fprintf(stderr, "orvane-desktop: a tour plays headless (--headless) in this version\n");
-        return false;
-    }
     return true;
 }
 
@@ -110,7 +106,6 @@ int playHeadless(desktop::HostOptions options) {
         return 2;
     }
     if (options.scale == 0) options.scale = 2;
-    if (options.screens.empty()) options.screens = "screens";
     try {
         desktop::HeadlessHost host(options, std::move(*tour));
         return host.run();
@@ -125,6 +120,7 @@ int playHeadless(desktop::HostOptions options) {
 int main(int argc, char** argv) {
     desktop::HostOptions options;
     if (!readOptions(argc, argv, options)) return 2;
+    if (options.screens.empty()) options.screens = "screens";
     if (options.headless) return playHeadless(options);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "orvane-desktop: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "

@@ -1,8 +1,11 @@
 // The desktop host in a real X window (Xvfb), driven by real X events
 // (xdotool) and seen through a real screenshot (xwd).
 
+#include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Image.h"
+#include "Samples/DesktopHost/Tour.h"
 #include "Tests/Support/SnapshotAssertion.h"
+#include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +156,7 @@ private:
         ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
         auto server = std::make_unique<Child>(
             std::vector<std::string>{"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(ready[1]),
-                                     "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+                                     "-screen", "0", "1600x1800x24", "-nolisten", "tcp"},
             std::vector<std::string>{}, false);
         ::close(ready[1]);
         // The number, then a new line in a write of its own: the pipe stays
@@ -399,4 +402,29 @@ TEST_F(DesktopHostWindowTest, TheRightButtonHeldStillOpensTheDebugMenuAndDoneClo
     // Done, at the left of the menu's navigation bar.
     xdotool("mousemove --window " + window + " " + at(30, 22) + " click 1");
     ASSERT_TRUE(host->waitFor("debug menu closed"));
+}
+
+// The tour of every screen, played in the window with real X input (the
+// host sends it with xdotool): it ends well, and each of its shots matches
+// the reference the headless tour matches.
+TEST(DesktopHostWindowTour, EveryScreenPlayedWithRealInputMatchesTheHeadlessReferences) {
+    const std::filesystem::path tourFile = std::filesystem::path(ORVANE_TOURS_DIR) / "every-screen.tour";
+    std::string error;
+    const auto tour = desktop::Tour::load(tourFile, &error);
+    ASSERT_TRUE(tour) << error;
+    VirtualDisplay display;
+    testsupport::TemporaryDirectory screens;
+    Child host({ORVANE_DESKTOP_PROGRAM, "--tour", tourFile.string(), "--screens", screens.path(), "--size", "390x844",
+                "--scale", "2", "--paused", "--no-tags"},
+               {"DISPLAY=" + display.name()}, true);
+    ASSERT_TRUE(host.waitFor("frames: ", std::chrono::seconds(240))) << "the tour did not end";
+    EXPECT_EQ(host.stop(), 0);
+    for (const std::string& shot : tour->shots()) {
+        SCOPED_TRACE(shot);
+        const auto data = foundation::Data::contentsOfFile(screens.file(shot + ".png"));
+        ASSERT_TRUE(data);
+        const auto picture = graphics::Image::fromData(*data, kScale);
+        ASSERT_TRUE(picture);
+        EXPECT_SNAPSHOT(*picture, "tour-" + shot, 8);
+    }
 }
