@@ -335,21 +335,24 @@ void editedGridSizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgName("side")->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK_TEMPLATE(BM_Chain, KitSolver)->Apply(chainSizes);
-BENCHMARK_TEMPLATE(BM_Grid, KitSolver)->Apply(gridSizes);
-BENCHMARK_TEMPLATE(BM_Drag, KitSolver)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_RemoveAddUpdate, KitSolver)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_LabelStack, KitSolver)->Apply(stackSizes);
-BENCHMARK_TEMPLATE(BM_GridRemoveAddUpdate, KitSolver)->Apply(editedGridSizes);
-
+// Each case for the kit, then at once for kiwi, so that the two meet the
+// machine in the same state even when its load changes during the run.
 #ifdef ORVANE_HAVE_KIWI
-BENCHMARK_TEMPLATE(BM_Chain, KiwiSolver)->Apply(chainSizes);
-BENCHMARK_TEMPLATE(BM_Grid, KiwiSolver)->Apply(gridSizes);
-BENCHMARK_TEMPLATE(BM_Drag, KiwiSolver)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_RemoveAddUpdate, KiwiSolver)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_LabelStack, KiwiSolver)->Apply(stackSizes);
-BENCHMARK_TEMPLATE(BM_GridRemoveAddUpdate, KiwiSolver)->Apply(editedGridSizes);
+#define ORVANE_COMPARE(name, settings)                                                                                 \
+    BENCHMARK_TEMPLATE(name, KitSolver)->settings;                                                                     \
+    BENCHMARK_TEMPLATE(name, KiwiSolver)->settings
 #else
+#define ORVANE_COMPARE(name, settings) BENCHMARK_TEMPLATE(name, KitSolver)->settings
+#endif
+
+ORVANE_COMPARE(BM_Chain, Apply(chainSizes));
+ORVANE_COMPARE(BM_Grid, Apply(gridSizes));
+ORVANE_COMPARE(BM_Drag, Unit(benchmark::kMillisecond));
+ORVANE_COMPARE(BM_RemoveAddUpdate, Unit(benchmark::kMicrosecond));
+ORVANE_COMPARE(BM_LabelStack, Apply(stackSizes));
+ORVANE_COMPARE(BM_GridRemoveAddUpdate, Apply(editedGridSizes));
+
+#ifndef ORVANE_HAVE_KIWI
 void BM_KiwiComparison(benchmark::State& state) {
     state.SkipWithError("kiwi headers not found (set ORVANE_KIWI_INCLUDE_DIR): no comparison");
     for (auto _ : state) {}
