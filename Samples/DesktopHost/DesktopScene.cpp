@@ -5,6 +5,8 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Diagnostics/OVDebugWindow.h"
+#include "Classes/Diagnostics/OVDebugWindowViewController.h"
+#include "Classes/Diagnostics/OVLocationDebugPage.h"
 #include "Classes/Directions/OVDDirectionsAssistantViewController.h"
 #include "Classes/Directions/OVDirectionsDestination.h"
 #include "Classes/Directions/OVDirectionsRequest.h"
@@ -16,6 +18,8 @@
 #include "Classes/Location/OVLocation.h"
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapView/OVMapViewDebugItem.h"
+#include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Data.h"
@@ -24,6 +28,7 @@
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/Location/Environment.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Layers/TiledLayer.h"
@@ -156,11 +161,30 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     screen_->setLevelsControl(levelsControl_);
 
     // Two fingers held on the map for 2 s (the right button, held still)
-    // open the kit's debug menu.
+    // open the kit's debug menu, where the host adds the location settings.
     mapView_->setDisableDebugMenu(false);
+    addLocationSettings();
 
     walk_->setPaused(options_.paused, uptime());
     if (options_.tags) showTags();
+}
+
+// The debug menu's "Location Settings": the kit's location diagnostics page
+// of the shown map, pushed in the menu.
+void DesktopScene::addLocationSettings() {
+    const std::weak_ptr<OVMapView> weakMap = mapView_;
+    mapView_->addDebugItem(
+        OVMapViewDebugItem::debugItemWithEnabledTitle("Location Settings", "Location Settings", nullptr, [weakMap] {
+            const auto mapView = weakMap.lock();
+            const auto window = OVDebugWindow::existingWindow();
+            // The menu is the navigation controller the window's root presents.
+            const auto navigation = window ? std::dynamic_pointer_cast<ui::NavigationController>(
+                                                 window->rootController()->presentedViewController())
+                                           : nullptr;
+            if (!mapView || !navigation) return;
+            navigation->pushViewController(LYPageViewController::create(OVLocationDebugPage::create(mapView->mapKey())),
+                                           true);
+        }));
 }
 
 DesktopScene::~DesktopScene() {

@@ -101,6 +101,7 @@ public:
 
 private:
     void showTags();
+    void addLocationSettings();
     void askForDirections(const OVEditorKeyPtr& mapKey, graphics::Point point, const std::string& name);
     std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);
     void noteRestingView(double uptime);
