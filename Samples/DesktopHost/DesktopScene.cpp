@@ -14,6 +14,9 @@
 #include "Classes/Directions/OVDirectionsSource.h"
 #include "Classes/Kit/OVKitServices.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
+#include "Classes/Live/OVFriend.h"
+#include "Classes/Live/OVSharingSession.h"
+#include "Classes/Live/OVTag.h"
 #include "Classes/Live/OVTagManager.h"
 #include "Classes/Location/OVLocation.h"
 #include "Classes/Location/OVLocationController.h"
@@ -91,13 +94,6 @@ const ui::View* viewShowing(const ui::View& view, const std::string& text, const
     return shows(view, text) && window.containsPoint(centreInWindow(view)) ? &view : nullptr;
 }
 
-bool animates(const ui::View& view) {
-    if (view.layer()->hasAnimations()) return true;
-    for (const auto& subview : view.subviews())
-        if (animates(*subview)) return true;
-    return false;
-}
-
 } // namespace
 
 DesktopScene::Container::Container() {
@@ -164,9 +160,49 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     // open the kit's debug menu, where the host adds the location settings.
     mapView_->setDisableDebugMenu(false);
     addLocationSettings();
+    addSampleAnnotations();
 
     walk_->setPaused(options_.paused, uptime());
     if (options_.tags) showTags();
+}
+
+// A friend sharing where she is and an asset tag on the ground floor, each
+// with the sheet of its kind: shown in place of a sharing session's friends
+// and the tag stream's tags, which need a signed-in user and node.
+void DesktopScene::addSampleAnnotations() {
+    constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
+    const auto at = [&](const std::string& name, double dx) -> std::optional<graphics::Point> {
+        for (const auto& placemark : service_.building().placemarks())
+            if (placemark.value("name", "") == name && placemark.value("map", "") == service_.mapIdentifier())
+                return graphics::Point{(placemark.value("x", 0.0) + dx) * unitsPerMeter,
+                                       placemark.value("y", 0.0) * unitsPerMeter};
+        return std::nullopt;
+    };
+    const foundation::Date now = foundation::Clock::current()->now();
+    if (const auto point = at("Open space", 3)) {
+        const auto ada = OVFriend::friendWithJSON({{"id", "ada"},
+                                                   {"full_name", "Ada Park"},
+                                                   {"map_id", service_.mapIdentifier()},
+                                                   {"app_id", service_.appIdentifier()},
+                                                   {"x", point->x},
+                                                   {"y", point->y},
+                                                   {"timestamp", OVSharingSession::dateFormatter().stringFromDate(now)},
+                                                   {"sharing", false}});
+        mapView_->setFriends({ada});
+        mapView_->addAnnotation(ada);
+    }
+    if (const auto point = at("Lab", 2)) {
+        const foundation::JSON location = {{"x", point->x},
+                                           {"y", point->y},
+                                           {"map_id", service_.mapIdentifier()},
+                                           {"location_id", service_.appIdentifier()}};
+        mapView_->addAnnotation(OVTag::tagWithJSON(
+            {{"mac", "C0:FF:EE:10:00:07"},
+             {"name", "Microscope"},
+             {"external_id", "LAB-7"},
+             {"tags", {{{"id", "label-lab"}, {"name", "Lab equipment"}}}},
+             {"calculations", {{"default", {{"location", location}, {"timestamp", now.timeIntervalSince1970()}}}}}}));
+    }
 }
 
 // The debug menu's "Location Settings": the kit's location diagnostics page
@@ -430,8 +466,6 @@ std::optional<graphics::Point> DesktopScene::levelPoint(const std::string& name)
 graphics::Point DesktopScene::levelsButtonPoint() const { return centreInWindow(*levelsControl_->button()); }
 
 bool DesktopScene::isBusy() const {
-    for (const auto& window : ui::Application::shared()->windows())
-        if (!window->isHidden() && animates(*window)) return true;
     const auto manager = OVEditorRequestManager::manager();
     return manager && manager->isPerformingOperations();
 }

@@ -89,8 +89,9 @@ public:
     std::optional<graphics::Point> levelPoint(const std::string& name) const;
     graphics::Point levelsButtonPoint() const;
     bool isLevelListOpen() const { return levelsControl_->isExpanded(); }
-    // Whether a view animates, a tile waits to be drawn or a request to the
-    // editor service is under way.
+    // Whether a request to the editor service is under way. (Animations
+    // show in the frames drawn; a finished one a layer keeps, filling
+    // forwards, changes nothing.)
     bool isBusy() const;
     // The windows as the screen shows them, the one in front over the
     // scene's, at `scale` pixels a point, opaque.
@@ -102,6 +103,7 @@ public:
 private:
     void showTags();
     void addLocationSettings();
+    void addSampleAnnotations();
     void askForDirections(const OVEditorKeyPtr& mapKey, graphics::Point point, const std::string& name);
     std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);
     void noteRestingView(double uptime);
