@@ -4,6 +4,7 @@
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/MapScreen/OVDAnnotationDetailsController.h"
 #include "Platform/Foundation/ClassName.h"
+#include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
 
 #include <cstdio>
@@ -37,10 +38,30 @@ void DesktopMapScreen::mapViewDidFinishLoadingMap(OVMapView& mapView) {
     const OVMapPtr map = mapView.map();
     if (!map) return;
     log_("map " + map->key()->identifier());
+    showHostAnnotationsOf(mapView, map->key()->identifier());
     if (const auto control = levelsControl_.lock(); control && map->groupKey()) {
         control->setMapGroupKey(map->groupKey());
         control->selectLevelForMap(map->key());
     }
+}
+
+void DesktopMapScreen::addHostAnnotation(const std::string& mapIdentifier, const OVAnnotationPtr& annotation) {
+    hostAnnotations_.emplace_back(mapIdentifier, annotation);
+    const OVMapPtr map = mapView()->map();
+    if (map && map->key()->identifier() == mapIdentifier) mapView()->addAnnotation(annotation);
+}
+
+void DesktopMapScreen::showHostAnnotationsOf(OVMapView& mapView, const std::string& mapIdentifier) {
+    for (const auto& [onMap, annotation] : hostAnnotations_) {
+        mapView.removeAnnotation(annotation);
+        if (onMap == mapIdentifier) mapView.addAnnotation(annotation);
+    }
+}
+
+OVAnnotationViewPtr DesktopMapScreen::mapViewViewForAnnotation(OVMapView& mapView, const OVAnnotationPtr& annotation) {
+    for (const auto& entry : hostAnnotations_)
+        if (entry.second == annotation) return std::make_shared<DesktopPinView>(annotation, "DesktopPin");
+    return OVMapViewDelegate::mapViewViewForAnnotation(mapView, annotation);
 }
 
 void DesktopMapScreen::mapViewDidFailLoadingMap(OVMapView& mapView, const foundation::ErrorPtr& error) {

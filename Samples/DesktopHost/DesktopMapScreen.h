@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace desktop {
 
@@ -28,6 +30,9 @@ public:
     // sheets show.
     DesktopMapScreen(Log log, std::string appIdentifier);
     void setLevelsControl(std::weak_ptr<OVLevelsControl> control) { levelsControl_ = std::move(control); }
+    // An annotation of the host's own, shown while the map `mapIdentifier`
+    // is (a plain annotation knows no map).
+    void addHostAnnotation(const std::string& mapIdentifier, const OVAnnotationPtr& annotation);
 
     // Whether the visible part of the map changed since the last call.
     bool takeVisibleRectChange();
@@ -43,6 +48,8 @@ public:
     void mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
     void mapViewVisibleMapRectDidChange(OVMapView& mapView, bool animated) override;
     void mapViewRouteDidChange(OVMapView& mapView, const OVRoutePtr& route) override;
+    // The host's pin for its own annotations; the kit's markers for the rest.
+    OVAnnotationViewPtr mapViewViewForAnnotation(OVMapView& mapView, const OVAnnotationPtr& annotation) override;
     void locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr& location) override;
 
     void levelsControlDidLoadLevels(OVLevelsControl& control, const std::vector<OVMapPtr>& levels) override;
@@ -58,11 +65,14 @@ public:
     static std::string titleOf(const OVAnnotationPtr& annotation);
 
 private:
+    void showHostAnnotationsOf(OVMapView& mapView, const std::string& mapIdentifier);
+
     Log log_;
     std::string locatedOn_;
     std::string appIdentifier_;
     std::weak_ptr<OVLevelsControl> levelsControl_;
     bool visibleRectChanged_ = false;
+    std::vector<std::pair<std::string, OVAnnotationPtr>> hostAnnotations_;
 };
 
 } // namespace desktop

@@ -3,6 +3,7 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Diagnostics/OVDebugWindow.h"
 #include "Classes/Diagnostics/OVDebugWindowViewController.h"
@@ -166,9 +167,10 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     if (options_.tags) showTags();
 }
 
-// A friend sharing where she is and an asset tag on the ground floor, each
-// with the sheet of its kind: shown in place of a sharing session's friends
-// and the tag stream's tags, which need a signed-in user and node.
+// A friend sharing where she is, an asset tag and a plain point (parcel
+// lockers) on the ground floor, each with the sheet of its kind: the friend
+// and the tag in place of a sharing session's friends and the tag stream's
+// tags, which need a signed-in user and node.
 void DesktopScene::addSampleAnnotations() {
     constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
     const auto at = [&](const std::string& name, double dx) -> std::optional<graphics::Point> {
@@ -190,6 +192,12 @@ void DesktopScene::addSampleAnnotations() {
                                                    {"sharing", false}});
         mapView_->setFriends({ada});
         mapView_->addAnnotation(ada);
+    }
+    if (const auto point = at("Main entrance", 3)) {
+        auto lockers = std::make_shared<OVPointAnnotation>(*point);
+        lockers->setTitle(std::string("Parcel lockers"));
+        lockers->setSubtitle(std::string("Open from 7:00 to 20:00"));
+        screen_->addHostAnnotation(service_.mapIdentifier(), lockers);
     }
     if (const auto point = at("Lab", 2)) {
         const foundation::JSON location = {{"x", point->x},
