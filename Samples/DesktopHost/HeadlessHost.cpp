@@ -21,6 +21,8 @@ namespace {
 constexpr double kStillAfter = ui::TapGestureRecognizer::MaximumTapInterval + 0.25;
 // Real time the run loop gets on a still turn, for answers from loopback.
 constexpr auto kRealPause = std::chrono::milliseconds(2);
+// Real time a request to the editor service may hold the clock.
+constexpr auto kServicePatience = std::chrono::seconds(10);
 // A finger's speed on a drag, in points a second.
 constexpr double kDragSpeed = 600;
 // Frames a dragging finger rests before it lifts.
@@ -53,6 +55,7 @@ int HeadlessHost::run() {
                   options_.scale);
     scene_->log(ready);
     while (true) {
+        waitForTheService();
         clock_->advance(FrameInterval);
         const double now = clock_->uptime();
         scene_->update(now);
@@ -69,6 +72,21 @@ int HeadlessHost::run() {
         return 1;
     }
     return 0;
+}
+
+// The editor service answers in real time: while a request to it is under
+// way the manual clock stands still (up to kServicePatience of real time a
+// request), so that no step or kit timeout on that clock runs out early on
+// a busy machine.
+void HeadlessHost::waitForTheService() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!scene_->isBusy()) {
+        busySince_.reset();
+        return;
+    }
+    if (!busySince_) busySince_ = now;
+    while (scene_->isBusy() && std::chrono::steady_clock::now() - *busySince_ < kServicePatience)
+        foundation::RunLoop::main().runUntil([this] { return !scene_->isBusy(); }, kRealPause);
 }
 
 // Draws as the window host draws: the scene's window, then the one in front.

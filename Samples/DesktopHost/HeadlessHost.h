@@ -8,9 +8,11 @@
 #include "Samples/DesktopHost/FrameTimes.h"
 #include "Samples/DesktopHost/TourPlayer.h"
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace desktop {
@@ -48,6 +50,7 @@ private:
     bool isStill() override;
     void drawFrame(double uptime);
     void sendPendingTouch();
+    void waitForTheService();
 
     HostOptions options_;
     foundation::ManualClock::Scope clock_;
@@ -61,6 +64,8 @@ private:
     // Touches still to go to the key window, one a turn.
     std::deque<ui::TouchInput> pendingTouches_;
     int nextFinger_ = 1;
+    // When the current request to the editor service was first seen.
+    std::optional<std::chrono::steady_clock::time_point> busySince_;
 };
 
 } // namespace desktop

@@ -180,6 +180,15 @@ std::optional<TourStep> stepOf(const std::vector<std::string>& words, std::strin
     step.kind = form->kind;
     for (std::size_t i = first; i < words.size(); ++i)
         if (!readArgument(*form, words[i], step, why)) return std::nullopt;
+    // Window points, within reason: a tour must not queue a drag of a
+    // billion points, nor hand an input program a negative number.
+    const std::size_t coordinates = step.numbers.size() - (form->maximumSeconds > 0 ? 1 : 0);
+    for (std::size_t i = 0; i < coordinates; ++i) {
+        if (!(step.numbers[i] >= 0 && step.numbers[i] <= Tour::MaximumCoordinate)) {
+            why = "points must be from 0 to " + std::to_string(int(Tour::MaximumCoordinate));
+            return std::nullopt;
+        }
+    }
     if (form->maximumSeconds > 0) {
         const double seconds = step.numbers.back();
         if (!(seconds > 0 && seconds <= form->maximumSeconds)) {

@@ -37,7 +37,7 @@ struct TourStep {
 //   shot NAME                  a picture of the window, NAME.png
 //   tap placemark TEXT         the marker of the placemark of that title
 //   tap text TEXT              the topmost visible view showing exactly TEXT
-//   tap at X Y                 a window point
+//   tap at X Y                 a window point (0 to 10000 each)
 //   drag X1 Y1 X2 Y2           one finger
 //   hold X Y SECONDS           two fingers held still, 0 < SECONDS <= 10
 //   type TEXT
@@ -59,6 +59,8 @@ public:
     static constexpr std::size_t MaximumSteps = 10000;
     static constexpr double MaximumHoldSeconds = 10;
     static constexpr double MaximumWaitSeconds = 60;
+    // Window points run from 0 to this.
+    static constexpr double MaximumCoordinate = 10000;
 
     // The tour, or nullopt with "line N: <why>" in `error`.
     static std::optional<Tour> parse(std::string_view text, std::string* error);

@@ -59,11 +59,13 @@ bool TourPlayer::act(TourStage& stage, const TourStep& step) {
         return true;
     case Kind::Level:
         // The floor list opens first; its row is tapped once it is still.
-        if (const auto point = scene.levelPoint(step.text); point && stage.isStill()) {
+        // (The input's end is asked first: it is what marks the picture as
+        // changing, so that the list is not tapped open twice.)
+        if (const auto point = scene.levelPoint(step.text); point && stage.inputHandled() && stage.isStill()) {
             stage.tap(*point);
             return true;
         }
-        if (!scene.isLevelListOpen() && stage.isStill() && stage.inputHandled()) stage.tap(scene.levelsButtonPoint());
+        if (!scene.isLevelListOpen() && stage.inputHandled() && stage.isStill()) stage.tap(scene.levelsButtonPoint());
         return false;
     case Kind::TapAt: stage.tap({n[0], n[1]}); return true;
     case Kind::Drag: stage.drag({n[0], n[1]}, {n[2], n[3]}); return true;

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -58,16 +59,22 @@ void XdotoolInput::holdRight(graphics::Point point, double seconds) {
     run(std::move(arguments));
 }
 
-void XdotoolInput::type(const std::string& text) { run({"type", "--delay", "30", text}); }
+// Typing and keys go to the host's window, focused first, never to the
+// window that happens to have the focus; the text follows "--", so that
+// none of it reads as an option.
+void XdotoolInput::type(const std::string& text) { run({"windowfocus", window_, "type", "--delay", "30", "--", text}); }
 
-void XdotoolInput::key(const std::string& name) { run({"key", name}); }
+void XdotoolInput::key(const std::string& name) { run({"windowfocus", window_, "key", "--", name}); }
 
 bool XdotoolInput::isDone() {
     if (child_ <= 0) return true;
     int status = 0;
-    if (waitpid(child_, &status, WNOHANG) == 0) return false;
+    pid_t ended = 0;
+    do ended = waitpid(child_, &status, WNOHANG);
+    while (ended < 0 && errno == EINTR);
+    if (ended == 0) return false;
     child_ = 0;
-    failed_ = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    failed_ = ended < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     return true;
 }
 

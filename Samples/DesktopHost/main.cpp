@@ -64,8 +64,10 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
         ++i;
         if (option == "--size") {
             double width = 0, height = 0;
-            if (std::sscanf(value, "%lfx%lf", &width, &height) != 2 || width < 200 || height < 200) {
-                std::fprintf(stderr, "orvane-desktop: --size wants WIDTHxHEIGHT in points, at least 200x200\n");
+            if (std::sscanf(value, "%lfx%lf", &width, &height) != 2 || !(width >= 200 && width <= 8192) ||
+                !(height >= 200 && height <= 8192)) {
+                std::fprintf(stderr,
+                             "orvane-desktop: --size wants WIDTHxHEIGHT in points, from 200x200 to 8192x8192\n");
                 return false;
             }
             options.size = {width, height};

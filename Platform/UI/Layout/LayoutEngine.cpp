@@ -341,12 +341,11 @@ void LayoutEngine::fullSync() {
         if (record->guide) defineItem(*record);
     }
 
-    std::vector<ConstraintRecord*> installs;
+    installOwnLengths(records);
     for (ConstraintRecord* record : records) {
-        if (!record->solverConstraint) installs.push_back(record);
+        if (!record->solverConstraint) installConstraint(*record, true);
         else if (record->dependent && !record->broken) refreshConstraint(*record);
     }
-    installConstraints(installs);
     // Records a baseline brought in.
     defineQueuedItems();
 }
@@ -366,7 +365,9 @@ void LayoutEngine::incrementalSync() {
         const auto entry = constraints_.find(constraint.get());
         if (entry != constraints_.end() && !entry->second->solverConstraint) installs.push_back(entry->second.get());
     }
-    installConstraints(installs);
+    installOwnLengths(installs);
+    for (ConstraintRecord* record : installs)
+        if (!record->solverConstraint) installConstraint(*record, true);
     const std::vector<ConstraintRecord*> reactivated = std::move(reactivated_);
     reactivated_.clear();
     for (ConstraintRecord* record : reactivated) {
@@ -797,20 +798,20 @@ void LayoutEngine::installConstraint(ConstraintRecord& record, bool logFailure) 
     logUnsatisfiable(related, constraint.description());
 }
 
-// A non-required constraint on one item's length alone goes in first, as
-// intrinsic sizes do: added after the constraints that chain the items one
-// after the other, its pivot would rewrite the row of every item down the
-// chain (each holding the lengths of all the items before it), so a stack
-// of n views would cost n^3. Being non-required, it is never refused, so
-// which required constraint gives way in a conflict does not change.
-void LayoutEngine::installConstraints(const std::vector<ConstraintRecord*>& records) {
-    const auto alone = [](const ConstraintRecord* record) {
-        return !record->constraint->secondItem() && record->constraint->priority() < LayoutPriorityRequired;
-    };
-    for (ConstraintRecord* record : records)
-        if (alone(record)) installConstraint(*record, true);
-    for (ConstraintRecord* record : records)
-        if (!alone(record)) installConstraint(*record, true);
+// Installs the records' non-required constraints on one item's length
+// alone, ahead of the rest, as intrinsic sizes are: added after the
+// constraints that chain the items one after the other, each one's pivot
+// would rewrite the row of every item down the chain (each holding the
+// lengths of all the items before it), so a stack of n views would cost n^3.
+// Being non-required, they are never refused, so which required constraint
+// gives way in a conflict does not change; the callers install the rest in
+// their order.
+void LayoutEngine::installOwnLengths(const std::vector<ConstraintRecord*>& records) {
+    for (ConstraintRecord* record : records) {
+        const LayoutConstraint& constraint = *record->constraint;
+        if (!record->solverConstraint && !constraint.secondItem() && constraint.priority() < LayoutPriorityRequired)
+            installConstraint(*record, true);
+    }
 }
 
 void LayoutEngine::uninstallConstraint(ConstraintRecord& record) {

@@ -127,7 +127,7 @@ private:
     bool changeConstants(Definition& definition, const std::vector<SolverConstraintPtr>& constraints);
 
     void installConstraint(ConstraintRecord& record, bool logFailure);
-    void installConstraints(const std::vector<ConstraintRecord*>& records);
+    void installOwnLengths(const std::vector<ConstraintRecord*>& records);
     void uninstallConstraint(ConstraintRecord& record);
     void refreshConstraint(ConstraintRecord& record);
     void reinstallConstraint(ConstraintRecord& record);
