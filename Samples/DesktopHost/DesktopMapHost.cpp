@@ -36,6 +36,9 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     : options_(std::move(options)), desktopWindow_("Orvane", options_.size, options_.scale),
       scale_(desktopWindow_.scale()) {
     graphics::Screen::main().setScale(scale_);
+    if (!options_.tour.empty())
+        tourClock_.emplace(std::make_shared<PinnedDateClock>(foundation::Clock::current(),
+                                                             foundation::Date(PinnedDateClock::TourDate)));
     scene_ = std::make_unique<DesktopScene>(options_, desktopWindow_.size());
     input_ = std::make_unique<DesktopInput>(
         scene_->window(), [this](double x, double y) { return desktopWindow_.pointFromWindow(x, y); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Size.h"
 #include "Platform/UI/Layers/Compositor.h"
@@ -7,10 +8,12 @@
 #include "Samples/DesktopHost/DesktopScene.h"
 #include "Samples/DesktopHost/DesktopWindow.h"
 #include "Samples/DesktopHost/FrameTimes.h"
+#include "Samples/DesktopHost/PinnedDateClock.h"
 #include "Samples/DesktopHost/TourPlayer.h"
 #include "Samples/DesktopHost/XdotoolInput.h"
 
 #include <memory>
+#include <optional>
 
 union SDL_Event;
 
@@ -78,6 +81,8 @@ private:
     HostOptions options_;
     DesktopWindow desktopWindow_;
     double scale_;
+    // A tour's clock: the real one, with the tour's date.
+    std::optional<foundation::Clock::Scope> tourClock_;
     std::unique_ptr<DesktopScene> scene_;
     std::unique_ptr<DesktopInput> input_;
     std::unique_ptr<ui::Compositor> compositor_;

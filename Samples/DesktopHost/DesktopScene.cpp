@@ -2,12 +2,15 @@
 
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Logging/OVLogger.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Diagnostics/OVDebugWindow.h"
 #include "Classes/Diagnostics/OVDebugWindowViewController.h"
 #include "Classes/Diagnostics/OVLocationDebugPage.h"
+#include "Classes/Diagnostics/OVLogViewerTableViewController.h"
 #include "Classes/Directions/OVDDirectionsAssistantViewController.h"
 #include "Classes/Directions/OVDirectionsDestination.h"
 #include "Classes/Directions/OVDirectionsRequest.h"
@@ -95,6 +98,14 @@ const ui::View* viewShowing(const ui::View& view, const std::string& text, const
     return shows(view, text) && window.containsPoint(centreInWindow(view)) ? &view : nullptr;
 }
 
+// The debug menu: the navigation controller the debug window's root presents.
+std::shared_ptr<ui::NavigationController> debugMenu() {
+    const auto window = OVDebugWindow::existingWindow();
+    return window ? std::dynamic_pointer_cast<ui::NavigationController>(
+                        window->rootController()->presentedViewController())
+                  : nullptr;
+}
+
 } // namespace
 
 DesktopScene::Container::Container() {
@@ -118,6 +129,8 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     foundation::Container::setRootPath(container_.path.string());
     location::Environment::shared()->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     OVKitServices::install();
+    // The kit's messages kept in memory too, for the log viewer.
+    OVLog::addLogger(OVLogger::shared());
     auto config = std::make_shared<OVConfig>();
     config->setDisableOrvaneAnalytics(true);
     // The sample location's token, which its tag stream asks for.
@@ -161,6 +174,7 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     // open the kit's debug menu, where the host adds the location settings.
     mapView_->setDisableDebugMenu(false);
     addLocationSettings();
+    addLogViewer();
     addSampleAnnotations();
 
     walk_->setPaused(options_.paused, uptime());
@@ -220,18 +234,25 @@ void DesktopScene::addLocationSettings() {
     mapView_->addDebugItem(
         OVMapViewDebugItem::debugItemWithEnabledTitle("Location Settings", "Location Settings", nullptr, [weakMap] {
             const auto mapView = weakMap.lock();
-            const auto window = OVDebugWindow::existingWindow();
-            // The menu is the navigation controller the window's root presents.
-            const auto navigation = window ? std::dynamic_pointer_cast<ui::NavigationController>(
-                                                 window->rootController()->presentedViewController())
-                                           : nullptr;
+            const auto navigation = debugMenu();
             if (!mapView || !navigation) return;
             navigation->pushViewController(LYPageViewController::create(OVLocationDebugPage::create(mapView->mapKey())),
                                            true);
         }));
 }
 
+// The debug menu's "Logs": the kit's log viewer, which the kit leaves to
+// its host to open, presented over the menu.
+void DesktopScene::addLogViewer() {
+    mapView_->addDebugItem(OVMapViewDebugItem::debugItemWithEnabledTitle("Logs", "Logs", nullptr, [] {
+        if (const auto navigation = debugMenu())
+            OVLogViewerTableViewController::logViewerPresentedInController(
+                *navigation, {OVDefaultLoggerDomain, OVCampaignLoggerDomain});
+    }));
+}
+
 DesktopScene::~DesktopScene() {
+    OVLog::removeLogger(OVLogger::shared());
     levelsControl_->removeFromSuperview();
     window_->setRootViewController(nullptr);
     window_->setHidden(true);

@@ -103,6 +103,7 @@ public:
 private:
     void showTags();
     void addLocationSettings();
+    void addLogViewer();
     void addSampleAnnotations();
     void askForDirections(const OVEditorKeyPtr& mapKey, graphics::Point point, const std::string& name);
     std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);

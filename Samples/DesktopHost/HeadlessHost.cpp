@@ -40,7 +40,9 @@ ui::KeyInput* typingInput(const std::shared_ptr<ui::Window>& window) {
 } // namespace
 
 HeadlessHost::HeadlessHost(HostOptions options, Tour tour)
-    : options_(std::move(options)), player_(std::move(tour), options_.screens, options_.scale) {
+    : options_(std::move(options)), clock_(std::make_shared<foundation::ManualClock>()),
+      pinnedClock_(std::make_shared<PinnedDateClock>(clock_, foundation::Date(PinnedDateClock::TourDate))),
+      player_(std::move(tour), options_.screens, options_.scale) {
     graphics::Screen::main().setScale(options_.scale);
     scene_ = std::make_unique<DesktopScene>(options_, options_.size);
     compositor_ = std::make_unique<ui::Compositor>(options_.scale);
@@ -104,38 +106,58 @@ bool HeadlessHost::isStill() { return clock_->uptime() - lastFrameAt_ >= kStillA
 
 // An input counts as a change of the picture: what it sets off shows in
 // the frames after it, so the picture is not still until they have passed.
+// Touches go to the key window a frame at a time, as a finger's come
+// between frames, with the clock moving on between them.
 void HeadlessHost::tap(graphics::Point point) {
-    ui::TouchSynthesis(keyWindow(scene_->window())).tap(point);
-    lastFrameAt_ = clock_->uptime();
+    const int finger = nextFinger_++;
+    pendingTouches_.push_back({{finger, ui::TouchPhase::Began, point}});
+    queueStillFrames(ui::TouchSynthesis::TapDuration);
+    pendingTouches_.push_back({{finger, ui::TouchPhase::Ended, point}});
 }
 
 void HeadlessHost::drag(graphics::Point from, graphics::Point to) {
     const int finger = nextFinger_++;
     const double length = std::hypot(to.x - from.x, to.y - from.y);
     const auto steps = std::max(1, int(std::ceil(length / (kDragSpeed * FrameInterval))));
-    pendingTouches_.push_back({finger, ui::TouchPhase::Began, from});
+    pendingTouches_.push_back({{finger, ui::TouchPhase::Began, from}});
     for (int step = 1; step <= steps; ++step) {
         const double fraction = double(step) / steps;
-        pendingTouches_.push_back({finger,
-                                   ui::TouchPhase::Moved,
-                                   {from.x + (to.x - from.x) * fraction, from.y + (to.y - from.y) * fraction}});
+        pendingTouches_.push_back({{finger,
+                                    ui::TouchPhase::Moved,
+                                    {from.x + (to.x - from.x) * fraction, from.y + (to.y - from.y) * fraction}}});
     }
     // Held still a moment before it lifts, so that the content does not fling on.
-    for (int still = 0; still < kStillFramesBeforeLift; ++still)
-        pendingTouches_.push_back({finger, ui::TouchPhase::Stationary, to});
-    pendingTouches_.push_back({finger, ui::TouchPhase::Ended, to});
+    queueStillFrames(kStillFramesBeforeLift * FrameInterval);
+    pendingTouches_.push_back({{finger, ui::TouchPhase::Ended, to}});
+}
+
+// Two fingers side by side, as the debug menu wants them.
+void HeadlessHost::hold(graphics::Point point, double seconds) {
+    const double apart = ui::TouchSynthesis::TouchSpacing / 2;
+    const int first = nextFinger_++, second = nextFinger_++;
+    const auto both = [&](ui::TouchPhase phase) -> std::vector<ui::TouchInput> {
+        return {{first, phase, {point.x - apart, point.y}}, {second, phase, {point.x + apart, point.y}}};
+    };
+    pendingTouches_.push_back(both(ui::TouchPhase::Began));
+    queueStillFrames(seconds);
+    pendingTouches_.push_back(both(ui::TouchPhase::Ended));
+}
+
+// Frames in which the fingers down stay where they are, for `seconds`.
+void HeadlessHost::queueStillFrames(double seconds) {
+    const auto frames = std::max(1, int(std::ceil(seconds / FrameInterval - 1e-9)));
+    pendingTouches_.insert(pendingTouches_.end(), frames, {});
 }
 
 void HeadlessHost::sendPendingTouch() {
     if (pendingTouches_.empty()) return;
-    const ui::TouchInput touch = pendingTouches_.front();
+    const std::vector<ui::TouchInput> touches = std::move(pendingTouches_.front());
     pendingTouches_.pop_front();
-    if (touch.phase != ui::TouchPhase::Stationary) keyWindow(scene_->window())->sendTouches({touch});
-    lastFrameAt_ = clock_->uptime();
-}
-
-void HeadlessHost::hold(graphics::Point point, double seconds) {
-    ui::TouchSynthesis(keyWindow(scene_->window())).longPress(point, seconds, 2);
+    // Fingers stay with the window they came down on, as on a screen, even
+    // when another window becomes key under them.
+    if (!touches.empty() && touches.front().phase == ui::TouchPhase::Began)
+        touchedWindow_ = keyWindow(scene_->window());
+    if (!touches.empty()) touchedWindow_->sendTouches(touches);
     lastFrameAt_ = clock_->uptime();
 }
 

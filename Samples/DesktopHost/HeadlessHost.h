@@ -6,6 +6,7 @@
 #include "Platform/UI/Layers/Compositor.h"
 #include "Samples/DesktopHost/DesktopScene.h"
 #include "Samples/DesktopHost/FrameTimes.h"
+#include "Samples/DesktopHost/PinnedDateClock.h"
 #include "Samples/DesktopHost/TourPlayer.h"
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace desktop {
 
@@ -49,20 +51,24 @@ private:
     bool inputHandled() override { return pendingTouches_.empty(); }
     bool isStill() override;
     void drawFrame(double uptime);
+    void queueStillFrames(double seconds);
     void sendPendingTouch();
     void waitForTheService();
 
     HostOptions options_;
-    foundation::ManualClock::Scope clock_;
+    std::shared_ptr<foundation::ManualClock> clock_;
+    // The manual clock, with the tour's date.
+    foundation::Clock::Scope pinnedClock_;
     std::unique_ptr<DesktopScene> scene_;
-    std::unique_ptr<ui::TouchSynthesis> touches_;
     std::unique_ptr<ui::Compositor> compositor_;
     std::unique_ptr<ui::Compositor> frontCompositor_;
     TourPlayer player_;
     FrameTimes frameTimes_;
     double lastFrameAt_ = 0;
-    // Touches still to go to the key window, one a turn.
-    std::deque<ui::TouchInput> pendingTouches_;
+    // Touches still to go to the key window, a frame's a turn (none in a
+    // frame where the fingers stay still).
+    std::deque<std::vector<ui::TouchInput>> pendingTouches_;
+    std::shared_ptr<ui::Window> touchedWindow_;
     int nextFinger_ = 1;
     // When the current request to the editor service was first seen.
     std::optional<std::chrono::steady_clock::time_point> busySince_;

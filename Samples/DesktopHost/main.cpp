@@ -7,15 +7,19 @@
 // the keyboard act as a phone's touches and typing: the left button is a
 // finger, the wheel pinches about the pointer, a drag with the right button
 // turns the map, and the right button held still for 2 s opens the kit's
-// debug menu. Keys: space pauses the walk, F speeds it up four times, R
-// starts it again, D asks for directions to the kitchen, F2 shows the frame
-// times, F3 tells where the placemarks and the floors are, Escape goes back.
-// Closing the window prints the frame times.
+// debug menu, where the host adds the location settings and the log viewer
+// (the kit's messages are kept in memory for it). Keys: space pauses the
+// walk, F speeds it up four times, R starts it again, D asks for directions
+// to the kitchen, F2 shows the frame times, F3 tells where the placemarks
+// and the floors are, Escape goes back. Closing the window prints the frame
+// times.
 //
 // With --tour, the host plays a scripted tour of the kit's screens (see
 // Tour.h) and writes its shots as PNG files into the --screens directory;
 // in the window, with real X input (xdotool), or with --headless without a
-// window, on a manual clock. It ends when the tour does.
+// window, on a manual clock. Either way the clock's date stands at 9:41 on
+// 9 January 2026, so that the times the screens show do not change from run
+// to run. It ends when the tour does.
 //
 // Usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale PIXELS_PER_POINT]
 //                       [--seed N] [--paused] [--no-tags] [--walkthrough FILE]
