@@ -37,8 +37,7 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
       scale_(desktopWindow_.scale()) {
     graphics::Screen::main().setScale(scale_);
     if (!options_.tour.empty())
-        tourClock_.emplace(std::make_shared<PinnedDateClock>(foundation::Clock::current(),
-                                                             foundation::Date(PinnedDateClock::TourDate)));
+        tourClock_.emplace(PinnedDateClock::forTour(foundation::Clock::current(), options_.paused));
     scene_ = std::make_unique<DesktopScene>(options_, desktopWindow_.size());
     input_ = std::make_unique<DesktopInput>(
         scene_->window(), [this](double x, double y) { return desktopWindow_.pointFromWindow(x, y); });

@@ -81,7 +81,7 @@ private:
     HostOptions options_;
     DesktopWindow desktopWindow_;
     double scale_;
-    // A tour's clock: the real one, with the tour's date.
+    // A tour's clock: the real one, with the tour's date while the walk is paused.
     std::optional<foundation::Clock::Scope> tourClock_;
     std::unique_ptr<DesktopScene> scene_;
     std::unique_ptr<DesktopInput> input_;

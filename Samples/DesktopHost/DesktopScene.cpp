@@ -3,7 +3,6 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Logging/OVLog.h"
-#include "Classes/Core/Logging/OVLogger.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
@@ -130,7 +129,7 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     location::Environment::shared()->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     OVKitServices::install();
     // The kit's messages kept in memory too, for the log viewer.
-    OVLog::addLogger(OVLogger::shared());
+    OVLog::addLogger(logger_);
     auto config = std::make_shared<OVConfig>();
     config->setDisableOrvaneAnalytics(true);
     // The sample location's token, which its tag stream asks for.
@@ -252,7 +251,7 @@ void DesktopScene::addLogViewer() {
 }
 
 DesktopScene::~DesktopScene() {
-    OVLog::removeLogger(OVLogger::shared());
+    OVLog::removeLogger(logger_);
     levelsControl_->removeFromSuperview();
     window_->setRootViewController(nullptr);
     window_->setHidden(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Core/Logging/OVLogger.h"
 #include "Classes/MapView/OVLevelsControl.h"
 #include "Classes/MapView/OVMapView.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
@@ -124,6 +125,8 @@ private:
     HostOptions options_;
     Container container_;
     std::ofstream eventLog_;
+    // The in-memory logger the log viewer lists, added to OVLog while the scene lives.
+    std::shared_ptr<OVLogger> logger_ = OVLogger::shared();
     samples::SampleEditorService service_;
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<DesktopMapScreen> screen_;

@@ -41,7 +41,7 @@ ui::KeyInput* typingInput(const std::shared_ptr<ui::Window>& window) {
 
 HeadlessHost::HeadlessHost(HostOptions options, Tour tour)
     : options_(std::move(options)), clock_(std::make_shared<foundation::ManualClock>()),
-      pinnedClock_(std::make_shared<PinnedDateClock>(clock_, foundation::Date(PinnedDateClock::TourDate))),
+      installedClock_(PinnedDateClock::forTour(clock_, options_.paused)),
       player_(std::move(tour), options_.screens, options_.scale) {
     graphics::Screen::main().setScale(options_.scale);
     scene_ = std::make_unique<DesktopScene>(options_, options_.size);
@@ -106,8 +106,8 @@ bool HeadlessHost::isStill() { return clock_->uptime() - lastFrameAt_ >= kStillA
 
 // An input counts as a change of the picture: what it sets off shows in
 // the frames after it, so the picture is not still until they have passed.
-// Touches go to the key window a frame at a time, as a finger's come
-// between frames, with the clock moving on between them.
+// Touches go a frame at a time, as a finger's come between frames, with
+// the clock moving on between them.
 void HeadlessHost::tap(graphics::Point point) {
     const int finger = nextFinger_++;
     pendingTouches_.push_back({{finger, ui::TouchPhase::Began, point}});

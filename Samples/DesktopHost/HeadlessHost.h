@@ -47,7 +47,7 @@ private:
     void hold(graphics::Point point, double seconds) override;
     void type(const std::string& text) override;
     void key(const std::string& name) override;
-    // A drag goes a step a frame, as a finger's moves come between frames.
+    // Touches go a frame at a time, as a finger's come between frames.
     bool inputHandled() override { return pendingTouches_.empty(); }
     bool isStill() override;
     void drawFrame(double uptime);
@@ -57,16 +57,16 @@ private:
 
     HostOptions options_;
     std::shared_ptr<foundation::ManualClock> clock_;
-    // The manual clock, with the tour's date.
-    foundation::Clock::Scope pinnedClock_;
+    // The manual clock, with the tour's date while the walk is paused.
+    foundation::Clock::Scope installedClock_;
     std::unique_ptr<DesktopScene> scene_;
     std::unique_ptr<ui::Compositor> compositor_;
     std::unique_ptr<ui::Compositor> frontCompositor_;
     TourPlayer player_;
     FrameTimes frameTimes_;
     double lastFrameAt_ = 0;
-    // Touches still to go to the key window, a frame's a turn (none in a
-    // frame where the fingers stay still).
+    // Touches still to go, a frame's a turn (none in a frame where the
+    // fingers stay still), to the window that was key when they came down.
     std::deque<std::vector<ui::TouchInput>> pendingTouches_;
     std::shared_ptr<ui::Window> touchedWindow_;
     int nextFinger_ = 1;

@@ -13,7 +13,9 @@ class Window;
 
 // Whole gestures injected into a window through Window::sendTouches, with
 // time moved on between the steps: a manual clock (tests) advances, the
-// system clock (the demo) is waited for on the main run loop. Fingers of
+// system clock (the demo) is waited for on the main run loop. Only an
+// installed ManualClock itself is advanced: under a clock that wraps one,
+// the steps would wait real time while the manual clock stands. Fingers of
 // multi-finger taps and presses stand TouchSpacing points apart in a row
 // centred on the point; movements go in steps of StepInterval seconds. The
 // fingers lift where they last moved, at the time of the last step.
