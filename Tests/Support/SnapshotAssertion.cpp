@@ -13,6 +13,18 @@ std::filesystem::path referencePath(const std::string& testFile, const std::stri
     return std::filesystem::path(testFile).parent_path() / "Snapshots" / (name + ".png");
 }
 
+// Where a mismatching picture goes: under the build tree, in a folder of the
+// running test's own, so that tests running side by side never write over
+// each other's pictures.
+std::filesystem::path actualPath(const std::string& name) {
+    std::string test = "no-test";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : test)
+        if (c == '/') c = '_';
+    return std::filesystem::path(ORVANE_TEST_OUTPUT_DIR) / "actual" / test / (name + ".actual.png");
+}
+
 bool recording() {
     const char* value = std::getenv("ORVANE_RECORD_SNAPSHOTS");
     return value && std::string(value) == "1";
@@ -37,10 +49,12 @@ bool recording() {
                << "no reference " << reference << " (record it with ORVANE_RECORD_SNAPSHOTS=1)";
     int difference = graphics::Image::maxChannelDifference(image, *expected);
     if (difference <= tolerance) return ::testing::AssertionSuccess();
-    std::string actualPath = ::testing::TempDir() + name + ".actual.png";
-    png->writeToFile(actualPath, false);
+    const std::filesystem::path actual = actualPath(name);
+    std::error_code ignored;
+    std::filesystem::create_directories(actual.parent_path(), ignored);
+    png->writeToFile(actual.string(), false);
     return ::testing::AssertionFailure() << name << " differs from " << reference << " by " << difference
-                                         << " (tolerance " << tolerance << "); the rendering is in " << actualPath;
+                                         << " (tolerance " << tolerance << "); the rendering is in " << actual;
 }
 
 } // namespace testsupport

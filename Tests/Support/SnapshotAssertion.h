@@ -13,7 +13,7 @@ namespace testsupport {
 // the pixel sizes must match and no channel of any pixel may differ by more than
 // `tolerance` (of 255). With ORVANE_RECORD_SNAPSHOTS=1 in the environment the
 // image is written as the new reference instead. On a mismatch the image is
-// written to the test's temporary directory for a look.
+// written for a look to <build>/Tests/actual/<suite>.<test>/<name>.actual.png.
 ::testing::AssertionResult matchesSnapshot(const graphics::Image& image, const std::string& testFile,
                                            const std::string& name, int tolerance);
 

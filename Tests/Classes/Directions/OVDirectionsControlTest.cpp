@@ -293,6 +293,14 @@ TEST_F(StripOfThree, ScrollingToAStepWaitsForTheNextTurnAndANewFrameKeepsTheCard
         pump();
         EXPECT_EQ(control->routeStepIndex(), outside < 0 ? 0 : 2) << outside;
     }
+    // The current page dot is the card shown, on every card: the last one
+    // alone would hide a dot one page off, which the control clamps.
+    for (long index : {0L, 1L, 2L, 1L}) {
+        control->setRouteStepIndex(index);
+        pump();
+        EXPECT_EQ(control->routeStepIndex(), index);
+        EXPECT_EQ(control->pageControl()->currentPage(), index) << "the dot of card " << index;
+    }
     control->setRouteStepIndex(2);
     pump();
 

@@ -1,5 +1,8 @@
 #include "Classes/MapScreen/OVDMapTagViewController.h"
 
+#include "Classes/MapScreen/OVDBottomSheetDetailsDataSource.h"
+#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+
 #include "Classes/Core/Config/OVDomainConfig.h"
 #include "Classes/Core/REST/OVTokenAuthMiddleware.h"
 #include "Platform/Foundation/Clock.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,12 +217,41 @@ TEST_F(TagSheet, SheetsOfOneTagShareTheDownloadAndTheCache) {
 
 // The picture URL comes from the server: the editor's credentials go only
 // to the editor service's own scheme, host and port, and never follow a
-// redirect away from there.
-TEST_F(TagSheet, ThePictureCarriesCredentialsOnlyToTheEditorService) {
+// redirect away from there. Both details sheets that show a picture from
+// the server, the tag's and the placemark's, are held to it.
+TEST_F(TagSheet, EachSheetsPictureCarriesCredentialsOnlyToTheEditorService) {
     useCredentials();
     server.reply("GET", kPicturePath, pictureReply(picturePNG()));
     server.reply("GET", "/api/tags/moved.png", Reply{.redirectTo = otherHost.baseURL() + "api/tags/picture.png"});
     otherHost.reply("GET", kPicturePath, pictureReply(picturePNG()));
+    // Each opens its sheet on a picture at a URL and answers whether the
+    // picture came.
+    struct Sheet {
+        std::string name;
+        std::function<bool(const std::string& url)> showsPictureFrom;
+    };
+    const std::vector<Sheet> sheets{
+        {"the tag sheet",
+         [&](const std::string& url) {
+             const auto controller = show(bareTag(url));
+             waitForDownloads();
+             const bool shown = controller->tagImageView()->image() != nullptr;
+             OVDBottomSheetViewController::removeSheetController(sheet);
+             return shown;
+         }},
+        {"the placemark sheet",
+         [&](const std::string& url) {
+             const auto placemark = std::make_shared<OVPlacemark>();
+             placemark->setName("Kitchen");
+             placemark->setImageURL(net::URL::fromString(url));
+             const auto controller = std::make_shared<OVDMapPlacemarkViewController>(placemark);
+             const auto rows = std::make_shared<OVDBottomSheetDetailsDataSource>();
+             controller->setAnnotationTableDataSource(rows);
+             controller->loadViewIfNeeded();
+             waitForDownloads();
+             return rows->heroImage() != nullptr;
+         }},
+    };
     struct Case {
         std::string name, url;
         std::size_t editorRequests, otherRequests;
@@ -228,24 +261,23 @@ TEST_F(TagSheet, ThePictureCarriesCredentialsOnlyToTheEditorService) {
         {"on another host", otherHost.baseURL() + "api/tags/picture.png", 0, 1},
         {"redirected to another host", server.baseURL() + "api/tags/moved.png", 1, 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::size_t editorBefore = server.requestCount();
-        const std::size_t otherBefore = otherHost.requestCount();
-        const auto controller = show(bareTag(c.url));
-        waitForDownloads();
-        EXPECT_NE(controller->tagImageView()->image(), nullptr);
-        const auto editor = server.requests();
-        const auto other = otherHost.requests();
-        ASSERT_EQ(editor.size() - editorBefore, c.editorRequests);
-        ASSERT_EQ(other.size() - otherBefore, c.otherRequests);
-        for (std::size_t i = editorBefore; i < editor.size(); ++i) {
-            EXPECT_EQ(editor[i].headers.at("Authorization"), "Bearer s3cret");
-            EXPECT_EQ(editor[i].headers.at("User-Email"), "ann@example.com");
+    for (const auto& s : sheets) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(s.name + ", " + c.name);
+            const std::size_t editorBefore = server.requestCount();
+            const std::size_t otherBefore = otherHost.requestCount();
+            EXPECT_TRUE(s.showsPictureFrom(c.url));
+            const auto editor = server.requests();
+            const auto other = otherHost.requests();
+            ASSERT_EQ(editor.size() - editorBefore, c.editorRequests);
+            ASSERT_EQ(other.size() - otherBefore, c.otherRequests);
+            for (std::size_t i = editorBefore; i < editor.size(); ++i) {
+                EXPECT_EQ(editor[i].headers.at("Authorization"), "Bearer s3cret");
+                EXPECT_EQ(editor[i].headers.at("User-Email"), "ann@example.com");
+            }
+            for (std::size_t i = otherBefore; i < other.size(); ++i) EXPECT_FALSE(carriesCredentials(other[i]));
+            requestManager()->session()->configuration().urlCache->removeAllCachedResponses();
         }
-        for (std::size_t i = otherBefore; i < other.size(); ++i) EXPECT_FALSE(carriesCredentials(other[i]));
-        OVDBottomSheetViewController::removeSheetController(sheet);
-        requestManager()->session()->configuration().urlCache->removeAllCachedResponses();
     }
 }
 

@@ -489,6 +489,8 @@ TEST_F(ServerSearch, NextLinksLeadOnlyToTheEditorService) {
         {"a relative path", "api/locations/7/search?page=4", "page=4"},
         {"a link with api twice", base + "api/locations/7/search?page=5&from=api", "page=5&from=api"},
         {"another host", "https://elsewhere.example/api/locations/7/search?page=2", std::nullopt},
+        {"another host with the editor's scheme and port",
+         "http://localhost:" + std::to_string(server.port()) + "/api/locations/7/search?page=2", std::nullopt},
         {"another port of the host", "http://127.0.0.1:1/api/locations/7/search?page=2", std::nullopt},
         {"another scheme", "https://127.0.0.1:" + std::to_string(server.port()) + "/api/locations/7/search",
          std::nullopt},

@@ -278,4 +278,27 @@ TEST_F(CollectorService, HeatMapsAreAnonymousButNameTheirMap) {
     EXPECT_EQ(client->queuedEventCount(), 0u);
 }
 
+// The exchanged token becomes the Authorization header of every upload: a
+// token that could end that header line, or is no header value at all, is
+// refused.
+TEST(CollectorTokenExchange, ATokenThatIsNoHeaderValueIsRefused) {
+    const struct {
+        const char* name;
+        JSON reply;
+        std::optional<std::string> token;
+    } cases[] = {
+        {"a plain token", {{"access_token", "eyJhbGciOi.J9-x_y"}}, "eyJhbGciOi.J9-x_y"},
+        {"CR LF and a header of the collector's", {{"access_token", "abc\r\nX-Forwarded-For: 10.0.0.1"}}, std::nullopt},
+        {"a line feed at the end", {{"access_token", "abc\n"}}, std::nullopt},
+        {"a carriage return inside", {{"access_token", "ab\rc"}}, std::nullopt},
+        {"a space", {{"access_token", "ab c"}}, std::nullopt},
+        {"a control character", {{"access_token", std::string("ab\0c", 4)}}, std::nullopt},
+        {"beyond ASCII", {{"access_token", "t\u00f6ken"}}, std::nullopt},
+        {"empty", {{"access_token", ""}}, std::nullopt},
+        {"not text", {{"access_token", 42}}, std::nullopt},
+        {"missing", {{"token", "abc"}}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OVDAnalyticsServiceKeen::accessTokenFromReply(c.reply), c.token) << c.name;
+}
+
 } // namespace

@@ -223,6 +223,8 @@ TEST_F(PlacemarkRequests, NextLinksLeadOnlyToTheEditorService) {
     const std::string foreign[] = {
         "https://elsewhere.example/api/locations/7/placemarks?page=2",
         "http://127.0.0.1:1/api/locations/7/placemarks?page=2",
+        // Another host name on the editor's scheme and port.
+        "http://localhost:" + std::to_string(server.port()) + "/api/locations/7/placemarks?page=2",
         server.baseURL() + "files/placemarks?page=2",
     };
     for (const auto& link : foreign) {
