@@ -112,7 +112,8 @@ void MapWalkFrames::walkDidMakeFix(double /*walkTime*/, const OVLocationPtr& loc
 void MapWalkFrames::walkDidReach(double walkTime) {
     // A new route comes from a real socket: let it land before the clock
     // moves on, as the user's phone would not notice the wait.
-    RunLoop::main().runUntil([&] { return !scene_.routeController()->reroutingOperation(); }, kAnswerTimeout);
+    if (!RunLoop::main().runUntil([&] { return !scene_.routeController()->reroutingOperation(); }, kAnswerTimeout))
+        throw std::runtime_error("the new route did not come from the editor service");
     countRouteChanges();
     if (walkTime + 1e-9 < nextFrame_) return;
     drawFrame(frameName(nextFrame_ - walkStart_));

@@ -62,7 +62,8 @@ OVEditorRequestManagerPtr requestManager() {
 // Lets every request under way be answered and handled.
 void settleRequests() {
     const auto manager = requestManager();
-    RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }, kRealTimeWait);
+    if (!RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }, kRealTimeWait))
+        throw std::runtime_error("the editor service did not answer every request");
     RunLoop::main().runPendingTasks();
 }
 

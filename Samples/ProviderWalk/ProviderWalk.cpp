@@ -115,7 +115,8 @@ ProviderWalkResult ProviderWalk::run(const std::string& appIdentifier, foundatio
         RunLoop::main().runPendingTasks();
         // A route graph comes from a real socket: let it land before the
         // clock moves on, so that every run filters alike.
-        RunLoop::main().runUntil([&] { return !provider->graphOperation(); }, std::chrono::seconds(30));
+        if (!RunLoop::main().runUntil([&] { return !provider->graphOperation(); }, std::chrono::seconds(60)))
+            throw std::runtime_error("the route graph did not come from the editor service within 60 s");
         if (listener) listener->walkDidReach(sample.timestamp);
     }
 

@@ -35,9 +35,11 @@ namespace {
 using foundation::RunLoop;
 
 // Watches the screen at every step of the walk: each new drawing replaces
-// the one before on the map view. Before the clock moves on, it lets the
-// route graph every beacon provider asked for land, so that each run
-// filters alike.
+// the one before on the map view. Before the clock moves on, it lets every
+// request to the loopback service land (the route graph every beacon
+// provider asked for, the map and its plan): a request still on its way
+// when the clock jumps would time out, and its resend would wait on a clock
+// that nobody moves after the walk. So each run also filters alike.
 class ScreenWatch : public samples::ProviderWalkListener {
 public:
     explicit ScreenWatch(OVLiveVisualizerViewController& screen) : screen_(screen) {}
@@ -46,7 +48,7 @@ public:
 
     void walkWillDeliverRanging(double /*walkTime*/, std::vector<location::BeaconPtr>& /*heard*/) override {}
     void walkDidReach(double /*walkTime*/) override {
-        waitForGraphs();
+        waitForRequests();
         const auto& overlays = screen_.overlays();
         if (overlays.empty() || overlays.front() == lastFirst_) return;
         ++drawings;
@@ -58,15 +60,20 @@ public:
     }
 
 private:
-    static void waitForGraphs() {
-        const auto managers = OVLocationManager::sharedManagers();
-        for (std::size_t i = 0; i < managers->count(); ++i) {
-            const auto manager = managers->pointerAtIndex<OVLocationManager>(i);
-            if (!manager) continue;
-            for (const auto& provider : manager->activeLocationProviders())
-                if (const auto beacons = std::dynamic_pointer_cast<OVBeaconLocationProvider>(provider))
-                    RunLoop::main().runUntil([&] { return !beacons->graphOperation(); }, std::chrono::seconds(30));
-        }
+    static void waitForRequests() {
+        const auto graphsLanded = [] {
+            const auto managers = OVLocationManager::sharedManagers();
+            for (std::size_t i = 0; i < managers->count(); ++i)
+                if (const auto manager = managers->pointerAtIndex<OVLocationManager>(i))
+                    for (const auto& provider : manager->activeLocationProviders())
+                        if (const auto beacons = std::dynamic_pointer_cast<OVBeaconLocationProvider>(provider))
+                            if (beacons->graphOperation()) return false;
+            return true;
+        };
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] { return graphsLanded() && !OVEditorRequestManager::manager()->isPerformingOperations(); },
+            std::chrono::seconds(60)))
+            << "requests to the sample service still on their way";
     }
 
     OVLiveVisualizerViewController& screen_;
@@ -124,7 +131,8 @@ protected:
         const auto& shown = screen->mapView();
         ASSERT_TRUE(RunLoop::main().runUntil(
             [&] { return shown->isMapLoaded() && !shown->annotationController()->placemarks().empty(); },
-            std::chrono::seconds(20)));
+            std::chrono::seconds(60)))
+            << "the floor plan and its placemarks";
         // The user's dot is the map view's own location manager's, whose
         // last step lands a little differently from run to run; the pictures
         // show the screen's drawing.

@@ -119,16 +119,14 @@ protected:
     // answered (the title no longer says it is loading).
     void waitForDirections() {
         ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return navigationTitle() != "Loading..."; },
-                                                         std::chrono::seconds(20)))
+                                                         EventDeadline))
             << "no answer to the directions request";
+        // A route that starts on another floor brings that floor's plan in.
+        waitForPlan(*mapView);
         settle();
     }
-    // Once a floor switch has begun, until that floor has loaded.
-    void waitForFloor() {
-        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
-            [&] { return mapView->map() && mapView->map()->key()->isEqualToKey(mapView->mapKey()); },
-            std::chrono::seconds(20)));
-    }
+    // Once a floor switch has begun, until that floor's plan is on screen.
+    void waitForFloor() { waitForPlan(*mapView); }
 
     // Walks the waypoints of the main building at walking pace on the
     // clock, one position every half second; `onStep` runs after each.

@@ -86,6 +86,11 @@ protected:
         sheet->setSelectedMapKey(mapscreentests::sampleMapKey("floor-1"), mapscreentests::placemarksOn("floor-1"));
         sheet->setCurrentLocation(testsupport::sampleLocationAt("floor-1", 12, 8));
         container = OVDBottomSheetViewController::addSheetController(sheet, host, host->view(), true, true);
+        // The rows name each placemark's floor once the location's maps are in.
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] { return !sheet->recentsTableViewController()->dataSource()->mapsByKey().empty(); },
+            std::chrono::seconds(60)))
+            << "the location's map names never reached the sheet";
         waitForQuiet();
     }
     void TearDown() override {
@@ -96,9 +101,12 @@ protected:
         graphics::Screen::main().setBounds(previousScreen);
     }
 
-    // Until no request is on its way, then lets animations end.
+    // Until no request of the sample service's manager (the sheet's) is on
+    // its way, then lets animations end.
     void waitForQuiet() {
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }));
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] { return !OVEditorRequestManager::manager()->isPerformingOperations(); }, std::chrono::seconds(60)))
+            << "requests to the sample service did not end";
         RunLoop::main().runPendingTasks();
         for (int i = 0; i < 3; ++i) {
             advance(0.5);

@@ -244,8 +244,8 @@ TEST_F(SearchCoordinator, AQueryOutlivesItsOwnersReference) {
     coordinator.reset();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions == 1; }));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start lift", "finish lift"}));
-    RunLoop::main().runUntil([&] { return weak.expired(); });
-    EXPECT_TRUE(weak.expired()) << "nothing keeps it once the query is over";
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return weak.expired(); }, std::chrono::seconds(60)))
+        << "nothing keeps it once the query is over";
 }
 
 // MARK: - Maps

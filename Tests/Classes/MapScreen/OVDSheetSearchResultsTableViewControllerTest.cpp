@@ -125,7 +125,9 @@ protected:
         show(controller);
     }
     void TearDown() override {
-        RunLoop::main().runUntil([] { return !OVEditorRequestManager::manager()->isPerformingOperations(); });
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [] { return !OVEditorRequestManager::manager()->isPerformingOperations(); }, std::chrono::seconds(60)))
+            << "requests still on their way at the end";
         AmenityFixture::TearDown();
     }
 

@@ -380,7 +380,8 @@ TEST_F(DirectionsModeTest, APresentedDirectionsScreenRoutesOnceItHasAppeared) {
     EXPECT_EQ(directionsRequestCount(), 0u) << "not before it has appeared";
     advance(ui::ViewController::TransitionDuration);
     ASSERT_TRUE(foundation::RunLoop::main().runUntil(
-        [&] { return directionsScreen->directionsModeOn() && directionsMap->map(); }, std::chrono::seconds(20)));
+        [&] { return directionsScreen->directionsModeOn() && planOnScreen(*directionsMap); }, EventDeadline))
+        << "the directions screen did not show its route on the floor plan";
     // Its own location manager has placed the user too.
     ASSERT_TRUE(foundation::RunLoop::main().runUntil(
         [&] { return directionsMap->locationController()->location() != nullptr; }, std::chrono::seconds(20)));

@@ -109,16 +109,22 @@ protected:
     }
     // Moves the clock past every time-out and retry wait of the REST client
     // until the search has ended. The clock moves only while nothing is on
-    // its way, or while the server holds a request (`held` counts those):
-    // a slow answer is waited for, never timed out.
+    // its way, or once the server holds a request sent since the clock last
+    // moved (`held` counts those): a slow answer is waited for, never timed
+    // out. The count is taken before the clock moves, since a resend that
+    // the move lets out may be held before the next turn looks.
     void playUntilEnded(const Outcome& outcome, const std::atomic<int>& held) {
+        int heldBefore = held.load();
         for (int step = 0; step < 20 && !outcome.ended(); ++step) {
-            const int heldBefore = held.load();
-            RunLoop::main().runUntil([&] {
-                return outcome.ended() || !OVEditorRequestManager::manager()->isPerformingOperations() ||
-                       held.load() > heldBefore;
-            });
+            ASSERT_TRUE(RunLoop::main().runUntil(
+                [&] {
+                    return outcome.ended() || !OVEditorRequestManager::manager()->isPerformingOperations() ||
+                           held.load() > heldBefore;
+                },
+                std::chrono::seconds(60)))
+                << "a request neither answered nor held by the server";
             pump();
+            heldBefore = held.load();
             if (!outcome.ended()) clock->advance(16);
         }
     }
@@ -689,7 +695,9 @@ TEST_F(ServerSearch, AStartWithoutACompletionHandlerIgnoresEveryAnswer) {
     search->startWithCompletionHandler(nullptr, nullptr);
     gate->open();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !search->isSearching(); }));
-    RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); },
+                                         std::chrono::seconds(60)))
+        << "the requests did not end";
     pump();
     EXPECT_EQ(server.requestCount(), 3u);
     EXPECT_FALSE(replaced.ended());
@@ -713,7 +721,9 @@ TEST_F(ServerSearch, ACancelledSearchCallsNothingAndCanStartAgain) {
     Outcome restarted;
     run(*search, restarted);
     gate->open();
-    RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); },
+                                         std::chrono::seconds(60)))
+        << "the requests did not end";
     pump();
     EXPECT_FALSE(cancelled.ended());
     EXPECT_TRUE(cancelled.pages.empty());

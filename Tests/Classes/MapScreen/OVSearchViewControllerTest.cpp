@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,8 @@ protected:
         RunLoop::main().runPendingTasks();
         window->layoutIfNeeded();
     }
-    static void waitFor(const std::function<bool()>& done) {
-        ASSERT_TRUE(RunLoop::main().runUntil(done)) << "timed out";
+    static void waitFor(const std::function<bool()>& done, const char* what = "the event waited for") {
+        ASSERT_TRUE(RunLoop::main().runUntil(done, std::chrono::seconds(60))) << what << " did not come";
     }
     // Presents the screen as the directions calculation does, waits for the
     // help text and lets the keyboard come up.
@@ -231,12 +232,15 @@ TEST_F(SearchViewControllerTest, TypingRunsAStartSearch) {
     search("Me");
     EXPECT_EQ(rows(), (std::vector<std::string>{"Meeting room", "Men's toilet", "Men's toilet"}));
     EXPECT_TRUE(screen->helpLabel()->isHidden());
-    const auto queries = startQueries();
-    ASSERT_FALSE(queries.empty());
-    EXPECT_EQ(queries.back(), "Me");
-    const samples::QueryString sent(service.server().requests().back().query);
-    EXPECT_EQ(sent.value("appid"), "venue-1");
-    EXPECT_FALSE(sent.value("point")) << "no location";
+    // Each letter's search goes on a connection of its own: the server may
+    // receive them in any order.
+    std::optional<samples::QueryString> sent;
+    for (const auto& request : service.server().requests())
+        if (request.path == "/api/search/start" && samples::QueryString(request.query).value("q") == "Me")
+            sent.emplace(request.query);
+    ASSERT_TRUE(sent) << "no start search for \"Me\" among " << testing::PrintToString(startQueries());
+    EXPECT_EQ(sent->value("appid"), "venue-1");
+    EXPECT_FALSE(sent->value("point")) << "no location";
     const auto& request = screen->search()->request();
     EXPECT_EQ(request->searchType(), OVLocalSearchTypeStart);
     EXPECT_EQ(request->naturalLanguageQuery(), "Me");
@@ -272,7 +276,11 @@ TEST_F(SearchViewControllerTest, ClearingTheTextCancelsTheRunningSearch) {
     EXPECT_TRUE(rows().empty());
     EXPECT_FALSE(screen->helpLabel()->isHidden());
     gate->open();
-    RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));
+    // Until the held request has left the manager: had the cancel not taken
+    // it out, it would leave only once its late answer had been delivered.
+    waitFor([] { return !OVEditorRequestManager::manager()->isPerformingOperations(); }, "the held request's end");
+    RunLoop::main().runPendingTasks();
+    window->layoutIfNeeded();
     EXPECT_TRUE(rows().empty());
     EXPECT_FALSE(screen->helpLabel()->isHidden());
 }

@@ -82,6 +82,10 @@ struct RecordingMapViewDelegate : OVMapViewDelegate {
 
 class MapViewFixture : public uitests::AnimationTestFixture {
 protected:
+    // How long a test waits for an event that comes from another thread or
+    // the loopback service: generous, for a machine busy with other work.
+    static constexpr std::chrono::seconds EventDeadline{60};
+
     void SetUp() override {
         AnimationTestFixture::SetUp();
         testsupport::useKitResources();
@@ -119,10 +123,23 @@ protected:
         const std::size_t loads = host->placemarkLoads.size();
         mapView->setMapKey(map(identifier));
         ASSERT_TRUE(foundation::RunLoop::main().runUntil(
-            [&] { return host->finished > finished && host->placemarkLoads.size() > loads; },
-            std::chrono::seconds(20)));
+            [&] { return host->finished > finished && host->placemarkLoads.size() > loads; }, EventDeadline))
+            << "the map " << identifier << " did not finish loading with its placemarks";
         settle();
     }
+    // Whether the floor plan of the map `view` shows is on screen to be
+    // moved (its surface loaded), not only the map's record.
+    static bool planOnScreen(const OVMapView& view) {
+        return view.isMapLoaded() && view.mapKey() && view.map()->key()->isEqualToKey(view.mapKey());
+    }
+    // Until it is: plans are parsed on their own thread, so no number of
+    // clock turns brings one in.
+    static void waitForPlan(const OVMapView& view) {
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return planOnScreen(view); }, EventDeadline))
+            << "the floor plan of " << (view.mapKey() ? view.mapKey()->identifier() : "(no map)")
+            << " never came on screen";
+    }
+
     void settle() {
         for (int i = 0; i < 3; ++i) {
             advance(1);

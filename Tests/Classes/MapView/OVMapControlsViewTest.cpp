@@ -21,6 +21,8 @@
 #include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -115,7 +117,16 @@ protected:
         cards->collectionView()->setContentOffset({position * cards->layout()->itemWidth(), 0});
         controls()->directionsControlDidScroll(*cards, true);
     }
-    double mapScale() const { return controls()->contentView()->scrollView()->transform().a; }
+    // The scale of the floor plan on screen; NaN and a failure without one.
+    double mapScale() const {
+        const auto& content = controls()->contentView();
+        const auto scrollView = content ? content->scrollView() : nullptr;
+        if (!scrollView) {
+            ADD_FAILURE() << "no floor plan on screen";
+            return std::nan("");
+        }
+        return scrollView->transform().a;
+    }
 
     std::mutex locationMutex;
     std::optional<foundation::JSON> servedLocation;
@@ -396,6 +407,9 @@ TEST_F(MapControlsTest, ScrollingTheCardsAcrossAFloorChangeFadesAndZoomsTheMap) 
     for (const auto& c : cases) {
         mapView->routeController()->setRoute(stairsDown(c.stairsText));
         mapView->routeController()->setRouteStepIndex(c.stepShown);
+        settle();
+        // A step on the other floor brings its plan in.
+        waitForPlan(*mapView);
         settle();
         scrollCardsTo(c.position);
         EXPECT_NEAR(controls()->contentView()->alpha(), c.alpha, 1e-9) << c.stairsText << " at " << c.position;
