@@ -98,7 +98,8 @@ protected:
     // Starts the search and waits until it has finished or failed.
     static void run(OVSearch& search, Outcome& outcome) {
         search.startWithCompletionHandler(outcome.completion(), outcome.finishedHandler());
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.ended(); }));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.ended(); }, std::chrono::seconds(60)))
+            << "the search neither finished nor failed";
         pump();
     }
     Outcome search(const std::string& text, std::int64_t limit = 200) {
