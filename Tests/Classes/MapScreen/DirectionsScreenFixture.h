@@ -118,8 +118,8 @@ protected:
     // Runs the main queue until the screen's directions calculation has
     // answered (the title no longer says it is loading).
     void waitForDirections() {
-        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return navigationTitle() != "Loading..."; },
-                                                         EventDeadline))
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return navigationTitle() != "Loading..."; }, EventDeadline))
             << "no answer to the directions request";
         // A route that starts on another floor brings that floor's plan in.
         waitForPlan(*mapView);

@@ -355,8 +355,8 @@ TEST_F(LocalSearchTest, ASecondStartIsRefusedAndACancelledSearchStaysSilent) {
     EXPECT_FALSE(search->isSearching());
     EXPECT_EQ(search->completionHandler(), nullptr);
     held->open();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); },
-                                         std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, std::chrono::seconds(60)))
         << "the held request did not end";
     RunLoop::main().runPendingTasks();
     EXPECT_EQ(cancelled.calls, 0);

@@ -696,8 +696,8 @@ TEST_F(ServerSearch, AStartWithoutACompletionHandlerIgnoresEveryAnswer) {
     search->startWithCompletionHandler(nullptr, nullptr);
     gate->open();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !search->isSearching(); }));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); },
-                                         std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, std::chrono::seconds(60)))
         << "the requests did not end";
     pump();
     EXPECT_EQ(server.requestCount(), 3u);
@@ -722,8 +722,8 @@ TEST_F(ServerSearch, ACancelledSearchCallsNothingAndCanStartAgain) {
     Outcome restarted;
     run(*search, restarted);
     gate->open();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); },
-                                         std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, std::chrono::seconds(60)))
         << "the requests did not end";
     pump();
     EXPECT_FALSE(cancelled.ended());
