@@ -68,10 +68,14 @@ protected:
         settle();
     }
     std::string alertTitle() const { return diagnosticstests::presentedAlertTitle(*window); }
-    std::size_t requestsFor(const std::string& path) const {
-        std::size_t count = 0;
-        for (const auto& request : server.requests()) count += request.path == path;
-        return count;
+    std::size_t requestsFor(const std::string& path) const { return requestsTo(path).size(); }
+    // The page's requests go on connections of their own: the server may
+    // receive them in another order than they were sent.
+    std::vector<testsupport::RecordedRequest> requestsTo(const std::string& path) const {
+        std::vector<testsupport::RecordedRequest> sent;
+        for (const auto& request : server.requests())
+            if (request.path == path) sent.push_back(request);
+        return sent;
     }
 
     location::Environment::Scope device;
@@ -267,10 +271,12 @@ TEST_F(CampaignList, ResetGoesThroughThisApplicationsManager) {
         ASSERT_EQ(page->campaignManager(), OVCampaignManager::activeManager());
         const std::size_t sent = requestsFor("/api/campaigns/reset");
         rowTitled(*page, "Reset Campaigns")->action()();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !alertTitle().empty(); }));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !alertTitle().empty(); }, std::chrono::seconds(60)))
+            << "no alert after the reset";
         EXPECT_EQ(alertTitle(), c.alert);
-        EXPECT_EQ(requestsFor("/api/campaigns/reset"), sent + 1);
-        EXPECT_FALSE(JSON::parse(server.requests().back().body).contains("campaignid")) << "every campaign";
+        ASSERT_EQ(requestsFor("/api/campaigns/reset"), sent + 1);
+        EXPECT_FALSE(JSON::parse(requestsTo("/api/campaigns/reset").back().body).contains("campaignid"))
+            << "every campaign";
     }
 
     OVCampaignManager::ActiveSlot::install(

@@ -324,11 +324,15 @@ TEST_F(CampaignPage, RebuildsLiveAndEndsWithItsController) {
 TEST_F(CampaignPage, ResetAsksTheServiceAndSaysHowItWent) {
     holdFetch("c-1");
     const auto manager = std::make_shared<OVCampaignManager>(kApp);
-    const auto resetRequests = [&] {
-        std::size_t count = 0;
-        for (const auto& request : server.requests()) count += request.path == "/api/campaigns/reset";
-        return count;
+    // The page's other requests go on connections of their own: the
+    // server may receive them before or after a reset.
+    const auto resets = [&] {
+        std::vector<testsupport::RecordedRequest> sent;
+        for (const auto& request : server.requests())
+            if (request.path == "/api/campaigns/reset") sent.push_back(request);
+        return sent;
     };
+    const auto resetRequests = [&] { return resets().size(); };
     struct Case {
         int status;
         const char* alert;
@@ -339,10 +343,11 @@ TEST_F(CampaignPage, ResetAsksTheServiceAndSaysHowItWent) {
         const auto page = open(campaign("c-1", "Welcome"), manager);
         const std::size_t sent = resetRequests();
         rowTitled(*page, "Reset Campaign")->action()();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !alertTitle().empty(); }));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !alertTitle().empty(); }, std::chrono::seconds(60)))
+            << "no alert after the reset";
         EXPECT_EQ(alertTitle(), c.alert);
-        EXPECT_EQ(resetRequests(), sent + 1);
-        EXPECT_EQ(JSON::parse(server.requests().back().body).value("campaignid", ""), "c-1");
+        ASSERT_EQ(resetRequests(), sent + 1);
+        EXPECT_EQ(JSON::parse(resets().back().body).value("campaignid", ""), "c-1");
     }
 
     const auto page = open(campaign("c-1", "Welcome"));
