@@ -1268,8 +1268,7 @@ void printStages(const Bench& bench, const Score& baselineScore, const Score& de
     const Score surveyedSmoother = evaluateSurveyed(data, surveyed, particle("particle", filtersOff), whole);
     printRow("  particle", "surveyed", surveyedSmoother);
 
-    std::printf(
-        "5 filters: exclusion zones (none on this map), movement (dead band minDistanceChange, default 0.5 m)\n");
+    std::printf("5 filters: exclusion zones (none on this map), movement (dead band minDistanceChange, default 2 m)\n");
     printRow("  particle: the engine's answer (kit default)", "default", defaultScore);
     const Score surveyedDefault = evaluateSurveyed(data, surveyed, bench.kitDefault, whole);
     printRow("  particle: the engine's answer (kit default)", "surveyed", surveyedDefault);
@@ -1336,9 +1335,9 @@ std::pair<Score, std::string> printScoredPart(const Bench& bench) {
     printRow("beacon location provider (kit default)", "provider",
              evaluateProvider(walk, bench.flat, 1.0, kProviderSeeds, {}, scoring.contains));
     printRow(
-        "provider, minDistanceChange 2 m (documented)", "provider",
+        "provider, minDistanceChange 0.5 m", "provider",
         evaluateProvider(
-            walk, bench.flat, 1.0, kProviderSeeds, [](LKConfig& c) { c.minDistanceChange = 2; }, scoring.contains));
+            walk, bench.flat, 1.0, kProviderSeeds, [](LKConfig& c) { c.minDistanceChange = 0.5; }, scoring.contains));
     return {best, bestName};
 }
 

@@ -44,11 +44,9 @@ LKConfig* LKDefaultConfig(LKConfig* config) {
     config->mapFlapInterval = 10.0;
     config->filterExclusionZones = true;
     config->maxDistanceChange = 10.0;
-    // Chosen through the beacon location provider on a recorded walk: its
-    // cycles fall between the particle smoother's slices, and a 2 m dead band
-    // held the dot in almost every second; half a metre still keeps it from
-    // creeping while the user stands.
-    config->minDistanceChange = 0.5;
+    // Stored configurations, servers and hosts rely on this dead band; a
+    // livelier one (the accuracy benchmark shows 0.5 m) is theirs to set.
+    config->minDistanceChange = 2.0;
     config->maxHeadingBias = M_PI / 2;
     config->showLaunchAccuracyHalo = true;
     config->compassEnabled = true;

@@ -166,7 +166,7 @@ TEST_F(LocationDebugPage, TheSmoothingAlgorithmDecidesTheRows) {
                                                "Map Flap Interval | 10.0 m",
                                                "Filter Exclusion Zones | Enabled",
                                                "Maximum Distance Change | 10.0 m",
-                                               "Minimum Distance Change | 0.5 m",
+                                               "Minimum Distance Change | 2.0 m",
                                                "Accuracy Halo | Enabled",
                                                "Compass | Enabled",
                                                "Accelerometer | Enabled",
