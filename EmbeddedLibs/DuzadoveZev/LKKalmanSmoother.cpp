@@ -73,7 +73,13 @@ LKLocation LKKalmanSmoother(const LKMap* map, const LKLog* signalLog, const LKLo
             dropFilter(pair);
     }
 
-    if (fix.status != LKLocationStatusFix || !pair->filter) return withStatus(LKLocationStatusLowSignal);
+    if (!pair->filter) return withStatus(LKLocationStatusLowSignal);
+    // Readings after the last whole slice wait for the next call, but they
+    // are signal: a last slice without a fix is low signal only when none
+    // came since.
+    if (fix.status != LKLocationStatusFix &&
+        LKLocator(map, signalLog, context, pair->time, time - pair->time).status != LKLocationStatusFix)
+        return withStatus(LKLocationStatusLowSignal);
     LKLocation result{};
     double varianceX, varianceY;
     LKGetState(pair->filter, &result.point.x, &result.point.y, &result.headingBias, &varianceX, &varianceY);
@@ -81,7 +87,8 @@ LKLocation LKKalmanSmoother(const LKMap* map, const LKLog* signalLog, const LKLo
     result.accuracy = 0;
     result.map = map->integerKey;
     LKGetCovarianceEllipse(pair->filter, &pair->ellipseMajor, &pair->ellipseMinor, &pair->ellipseAngle);
-    pair->location = fix;
+    // The diagnostics draw this raw fix: it stays at the last slice that had one.
+    if (fix.status == LKLocationStatusFix) pair->location = fix;
     return result;
 }
 

@@ -19,10 +19,11 @@ extern "C" {
 
    The result is the filtered position with status Fix, accuracy 0, the map's
    integerKey and the filter's thetaOffset as headingBias; the map's table
-   entry then holds the last slice's raw fix and the covariance ellipse. When
-   the last slice had no fix, no slice ran or there is no filter, the result
-   is status LowSignal with every other field zero and the entry's fix and
-   ellipse are kept. A filter whose covariance breaks down is dropped and a
+   entry then holds the covariance ellipse and, when the last slice had one,
+   its raw fix. When there is no filter, or when neither the last slice (none
+   when no slice ran) nor the time since it holds a reading that gives a
+   locator fix, the result is status LowSignal with every other field zero
+   and the entry's fix and ellipse are kept. A filter whose covariance breaks down is dropped and a
    new one starts at the next fix. Missing input, or a slice length that is
    not positive and finite, gives status NoInput. */
 LKLocation LKKalmanSmoother(const LKMap* map, const LKLog* signalLog, const LKLog* motionLog, LKContext* context,

@@ -338,7 +338,8 @@ TEST_F(KalmanSmootherFixture, SlicesTooShortToCountDefineNone) {
 }
 
 TEST_F(KalmanSmootherFixture, LaterCalls) {
-    Log untilThirtyOne(LKLogKindSignal, 0, 60), unusedMotion(LKLogKindMotion);
+    Log untilThirty(LKLogKindSignal, 0, 60), untilThirtyOne(LKLogKindSignal, 0, 60), unusedMotion(LKLogKindMotion);
+    fillWalk(untilThirty, unusedMotion, 30);
     fillWalk(untilThirtyOne, unusedMotion, 31);
     enum Filter { Kept, Moved, Predicted, Dropped };
     struct Case {
@@ -350,8 +351,10 @@ TEST_F(KalmanSmootherFixture, LaterCalls) {
         Filter filter;
     } cases[] = {
         {"the next second", 31, &signals, LKLocationStatusFix, 31, Moved},
-        {"less than a slice later", 30.6, &signals, LKLocationStatusLowSignal, 30, Kept},
-        {"earlier than the last slice", 28.5, &signals, LKLocationStatusLowSignal, 28, Kept},
+        // No whole slice, but readings since the last one: the filter answers as it stands.
+        {"less than a slice later", 30.6, &signals, LKLocationStatusFix, 30, Kept},
+        {"earlier than the last slice", 28.5, &signals, LKLocationStatusFix, 28, Kept},
+        {"less than a slice later, nothing heard since", 30.6, &untilThirty, LKLocationStatusLowSignal, 30, Kept},
         {"last slices without a fix", 33, &untilThirtyOne, LKLocationStatusLowSignal, 33, Predicted},
         {"a gap longer than kalmanMaxDuration", 100, &untilThirtyOne, LKLocationStatusLowSignal, 100, Dropped},
     };
@@ -376,6 +379,10 @@ TEST_F(KalmanSmootherFixture, LaterCalls) {
         case Kept:
             ASSERT_EQ(entry->filter, before.filter) << c.what;
             EXPECT_EQ(entry->filter->filter.getState(), state) << c.what;
+            EXPECT_EQ(entry->location.point.x, before.location.point.x) << c.what;
+            if (c.status == LKLocationStatusFix) {
+                EXPECT_EQ(result.point.x, state.x()) << c.what;
+            }
             break;
         case Moved:
         case Predicted:

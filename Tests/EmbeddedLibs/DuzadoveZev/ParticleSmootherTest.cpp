@@ -133,29 +133,57 @@ TEST(ParticleSmoother, SetLifecycle) {
     EXPECT_EQ(lktest::count(pair->particles), 50u);
 }
 
+LKLocation lastSliceFixOfTheParticleSmoother(StraightWalk& w) { return w.pair()->location; }
+
+LKLocation lastRawFixOfTheKalmanSmoother(StraightWalk& w) {
+    LKMapKalmanPair* found = nullptr;
+    HASH_FIND_INT(w.context.context.kalmanPairs, &kMap, found);
+    return found->location;
+}
+
 // The location services call at any phase of the slices: the readings after
-// the last whole slice wait for the next call, but they are signal.
-TEST(ParticleSmoother, ReadingsAfterAnEmptySliceAreNotLowSignal) {
-    for (double silentUntil : {StraightWalk::kStart + 1.5, StraightWalk::kStart + 2}) {
-        LKRandomSeed(3);
-        StraightWalk w;
-        const double t0 = StraightWalk::kStart;
-        ASSERT_EQ(w.at(t0).status, LKLocationStatusFix);
-        // Nothing is heard from t0 until silentUntil.
-        Log heard{LKLogKindSignal, t0 - 29.5, 31};
-        for (unsigned i = 0; i < w.signals.size(); ++i) {
-            const LKSignal& s = lktest::item<LKSignal>(w.signals.get()->items, i);
-            if (s.timestamp >= t0 - 29.5 && (s.timestamp < t0 || s.timestamp >= silentUntil) && s.timestamp < t0 + 2)
-                heard.signal(s.timestamp, s.majorMinor, s.rssi);
-        }
-        HeapLog m(LKLogSplitDuration(w.motion.get(), t0 - 29.5, 31));
-        const LKLocation result = LKParticleSmoother(w.context.map(0), heard.get(), m.log, w.context.get(), t0 + 1.9);
-        EXPECT_EQ(w.pair()->location.status, LKLocationStatusLowSignal) << silentUntil; // the empty slice [t0, t0 + 1)
-        if (silentUntil < t0 + 1.9) {
-            EXPECT_EQ(result.status, LKLocationStatusFix);
-            EXPECT_LT(LKPointDistance(result.point, StraightWalk::truth(t0 + 1)), 3.0);
-        } else {
-            EXPECT_EQ(result.status, LKLocationStatusLowSignal);
+// the last whole slice wait for the next call, but they are signal. Both
+// smoothers answer alike.
+TEST(Smoothers, ReadingsAfterAnEmptySliceAreNotLowSignal) {
+    const struct {
+        const char* name;
+        int algorithm;
+        LKLocation (*entryFix)(StraightWalk&);
+        int entryStatus; // the entry's locator fix after the call
+    } smoothers[] = {
+        {"particle", 3, lastSliceFixOfTheParticleSmoother, LKLocationStatusLowSignal}, // the empty slice's
+        {"Kalman", 2, lastRawFixOfTheKalmanSmoother, LKLocationStatusFix},             // kept from the slice before
+    };
+    for (const auto& smoother : smoothers) {
+        for (double silentUntil : {StraightWalk::kStart + 1.5, StraightWalk::kStart + 2}) {
+            SCOPED_TRACE(testing::Message() << smoother.name << ", silent until " << silentUntil);
+            LKRandomSeed(3);
+            StraightWalk w;
+            w.context.config().smoothingAlgorithm = smoother.algorithm;
+            const double t0 = StraightWalk::kStart;
+            HeapLog before(LKLogSplitDuration(w.signals.get(), t0 - 30, 30));
+            HeapLog motionBefore(LKLogSplitDuration(w.motion.get(), t0 - 30, 30));
+            ASSERT_EQ(LKSmoother(w.context.map(0), before.log, motionBefore.log, w.context.get(), t0).status,
+                      LKLocationStatusFix);
+            // Nothing is heard from t0 until silentUntil.
+            Log heard{LKLogKindSignal, t0 - 29.5, 31};
+            for (unsigned i = 0; i < w.signals.size(); ++i) {
+                const LKSignal& s = lktest::item<LKSignal>(w.signals.get()->items, i);
+                if (s.timestamp >= t0 - 29.5 && (s.timestamp < t0 || s.timestamp >= silentUntil) &&
+                    s.timestamp < t0 + 2)
+                    heard.signal(s.timestamp, s.majorMinor, s.rssi);
+            }
+            ASSERT_EQ(LKLocator(w.context.map(0), heard.get(), w.context.get(), t0, 1).status,
+                      LKLocationStatusLowSignal); // the empty slice [t0, t0 + 1)
+            HeapLog m(LKLogSplitDuration(w.motion.get(), t0 - 29.5, 31));
+            const LKLocation result = LKSmoother(w.context.map(0), heard.get(), m.log, w.context.get(), t0 + 1.9);
+            EXPECT_EQ(smoother.entryFix(w).status, smoother.entryStatus);
+            if (silentUntil < t0 + 1.9) {
+                EXPECT_EQ(result.status, LKLocationStatusFix);
+                EXPECT_LT(LKPointDistance(result.point, StraightWalk::truth(t0 + 1)), 3.0);
+            } else {
+                EXPECT_EQ(result.status, LKLocationStatusLowSignal);
+            }
         }
     }
 }
