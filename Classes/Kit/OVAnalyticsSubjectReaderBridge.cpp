@@ -5,6 +5,7 @@
 #include "Classes/Directions/OVDirectionsRequest.h"
 #include "Classes/Directions/OVDirectionsSource.h"
 #include "Classes/Directions/OVRoute.h"
+#include "Classes/Live/OVFriend.h"
 #include "Classes/Location/OVLocation.h"
 
 std::optional<OVDAnalyticsLocationFacts>
@@ -50,9 +51,11 @@ std::optional<OVDAnalyticsRouteFacts> OVAnalyticsSubjectReaderBridge::routeFacts
     const auto& source = request->source();
     facts.from = routeEnd(request->sourceMapKey(), request->sourcePoint(), source ? source->placemarkKey() : nullptr);
     OVEditorKeyPtr destinationPlacemark;
-    if (const auto& destination = request->destination())
+    if (const auto& destination = request->destination()) {
         if (const auto& keys = destination->placemarkKeys(); keys && !keys->empty())
             destinationPlacemark = keys->front();
+        facts.toFriend = std::dynamic_pointer_cast<OVFriend>(destination->movingAnnotation()) != nullptr;
+    }
     facts.to = routeEnd(request->destinationMapKey(), request->destinationPoint(), destinationPlacemark);
     return facts;
 }
