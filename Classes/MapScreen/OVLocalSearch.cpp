@@ -63,7 +63,9 @@ JSON OVLocalSearch::parameters(const OVLocalSearchRequest& request) {
     if (request.naturalLanguageQuery()) parameters["q"] = *request.naturalLanguageQuery();
     logLimit(request.limit());
     if (request.limit() > 0) parameters["limit"] = request.limit();
-    if (request.transportType() & OVDirectionsTransportTypeAccessible) parameters["transport_type"] = "accessible";
+    // Only an accessible search asks for accessible travel; "any" covers
+    // every route, as in a directions request.
+    if (request.transportType() == OVDirectionsTransportTypeAccessible) parameters["transport_type"] = "accessible";
     const auto& location = request.location();
     if (location && location->mapKey()) {
         parameters["point"] = foundation::stringWithFormat("%f,%f", location->point().x, location->point().y);

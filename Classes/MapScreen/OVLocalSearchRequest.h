@@ -38,6 +38,7 @@ public:
     const OVLocationPtr& location() const { return location_; }
     // Stores a copy.
     void setLocation(const OVLocationPtr& location) { location_ = location ? location->copy() : nullptr; }
+    // Accessible sends "transport_type" "accessible"; walking and any send none.
     OVDirectionsTransportType transportType() const { return transportType_; }
     void setTransportType(OVDirectionsTransportType type) { transportType_ = type; }
     const OVEditorKeyPtr& app() const { return app_; }
