@@ -126,6 +126,10 @@ void OVLocationDebugPage::reloadSections() {
     if (const auto delegate = this->delegate()) delegate->pageDidUpdate(*this);
 }
 
+// Each row shows its field in the field's own unit: whole seconds and counts
+// as whole numbers (they are stored truncated), covariances and the heading
+// noise as the variances they are, a particle's step as metres per slice
+// (whatever the slice's length).
 void OVLocationDebugPage::appendEngineRows(std::vector<LYSectionPtr>& rows) {
     const auto page = sharedSelf<OVLocationDebugPage>();
     const LKConfig c = OVBeaconLocationProvider::config()->current();
@@ -137,19 +141,19 @@ void OVLocationDebugPage::appendEngineRows(std::vector<LYSectionPtr>& rows) {
                                 {"Running Average", "Accelerometer", "Kalman", "Particle Filter"},
                                 &L::smoothingAlgorithm));
     if (s == 0) {
-        rows.push_back(engineSlider(page, c, "Running Average Duration", "%.1f s", 30, &L::runningAverageDuration,
+        rows.push_back(engineSlider(page, c, "Running Average Duration", "%.0f s", 30, &L::runningAverageDuration,
                                     Bound::Duration));
-        rows.push_back(engineSlider(page, c, "Running Average Slice Duration", "%.1f s", 5,
+        rows.push_back(engineSlider(page, c, "Running Average Slice Duration", "%.0f s", 5,
                                     &L::runningAverageSliceDuration, Bound::Duration));
-        rows.push_back(engineSlider(page, c, "Running Average Slice Spacing", "%.1f s", 5,
+        rows.push_back(engineSlider(page, c, "Running Average Slice Spacing", "%.0f s", 5,
                                     &L::runningAverageSliceSpacing, Bound::Duration));
     }
     if (s == 1) {
         rows.push_back(
-            engineSlider(page, c, "Acceleration Duration", "%.1f s", 60, &L::accelerometerDuration, Bound::Duration));
-        rows.push_back(engineSlider(page, c, "Acceleration Slice Duration", "%.1f s", 5, &L::accelerometerSliceDuration,
+            engineSlider(page, c, "Acceleration Duration", "%.0f s", 60, &L::accelerometerDuration, Bound::Duration));
+        rows.push_back(engineSlider(page, c, "Acceleration Slice Duration", "%.0f s", 5, &L::accelerometerSliceDuration,
                                     Bound::Duration));
-        rows.push_back(engineSlider(page, c, "Acceleration Slice Spacing", "%.1f s", 5, &L::accelerometerSliceSpacing,
+        rows.push_back(engineSlider(page, c, "Acceleration Slice Spacing", "%.0f s", 5, &L::accelerometerSliceSpacing,
                                     Bound::Duration));
     }
     if (s == kKalman) {
@@ -158,29 +162,29 @@ void OVLocationDebugPage::appendEngineRows(std::vector<LYSectionPtr>& rows) {
         rows.push_back(
             engineSlider(page, c, "Kalman Max Duration", "%.1f s", 30, &L::kalmanMaxDuration, Bound::Duration));
         rows.push_back(
-            engineSlider(page, c, "Kalman Measurement Covariance", "%.1f m", 25, &L::kalmanMeasurementCovariance));
-        rows.push_back(engineSlider(page, c, "Kalman Moving Covariance", "%.1f m", 5, &L::kalmanMovingCovariance));
+            engineSlider(page, c, "Kalman Measurement Covariance", "%.1f m²", 25, &L::kalmanMeasurementCovariance));
+        rows.push_back(engineSlider(page, c, "Kalman Moving Covariance", "%.1f m²", 5, &L::kalmanMovingCovariance));
         rows.push_back(
-            engineSlider(page, c, "Kalman Stationary Covariance", "%.1f m", 5, &L::kalmanStationaryCovariance));
+            engineSlider(page, c, "Kalman Stationary Covariance", "%.1f m²", 5, &L::kalmanStationaryCovariance));
     }
     if (s == kParticleFilter) {
-        rows.push_back(engineSlider(page, c, "Particle Count", "%.1f m", 10000, &L::particleCount, Bound::Count));
+        rows.push_back(engineSlider(page, c, "Particle Count", "%.0f", 10000, &L::particleCount, Bound::Count));
         rows.push_back(
-            engineSlider(page, c, "Particle Beacons To Use", "%.1f m", 10, &L::particleBeaconsToUse, Bound::Count));
-        rows.push_back(
-            engineSlider(page, c, "Particle Heading Noise", "%.1f m", 2 * std::numbers::pi, &L::particleHeadingNoise));
+            engineSlider(page, c, "Particle Beacons To Use", "%.0f", 10, &L::particleBeaconsToUse, Bound::Count));
+        rows.push_back(engineSlider(page, c, "Particle Heading Noise", "%.2f rad²", 2 * std::numbers::pi,
+                                    &L::particleHeadingNoise));
         rows.push_back(
             engineSlider(page, c, "Particle Moving Noise No Compass", "%.1f m", 5, &L::particleMovingNoiseNoCompass));
         rows.push_back(
             engineSlider(page, c, "Particle Moving Noise Compass", "%.1f m", 5, &L::particleMovingNoiseCompass));
         rows.push_back(engineSlider(page, c, "Particle Stationary Noise", "%.1f m", 5, &L::particleStationaryNoise));
-        rows.push_back(engineSlider(page, c, "Particle Min Velocity", "%.1f m", 5, &L::particleMinVelocity));
-        rows.push_back(engineSlider(page, c, "Particle Max Velocity", "%.1f m", 5, &L::particleMaxVelocity));
+        rows.push_back(engineSlider(page, c, "Particle Min Velocity", "%.2f m per slice", 5, &L::particleMinVelocity));
+        rows.push_back(engineSlider(page, c, "Particle Max Velocity", "%.2f m per slice", 5, &L::particleMaxVelocity));
         rows.push_back(engineSwitch(page, c, "Particle SLAM", &L::particleSlamEnabled));
         rows.push_back(engineSwitch(page, c, "Particle Graph", &L::particleGraphEnabled));
         rows.push_back(engineSlider(page, c, "Particle Graph Weight", "%.1f", 20, &L::particleGraphWeight));
     }
-    rows.push_back(engineSlider(page, c, "Map Flap Interval", "%.1f m", 50, &L::mapFlapInterval));
+    rows.push_back(engineSlider(page, c, "Map Flap Interval", "%.1f s", 50, &L::mapFlapInterval));
     rows.push_back(engineSwitch(page, c, "Filter Exclusion Zones", &L::filterExclusionZones));
     rows.push_back(engineSlider(page, c, "Maximum Distance Change", "%.1f m", 50, &L::maxDistanceChange));
     rows.push_back(engineSlider(page, c, "Minimum Distance Change", "%.1f m", 50, &L::minDistanceChange));

@@ -43,6 +43,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -146,8 +147,8 @@ TEST_F(LocationDebugPage, TheSmoothingAlgorithmDecidesTheRows) {
                                                 "Provider | Beacons",
                                                 "Location Algorithm | Weighted Average",
                                                 "Smoothing Algorithm | Particle Filter",
-                                                "Particle Count | 1000.0 m",
-                                                "Particle Beacons To Use | 3.0 m"};
+                                                "Particle Count | 1000",
+                                                "Particle Beacons To Use | 3"};
     const auto texts = rowTexts();
     ASSERT_EQ(texts.size(), 25u);
     EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 7), particleRows);
@@ -160,10 +161,10 @@ TEST_F(LocationDebugPage, TheSmoothingAlgorithmDecidesTheRows) {
                                                "Provider | Beacons",
                                                "Location Algorithm | Weighted Average",
                                                "Smoothing Algorithm | Running Average",
-                                               "Running Average Duration | 5.0 s",
-                                               "Running Average Slice Duration | 3.0 s",
-                                               "Running Average Slice Spacing | 1.0 s",
-                                               "Map Flap Interval | 10.0 m",
+                                               "Running Average Duration | 5 s",
+                                               "Running Average Slice Duration | 3 s",
+                                               "Running Average Slice Spacing | 1 s",
+                                               "Map Flap Interval | 10.0 s",
                                                "Filter Exclusion Zones | Enabled",
                                                "Maximum Distance Change | 10.0 m",
                                                "Minimum Distance Change | 2.0 m",
@@ -177,6 +178,43 @@ TEST_F(LocationDebugPage, TheSmoothingAlgorithmDecidesTheRows) {
     choose("Smoothing Algorithm", "Kalman");
     EXPECT_EQ(rowTexts().front(), "Visualizer | ");
     EXPECT_EQ(rowTexts().size(), 19u);
+}
+
+// Each row shows its value in its setting's own unit, or none for a count.
+TEST_F(LocationDebugPage, EveryRowShowsItsOwnUnit) {
+    struct Case {
+        int smoothing;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "Running Average Duration | 5 s"},
+        {0, "Running Average Slice Duration | 3 s"},
+        {1, "Acceleration Duration | 30 s"},
+        {1, "Acceleration Slice Spacing | 1 s"},
+        {2, "Kalman Slice Duration | 1.0 s"},
+        {2, "Kalman Max Duration | 15.0 s"},
+        {2, "Kalman Measurement Covariance | 15.0 m²"},
+        {2, "Kalman Moving Covariance | 2.0 m²"},
+        {2, "Kalman Stationary Covariance | 0.1 m²"},
+        {3, "Particle Count | 1000"},
+        {3, "Particle Beacons To Use | 3"},
+        {3, "Particle Heading Noise | 1.57 rad²"},
+        {3, "Particle Moving Noise No Compass | 2.5 m"},
+        {3, "Particle Moving Noise Compass | 1.0 m"},
+        {3, "Particle Min Velocity | 0.25 m per slice"},
+        {3, "Particle Max Velocity | 1.50 m per slice"},
+        {3, "Particle Graph Weight | 10.0"},
+        {3, "Map Flap Interval | 10.0 s"},
+        {3, "Maximum Distance Change | 10.0 m"},
+        {3, "Minimum Distance Change | 2.0 m"},
+    };
+    for (const Case& c : cases) {
+        useSmoothing(c.smoothing);
+        page->reloadSections();
+        const auto texts = rowTexts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end())
+            << c.text << " in " << ::testing::PrintToString(texts);
+    }
 }
 
 TEST_F(LocationDebugPage, TheVisualizerRowPushesTheVisualiserOfThePagesMap) {
