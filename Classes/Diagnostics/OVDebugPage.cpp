@@ -4,6 +4,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/OVVersion.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Diagnostics/OVCampaignListPage.h"
 #include "Classes/Diagnostics/OVListHeaderSection.h"
 #include "Classes/Diagnostics/OVListSection.h"
@@ -32,6 +33,18 @@ std::string infoString(const char* key) {
 std::string appDescription() {
     return infoString("CFBundleDisplayName") + " " + infoString("CFBundleShortVersionString") + " (" +
            infoString("CFBundleVersion") + ")";
+}
+
+// The editor service the kit talks to: the installed client's base URL (a
+// host may install one for another service), else the configuration's.
+std::string serverURL() {
+    if (const auto client = OVEditorRequestManager::manager(); client && client->baseURL()) {
+        std::string url = *client->baseURL();
+        if (url.ends_with('/')) url.pop_back(); // written as the configuration writes it
+        return url;
+    }
+    const auto config = Orvane::sharedConfig();
+    return config ? config->editorURL() : std::string();
 }
 
 std::shared_ptr<OVListSection> plainRow(std::string title, std::string detail) {
@@ -66,9 +79,8 @@ void OVDebugPage::pageWillAppear() { reloadSections(); }
 
 void OVDebugPage::reloadSections() {
     foundation::assertMainThread();
-    const auto config = Orvane::sharedConfig();
     std::vector<LYSectionPtr> rows{plainRow("App", appDescription()), plainRow("Orvane Version", kOrvaneVersion),
-                                   plainRow("Server", config ? config->editorURL() : std::string())};
+                                   plainRow("Server", serverURL())};
     appendToolRows(rows);
     appendSettingRows(rows);
     appendItemRows(rows);

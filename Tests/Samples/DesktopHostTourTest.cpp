@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Image.h"
 #include "Samples/DesktopHost/Tour.h"
+#include "Tests/Samples/ServerAddressCover.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
@@ -44,7 +45,8 @@ TEST(DesktopHostTour, EveryScreenMatchesItsReference) {
         ASSERT_TRUE(data);
         const auto picture = graphics::Image::fromData(*data, 2);
         ASSERT_TRUE(picture);
-        EXPECT_SNAPSHOT(*picture, "tour-" + shot, 8);
+        EXPECT_SNAPSHOT(shot == "debug-menu" ? *desktoptests::withServerAddressCovered(*picture) : *picture,
+                        "tour-" + shot, 8);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Image.h"
 #include "Samples/DesktopHost/Tour.h"
+#include "Tests/Samples/ServerAddressCover.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
@@ -398,7 +399,7 @@ TEST_F(DesktopHostWindowTest, TheRightButtonHeldStillOpensTheDebugMenuAndDoneClo
     xdotool("mousemove --window " + window + " " + at(300, 260) + " mousedown 3 sleep 4 mouseup 3");
     ASSERT_TRUE(host->waitFor("debug menu open"));
     ASSERT_TRUE(host->waitFor("still"));
-    EXPECT_SNAPSHOT(*screenshot(), "desktop-window-debug-menu", 8);
+    EXPECT_SNAPSHOT(*desktoptests::withServerAddressCovered(*screenshot()), "desktop-window-debug-menu", 8);
     // Done, at the left of the menu's navigation bar.
     xdotool("mousemove --window " + window + " " + at(30, 22) + " click 1");
     ASSERT_TRUE(host->waitFor("debug menu closed"));
@@ -425,6 +426,7 @@ TEST(DesktopHostWindowTour, EveryScreenPlayedWithRealInputMatchesTheHeadlessRefe
         ASSERT_TRUE(data);
         const auto picture = graphics::Image::fromData(*data, kScale);
         ASSERT_TRUE(picture);
-        EXPECT_SNAPSHOT(*picture, "tour-" + shot, 8);
+        EXPECT_SNAPSHOT(shot == "debug-menu" ? *desktoptests::withServerAddressCovered(*picture) : *picture,
+                        "tour-" + shot, 8);
     }
 }

@@ -110,6 +110,12 @@ protected:
         return host;
     }
 
+    // The loopback service's base URL as the server row writes it: without the closing "/".
+    std::string loopbackAddress() const {
+        const std::string url = service.baseURL();
+        return url.substr(0, url.size() - 1);
+    }
+
     OVMapViewDebugMenuPresenter::Slot::Scope presenterSlot;
     OVDebugWindow::Session::Scope session;
     testsupport::ScopedValue<std::string> mainBundle{foundation::Bundle::setMainBundlePath, hostBundle(), ""};
@@ -119,6 +125,8 @@ TEST_F(DebugMenu, ALongDoublePressOpensTheMenuAboveTheHostAndDoneGivesTheKeyBack
     longDoublePress();
     EXPECT_FALSE(OVDebugWindow::existingWindow()) << "the menu is off until the host turns it on";
 
+    // The server row names the client's service: one at a fixed address for the picture.
+    OVEditorRequestManager::setManager(OVEditorRequestManager::create(Orvane::sharedConfig()->editorURL()));
     openMenu();
     const auto debugWindow = OVDebugWindow::existingWindow();
     EXPECT_TRUE(debugWindow->isKeyWindow());
@@ -151,7 +159,7 @@ TEST_F(DebugMenu, RowsReadTheHostTheKitAndTheSettingsAnew) {
     EXPECT_EQ(rowTexts(*page()), (std::vector<std::string>{
                                      "App | Atlas 2.1 (77)",
                                      "Orvane Version | 5.8.0",
-                                     "Server | " + Orvane::sharedConfig()->editorURL(),
+                                     "Server | " + loopbackAddress(),
                                      "# Tools",
                                      "Campaign Diagnostics | ",
                                      "Location Diagnostics | ",
@@ -181,6 +189,31 @@ TEST_F(DebugMenu, RowsReadTheHostTheKitAndTheSettingsAnew) {
     animate();
     EXPECT_EQ(OVLog::logLevel(), OVLogLevelInfo);
     EXPECT_EQ(rowTitled(*page(), "Log Level")->detailTitle(), "Default");
+}
+
+// The server row names the editor service the kit talks to: the installed
+// client's, which a host may point elsewhere than the configuration.
+TEST_F(DebugMenu, TheServerRowShowsTheEditorServiceInUse) {
+    const std::string configured = Orvane::sharedConfig()->editorURL();
+    ASSERT_NE(configured, service.baseURL());
+    struct Case {
+        const char* name;
+        std::shared_ptr<OVEditorRequestManager> client;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"no client yet", nullptr, configured},
+        {"another service", OVEditorRequestManager::create("https://editor.elsewhere.example"),
+         "https://editor.elsewhere.example"},
+        {"the loopback service", OVEditorRequestManager::create(service.baseURL()), loopbackAddress()},
+    };
+    for (const auto& c : cases) {
+        OVEditorRequestManager::setManager(c.client);
+        const auto debugPage = OVDebugPage::create(mapView, {});
+        const auto server = rowTitled(*debugPage, "Server");
+        ASSERT_TRUE(server) << c.name;
+        EXPECT_EQ(server->detailTitle(), c.shown) << c.name;
+    }
 }
 
 TEST_F(DebugMenu, TheToolsOpenForTheMapViewsMap) {
