@@ -20,7 +20,8 @@ TourPlayer::State TourPlayer::play(TourStage& stage, double uptime) {
         const TourStep& step = tour_.steps()[next_];
         if (stepBegan_ < 0) stepBegan_ = uptime;
         if (!perform(stage, step, uptime)) {
-            if (uptime - stepBegan_ > StepTimeout) fail(step, "still waiting for " + waitingFor(step));
+            if (step.kind != TourStep::Kind::WaitSeconds && uptime - stepBegan_ > StepTimeout)
+                fail(step, "still waiting for " + waitingFor(step));
             break;
         }
         ++next_;
@@ -46,18 +47,18 @@ bool TourPlayer::perform(TourStage& stage, const TourStep& step, double uptime) 
 // Gives the step's input once what it names is shown; false until then.
 bool TourPlayer::act(TourStage& stage, const TourStep& step) {
     using Kind = TourStep::Kind;
-    DesktopScene& scene = stage.scene();
     const auto& n = step.numbers;
     switch (step.kind) {
     case Kind::TapPlacemark:
-        if (const auto point = scene.placemarkPoint(step.text)) stage.tap(*point);
+        if (const auto point = stage.scene().placemarkPoint(step.text)) stage.tap(*point);
         else return false;
         return true;
     case Kind::TapText:
-        if (const auto point = scene.textPoint(step.text)) stage.tap(*point);
+        if (const auto point = stage.scene().textPoint(step.text)) stage.tap(*point);
         else return false;
         return true;
-    case Kind::Level:
+    case Kind::Level: {
+        DesktopScene& scene = stage.scene();
         // The floor list opens first; its row is tapped once it is still.
         // (The input's end is asked first: it is what marks the picture as
         // changing, so that the list is not tapped open twice.)
@@ -67,6 +68,7 @@ bool TourPlayer::act(TourStage& stage, const TourStep& step) {
         }
         if (!scene.isLevelListOpen() && stage.inputHandled() && stage.isStill()) stage.tap(scene.levelsButtonPoint());
         return false;
+    }
     case Kind::TapAt: stage.tap({n[0], n[1]}); return true;
     case Kind::Drag: stage.drag({n[0], n[1]}, {n[2], n[3]}); return true;
     case Kind::Hold: stage.hold({n[0], n[1]}, n[2]); return true;

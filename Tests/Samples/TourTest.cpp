@@ -1,10 +1,12 @@
 #include "Samples/DesktopHost/Tour.h"
+#include "Samples/DesktopHost/TourPlayer.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,4 +153,42 @@ TEST(Tour, LoadsAFileOrSaysItCannotReadIt) {
         EXPECT_FALSE(Tour::load(path, &error));
         EXPECT_EQ(error, "cannot read " + path);
     }
+}
+
+namespace {
+
+// A stage whose input is never handled; the steps played here need no scene.
+class StuckStage : public desktop::TourStage {
+public:
+    desktop::DesktopScene& scene() override { throw std::logic_error("no scene on this stage"); }
+    void tap(graphics::Point) override {}
+    void drag(graphics::Point, graphics::Point) override {}
+    void hold(graphics::Point, double) override {}
+    void type(const std::string&) override {}
+    void key(const std::string&) override { ++keys; }
+    bool inputHandled() override { return false; }
+    bool isStill() override { return true; }
+    int keys = 0;
+};
+
+} // namespace
+
+// A wait runs for as long as the tour asks, even beyond the time a step may
+// take to go on; a step that cannot go on fails the tour after that time.
+TEST(TourPlayer, WaitsAsLongAsAskedAndGivesUpOnAStepThatCannotGoOn) {
+    const testsupport::TemporaryDirectory directory;
+    auto tour = Tour::parse("wait seconds 60\nkey escape\n", nullptr);
+    ASSERT_TRUE(tour);
+    desktop::TourPlayer player(*tour, directory.path(), 2);
+    StuckStage stage;
+    using State = desktop::TourPlayer::State;
+
+    EXPECT_EQ(player.play(stage, 100), State::Playing);
+    EXPECT_EQ(player.play(stage, 159.9), State::Playing) << player.failure();
+    EXPECT_EQ(stage.keys, 0);
+    EXPECT_EQ(player.play(stage, 160), State::Playing);
+    EXPECT_EQ(stage.keys, 1);
+    EXPECT_EQ(player.play(stage, 160 + desktop::TourPlayer::StepTimeout), State::Playing);
+    EXPECT_EQ(player.play(stage, 160.1 + desktop::TourPlayer::StepTimeout), State::Failed);
+    EXPECT_EQ(player.failure(), "line 2: still waiting for the input to be handled");
 }
