@@ -3,24 +3,44 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Logging/OVTTYLogFormatter.h"
 
+#include <algorithm>
+
 OVLogger::OVLogger()
     : formatter_(std::make_shared<OVTTYLogFormatter>()), queue_(foundation::DispatchQueue::create("OVLogger")) {}
 
 void OVLogger::logMessage(const OVLogMessagePtr& message) {
+    const std::size_t bucket = std::min<std::size_t>(message->level(), kLevelBuckets - 1);
     queue_->sync([&] {
-        mLogMessages_.push_front(message);
-        while (mLogMessages_.size() > maxLogMessages_) mLogMessages_.pop_back();
+        mLogMessages_[bucket].push_front({arrivals_++, message});
+        ++storedCount_;
+        const std::uint64_t capacity = maxLogMessages_;
+        for (auto detailed = mLogMessages_.rbegin(); storedCount_ > capacity;) {
+            if (detailed->empty()) {
+                ++detailed;
+                continue;
+            }
+            detailed->pop_back();
+            --storedCount_;
+        }
     });
 }
 
 std::vector<OVLogMessagePtr> OVLogger::logs() const {
-    std::vector<OVLogMessagePtr> stored;
-    queue_->sync([&] { stored.assign(mLogMessages_.begin(), mLogMessages_.end()); });
-    std::stable_sort(stored.begin(), stored.end(), [](const OVLogMessagePtr& a, const OVLogMessagePtr& b) {
-        return a->timestamp() > b->timestamp();
+    std::vector<Stored> stored;
+    queue_->sync([&] {
+        for (const auto& records : mLogMessages_) stored.insert(stored.end(), records.begin(), records.end());
     });
-    std::erase_if(stored, [](const OVLogMessagePtr& m) { return m->level() > OVLog::logLevelForDomain(m->domain()); });
-    return stored;
+    std::erase_if(stored,
+                  [](const Stored& s) { return s.message->level() > OVLog::logLevelForDomain(s.message->domain()); });
+    // Newest first by timestamp; records of one time, newest arrival first.
+    std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) {
+        if (a.message->timestamp() != b.message->timestamp()) return a.message->timestamp() > b.message->timestamp();
+        return a.arrival > b.arrival;
+    });
+    std::vector<OVLogMessagePtr> messages;
+    messages.reserve(stored.size());
+    for (auto& s : stored) messages.push_back(std::move(s.message));
+    return messages;
 }
 
 std::shared_ptr<OVLogFormatter> OVLogger::formatter() const {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using foundation::Date;
 using foundation::JSON;
 
@@ -85,6 +87,35 @@ TEST_F(InMemoryLogger, RingKeepsTheMostRecentRecords) {
     logs = logger->logs();
     ASSERT_EQ(logs.size(), 10u);
     EXPECT_EQ(logs.front()->message(), "next");
+}
+
+// A full ring gives up its most detailed records first: a flood of debug
+// records, hidden at the level the viewer shows, leaves the warning and the
+// error that came before it in place, and the ring stays at its capacity.
+TEST_F(InMemoryLogger, AFloodOfDetailedRecordsLeavesTheWarningsInPlace) {
+    OVLog::setLogLevel(OVLogLevelWarn);
+    logger->logMessage(record("error", OVLogLevelError, "D", nullptr, kTime));
+    logger->logMessage(record("warn", OVLogLevelWarn, "D", nullptr, kTime));
+    logger->logMessage(record("info", OVLogLevelInfo, "D", nullptr, kTime));
+    for (int i = 0; i < 3000; ++i)
+        logger->logMessage(record(std::to_string(i), i % 2 ? OVLogLevelDebug : OVLogLevelVerbose, "D", nullptr, kTime));
+
+    auto logs = logger->logs();
+    ASSERT_EQ(logs.size(), 2u) << "the warning and the error are held";
+    EXPECT_EQ(logs[0]->message(), "warn") << "records of one time, newest first";
+    EXPECT_EQ(logs[1]->message(), "error");
+
+    OVLog::setLogLevel(OVLogLevelVerbose);
+    logs = logger->logs();
+    ASSERT_EQ(logs.size(), 2000u);
+    EXPECT_EQ(logs.front()->message(), "2999");
+    const auto held = [&](const std::string& text) {
+        return std::any_of(logs.begin(), logs.end(), [&](const OVLogMessagePtr& m) { return m->message() == text; });
+    };
+    EXPECT_TRUE(held("info"));
+    EXPECT_TRUE(held("1")) << "the debug records outlive the verbose ones";
+    EXPECT_FALSE(held("0")) << "the oldest verbose records are given up first";
+    EXPECT_TRUE(held("2998"));
 }
 
 TEST_F(InMemoryLogger, ReadingFiltersByTheLevelsAsTheyAreNow) {
