@@ -15,7 +15,10 @@ std::shared_ptr<OVLiveVisualizerViewController> OVLiveVisualizerViewController::
     return controller;
 }
 
-OVLiveVisualizerViewController::OVLiveVisualizerViewController() { setEdgesForExtendedLayout(ui::RectEdgeNone); }
+OVLiveVisualizerViewController::OVLiveVisualizerViewController() {
+    setEdgesForExtendedLayout(ui::RectEdgeNone);
+    setTitle("Location Diagnostics");
+}
 
 void OVLiveVisualizerViewController::start(const OVEditorKeyPtr& mapKey) {
     mapKey_ = mapKey;
@@ -34,6 +37,9 @@ void OVLiveVisualizerViewController::loadView() {
     mapView_ = OVMapView::create();
     mapView_->setDelegate(weakSelf<OVLiveVisualizerViewController>());
     mapView_->setShowsUserLocation(true);
+    // Until a first fix names the user's map, the plan of the map the screen
+    // was opened on, rather than an empty grey map.
+    if (manager_) mapView_->setMapKey(mapKey_);
     setView(mapView_);
 }
 

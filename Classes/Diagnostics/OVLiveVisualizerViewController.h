@@ -21,8 +21,10 @@
 // drawing of the one before.
 //
 // It runs a location manager of its own for the map key's application from
-// creation on; updates end when the controller is released. The map shown
-// follows the map of the latest location. A location without engine state
+// creation on; updates end when the controller is released. It opens on
+// the plan of the map it was created with, under the title of the menu row
+// that opens it; from the first location on, the map shown follows the map
+// of the latest location. A location without engine state
 // (from a provider other than the beacon provider) or on a map the engine
 // does not know is logged and shows no drawing.
 //

@@ -149,18 +149,25 @@ protected:
     std::shared_ptr<OVLiveVisualizerViewController> screen;
 };
 
+// Before a first fix the screen shows, under its title, the plan of the map
+// it was opened on, with no drawing over it.
 TEST_F(LiveVisualizer, WithoutALocationTheMapHasNoOverlays) {
     showScreen();
+    EXPECT_EQ(screen->title(), "Location Diagnostics");
     EXPECT_EQ(screen->mapKey()->identifier(), "floor-1");
     EXPECT_EQ(screen->manager()->appKey()->identifier(), "venue-1");
     EXPECT_TRUE(screen->manager()->updatingLocation());
     ASSERT_EQ(screen->view(), screen->mapView());
     EXPECT_TRUE(screen->mapView()->showsUserLocation());
-    EXPECT_EQ(screen->mapView()->mapKey(), nullptr) << "the first location chooses the map";
+    ASSERT_NE(screen->mapView()->mapKey(), nullptr) << "the map it was opened on, before any fix";
+    EXPECT_EQ(screen->mapView()->mapKey()->identifier(), "floor-1");
     screen->reloadData();
     EXPECT_TRUE(screen->overlays().empty());
     EXPECT_TRUE(screen->renderers().empty());
     EXPECT_TRUE(screen->mapView()->overlays().empty());
+    screen->manager()->stopUpdatingLocation();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return screen->mapView()->isMapLoaded(); }, EventDeadline))
+        << "the plan of the map it was opened on";
     EXPECT_EQ(screen->viewControllerToAddSheetToForMapView(*screen->mapView()), screen);
 
     // Opened from a map view without a map: an empty map, no manager.
@@ -168,6 +175,7 @@ TEST_F(LiveVisualizer, WithoutALocationTheMapHasNoOverlays) {
         const auto empty = OVLiveVisualizerViewController::create(key);
         EXPECT_EQ(empty->manager(), nullptr);
         empty->reloadData();
+        EXPECT_EQ(empty->mapView()->mapKey(), nullptr);
         EXPECT_TRUE(empty->mapView()->overlays().empty());
     }
 }
