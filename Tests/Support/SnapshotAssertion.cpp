@@ -48,9 +48,14 @@ bool recording() {
         return ::testing::AssertionFailure()
                << "no reference " << reference << " (record it with ORVANE_RECORD_SNAPSHOTS=1)";
     int difference = graphics::Image::maxChannelDifference(image, *expected);
-    if (difference <= tolerance) return ::testing::AssertionSuccess();
     const std::filesystem::path actual = actualPath(name);
     std::error_code ignored;
+    // A rendering left from an earlier run that differed would read as this
+    // run's.
+    if (difference <= tolerance) {
+        std::filesystem::remove(actual, ignored);
+        return ::testing::AssertionSuccess();
+    }
     std::filesystem::create_directories(actual.parent_path(), ignored);
     png->writeToFile(actual.string(), false);
     return ::testing::AssertionFailure() << name << " differs from " << reference << " by " << difference
