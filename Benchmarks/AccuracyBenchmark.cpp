@@ -1300,7 +1300,7 @@ std::vector<ReplayConfiguration> candidates(const Bench& bench) {
         bench.kitDefault,
         particle("particle, learning off", [](LKConfig& c) { c.particleSlamEnabled = false; }),
         particle("particle, minDistanceChange 0", [](LKConfig& c) { c.minDistanceChange = 0; }),
-        particle("particle, stationary noise 0.5 m (documented)", [](LKConfig& c) { c.particleStationaryNoise = 0.5; }),
+        particle("particle, stationary noise 1.2 m", [](LKConfig& c) { c.particleStationaryNoise = 1.2; }),
         {"running average / weighted average", 0, 0, {}},
         {"Kalman / weighted average", 0, 2, {}},
     };

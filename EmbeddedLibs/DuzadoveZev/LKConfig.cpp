@@ -30,10 +30,9 @@ LKConfig* LKDefaultConfig(LKConfig* config) {
     config->particleSystemHeadingNoise = M_PI / 100;
     config->particleMovingNoiseNoCompass = 2.5;
     config->particleMovingNoiseCompass = 1.0;
-    // Chosen on a recorded walk: a set that spreads 1.2 m a slice while the
-    // pedometer reports standing follows slow or stepless movement (and wrong
-    // early fixes) better than 0.5 m did, and costs nothing on a walker.
-    config->particleStationaryNoise = 1.2;
+    // Stored configurations, servers and hosts rely on this one too; the
+    // accuracy benchmark shows 1.2 m, which follows stepless movement better.
+    config->particleStationaryNoise = 0.5;
     config->particleMinVelocity = 0.25;
     config->particleMaxVelocity = 1.5;
     config->particleSlamEnabled = true;

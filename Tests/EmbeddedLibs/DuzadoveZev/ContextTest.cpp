@@ -30,7 +30,7 @@ TEST(Context, Configurations) {
     EXPECT_EQ(config.accelerometerDuration, 30);
     EXPECT_EQ(config.particleCount, 1000);
     EXPECT_DOUBLE_EQ(config.particleSystemHeadingNoise, 0.031415926535897934);
-    EXPECT_DOUBLE_EQ(config.particleStationaryNoise, 1.2);
+    EXPECT_DOUBLE_EQ(config.particleStationaryNoise, 0.5);
     EXPECT_DOUBLE_EQ(config.minDistanceChange, 2.0);
     EXPECT_DOUBLE_EQ(config.maxHeadingBias, M_PI / 2);
     EXPECT_TRUE(config.particleSlamEnabled && config.compassEnabled && config.pedometerEnabled);
