@@ -2,6 +2,7 @@
 
 #include "Classes/MapSurface/OVMapScrollViewAnimator.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/UI/Animation/Animation.h"
 #include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
 #include "Platform/UI/Gestures/RotationGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -221,6 +223,7 @@ void OVMapScrollView::layoutSubviews() {
         }
     }
     adjustScrollViewContentInset();
+    refitFraming();
 }
 
 ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* event) {
@@ -231,16 +234,14 @@ ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* eve
 
 // ---- Moving
 
-void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,
-                                   double duration, std::function<void()> completion) {
-    foundation::assertMainThread();
-    const graphics::Rect r = squared(rect);
-    graphics::Size safe = safeBounds(*this).size;
+OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing) const {
+    const graphics::Rect r = squared(framing.rect);
+    graphics::Size safe = framing.fittedTo;
     if (safe.width <= 0) safe.width = 1;
     if (safe.height <= 0) safe.height = 1;
     const double fit = std::min(safe.width / r.size.width, safe.height / r.size.height);
     const double zoom = std::min(std::max(fit, scrollView_->minimumZoomScale()),
-                                 std::min(scrollView_->maximumZoomScale(), maximumZoomScale));
+                                 std::min(scrollView_->maximumZoomScale(), framing.maximumZoomScale));
 
     // The rectangle shown at that zoom, about the same centre, fills the
     // part of the screen that R would fill at the fitting scale.
@@ -249,26 +250,68 @@ void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, 
                                  r.origin.y - (shown.height - r.size.height) / 2};
     graphics::Point offset{origin.x * zoom, origin.y * zoom};
 
-    const graphics::EdgeInsets insets = insetsForZoomScale(zoom, rotation);
+    const graphics::EdgeInsets insets = insetsForZoomScale(zoom, framing.rotation);
     const graphics::Size content = contentBoundsSize();
     const graphics::Size s = scrollView_->frame().size;
     offset.x = std::min(offset.x, content.width * zoom - s.width + insets.right);
     offset.y = std::min(offset.y, content.height * zoom - s.height + insets.bottom);
     offset.x = std::max(offset.x, -insets.left);
     offset.y = std::max(offset.y, -insets.top);
+    return {zoom, offset};
+}
 
+void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,
+                                   double duration, std::function<void()> completion) {
+    foundation::assertMainThread();
+    framing_ = Framing{rect,
+                       rotation,
+                       maximumZoomScale,
+                       safeBounds(*this).size,
+                       ui::currentMediaTime() + std::max(duration, 0.0),
+                       std::make_shared<MoveCompletion>(MoveCompletion{std::move(completion)})};
+    const Placement to = placementFor(*framing_);
     if (duration > 0) {
         const bool queued = OVMapScrollViewAnimator::hasActiveAnimation(*layer());
-        OVMapScrollViewAnimator::animateWithDuration(
-            queued ? 0 : duration, queued ? duration : 0, weakSelf<OVMapScrollView>(), holderAngle(), rotation,
-            scrollView_->zoomScale(), zoom, scrollView_->contentOffset(), offset, layer(), std::move(completion));
+        animateMove(to, rotation, queued ? 0 : duration, queued ? duration : 0);
         return;
     }
     setHolderAngle(rotation);
-    scrollView_->setZoomScale(zoom);
-    scrollView_->setContentOffset(offset);
+    scrollView_->setZoomScale(to.zoom);
+    scrollView_->setContentOffset(to.offset);
     if (const auto delegate = delegate_.lock()) delegate->mapScrollViewDidFinishAnimation(*this, false);
-    if (completion) completion();
+    if (const auto done = std::exchange(framing_->completion->run, nullptr)) done();
+}
+
+// The animators of a move share its completion; only the one it was last
+// handed to runs it.
+void OVMapScrollView::animateMove(const Placement& to, double rotation, double duration, double delay) {
+    const auto completion = framing_->completion;
+    const unsigned handedTo = ++completion->handedTo;
+    OVMapScrollViewAnimator::animateWithDuration(duration, delay, weakSelf<OVMapScrollView>(), holderAngle(), rotation,
+                                                 scrollView_->zoomScale(), to.zoom, scrollView_->contentOffset(),
+                                                 to.offset, layer(), [completion, handedTo] {
+                                                     if (completion->handedTo != handedTo) return;
+                                                     if (const auto done = std::exchange(completion->run, nullptr))
+                                                         done();
+                                                 });
+}
+
+// The safe area changed size under a kept move: the move is fitted anew,
+// over what is left of its animation or at once when it has ended.
+void OVMapScrollView::refitFraming() {
+    if (!framing_ || !contentView_) return;
+    const graphics::Size safe = safeBounds(*this).size;
+    if (safe == framing_->fittedTo) return;
+    framing_->fittedTo = safe;
+    const Placement to = placementFor(*framing_);
+    const double left = framing_->endsAt - ui::currentMediaTime();
+    if (left > 0 && OVMapScrollViewAnimator::hasActiveAnimation(*layer())) {
+        animateMove(to, framing_->rotation, left, 0);
+        return;
+    }
+    setHolderAngle(framing_->rotation);
+    scrollView_->setZoomScale(to.zoom);
+    scrollView_->setContentOffset(to.offset);
 }
 
 void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,
@@ -281,6 +324,7 @@ void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, 
 }
 
 void OVMapScrollView::cancelAnimations() {
+    framing_.reset();
     std::vector<ui::LayerPtr> animators;
     for (const auto& sublayer : layer()->sublayers())
         if (dynamic_cast<OVMapScrollViewAnimator*>(sublayer.get())) animators.push_back(sublayer);
@@ -320,6 +364,14 @@ void OVMapScrollView::scrollViewDidZoom(ui::ScrollView& /*scrollView*/) {
 
 void OVMapScrollView::scrollViewDidScroll(ui::ScrollView& /*scrollView*/) { tellDidScroll(); }
 
+// The user takes the map over: what a move framed is no longer kept.
+void OVMapScrollView::scrollViewWillBeginDragging(ui::ScrollView& /*scrollView*/) { framing_.reset(); }
+
+void OVMapScrollView::scrollViewWillBeginZooming(ui::ScrollView& /*scrollView*/,
+                                                 const std::shared_ptr<ui::View>& /*view*/) {
+    framing_.reset();
+}
+
 void OVMapScrollView::tellDidScroll() {
     if (const auto delegate = delegate_.lock()) delegate->mapScrollViewDidScroll(*this);
 }
@@ -349,6 +401,7 @@ void OVMapScrollView::rotate(ui::RotationGestureRecognizer& recognizer) {
     const double r = recognizer.rotation();
     switch (recognizer.state()) {
     case ui::GestureRecognizerState::Began:
+        framing_.reset();
         initialGestureRotation_ = holderAngle();
         initialGestureAcceptedRotation_ = initialGestureRotation_;
         break;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui {
 class GestureRecognizer;
@@ -74,12 +75,17 @@ public:
 
     // Shows `rect` (map points) at `rotation` (radians), zooming no further
     // than `maximumZoomScale`: at once when `duration` ≤ 0 (the delegate
-    // and `completion` are told before it returns), else animated.
+    // and `completion` are told before it returns), else animated. Until a
+    // gesture or another move replaces it, the rectangle stays framed: when
+    // the view's safe area changes size under it (step cards or a sheet
+    // coming or going), the move is fitted to the new area, within the time
+    // it has left.
     void scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration,
                       std::function<void()> completion);
     void scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration);
     void scrollToRect(const graphics::Rect& rect, double rotation, double duration);
-    // Removes every running animator: its frames stop where they were.
+    // Removes every running animator: its frames stop where they were, and
+    // the rectangle of the last move is no longer kept framed.
     void cancelAnimations();
 
     // ---- Inner workings, also used by the gestures
@@ -102,6 +108,8 @@ public:
     std::shared_ptr<ui::View> viewForZoomingInScrollView(ui::ScrollView& scrollView) override;
     void scrollViewDidZoom(ui::ScrollView& scrollView) override;
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+    void scrollViewWillBeginZooming(ui::ScrollView& scrollView, const std::shared_ptr<ui::View>& view) override;
 
     // ---- Gestures: everything recognizes together with the rotation.
     bool gestureRecognizerShouldRecognizeSimultaneouslyWith(ui::GestureRecognizer& recognizer,
@@ -112,7 +120,30 @@ public:
     bool animationDidFinish(OVMapScrollViewAnimator& animator, bool animated) override;
 
 private:
+    // A move's completion, run once by the animation that ends the move: an
+    // animation replaced by a refit hands it on.
+    struct MoveCompletion {
+        std::function<void()> run;
+        unsigned handedTo = 0;
+    };
+    // The last move, kept framed until a gesture or another move.
+    struct Framing {
+        graphics::Rect rect;
+        double rotation = 0;
+        double maximumZoomScale = 1;
+        graphics::Size fittedTo; // the safe area's size it was fitted to
+        double endsAt = 0;       // media time
+        std::shared_ptr<MoveCompletion> completion;
+    };
+    struct Placement {
+        double zoom = 1;
+        graphics::Point offset;
+    };
+
     explicit OVMapScrollView(const graphics::Rect& frame);
+    Placement placementFor(const Framing& framing) const;
+    void animateMove(const Placement& to, double rotation, double duration, double delay);
+    void refitFraming();
     void setUp(ui::ViewPtr contentView);
     void installGestureRecognizers();
     void tellDidScroll();
@@ -139,4 +170,5 @@ private:
     // it turns once accepted.
     double initialGestureRotation_ = 0;
     double initialGestureAcceptedRotation_ = 0;
+    std::optional<Framing> framing_;
 };

@@ -324,6 +324,11 @@ TEST_F(DirectionsModeTest, ToAFriendAndToATagFromTheirSheets) {
 // The assistant's buttons: the whole route without the step cards, back to
 // the step with them, and the end; other actions do nothing. A modal
 // screen goes away with its route.
+//
+// The step and the overview are framed in the middle of the area the step
+// cards and the assistant leave for the map, which changes size as the
+// cards come and go: the first overview after a turned step is centred
+// like any later one.
 TEST_F(DirectionsModeTest, TheAssistantsActions) {
     deliver(kMeetingRoom);
     screen->startDirectionsToPlacemark(samplePlacemark("204"));
@@ -331,14 +336,24 @@ TEST_F(DirectionsModeTest, TheAssistantsActions) {
     watchSheets(1.5);
     ASSERT_TRUE(assistant());
     const std::size_t step = mapView->routeStepIndex();
+    const graphics::Point stepMiddle = mapView->route()->steps()->at(step)->pathBoundsSafe().center();
+    expectInTheMiddle(stepMiddle, "the first step");
     touches->tap(centreOf(*assistant()->overviewButton()));
     settle();
     EXPECT_FALSE(mapView->routeController()->directionsControlVisible());
     EXPECT_TRUE(assistant()->resumeEnabled());
+    const graphics::Point planMiddle = mapView->contentView()->scrollView()->contentView()->bounds().center();
+    expectInTheMiddle(planMiddle, "the overview");
+    EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-9);
+    EXPECT_SNAPSHOT(*restingPicture(mapView), "map-screen-directions-overview", 8);
     touches->tap(centreOf(*assistant()->overviewButton()));
     settle();
     EXPECT_TRUE(mapView->routeController()->directionsControlVisible());
     EXPECT_EQ(mapView->routeStepIndex(), step);
+    expectInTheMiddle(stepMiddle, "the step resumed");
+    touches->tap(centreOf(*assistant()->overviewButton()));
+    settle();
+    expectInTheMiddle(planMiddle, "the overview again");
 
     for (const long action : {3L, -1L}) screen->didRequestDirectionsAction(static_cast<OVDDirectionsAction>(action));
     EXPECT_TRUE(mapView->route());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -127,15 +128,52 @@ TEST_F(OVMapScrollViewTest, AMapSmallerThanTheViewRestsCentredAndATapLeavesItThe
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"tap"}));
 }
 
-TEST_F(OVMapScrollViewTest, AResizeKeepsTheContentOffset) {
+// Once the user has taken the map over, a resize leaves the map where it is.
+TEST_F(OVMapScrollViewTest, AResizeAfterTheUserMovedTheMapKeepsTheContentOffset) {
     show({400, 400}, {1000, 1000}, 4);
     view->scrollToRect({300, 300, 100, 100}, 0, 0);
+    touches->drag({200, 200}, {150, 180}, 200);
+    settle();
     const Point offset = view->scrollView()->contentOffset();
     view->setFrame({0, 0, 300, 500});
     view->layoutIfNeeded();
     EXPECT_EQ(view->scrollView()->bounds().size, (Size{300, 300}));
     EXPECT_EQ(view->scrollView()->contentOffset(), offset);
     EXPECT_EQ(view->scrollViewHolder()->center(), (Point{150, 250}));
+}
+
+// The rectangle of the last move stays framed while the view changes size
+// under it (step cards sliding in, a sheet coming up): mid-move the move is
+// fitted anew within the time it has left, and its completion runs once at
+// the end; at rest it is fitted again at once.
+TEST_F(OVMapScrollViewTest, AResizeFitsTheLastMoveAgainUntilTheUserTakesOver) {
+    show({400, 800}, {1000, 1000}, 8);
+    int completions = 0;
+    view->scrollToRect({300, 300, 100, 100}, 0, 8, 1.0, [&] { ++completions; });
+    advance(0.5);
+    view->setFrame({0, 0, 400, 300});
+    window->layoutIfNeeded();
+    advance(0.4);
+    settle();
+    EXPECT_EQ(completions, 0) << "the move has a tenth of a second left";
+    advance(0.2);
+    settle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"finished animated"}));
+    EXPECT_FALSE(OVMapScrollViewAnimator::hasActiveAnimation(*view->layer()));
+    // The 100 points fill the shorter side.
+    const auto expectFramedIn = [&](Size size) {
+        const Point middle = onScreen({350, 350});
+        EXPECT_NEAR(middle.x, size.width / 2, 1e-6);
+        EXPECT_NEAR(middle.y, size.height / 2, 1e-6);
+        EXPECT_NEAR(view->zoomScale(), std::min(size.width, size.height) / 100, 1e-9);
+    };
+    expectFramedIn({400, 300});
+
+    view->setFrame({0, 0, 400, 800});
+    window->layoutIfNeeded();
+    expectFramedIn({400, 800});
+    EXPECT_EQ(completions, 1);
 }
 
 TEST_F(OVMapScrollViewTest, InsetsLetARotatedSurfaceReachTheEdgesOfTheView) {
