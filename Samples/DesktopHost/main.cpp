@@ -44,11 +44,36 @@ const char* const kUsage = "usage: orvane-desktop [--size WIDTHxHEIGHT] [--scale
                            "[--paused] [--no-tags] [--walkthrough FILE] [--event-log FILE] "
                            "[--tour FILE [--screens DIR] [--headless]]\n";
 
-// Reads the options; false (after saying why) for one it does not know.
-bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
+const char* const kHelp = "The Orvane kit's map screen on the sample location, in a window.\n"
+                          "\n"
+                          "  --size WIDTHxHEIGHT       the window in points (1024x720 by default)\n"
+                          "  --scale PIXELS_PER_POINT  1 to 4 (the display's by default; 2 headless)\n"
+                          "  --seed N                  the simulated walk's random seed\n"
+                          "  --paused                  the walk stands still until space is pressed\n"
+                          "  --no-tags                 no asset tags moving\n"
+                          "  --walkthrough FILE        a recorded walkthrough in place of the simulated walk\n"
+                          "  --event-log FILE          writes what the host sees happen, a line each\n"
+                          "  --tour FILE               plays a tour of the screens, then ends\n"
+                          "  --screens DIR             where a tour writes its pictures (build/screens by default)\n"
+                          "  --headless                plays the tour without a window, on a manual clock\n"
+                          "\n"
+                          "In the window: the left button is a finger, the wheel zooms, a drag with the right\n"
+                          "button turns the map, the right button held still for 2 s opens the debug menu.\n"
+                          "Keys: space pauses the walk, F speeds it up, R starts it again, D asks for directions\n"
+                          "to the kitchen, F2 shows the frame times, F3 tells where the placemarks and floors\n"
+                          "are, Escape goes back.\n";
+
+enum class Reading { Run, Helped, Failed };
+
+// Reads the options; Failed (after saying why) for one it does not know.
+Reading readOptions(int argc, char** argv, desktop::HostOptions& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (option == "--help" || option == "-h") {
+            std::printf("%s\n%s", kUsage, kHelp);
+            return Reading::Helped;
+        }
         if (option == "--paused") {
             options.paused = true;
             continue;
@@ -63,7 +88,7 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
         }
         if (!value) {
             std::fprintf(stderr, "orvane-desktop: %s needs a value\n%s", option.c_str(), kUsage);
-            return false;
+            return Reading::Failed;
         }
         ++i;
         if (option == "--size") {
@@ -72,14 +97,14 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
                 !(height >= 200 && height <= 8192)) {
                 std::fprintf(stderr,
                              "orvane-desktop: --size wants WIDTHxHEIGHT in points, from 200x200 to 8192x8192\n");
-                return false;
+                return Reading::Failed;
             }
             options.size = {width, height};
         } else if (option == "--scale") {
             options.scale = std::atof(value);
             if (!(options.scale >= 1 && options.scale <= 4)) {
                 std::fprintf(stderr, "orvane-desktop: --scale wants 1 to 4 pixels per point\n");
-                return false;
+                return Reading::Failed;
             }
         } else if (option == "--seed") {
             options.seed = std::strtoull(value, nullptr, 10);
@@ -93,14 +118,14 @@ bool readOptions(int argc, char** argv, desktop::HostOptions& options) {
             options.screens = value;
         } else {
             std::fprintf(stderr, "orvane-desktop: unknown option %s\n%s", option.c_str(), kUsage);
-            return false;
+            return Reading::Failed;
         }
     }
     if (options.headless && options.tour.empty()) {
         std::fprintf(stderr, "orvane-desktop: --headless plays a tour: give it with --tour\n%s", kUsage);
-        return false;
+        return Reading::Failed;
     }
-    return true;
+    return Reading::Run;
 }
 
 // Plays the tour without a window.
@@ -125,8 +150,12 @@ int playHeadless(desktop::HostOptions options) {
 
 int main(int argc, char** argv) {
     desktop::HostOptions options;
-    if (!readOptions(argc, argv, options)) return 2;
-    if (options.screens.empty()) options.screens = "screens";
+    switch (readOptions(argc, argv, options)) {
+    case Reading::Helped: return 0;
+    case Reading::Failed: return 2;
+    case Reading::Run: break;
+    }
+    if (options.screens.empty()) options.screens = "build/screens";
     if (options.headless) return playHeadless(options);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "orvane-desktop: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "

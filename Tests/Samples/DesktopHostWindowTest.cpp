@@ -377,16 +377,38 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     EXPECT_TRUE(host->waitFor("frames: ", std::chrono::seconds(5)));
 }
 
-// Without a display the host says so plainly and fails.
-TEST(DesktopHostWithoutDisplay, SaysSoAndFails) {
-    FILE* pipe = ::popen("env -u DISPLAY -u WAYLAND_DISPLAY " ORVANE_DESKTOP_PROGRAM " 2>&1; echo status $?", "r");
-    ASSERT_TRUE(pipe);
+namespace {
+
+// What the host prints, its exit status last ("status N"), run without a display.
+std::string outputWithoutDisplay(const std::string& arguments) {
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY " ORVANE_DESKTOP_PROGRAM " " + arguments + " 2>&1; echo status $?";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return "cannot run the host";
     std::string output;
     char chunk[1024];
     for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, count);
     ::pclose(pipe);
+    return output;
+}
+
+} // namespace
+
+// Without a display the host says so plainly and fails.
+TEST(DesktopHostWithoutDisplay, SaysSoAndFails) {
+    const std::string output = outputWithoutDisplay("");
     EXPECT_NE(output.find("no display to open a window on"), std::string::npos) << output;
     EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+}
+
+// --help lists the options and succeeds, and opens no window.
+TEST(DesktopHostWithoutDisplay, HelpListsTheOptions) {
+    const std::string output = outputWithoutDisplay("--help");
+    EXPECT_EQ(output.rfind("usage: orvane-desktop", 0), 0u) << output;
+    EXPECT_NE(output.find("--screens DIR             where a tour writes its pictures (build/screens"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
 }
 
 // The right button held still on the map is two fingers held for the debug
