@@ -8,6 +8,7 @@
 #include "Classes/Diagnostics/OVDebugMenuPresenter.h"
 #include "Classes/Directions/OVDirectionsSearchScreen.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
+#include "Classes/Kit/OVSVGLogBridge.h"
 #include "Classes/Kit/OVSocketIOLogBridge.h"
 #include "Classes/MapScreen/OVBottomSheetManagerPresenter.h"
 #include "Classes/MapScreen/OVSearchViewControllerDirectionsBridge.h"
@@ -15,6 +16,7 @@
 #include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Mutex.h"
 #include "controls/Helpers/OVDPlacemarkImageGeneratorCoreBridge.h"
 
@@ -54,4 +56,7 @@ void OVKitServices::install() {
     // The same for the Socket.IO client's log.
     if (const auto& log = *SIOLog::shared(); typeid(log) == typeid(SIOLog))
         SIOLog::install(std::make_shared<OVSocketIOLogBridge>());
+    // And for the SVG reader's notes on the plans it reads.
+    if (const auto& log = *SVGLog::shared(); typeid(log) == typeid(SVGLog))
+        SVGLog::install(std::make_shared<OVSVGLogBridge>());
 }

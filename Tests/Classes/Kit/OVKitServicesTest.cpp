@@ -15,15 +15,18 @@
 #include "Classes/Diagnostics/OVDebugMenuPresenter.h"
 #include "Classes/Directions/OVDirectionsSearchScreen.h"
 #include "Classes/Kit/OVAnalyticsSubjectReaderBridge.h"
+#include "Classes/Kit/OVSVGLogBridge.h"
 #include "Classes/Kit/OVSocketIOLogBridge.h"
 #include "Classes/MapScreen/OVBottomSheetManagerPresenter.h"
 #include "Classes/MapScreen/OVSearchViewControllerDirectionsBridge.h"
 #include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "controls/Helpers/OVDPlacemarkImageGenerator.h"
 #include "controls/Helpers/OVDPlacemarkImageGeneratorCoreBridge.h"
@@ -125,6 +128,7 @@ protected:
     OVDirectionsSearchScreen::Scope searchScreenSlot;
     OAILog::Scope measurementProtocolLog;
     SIOLog::Scope socketIOLog;
+    SVGLog::Scope svgLog;
     Orvane::SharedConfig::Scope unconfigured;
     OVDomainConfigObserver::Slot::Scope domainObserver;
     std::shared_ptr<OVEditorRequestManager> savedClient = OVEditorRequestManager::manager();
@@ -143,6 +147,7 @@ TEST_F(KitServices, InstallWiresEveryServiceOnce) {
               nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<OVAnalyticsOAILog>(OAILog::shared()), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<OVSocketIOLogBridge>(SIOLog::shared()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<OVSVGLogBridge>(SVGLog::shared()), nullptr);
     const auto sheets = OVMapViewSheetPresenter::installed();
     EXPECT_NE(std::dynamic_pointer_cast<OVBottomSheetManagerPresenter>(sheets), nullptr);
     const auto searchScreen = OVDirectionsSearchScreen::shared();
@@ -163,6 +168,19 @@ TEST_F(KitServices, InstallWiresEveryServiceOnce) {
     const auto thumbnail = cafe->attributeSet()->thumbnailData();
     ASSERT_FALSE(thumbnail.empty());
     EXPECT_EQ(thumbnail, OVDPlacemarkImageGenerator::imageDataForPlacemark(*cafe, std::nullopt, 64));
+}
+
+// The SVG reader's notes on what it passes over in a plan are for whoever
+// draws plans: they reach the kit's log at DEBUG, not the console.
+TEST_F(KitServices, TheSVGReadersNotesAreDebugRecords) {
+    OVKitServices::install();
+    testsupport::LogCapture log;
+    SVGLog::log("Skipped attribute type of style: the floor-plan reader does not use it.");
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]->level(), OVLogLevelDebug);
+    EXPECT_EQ(messages[0]->domain(), std::optional<std::string>(OVDefaultLoggerDomain));
+    EXPECT_EQ(messages[0]->message(), "Skipped attribute type of style: the floor-plan reader does not use it.");
 }
 
 TEST_F(KitServices, InstallKeepsAServiceTheHostInstalled) {
