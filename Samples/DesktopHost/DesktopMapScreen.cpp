@@ -45,22 +45,24 @@ void DesktopMapScreen::mapViewDidFinishLoadingMap(OVMapView& mapView) {
     }
 }
 
-void DesktopMapScreen::addHostAnnotation(const std::string& mapIdentifier, const OVAnnotationPtr& annotation) {
-    hostAnnotations_.emplace_back(mapIdentifier, annotation);
+void DesktopMapScreen::addHostAnnotation(const std::string& mapIdentifier, const OVAnnotationPtr& annotation,
+                                         Marker marker) {
+    hostAnnotations_.push_back({mapIdentifier, annotation, marker});
     const OVMapPtr map = mapView()->map();
     if (map && map->key()->identifier() == mapIdentifier) mapView()->addAnnotation(annotation);
 }
 
 void DesktopMapScreen::showHostAnnotationsOf(OVMapView& mapView, const std::string& mapIdentifier) {
-    for (const auto& [onMap, annotation] : hostAnnotations_) {
-        mapView.removeAnnotation(annotation);
-        if (onMap == mapIdentifier) mapView.addAnnotation(annotation);
+    for (const auto& entry : hostAnnotations_) {
+        mapView.removeAnnotation(entry.annotation);
+        if (entry.mapIdentifier == mapIdentifier) mapView.addAnnotation(entry.annotation);
     }
 }
 
 OVAnnotationViewPtr DesktopMapScreen::mapViewViewForAnnotation(OVMapView& mapView, const OVAnnotationPtr& annotation) {
     for (const auto& entry : hostAnnotations_)
-        if (entry.second == annotation) return std::make_shared<DesktopPinView>(annotation, "DesktopPin");
+        if (entry.annotation == annotation && entry.marker == Marker::HostPin)
+            return std::make_shared<DesktopPinView>(annotation, "DesktopPin");
     return OVMapViewDelegate::mapViewViewForAnnotation(mapView, annotation);
 }
 

@@ -30,9 +30,14 @@ public:
     // sheets show.
     DesktopMapScreen(Log log, std::string appIdentifier);
     void setLevelsControl(std::weak_ptr<OVLevelsControl> control) { levelsControl_ = std::move(control); }
+    // How a host annotation shows: with the host's own pin, or with the
+    // kit's marker of its kind (a friend, a tag).
+    enum class Marker { HostPin, Kit };
     // An annotation of the host's own, shown while the map `mapIdentifier`
-    // is (a plain annotation knows no map).
-    void addHostAnnotation(const std::string& mapIdentifier, const OVAnnotationPtr& annotation);
+    // is: the map view drops its annotations at every map switch, and the
+    // screen adds them again whenever their map comes back.
+    void addHostAnnotation(const std::string& mapIdentifier, const OVAnnotationPtr& annotation,
+                           Marker marker = Marker::HostPin);
 
     // Whether the visible part of the map changed since the last call.
     bool takeVisibleRectChange();
@@ -72,7 +77,12 @@ private:
     std::string appIdentifier_;
     std::weak_ptr<OVLevelsControl> levelsControl_;
     bool visibleRectChanged_ = false;
-    std::vector<std::pair<std::string, OVAnnotationPtr>> hostAnnotations_;
+    struct HostAnnotation {
+        std::string mapIdentifier;
+        OVAnnotationPtr annotation;
+        Marker marker;
+    };
+    std::vector<HostAnnotation> hostAnnotations_;
 };
 
 } // namespace desktop

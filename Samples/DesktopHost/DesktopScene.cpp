@@ -204,7 +204,7 @@ void DesktopScene::addSampleAnnotations() {
                                                    {"timestamp", OVSharingSession::dateFormatter().stringFromDate(now)},
                                                    {"sharing", false}});
         mapView_->setFriends({ada});
-        mapView_->addAnnotation(ada);
+        screen_->addHostAnnotation(service_.mapIdentifier(), ada, DesktopMapScreen::Marker::Kit);
     }
     if (const auto point = at("Main entrance", 3)) {
         auto lockers = std::make_shared<OVPointAnnotation>(*point);
@@ -217,12 +217,15 @@ void DesktopScene::addSampleAnnotations() {
                                            {"y", point->y},
                                            {"map_id", service_.mapIdentifier()},
                                            {"location_id", service_.appIdentifier()}};
-        mapView_->addAnnotation(OVTag::tagWithJSON(
-            {{"mac", "C0:FF:EE:10:00:07"},
-             {"name", "Microscope"},
-             {"external_id", "LAB-7"},
-             {"tags", {{{"id", "label-lab"}, {"name", "Lab equipment"}}}},
-             {"calculations", {{"default", {{"location", location}, {"timestamp", now.timeIntervalSince1970()}}}}}}));
+        screen_->addHostAnnotation(
+            service_.mapIdentifier(),
+            OVTag::tagWithJSON({{"mac", "C0:FF:EE:10:00:07"},
+                                {"name", "Microscope"},
+                                {"external_id", "LAB-7"},
+                                {"tags", {{{"id", "label-lab"}, {"name", "Lab equipment"}}}},
+                                {"calculations",
+                                 {{"default", {{"location", location}, {"timestamp", now.timeIntervalSince1970()}}}}}}),
+            DesktopMapScreen::Marker::Kit);
     }
 }
 

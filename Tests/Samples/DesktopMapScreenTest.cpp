@@ -3,13 +3,18 @@
 // (picture, description, links), and a chosen link noted on the event log.
 
 #include "Samples/DesktopHost/DesktopMapScreen.h"
+#include "Classes/Core/Model/OVPointAnnotation.h"
+#include "Classes/Live/OVTag.h"
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,34 @@ TEST_F(DesktopMapScreenTest, APlacemarksSheetShowsItsPictureDescriptionAndLinks)
     content->didSelectRowAtIndexPath(*content->placemarkTable(), {0, 2});
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "link https://rooms.orvane.example/meeting-room");
+}
+
+// The host's friend and tag stand on the ground floor: the map view drops
+// them at a floor switch, and the screen brings them back, with the kit's
+// markers of their kinds, when the ground floor does.
+TEST_F(DesktopMapScreenTest, HostAnnotationsComeBackWithTheirFloor) {
+    const foundation::JSON where = {{"x", 120}, {"y", 80}, {"map_id", "floor-1"}, {"location_id", "venue-1"}};
+    foundation::JSON record = {{"mac", "C0:FF:EE:10:00:07"}, {"name", "Microscope"}};
+    record["calculations"]["default"] = {{"location", where}, {"timestamp", 0}};
+    const auto tag = OVTag::tagWithJSON(record);
+    ASSERT_TRUE(tag);
+    const auto lockers = std::make_shared<OVPointAnnotation>(graphics::Point{150, 90});
+    screen->addHostAnnotation("floor-1", tag, desktop::DesktopMapScreen::Marker::Kit);
+    screen->addHostAnnotation("floor-1", lockers);
+    const auto shown = [&](const OVAnnotationPtr& annotation) {
+        const auto& all = mapView->annotations();
+        return std::find(all.begin(), all.end(), annotation) != all.end();
+    };
+    ASSERT_TRUE(shown(tag) && shown(lockers));
+
+    show("floor-2");
+    EXPECT_FALSE(shown(tag) || shown(lockers)) << "not on the first floor";
+    show("floor-1");
+    EXPECT_TRUE(shown(tag)) << "the tag is back with its floor";
+    EXPECT_TRUE(shown(lockers));
+    EXPECT_FALSE(std::dynamic_pointer_cast<desktop::DesktopPinView>(mapView->viewForAnnotation(tag)))
+        << "the tag keeps the kit's marker";
+    EXPECT_TRUE(std::dynamic_pointer_cast<desktop::DesktopPinView>(mapView->viewForAnnotation(lockers)));
 }
 
 } // namespace
