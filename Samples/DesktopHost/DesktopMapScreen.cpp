@@ -1,5 +1,7 @@
 #include "Samples/DesktopHost/DesktopMapScreen.h"
 
+#include "Platform/UI/Gestures/Touch.h"
+
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/MapScreen/OVDAnnotationDetailsController.h"
@@ -111,6 +113,19 @@ void DesktopMapScreen::locationControllerDidUpdateLocation(OVLocationController&
     if (!mapKey || mapKey->identifier() == locatedOn_) return;
     locatedOn_ = mapKey->identifier();
     log_("located " + locatedOn_);
+}
+
+void DesktopMapScreen::setLevelsControl(const std::shared_ptr<OVLevelsControl>& control) {
+    levelsControl_ = control;
+    const auto& map = mapView();
+    map->insertSubviewAbove(control, map->controlsView());
+    control->cancelRecognizer()->setDelegate(weakSelf<DesktopMapScreen>());
+    map->addGestureRecognizer(control->cancelRecognizer());
+}
+
+bool DesktopMapScreen::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& /*recognizer*/, ui::Touch& touch) {
+    const auto control = levelsControl_.lock();
+    return !control || !control->bounds().containsPoint(touch.locationInView(control.get()));
 }
 
 void DesktopMapScreen::levelsControlDidLoadLevels(OVLevelsControl&, const std::vector<OVMapPtr>& levels) {

@@ -4,6 +4,7 @@
 #include "Classes/MapScreen/OVMapViewController.h"
 #include "Classes/MapView/OVLevelsControl.h"
 #include "Classes/MapView/OVLevelsControlDelegate.h"
+#include "Platform/UI/Gestures/GestureRecognizerDelegate.h"
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@ namespace desktop {
 // (sheets, directions, alerts) stays. Main thread.
 class DesktopMapScreen : public OVMapViewController,
                          public OVLevelsControlDelegate,
+                         public ui::GestureRecognizerDelegate,
                          public OVDMapViewControllerDelegate {
 public:
     using Log = std::function<void(const std::string& line)>;
@@ -29,7 +31,9 @@ public:
     // `appIdentifier`: the application whose placemarks' details the
     // sheets show.
     DesktopMapScreen(Log log, std::string appIdentifier);
-    void setLevelsControl(std::weak_ptr<OVLevelsControl> control) { levelsControl_ = std::move(control); }
+    // The floor control goes onto the map, above its controls and below the
+    // sheets; a touch on the map anywhere but on it closes its list.
+    void setLevelsControl(const std::shared_ptr<OVLevelsControl>& control);
     // How a host annotation shows: with the host's own pin, or with the
     // kit's marker of its kind (a friend, a tag).
     enum class Marker { HostPin, Kit };
@@ -58,6 +62,8 @@ public:
     void locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr& location) override;
 
     void levelsControlDidLoadLevels(OVLevelsControl& control, const std::vector<OVMapPtr>& levels) override;
+    // The floor control's cancel recognizer leaves touches on the control to it.
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, ui::Touch& touch) override;
     void levelsControlDidSelectLevel(OVLevelsControl& control, const OVMapPtr& level) override;
     // Noted; the screen takes it from there.
     void placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController& controller,

@@ -159,14 +159,12 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
 
     // The floor control on the left (the map's own controls keep the right),
     // below where the route's step cards come, its list opening downwards;
-    // a touch anywhere else closes it. It lies in the window over the
-    // screen, so that touches on it do not reach the map's recognizers.
+    // a touch anywhere else closes it. It lies on the map beneath the
+    // sheets, which come up over it.
     const double margin = 20, top = 140, height = OVLevelsControl::ControlSize + 6 * OVLevelsControl::RowHeight;
     levelsControl_ = OVLevelsControl::create({margin, top, OVLevelsControl::ControlSize, height});
     levelsControl_->setAutoresizingMask(ui::FlexibleRightMargin | ui::FlexibleBottomMargin);
     levelsControl_->setDelegate(screen_);
-    window_->addSubview(levelsControl_);
-    mapView_->addGestureRecognizer(levelsControl_->cancelRecognizer());
     screen_->setLevelsControl(levelsControl_);
 
     // Two fingers held on the map for 2 s (the right button, held still)
