@@ -119,7 +119,10 @@ void DesktopMapHost::type(const std::string& text) {
 }
 
 void DesktopMapHost::key(const std::string& name) {
-    const std::string xName = name == "escape" ? "Escape" : name == "return" ? "Return" : "BackSpace";
+    const std::string xName = name == "escape"      ? "Escape"
+                              : name == "return"    ? "Return"
+                              : name == "backspace" ? "BackSpace"
+                                                    : name;
     xdotool_->key(xName);
     inputUnderWay_ = true;
 }

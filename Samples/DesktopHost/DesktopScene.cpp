@@ -4,6 +4,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Diagnostics/OVDebugWindow.h"
@@ -11,10 +12,6 @@
 #include "Classes/Diagnostics/OVLocationDebugPage.h"
 #include "Classes/Diagnostics/OVLogViewerTableViewController.h"
 #include "Classes/Directions/OVDDirectionsAssistantViewController.h"
-#include "Classes/Directions/OVDirectionsDestination.h"
-#include "Classes/Directions/OVDirectionsRequest.h"
-#include "Classes/Directions/OVDirectionsResponse.h"
-#include "Classes/Directions/OVDirectionsSource.h"
 #include "Classes/Kit/OVKitServices.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
 #include "Classes/Live/OVFriend.h"
@@ -295,58 +292,20 @@ std::unique_ptr<WalkPlayback> DesktopScene::recordedWalk(const std::filesystem::
     return std::make_unique<WalkPlayback>(std::move(recorded->walk), recorded->beaconUUID, uptime());
 }
 
-// Directions from where the user is (the ground floor's entrance while the
-// kit has no position yet) to the kitchen.
+// Directions to the kitchen through the map screen's directions mode (its
+// step cards and assistant, so that the route can be ended), from where the
+// user is, or from the main entrance while the kit has no position yet.
 void DesktopScene::askForDirectionsToTheKitchen() {
-    const std::string& app = service_.appIdentifier();
-    constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
-    for (const auto& placemark : service_.building().placemarks()) {
-        if (placemark.value("name", "") != "Kitchen") continue;
-        const auto mapKey = OVEditorKey::keyForMap(placemark.value("map", ""), app);
-        askForDirections(mapKey, {placemark.value("x", 0.0) * unitsPerMeter, placemark.value("y", 0.0) * unitsPerMeter},
-                         "the kitchen");
-    }
-}
-
-// Directions from where the user is to `point` of `mapKey`, shown on the
-// map and followed as the user walks.
-void DesktopScene::askForDirections(const OVEditorKeyPtr& mapKey, graphics::Point point, const std::string& name) {
-    const std::string& app = service_.appIdentifier();
-    const samples::BuildingMap& ground = service_.building().maps().front();
-    constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
-    OVLocationPtr here = mapView_->locationController()->location();
-    if (!here) {
-        here = std::make_shared<OVLocation>();
-        here->setMapKey(OVEditorKey::keyForMap(ground.identifier, app));
-        const LKPoint entrance = ground.floor.route().front().point;
-        here->setPoint({entrance.x * unitsPerMeter, entrance.y * unitsPerMeter});
-    }
-    auto request = std::make_shared<OVDirectionsRequest>();
-    request->setApp(OVEditorKey::keyWithIdentifier(app));
-    request->setSource(OVDirectionsSource::sourceWithCurrentLocation());
-    request->setDestination(OVDirectionsDestination::destinationWithMapKey(mapKey, point));
-    // The answer may come after the host is gone.
-    const std::weak_ptr<int> alive = lifetime_;
-    directions_ = request->buildRequest(
-        here,
-        [this, alive, request, name](const foundation::JSON& reply) {
-            if (alive.expired()) return;
-            const auto response = OVDirectionsResponse::directionsResponseWithJSON(reply, request);
-            if (!response || !response->routes() || response->routes()->empty()) {
-                log("no route to " + name);
-                return;
-            }
-            const OVRoutePtr& route = response->routes()->front();
-            mapView_->setRoute(route, true);
-            char line[160];
-            std::snprintf(line, sizeof line, "route to %s: %zu steps, %.1f m", name.c_str(), route->stepCount(),
-                          route->distance());
-            log(line);
-        },
-        [this, alive, name](const foundation::ErrorPtr& error) {
-            if (!alive.expired())
-                log("no route to " + name + ": " + (error ? error->localizedDescription() : std::string()));
-        });
+    const auto app = OVEditorKey::keyWithIdentifier(service_.appIdentifier());
+    const auto placemarkNamed = [&](const std::string& name) -> OVPlacemarkPtr {
+        for (const auto& record : service_.placemarks())
+            if (record.value("name", "") == name) return OVPlacemark::placemarkWithJSONApp<OVPlacemark>(record, app);
+        return nullptr;
+    };
+    const OVPlacemarkPtr kitchen = placemarkNamed("Kitchen");
+    if (!kitchen) return;
+    const bool located = mapView_->locationController()->location() != nullptr;
+    screen_->startDirectionsToPlacemark(kitchen, located ? nullptr : placemarkNamed("Main entrance"));
 }
 
 // The sample tag server's tags of every label, moving.

@@ -3,7 +3,6 @@
 #include "Classes/Core/Logging/OVLogger.h"
 #include "Classes/MapView/OVLevelsControl.h"
 #include "Classes/MapView/OVMapView.h"
-#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Point.h"
 #include "Platform/Graphics/Size.h"
@@ -106,7 +105,6 @@ private:
     void addLocationSettings();
     void addLogViewer();
     void addSampleAnnotations();
-    void askForDirections(const OVEditorKeyPtr& mapKey, graphics::Point point, const std::string& name);
     std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);
     void noteRestingView(double uptime);
     void noteSheet();
@@ -134,9 +132,6 @@ private:
     std::shared_ptr<OVLevelsControl> levelsControl_;
     std::unique_ptr<WalkPlayback> walk_;
     std::unique_ptr<TagFeed> tags_;
-    OVSessionOperationPtr directions_;
-    // Expires with the scene, for answers that come later.
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     bool debugMenuNoted_ = false;
     bool restingViewNoted_ = true;
     double lastViewChange_ = 0;

@@ -171,6 +171,7 @@ void HeadlessHost::key(const std::string& name) {
     if (name == "escape" && !input) scene_->goBack();
     else if (name == "return" && input) input->insertText("\n");
     else if (name == "backspace" && input) input->deleteBackward();
+    else if (name == "d" && !input) scene_->askForDirectionsToTheKitchen();
     lastFrameAt_ = clock_->uptime();
 }
 

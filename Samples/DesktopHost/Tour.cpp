@@ -46,7 +46,7 @@ constexpr Form kForms[] = {
     {"level", "", Kind::Level, Argument::Text, 1, 0, "level TEXT"},
 };
 
-constexpr std::string_view kKeys[] = {"escape", "return", "backspace"};
+constexpr std::string_view kKeys[] = {"escape", "return", "backspace", "d"};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -150,7 +150,7 @@ bool readArgument(const Form& form, const std::string& word, TourStep& step, std
         break;
     case Argument::Key:
         if (std::find(std::begin(kKeys), std::end(kKeys), word) == std::end(kKeys))
-            why = "unknown key " + word + " (escape, return or backspace)";
+            why = "unknown key " + word + " (escape, return, backspace or d)";
         break;
     case Argument::Numbers: {
         const auto number = numberOf(word);

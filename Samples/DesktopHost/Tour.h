@@ -41,7 +41,7 @@ struct TourStep {
 //   drag X1 Y1 X2 Y2           one finger
 //   hold X Y SECONDS           two fingers held still, 0 < SECONDS <= 10
 //   type TEXT
-//   key escape|return|backspace
+//   key escape|return|backspace|d   (d: the host's directions to the kitchen)
 //   wait still                 until nothing animates and nothing loads
 //   wait text TEXT             until a visible view shows TEXT
 //   wait seconds N             0 < N <= 60

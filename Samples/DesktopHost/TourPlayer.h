@@ -22,7 +22,7 @@ public:
     // Two fingers held still at `point` for `seconds`.
     virtual void hold(graphics::Point point, double seconds) = 0;
     virtual void type(const std::string& text) = 0;
-    // "escape", "return" or "backspace".
+    // "escape", "return", "backspace" or "d".
     virtual void key(const std::string& name) = 0;
     // Whether the input given last has been handled.
     virtual bool inputHandled() = 0;
