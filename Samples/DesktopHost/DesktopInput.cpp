@@ -1,5 +1,7 @@
 #include "Samples/DesktopHost/DesktopInput.h"
 
+#include "Platform/UI/Gestures/PinchGestureRecognizer.h"
+
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Text/KeyInput.h"
@@ -77,6 +79,11 @@ void DesktopInput::wheel(graphics::Point pointer, double notches) {
     if (!pinch_) {
         pinch_ = TwoFingers{pointer, PinchSpan, 0, now};
         twoFingers(ui::TouchPhase::Began, *pinch_, kPinchFingers);
+        // A pinch counts only what the fingers do once it is recognized: a
+        // first move just past the recognizer's threshold spends that, so
+        // that the first notch of a burst zooms as much as the others.
+        pinch_->span += ui::PinchGestureRecognizer::MinimumDistanceChange + 1;
+        twoFingers(ui::TouchPhase::Moved, *pinch_, kPinchFingers);
     }
     pinch_->span *= std::pow(PinchStep, notches);
     pinch_->lastMove = now;

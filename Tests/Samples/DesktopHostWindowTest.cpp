@@ -3,6 +3,7 @@
 
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Image.h"
+#include "Samples/DesktopHost/DesktopInput.h"
 #include "Samples/DesktopHost/Tour.h"
 #include "Tests/Samples/ServerAddressCover.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -312,9 +314,13 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     // in the room left before the wheel turns.
     const Visible resting = waitForVisible();
 
-    xdotool("mousemove --window " + window + " " + at(300, 225) + " click --repeat 3 --delay 40 4");
+    // Each notch zooms one step, the first of a burst too.
+    xdotool("mousemove --window " + window + " " + at(300, 225) + " click 4");
+    const Visible notched = waitForVisible();
+    EXPECT_NEAR(notched.zoom / resting.zoom, desktop::DesktopInput::PinchStep, 0.01) << "one notch up";
+    xdotool("mousemove --window " + window + " " + at(300, 225) + " click --repeat 2 --delay 40 4");
     const Visible zoomed = waitForVisible();
-    EXPECT_GT(zoomed.zoom, resting.zoom * 1.1) << "three notches up bring the map closer";
+    EXPECT_NEAR(zoomed.zoom / notched.zoom, std::pow(desktop::DesktopInput::PinchStep, 2), 0.02) << "two notches up";
 
     // Leftwards in 12 steps of 10 points, held still before the button goes
     // up so that the map does not fling on.
