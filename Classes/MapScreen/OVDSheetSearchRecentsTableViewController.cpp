@@ -54,6 +54,8 @@ OVDSheetSearchRecentsTableViewController::OVDSheetSearchRecentsTableViewControll
 void OVDSheetSearchRecentsTableViewController::setFacilityPlacemarks(
     const std::optional<std::vector<OVPlacemarkPtr>>& placemarks, std::vector<std::string> facilityTypes) {
     dataSource_->setFacilityPlacemarks(placemarks, std::move(facilityTypes));
+    // A host may give them once the table shows: the shortcuts come then.
+    reloadTable();
 }
 
 void OVDSheetSearchRecentsTableViewController::addRecentWith(const OVDSearchResultDisplayablePtr& result,

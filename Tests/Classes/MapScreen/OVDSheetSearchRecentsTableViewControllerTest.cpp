@@ -407,6 +407,18 @@ TEST_F(RecentsTable, WithoutShortcutsTheRecentsComeFirstWithTheirHeader) {
     EXPECT_EQ(titlesOf(sheet->selections[0]), (std::vector<std::string>{"Kitchen"}));
 }
 
+// A host may give the facility placemarks once the table shows: the
+// shortcuts row comes at once, above the recents.
+TEST_F(RecentsTable, ShortcutsGivenWhileTheTableShowsComeAtOnce) {
+    open(std::nullopt);
+    auto& tableView = *table->ovdTableView();
+    ASSERT_EQ(tableView.numberOfSections(), 0) << "no shortcuts and no recents yet";
+    table->setFacilityPlacemarks(mapscreentests::sampleFacilities(), mapscreentests::sampleFacilityTypes());
+    ASSERT_EQ(tableView.numberOfSections(), 1);
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<OVDSheetSearchAmenitiesCell>(tableView.cellForRowAtIndexPath({0, 0})));
+}
+
 TEST_F(RecentsTable, BuildingNeedsAnApplicationAndAChoiceNeedsAResult) {
     EXPECT_THROW(OVDSheetSearchRecentsTableViewController(nullptr, defaults), foundation::Exception);
     open();
