@@ -21,6 +21,7 @@
 #include "Classes/Location/OVLocation.h"
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/OVDSheetSearchContainerViewController.h"
 #include "Classes/MapView/OVMapViewDebugItem.h"
 #include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
 #include "Platform/Foundation/Clock.h"
@@ -36,12 +37,14 @@
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Lists/IndexPath.h"
+#include "Platform/UI/Text/Keyboard.h"
 #include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Text/TextField.h"
 #include "Platform/UI/Views/Application.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -123,6 +126,9 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     // granted, its services installed before it is configured, and the
     // shared REST client on the sample editor service.
     foundation::Container::setRootPath(container_.path.string());
+    // Typing comes from the desktop's own keyboard: no keyboard comes up on
+    // the screen, and sheets keep no room for one.
+    ui::Keyboard::setHeight(0);
     location::Environment::shared()->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     OVKitServices::install();
     // The kit's messages kept in memory too, for the log viewer.
@@ -403,10 +409,32 @@ void DesktopScene::noteRestingView(double now) {
 // "sheet <what it shows>" when the screen's sheet comes or changes,
 // "sheet closed" when it has gone.
 void DesktopScene::noteSheet() {
+    feedSearchSheet();
     const std::string shown = screen_->sheetDescription();
     if (shown == sheetNoted_) return;
     log(shown.empty() ? "sheet closed" : "sheet " + shown);
     sheetNoted_ = shown;
+}
+
+// The kit leaves a search sheet's amenity shortcuts to its host: each new
+// search sheet gets the location's facility placemarks, as a host that
+// knows them would give them.
+void DesktopScene::feedSearchSheet() {
+    const auto sheet = screen_->bottomSheetViewController();
+    const auto search =
+        std::dynamic_pointer_cast<OVDSheetSearchContainerViewController>(sheet ? sheet->subViewController() : nullptr);
+    if (!search || search == fedSearchSheet_.lock()) return;
+    fedSearchSheet_ = search;
+    const auto app = OVEditorKey::keyWithIdentifier(service_.appIdentifier());
+    std::vector<OVPlacemarkPtr> facilities;
+    std::vector<std::string> types;
+    for (const auto& record : service_.placemarks()) {
+        if (record.value("is_facility", 0) != 1) continue;
+        facilities.push_back(OVPlacemark::placemarkWithJSONApp<OVPlacemark>(record, app));
+        const std::string type = record.value("type", "");
+        if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+    }
+    search->setFacilityPlacemarks(facilities, types);
 }
 
 // "debug menu open" and "debug menu closed" as the debug window comes and goes.

@@ -108,6 +108,7 @@ private:
     std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);
     void noteRestingView(double uptime);
     void noteSheet();
+    void feedSearchSheet();
     void noteDebugMenu();
 
     // A directory of its own for the kit's files, removed with the scene
@@ -136,6 +137,7 @@ private:
     bool restingViewNoted_ = true;
     double lastViewChange_ = 0;
     std::string sheetNoted_;
+    std::weak_ptr<OVDSheetSearchContainerViewController> fedSearchSheet_;
 };
 
 } // namespace desktop
