@@ -14,8 +14,8 @@
 // campaigns on them, and the local notifications it delivers are printed.
 // And the kit's map rides along: the floor plan in a map content view with
 // placemark markers, the fixes as the user's dot, a route from the entrance
-// to the kitchen followed by the route controller and the beacon signal
-// circles, drawn as PNG frames every 10 s of walk into "map/" beside the
+// to the kitchen followed by the route controller and the signal circle of
+// the nearest beacon, drawn as PNG frames every 10 s of walk into "map/" beside the
 // picture, with a short summary ("map/summary.txt").
 //
 // Usage: orvane-demo [picture.png]   (default build/demo/walk.png)
@@ -88,8 +88,9 @@ std::string mapSummaryText(const MapWalkSummary& map, const std::filesystem::pat
                   "The map: the floor plan from the editor service in a map content view, drawn at %.0fx, with\n"
                   "%zu placemarks and the user's dot on %zu fixes. The route from the entrance to the kitchen:\n"
                   "%zu steps, %.1f m; the route controller turned the map to another step %zu time(s) and asked for\n"
-                  "%zu new route(s) on the way. At the end: %zu marker(s) in view (the user's dot included), %zu\n"
-                  "beacon signal circle(s). %zu frames (every %.0f s of walk and the end) drawn in %.2f s:\n",
+                  "%zu new route(s) on the way. At the end: %zu marker(s) in view (the user's dot included), the\n"
+                  "signal circle of the beacon nearest the dot (of %zu beacons heard). %zu frames (every %.0f s of\n"
+                  "walk and the end) drawn in %.2f s:\n",
                   MapWalkFrames::Scale, map.placemarks, map.fixesShown, map.firstRouteSteps, map.firstRouteMetres,
                   map.stepChanges, map.routes > 0 ? map.routes - 1 : 0, map.markers, map.beaconCircles,
                   map.frames.size(), MapWalkFrames::FrameInterval, map.drawingSeconds);

@@ -2,6 +2,7 @@
 
 #include "Classes/Annotations/OVUserAnnotationView.h"
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -107,6 +108,25 @@ void MapWalkFrames::walkDidMakeFix(double /*walkTime*/, const OVLocationPtr& loc
     // it, and a new route starts from the application's last location.
     OVLocationManager::cachedLastLocations()[scene_.appKey()] = location;
     scene_.locationController()->locationManager(*scene_.locationController()->locationManager(), location);
+    showSignalOfNearestBeacon(location->point());
+}
+
+// Twelve translucent circles over one another wash the plan out: the
+// frames show the signal of the beacon nearest the user's dot alone.
+void MapWalkFrames::showSignalOfNearestBeacon(graphics::Point point) {
+    const FloorBeacon* nearest = nullptr;
+    double nearestDistance = INFINITY;
+    for (const FloorBeacon& beacon : floor_.beacons()) {
+        const graphics::Point at = mapPoint(beacon.point);
+        const double distance = std::hypot(at.x - point.x, at.y - point.y);
+        if (distance < nearestDistance) {
+            nearestDistance = distance;
+            nearest = &beacon;
+        }
+    }
+    if (!nearest) return;
+    scene_.overlayController()->setBeaconSignalMajorMinor(
+        OVPackMajorMinor(SampleEditorService::BeaconMajor, static_cast<std::uint16_t>(nearest->number)));
 }
 
 void MapWalkFrames::walkDidReach(double walkTime) {
@@ -132,6 +152,7 @@ void MapWalkFrames::countRouteChanges() {
 MapWalkSummary MapWalkFrames::finish() {
     drawFrame("map-end.png");
     summary_.beaconCircles = scene_.overlayController()->beaconOverlays().size();
+    summary_.signalShown = scene_.overlayController()->beaconSignalMajorMinor();
     summary_.markers = 0;
     for (const OVAnnotationPtr& annotation : scene_.annotations()->annotations())
         summary_.markers += scene_.annotations()->viewForAnnotation(annotation) != nullptr;

@@ -8,8 +8,10 @@
 #include "Samples/WalkSimulator/SampleFloor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,16 +26,19 @@ struct MapWalkSummary {
     std::size_t stepChanges = 0; // times the route controller showed another step
     std::size_t fixesShown = 0;
     std::size_t placemarks = 0;
-    std::size_t markers = 0;       // marker views on the map at the end, the user's dot included
-    std::size_t beaconCircles = 0; // beacon signal circles at the end
-    double drawingSeconds = 0;     // real time spent drawing the frames
+    std::size_t markers = 0;                  // marker views on the map at the end, the user's dot included
+    std::size_t beaconCircles = 0;            // beacons with a signal overlay at the end (one shown)
+    std::optional<std::uint32_t> signalShown; // the major and minor of the beacon whose circle shows
+    double drawingSeconds = 0;                // real time spent drawing the frames
 };
 
 // The kit's map on a walk: the sample floor in a map content view in an
 // offscreen window, with a placemark marker per room and at the entrance,
 // the provider's fixes as the user location marker, a route from the
 // entrance to the kitchen from the editor service followed by the route
-// controller, and the beacon signal circles of the location provider. It
+// controller, and the signal circle of the beacon nearest the user's dot
+// (of the location provider's rangings; all of them would wash the plan
+// out). It
 // rides along a ProviderWalk and draws a PNG frame every FrameInterval
 // seconds of walk, and one at the end.
 //
@@ -68,6 +73,7 @@ public:
 private:
     std::vector<OVAnnotationPtr> placemarks() const;
     void countRouteChanges();
+    void showSignalOfNearestBeacon(graphics::Point point);
     void drawFrame(const std::string& name);
 
     const SampleFloor& floor_;

@@ -69,6 +69,7 @@ TEST_F(MapWalkFramesTest, DrawsTheMapWithRouteAndUserEveryTenSecondsOfWalk) {
     EXPECT_GT(summary.fixesShown, 10u);
     EXPECT_GE(summary.markers, 2u) << "placemarks near the walker and the user's dot";
     EXPECT_GT(summary.beaconCircles, 0u);
+    EXPECT_TRUE(summary.signalShown) << "one beacon's circle, not every one over the plan";
 
     const double seconds = walk.end - walk.start;
     std::vector<std::string> names;
