@@ -66,8 +66,9 @@ void OVAnnotationController::setMapKey(const std::shared_ptr<const OVEditorKey>&
     annotationManager_ = annotationManager;
     if (annotationManager) {
         annotationManager->setDelegate(weakSelf<OVAnnotationController>());
-        // The tags belong to the location: those known go onto the new layer.
-        if (filteredTags_) annotationManager->addAnnotations(asAnnotations(*filteredTags_));
+        // The tags belong to the location: those known on the new map go
+        // onto its layer.
+        annotationManager->addAnnotations(asAnnotations(shownTags()));
     }
     reloadUserLocation();
     loadPlacemarksIfNeeded();
@@ -249,16 +250,42 @@ bool OVAnnotationController::addNewTag(const OVTagPtr& tag) {
     allTags_->push_back(tag);
     if (tagPredicate_ && !tagPredicate_(*tag)) return false;
     filteredTags_->push_back(tag);
-    if (const auto manager = annotationManager_.lock()) manager->addAnnotation(tag);
+    if (const auto manager = annotationManager_.lock(); manager && isOnShownMap(*tag)) manager->addAnnotation(tag);
     return true;
 }
 
+// A tag that changes floor leaves the layer or comes onto it; one that
+// stays moves.
 void OVAnnotationController::moveKnownTag(const OVTagPtr& known, const OVTag& update) {
+    const bool wasShown = isOnShownMap(*known);
     known->setName(update.name());
     known->setImageURL(update.imageURL());
     known->setLocation(update.location());
     const graphics::Point point = update.point();
-    ui::ViewAnimation::animateWithDuration(MoveDuration, [known, point] { known->setPoint(point); });
+    const bool shown = isOnShownMap(*known);
+    const auto manager = annotationManager_.lock();
+    const bool filtered =
+        filteredTags_ && std::find(filteredTags_->begin(), filteredTags_->end(), known) != filteredTags_->end();
+    if (!manager || !filtered || wasShown == shown) {
+        ui::ViewAnimation::animateWithDuration(MoveDuration, [known, point] { known->setPoint(point); });
+        return;
+    }
+    known->setPoint(point);
+    if (shown) manager->addAnnotation(known);
+    else manager->removeAnnotation(known);
+}
+
+bool OVAnnotationController::isOnShownMap(const OVTag& tag) const {
+    const auto& location = tag.location();
+    return mapKey_ && location && location->mapKey() && location->mapKey()->isEqualToKey(mapKey_);
+}
+
+std::vector<OVTagPtr> OVAnnotationController::shownTags() const {
+    std::vector<OVTagPtr> shown;
+    if (filteredTags_)
+        for (const auto& tag : *filteredTags_)
+            if (isOnShownMap(*tag)) shown.push_back(tag);
+    return shown;
 }
 
 void OVAnnotationController::tagManagerDidLoadTags(OVTagManager& /*manager*/, const std::vector<OVTagPtr>& tags) {
@@ -274,7 +301,7 @@ void OVAnnotationController::tagManagerDidLoadTags(OVTagManager& /*manager*/, co
     filteredTags_.emplace();
     for (const auto& tag : tags)
         if (!tagPredicate_ || tagPredicate_(*tag)) filteredTags_->push_back(tag);
-    if (const auto manager = annotationManager_.lock()) manager->addAnnotations(asAnnotations(*filteredTags_));
+    if (const auto manager = annotationManager_.lock()) manager->addAnnotations(asAnnotations(shownTags()));
     if (const auto delegate = liveDelegate()) delegate->annotationControllerDidLoadTags(*this, tags);
 }
 

@@ -100,9 +100,11 @@ public:
     // Whether placemarks of the map have come in (the first page at least);
     // false from every map switch until then.
     bool hasPlacemarks() const { return allPlacemarks_.has_value(); }
-    // The known tags, and those of them on the layer.
+    // The known tags; those that passed the tag predicate; and those of
+    // them on the layer: a tag shows only on the map it is on.
     std::vector<OVTagPtr> tags() const { return allTags_.value_or(std::vector<OVTagPtr>{}); }
-    std::vector<OVTagPtr> shownTags() const { return filteredTags_.value_or(std::vector<OVTagPtr>{}); }
+    std::vector<OVTagPtr> filteredTags() const { return filteredTags_.value_or(std::vector<OVTagPtr>{}); }
+    std::vector<OVTagPtr> shownTags() const;
     const std::shared_ptr<OVUserLocation>& userLocation() const { return userLocation_; }
     bool isShowingUserLocation() const { return expirationTimer_ != nullptr; }
     // The page request in flight, or the one that failed.
@@ -158,6 +160,8 @@ private:
     void startPlacemarkRequest();
     void hidePlacemarks();
     void hideTags();
+    // Whether the tag is on the map shown.
+    bool isOnShownMap(const OVTag& tag) const;
     // The known tag with the same MAC; nullptr when none.
     OVTagPtr knownTag(const OVTag& tag) const;
     // Takes in a tag not known yet: known from now on, and on the layer (and

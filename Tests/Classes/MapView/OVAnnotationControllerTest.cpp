@@ -246,6 +246,8 @@ TEST_F(AnnotationControllerTest, TheUsersDotShowsOnItsMapWhileFreshAndLeavesAtTh
     locations->setUpdating(false);
 }
 
+// The tags belong to the location and outlive a map switch; each shows only
+// on the map it is on, and comes onto the layer when it moves there.
 TEST_F(AnnotationControllerTest, TagsOutliveAMapSwitchAndKeepMovingTheirMarkers) {
     if (!TagServerProcess::nodeIsAvailable()) GTEST_SKIP() << "node is not installed";
     TagServerProcess tagServer;
@@ -260,19 +262,34 @@ TEST_F(AnnotationControllerTest, TagsOutliveAMapSwitchAndKeepMovingTheirMarkers)
     ASSERT_EQ(controller->shownTags().size(), 2u);
     const OVTagPtr wheelchair = controller->shownTags()[0];
 
-    // Upstairs: the two known wheelchairs go with the map and keep moving.
+    const auto onLayer = [](const std::shared_ptr<OVAnnotationManager>& layer, const OVTagPtr& tag) {
+        const auto all = layer->annotations();
+        return std::find(all.begin(), all.end(), tag) != all.end();
+    };
+    EXPECT_TRUE(onLayer(ground, wheelchair));
+
+    // Upstairs: the two known wheelchairs stay known, but are downstairs.
     const auto upstairs = show("floor-2");
-    EXPECT_EQ(controller->shownTags().size(), 2u);
+    EXPECT_EQ(controller->filteredTags().size(), 2u);
+    EXPECT_TRUE(controller->shownTags().empty()) << "no ground-floor tag on the first floor";
+    EXPECT_FALSE(onLayer(upstairs, wheelchair));
+    // One comes up the stairs: onto the layer, where the stream puts it.
     tagServer.send("move " + *wheelchair->mac() + " 250 120 floor-2");
     ASSERT_TRUE(eventually([&] { return !delegate->updated.empty(); }));
     EXPECT_EQ(delegate->updated.back(), wheelchair) << "the known tag, not a new one";
     EXPECT_EQ(controller->tags().size(), 2u);
-    const auto all = upstairs->annotations();
-    EXPECT_NE(std::find(all.begin(), all.end(), wheelchair), all.end());
+    EXPECT_EQ(controller->shownTags(), std::vector<OVTagPtr>{wheelchair});
+    EXPECT_TRUE(onLayer(upstairs, wheelchair));
     clock->advance(1);
     foundation::RunLoop::main().runPendingTasks();
     EXPECT_NEAR(wheelchair->point().x, 250, 0.01);
     EXPECT_EQ(wheelchair->location()->mapKey()->identifier(), "floor-2");
+
+    // Back downstairs: only the one that stayed there.
+    const auto again = show("floor-1");
+    ASSERT_EQ(controller->shownTags().size(), 1u);
+    EXPECT_NE(controller->shownTags()[0], wheelchair);
+    EXPECT_FALSE(onLayer(again, wheelchair));
 }
 
 } // namespace
