@@ -67,10 +67,9 @@ void OVDirectionsControl::buildStrip() {
     pageControl_ = std::make_shared<ui::PageControl>(graphics::Rect{});
     pageControl_->setTranslatesAutoresizingMaskIntoConstraints(false);
     pageControl_->setNumberOfPages(static_cast<int>(route_->stepCount()));
-    // The dots lie over the floor plan, where white would hardly show (1.2:1):
-    // the lightest grey that stands out from the floor (4.5:1) and from the
-    // other pages' grey (3:1).
-    pageControl_->setCurrentPageIndicatorTintColor(graphics::Color::white(0.21));
+    // The dots lie on the cards' dark band, the map screen sizing the control
+    // to the band: white stands out from it, and from the others' grey.
+    pageControl_->setCurrentPageIndicatorTintColor(graphics::Color::white());
     pageControl_->setPageIndicatorTintColor(graphics::Color::gray());
     addSubview(pageControl_);
     ui::LayoutConstraint::activateConstraints({

@@ -236,13 +236,6 @@ TEST_F(StripOfThree, TheStripIsAsWideAsTheControlLessItsInsets) {
               (graphics::Rect{321, 0, 390, control->layout()->attributesArray()[1]->frame().size.height}));
     EXPECT_TRUE(control->collectionView()->isPagingEnabled());
     EXPECT_FALSE(control->collectionView()->clipsToBounds());
-    // Over the floor plan's light floor, the current page must show, and stand out from the others.
-    const graphics::Color floor = graphics::Color::rgba(238 / 255.0, 238 / 255.0, 230 / 255.0);
-    const auto current = control->pageControl()->currentPageIndicatorTintColor();
-    const auto others = control->pageControl()->pageIndicatorTintColor();
-    ASSERT_TRUE(current && others);
-    EXPECT_GE(testsupport::contrastRatio(*current, floor), 4.5);
-    EXPECT_GE(testsupport::contrastRatio(*current, *others), 3);
 }
 
 TEST_F(StripOfThree, TheRestingCardIsTheRoundedPage) {

@@ -20,6 +20,7 @@
 #include "Platform/UI/Controls/Button.h"
 #include "Tests/Classes/MapScreen/DirectionsScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
+#include "Tests/Support/ContrastRatio.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
@@ -358,6 +359,39 @@ TEST_F(DirectionsModeTest, TheAssistantsActions) {
     for (const long action : {3L, -1L}) screen->didRequestDirectionsAction(static_cast<OVDDirectionsAction>(action));
     EXPECT_TRUE(mapView->route());
     EXPECT_TRUE(screen->directionsModeOn());
+}
+
+// On the map screen the step cards' dots lie on their dark band: the
+// current page's dot stands out from the band around it and from the other
+// pages' dots, as drawn.
+TEST_F(DirectionsModeTest, TheCurrentPageDotStandsOutOnTheBand) {
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    const auto& cards = mapView->controlsView()->directionsControl();
+    ASSERT_TRUE(cards && cards->pageControl());
+    const auto& dots = cards->pageControl();
+    ASSERT_GE(dots->numberOfPages(), 2);
+    const auto shot = restingPicture(mapView);
+    const double scale = shot->scale();
+    const graphics::Rect frame = dots->convertRectToView(dots->bounds(), nullptr);
+    const double row = ui::PageControl::sizeForNumberOfPages(dots->numberOfPages()).width;
+    const double pitch = ui::PageControl::DotDiameter + ui::PageControl::DotSpacing;
+    const auto colourAt = [&](double x, double y) {
+        const auto pixel = shot->pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        return graphics::Color::rgba(pixel.red / 255.0, pixel.green / 255.0, pixel.blue / 255.0);
+    };
+    const auto dotAt = [&](int page) {
+        return colourAt(frame.midX() - row / 2 + page * pitch + ui::PageControl::DotDiameter / 2, frame.midY());
+    };
+    const graphics::Color current = dotAt(dots->currentPage());
+    const graphics::Color other = dotAt(dots->currentPage() + 1);
+    const graphics::Color band = colourAt(frame.midX() - row / 2 - 6, frame.midY());
+    EXPECT_GE(testsupport::contrastRatio(current, band), 3)
+        << "the current dot " << current.description() << " on " << band.description();
+    EXPECT_GE(testsupport::contrastRatio(current, other), 3)
+        << "the current dot " << current.description() << " beside " << other.description();
 }
 
 // A directions screen presented from another screen: set up as one before
