@@ -40,9 +40,10 @@ std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentWithContentsOfFile(const
     return document->parseFileAtPath(path) ? document : nullptr;
 }
 
-std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentWithData(const foundation::Data& data, std::string* error) {
+std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentWithData(const foundation::Data& data, std::string* error,
+                                                                 std::stop_token stop) {
     auto document = std::make_shared<OV_SVGDocument>();
-    return document->parseData(data, error) ? document : nullptr;
+    return document->parseData(data, error, std::move(stop)) ? document : nullptr;
 }
 
 std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentNamed(const std::string& name) {
@@ -66,8 +67,9 @@ bool OV_SVGDocument::parseFileAtPath(const std::string& path) {
     return readWith(parser, path, nullptr);
 }
 
-bool OV_SVGDocument::parseData(const foundation::Data& data, std::string* error) {
-    OV_SVGParser parser(std::span<const std::uint8_t>(data.bytes(), data.length()), sharedSelf<OV_SVGDocument>());
+bool OV_SVGDocument::parseData(const foundation::Data& data, std::string* error, std::stop_token stop) {
+    OV_SVGParser parser(std::span<const std::uint8_t>(data.bytes(), data.length()), sharedSelf<OV_SVGDocument>(),
+                        std::move(stop));
     return readWith(parser, "(null)", error);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 class OV_SVGDefsElement;
@@ -38,8 +39,10 @@ public:
     // document is kept.
     static std::shared_ptr<OV_SVGDocument> documentWithContentsOfFile(const std::string& path);
     // The same from bytes held in memory; `error` (when given) receives why
-    // reading failed, with the line of the XML error where there is one.
-    static std::shared_ptr<OV_SVGDocument> documentWithData(const foundation::Data& data, std::string* error = nullptr);
+    // reading failed, with the line of the XML error where there is one. A
+    // read asked to stop through `stop` fails at its next chunk.
+    static std::shared_ptr<OV_SVGDocument> documentWithData(const foundation::Data& data, std::string* error = nullptr,
+                                                            std::stop_token stop = {});
     // The SVG resource `name` of the host's main bundle (the extension,
     // "svg" when the name has none, is the resource type); nullptr, logging
     // "[OV_SVGDocument] MISSING FILE, COULD NOT CREATE DOCUMENT: filename =
@@ -50,7 +53,7 @@ public:
     // was read. The document must be held by a std::shared_ptr. `error`
     // (when given) receives why reading the bytes failed.
     bool parseFileAtPath(const std::string& path);
-    bool parseData(const foundation::Data& data, std::string* error = nullptr);
+    bool parseData(const foundation::Data& data, std::string* error = nullptr, std::stop_token stop = {});
 
     std::shared_ptr<OV_SVGDocument> document() const override;
 
