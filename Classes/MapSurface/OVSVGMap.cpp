@@ -131,41 +131,40 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
     // The document's layers never leave this call: only the groups drawn
     // from them do.
     const ui::PrivateLayerTree privateLayers;
-    std::shared_ptr<OV_SVGDocument> document;
+    // Each top-level layer becomes its group as soon as it has been read,
+    // and goes: neither the elements nor the layers of the whole plan are
+    // ever held at once, only the groups.
+    std::size_t topLevelLayers = 0;
+    auto document = std::make_shared<OV_SVGDocument>();
+    document->takeTopLevelLayersAsRead([&](ui::LayerPtr layer) {
+        ++topLevelLayers;
+        map->addGroupFromLayer(std::move(layer));
+    });
     std::string reason = "the bytes are not a well-formed SVG document";
     try {
-        document = OV_SVGDocument::documentWithData(data, &reason, stop);
-        if (document && !document->hasSVGElement()) {
+        if (!document->parseData(data, &reason, stop)) document = nullptr;
+        else if (!document->hasSVGElement()) {
             document = nullptr;
             reason = "the document has no svg element";
         }
     } catch (const std::exception& exception) {
         OVLogInfo("SVG parsing exception:%@", std::string(exception.what()));
+        document = nullptr;
         reason = exception.what();
     }
-    if (document && stop.stop_requested()) {
-        document = nullptr;
-        reason = "the read was stopped before its layers were made";
-    }
     if (!document) {
+        map->buildGroupsFromLayerTree(nullptr);
         if (error) *error = parseError(reason);
         return map;
     }
-    // The groups need only the layers.
-    const auto root = document->takeLayerTree();
+    map->size_ = {document->width(), document->height()};
     document = nullptr;
-    if (stop.stop_requested()) {
-        if (error) *error = parseError("the read was stopped before its groups were made");
-        return map;
-    }
-    map->buildGroupsFromLayerTree(root);
-    if (root) map->size_ = root->bounds().size;
     // Only named top-level layers are drawn: a plan without one would show
     // nothing, and is refused as an unreadable one is.
     if (map->groups().empty()) {
         const std::string description = foundation::stringWithFormat(
             "The floor plan has nothing to draw: it has no named top-level layer (%lu unnamed).",
-            static_cast<unsigned long>(root ? root->sublayers().size() : 0));
+            static_cast<unsigned long>(topLevelLayers));
         OVLogError("%@", description);
         if (error) *error = foundation::Error::withDescription(foundation::CocoaErrorDomain, 3840, description);
     }
@@ -178,13 +177,15 @@ void OVSVGMap::buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root) 
         groups_.clear();
     }
     if (!root) return;
-    for (const auto& layer : root->sublayers()) {
-        if (layer->name().empty()) continue;
-        auto group = OVSVGPathGroup::fromCALayer(layer);
-        foundation::MutexLock lock(groupLock_);
-        group->setTransform(transform_);
-        groups_.push_back(std::move(group));
-    }
+    for (const auto& layer : root->sublayers()) addGroupFromLayer(layer);
+}
+
+void OVSVGMap::addGroupFromLayer(const std::shared_ptr<ui::Layer>& layer) {
+    if (layer->name().empty()) return;
+    auto group = OVSVGPathGroup::fromCALayer(layer);
+    foundation::MutexLock lock(groupLock_);
+    group->setTransform(transform_);
+    groups_.push_back(std::move(group));
 }
 
 // ---- Settings handed to the groups

@@ -65,7 +65,9 @@ public:
     // groups, which would draw nothing: that is logged as an error. In both
     // cases the error (when asked for) says why, with the line of an XML
     // error. A parse asked to stop through `stop` ends at the next chunk of
-    // bytes or stage, with an empty map and an error saying so. Parses are
+    // bytes, with an empty map and an error saying so. Each named top-level
+    // layer becomes its group as soon as it has been read, so the elements
+    // and layers of the whole plan are never held at once. Parses are
     // serialised process-wide.
     static OVSVGMapPtr mapWithSVGData(const foundation::Data& data, foundation::ErrorPtr* error = nullptr,
                                       std::stop_token stop = {});
@@ -118,6 +120,9 @@ public:
 private:
     static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
     void forEachGroup(const std::function<void(OVSVGPathGroup&)>& change);
+    // Appends the group of a named top-level layer; an unnamed one is not
+    // drawn.
+    void addGroupFromLayer(const std::shared_ptr<ui::Layer>& layer);
 
     // Guards: groups_ (and the drawing and changing of the groups in it),
     // mapScale_, zoomScalar_, viewport_, transform_. size_ is set before

@@ -8,6 +8,7 @@
 #include "EmbeddedLibs/svgreader/SVGTitleElement.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/UI/Layers/PrivateLayerTree.h"
 
 #include <cmath>
 #include <filesystem>
@@ -102,6 +103,11 @@ void OV_SVGDocument::applyAggregator(const std::function<void(OV_SVGElement&)>& 
 }
 
 void OV_SVGDocument::addChild(const OV_SVGElementPtr& child) {
+    if (takeTopLevelLayer_ && child && child->layered()) {
+        ui::PrivateLayerTree::assertLayerThread();
+        if (auto layer = takeLayerWithElement(*child)) takeTopLevelLayer_(std::move(layer));
+        return;
+    }
     OV_SVGElement::addChild(child);
     if (!defs_) defs_ = std::dynamic_pointer_cast<OV_SVGDefsElement>(child);
 }

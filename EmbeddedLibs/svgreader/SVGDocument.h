@@ -107,6 +107,12 @@ public:
     // and the layers are not held in full at once. The document is left
     // without children (its title, description and definitions go too).
     ui::LayerPtr takeLayerTree();
+    // For a reader that needs only the layers below the root: from now on
+    // every layered direct child is turned into its layer subtree as soon
+    // as it has been read (its end tag), handed to `take` and not kept, so
+    // that the elements and layers of the whole document are never held at
+    // once. Main thread only, or a thread building a private layer tree.
+    void takeTopLevelLayersAsRead(std::function<void(ui::LayerPtr)> take) { takeTopLevelLayer_ = std::move(take); }
     // A new layer subtree for the element; not kept.
     ui::LayerPtr layerWithElement(const OV_SVGElement& element) const;
     // The first layer of the tree (depth first, each layer before its
@@ -137,6 +143,7 @@ private:
     std::optional<std::string> version_;
     std::shared_ptr<OV_SVGDefsElement> defs_;
     ui::LayerPtr layerTree_;
+    std::function<void(ui::LayerPtr)> takeTopLevelLayer_;
     std::size_t geometry_ = 0;
     bool hasSVGElement_ = false;
 };

@@ -312,12 +312,13 @@ void OV_SVGParser::handleEndElement(std::string_view name) {
             return handleError(foundation::stringWithFormat("The end tag %@ does not match the open element %@.", name,
                                                             element->localName()));
         elementStack_.pop_back();
-        if (!elementStack_.empty()) elementStack_.back()->addChild(element);
+        // Complete before it joins its parent, which may hand it on at once.
         if (storingChars_) {
             element->parseContent(std::move(storedChars_));
             storedChars_.clear();
             storingChars_ = false;
         }
+        if (!elementStack_.empty()) elementStack_.back()->addChild(element);
         checkGeometry();
     } catch (...) {
         pendingException_ = std::current_exception();
