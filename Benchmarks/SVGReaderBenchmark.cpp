@@ -6,7 +6,9 @@
 // their own included).
 //
 // And what a big plan costs the host: a building of about 30 MB fetched
-// from a loopback server into a map, as the tiled view loads it. Reported:
+// from a loopback server into a map, as the tiled view loads it; and the
+// wait for a small floor after leaving big ones while they were read.
+// Reported:
 // the longest time the main thread was held at a stretch (a watcher thread
 // keeps one task queued on it and times how long it waits), the CPU time
 // of the main thread from the request to the completion (which includes
@@ -16,6 +18,7 @@
 
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/MapSurface/OVSVGMap.h"
+#include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Container.h"
@@ -39,8 +42,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -175,6 +180,8 @@ public:
         foundation::Container::setRootPath(directory_.string());
         plan_ = samples::SyntheticBuilding::svg(rooms);
         server_.reply("GET", "/plan.svg", {.body = plan_, .contentType = "image/svg+xml"});
+        server_.reply("GET", "/small.svg",
+                      {.body = samples::SyntheticBuilding::svg({1, 2}), .contentType = "image/svg+xml"});
     }
     ~BigPlanFetch() {
         foundation::Container::setRootPath("");
@@ -196,6 +203,39 @@ public:
                                        });
         foundation::RunLoop::main().runUntil([&] { return done; }, std::chrono::minutes(1));
         return map;
+    }
+
+    // Asks for the big plan `leaving` times, each time moving on once its
+    // bytes have arrived (and its read begun or queued), asking the read
+    // to stop when `stops`, as a tiled view that goes does; then asks for a
+    // small floor. The seconds from the last switch to the small floor's
+    // arrival, or a minute and more when it did not come.
+    double switchToSmallFloorAfterLeaving(int leaving, bool stops) {
+        std::vector<std::stop_source> reads(static_cast<std::size_t>(leaving));
+        const auto finished = std::make_shared<int>(0);
+        for (auto& read : reads) {
+            bool fetched = false;
+            const auto request = OVSVGMap::requestForMapWithURL(
+                server_.baseURL() + "plan.svg",
+                [finished](const OVSVGMapPtr&, const foundation::ErrorPtr&) { ++*finished; }, read.get_token());
+            // Completions run in order: this one runs once the plan went to
+            // the reader.
+            if (request)
+                request->addCompletion([&](const OVResponseObject&, const net::URLResponsePtr&,
+                                           const foundation::ErrorPtr&) { fetched = true; });
+            foundation::RunLoop::main().runUntil([&] { return fetched; }, std::chrono::minutes(1));
+            if (stops) read.request_stop();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const auto shown = std::make_shared<bool>(false);
+        OVSVGMap::requestForMapWithURL(
+            server_.baseURL() + "small.svg",
+            [shown](const OVSVGMapPtr& map, const foundation::ErrorPtr&) { *shown = map != nullptr; });
+        foundation::RunLoop::main().runUntil([&] { return *shown; }, std::chrono::minutes(1));
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        // Reads not asked to stop end before the next round.
+        if (!stops) foundation::RunLoop::main().runUntil([&] { return *finished == leaving; }, std::chrono::minutes(5));
+        return *shown ? waited.count() : 60.0;
     }
 
 private:
@@ -232,10 +272,36 @@ void BM_BigPlanFetch(benchmark::State& state) {
     state.counters["peakResidentPerPlanByte"] = peak / static_cast<double>(plan.bytes());
 }
 
+// Leaving 1 or 7 floors of 30 MB while their plans are read, then a small
+// floor: how long it waits, and the peak resident memory of the run, with
+// the left plans' reads asked to stop (1) and, for comparison, without (0).
+void BM_SmallFloorAfterLeavingBigPlans(benchmark::State& state) {
+    SVGLog::Scope quiet(std::make_shared<SilentLog>());
+    BigPlanFetch plan({240, 375});
+    double waited = 0, peak = 0;
+    for (auto _ : state) {
+        const double resident = residentBytes("VmRSS");
+        resetPeakResident();
+        waited = std::max(waited,
+                          plan.switchToSmallFloorAfterLeaving(static_cast<int>(state.range(0)), state.range(1) != 0));
+        peak = std::max(peak, residentBytes("VmHWM") - resident);
+    }
+    state.counters["smallFloorWaitSeconds"] = waited;
+    state.counters["peakResidentBytes"] = peak;
+}
+
 BENCHMARK(BM_SamplePlanDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SamplePlanLayerTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildingDocument)->Args({40, 50})->Args({100, 100})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildingLayerTree)->Args({40, 50})->Args({100, 100})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigPlanFetch)->Args({240, 375})->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallFloorAfterLeavingBigPlans)
+    ->Args({1, 1})
+    ->Args({7, 1})
+    ->Args({1, 0})
+    ->Args({7, 0})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

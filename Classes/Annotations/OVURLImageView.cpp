@@ -65,15 +65,21 @@ void OVURLImageView::setImageURL(std::optional<net::URL> url) {
     request_ = manager->sendRequest(request, true, std::move(completion));
 }
 
+void OVURLImageView::decodeImage(foundation::Data data, graphics::Size cover,
+                                 std::function<void(graphics::ImagePtr)> completion) {
+    decodingQueue()->async([data = std::move(data), cover, completion = std::move(completion)] {
+        graphics::ImagePtr image = graphics::Image::fromData(data, 1, cover);
+        foundation::DispatchQueue::main()->async(
+            [image = std::move(image), completion = std::move(completion)] { completion(image); });
+    });
+}
+
 void OVURLImageView::imageArrived(const foundation::Data& data, std::uint64_t fetch) {
     std::weak_ptr<OVURLImageView> weakSelf = sharedSelf<OVURLImageView>();
-    decodingQueue()->async([weakSelf, fetch, data, cover = pixelsShown()] {
-        graphics::ImagePtr image = graphics::Image::fromData(data, 1, cover);
-        foundation::DispatchQueue::main()->async([weakSelf, fetch, image = std::move(image)] {
-            const auto self = weakSelf.lock();
-            // A picture for a URL the view no longer shows is dropped.
-            if (self && fetch == self->fetchNumber_) self->imageDecoded(image);
-        });
+    decodeImage(data, pixelsShown(), [weakSelf, fetch](const graphics::ImagePtr& image) {
+        const auto self = weakSelf.lock();
+        // A picture for a URL the view no longer shows is dropped.
+        if (self && fetch == self->fetchNumber_) self->imageDecoded(image);
     });
 }
 

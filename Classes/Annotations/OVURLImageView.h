@@ -6,6 +6,7 @@
 #include "Platform/UI/Views/ImageView.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,13 @@ public:
 
     // The serial queue that decodes the pictures of all URL image views.
     static foundation::DispatchQueuePtr decodingQueue();
+    // Decodes picture bytes from outside as the views do: on the decoding
+    // queue, shrunk while read to the smallest size that still covers
+    // `cover` pixels (whole when `cover` is empty), and hands the image, or
+    // nullptr when the bytes are no picture, to `completion` on the main
+    // queue.
+    static void decodeImage(foundation::Data data, graphics::Size cover,
+                            std::function<void(graphics::ImagePtr)> completion);
 
 private:
     void imageArrived(const foundation::Data& data, std::uint64_t fetch);

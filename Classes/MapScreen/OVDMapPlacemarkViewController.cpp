@@ -1,5 +1,6 @@
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
 
+#include "Classes/Annotations/OVURLImageView.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
@@ -7,6 +8,7 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
@@ -17,6 +19,7 @@
 #include "controls/Categories/ButtonTheme.h"
 #include "controls/Helpers/FontOVDFormView.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
+#include "controls/Views/OVDImageTableViewCell.h"
 
 #include <limits>
 
@@ -203,14 +206,33 @@ void OVDMapPlacemarkViewController::loadImage() {
         if (!self) return;
         self->imageRequest_ = nullptr;
         const foundation::Data* data = object.data();
-        graphics::ImagePtr image = data && !error ? graphics::Image::fromData(*data) : nullptr;
-        if (!error && !image) OVLogWarn("The placemark's picture is no image it can show");
-        if (image && self->dataSource_) self->dataSource_->setHeroImage(image);
-        if (image) self->placemarkTable_->reloadData();
-        self->heroImageLoaded(image ? nullptr : (error ? error : ErrorHelpers::_networkIncompleteDataFound()));
+        if (!data || error) return self->heroImageLoaded(error ? error : ErrorHelpers::_networkIncompleteDataFound());
+        self->decodeHeroImage(*data);
     };
     if (!manager) return completion(OVResponseObject(), nullptr, ErrorHelpers::_networkIncompleteDataFound());
     imageRequest_ = manager->sendRequest(request, true, false, std::move(completion));
+}
+
+// Decoded off the main thread, no larger than the hero row shows it, so
+// that a huge picture from the server neither holds the main thread nor
+// keeps its full pixels.
+void OVDMapPlacemarkViewController::decodeHeroImage(const foundation::Data& data) {
+    const double scale = graphics::Screen::main().scale();
+    const double width = placemarkTable_->bounds().width();
+    const graphics::Size shown{(width > 0 ? width : graphics::Screen::main().bounds().width()) * scale,
+                               OVDImageViewHeight * scale};
+    const std::weak_ptr<OVDMapPlacemarkViewController> weak = sharedSelf<OVDMapPlacemarkViewController>();
+    OVURLImageView::decodeImage(data, shown, [weak](const graphics::ImagePtr& image) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (!image) {
+            OVLogWarn("The placemark's picture is no image it can show");
+            return self->heroImageLoaded(ErrorHelpers::_networkIncompleteDataFound());
+        }
+        if (self->dataSource_) self->dataSource_->setHeroImage(image);
+        self->placemarkTable_->reloadData();
+        self->heroImageLoaded(nullptr);
+    });
 }
 
 void OVDMapPlacemarkViewController::heroImageLoaded(const foundation::ErrorPtr& error) {

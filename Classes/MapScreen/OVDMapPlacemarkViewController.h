@@ -6,6 +6,7 @@
 #include "Classes/MapScreen/OVDMapPlacemarkViewControllerDelegate.h"
 #include "Classes/MapScreen/OVDPlacemarkSheetDataSourceDelegate.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+#include "Platform/Foundation/Data.h"
 #include "Platform/UI/Gestures/GestureRecognizerDelegate.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Lists/TableView.h"
@@ -101,6 +102,7 @@ private:
     void buildViews();
     void buildConstraints();
     void loadImage();
+    void decodeHeroImage(const foundation::Data& data);
     // The picture's load has ended (an error also when it was no image).
     void heroImageLoaded(const foundation::ErrorPtr& error);
     // What both loads end in.

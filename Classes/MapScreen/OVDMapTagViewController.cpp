@@ -1,11 +1,13 @@
 #include "Classes/MapScreen/OVDMapTagViewController.h"
 
+#include "Classes/Annotations/OVURLImageView.h"
 #include "Classes/Core/Helpers/DatePrettyString.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/StringCase.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layout/LayoutDimension.h"
@@ -321,18 +323,29 @@ void OVDMapTagViewController::loadImage() {
     container->addSubview(tagImageView_);
 }
 
-// Only a picture that decodes opens the frame: bytes that are none would
-// leave an empty 120-point frame and tell the container there is content.
+// The picture is decoded off the main thread, no larger than the frame
+// shows it, so that a huge one from the server neither holds the main
+// thread nor keeps its full pixels. Only a picture that decodes opens the
+// frame: bytes that are none would leave an empty 120-point frame and tell
+// the container there is content.
 void OVDMapTagViewController::showImage(const foundation::Data& data) {
-    auto image = graphics::Image::fromData(data);
-    if (!image) {
-        OVLogWarn("The tag's picture (%lu bytes) is not an image; the sheet shows none", data.length());
-        return;
-    }
-    tagImageView_->setImage(std::move(image));
-    imageHeightConstraint_->setConstant(PictureHeight);
-    tagImageContainerView_->setHidden(false);
-    reportLoadedData(std::make_shared<LoadedContent>(data));
+    const double scale = graphics::Screen::main().scale();
+    const double width = tagImageContainerView_->bounds().width();
+    const graphics::Size shown{(width > 0 ? width : graphics::Screen::main().bounds().width()) * scale,
+                               PictureHeight * scale};
+    const std::weak_ptr<OVDMapTagViewController> weak = sharedSelf<OVDMapTagViewController>();
+    OVURLImageView::decodeImage(data, shown, [weak, data](graphics::ImagePtr image) {
+        const auto sheet = weak.lock();
+        if (!sheet) return;
+        if (!image) {
+            OVLogWarn("The tag's picture (%lu bytes) is not an image; the sheet shows none", data.length());
+            return;
+        }
+        sheet->tagImageView_->setImage(std::move(image));
+        sheet->imageHeightConstraint_->setConstant(PictureHeight);
+        sheet->tagImageContainerView_->setHidden(false);
+        sheet->reportLoadedData(std::make_shared<LoadedContent>(data));
+    });
 }
 
 void OVDMapTagViewController::reportLoadedData(foundation::ObjectPtr data) {

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
@@ -21,7 +22,9 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <vector>
 
 using foundation::ErrorPtr;
 using foundation::JSON;
@@ -41,12 +44,35 @@ foundation::Mutex& parseLock() {
     return lock;
 }
 
-// Where fetched plans are read: serial, as the parse lock would make them
-// anyway, so that waiting reads hold no worker thread.
-const foundation::DispatchQueuePtr& readingQueue() {
-    static const foundation::DispatchQueuePtr queue = foundation::DispatchQueue::create("OVSVGMap reading");
-    return queue;
-}
+// Fetched plans waiting to be read, and the serial queue that reads them
+// one at a time (as the parse lock would anyway, so that waiting reads hold
+// no worker thread). Each plan handed in queues one read of the newest plan
+// waiting: after quick switches between floors, the floor asked for last is
+// read first, and the plans of floors left behind meanwhile, asked to stop,
+// cost next to nothing.
+struct ReadingQueue : foundation::Installable<ReadingQueue> {
+    struct Plan {
+        foundation::Data data;
+        OVSVGMap::Completion completion;
+        std::stop_token stop;
+    };
+
+    void add(Plan plan) {
+        foundation::MutexLock lock(mutex);
+        waiting.push_back(std::move(plan));
+    }
+    std::optional<Plan> takeNewest() {
+        foundation::MutexLock lock(mutex);
+        if (waiting.empty()) return std::nullopt;
+        Plan plan = std::move(waiting.back());
+        waiting.pop_back();
+        return plan;
+    }
+
+    const foundation::DispatchQueuePtr queue = foundation::DispatchQueue::create("OVSVGMap reading");
+    foundation::Mutex mutex;
+    std::vector<Plan> waiting GUARDED_BY(mutex);
+};
 
 ErrorPtr parseError(const std::string& reason) {
     return foundation::Error::withDescription(foundation::CocoaErrorDomain, 3840,
@@ -59,7 +85,8 @@ OVSVGMap::OVSVGMap(const graphics::Rect& rect) : size_(rect.size) {}
 
 // ---- Fetching and parsing
 
-std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::string& url, Completion completion) {
+std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::string& url, Completion completion,
+                                                                   std::stop_token stop) {
     const auto manager = OVEditorRequestManager::manager();
     if (!manager) {
         if (completion) completion(nullptr, ErrorHelpers::_networkIncompleteDataFound());
@@ -67,62 +94,77 @@ std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::st
     }
     const auto request = manager->GET(url, nullptr, OVResponseEncodingImage);
     return manager->sendRequest(request, true,
-                                [completion = std::move(completion)](
+                                [completion = std::move(completion), stop = std::move(stop)](
                                     const OVResponseObject& object, const net::URLResponsePtr&, const ErrorPtr& error) {
                                     if (!completion) return;
                                     if (error) return completion(nullptr, error);
                                     const foundation::Data* data = object.data();
                                     if (!data) return completion(nullptr, parseError("the answer holds no SVG bytes"));
-                                    loadMapWithSVGData(*data, completion);
+                                    loadMapWithSVGData(*data, completion, stop);
                                 });
 }
 
-void OVSVGMap::loadMapWithSVGData(foundation::Data data, Completion completion) {
-    readingQueue()->async([data = std::move(data), completion = std::move(completion)]() mutable {
+void OVSVGMap::loadMapWithSVGData(foundation::Data data, Completion completion, std::stop_token stop) {
+    const auto reading = ReadingQueue::shared();
+    reading->add({std::move(data), std::move(completion), std::move(stop)});
+    reading->queue->async([reading] {
+        auto plan = reading->takeNewest();
+        if (!plan) return;
         ErrorPtr error;
-        auto map = mapWithSVGData(data, &error);
-        data = foundation::Data();
+        auto map = mapWithSVGData(plan->data, &error, plan->stop);
+        plan->data = foundation::Data();
+        if (plan->stop.stop_requested()) {
+            OVLogInfo("Stopped reading a floor plan no view waits for: %@", error ? error->localizedDescription() : "");
+            return;
+        }
         if (error) map = nullptr;
         foundation::DispatchQueue::main()->async(
-            [map = std::move(map), error = std::move(error), completion = std::move(completion)] {
+            [map = std::move(map), error = std::move(error), completion = std::move(plan->completion)] {
                 if (completion) completion(map, error);
             });
     });
 }
 
-OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* error) {
+OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* error, std::stop_token stop) {
     auto map = std::make_shared<OVSVGMap>();
     foundation::MutexLock lock(parseLock());
     // The document's layers never leave this call: only the groups drawn
     // from them do.
     const ui::PrivateLayerTree privateLayers;
-    std::shared_ptr<OV_SVGDocument> document;
+    // Each top-level layer becomes its group as soon as it has been read,
+    // and goes: neither the elements nor the layers of the whole plan are
+    // ever held at once, only the groups.
+    std::size_t topLevelLayers = 0;
+    auto document = std::make_shared<OV_SVGDocument>();
+    document->takeTopLevelLayersAsRead([&](ui::LayerPtr layer) {
+        ++topLevelLayers;
+        map->addGroupFromLayer(std::move(layer));
+    });
     std::string reason = "the bytes are not a well-formed SVG document";
     try {
-        document = OV_SVGDocument::documentWithData(data, &reason);
-        if (document && !document->hasSVGElement()) {
+        if (!document->parseData(data, &reason, stop)) document = nullptr;
+        else if (!document->hasSVGElement()) {
             document = nullptr;
             reason = "the document has no svg element";
         }
     } catch (const std::exception& exception) {
         OVLogInfo("SVG parsing exception:%@", std::string(exception.what()));
+        document = nullptr;
         reason = exception.what();
     }
     if (!document) {
+        map->buildGroupsFromLayerTree(nullptr);
         if (error) *error = parseError(reason);
         return map;
     }
-    // The groups need only the layers.
-    const auto root = document->takeLayerTree();
+    map->size_ = {document->width(), document->height()};
     document = nullptr;
-    map->buildGroupsFromLayerTree(root);
-    if (root) map->size_ = root->bounds().size;
     // Only named top-level layers are drawn: a plan without one would show
     // nothing, and is refused as an unreadable one is.
     if (map->groups().empty()) {
         const std::string description = foundation::stringWithFormat(
             "The floor plan has nothing to draw: it has no named top-level layer (%lu unnamed).",
-            static_cast<unsigned long>(root ? root->sublayers().size() : 0));
+            static_cast<unsigned long>(topLevelLayers));
         OVLogError("%@", description);
         if (error) *error = foundation::Error::withDescription(foundation::CocoaErrorDomain, 3840, description);
     }
@@ -135,13 +177,15 @@ void OVSVGMap::buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root) 
         groups_.clear();
     }
     if (!root) return;
-    for (const auto& layer : root->sublayers()) {
-        if (layer->name().empty()) continue;
-        auto group = OVSVGPathGroup::fromCALayer(layer);
-        foundation::MutexLock lock(groupLock_);
-        group->setTransform(transform_);
-        groups_.push_back(std::move(group));
-    }
+    for (const auto& layer : root->sublayers()) addGroupFromLayer(layer);
+}
+
+void OVSVGMap::addGroupFromLayer(const std::shared_ptr<ui::Layer>& layer) {
+    if (layer->name().empty()) return;
+    auto group = OVSVGPathGroup::fromCALayer(layer);
+    foundation::MutexLock lock(groupLock_);
+    group->setTransform(transform_);
+    groups_.push_back(std::move(group));
 }
 
 // ---- Settings handed to the groups

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ double OV_hill2d(double x);
 // (several at once); every group is drawn and changed under the map's group
 // lock, which a tile holds from its first group to its last, so tiles of one
 // map are drawn one at a time. A fetched plan is parsed on the floor-plan
-// reading queue, off the main thread; fetching, the completions and the
-// setters run on the main thread.
+// reading queue, off the main thread, newest first, unless no one waits for
+// it any more; fetching, the completions and the setters run on the main
+// thread.
 class OVSVGMap : public foundation::Object, public foundation::Coding {
 public:
     using Completion = std::function<void(const OVSVGMapPtr& map, const foundation::ErrorPtr& error)>;
@@ -49,25 +51,33 @@ public:
 
     // Fetches the SVG at `url` through the shared REST client (as an image
     // request, cache allowed) and parses it off the main thread
-    // (loadMapWithSVGData). The completion (main queue)
+    // (loadMapWithSVGData, with `stop`). The completion (main queue)
     // gets the map, or no map and the request's error, or no map and a
     // parse error (CocoaErrorDomain 3840, its description saying why) when
     // the answer is not a floor plan that can be read or one that would
     // draw nothing. nullptr, with the completion called with the client's
     // error, when there is no client.
-    static std::shared_ptr<OVSessionOperation> requestForMapWithURL(const std::string& url, Completion completion);
+    static std::shared_ptr<OVSessionOperation> requestForMapWithURL(const std::string& url, Completion completion,
+                                                                    std::stop_token stop = {});
 
     // A map from SVG bytes; empty (no groups, zero size) when they cannot
     // be read. A plan without a named top-level layer gives a map without
     // groups, which would draw nothing: that is logged as an error. In both
     // cases the error (when asked for) says why, with the line of an XML
-    // error. Parses are serialised process-wide.
-    static OVSVGMapPtr mapWithSVGData(const foundation::Data& data, foundation::ErrorPtr* error = nullptr);
+    // error. A parse asked to stop through `stop` ends at the next chunk of
+    // bytes, with an empty map and an error saying so. Each named top-level
+    // layer becomes its group as soon as it has been read, so the elements
+    // and layers of the whole plan are never held at once. Parses are
+    // serialised process-wide.
+    static OVSVGMapPtr mapWithSVGData(const foundation::Data& data, foundation::ErrorPtr* error = nullptr,
+                                      std::stop_token stop = {});
     // mapWithSVGData on the floor-plan reading queue (serial, off the main
     // thread); the completion gets the map, or no map and the error that
-    // mapWithSVGData gives, on the main queue. A caller gone meanwhile
-    // checks for itself in the completion.
-    static void loadMapWithSVGData(foundation::Data data, Completion completion);
+    // mapWithSVGData gives, on the main queue. Of the plans waiting to be
+    // read, the one handed in last is read first. A plan asked to stop
+    // through `stop` is not read, or no further, and its completion is not
+    // called.
+    static void loadMapWithSVGData(foundation::Data data, Completion completion, std::stop_token stop = {});
 
     // Replaces the groups with one per named top-level layer under `root`.
     void buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root);
@@ -110,6 +120,9 @@ public:
 private:
     static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
     void forEachGroup(const std::function<void(OVSVGPathGroup&)>& change);
+    // Appends the group of a named top-level layer; an unnamed one is not
+    // drawn.
+    void addGroupFromLayer(const std::shared_ptr<ui::Layer>& layer);
 
     // Guards: groups_ (and the drawing and changing of the groups in it),
     // mapScale_, zoomScalar_, viewport_, transform_. size_ is set before

@@ -42,6 +42,8 @@ OVSVGTiledMapView::OVSVGTiledMapView(OVMapPtr map)
     setBackgroundColor(graphics::Color::clear());
 }
 
+OVSVGTiledMapView::~OVSVGTiledMapView() { planReading_.request_stop(); }
+
 ui::TiledLayer& OVSVGTiledMapView::tiledLayer() const { return static_cast<ui::TiledLayer&>(*layer()); }
 
 OVSVGMapPtr OVSVGTiledMapView::svgMap() const {
@@ -55,19 +57,22 @@ void OVSVGTiledMapView::startLoading() {
     foundation::assertMainThread();
     const std::string url = map_ && map_->svgURL() ? map_->svgURL()->absoluteString() : std::string();
     std::weak_ptr<OVSVGTiledMapView> weakSelf = sharedSelf<OVSVGTiledMapView>();
-    svgMapRequest_ =
-        OVSVGMap::requestForMapWithURL(url, [weakSelf](const OVSVGMapPtr& svgMap, const foundation::ErrorPtr& error) {
+    svgMapRequest_ = OVSVGMap::requestForMapWithURL(
+        url,
+        [weakSelf](const OVSVGMapPtr& svgMap, const foundation::ErrorPtr& error) {
             const auto self = weakSelf.lock();
             if (!self || self->loadCancelled_) return;
             if (svgMap) return self->svgMapRequestComplete(svgMap);
             OVLogError("%@", error);
             if (const auto delegate = self->delegate_.lock()) delegate->SVGTiledMapView(*self, error);
-        });
+        },
+        planReading_.get_token());
 }
 
 void OVSVGTiledMapView::cancelLoad() {
     foundation::assertMainThread();
     loadCancelled_ = true;
+    planReading_.request_stop();
     if (svgMapRequest_) svgMapRequest_->cancel();
 }
 

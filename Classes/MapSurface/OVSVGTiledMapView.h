@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 class OVSessionOperation;
 
@@ -35,7 +36,8 @@ public:
     void setDelegate(std::weak_ptr<OVSVGTiledMapViewDelegate> delegate) { delegate_ = std::move(delegate); }
     ui::TiledLayer& tiledLayer() const;
 
-    // Stops the fetch; a stopped fetch reports nothing.
+    // Stops the fetch and the reading of the plan; a stopped load reports
+    // nothing. A view that goes stops its load too.
     void cancelLoad();
     // Gives the floor plan the delegate's view port and configures the
     // tiles for it; nothing without a floor plan, a delegate, or with a
@@ -48,6 +50,7 @@ public:
     void drawRect(const graphics::Rect& rect) override;
 
     explicit OVSVGTiledMapView(OVMapPtr map);
+    ~OVSVGTiledMapView() override;
 
 private:
     void startLoading();
@@ -59,6 +62,8 @@ private:
     std::shared_ptr<OVSessionOperation> svgMapRequest_;
     std::weak_ptr<OVSVGTiledMapViewDelegate> delegate_;
     bool loadCancelled_ = false;
+    // Stops the reading of the plan once no one waits for it.
+    std::stop_source planReading_;
 };
 
 using OVSVGTiledMapViewPtr = std::shared_ptr<OVSVGTiledMapView>;

@@ -8,6 +8,7 @@
 #include "EmbeddedLibs/svgreader/SVGTitleElement.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/UI/Layers/PrivateLayerTree.h"
 
 #include <cmath>
 #include <filesystem>
@@ -40,9 +41,10 @@ std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentWithContentsOfFile(const
     return document->parseFileAtPath(path) ? document : nullptr;
 }
 
-std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentWithData(const foundation::Data& data, std::string* error) {
+std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentWithData(const foundation::Data& data, std::string* error,
+                                                                 std::stop_token stop) {
     auto document = std::make_shared<OV_SVGDocument>();
-    return document->parseData(data, error) ? document : nullptr;
+    return document->parseData(data, error, std::move(stop)) ? document : nullptr;
 }
 
 std::shared_ptr<OV_SVGDocument> OV_SVGDocument::documentNamed(const std::string& name) {
@@ -66,8 +68,9 @@ bool OV_SVGDocument::parseFileAtPath(const std::string& path) {
     return readWith(parser, path, nullptr);
 }
 
-bool OV_SVGDocument::parseData(const foundation::Data& data, std::string* error) {
-    OV_SVGParser parser(std::span<const std::uint8_t>(data.bytes(), data.length()), sharedSelf<OV_SVGDocument>());
+bool OV_SVGDocument::parseData(const foundation::Data& data, std::string* error, std::stop_token stop) {
+    OV_SVGParser parser(std::span<const std::uint8_t>(data.bytes(), data.length()), sharedSelf<OV_SVGDocument>(),
+                        std::move(stop));
     return readWith(parser, "(null)", error);
 }
 
@@ -100,6 +103,11 @@ void OV_SVGDocument::applyAggregator(const std::function<void(OV_SVGElement&)>& 
 }
 
 void OV_SVGDocument::addChild(const OV_SVGElementPtr& child) {
+    if (takeTopLevelLayer_ && child && child->layered()) {
+        ui::PrivateLayerTree::assertLayerThread();
+        if (auto layer = takeLayerWithElement(*child)) takeTopLevelLayer_(std::move(layer));
+        return;
+    }
     OV_SVGElement::addChild(child);
     if (!defs_) defs_ = std::dynamic_pointer_cast<OV_SVGDefsElement>(child);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 class OV_SVGDefsElement;
@@ -38,8 +39,10 @@ public:
     // document is kept.
     static std::shared_ptr<OV_SVGDocument> documentWithContentsOfFile(const std::string& path);
     // The same from bytes held in memory; `error` (when given) receives why
-    // reading failed, with the line of the XML error where there is one.
-    static std::shared_ptr<OV_SVGDocument> documentWithData(const foundation::Data& data, std::string* error = nullptr);
+    // reading failed, with the line of the XML error where there is one. A
+    // read asked to stop through `stop` fails at its next chunk.
+    static std::shared_ptr<OV_SVGDocument> documentWithData(const foundation::Data& data, std::string* error = nullptr,
+                                                            std::stop_token stop = {});
     // The SVG resource `name` of the host's main bundle (the extension,
     // "svg" when the name has none, is the resource type); nullptr, logging
     // "[OV_SVGDocument] MISSING FILE, COULD NOT CREATE DOCUMENT: filename =
@@ -50,7 +53,7 @@ public:
     // was read. The document must be held by a std::shared_ptr. `error`
     // (when given) receives why reading the bytes failed.
     bool parseFileAtPath(const std::string& path);
-    bool parseData(const foundation::Data& data, std::string* error = nullptr);
+    bool parseData(const foundation::Data& data, std::string* error = nullptr, std::stop_token stop = {});
 
     std::shared_ptr<OV_SVGDocument> document() const override;
 
@@ -104,6 +107,12 @@ public:
     // and the layers are not held in full at once. The document is left
     // without children (its title, description and definitions go too).
     ui::LayerPtr takeLayerTree();
+    // For a reader that needs only the layers below the root: from now on
+    // every layered direct child is turned into its layer subtree as soon
+    // as it has been read (its end tag), handed to `take` and not kept, so
+    // that the elements and layers of the whole document are never held at
+    // once. Main thread only, or a thread building a private layer tree.
+    void takeTopLevelLayersAsRead(std::function<void(ui::LayerPtr)> take) { takeTopLevelLayer_ = std::move(take); }
     // A new layer subtree for the element; not kept.
     ui::LayerPtr layerWithElement(const OV_SVGElement& element) const;
     // The first layer of the tree (depth first, each layer before its
@@ -134,6 +143,7 @@ private:
     std::optional<std::string> version_;
     std::shared_ptr<OV_SVGDefsElement> defs_;
     ui::LayerPtr layerTree_;
+    std::function<void(ui::LayerPtr)> takeTopLevelLayer_;
     std::size_t geometry_ = 0;
     bool hasSVGElement_ = false;
 };

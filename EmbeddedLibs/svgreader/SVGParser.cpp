@@ -128,8 +128,9 @@ struct OV_SVGParser::Context {
 OV_SVGParser::OV_SVGParser(std::string path, std::weak_ptr<OV_SVGDocument> document)
     : path_(std::move(path)), readsFile_(true), document_(std::move(document)) {}
 
-OV_SVGParser::OV_SVGParser(std::span<const std::uint8_t> bytes, std::weak_ptr<OV_SVGDocument> document)
-    : bytes_(bytes), document_(std::move(document)) {}
+OV_SVGParser::OV_SVGParser(std::span<const std::uint8_t> bytes, std::weak_ptr<OV_SVGDocument> document,
+                           std::stop_token stop)
+    : bytes_(bytes), document_(std::move(document)), stop_(std::move(stop)) {}
 
 OV_SVGParser::~OV_SVGParser() = default;
 
@@ -236,6 +237,13 @@ bool OV_SVGParser::parseChunks(Context& context) {
 }
 
 bool OV_SVGParser::feed(Context& context, const char* bytes, std::size_t length, bool final) {
+    if (stop_.stop_requested()) {
+        const std::size_t total = readsFile_ ? bytesRead_ : bytes_.size();
+        handleError(foundation::stringWithFormat("The read was stopped after %lu of %lu bytes.",
+                                                 static_cast<unsigned long>(bytesRead_),
+                                                 static_cast<unsigned long>(total)));
+        return false;
+    }
     bytesRead_ += length;
     const int status = xmlParseChunk(context.parser.get(), bytes, static_cast<int>(length), final ? 1 : 0);
     if (status != 0 && !failed_) handleError("XML error " + std::to_string(status) + ".");
@@ -304,12 +312,13 @@ void OV_SVGParser::handleEndElement(std::string_view name) {
             return handleError(foundation::stringWithFormat("The end tag %@ does not match the open element %@.", name,
                                                             element->localName()));
         elementStack_.pop_back();
-        if (!elementStack_.empty()) elementStack_.back()->addChild(element);
+        // Complete before it joins its parent, which may hand it on at once.
         if (storingChars_) {
             element->parseContent(std::move(storedChars_));
             storedChars_.clear();
             storingChars_ = false;
         }
+        if (!elementStack_.empty()) elementStack_.back()->addChild(element);
         checkGeometry();
     } catch (...) {
         pendingException_ = std::current_exception();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,9 @@ class OV_SVGDocument;
 // match the open element, on elements nested deeper than 256, and on a
 // document whose shapes build more path
 // elements than its size allows (65,536 plus four per byte read): so no
-// input makes the reader's memory grow faster than the input itself.
+// input makes the reader's memory grow faster than the input itself. A read
+// whose stop token is asked to stop fails before its next chunk, saying how
+// far it came.
 class OV_SVGParser {
 public:
     static constexpr std::size_t chunkSize = 10240;
@@ -40,7 +43,8 @@ public:
     // A parser for one file, or for bytes that outlive it, and one document
     // (held weakly).
     OV_SVGParser(std::string path, std::weak_ptr<OV_SVGDocument> document);
-    OV_SVGParser(std::span<const std::uint8_t> bytes, std::weak_ptr<OV_SVGDocument> document);
+    OV_SVGParser(std::span<const std::uint8_t> bytes, std::weak_ptr<OV_SVGDocument> document,
+                 std::stop_token stop = {});
     ~OV_SVGParser();
     OV_SVGParser(const OV_SVGParser&) = delete;
     OV_SVGParser& operator=(const OV_SVGParser&) = delete;
@@ -84,6 +88,7 @@ private:
     std::string storedChars_;
     std::vector<OV_SVGElementPtr> elementStack_;
     std::weak_ptr<OV_SVGDocument> document_;
+    std::stop_token stop_;
 
     std::string errorMessage_;
     // An exception an element raised inside a callback, raised again once

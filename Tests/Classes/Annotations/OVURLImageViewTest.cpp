@@ -5,15 +5,16 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageContext.h"
 #include "Platform/Graphics/Screen.h"
+#include "Tests/Classes/Annotations/DecodingHold.h"
 #include "Tests/Support/EditorServiceFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+using annotationtests::DecodingHold;
 using graphics::Rect;
 using testsupport::Reply;
 
@@ -39,26 +40,6 @@ std::string pngOf(graphics::Size size, graphics::Color colour) {
     const auto data = image->pngData();
     return data->toString();
 }
-
-// Holds the views' decoding queue until released (at the latest when the
-// hold goes), so that a test sees a view between the arrival of its data and
-// its picture.
-class DecodingHold {
-public:
-    DecodingHold() {
-        OVURLImageView::decodingQueue()->async([opened = opened_.get_future().share()] { opened.wait(); });
-    }
-    ~DecodingHold() { release(); }
-    void release() {
-        if (released_) return;
-        released_ = true;
-        opened_.set_value();
-    }
-
-private:
-    std::promise<void> opened_;
-    bool released_ = false;
-};
 
 class OVURLImageViewTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:

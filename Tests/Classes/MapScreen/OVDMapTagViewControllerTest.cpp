@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Context.h"
+#include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Controllers/TabBarController.h"
@@ -15,6 +16,7 @@
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
+#include "Tests/Classes/Annotations/DecodingHold.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -22,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +53,19 @@ std::string picturePNG() {
     context.fillEllipse({110, 78, 18, 18});
     const auto data = context.makeImage()->pngData();
     return std::string(data->bytes(), data->bytes() + data->length());
+}
+
+// An 8192 × 8192 picture of stripes (256 MiB of pixels) in about 260 KB of
+// PNG: every row is the same, made from one row of pixels.
+const std::string& hugePNG() {
+    static const std::string png = [] {
+        constexpr int side = 8192;
+        std::vector<std::uint32_t> row(side);
+        for (int x = 0; x < side; ++x) row[std::size_t(x)] = (x / 256) % 2 ? 0xFF2E7ABD : 0xFFEEF2F7;
+        const auto bytes = graphics::ImageCodec::encodePNG(row.data(), side, side, 0, true);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    }();
+    return png;
 }
 
 Reply pictureReply(std::string body) { return Reply{.body = std::move(body), .contentType = "image/png"}; }
@@ -121,6 +138,7 @@ protected:
         EXPECT_TRUE(
             foundation::RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, 30s))
             << "the picture download did not end";
+        EXPECT_TRUE(annotationtests::waitForDecodedPictures()) << "the downloaded picture was not decoded";
         settle();
     }
     void settle() {
@@ -278,6 +296,60 @@ TEST_F(TagSheet, EachSheetsPictureCarriesCredentialsOnlyToTheEditorService) {
             for (std::size_t i = otherBefore; i < other.size(); ++i) EXPECT_FALSE(carriesCredentials(other[i]));
             requestManager()->session()->configuration().urlCache->removeAllCachedResponses();
         }
+    }
+}
+
+// A huge picture from the server is decoded off the main thread, which
+// goes on turning meanwhile, and no larger than the sheet shows it: the
+// tag's 120-point frame, the placemark's hero row, neither wider than the
+// screen.
+TEST_F(TagSheet, EachSheetDecodesAHugePictureOffTheMainThreadToTheSizeItShows) {
+    ASSERT_GT(hugePNG().size(), 0u);
+    server.reply("GET", kPicturePath, pictureReply(hugePNG()));
+    struct Sheet {
+        std::string name;
+        std::function<std::function<graphics::ImagePtr()>()> open;
+    };
+    const std::vector<Sheet> sheets{
+        {"the tag sheet",
+         [&] {
+             const auto controller = show(bareTag(editorPicture()));
+             return std::function<graphics::ImagePtr()>([controller] { return controller->tagImageView()->image(); });
+         }},
+        {"the placemark sheet",
+         [&] {
+             const auto placemark = std::make_shared<OVPlacemark>();
+             placemark->setName("Kitchen");
+             placemark->setImageURL(net::URL::fromString(editorPicture()));
+             const auto controller = std::make_shared<OVDMapPlacemarkViewController>(placemark);
+             const auto rows = std::make_shared<OVDBottomSheetDetailsDataSource>();
+             controller->setAnnotationTableDataSource(rows);
+             controller->loadViewIfNeeded();
+             return std::function<graphics::ImagePtr()>([controller, rows] { return rows->heroImage(); });
+         }},
+    };
+    const double scale = graphics::Screen::main().scale();
+    const double widestShown = graphics::Screen::main().bounds().width() * scale;
+    for (const auto& s : sheets) {
+        SCOPED_TRACE(s.name);
+        annotationtests::DecodingHold hold;
+        const auto picture = s.open();
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, 60s))
+            << "the picture download did not end";
+        settle();
+        EXPECT_TRUE(picture() == nullptr) << "the picture is not decoded on the main thread";
+
+        hold.release();
+        ASSERT_TRUE(annotationtests::waitForDecodedPictures()) << "the picture was not decoded";
+        settle();
+        const auto image = picture();
+        ASSERT_NE(image, nullptr) << "the picture shows";
+        EXPECT_LT(std::max(image->pixelWidth(), image->pixelHeight()), 2 * widestShown)
+            << "decoded to " << image->pixelWidth() << " x " << image->pixelHeight();
+        EXPECT_NEAR(image->size().width, 8192, 1e-6) << "the picture keeps its size in points";
+        if (sheet) OVDBottomSheetViewController::removeSheetController(sheet);
+        requestManager()->session()->configuration().urlCache->removeAllCachedResponses();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
+#include "EmbeddedLibs/svgreader/SVGParser.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -11,8 +12,10 @@
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Window.h"
 #include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/FloorPlans/SyntheticBuilding.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +96,21 @@ private:
     bool reached_ GUARDED_BY(mutex_) = false;
     bool letGo_ GUARDED_BY(mutex_) = false;
     bool onMainThread_ GUARDED_BY(mutex_) = false;
+};
+
+// Records, for views of several floors, which floor loaded or failed when.
+class FloorDelegate : public OVSVGTiledMapViewDelegate {
+public:
+    FloorDelegate(std::string floor, std::vector<std::string>& order) : floor_(std::move(floor)), order_(order) {}
+    Size viewportSizeForSVGTiledMapView(OVSVGTiledMapView&) override { return {400, 300}; }
+    void SVGTiledMapViewDidLoad(OVSVGTiledMapView&) override { order_.push_back(floor_ + " loaded"); }
+    void SVGTiledMapView(OVSVGTiledMapView&, const foundation::ErrorPtr&) override {
+        order_.push_back(floor_ + " failed");
+    }
+
+private:
+    std::string floor_;
+    std::vector<std::string>& order_;
 };
 
 class OVSVGTiledMapViewTest : public ::testing::Test, protected testsupport::EditorServiceFixture {
@@ -235,7 +253,7 @@ TEST_F(OVSVGTiledMapViewTest, ThePlanIsReadWhileTheMainThreadRunsOn) {
 
 // Plans read one after another: once the last view heard of its plan, the
 // stale plans of a view released and of a view cancelled while theirs were
-// read have arrived too, and were dropped.
+// read or waited were stopped, and nothing reached those views.
 TEST_F(OVSVGTiledMapViewTest, APlanReadForAViewReleasedOrCancelledMeanwhileIsDropped) {
     const auto log = std::make_shared<HeldLog>();
     SVGLog::Scope logScope(log);
@@ -269,6 +287,56 @@ TEST_F(OVSVGTiledMapViewTest, APlanReadForAViewReleasedOrCancelledMeanwhileIsDro
     EXPECT_TRUE(releasedDelegate->events.empty());
     EXPECT_TRUE(cancelledDelegate->events.empty());
     EXPECT_FALSE(cancelled->svgMap());
+}
+
+// Leaving a floor while its big plan is read stops the read at its next
+// chunk of bytes, and of the plans waiting meanwhile, the floor asked for
+// last is read first: after quick switches the floor shown now does not
+// wait for plans no one will see.
+TEST_F(OVSVGTiledMapViewTest, LeavingAFloorStopsReadingItsPlanAndTheFloorAskedForLastGoesFirst) {
+    const auto held = std::make_shared<HeldLog>();
+    SVGLog::Scope logScope(held);
+    testsupport::LogCapture log;
+    // Some megabytes of rooms, with an element the reader skips (and logs)
+    // in its first chunk.
+    std::string big = samples::SyntheticBuilding::svg({40, 50});
+    big.insert(big.find('>', big.find("<svg")) + 1, "<metadata/>");
+    server.reply("GET", "/big.svg", Reply{.body = big, .contentType = "image/svg+xml"});
+    server.reply("GET", "/second.svg", Reply{.body = kSmallPlan, .contentType = "image/svg+xml"});
+    std::vector<std::string> order;
+    const auto view = [&](const std::string& path, const std::shared_ptr<FloorDelegate>& delegate) {
+        auto made = OVSVGTiledMapView::create(mapRecord({4000, 3000}, {400, 300}, server.baseURL() + path));
+        made->setDelegate(delegate);
+        return made;
+    };
+
+    const auto bigDelegate = std::make_shared<FloorDelegate>("big", order);
+    auto bigFloor = view("big.svg", bigDelegate);
+    ASSERT_TRUE(held->readerWaits()) << "the big plan's read did not begin";
+    // The user moves on to a second floor and at once to a third, while the
+    // reader is inside the big plan.
+    bigFloor.reset();
+    const auto secondDelegate = std::make_shared<FloorDelegate>("second", order);
+    const auto thirdDelegate = std::make_shared<FloorDelegate>("third", order);
+    const auto second = view("second.svg", secondDelegate);
+    const auto third = view("plan.svg", thirdDelegate);
+    std::size_t fetched = 0;
+    for (const auto& floor : {second, third})
+        floor->svgMapRequest()->addCompletion(
+            [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { ++fetched; });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return fetched == 2; }, std::chrono::seconds(60)))
+        << "the plans of the second and third floors did not arrive";
+
+    held->letGo();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return order.size() >= 2; }, std::chrono::seconds(60)))
+        << "the second and third floors did not show";
+    EXPECT_EQ(order, (std::vector<std::string>{"third loaded", "second loaded"}));
+    const std::string stopped = "Stopped reading a floor plan no view waits for";
+    EXPECT_EQ(log.countContaining(stopped), 1u);
+    EXPECT_EQ(log.countContaining("stopped after " + std::to_string(OV_SVGParser::chunkSize) + " of " +
+                                  std::to_string(big.size()) + " bytes"),
+              1u)
+        << "the big plan's read stops at the chunk after the one it was in";
 }
 
 // The sample floor from the editor service, in a window, drawn by the tile

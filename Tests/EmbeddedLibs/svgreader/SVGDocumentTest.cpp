@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +114,46 @@ TEST_F(SVGDocument, ATakenLayerTreeIsTheSameTreeWithoutTheElements) {
     EXPECT_TRUE(taken->children().empty());
     EXPECT_FALSE(taken->defs());
     EXPECT_TRUE(room.expired());
+}
+
+// A reader that needs only the top-level layers gets each as soon as its
+// end tag has been read, before anything after it is read, and the
+// document keeps none of their elements: the plan's elements and layers are
+// never held whole. The layers are those of the layer tree.
+TEST_F(SVGDocument, TopLevelLayersTakenAsReadAreHandedOnAtTheirEndTags) {
+    const std::string plan =
+        svgAround("<defs><style>.room { fill: #ff0000; }</style></defs><title>Floor</title>"
+                  "<g id=\"rooms\" class=\"room\"><rect id=\"a\" x=\"5\" width=\"10\" height=\"10\"/>"
+                  "<g id=\"inner\"><polygon points=\"20,20 30,20 30,40\"/><text x=\"3\" y=\"4\">A</text></g></g>"
+                  "<first/><path id=\"wall\" d=\"M0,50 h100\" stroke=\"#000000\"/><second/>"
+                  "<text x=\"1\" y=\"2\">Hall</text>");
+    const auto kept = read(plan);
+    ASSERT_TRUE(kept);
+    const auto keptLayers = kept->layerTree()->sublayers();
+    log().messages.clear();
+
+    struct Taken {
+        std::string dump;
+        std::vector<std::string> logSoFar;
+    };
+    std::vector<Taken> taken;
+    const auto document = std::make_shared<OV_SVGDocument>();
+    document->takeTopLevelLayersAsRead([&](ui::LayerPtr layer) {
+        taken.push_back({testsupport::layerTreeDump(*layer), log().messages});
+    });
+    ASSERT_TRUE(document->parseData(foundation::Data::fromString(plan)));
+
+    ASSERT_EQ(taken.size(), keptLayers.size());
+    ASSERT_EQ(taken.size(), 3u);
+    for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i].dump, testsupport::layerTreeDump(*keptLayers[i]));
+    const std::string first = "Skipped element first: the floor-plan reader does not draw it.";
+    const std::string second = "Skipped element second: the floor-plan reader does not draw it.";
+    EXPECT_EQ(taken[0].logSoFar, std::vector<std::string>{}) << "the rooms before the first skipped element";
+    EXPECT_EQ(taken[1].logSoFar, std::vector<std::string>{first}) << "the wall between the two";
+    EXPECT_EQ(taken[2].logSoFar, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(document->children().size(), 4u) << "the definitions, the title and the skipped elements";
+    for (const auto& child : document->children()) EXPECT_FALSE(child->layered()) << child->localName();
+    EXPECT_EQ(document->layerTree()->sublayers().size(), 0u);
 }
 
 TEST_F(SVGDocument, AggregatorVisitsLayeredElementsDepthFirst) {

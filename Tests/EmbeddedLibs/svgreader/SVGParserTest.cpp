@@ -11,6 +11,7 @@
 #include <malloc.h>
 
 #include <fstream>
+#include <stop_token>
 #include <string>
 
 namespace {
@@ -184,6 +185,46 @@ TEST_F(SVGParser, SkippedElementsAndAttributesAreLoggedOncePerKind) {
     // Unknown elements are kept, outside the layer tree.
     EXPECT_EQ(document->children().size(), 6u);
     EXPECT_EQ(document->layerTree()->sublayers().size(), 2u);
+}
+
+// A read asked to stop ends before its next chunk, saying how far it came:
+// asked before it began, it reads nothing; asked from inside its first
+// chunk (here by the log of the element it skips there), it reads no other.
+TEST_F(SVGParser, AReadAskedToStopEndsBeforeItsNextChunk) {
+    class StoppingLog : public svgtesting::CapturedLog {
+    public:
+        std::stop_source stop;
+
+    protected:
+        void write(const std::string& message) override {
+            CapturedLog::write(message);
+            stop.request_stop();
+        }
+    };
+    std::string body = "<metadata/>";
+    for (int i = 0; i < 2000; ++i) body += "<rect id=\"room-" + std::to_string(i) + "\" width=\"1\" height=\"1\"/>";
+    const auto data = foundation::Data::fromString(svgAround(body));
+    ASSERT_GT(data.length(), 4 * OV_SVGParser::chunkSize);
+    const std::string of = " of " + std::to_string(data.length()) + " bytes.";
+    struct Case {
+        std::string name;
+        bool stopFirst;
+        std::string reason;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"before", true, "The read was stopped after 0" + of},
+                           {"inside the first chunk", false,
+                            "The read was stopped after " + std::to_string(OV_SVGParser::chunkSize) + of}}) {
+        SCOPED_TRACE(c.name);
+        const auto stopping = std::make_shared<StoppingLog>();
+        SVGLog::Scope scope(stopping);
+        if (c.stopFirst) stopping->stop.request_stop();
+        std::string reason;
+        EXPECT_TRUE(OV_SVGDocument::documentWithData(data, &reason, stopping->stop.get_token()) == nullptr);
+        EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_NE(OV_SVGDocument::documentWithData(data, nullptr, std::stop_source().get_token()), nullptr)
+        << "a read that no one asks to stop is read whole";
 }
 
 // A class that hands path data to every child makes each child carry the
