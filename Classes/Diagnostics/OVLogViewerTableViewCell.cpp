@@ -4,11 +4,14 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/UI/Layout/LayoutGuide.h"
 #include "controls/Helpers/OVDTheme.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 std::optional<graphics::Color> UIColorForLogLevel(OVLogLevel level) {
     static constexpr std::array<graphics::Color, 6> colours{graphics::Color::clear(),  graphics::Color::red(),
@@ -86,7 +89,9 @@ void OVLogViewerTableViewCell::configureWithLogMessage(const OVLogMessage& messa
     levelLabel_->setTextColor(colour.value_or(graphics::Color::clear()));
     setBackgroundColor(graphics::Color::white());
     contentView()->setBackgroundColor(colour ? std::optional(colour->withAlpha(0.1)) : std::nullopt);
-    messageLabel_->setText(message.message());
+    // One byte more than is shown, so that the cut shows.
+    const std::string_view text = std::string_view(message.message()).substr(0, MaximumMessageLength + 1);
+    messageLabel_->setText(foundation::truncatedText(std::string(text), MaximumMessageLength));
     domainLabel_->setText(message.domain());
     fileLabel_->setText(message.file());
     functionAndLineLabel_->setText(

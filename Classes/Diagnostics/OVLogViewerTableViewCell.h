@@ -6,6 +6,7 @@
 #include "Platform/UI/Lists/TableViewCell.h"
 #include "Platform/UI/Text/Label.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ class OVLogViewerTableViewCell : public ui::TableViewCell {
 public:
     static constexpr double LeftColumnWidth = 80;
     static constexpr double Spacing = 4;
+    // The most of a message a row lays out, in bytes (about twenty lines of
+    // the right column): a longer one is cut and ends in "…". The share
+    // text holds the whole message.
+    static constexpr std::size_t MaximumMessageLength = 1024;
 
     OVLogViewerTableViewCell(ui::TableViewCellStyle style, std::optional<std::string> reuseIdentifier);
 

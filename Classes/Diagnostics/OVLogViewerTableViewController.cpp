@@ -51,6 +51,21 @@ std::string mailSubject() {
     return "Debug Logs";
 }
 
+// The listed messages as the share text lists them, one line each, newest
+// first, within OVLogViewerTableViewController::MaximumMailBodyLength.
+std::string mailBody(const std::vector<OVLogMessagePtr>& messages) {
+    const OVEmailLogFormatter formatter;
+    const std::string leftOut = "\u2026\n";
+    std::string body;
+    for (const auto& message : messages) {
+        std::string line = formatter.formatLogMessage(*message) + "\n";
+        if (body.size() + line.size() + leftOut.size() > OVLogViewerTableViewController::MaximumMailBodyLength)
+            return body + leftOut;
+        body += line;
+    }
+    return body;
+}
+
 } // namespace
 
 std::shared_ptr<ui::NavigationController>
@@ -70,13 +85,20 @@ OVLogViewerTableViewController::logViewerPresentedInController(ui::ViewControlle
 
 std::vector<OVLogMessagePtr> OVLogViewerTableViewController::logs() const { return OVLogger::shared()->logs(); }
 
-std::vector<OVLogMessagePtr> OVLogViewerTableViewController::filteredLogs() {
-    auto listed = logs();
+const std::vector<OVLogMessagePtr>& OVLogViewerTableViewController::filteredLogs() {
     const std::string& search = searchController()->searchBar()->text();
-    if (search.empty()) return listed;
+    if (listedSearch_ == search) return listedLogs_;
+    listedLogs_ = heldLogs_;
+    listedSearch_ = search;
+    if (search.empty()) return listedLogs_;
     const std::string lowercasedSearch = foundation::lowercaseString(search);
-    std::erase_if(listed, [&](const OVLogMessagePtr& message) { return !matches(*message, lowercasedSearch); });
-    return listed;
+    std::erase_if(listedLogs_, [&](const OVLogMessagePtr& message) { return !matches(*message, lowercasedSearch); });
+    return listedLogs_;
+}
+
+void OVLogViewerTableViewController::reloadLogs() {
+    heldLogs_ = logs();
+    listedSearch_.reset();
 }
 
 const ui::BarButtonItemPtr& OVLogViewerTableViewController::logSettingsBarButtonItem() {
@@ -150,6 +172,7 @@ void OVLogViewerTableViewController::viewWillAppear(bool animated) {
         if (results->tableView()->tableHeaderView() == search->searchBar())
             results->tableView()->setTableHeaderView({});
     tableView()->setTableHeaderView(search->searchBar());
+    reloadLogs();
     tableView()->reloadData();
 }
 
@@ -160,6 +183,7 @@ void OVLogViewerTableViewController::viewWillDisappear(bool animated) {
 
 void OVLogViewerTableViewController::refresh() {
     foundation::assertMainThread();
+    reloadLogs();
     tableView()->reloadData();
     const auto self = sharedSelf<OVLogViewerTableViewController>();
     foundation::DispatchQueue::main()->asyncAfter(RefreshSpinnerDuration,
@@ -186,7 +210,7 @@ void OVLogViewerTableViewController::shareLogsBarButtonItemPressed() {
         presentUnableToSendMailAlert();
         return;
     }
-    const std::string body = OVEmailLogFormatter().formatLogMessages(filteredLogs());
+    const std::string body = mailBody(filteredLogs());
     // As for Done: the search ends before the composer covers the viewer.
     searchController()->setActive(false);
     const auto composer = mail::MailComposeViewController::create();
@@ -211,7 +235,7 @@ ui::TableViewCellPtr OVLogViewerTableViewController::cellForRowAtIndexPath(ui::T
                                                                            const ui::IndexPath& indexPath) {
     const auto cell = std::dynamic_pointer_cast<OVLogViewerTableViewCell>(
         tableView.dequeueReusableCellWithIdentifier(CellReuseIdentifier, indexPath));
-    const auto listed = filteredLogs();
+    const auto& listed = filteredLogs();
     if (static_cast<std::size_t>(indexPath.row) < listed.size())
         cell->configureWithLogMessage(*listed[static_cast<std::size_t>(indexPath.row)]);
     return cell;
@@ -223,6 +247,7 @@ double OVLogViewerTableViewController::estimatedHeightForRowAtIndexPath(ui::Tabl
 }
 
 void OVLogViewerTableViewController::updateSearchResultsForSearchController(ui::SearchController& controller) {
+    reloadLogs();
     if (const auto results = std::dynamic_pointer_cast<ui::TableViewController>(controller.searchResultsController()))
         results->tableView()->reloadData();
 }

@@ -12,7 +12,9 @@
 #include "Platform/UI/Lists/TableViewDataSource.h"
 #include "Platform/UI/Lists/TableViewDelegate.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ public:
     static constexpr double EstimatedRowHeight = 64;
     // How long the refresh spinner keeps turning after a pull.
     static constexpr double RefreshSpinnerDuration = 2;
+    // The longest mail body, in bytes: the newest messages, whole lines
+    // while they fit, then a line "…" for the older ones left out. The
+    // composer lays its body out at once on the main thread.
+    static constexpr std::size_t MaximumMailBodyLength = 64 * 1024;
 
     // A navigation controller whose root is a new viewer of `domains`.
     static std::shared_ptr<ui::NavigationController> logControllerWithDomains(std::vector<std::string> domains);
@@ -45,8 +51,10 @@ public:
 
     // The in-memory logger's messages now.
     std::vector<OVLogMessagePtr> logs() const;
-    // `logs`, narrowed to the search text when there is one.
-    std::vector<OVLogMessagePtr> filteredLogs();
+    // The listed messages: `logs` as of the last reload (the viewer about to
+    // appear, a pull, a search update), narrowed to the search text when
+    // there is one. Filtered once per change, not for every row.
+    const std::vector<OVLogMessagePtr>& filteredLogs();
 
     // The domains the log level settings offer; the list is not narrowed to them.
     const std::vector<std::string>& logDomains() const { return logDomains_; }
@@ -89,10 +97,16 @@ public:
 
 private:
     void presentUnableToSendMailAlert();
+    // Takes the logger's messages afresh; the next filteredLogs filters them.
+    void reloadLogs();
 
     std::vector<std::string> logDomains_;
     ui::BarButtonItemPtr logSettingsBarButtonItem_;
     ui::BarButtonItemPtr shareLogsBarButtonItem_;
     std::shared_ptr<ui::SearchController> searchController_;
     std::shared_ptr<ui::RefreshControl> refreshControl_;
+    std::vector<OVLogMessagePtr> heldLogs_;
+    std::vector<OVLogMessagePtr> listedLogs_;
+    // The search text listedLogs_ was filtered for; none: not filtered yet.
+    std::optional<std::string> listedSearch_;
 };

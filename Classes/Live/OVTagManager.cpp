@@ -10,6 +10,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Network/CredentialTransport.h"
 #include "Platform/Network/URL.h"
+#include "Platform/Network/URLError.h"
 
 #include <nlohmann/json.hpp>
 
@@ -224,6 +225,9 @@ void OVTagManager::tagsLoaded(const std::optional<foundation::JSON>& data) {
     if (assets->size() > OVTagManagerMaximumBatchSize) {
         OVLogError("OVTagManager: an assets batch of %zu items, more than the %zu a batch may hold, was refused.",
                    assets->size(), OVTagManagerMaximumBatchSize);
+        if (const auto delegate = delegate_.lock())
+            delegate->tagManagerDidFailWithError(*this,
+                                                 net::makeURLError(net::URLErrorDataLengthExceedsMaximum, streamURL()));
         return;
     }
     std::vector<OVTagPtr> tags;

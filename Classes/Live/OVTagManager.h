@@ -16,7 +16,9 @@
 // with room to spare (a large site tracks a few thousand). A larger batch is
 // refused whole, with an ERROR line, before any tag is built: keeping only a
 // part would hand the delegate a set of tags it takes for complete, while a
-// refused batch leaves it with the tags it has until the next one.
+// refused batch leaves it with the tags it has until the next one. The
+// delegate hears of the refusal through tagManagerDidFailWithError
+// (NSURLErrorDomain -1103); the stream goes on.
 inline constexpr std::size_t OVTagManagerMaximumBatchSize = 10000;
 
 // The live stream of asset-tag positions of one location. It keeps one

@@ -21,6 +21,9 @@ public:
     virtual void tagManagerDidRemoveTag(OVTagManager& /*manager*/, const OVTagPtr& /*tag*/) {}
     // The stream gave up reconnecting (SocketIOErrorMaximumReconnectAttempts)
     // or could not start: no more tags come, and those shown are stale
-    // until startUpdatingTags succeeds.
+    // until startUpdatingTags succeeds. Or an "assets" batch was larger than
+    // OVTagManagerMaximumBatchSize (NSURLErrorDomain -1103) and was refused
+    // whole: the stream goes on, and the tags shown are those of the last
+    // batch taken, moved by the updates since.
     virtual void tagManagerDidFailWithError(OVTagManager& /*manager*/, const foundation::ErrorPtr& /*error*/) {}
 };

@@ -222,7 +222,13 @@ void OVSearch::followNextLink(const JSON& next) {
         fail(ErrorHelpers::_networkIncompleteDataFound());
         return;
     }
-    const std::string link = next.is_string() ? next.get<std::string>() : foundation::describeJSON(next);
+    // The link is outside data: the log line and the error show no more of
+    // it than a log call shows of a JSON argument.
+    const std::string link =
+        next.is_string()
+            ? foundation::truncatedText(next.get_ref<const std::string&>().substr(0, OVLogJSONDescriptionLength + 1),
+                                        OVLogJSONDescriptionLength)
+            : foundation::describeJSON(next, OVLogJSONDescriptionLength, OVLogJSONDescriptionDepth);
     auto path = manager->nextPagePath(next);
     if (!path) {
         OVLogError("Refusing to fetch the next search page from %@: not a page of the editor service", link);

@@ -19,6 +19,13 @@ std::optional<std::string> ov_asFullString(const foundation::JSON& value) {
     return text;
 }
 
+std::optional<std::string> ov_asName(const foundation::JSON& value) {
+    if (!value.is_string()) return std::nullopt;
+    // One byte more than is kept, so that the cut shows.
+    return foundation::truncatedText(value.get_ref<const std::string&>().substr(0, OVMaximumNameLength + 1),
+                                     OVMaximumNameLength);
+}
+
 const foundation::JSON* ov_asArray(const foundation::JSON& value) { return value.is_array() ? &value : nullptr; }
 
 const foundation::JSON* ov_asDictionary(const foundation::JSON& value) { return value.is_object() ? &value : nullptr; }

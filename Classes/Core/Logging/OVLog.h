@@ -12,6 +12,9 @@
 // A JSON value printed with "%@" is outside data more often than not (a
 // server's answer, an event's arguments): its description is bounded by
 // OVLogJSONDescriptionLength bytes and OVLogJSONDescriptionDepth levels.
+// Whatever the arguments, a record's text is bounded by OVLogMessageLength
+// bytes, so every logger gets bounded records; a text argument is cut
+// before formatting, so a huge one costs its caller no copy of it.
 
 #include "Classes/Core/Logging/OVLogMessage.h"
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
@@ -24,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -61,7 +65,8 @@ private:
 };
 
 // The argument as the log call formats it: JSON values, however held, become
-// LoggedJSON; everything else is passed on as it is.
+// LoggedJSON; text is cut to what a record can hold; everything else is
+// passed on as it is.
 template <class T>
 decltype(auto) loggable(const T& value) {
     using U = std::remove_cvref_t<T>;
@@ -71,6 +76,9 @@ decltype(auto) loggable(const T& value) {
     else if constexpr (std::is_same_v<U, std::shared_ptr<JSON>> || std::is_same_v<U, std::shared_ptr<const JSON>>)
         return LoggedJSON(value.get());
     else if constexpr (std::is_same_v<U, JSON*> || std::is_same_v<U, const JSON*>) return LoggedJSON(value);
+    // One byte more than a record holds, so that the record still shows the cut.
+    else if constexpr (std::is_same_v<U, std::string> || std::is_same_v<U, std::string_view>)
+        return std::string_view(value).substr(0, OVLogMessageLength + 1);
     else return value;
 }
 

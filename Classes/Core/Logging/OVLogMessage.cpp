@@ -28,8 +28,8 @@ constexpr const char* kLineKey = "line";
 OVLogMessage::OVLogMessage(std::string message, OVLogLevel level, std::optional<foundation::Date> timestamp,
                            std::optional<std::string> domain, const foundation::JSON* userInfo, const char* file,
                            const char* function, std::int64_t line)
-    : message_(std::move(message)), level_(level), timestamp_(timestamp.value_or(foundation::Date::now())),
-      domain_(std::move(domain)), line_(line) {
+    : message_(foundation::truncatedText(std::move(message), OVLogMessageLength)), level_(level),
+      timestamp_(timestamp.value_or(foundation::Date::now())), domain_(std::move(domain)), line_(line) {
     if (userInfo) userInfo_ = std::make_shared<const foundation::JSON>(*userInfo);
     if (file) file_ = lastPathComponent(file);
     if (function) function_ = function;
@@ -62,7 +62,7 @@ void OVLogMessage::encodeWithCoder(foundation::KeyedArchiver& coder) const {
 
 std::shared_ptr<foundation::Object> OVLogMessage::initWithCoder(foundation::KeyedUnarchiver& coder) {
     std::shared_ptr<OVLogMessage> record(new OVLogMessage());
-    record->message_ = coder.decodeString(kMessageKey).value_or("");
+    record->message_ = foundation::truncatedText(coder.decodeString(kMessageKey).value_or(""), OVLogMessageLength);
     record->level_ = static_cast<OVLogLevel>(coder.decodeInteger(kLevelKey));
     record->timestamp_ = foundation::Date(coder.decodeDouble(kTimestampKey));
     if (auto userInfo = coder.decodePropertyList(kUserInfoKey); userInfo && userInfo->is_object())

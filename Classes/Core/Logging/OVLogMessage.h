@@ -5,6 +5,7 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,11 +13,19 @@
 
 using OVLogLevel = std::uint64_t;
 
+// The longest message text a record holds, in bytes. A call's arguments are
+// often outside data (a link or a name from a server, a frame from a
+// stream): a longer text is cut at a character boundary and ends in "…",
+// when the record is built and when it is read back from an archive, so
+// that no logger keeps, prints or shows more.
+inline constexpr std::size_t OVLogMessageLength = 4096;
+
 // One log record. Immutable once built; loggers share it.
 class OVLogMessage : public foundation::Object, public foundation::Coding {
 public:
-    // `file` keeps only its last path component; an absent timestamp is the
-    // current date; `userInfo` is a dictionary or nullptr.
+    // `message` is cut to OVLogMessageLength; `file` keeps only its last
+    // path component; an absent timestamp is the current date; `userInfo`
+    // is a dictionary or nullptr.
     OVLogMessage(std::string message, OVLogLevel level, std::optional<foundation::Date> timestamp,
                  std::optional<std::string> domain, const foundation::JSON* userInfo, const char* file,
                  const char* function, std::int64_t line);

@@ -131,12 +131,13 @@ OVMapPtr OVMap::mapWithJSON(const JSON& json, const std::shared_ptr<const OVEdit
     map->key_ = std::move(key);
 
     map->groupKey_ = OVEditorKey::create(ovd_fullStringForKey(json, "group"), appKey);
-    map->groupName_ = ovd_fullStringForKey(json, "group_name");
+    if (const JSON* group = ovd_valueForKey(json, "group_name"))
+        if (auto name = ov_asName(*group); name && !name->empty()) map->groupName_ = std::move(name);
     map->overviewKey_ = OVEditorKey::create(ovd_fullStringForKey(json, "overview_map_id"), appKey);
     if (auto text = ovd_fullStringForKey(json, "image_url")) map->imageURL_ = net::URL::fromString(*text);
     if (auto text = ovd_fullStringForKey(json, "svg_url")) map->svgURL_ = net::URL::fromString(*text);
 
-    if (const JSON* name = ovd_valueForKey(json, "name")) map->name_ = ov_asString(*name);
+    if (const JSON* name = ovd_valueForKey(json, "name")) map->name_ = ov_asName(*name);
     map->level_ = int32ForKey(json, "level");
     if (const JSON* label = ovd_valueForKey(json, "level_label")) map->levelLabel_ = ov_asString(*label);
     map->isOutdoor_ = ovd_boolForKey(json, "is_outdoor");

@@ -37,6 +37,12 @@ std::string stringForKey(const JSON& json, const char* key) {
     return value ? ov_asString(*value).value_or("") : "";
 }
 
+// A name as it is, within OVMaximumNameLength ("" for anything else).
+std::string nameForKey(const JSON& json, const char* key) {
+    const JSON* value = ovd_valueForKey(json, key);
+    return value ? ov_asName(*value).value_or("") : "";
+}
+
 // The campaign identifiers of a list (numbers as decimal text); none when
 // the value is not a list.
 std::optional<std::vector<std::string>> campaignIds(const JSON* campaigns, const char* key) {
@@ -110,10 +116,10 @@ OVEditorKeyPtr OVPlacemark::mapKeyForJSON(const JSON& json, const std::shared_pt
 void OVPlacemark::readJSON(const JSON& json, const std::shared_ptr<const OVEditorKey>& mapKey) {
     key_ = OVEditorKey::keyForPlacemark(ov_identifierText(ovd_valueForKey(json, "id")).value_or(""), mapKey);
     type_ = stringForKey(json, "type");
-    name_ = stringForKey(json, "name");
+    name_ = nameForKey(json, "name");
     uid_ = stringForKey(json, "uid");
     color_ = OV_UIColorWithHexString(ovd_fullStringForKey(json, "color"));
-    typeName_ = stringForKey(json, "type_name");
+    typeName_ = nameForKey(json, "type_name");
     hideOnMap_ = ovd_boolForKey(json, "hide_on_map");
     accessibilityLabel_ = foundation::stringWithFormat("%@ %@", type_, name_);
     placemarkDescription_ = stringForKey(json, "description");

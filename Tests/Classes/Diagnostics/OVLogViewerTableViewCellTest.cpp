@@ -4,6 +4,7 @@
 #include "Classes/Diagnostics/OVLogViewerTableViewCell.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Layout/StackView.h"
 #include "Platform/UI/Views/Window.h"
@@ -74,6 +75,39 @@ TEST(LogViewerRow, RowsOfSeveralLevels) {
     window->layoutIfNeeded();
     const ui::Renderer renderer(2);
     EXPECT_SNAPSHOT(*renderer.renderView(*window), "log-viewer-rows", 8);
+}
+
+// A row lays out at most MaximumMessageLength bytes of its message, cut at a
+// character boundary and ending in an ellipsis; a message that fits is shown
+// whole.
+TEST(LogViewerRow, ALongMessageIsCutToWhatARowShows) {
+    std::string words;
+    while (words.size() < OVLogMessageLength)
+        words += "Refusing to fetch the next search page from https://evil.example/ ";
+    std::string wide;
+    while (wide.size() < OVLogMessageLength) wide += "\u00e9\u6f22 ";
+    const std::string fits(OVLogViewerTableViewCell::MaximumMessageLength, 'x');
+    auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 375, 640});
+    window->setBackgroundColor(graphics::Color::white());
+    window->makeKeyAndVisible();
+    for (const auto& text : {words, wide, fits}) {
+        SCOPED_TRACE(text.substr(0, 20));
+        auto row = std::make_shared<OVLogViewerTableViewCell>(ui::TableViewCellStyle::Default, "CellReuseIdentifier");
+        row->setFrame({0, 0, 375, 100});
+        window->addSubview(row);
+        row->configureWithLogMessage(*message(OVLogLevelError, text, OVDefaultLoggerDomain, 120));
+        EXPECT_EQ(row->messageLabel()->text(),
+                  foundation::truncatedText(text, OVLogViewerTableViewCell::MaximumMessageLength));
+        const double height = row->systemLayoutSizeFittingSize({375, 0}).height;
+        EXPECT_LT(height, 640) << "a row fits on the screen";
+        row->setFrame({0, 0, 375, height});
+        row->layoutIfNeeded();
+        if (text == words) {
+            const ui::Renderer renderer(2);
+            EXPECT_SNAPSHOT(*renderer.renderView(*row), "log-viewer-long-row", 8);
+        }
+        row->removeFromSuperview();
+    }
 }
 
 } // namespace

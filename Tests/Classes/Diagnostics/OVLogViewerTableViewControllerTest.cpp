@@ -3,11 +3,13 @@
 // mailing the listed messages through the platform's mail composer.
 
 #include "Classes/Diagnostics/OVLogViewerTableViewController.h"
+#include "Classes/Core/Logging/OVEmailLogFormatter.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Logging/OVLogger.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Core/Resources/OVResources.h"
 #include "Classes/Diagnostics/OVLogSettingsSegmentTableViewCell.h"
+#include "Classes/Diagnostics/OVLogViewerTableViewCell.h"
 #include "Classes/Diagnostics/OVLoggingSettingsTableViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -387,6 +389,64 @@ TEST_F(LogViewer, ADomainTurnedOffInTheSettingsIsHidden) {
     for (const auto& listed : viewer->filteredLogs()) EXPECT_NE(listed->domain(), OVCampaignLoggerDomain);
     setCampaignLevel(OVLogLevelVerbose);
     EXPECT_EQ(viewer->tableView()->numberOfRowsInSection(0), 5);
+}
+
+// The list is taken and filtered once per change (the viewer appearing, a
+// pull, a search update), not for every row: rows made later show that
+// list, even when newer messages have come or a level has changed since.
+TEST_F(LogViewer, RowsShowTheListOfTheLastReload) {
+    holdMessages();
+    open();
+    memory->logMessage(message(OVLogLevelError, "Arrived after the list was taken", OVDefaultLoggerDomain, 60));
+    OVLog::setLogLevel(OVLogLevelOff, kErrorDomain);
+    const auto table = viewer->tableView();
+    const auto shownTexts = [&] {
+        std::vector<std::string> texts;
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            const auto cell = std::dynamic_pointer_cast<OVLogViewerTableViewCell>(
+                viewer->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(row, 0)));
+            texts.push_back(cell ? cell->messageLabel()->text().value_or("") : "<no cell>");
+        }
+        return texts;
+    };
+    const std::vector<std::string> listed{"Map tiles failed to load: The network connection was lost.",
+                                          "Beacon heard at -91 dBm, below every campaign's level",
+                                          "Error count reset after sync", "Route recalculated in 12 ms",
+                                          "Heading 181.5"};
+    EXPECT_EQ(shownTexts(), listed);
+    EXPECT_EQ(listedTexts(), listed);
+
+    viewer->refresh();
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Arrived after the list was taken",
+                                                      "Map tiles failed to load: The network connection was lost.",
+                                                      "Beacon heard at -91 dBm, below every campaign's level",
+                                                      "Error count reset after sync", "Heading 181.5"}));
+}
+
+// The composer lays its body out at once: however much the logger holds,
+// the mail lists the newest messages, whole lines while they fit in
+// MaximumMailBodyLength, then a line with an ellipsis for the older ones.
+TEST_F(LogViewer, TheMailBodyIsBounded) {
+    mail::MailService::Slot::Scope installed(mailService);
+    OVLog::addLogger(memory.instance());
+    for (int i = 0; i < static_cast<int>(kMaxLogNumber); ++i)
+        memory->logMessage(
+            message(OVLogLevelInfo, std::string(4000, static_cast<char>('a' + i % 26)), OVDefaultLoggerDomain, i));
+    open();
+    tapShare();
+    settle();
+    ASSERT_NE(composer(), nullptr);
+    const std::string body = composer()->message().body;
+    EXPECT_LE(body.size(), OVLogViewerTableViewController::MaximumMailBodyLength);
+    const std::string leftOut = "\u2026\n";
+    ASSERT_TRUE(body.ends_with("\n" + leftOut));
+    const std::string lines = body.substr(0, body.size() - leftOut.size());
+    const std::string all = OVEmailLogFormatter().formatLogMessages(viewer->filteredLogs());
+    EXPECT_TRUE(all.starts_with(lines)) << "whole lines, newest first";
+    EXPECT_GT(lines.size() + 4100, OVLogViewerTableViewController::MaximumMailBodyLength) << "every line that fits";
+    tapComposerButton(true);
+    ASSERT_EQ(mailService->sent.size(), 1u);
+    EXPECT_EQ(mailService->sent[0].body, body);
 }
 
 } // namespace

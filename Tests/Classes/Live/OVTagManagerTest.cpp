@@ -10,6 +10,7 @@
 #include "Classes/Live/OVDMapTagSubscription.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"
+#include "Platform/Network/URLError.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +63,13 @@ public:
     void tagManagerDidLoadTags(OVTagManager&, const std::vector<OVTagPtr>& tags) override { batches.push_back(tags); }
     void tagManagerDidUpdateTag(OVTagManager&, const OVTagPtr& tag) override { updates.push_back(tag); }
     void tagManagerDidRemoveTag(OVTagManager&, const OVTagPtr& tag) override { removals.push_back(tag); }
+    void tagManagerDidFailWithError(OVTagManager&, const foundation::ErrorPtr& error) override {
+        failures.push_back(error);
+    }
 
     std::vector<std::vector<OVTagPtr>> batches;
     std::vector<OVTagPtr> updates, removals;
+    std::vector<foundation::ErrorPtr> failures;
 };
 
 class TagStreamLogic : public ::testing::Test {
@@ -291,7 +296,8 @@ TEST_F(TagStreamLogic, OnlyAssetObjectsThatNameATagBecomeTags) {
     EXPECT_EQ(delegate->removals[0]->mac(), "AC02");
 }
 
-// A batch above the cap is refused whole, before a tag is built, and says so.
+// A batch above the cap is refused whole, before a tag is built, and says so
+// in the log and to the delegate; the stream goes on.
 TEST_F(TagStreamLogic, ABatchAboveTheCapIsRefusedWhole) {
     const auto delegate = std::make_shared<RecordingDelegate>();
     const auto manager = managerOnLocations("https://tags.orvane.example");
@@ -302,6 +308,7 @@ TEST_F(TagStreamLogic, ABatchAboveTheCapIsRefusedWhole) {
     raise(*manager, "assets", JSON::array({assets}));
     ASSERT_EQ(delegate->batches.size(), 1u);
     EXPECT_EQ(delegate->batches[0].size(), OVTagManagerMaximumBatchSize);
+    EXPECT_TRUE(delegate->failures.empty());
 
     assets.push_back({{"mac", "one too many"}});
     raise(*manager, "assets", JSON::array({assets}));
@@ -309,6 +316,12 @@ TEST_F(TagStreamLogic, ABatchAboveTheCapIsRefusedWhole) {
     EXPECT_EQ(logs.countContaining("OVTagManager: an assets batch of 10001 items, more than the 10000 a batch may "
                                    "hold, was refused."),
               1u);
+    ASSERT_EQ(delegate->failures.size(), 1u) << "the delegate hears of the refusal";
+    EXPECT_EQ(delegate->failures[0]->domain(), net::URLErrorDomain);
+    EXPECT_EQ(delegate->failures[0]->code(), net::URLErrorDataLengthExceedsMaximum);
+
+    raise(*manager, "asset_update", JSON::parse(R"([{"mac": "AC01"}])"));
+    EXPECT_EQ(delegate->updates.size(), 1u) << "the stream goes on";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Classes/MapScreen/OVSearch.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
@@ -535,6 +536,29 @@ TEST_F(ServerSearch, NextLinksLeadOnlyToTheEditorService) {
             }
             EXPECT_EQ(requests.size(), before + 1) << "nothing sent elsewhere";
         }
+    }
+}
+
+// A refused link is outside data: however long it is, the log line and the
+// error show only its start.
+TEST_F(ServerSearch, ARefusedLinkIsShownWithinBounds) {
+    const std::string link = "https://elsewhere.example/api/locations/7/search?page=" + std::string(10 << 20, '2');
+    for (const JSON& next : {JSON(link), JSON{{"href", link}}}) {
+        SCOPED_TRACE(next.is_string() ? "a link" : "an object");
+        server.reply("GET", "/api/locations/7/search", Reply{.body = page({placemark(1)}, next)});
+        testsupport::LogCapture log;
+        auto search = std::make_shared<OVSearch>(request("x", 200, "7"));
+        Outcome outcome;
+        run(*search, outcome);
+        ASSERT_EQ(outcome.errors.size(), 1u);
+        const JSON& failing = outcome.errors[0]->userInfo().at(net::URLErrorFailingURLStringKey);
+        ASSERT_TRUE(failing.is_string());
+        EXPECT_LE(failing.get<std::string>().size(), OVLogJSONDescriptionLength);
+        EXPECT_NE(failing.get<std::string>().find("https://elsewhere.example/api/locations/7/search?page=222"),
+                  std::string::npos)
+            << "its start";
+        EXPECT_EQ(log.countContaining("Refusing to fetch the next search page from "), 1u);
+        for (const auto& text : log.texts()) EXPECT_LE(text.size(), OVLogMessageLength);
     }
 }
 

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using foundation::Date;
@@ -262,6 +264,54 @@ TEST(OVLogMessageCoding, RoundTripKeepsEveryField) {
     EXPECT_EQ(b.file(), std::nullopt);
     EXPECT_EQ(b.function(), std::nullopt);
     EXPECT_EQ(data->toString().find("\"file\""), data->toString().rfind("\"file\"")) << "bare record writes no file";
+}
+
+// Outside text reaches the log through a call's arguments (a link or a name
+// from a server, a frame of a stream): whatever they hold, every logger gets
+// a record of at most OVLogMessageLength bytes, cut at a character boundary
+// and ending in an ellipsis; a text that fits is kept whole.
+TEST_F(OVLogTest, EveryRecordIsBoundedHoweverLargeItsArguments) {
+    OVLog::setLogLevel(OVLogLevelError);
+    const std::string huge(10 << 20, 'a');
+    std::string wide; // two- and three-byte characters
+    while (wide.size() < 3 * OVLogMessageLength) wide += "\u00e9\u6f22";
+    const std::string fits(OVLogMessageLength, 'x');
+    const struct {
+        const char* what;
+        std::function<void()> log;
+        std::string text; // the text in full
+    } cases[] = {
+        {"%@ of a text of 10 MiB", [&] { OVLogError("Refusing to fetch %@: not a page", huge); },
+         "Refusing to fetch " + huge + ": not a page"},
+        {"%s of a C text of 10 MiB", [&] { OVLogError("%s.", huge.c_str()); }, huge + "."},
+        {"%@ of an optional text of 10 MiB", [&] { OVLogError("%@", std::optional<std::string>(huge)); }, huge},
+        {"%@ of a text view", [&] { OVLogError("at %@", std::string_view(huge)); }, "at " + huge},
+        {"%@ of wide characters", [&] { OVLogError("%@", wide); }, wide},
+        {"a text that just fits", [&] { OVLogError("%@", fits); }, fits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.log();
+        const std::string kept = capture->messages().back()->message();
+        EXPECT_LE(kept.size(), OVLogMessageLength);
+        EXPECT_EQ(kept, foundation::truncatedText(c.text, OVLogMessageLength));
+        const auto printed = printedLines();
+        ASSERT_FALSE(printed.empty());
+        EXPECT_LE(printed.back().size(), OVLogMessageLength + 200) << "the console prints the record";
+    }
+    EXPECT_EQ(capture->messages().back()->message(), fits) << "kept whole";
+
+    // A record built by hand, and one read back from an archive written
+    // with a longer text, are held to the same bound.
+    const auto built = std::make_shared<OVLogMessage>(huge, 1, std::nullopt, "D", nullptr, "f.cpp", "fn", 1);
+    EXPECT_EQ(built->message(), foundation::truncatedText(huge, OVLogMessageLength));
+    const auto marked = std::make_shared<OVLogMessage>("MARKER", 1, std::nullopt, "D", nullptr, "f.cpp", "fn", 1);
+    std::string archive = foundation::KeyedArchiver::archivedDataWithRootObject(*marked)->toString();
+    archive.replace(archive.find("MARKER"), 6, huge);
+    const auto read =
+        foundation::KeyedUnarchiver::unarchivedObjectOfClass<OVLogMessage>(foundation::Data::fromString(archive));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->message(), foundation::truncatedText(huge, OVLogMessageLength));
 }
 
 } // namespace

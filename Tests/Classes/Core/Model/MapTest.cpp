@@ -1,4 +1,5 @@
 #include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
@@ -118,6 +119,27 @@ TEST_F(MapReading, NoFieldsAtAll) {
     EXPECT_FALSE(map->appleLevel());
     EXPECT_TRUE(map->gpsTransform().isIdentity());
     EXPECT_EQ(map->gpsMultiplier(), 0);
+}
+
+// The map's and its building's names come from the editor service: one
+// longer than OVMaximumNameLength bytes is cut at a character boundary and
+// ends in an ellipsis; one that fits is kept as it is.
+TEST_F(MapReading, NamesAreBounded) {
+    const std::string huge = "Floor " + std::string(1 << 20, 'x');
+    std::string wide; // two- and three-byte characters
+    while (wide.size() < 2 * OVMaximumNameLength) wide += "\u00e9\u6f22";
+    const std::string fits(OVMaximumNameLength, 'n');
+    for (const auto& name : {huge, wide, fits}) {
+        SCOPED_TRACE(name.substr(0, 8));
+        const std::string kept = foundation::truncatedText(name, OVMaximumNameLength);
+        const auto map =
+            OVMap::mapWithJSON(JSON{{"id", 34}, {"name", name}, {"group", "7"}, {"group_name", name}}, appKey());
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->name(), kept);
+        EXPECT_EQ(map->groupName(), kept);
+        EXPECT_EQ(map->formattedGroupName(), kept);
+    }
+    EXPECT_EQ(mapFrom(R"({"group_name": ""})")->groupName(), std::nullopt) << "still none when empty";
 }
 
 TEST_F(MapReading, ValueEdgeCases) {

@@ -1,3 +1,4 @@
+#include "Classes/Core/Helpers/ObjectOVHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
 #include "Classes/Core/Model/OVPlacemark.h"
@@ -224,6 +225,29 @@ TEST(PlacemarkReading, TitlesAndSearchTitles) {
     EXPECT_EQ(spaces->searchTitleText(), "Restroom");
     auto unnamed = placemarkFrom({{"type_name", "Restroom"}});
     EXPECT_EQ(unnamed->title().value(), "Restroom");
+}
+
+// Names come from the editor service: one longer than OVMaximumNameLength
+// bytes is cut at a character boundary and ends in an ellipsis, so that a
+// hostile record is neither kept nor laid out whole; one that fits is kept
+// as it is.
+TEST(PlacemarkReading, NamesAreBounded) {
+    const std::string huge = "Room " + std::string(1 << 20, 'x');
+    std::string wide; // two- and three-byte characters
+    while (wide.size() < 2 * OVMaximumNameLength) wide += "\u00e9\u6f22";
+    const std::string fits(OVMaximumNameLength, 'n');
+    for (const auto& name : {huge, wide, fits}) {
+        SCOPED_TRACE(name.substr(0, 8));
+        const std::string kept = foundation::truncatedText(name, OVMaximumNameLength);
+        const auto named = placemarkFrom({{"name", name}, {"type_name", "Restroom"}});
+        EXPECT_EQ(named->name(), kept);
+        EXPECT_EQ(named->title(), kept);
+        EXPECT_EQ(named->searchTitleText(), kept);
+        const auto typed = placemarkFrom({{"type_name", name}});
+        EXPECT_EQ(typed->typeName(), kept);
+        EXPECT_EQ(typed->title(), kept);
+    }
+    EXPECT_EQ(placemarkFrom({{"name", fits}})->name(), fits);
 }
 
 TEST(PlacemarkReading, TheApplicationFormFindsTheMap) {
