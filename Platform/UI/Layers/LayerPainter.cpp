@@ -41,7 +41,28 @@ struct Presented {
 
 void renderPresented(const Presented& presented, Context& context, const Canvas& canvas);
 
+// Whether a model layer can show at all: neither hidden nor transparent
+// without an animation that could bring it back.
+bool mayShow(const Layer& model) { return !model.isHidden() && (model.opacity() > 0 || model.hasAnimations()); }
+
+// Whether a presentation copy shows.
+bool shows(const Layer& presented) { return !presented.isHidden() && presented.opacity() > 0; }
+
+void releaseTree(Layer& layer) {
+    layer.releaseDisplayedContents();
+    if (const auto mask = layer.mask()) releaseTree(*mask);
+    for (const auto& sublayer : layer.sublayers()) releaseTree(*sublayer);
+}
+
+// A layer that shows nothing, hidden or transparent with no animation that
+// could bring it back, keeps no backing store, nor do its sublayers: they
+// draw again when they show. A map keeps many markers hidden by collisions
+// or scrolled away.
 void displayTree(Layer& layer) {
+    if (!mayShow(layer)) {
+        releaseTree(layer);
+        return;
+    }
     layer.displayIfNeeded();
     if (const auto mask = layer.mask()) displayTree(*mask);
     // Drawing may change the tree; the copy keeps the walk valid.
@@ -161,10 +182,16 @@ void drawBorder(const Layer& layer, Context& context) {
     context.fill(ring, graphics::FillRule::EvenOdd);
 }
 
-// Sublayers back to front: by z-position, then in insertion order.
+// The sublayers that show, back to front: by z-position, then in insertion
+// order. Those that cannot show are passed over before a presentation copy is
+// made of them: a map may hold thousands of markers hidden by collisions.
 std::vector<Presented> presentedSublayers(const Layer& model) {
     std::vector<Presented> sublayers;
-    for (const auto& sublayer : model.sublayers()) sublayers.push_back({sublayer.get(), sublayer->presentationLayer()});
+    for (const auto& sublayer : model.sublayers()) {
+        if (!mayShow(*sublayer)) continue;
+        LayerPtr presented = sublayer->presentationLayer();
+        if (shows(*presented)) sublayers.push_back({sublayer.get(), std::move(presented)});
+    }
     std::stable_sort(sublayers.begin(), sublayers.end(), [](const Presented& a, const Presented& b) {
         return a.layer->zPosition() < b.layer->zPosition();
     });
@@ -208,7 +235,6 @@ Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
     Rect extent = toDevice.apply(local);
     if (!layer.masksToBounds()) {
         for (const auto& sublayer : presentedSublayers(*presented.model)) {
-            if (sublayer.layer->isHidden() || sublayer.layer->opacity() <= 0) continue;
             const AffineTransform sublayerToDevice = layerToSuperlayer(*sublayer.layer).concatenating(toDevice);
             extent = extent.unionWith(drawnExtent(sublayer, sublayerToDevice, toDevice));
         }
