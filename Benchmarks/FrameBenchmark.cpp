@@ -1,9 +1,12 @@
 // What a frame of the map costs while the user moves it: the sample floor
-// in a map content view of 1280 × 800 points with 40 placemark markers, the
+// in a map content view of 1280 × 800 points with placemark markers, the
 // route with its current step and arrow, the user's dot and twelve beacon
 // signal circles, drawn frame after frame while it pans (a new content
 // offset every frame), zooms (a pinch step) and turns, at screen scales 1
-// and 2, and once more when nothing changed.
+// and 2, and once more when nothing changed. Two floors: 40 markers, and a
+// crowded one of 10,000 with distinct names, where collisions hide most of
+// them; for each, the memory the scene took (resident set growth) and the
+// bytes of marker images held.
 //
 // Beside the kit's frame, two limits: copying the frame's pixels once (a
 // blit of a 1280 × 800 ARGB image at the scale) and compositing a screen of
@@ -14,6 +17,7 @@
 // beside the program, as users see it.
 
 #include "Benchmarks/BenchmarkTiming.h"
+#include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
@@ -35,7 +39,9 @@
 #include "Samples/WalkSimulator/SampleFloor.h"
 
 #include <cairo.h>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <any>
@@ -46,10 +52,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <numbers>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -61,8 +69,6 @@ using graphics::Point;
 using graphics::Rect;
 
 constexpr Rect kScreen{0, 0, 1280, 800};
-constexpr int kFrames = 120;
-constexpr int kMarkers = 40;
 constexpr double kTile = 256;
 
 Point mapPoint(LKPoint metres) {
@@ -78,18 +84,23 @@ Rect floorRect(const samples::SampleFloor& floor) {
     return extent;
 }
 
-// 40 markers on a grid over the floor, named after its rooms in turn.
-std::vector<OVAnnotationPtr> placemarks(const samples::SampleFloor& floor, const OVEditorKeyPtr& mapKey) {
+// Markers on a grid of columns × rows over the floor, named after its rooms
+// in turn; with `numbered`, each name is distinct.
+std::vector<OVAnnotationPtr> placemarks(const samples::SampleFloor& floor, const OVEditorKeyPtr& mapKey, int columns,
+                                        int rows, bool numbered) {
     const Rect extent = floorRect(floor);
     std::vector<OVAnnotationPtr> placemarks;
-    for (int i = 0; i < kMarkers; ++i) {
-        const double column = i % 8, row = i / 8;
-        const Point at{extent.minX() + extent.size.width * (column + 0.5) / 8,
-                       extent.minY() + extent.size.height * (row + 0.5) / 5};
+    for (int i = 0; i < columns * rows; ++i) {
+        const double column = i % columns, row = i / columns;
+        const Point at{extent.minX() + extent.size.width * (column + 0.5) / columns,
+                       extent.minY() + extent.size.height * (row + 0.5) / rows};
         auto placemark = std::make_shared<OVPlacemark>(mapKey, at);
-        const std::string& name = floor.rooms()[std::size_t(i) % floor.rooms().size()].name;
-        placemark->setKey(OVEditorKey::keyForPlacemark(name + " " + std::to_string(i + 1), mapKey));
+        const std::string& room = floor.rooms()[std::size_t(i) % floor.rooms().size()].name;
+        const std::string name = numbered ? room + " " + std::to_string(i + 1) : room;
+        placemark->setKey(OVEditorKey::keyForPlacemark(room + " " + std::to_string(i + 1), mapKey));
         placemark->setName(name);
+        // As every placemark the editor service sends: it gives way to a marker of higher rank.
+        placemark->setCollides(true);
         placemark->setColor(i % 5 == 0 ? graphics::Color{0.2, 0.55, 0.3, 1} : graphics::Color{0.35, 0.45, 0.6, 1});
         placemarks.push_back(placemark);
     }
@@ -151,10 +162,10 @@ public:
         compositor_.renderView(*scene_.window());
         return millisecondsSince(start);
     }
-    Figures run(const Motion& motion) {
+    Figures run(const Motion& motion, int count) {
         warm(motion(0));
         std::vector<double> times;
-        for (int i = 1; i <= kFrames; ++i) {
+        for (int i = 1; i <= count; ++i) {
             show(motion(i));
             times.push_back(frame());
         }
@@ -224,30 +235,56 @@ double tilesMilliseconds(double scale, double rotation) {
     return percentile(times, 0.5);
 }
 
-} // namespace
+// Resident memory of the process, in megabytes.
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    double size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
-int main() {
-    if (!foundation::Bundle::kitResources()) {
-        std::fprintf(stderr, "The kit's resource bundle (OrvaneResources.bundle) is not beside the program.\n");
-        return 1;
+// The marker views of the manager: how many show (not hidden, opaque on
+// screen now), and the bytes of the distinct images their layers hold.
+struct MarkerFigures {
+    std::size_t views = 0, shown = 0, images = 0, bytes = 0;
+};
+
+MarkerFigures markerFigures(const OVAnnotationManager& manager) {
+    MarkerFigures figures;
+    std::unordered_set<const graphics::Image*> held;
+    for (const auto& view : manager.subviews()) {
+        ++figures.views;
+        const ui::LayerPtr& layer = view->layer();
+        if (!layer->isHidden() && layer->presentationLayer()->opacity() >= 0.99) ++figures.shown;
+        for (const auto* image : {layer->contents().get(), layer->drawnContents().get()}) {
+            if (!image || !held.insert(image).second) continue;
+            figures.bytes += std::size_t(image->pixelWidth()) * std::size_t(image->pixelHeight()) * 4;
+        }
     }
-    const std::filesystem::path container = std::filesystem::temp_directory_path() / "orvane-frame-benchmark";
-    foundation::Container::setRootPath(container.string());
-    const foundation::ManualClock::Scope clock;
-    const ui::Application::Scope application;
-    const samples::SampleFloor floor = samples::SampleFloor::standard();
-    const samples::SampleEditorService service(floor);
-    Orvane::configure(std::make_shared<OVConfig>());
-    const OVEditorRequestManager::Scope client;
-    OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
+    figures.images = held.size();
+    return figures;
+}
 
+struct Floor {
+    const char* name;
+    int columns, rows;
+    bool numbered;
+    int frames; // per motion
+};
+
+// One floor: set up, its markers faded in, then every motion at both scales.
+// False when the scene could not be made or no marker came to show.
+bool runFloor(const samples::SampleEditorService& service, const samples::SampleFloor& floor, const Floor& markers,
+              foundation::ManualClock& clock) {
+    malloc_trim(0);
+    const double residentBefore = residentMegabytes();
     samples::MapScene scene(service, kScreen);
-    scene.show(placemarks(floor, scene.mapKey()));
+    scene.show(placemarks(floor, scene.mapKey(), markers.columns, markers.rows, markers.numbered));
     const LKPoint entrance = floor.route().front().point;
     const OVRoutePtr route = scene.requestRoute(mapPoint(entrance), mapPoint(floor.route().back().point));
     if (!route) {
         std::fprintf(stderr, "The sample editor service gave no route.\n");
-        return 1;
+        return false;
     }
     scene.routeController()->setRoute(route);
     auto here = std::make_shared<OVLocation>();
@@ -278,19 +315,38 @@ int main() {
          }},
     };
 
-    std::printf("Frames of the map, %g x %g points: the sample floor, %d markers, the route, the user's dot and\n"
-                "the beacon signal circles; %d frames per motion, each a new viewport.\n\n",
-                kScreen.size.width, kScreen.size.height, kMarkers, kFrames);
+    // The markers fade in over a fifth of a second of the scene's clock: let
+    // it pass, so that the frames show them.
+    {
+        Frames first(scene, 1);
+        first.warm(motions[0].second(0));
+        for (int i = 0; i < 60; ++i) {
+            clock.advance(1.0 / 60);
+            foundation::RunLoop::main().runPendingTasks();
+        }
+        first.warm(motions[0].second(0));
+    }
+    const MarkerFigures figures = markerFigures(*scene.annotations());
+    if (figures.shown < 2) {
+        std::fprintf(stderr, "No placemark marker showed on the %s floor after the fade-in.\n", markers.name);
+        return false;
+    }
+    const int count = markers.columns * markers.rows;
+    std::printf("The %s floor: %d markers, %zu marker views, %zu shown; %zu marker images of %.1f MB held; %d "
+                "frames per motion.\n",
+                markers.name, count, figures.views, figures.shown, figures.images,
+                double(figures.bytes) / (1024.0 * 1024.0), markers.frames);
+
     std::printf("%-7s %5s %11s %9s %10s %10s %12s %12s\n", "motion", "scale", "median(ms)", "p95(ms)", "blit(ms)",
                 "tiles(ms)", "x blit", "x tiles");
     for (const double scale : {1.0, 2.0}) {
         Frames frames(scene, scale);
         const double blit = blitMilliseconds(scale);
         for (const auto& [name, motion] : motions) {
-            const Figures figures = frames.run(motion);
+            const Figures timing = frames.run(motion, markers.frames);
             const double tiles = tilesMilliseconds(scale, std::string(name) == "rotate" ? 0.3 : 0);
-            std::printf("%-7s %5g %11.2f %9.2f %10.2f %10.2f %12.1f %12.1f\n", name, scale, figures.median, figures.p95,
-                        blit, tiles, figures.median / blit, figures.median / tiles);
+            std::printf("%-7s %5g %11.2f %9.2f %10.2f %10.2f %12.1f %12.1f\n", name, scale, timing.median, timing.p95,
+                        blit, tiles, timing.median / blit, timing.median / tiles);
         }
         frames.warm(motions[0].second(0));
         const std::size_t drawn = frames.framesDrawn();
@@ -298,6 +354,37 @@ int main() {
         for (int i = 0; i < 30; ++i) still.push_back(frames.frame());
         std::printf("%-7s %5g %11.2f %9.2f   %zu of 30 frames drawn\n", "still", scale, percentile(still, 0.5),
                     percentile(still, 0.95), frames.framesDrawn() - drawn);
+    }
+    const double grown = residentMegabytes() - residentBefore;
+    std::printf("Memory: the scene grew the resident set by %.1f MB (%.1f KB per marker).\n\n", grown,
+                grown * 1024.0 / count);
+    return true;
+}
+
+} // namespace
+
+int main() {
+    if (!foundation::Bundle::kitResources()) {
+        std::fprintf(stderr, "The kit's resource bundle (OrvaneResources.bundle) is not beside the program.\n");
+        return 1;
+    }
+    const std::filesystem::path container = std::filesystem::temp_directory_path() / "orvane-frame-benchmark";
+    foundation::Container::setRootPath(container.string());
+    foundation::ManualClock::Scope clock;
+    const ui::Application::Scope application;
+    const samples::SampleFloor floor = samples::SampleFloor::standard();
+    const samples::SampleEditorService service(floor);
+    Orvane::configure(std::make_shared<OVConfig>());
+    const OVEditorRequestManager::Scope client;
+    OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
+
+    // Line by line, so that a long run shows how far it got.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("Frames of the map, %g x %g points: the sample floor, its markers, the route, the user's dot and\n"
+                "the beacon signal circles; each frame a new viewport.\n\n",
+                kScreen.size.width, kScreen.size.height);
+    for (const Floor& markers : {Floor{"sparse", 8, 5, false, 120}, Floor{"crowded", 125, 80, true, 30}}) {
+        if (!runFloor(service, floor, markers, clock.clock())) return 1;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "Classes/Annotations/OVPlacemarkAnnotationView.h"
 
+#include "Classes/Annotations/OVMarkerImages.h"
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Foundation/Exception.h"
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string_view>
 #include <typeinfo>
 
 const double kPlacemarkAnnotationViewTextMargin = 1;
@@ -35,6 +39,18 @@ std::string upperCase(std::string text) {
 graphics::Font kitFont(std::optional<graphics::Font> font, double size, bool bold) {
     if (font) return font->withSize(size);
     return bold ? graphics::Font::boldSystemFont(size) : graphics::Font::systemFont(size);
+}
+
+void appendNumbers(std::string& key, std::initializer_list<double> numbers) {
+    for (const double number : numbers) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g,", number);
+        key += text;
+    }
+}
+
+void appendColor(std::string& key, const graphics::Color& color) {
+    appendNumbers(key, {color.r, color.g, color.b, color.a});
 }
 
 // Offsets of the outline copies: a ring as wide as half the stroke.
@@ -248,4 +264,46 @@ void OVPlacemarkAnnotationView::drawTextLabelWith(const graphics::Rect& labelRec
                                  std::floor(point.y + (labelRect.size.height - size.height) / 2)};
     for (const auto& offset : kOutline) stroke.draw(*context, {origin.x + offset[0], origin.y + offset[1]});
     fill.draw(*context, origin);
+}
+
+std::string OVPlacemarkAnnotationView::look() const {
+    std::string key;
+    const graphics::Rect b = bounds();
+    appendNumbers(key, {b.origin.x, b.origin.y, b.size.width, b.size.height});
+    if (const graphics::ImagePtr glyph = icon()) {
+        const auto& pixels = glyph->pixels();
+        const std::string_view bytes(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(pixels[0]));
+        appendNumbers(key, {double(glyph->pixelWidth()), double(glyph->pixelHeight()), glyph->scale(),
+                            double(std::hash<std::string_view>{}(bytes))});
+        appendColor(key, iconColor());
+    }
+    appendColor(key, iconBackgroundColor());
+    appendNumbers(key, {double(static_cast<int>(blendMode_)), double(maxLabelLines_)});
+    const graphics::Font labelFont = font();
+    key += labelFont.description() + ",";
+    appendNumbers(key, {labelFont.pointSize()});
+    appendColor(key, textColor());
+    // The text last: it may hold any character.
+    return key + text();
+}
+
+std::optional<std::string> OVPlacemarkAnnotationView::drawingKey() const {
+    if (typeid(*this) != typeid(OVPlacemarkAnnotationView)) return std::nullopt;
+    return "pin," + look();
+}
+
+bool OVPlacemarkAnnotationView::displayLayer(ui::Layer& layer) {
+    if (&layer != this->layer().get()) return false;
+    const std::optional<std::string> key = drawingKey();
+    if (!key) return false;
+    const graphics::Rect b = layer.bounds();
+    const double scale = layer.contentsScale();
+    layer.setContents(OVMarkerImages::shared()->imageFor(*key, scale, [&]() -> graphics::ImagePtr {
+        if (b.size.width <= 0 || b.size.height <= 0 || scale <= 0) return nullptr;
+        graphics::Context context(b.size, scale);
+        context.translateCTM(-b.origin.x, -b.origin.y);
+        drawLayer(layer, context);
+        return context.hasDrawn() ? context.makeImage() : nullptr;
+    }));
+    return true;
 }

@@ -81,6 +81,9 @@ public:
     // there is a glyph.
     void sizeToFit() override;
     void drawRect(const graphics::Rect& rect) override;
+    // Markers that look alike show one drawn image (see OVMarkerImages):
+    // the layer's contents, drawn by drawRect when no marker holds it yet.
+    bool displayLayer(ui::Layer& layer) override;
 
     // Draws the label laid out in `labelRect`'s size with its top left at
     // `point`, filled in the text colour over a white outline.
@@ -95,6 +98,12 @@ protected:
     // The bounding size of the label within the label constraints; zero for none.
     graphics::Rect measuredTextRect() const;
     void drawIcon(graphics::Context& context, const graphics::Rect& square, const graphics::Color& color) const;
+    // Everything drawRect shows, as a key of the shared images; nullopt
+    // draws the marker on its own, as a subclass is drawn unless it
+    // tells its own look.
+    virtual std::optional<std::string> drawingKey() const;
+    // What this class's drawing reads: size, glyph, colours, blend mode, text and font.
+    std::string look() const;
 
 private:
     std::int64_t maxLabelLines_ = 6;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 #include <numbers>
+#include <typeinfo>
 
 namespace {
 
@@ -123,6 +124,15 @@ void OVPlacemarkInflatedAnnotationView::drawRect(const graphics::Rect& rect) {
         drawTextLabelWith(label,
                           {rect.size.width / 2 - textRect_.size.width / 2, estimatedHeight() + textOffsetFromBottom()});
     }
+}
+
+std::optional<std::string> OVPlacemarkInflatedAnnotationView::drawingKey() const {
+    if (typeid(*this) != typeid(OVPlacemarkInflatedAnnotationView)) return std::nullopt;
+    if (!shouldDrawLabel()) return "inflated," + look();
+    char label[128];
+    std::snprintf(label, sizeof label, "inflated-labelled,%.17g,%.17g,%.17g,%.17g,", textRect_.origin.x,
+                  textRect_.origin.y, textRect_.size.width, textRect_.size.height);
+    return label + look();
 }
 
 void OVPlacemarkInflatedAnnotationView::prepareForReuse() {

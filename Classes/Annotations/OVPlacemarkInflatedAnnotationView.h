@@ -41,6 +41,7 @@ public:
 
 protected:
     struct UncheckedInflated {};
+    std::optional<std::string> drawingKey() const override;
     OVPlacemarkInflatedAnnotationView(OVAnnotationPtr annotation, std::string reuseIdentifier, UncheckedInflated);
 
 private:

@@ -122,6 +122,7 @@ void Layer::setShadowPath(std::optional<graphics::Path> path) {
 }
 
 void Layer::setContents(graphics::ImagePtr contents) {
+    contentsDisplayed_ = displaying_;
     changeValue("contents", properties_.contents, std::move(contents));
 }
 
@@ -241,7 +242,17 @@ void Layer::displayIfNeeded() {
 }
 
 void Layer::display() {
-    if (const auto delegate = delegate_.lock(); delegate && delegate->displayLayer(*this)) return;
+    if (const auto delegate = delegate_.lock()) {
+        displaying_ = true;
+        struct Displayed {
+            bool& flag;
+            ~Displayed() { flag = false; }
+        } displayed{displaying_};
+        if (delegate->displayLayer(*this)) {
+            drawnContents_.reset();
+            return;
+        }
+    }
     const graphics::Rect& b = properties_.bounds;
     if (b.size.width <= 0 || b.size.height <= 0 || properties_.contentsScale <= 0) {
         drawnContents_.reset();
@@ -254,6 +265,18 @@ void Layer::display() {
     // the usual case) keeps no bitmap, so no frame composites it.
     drawnContents_ = context.hasDrawn() ? context.makeImage() : nullptr;
     if (drawnContents_ && isClear(*drawnContents_)) drawnContents_.reset();
+}
+
+void Layer::releaseDisplayedContents() {
+    if (drawnContents_) {
+        drawnContents_.reset();
+        needsDisplay_ = true;
+    }
+    if (contentsDisplayed_) {
+        properties_.contents.reset();
+        contentsDisplayed_ = false;
+        needsDisplay_ = true;
+    }
 }
 
 void Layer::drawInContext(graphics::Context& context) {

@@ -253,6 +253,11 @@ public:
     // delegate displays the layer itself, or when the drawing left every
     // pixel clear).
     const graphics::ImagePtr& drawnContents() const { return drawnContents_; }
+    // Lets go of what the last display() made, the drawn bitmap or the
+    // contents the delegate's displayLayer set, and marks the layer to be
+    // displayed again: what a layer that shows nothing does with its
+    // backing store. Not a change of what any rendering shows.
+    void releaseDisplayedContents();
     // Whether a change of `key` needs the layer displayed again (so an
     // animated copy redraws at every step); the base answers false.
     virtual bool needsDisplayForKey(const std::string& key) const;
@@ -479,6 +484,10 @@ private:
 
     bool needsDisplay_ = false;
     graphics::ImagePtr drawnContents_;
+    // The delegate's displayLayer is running; contents set meanwhile are
+    // displayed contents, given up by releaseDisplayedContents.
+    bool displaying_ = false;
+    bool contentsDisplayed_ = false;
     bool needsLayout_ = false;
     // Some layer below this one needs layout.
     bool descendantNeedsLayout_ = false;

@@ -41,7 +41,28 @@ struct Presented {
 
 void renderPresented(const Presented& presented, Context& context, const Canvas& canvas);
 
+// Whether a model layer can show at all: neither hidden nor transparent
+// without an animation that could bring it back.
+bool mayShow(const Layer& model) { return !model.isHidden() && (model.opacity() > 0 || model.hasAnimations()); }
+
+// Whether a presentation copy shows.
+bool shows(const Layer& presented) { return !presented.isHidden() && presented.opacity() > 0; }
+
+void releaseTree(Layer& layer) {
+    layer.releaseDisplayedContents();
+    if (const auto mask = layer.mask()) releaseTree(*mask);
+    for (const auto& sublayer : layer.sublayers()) releaseTree(*sublayer);
+}
+
+// A layer that shows nothing, hidden or transparent with no animation that
+// could bring it back, keeps no backing store, nor do its sublayers: they
+// draw again when they show. A map keeps many markers hidden by collisions
+// or scrolled away.
 void displayTree(Layer& layer) {
+    if (!mayShow(layer)) {
+        releaseTree(layer);
+        return;
+    }
     layer.displayIfNeeded();
     if (const auto mask = layer.mask()) displayTree(*mask);
     // Drawing may change the tree; the copy keeps the walk valid.
@@ -161,10 +182,16 @@ void drawBorder(const Layer& layer, Context& context) {
     context.fill(ring, graphics::FillRule::EvenOdd);
 }
 
-// Sublayers back to front: by z-position, then in insertion order.
+// The sublayers that show, back to front: by z-position, then in insertion
+// order. Those that cannot show are passed over before a presentation copy is
+// made of them: a map may hold thousands of markers hidden by collisions.
 std::vector<Presented> presentedSublayers(const Layer& model) {
     std::vector<Presented> sublayers;
-    for (const auto& sublayer : model.sublayers()) sublayers.push_back({sublayer.get(), sublayer->presentationLayer()});
+    for (const auto& sublayer : model.sublayers()) {
+        if (!mayShow(*sublayer)) continue;
+        LayerPtr presented = sublayer->presentationLayer();
+        if (shows(*presented)) sublayers.push_back({sublayer.get(), std::move(presented)});
+    }
     std::stable_sort(sublayers.begin(), sublayers.end(), [](const Presented& a, const Presented& b) {
         return a.layer->zPosition() < b.layer->zPosition();
     });
@@ -196,23 +223,16 @@ struct Region {
     Canvas canvas(double scale) const { return {{double(width), double(height)}, scale}; }
 };
 
-// Where the layer and its sublayers may draw, in the pixels of the target:
-// the bounds, the reach of a shape's stroke and its shadow, and the
-// sublayers unless the bounds clip them. `toDevice` maps the layer's bounds
-// space to the target, `superlayerToDevice` its superlayer's.
-Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
-                 const AffineTransform& superlayerToDevice) {
-    const Layer& layer = *presented.layer;
+// Where the layer may draw, in the pixels of the target, given where its
+// sublayers may: the bounds, the reach of a shape's stroke and its shadow,
+// and the sublayers' extent unless the bounds clip them. `toDevice` maps the
+// layer's bounds space to the target, `superlayerToDevice` its superlayer's.
+Rect drawnExtentOver(const Layer& layer, const AffineTransform& toDevice, const AffineTransform& superlayerToDevice,
+                     const Rect& sublayersExtent) {
     Rect local = layer.contentExtent();
     if (const auto& path = layer.shadowPath()) local = local.unionWith(path->boundingBox());
     Rect extent = toDevice.apply(local);
-    if (!layer.masksToBounds()) {
-        for (const auto& sublayer : presentedSublayers(*presented.model)) {
-            if (sublayer.layer->isHidden() || sublayer.layer->opacity() <= 0) continue;
-            const AffineTransform sublayerToDevice = layerToSuperlayer(*sublayer.layer).concatenating(toDevice);
-            extent = extent.unionWith(drawnExtent(sublayer, sublayerToDevice, toDevice));
-        }
-    }
+    if (!layer.masksToBounds() && !sublayersExtent.isNull()) extent = extent.unionWith(sublayersExtent);
     if (layer.shadowOpacity() > 0 && layer.shadowColor().a > 0) {
         const AffineTransform& t = superlayerToDevice;
         const double blur = 3 * layer.shadowRadius() * std::sqrt(std::abs(t.a * t.d - t.b * t.c)) + 2;
@@ -220,6 +240,20 @@ Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
         extent = extent.unionWith(extent.offsetBy(offset.width, offset.height)).insetBy(-blur, -blur);
     }
     return extent;
+}
+
+// Where the layer and its sublayers may draw (see drawnExtentOver).
+Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
+                 const AffineTransform& superlayerToDevice) {
+    const Layer& layer = *presented.layer;
+    Rect sublayersExtent = Rect::null();
+    if (!layer.masksToBounds()) {
+        for (const auto& sublayer : presentedSublayers(*presented.model)) {
+            const AffineTransform sublayerToDevice = layerToSuperlayer(*sublayer.layer).concatenating(toDevice);
+            sublayersExtent = sublayersExtent.unionWith(drawnExtent(sublayer, sublayerToDevice, toDevice));
+        }
+    }
+    return drawnExtentOver(layer, toDevice, superlayerToDevice, sublayersExtent);
 }
 
 // The whole pixels of `canvas` that `extent` touches.
@@ -376,15 +410,23 @@ void foldMask(const Layer& mask, LayerPainter::Footprint& footprint) {
     for (const auto& sublayer : mask.sublayers()) foldMask(*sublayer, footprint);
 }
 
-void collectFootprints(const Presented& presented, const AffineTransform& toDevice,
+// Each layer's footprint, its sublayers' after it; answers the layer's
+// extent, made of its sublayers' so that each layer is visited once.
+Rect collectFootprints(const Presented& presented, const AffineTransform& toDevice,
                        const AffineTransform& superlayerToDevice, std::vector<LayerPainter::Footprint>& footprints) {
     const Layer& model = *presented.model;
-    LayerPainter::Footprint footprint{&model, model.contentStamp(), model.hasRunningAnimations(),
-                                      drawnExtent(presented, toDevice, superlayerToDevice)};
-    if (const auto& mask = model.mask()) foldMask(*mask, footprint);
-    footprints.push_back(footprint);
-    for (const auto& sublayer : presentedSublayers(model))
-        collectFootprints(sublayer, layerToSuperlayer(*sublayer.layer).concatenating(toDevice), toDevice, footprints);
+    const std::size_t index = footprints.size();
+    footprints.push_back({&model, model.contentStamp(), model.hasRunningAnimations(), {}});
+    if (const auto& mask = model.mask()) foldMask(*mask, footprints[index]);
+    Rect sublayersExtent = Rect::null();
+    for (const auto& sublayer : presentedSublayers(model)) {
+        const Rect extent = collectFootprints(sublayer, layerToSuperlayer(*sublayer.layer).concatenating(toDevice),
+                                              toDevice, footprints);
+        sublayersExtent = sublayersExtent.unionWith(extent);
+    }
+    const Rect extent = drawnExtentOver(*presented.layer, toDevice, superlayerToDevice, sublayersExtent);
+    footprints[index].extent = extent;
+    return extent;
 }
 
 } // namespace

@@ -20,7 +20,9 @@ class Layer;
 // lays out (LayerDelegate::layerWillRender: for a view, its layout pass, and
 // in a window every visible window's), the tree is laid out and every layer
 // marked for display redraws its content (a tiled layer draws the tiles it
-// has and queues the missing ones).
+// has and queues the missing ones). A layer that shows nothing (hidden, or
+// transparent without animations) gives up its displayed content instead,
+// with its sublayers, and displays again once it shows.
 //
 // paint() draws each layer as its presentation layer shows it (so running
 // animations appear at the clock's current time), in z-position then
@@ -33,10 +35,11 @@ class Layer;
 // apply; everything else about it does), into a context whose user space is
 // those coordinates and whose pixels are `scale` per point.
 //
-// footprints() tells, for every layer of the tree (hidden ones too), where
-// it and its sublayers may draw on a canvas of `scale` pixels per point, with
-// its content stamp and whether it animates: what a compositor compares
-// from frame to frame to find the pixels to draw again.
+// footprints() tells, for every layer of the tree that shows (a layer that
+// stops showing leaves no footprint, so what it covered is drawn again),
+// where it and its sublayers may draw on a canvas of `scale` pixels per
+// point, with its content stamp and whether it animates: what a compositor
+// compares from frame to frame to find the pixels to draw again.
 class LayerPainter {
 public:
     struct Footprint {

@@ -4,6 +4,7 @@
 
 #include "Classes/Annotations/OVAnnotationImpl.h"
 #include "Classes/Annotations/OVDClusteredAnnotationView.h"
+#include "Classes/Annotations/OVMarkerImages.h"
 #include "Classes/Annotations/OVPathAnnotationView.h"
 #include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
 #include "Classes/Annotations/OVUserAnnotationView.h"
@@ -220,6 +221,64 @@ TEST_F(MarkerViews, TheManagerDrawsTheEnlargedMarkersOfAHighlightHighlightedUnti
     manager->setHighlightedAnnotations({}, false);
     EXPECT_FALSE(view->isHighlighted());
     EXPECT_FALSE(view->isHighlightColliding());
+}
+
+// Pins of one look (kind, name, state, scale) show one drawn image; a pin
+// that shows nothing, hidden by a pin of higher rank or scrolled away,
+// holds no image at all.
+TEST_F(MarkerViews, PinsThatLookAlikeShareOneImageAndHiddenPinsHoldNone) {
+    const OVMarkerImages::Scope images;
+    auto markers = std::make_shared<PlacemarkMarkers>();
+    manager->setDelegate(markers);
+    const auto pin = [](const char* name, graphics::Point at, const char* key) {
+        auto shown = placemark(name, "atm", at);
+        shown->setKey(OVEditorKey::keyForPlacemark(key, OVEditorKey::keyForMap("map-1", "venue")));
+        shown->setCollides(true);
+        return shown;
+    };
+    auto west = pin("Gate", {50, 100}, "west"), east = pin("Gate", {250, 100}, "east");
+    auto exit = pin("Exit", {150, 300}, "exit"), south = pin("Gate", {150, 900}, "south");
+    const auto layerOf = [&](const OVPlacemarkPtr& placemark) {
+        const auto entry = entryOf(placemark);
+        const auto view = entry->view() ? entry->view() : entry->cachedView();
+        return view ? view->layer() : nullptr;
+    };
+    const auto holdsNothing = [&](const OVPlacemarkPtr& placemark) {
+        const auto layer = layerOf(placemark);
+        return layer && !layer->contents() && !layer->drawnContents();
+    };
+    // A layout pass, a frame, the fades run out and the frame after.
+    const auto show = [&] {
+        layout();
+        ui::Renderer(2).renderView(*geometry->viewport);
+        clock->advance(1.0);
+        layout();
+        ui::Renderer(2).renderView(*geometry->viewport);
+    };
+    manager->addAnnotations({west, east, exit, south});
+    show();
+    ASSERT_TRUE(layerOf(west) && layerOf(east) && layerOf(exit));
+    ASSERT_NE(layerOf(west)->contents(), nullptr);
+    EXPECT_EQ(layerOf(west)->contents(), layerOf(east)->contents()) << "one image for the two gates";
+    ASSERT_NE(layerOf(exit)->contents(), nullptr);
+    EXPECT_NE(layerOf(exit)->contents(), layerOf(west)->contents());
+    EXPECT_EQ(images->count(), 2u);
+
+    auto cafe = pin("Café", {52, 102}, "cafe");
+    cafe->setZPosition(1); // ranks above the west gate, whose pin it covers
+    manager->addAnnotation(cafe);
+    show();
+    EXPECT_EQ(layerOf(west)->opacity(), 0);
+    EXPECT_TRUE(holdsNothing(west)) << "hidden by the café's pin";
+    EXPECT_NE(layerOf(cafe)->contents(), nullptr);
+
+    geometry->scrollTo({0, 600});
+    show();
+    ASSERT_NE(entryOf(east)->cachedView(), nullptr);
+    EXPECT_TRUE(holdsNothing(east)) << "scrolled away";
+    EXPECT_TRUE(holdsNothing(exit)) << "scrolled away";
+    ASSERT_NE(layerOf(south)->contents(), nullptr);
+    EXPECT_EQ(images->count(), 1u) << "only the image of the gate on screen is left";
 }
 
 TEST_F(MarkerViews, ClusterBadgeCountsItsMembers) {

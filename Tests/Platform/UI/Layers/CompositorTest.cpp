@@ -8,6 +8,7 @@
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/View.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,71 @@ TEST_F(CompositorTest, AViewThatDrawsNothingKeepsNoBitmap) {
     painted->layer()->displayIfNeeded();
     EXPECT_EQ(plain->layer()->drawnContents(), nullptr);
     ASSERT_TRUE(painted->layer()->drawnContents());
+}
+
+// A view that shows nothing, hidden or transparent, gives up what it
+// displayed, the bitmap it drew or the contents it set while displaying, and
+// displays again once it shows; giving it up changes no frame. Contents set
+// otherwise (an image view's image) stay, and so does the bitmap of a view
+// that an animation may still bring back.
+TEST_F(CompositorTest, AViewThatShowsNothingKeepsNoBitmap) {
+    struct Painted : ui::View {
+        using View::View;
+        void drawRect(const Rect& rect) override {
+            const auto context = graphics::Context::current();
+            context->setFillColor(Color::green());
+            context->fill(rect);
+        }
+    };
+    struct Displayed : ui::View {
+        using View::View;
+        bool displayLayer(ui::Layer& layer) override {
+            layer.setContents(image);
+            return true;
+        }
+        graphics::ImagePtr image =
+            std::make_shared<graphics::Image>(20, 20, std::vector<std::uint32_t>(400, 0xFF0000FF));
+    };
+    const auto root = std::make_shared<ui::View>(Rect{0, 0, 60, 20});
+    const auto painted = std::make_shared<Painted>(Rect{0, 0, 20, 20});
+    const auto displayed = std::make_shared<Displayed>(Rect{20, 0, 20, 20});
+    const auto picture = std::make_shared<ui::ImageView>(
+        std::make_shared<graphics::Image>(20, 20, std::vector<std::uint32_t>(400, 0xFFFF0000)));
+    picture->setFrame({40, 0, 20, 20});
+    const std::vector<ui::ViewPtr> views{painted, displayed, picture};
+    for (const auto& view : views) root->addSubview(view);
+    const struct {
+        const char* way;
+        std::function<void(ui::View&, bool)> show;
+    } ways[] = {
+        {"hidden", [](ui::View& view, bool shown) { view.setHidden(!shown); }},
+        {"transparent", [](ui::View& view, bool shown) { view.setAlpha(shown ? 1 : 0); }},
+    };
+    ui::Compositor compositor(2);
+    for (const auto& way : ways) {
+        expectRendered(compositor, *root->layer());
+        ASSERT_TRUE(painted->layer()->drawnContents()) << way.way;
+        ASSERT_EQ(displayed->layer()->contents(), displayed->image) << way.way;
+        for (const auto& view : views) way.show(*view, false);
+        expectRendered(compositor, *root->layer());
+        EXPECT_EQ(painted->layer()->drawnContents(), nullptr) << way.way;
+        EXPECT_EQ(displayed->layer()->contents(), nullptr) << way.way;
+        EXPECT_NE(picture->layer()->contents(), nullptr) << way.way << ": an image view keeps its image";
+        const std::size_t drawn = compositor.framesDrawn();
+        compositor.renderView(*root);
+        EXPECT_EQ(compositor.framesDrawn(), drawn) << way.way << ": giving up a bitmap changes no frame";
+
+        for (const auto& view : views) way.show(*view, true);
+        expectRendered(compositor, *root->layer());
+        EXPECT_TRUE(painted->layer()->drawnContents()) << way.way << ": drawn again once it shows";
+        EXPECT_EQ(displayed->layer()->contents(), displayed->image) << way.way;
+        EXPECT_EQ(compositor.image()->pixelAt(10, 10), (graphics::Image::Pixel{0, 255, 0, 255})) << way.way;
+    }
+
+    painted->layer()->addAnimation(std::make_shared<ui::BasicAnimation>("opacity"), "fade");
+    painted->setAlpha(0);
+    expectRendered(compositor, *root->layer());
+    EXPECT_TRUE(painted->layer()->drawnContents()) << "a fade may still show it";
 }
 
 } // namespace
