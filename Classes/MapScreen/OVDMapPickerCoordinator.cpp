@@ -2,9 +2,12 @@
 
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMap.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/MainThread.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -57,11 +60,23 @@ void OVDMapPickerCoordinator::loadMapsWithNextURL(const std::optional<net::URL>&
     const auto self = sharedSelf<OVDMapPickerCoordinator>();
     const auto generation = loadGeneration_;
     const bool firstPage = !pageURL;
+    if (firstPage || !trail_) trail_.emplace("maps", OVMap::mapListBounds());
+    if (auto refused = trail_->admit(OVMap::mapListPageName(pageURL))) {
+        foundation::DispatchQueue::main()->async([self, generation, refused] {
+            if (generation == self->loadGeneration_) self->finish(refused);
+        });
+        return;
+    }
     OVMap::getMapsForApp(
         mapKey_->parent(), pageURL,
         [self, generation, firstPage](const std::vector<OVMapPtr>& maps, const std::optional<net::URL>& next) {
             if (generation != self->loadGeneration_) return;
-            self->mergePage(maps, firstPage);
+            const std::size_t room = self->trail_->room();
+            const auto tooMany = self->trail_->keep(maps.size());
+            self->mergePage(std::vector<OVMapPtr>(
+                                maps.begin(), maps.begin() + static_cast<std::ptrdiff_t>(std::min(room, maps.size()))),
+                            firstPage);
+            if (tooMany) return self->finish(tooMany);
             if (next) return self->loadMapsWithNextURL(next);
             self->finished_ = true;
             self->finish(nullptr);

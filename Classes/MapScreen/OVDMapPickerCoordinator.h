@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/REST/OVPageTrail.h"
 #include "Classes/MapScreen/OVDMapPickerCoordinatorDelegate.h"
 #include "Classes/MapScreen/OVDMapsByGroupName.h"
 #include "Platform/Foundation/Object.h"
@@ -16,6 +17,8 @@
 // once in its life and tells its delegate when loading starts and ends; to
 // try again after a failure, its owner makes a new one. A key of another
 // application drops what was loaded and loads that application's maps.
+// It reads at most OVMap's bounds of the map list (pages, maps, time) and no
+// page twice; passing one ends the load as a failed page does.
 //
 // Create with std::make_shared. Main thread only.
 class OVDMapPickerCoordinator : public foundation::Object {
@@ -58,4 +61,6 @@ private:
     bool finished_ = false;
     // Pages of a load given up for another application's are dropped.
     std::uint64_t loadGeneration_ = 0;
+    // The map list read so far by the current load.
+    std::optional<OVPageTrail> trail_;
 };

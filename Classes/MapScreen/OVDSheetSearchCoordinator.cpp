@@ -7,6 +7,7 @@
 #include "Platform/Foundation/MainThread.h"
 
 #include <algorithm>
+#include <utility>
 
 OVDSheetSearchCoordinator::OVDSheetSearchCoordinator(const std::shared_ptr<const OVEditorKey>& appKey)
     : appKey_(appKey ? appKey->copy() : nullptr) {}
@@ -17,13 +18,21 @@ void OVDSheetSearchCoordinator::startFetchingMapsByKey() { buildMapNamesByPlacem
 
 void OVDSheetSearchCoordinator::buildMapNamesByPlacemarkId(const std::optional<net::URL>& pageURL) {
     foundation::assertMainThread();
+    if (!pageURL || !mapTrail_) mapTrail_.emplace("maps", OVMap::mapListBounds());
+    if (auto refused = mapTrail_->admit(OVMap::mapListPageName(pageURL))) {
+        reportMaps(nullptr, refused);
+        return;
+    }
     auto self = sharedSelf<OVDSheetSearchCoordinator>();
     OVMap::getMapsForApp(
         appKey_, pageURL,
         [self](const std::vector<OVMapPtr>& maps, const std::optional<net::URL>& nextPageURL) {
-            for (const auto& map : maps)
-                if (map && map->key()) self->mapsByKey_[map->key()] = map;
-            if (nextPageURL) self->buildMapNamesByPlacemarkId(nextPageURL);
+            const std::size_t room = self->mapTrail_->room();
+            const auto tooMany = self->mapTrail_->keep(maps.size());
+            for (std::size_t i = 0; i < maps.size() && i < room; ++i)
+                if (maps[i] && maps[i]->key()) self->mapsByKey_[maps[i]->key()] = maps[i];
+            if (tooMany) self->reportMaps(nullptr, tooMany);
+            else if (nextPageURL) self->buildMapNamesByPlacemarkId(nextPageURL);
             else self->reportMaps(&self->mapsByKey_, nullptr);
         },
         [self](const foundation::ErrorPtr& error) { self->reportMaps(nullptr, error); });
@@ -42,39 +51,49 @@ void OVDSheetSearchCoordinator::searchFor(const std::string& query, const OVLoca
         OVLogWarn("tried to search for a nil or empty string, leaving without making a search request");
         return;
     }
+    cancelRunningQuery();
     auto self = sharedSelf<OVDSheetSearchCoordinator>();
     if (currentUserLocation) {
         auto combined = std::make_shared<OVDSheetSearchCombinedResults>(query);
         auto group = foundation::DispatchGroup::create();
         group->enter();
-        performSearchFor(query, [combined, group](const OVSearchRequestPtr& request, const auto& results,
-                                                  const foundation::ErrorPtr& error) {
-            combined->setRequest(request);
-            combined->setResults(results.value_or(std::vector<OVDSearchResultDisplayablePtr>{}));
-            combined->setError(error);
-            group->leave();
-        });
+        runningSearch_ =
+            performSearchFor(query, [combined, group](const OVSearchRequestPtr& request, const auto& results,
+                                                      const foundation::ErrorPtr& error) {
+                combined->setRequest(request);
+                combined->setResults(results.value_or(std::vector<OVDSearchResultDisplayablePtr>{}));
+                combined->setError(error);
+                group->leave();
+            });
         group->enter();
-        performLocalSearchFor(query, currentUserLocation,
-                              [combined, group](const OVLocalSearchRequestPtr& request, const auto& results,
-                                                const foundation::ErrorPtr& error) {
-                                  combined->setLocalRequest(request);
-                                  combined->setLocalResults(results.value_or(std::vector<OVPlacemarkResultPtr>{}));
-                                  combined->setLocalError(error);
-                                  group->leave();
-                              });
+        runningLocalSearch_ =
+            performLocalSearchFor(query, currentUserLocation,
+                                  [combined, group](const OVLocalSearchRequestPtr& request, const auto& results,
+                                                    const foundation::ErrorPtr& error) {
+                                      combined->setLocalRequest(request);
+                                      combined->setLocalResults(results.value_or(std::vector<OVPlacemarkResultPtr>{}));
+                                      combined->setLocalError(error);
+                                      group->leave();
+                                  });
         group->notify(foundation::DispatchQueue::main(),
                       [self, combined, completion] { self->reportFinish(combined, completion); });
     } else {
-        performSearchFor(query, [self, query, completion](const OVSearchRequestPtr& request, const auto& results,
-                                                          const foundation::ErrorPtr& error) {
-            auto combined = std::make_shared<OVDSheetSearchCombinedResults>(
-                query, results.value_or(std::vector<OVDSearchResultDisplayablePtr>{}), error);
-            combined->setRequest(request);
-            self->reportFinish(combined, completion);
-        });
+        runningSearch_ =
+            performSearchFor(query, [self, query, completion](const OVSearchRequestPtr& request, const auto& results,
+                                                              const foundation::ErrorPtr& error) {
+                auto combined = std::make_shared<OVDSheetSearchCombinedResults>(
+                    query, results.value_or(std::vector<OVDSearchResultDisplayablePtr>{}), error);
+                combined->setRequest(request);
+                self->reportFinish(combined, completion);
+            });
     }
     if (auto delegate = resultsDelegate_.lock()) delegate->coordinatorDidStartForQuery(*this, query);
+}
+
+// The replaced query's handlers are never called: it ends without a report.
+void OVDSheetSearchCoordinator::cancelRunningQuery() {
+    if (auto search = std::exchange(runningSearch_, nullptr)) search->cancel();
+    if (auto search = std::exchange(runningLocalSearch_, nullptr)) search->cancel();
 }
 
 void OVDSheetSearchCoordinator::reportFinish(const OVDSheetSearchCombinedResultsPtr& results,
@@ -83,7 +102,7 @@ void OVDSheetSearchCoordinator::reportFinish(const OVDSheetSearchCombinedResults
     if (completion) completion();
 }
 
-void OVDSheetSearchCoordinator::performSearchFor(const std::string& query, SearchCompletion completion) {
+OVSearchPtr OVDSheetSearchCoordinator::performSearchFor(const std::string& query, SearchCompletion completion) {
     foundation::assertMainThread();
     auto request = std::make_shared<OVSearchRequest>(query, appKey_, ServerSearchLimit);
     auto search = OVDSearchFactory::shared()->searchWithRequest(request);
@@ -101,10 +120,12 @@ void OVDSheetSearchCoordinator::performSearchFor(const std::string& query, Searc
                     hits->push_back(std::move(displayable));
         },
         [request, hits, completion] { completion(request, *hits, nullptr); });
+    return search;
 }
 
-void OVDSheetSearchCoordinator::performLocalSearchFor(const std::string& query, const OVLocationPtr& location,
-                                                      LocalSearchCompletion completion) {
+OVLocalSearchPtr OVDSheetSearchCoordinator::performLocalSearchFor(const std::string& query,
+                                                                  const OVLocationPtr& location,
+                                                                  LocalSearchCompletion completion) {
     foundation::assertMainThread();
     auto request = std::make_shared<OVLocalSearchRequest>(appKey_, query, location);
     request->setLimit(kSheetSearchMaxLocalSearchResultsCount);
@@ -122,4 +143,5 @@ void OVDSheetSearchCoordinator::performLocalSearchFor(const std::string& query, 
             }
             completion(request, response ? response->results() : std::vector<OVPlacemarkResultPtr>{}, nullptr);
         });
+    return search;
 }

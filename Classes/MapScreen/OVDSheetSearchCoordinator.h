@@ -32,10 +32,14 @@ using OVDSheetSearchCoordinatorPtr = std::shared_ptr<OVDSheetSearchCoordinator>;
 //
 // For each query the results delegate hears its start (inside the call,
 // after the searches were sent) and then exactly one finish with the
-// query's combined result, followed by the caller's completion. Earlier
-// queries are not cancelled: overlapping queries finish in the order their
-// searches answer, each report carrying its own query. A running search or
-// map fetch keeps the coordinator alive until it has ended.
+// query's combined result, followed by the caller's completion. A newer
+// query replaces the one still running: that one's searches are cancelled,
+// and it sends no finish report and drops its completion, since the results
+// table shows only the latest query's answer. A running search or map fetch
+// keeps the coordinator alive until it has ended.
+//
+// The map fetch reads at most OVMap's bounds of the map list (pages, maps,
+// time) and no page twice; passing one ends it as a failed page does.
 class OVDSheetSearchCoordinator : public foundation::Object {
 public:
     // The page size of the server search.
@@ -58,19 +62,21 @@ public:
     // after it.
     void buildMapNamesByPlacemarkId(const std::optional<net::URL>& pageURL);
 
-    // Runs one query (see the class comment). Text without a character
-    // other than blanks and line breaks sends nothing, reports nothing and
-    // drops the completion.
+    // Runs one query (see the class comment), cancelling the one it
+    // replaces. Text without a character other than blanks and line breaks
+    // sends nothing, reports nothing and drops the completion.
     void searchFor(const std::string& query, const OVLocationPtr& currentUserLocation,
                    std::function<void()> completion = nullptr);
     // The server search alone: its pages' placemarks and tags (maps are
     // dropped); on an error none of them, only the error. Calls `completion`
-    // once.
-    void performSearchFor(const std::string& query, SearchCompletion completion);
-    // The nearby search alone, around `location`; calls `completion` once,
-    // also for a location it cannot search around (with the error).
-    void performLocalSearchFor(const std::string& query, const OVLocationPtr& location,
-                               LocalSearchCompletion completion);
+    // once, unless the returned search is cancelled first.
+    OVSearchPtr performSearchFor(const std::string& query, SearchCompletion completion);
+    // The nearby search alone, around `location`: the first
+    // kSheetSearchMaxLocalSearchResultsCount results of its answer. Calls
+    // `completion` once, also for a location it cannot search around (with
+    // the error), unless the returned search is cancelled first.
+    OVLocalSearchPtr performLocalSearchFor(const std::string& query, const OVLocationPtr& location,
+                                           LocalSearchCompletion completion);
 
     const std::weak_ptr<OVDSearchCoordinatorResultsDelegate>& resultsDelegate() const { return resultsDelegate_; }
     void setResultsDelegate(std::weak_ptr<OVDSearchCoordinatorResultsDelegate> delegate) {
@@ -87,9 +93,15 @@ public:
 private:
     void reportFinish(const OVDSheetSearchCombinedResultsPtr& results, const std::function<void()>& completion);
     void reportMaps(const OVMapsByKey* maps, const foundation::ErrorPtr& error);
+    void cancelRunningQuery();
 
     std::weak_ptr<OVDSearchCoordinatorResultsDelegate> resultsDelegate_;
     std::weak_ptr<OVDSearchCoordinatorMetadataDelegate> metadataDelegate_;
     OVMapsByKey mapsByKey_;
     OVEditorKeyPtr appKey_;
+    // The searches of the latest query, while they may still answer.
+    OVSearchPtr runningSearch_;
+    OVLocalSearchPtr runningLocalSearch_;
+    // The map list read so far.
+    std::optional<OVPageTrail> mapTrail_;
 };

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using foundation::JSON;
 
 namespace {
@@ -85,12 +87,15 @@ OVPlacemarkResponsePtr OVLocalSearch::responseWithJSON(const JSON* json, const s
         if (error) *error = ErrorHelpers::_networkIncompleteDataFound();
         return nullptr;
     }
-    auto response = OVPlacemarkResponse::placemarkResponseWithJSON(*json, app);
-    // The service should send no more than asked for; more is still shown.
-    const auto count = response->results().size();
-    if (count > 0 && (limit <= 0 || count > static_cast<std::uint64_t>(limit)))
-        OVLogWarn("OVLocalSearch: the service answered %lu results for a limit of %lld; all are kept",
-                  static_cast<unsigned long>(count), static_cast<long long>(limit));
+    // The service should send no more than asked for (the recommended
+    // number without a limit); the rest is not read.
+    const auto asked = static_cast<std::size_t>(limit > 0 ? limit : OVLocalSearch::RecommendedLimit);
+    auto response = OVPlacemarkResponse::placemarkResponseWithJSON(*json, app, asked);
+    const auto count = response->offeredRowCount();
+    if (count > 0 && (limit <= 0 || count > asked))
+        OVLogWarn("OVLocalSearch: the service answered %lu results for a limit of %lld; the first %lu are kept",
+                  static_cast<unsigned long>(count), static_cast<long long>(limit),
+                  static_cast<unsigned long>(std::min(count, asked)));
     return response;
 }
 

@@ -40,8 +40,9 @@ public:
     // refused at once, inside this call, with error 8006 (the search in
     // flight goes on). A request that cannot run, or a start before the kit
     // is configured, sends nothing and fails with error 5001 one main-queue
-    // turn later; the error's failure reason says why. An answer with more
-    // results than the limit is taken whole, with a warning.
+    // turn later; the error's failure reason says why. Of an answer with
+    // more results than the limit (RecommendedLimit without one) the first
+    // are kept, with a warning, and the rest are not read.
     void startWithCompletionHandler(CompletionHandler completion);
     // Cancels the request in flight and forgets it and its handler, which
     // is then never called.

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 
 using foundation::JSON;
@@ -100,9 +101,14 @@ void OVSearch::startWithCompletionHandler(CompletionHandler completion, Finished
     }
     const auto& app = request_->app();
     if (!app) throw foundation::Exception(foundation::InvalidArgumentException, kMissingAppReason);
-    ++generation_;
+    const std::uint64_t generation = ++generation_;
     completionHandler_ = std::move(completion);
     finishedHandler_ = std::move(finished);
+    trail_.emplace("search results", OVPageTrail::Bounds{kMaximumPages, kMaximumHits, kMaximumDuration});
+    const std::weak_ptr<OVSearch> weak = weakSelf<OVSearch>();
+    foundation::DispatchQueue::main()->asyncAfter(kMaximumDuration, [weak, generation] {
+        if (const auto self = weak.lock()) self->timeOut(generation);
+    });
 
     JSON parameters = JSON::object();
     if (const auto& text = request_->naturalLanguageQuery())
@@ -130,6 +136,16 @@ void OVSearch::cancel() {
     auto operation = searchOperation_.lock();
     cleanUp();
     if (operation) operation->cancel();
+}
+
+void OVSearch::timeOut(std::uint64_t generation) {
+    if (generation != generation_ || !completionHandler_) return;
+    OVLogError("The search for %@ did not end within %g s",
+               foundation::JSON(request_->naturalLanguageQuery().value_or("")), kMaximumDuration);
+    ++generation_;
+    auto operation = searchOperation_.lock();
+    if (operation) operation->cancel();
+    fail(net::makeURLError(net::URLErrorTimedOut, ""));
 }
 
 void OVSearch::cleanUp() {
@@ -162,6 +178,12 @@ void OVSearch::startRequestWithPath(const std::string& path, const JSON* paramet
         failLater(ErrorHelpers::_networkIncompleteDataFound());
         return;
     }
+    if (trail_) {
+        if (auto refused = trail_->admit(request->url().absoluteString())) {
+            failLater(std::move(refused));
+            return;
+        }
+    }
     auto operation = manager->sendRequest(
         request, [self, generation](const OVResponseObject& object, const net::URLResponsePtr&,
                                     const foundation::ErrorPtr& error) { self->receive(generation, object, error); });
@@ -188,16 +210,25 @@ void OVSearch::handleResponse(const OVResponseObject& object, const foundation::
         fail(error);
         return;
     }
-    auto page = readPage(object.json());
+    const std::int64_t limit = request_->limit();
+    const auto asked = static_cast<std::size_t>(limit > 0 ? limit : kRecommendedMaximumLimit);
+    const std::size_t room = trail_ ? trail_->room() : asked;
+    auto page = readPage(object.json(), std::min(asked, room));
     if (!page) {
         OVLogError("The search answer of the editor service is not a page of results");
         fail(ErrorHelpers::_networkIncompleteDataFound());
         return;
     }
-    const std::int64_t limit = request_->limit();
-    if (limit > 0 && page->resultCount > static_cast<std::size_t>(limit))
-        OVLogWarn("The search answer holds %lu results, more than the %lld asked for; all of them are kept",
-                  static_cast<unsigned long>(page->resultCount), static_cast<long long>(limit));
+    if (page->resultCount > asked)
+        OVLogWarn("The search answer holds %lu results, more than the %lu asked for; the first %lu are kept",
+                  static_cast<unsigned long>(page->resultCount), static_cast<unsigned long>(asked),
+                  static_cast<unsigned long>(asked));
+    if (trail_) {
+        if (auto tooMany = trail_->keep(std::min(page->resultCount, asked))) {
+            fail(tooMany);
+            return;
+        }
+    }
 
     const std::uint64_t generation = generation_;
     auto completion = completionHandler_;
@@ -246,14 +277,16 @@ void OVSearch::fail(const foundation::ErrorPtr& error) {
     if (completion) completion({}, error);
 }
 
-std::optional<OVSearch::Page> OVSearch::readPage(const JSON* answer) const {
+std::optional<OVSearch::Page> OVSearch::readPage(const JSON* answer, std::size_t maximumResults) const {
     const auto [results, next] = OVReadResultsPage(answer);
     if (!answer || !answer->is_object() || (results && !results->is_array())) return std::nullopt;
     Page page;
     if (!namesNoPage(next)) page.next = next;
     if (!results) return page;
     page.resultCount = results->size();
+    std::size_t read = 0;
     for (const JSON& result : *results) {
+        if (read++ == maximumResults) break;
         if (!includesUnpublishedMaps() && liesOnUnpublishedMap(result)) continue;
         if (auto object = objectWithJSONResult(result, ovd_stringForKey(result, "kind")))
             page.hits.push_back(std::move(object));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/Core/REST/OVPageTrail.h"
+#include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 #include "Classes/MapScreen/OVSearchRequest.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "Platform/Foundation/Error.h"
@@ -34,8 +36,19 @@ public:
     using CompletionHandler = std::function<void(const Hits& hits, const foundation::ErrorPtr& error)>;
     using FinishedHandler = std::function<void()>;
 
-    // Server pages are expected to hold no more hits than this.
+    // Server pages are expected to hold no more hits than this; a page of
+    // a search without a limit keeps this many results at most.
     static constexpr std::int64_t kRecommendedMaximumLimit = 200;
+    // How far one start follows the service's pages. The search sheet asks
+    // for pages of 200; a location's text search matches tens to a few
+    // hundred places and tags, and a list of more than 2,000 rows is read
+    // by no one. A start that would go past these, or come back to a page
+    // it read, ends with an error; it ends with a time-out once it has run
+    // as long as one request of the REST client may (retries included), so
+    // that a slow service is reported within the time of one request.
+    static constexpr std::size_t kMaximumPages = 10;
+    static constexpr std::size_t kMaximumHits = 2000;
+    static constexpr double kMaximumDuration = kOVRequestRetryMiddlewareMaximumRequestDuration;
 
     // Stores the request (which keeps its identity: later changes to it apply
     // to later starts) and the default kind clauses. A request without an
@@ -51,6 +64,12 @@ public:
     // finished call after the last page, one error (after the pages before
     // it), or cancel(). A start without one replaces both handlers, sends the
     // first page and ignores every answer.
+    //
+    // Of each page the first `limit` results are kept (200 without a
+    // limit), the rest dropped with a warning; the pages, the hits and the
+    // time of a start are bounded (kMaximumPages, kMaximumHits,
+    // kMaximumDuration), and a page is never read twice: the bound passed
+    // or the link back is the start's error.
     void startWithCompletionHandler(CompletionHandler completion, FinishedHandler finished);
     // Stops the search; no handler of it is called afterwards.
     void cancel();
@@ -100,16 +119,16 @@ protected:
     // Forgets the operation and both handlers.
     virtual void cleanUp();
 
-    // One page of the search's answer, read: its hits in the server's order,
-    // how many results it held, and its "next" link (nullptr on the last
-    // page). An answer that is no dictionary, or whose "results" is no list,
-    // gives none.
+    // One page of the search's answer, read: the hits of its first
+    // `maximumResults` results in the server's order, how many results it
+    // held, and its "next" link (nullptr on the last page). An answer that
+    // is no dictionary, or whose "results" is no list, gives none.
     struct Page {
         Hits hits;
         std::size_t resultCount = 0;
         const foundation::JSON* next = nullptr;
     };
-    std::optional<Page> readPage(const foundation::JSON* answer) const;
+    std::optional<Page> readPage(const foundation::JSON* answer, std::size_t maximumResults) const;
 
 private:
     // The answer to a page of the start numbered `generation`; dropped when a
@@ -119,6 +138,8 @@ private:
     void fail(const foundation::ErrorPtr& error);
     void followNextLink(const foundation::JSON& next);
     void warnAboutLimit(std::int64_t limit) const;
+    // Ends the start numbered `generation`, if it still runs, with a time-out.
+    void timeOut(std::uint64_t generation);
 
     OVSearchRequestPtr request_;
     std::vector<std::string> typeClauses_;
@@ -126,6 +147,8 @@ private:
     CompletionHandler completionHandler_;
     FinishedHandler finishedHandler_;
     bool pageInFlight_ = false;
+    // The pages, hits and time of the current start.
+    std::optional<OVPageTrail> trail_;
     // Counts starts and cancels, so that each answer knows whether it still
     // belongs to the current start.
     std::uint64_t generation_ = 0;

@@ -189,10 +189,18 @@ void OVAnnotationController::removeUserAnnotations(const std::vector<OVAnnotatio
 void OVAnnotationController::loadPlacemarksIfNeeded() {
     if (!mapKey_ || !showsPlacemarks_ || allPlacemarks_ || placemarkRequest_) return;
     placemarkRequest_ = std::make_shared<OVPlacemarkRequest>(mapKey_->parent(), std::nullopt, mapKey_);
+    placemarkTrail_.emplace("placemarks", OVPageTrail::Bounds{MaximumPlacemarkPages, MaximumPlacemarksPerMap,
+                                                              MaximumPlacemarkLoadDuration});
     startPlacemarkRequest();
 }
 
 void OVAnnotationController::startPlacemarkRequest() {
+    const auto& page = placemarkRequest_->pageURL();
+    if (auto refused = placemarkTrail_->admit(page ? page->absoluteString() : std::string("(the first page)"))) {
+        placemarksLoaded(nullptr, refused);
+        return;
+    }
+    placemarkRequest_->setMaximumResults(placemarkTrail_->room());
     const std::weak_ptr<OVAnnotationController> weak = weakSelf<OVAnnotationController>();
     placemarkRequest_->startWithCompletionHandler(
         [weak](const std::shared_ptr<OVPlacemarkResponse>& response, const foundation::ErrorPtr& error) {
@@ -209,6 +217,10 @@ void OVAnnotationController::placemarksLoaded(const std::shared_ptr<OVPlacemarkR
     }
     if (!allPlacemarks_) allPlacemarks_.emplace();
     for (const auto& placemark : response->getPlacemarks()) allPlacemarks_->push_back(placemark);
+    if (auto tooMany = placemarkTrail_->keep(response->offeredRowCount())) {
+        placemarksLoaded(nullptr, tooMany);
+        return;
+    }
     if (response->nextPage()) {
         placemarkRequest_ = response->nextPage();
         startPlacemarkRequest();

@@ -5,6 +5,7 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPlacemarkRequest.h"
+#include "Classes/Core/REST/OVPageTrail.h"
 #include "Classes/Directions/OVRouteController.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/Live/OVTagManager.h"
@@ -16,6 +17,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Object.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +51,17 @@ public:
     static constexpr double ExpirationCheckInterval = 10;
     static constexpr double ExpirationCheckLeeway = 2;
     static constexpr double MoveDuration = 0.5;
+    // How far the placemarks of one map are read. A floor of a large venue
+    // (an airport terminal, a hospital) holds hundreds to a couple of
+    // thousand placemarks, served in pages of the service's choosing (100
+    // by default); a map with more than 5,000, more than 100 pages, a page
+    // read twice, or 120 s of paging fails as a failed page does: logged,
+    // reported to the delegate with the error, nothing shown, no new load
+    // until the placemarks are shown again or the map changes. Rows past the
+    // bound are not read.
+    static constexpr std::size_t MaximumPlacemarksPerMap = 5000;
+    static constexpr std::size_t MaximumPlacemarkPages = 100;
+    static constexpr double MaximumPlacemarkLoadDuration = 120;
 
     static std::shared_ptr<OVAnnotationController> create();
     ~OVAnnotationController() override;
@@ -190,6 +203,8 @@ private:
     std::optional<std::vector<OVPlacemarkPtr>> allPlacemarks_;
     std::optional<std::vector<OVPlacemarkPtr>> filteredPlacemarks_;
     OVPlacemarkRequestPtr placemarkRequest_;
+    // The pages of the map's placemarks read by the current load.
+    std::optional<OVPageTrail> placemarkTrail_;
     std::shared_ptr<OVTagManager> tagManager_;
     std::optional<std::vector<OVTagPtr>> allTags_;
     std::optional<std::vector<OVTagPtr>> filteredTags_;

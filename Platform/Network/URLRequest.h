@@ -53,6 +53,12 @@ public:
     std::optional<double> timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(std::optional<double> seconds) { timeout_ = seconds; }
 
+    // Seconds for the whole load, from the task's resume to its last byte,
+    // before it fails with a time-out however steadily bytes arrive;
+    // nullopt: the session's own value.
+    std::optional<double> resourceTimeoutInterval() const { return resourceTimeout_; }
+    void setResourceTimeoutInterval(std::optional<double> seconds) { resourceTimeout_ = seconds; }
+
     // The most body bytes (counted after inflation) the response may have;
     // nullopt: the session's own value.
     std::optional<std::int64_t> maximumResponseBodyLength() const { return maximumBodyLength_; }
@@ -76,6 +82,7 @@ private:
     std::optional<foundation::Data> body_;
     URLRequestCachePolicy cachePolicy_ = URLRequestCachePolicy::UseProtocolCachePolicy;
     std::optional<double> timeout_;
+    std::optional<double> resourceTimeout_;
     std::optional<std::int64_t> maximumBodyLength_;
     std::map<std::string, std::string> properties_;
 };

@@ -219,7 +219,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         record->resumedAt = record->lastActivity = record->clock->uptime();
         record->requestTimeout =
             task->originalRequest().timeoutInterval().value_or(configuration.timeoutIntervalForRequest);
-        record->resourceTimeout = configuration.timeoutIntervalForResource;
+        record->resourceTimeout =
+            task->originalRequest().resourceTimeoutInterval().value_or(configuration.timeoutIntervalForResource);
         // Alarms and the command are set up under the lock so that an alarm
         // firing at once still finds the record on the engine thread.
         foundation::MutexLock lock(mutex);

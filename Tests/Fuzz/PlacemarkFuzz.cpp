@@ -78,6 +78,9 @@ void checkResponse(const JSON& json) {
         check(response->results().size() <= 1 && !response->nextPage(), "one answer is one row and no next page");
     }
     if (response->nextPage()) check(response->nextPage()->pageURL().has_value(), "a next page has its URL");
+    const auto firstTwo = OVPlacemarkResponse::placemarkResponseWithJSON(json, appKey(), 2);
+    check(firstTwo->results().size() <= 2, "no more rows than may be read");
+    check(firstTwo->offeredRowCount() == response->offeredRowCount(), "every row counted, read or not");
     for (const auto& result : response->results()) {
         check(result && result->placemark(), "every row has its placemark");
         (void)result->description();

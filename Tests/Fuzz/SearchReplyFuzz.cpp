@@ -1,7 +1,7 @@
 // libFuzzer target for the server search's reply: one page of the editor
 // service's answer read by OVSearch, with every kind of hit it converts.
 // Checks what the reader promises: a page only from a dictionary whose
-// "results" is a list (or missing), no more hits than results, only
+// "results" is a list (or missing), no more hits than the results it may read, only
 // placemarks, asset tags and maps among them, placemarks (and maps with an
 // identifier) under the searched location, and a "next" only where one
 // names a page.
@@ -18,6 +18,9 @@
 #include "Tests/Fuzz/FuzzTarget.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstddef>
 
 using foundation::JSON;
 using fuzzing::check;
@@ -55,13 +58,15 @@ ORVANE_FUZZ_TARGET(SearchReply) {
     const auto json = fuzzing::jsonOf(data, size);
     if (!json) return 0;
     static const auto reader = std::make_shared<PageReader>();
-    const auto page = reader->readPage(&*json);
+    // A few results are read, as a search that asked for a few reads them.
+    constexpr std::size_t maximumResults = 3;
+    const auto page = reader->readPage(&*json, maximumResults);
     const JSON* results = json->is_object() && json->contains("results") ? &json->at("results") : nullptr;
     check(page.has_value() == (json->is_object() && (!results || results->is_array())),
           "a page exactly from a dictionary whose results are a list or missing");
     if (!page) return 0;
     check(page->resultCount == (results ? results->size() : 0), "every result counted");
-    check(page->hits.size() <= page->resultCount, "no more hits than results");
+    check(page->hits.size() <= std::min(page->resultCount, maximumResults), "no more hits than results read");
     for (const auto& hit : page->hits) checkHit(hit);
     if (page->next) {
         check(page->next == &json->at("next"), "the next link is the answer's");

@@ -101,12 +101,31 @@ void failLater(const OVMap::Failure& failure, foundation::ErrorPtr error) {
     foundation::DispatchQueue::main()->async([failure, error = std::move(error)] { failure(error); });
 }
 
+// A record with a map's own fields: an identifier and the plan's size.
+bool isMapRecord(const JSON& record) {
+    if (!record.is_object()) return false;
+    const JSON* id = ovd_valueForKey(record, "id");
+    const JSON* width = ovd_valueForKey(record, "width");
+    const JSON* height = ovd_valueForKey(record, "height");
+    return id && (id->is_number() || (id->is_string() && !id->get_ref<const std::string&>().empty())) && width &&
+           width->is_number() && height && height->is_number();
+}
+
 std::vector<OVMapPtr> mapsFromResults(const JSON& page, const std::shared_ptr<const OVEditorKey>& appKey) {
     std::vector<OVMapPtr> maps;
     const JSON* results = ovd_valueForKey(page, "results");
     if (!results || !results->is_array()) return maps;
-    for (const auto& element : *results)
+    std::size_t refused = 0;
+    for (const auto& element : *results) {
+        if (!isMapRecord(element)) {
+            ++refused;
+            continue;
+        }
         if (auto map = OVMap::mapWithJSON(element, appKey)) maps.push_back(std::move(map));
+    }
+    if (refused > 0)
+        OVLogWarn("Dropped %lu of the %lu records of a map list page: no map's id, width and height",
+                  static_cast<unsigned long>(refused), static_cast<unsigned long>(results->size()));
     return maps;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/REST/OVPageTrail.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Object.h"
@@ -10,6 +11,7 @@
 #include "Platform/Network/URL.h"
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,9 +60,28 @@ public:
     // Success gets the page's maps and the next page's URL (none on the last
     // page); a page URL that does not lead to the editor service's "/api/"
     // fails with a bad-server-response URL error.
+    //
+    // Only records with a map's own fields are read as maps: an "id" and a
+    // numeric "width" and "height" (the plan's size, which every map of the
+    // editor service has and no placemark does). Others are dropped with
+    // one warning per page.
     static OVSessionOperationPtr getMapsForApp(const std::shared_ptr<const OVEditorKey>& appKey,
                                                const std::optional<net::URL>& pageURL, PageSuccess success,
                                                Failure failure);
+    // How far a caller that pages through the map list may go (an
+    // OVPageTrail's bounds): a location has tens of floors and a large
+    // campus a few hundred, at 100 to a page; a list longer than 20 pages,
+    // 2,000 maps or 60 s is refused.
+    static constexpr std::size_t kMaximumMapListPages = 20;
+    static constexpr std::size_t kMaximumMapListMaps = 2000;
+    static constexpr double kMaximumMapListDuration = 60;
+    static OVPageTrail::Bounds mapListBounds() {
+        return {kMaximumMapListPages, kMaximumMapListMaps, kMaximumMapListDuration};
+    }
+    // The name a page trail knows a page of the map list by.
+    static std::string mapListPageName(const std::optional<net::URL>& pageURL) {
+        return pageURL ? pageURL->absoluteString() : std::string("(the first page)");
+    }
     static OVSessionOperationPtr getMap(const std::shared_ptr<const OVEditorKey>& mapKey, MapSuccess success,
                                         Failure failure);
     // The maps of one building (its first page only).

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 using foundation::JSON;
 
 namespace {
@@ -135,5 +137,7 @@ void OVPlacemarkRequest::finish(std::uint64_t generation, const std::shared_ptr<
         completion(nullptr, ErrorHelpers::_networkIncompleteDataFound());
         return;
     }
-    completion(OVPlacemarkResponse::placemarkResponseWithJSON(*json, app), nullptr);
+    completion(OVPlacemarkResponse::placemarkResponseWithJSON(
+                   *json, app, maximumResults_.value_or(std::numeric_limits<std::size_t>::max())),
+               nullptr);
 }

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/Network/URL.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,6 +70,11 @@ public:
     const std::optional<net::URL>& pageURL() const { return pageURL_; }
     void setPageURL(std::optional<net::URL> url) { pageURL_ = std::move(url); }
 
+    // How many rows of the answer are read at most (none: all of them);
+    // the response still tells how many it held.
+    const std::optional<std::size_t>& maximumResults() const { return maximumResults_; }
+    void setMaximumResults(std::optional<std::size_t> count) { maximumResults_ = count; }
+
     const OVSessionOperationPtr& requestOperation() const { return requestOperation_; }
     const CompletionHandler& completionHandler() const { return completionHandler_; }
 
@@ -83,6 +89,7 @@ private:
     OVEditorKeyPtr mapKey_;
     std::vector<OVQueryFilterPtr> filters_;
     std::optional<net::URL> pageURL_;
+    std::optional<std::size_t> maximumResults_;
     OVSessionOperationPtr requestOperation_;
     CompletionHandler completionHandler_;
     // Counts starts and cancels, so that each completion knows whether it

@@ -9,14 +9,19 @@
 
 using foundation::JSON;
 
-OVPlacemarkResponsePtr
-OVPlacemarkResponse::placemarkResponseWithJSON(const JSON& json, const std::shared_ptr<const OVEditorKey>& appKey) {
+OVPlacemarkResponsePtr OVPlacemarkResponse::placemarkResponseWithJSON(const JSON& json,
+                                                                      const std::shared_ptr<const OVEditorKey>& appKey,
+                                                                      std::size_t maximumRows) {
     auto response = std::make_shared<OVPlacemarkResponse>();
     const auto [results, next] = OVReadResultsPage(&json);
     if (results) {
         if (results->is_array()) {
-            for (const auto& element : *results)
+            response->offeredRowCount_ = results->size();
+            std::size_t read = 0;
+            for (const auto& element : *results) {
+                if (read++ == maximumRows) break;
                 if (auto row = OVPlacemarkResult::resultWithJSON(element, appKey)) response->results_.push_back(row);
+            }
         }
         auto link = next ? ov_asFullString(*next) : std::nullopt;
         auto url = link ? net::URL::fromString(*link) : std::nullopt;
@@ -29,6 +34,8 @@ OVPlacemarkResponse::placemarkResponseWithJSON(const JSON& json, const std::shar
         }
         return response;
     }
+    response->offeredRowCount_ = 1;
+    if (maximumRows == 0) return response;
     if (auto row = OVPlacemarkResult::resultWithJSON(json, appKey)) response->results_.push_back(std::move(row));
     return response;
 }

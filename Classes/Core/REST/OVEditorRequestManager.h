@@ -14,6 +14,7 @@
 #include "Platform/Network/URLSession.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class OVPageTrail;
 
 using OVRequestParameterEncoding = std::uint64_t;
 inline constexpr OVRequestParameterEncoding OVRequestParameterEncodingJSON = 0;
@@ -201,7 +204,12 @@ public:
     // Loads a paged list ({"results": [...], "next": link}) page after page,
     // calling the completion once per page. A "next" link that does not lead
     // to this client's host under "/api/" ends the paging with an error; a
-    // cancelled page ends it silently.
+    // cancelled page ends it silently. So does, with an error, a page read
+    // before or one past the bounds below: the whole of a large location's
+    // placemarks (a campus of tens of thousands, 100 to a page) fits them.
+    static constexpr std::size_t kPagedLoadMaximumPages = 500;
+    static constexpr std::size_t kPagedLoadMaximumItems = 50000;
+    static constexpr double kPagedLoadMaximumDuration = 600;
     void loadURL(const std::string& relativeURL, const foundation::JSON* parameters, OVPagedLoadCompletion completion);
     // The rule loadURL follows "next" links by: the path, relative to the
     // base URL, of a link (absolute or relative, a JSON string) to this
@@ -242,6 +250,8 @@ private:
     void didComplete(net::URLSessionDataTask& task, foundation::ErrorPtr error);
     void didBecomeInvalid(net::URLSession& session, foundation::ErrorPtr error);
 
+    void loadPage(const std::string& relativeURL, const foundation::JSON* parameters, OVPagedLoadCompletion completion,
+                  std::shared_ptr<OVPageTrail> trail);
     std::optional<net::URLRequest> buildRequest(const std::string& method, const std::string& relativeURL,
                                                 const foundation::JSON* parameters,
                                                 const std::optional<OVMultipartPart>& part,

@@ -1,7 +1,9 @@
 #include "Classes/Core/REST/OVRequestBuilding.h"
 
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVPageTrail.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Network/URL.h"
@@ -292,28 +294,46 @@ std::optional<std::string> OVEditorRequestManager::nextPagePath(const JSON& next
 
 void OVEditorRequestManager::loadURL(const std::string& relativeURL, const JSON* parameters,
                                      OVPagedLoadCompletion completion) {
+    loadPage(
+        relativeURL, parameters, std::move(completion),
+        std::make_shared<OVPageTrail>("paged list", OVPageTrail::Bounds{kPagedLoadMaximumPages, kPagedLoadMaximumItems,
+                                                                        kPagedLoadMaximumDuration}));
+}
+
+void OVEditorRequestManager::loadPage(const std::string& relativeURL, const JSON* parameters,
+                                      OVPagedLoadCompletion completion, std::shared_ptr<OVPageTrail> trail) {
+    auto request = GET(relativeURL, parameters);
+    if (request) {
+        if (auto refused = trail->admit(request->url().absoluteString())) {
+            foundation::DispatchQueue::main()->async([completion, refused] { completion(true, nullptr, refused); });
+            return;
+        }
+    }
     std::weak_ptr<OVEditorRequestManager> weak = weak_from_this();
-    sendRequest(GET(relativeURL, parameters),
-                [weak, completion](const OVResponseObject& object, const net::URLResponsePtr&,
-                                   const foundation::ErrorPtr& error) {
-                    if (error) {
-                        if (error->code() != 8005) completion(true, nullptr, error);
-                        return;
-                    }
-                    const auto [results, next] = OVReadResultsPage(object.json());
-                    if (!next) {
-                        completion(true, results, nullptr);
-                        return;
-                    }
-                    auto self = weak.lock();
-                    auto path = self ? self->nextPagePath(*next) : std::nullopt;
-                    completion(false, results, nullptr);
-                    if (!path) {
-                        completion(true, nullptr,
-                                   net::makeURLError(net::URLErrorBadServerResponse,
-                                                     next->is_string() ? next->get<std::string>() : ""));
-                        return;
-                    }
-                    self->loadURL(*path, nullptr, completion);
-                });
+    sendRequest(request, [weak, completion, trail](const OVResponseObject& object, const net::URLResponsePtr&,
+                                                   const foundation::ErrorPtr& error) {
+        if (error) {
+            if (error->code() != 8005) completion(true, nullptr, error);
+            return;
+        }
+        const auto [results, next] = OVReadResultsPage(object.json());
+        if (auto tooMany = trail->keep(results && results->is_array() ? results->size() : 0)) {
+            completion(true, nullptr, tooMany);
+            return;
+        }
+        if (!next) {
+            completion(true, results, nullptr);
+            return;
+        }
+        auto self = weak.lock();
+        auto path = self ? self->nextPagePath(*next) : std::nullopt;
+        completion(false, results, nullptr);
+        if (!path) {
+            completion(
+                true, nullptr,
+                net::makeURLError(net::URLErrorBadServerResponse, next->is_string() ? next->get<std::string>() : ""));
+            return;
+        }
+        self->loadPage(*path, nullptr, completion, trail);
+    });
 }

@@ -5,13 +5,21 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVMiddlewareChecks.h"
 #include "EmbeddedLibs/OVSessionOperation/URLResponseHelpers.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Network/URLError.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <set>
 
 namespace {
+
+// The least time an attempt is given to load, when its line has (nearly)
+// none left by the time it is sent.
+constexpr double kShortestAttempt = 0.1;
 
 // Marks a request and its resends as one line of attempts.
 constexpr const char* kRetryIdentifierProperty = "OVRequestRetryIdentifier";
@@ -29,6 +37,8 @@ bool isIdempotent(const std::string& method) {
     static const std::set<std::string> idempotent{"GET", "HEAD", "PUT", "DELETE", "OPTIONS"};
     return idempotent.contains(method);
 }
+
+double uptime() { return foundation::Clock::current()->uptime(); }
 
 bool hasCode(const foundation::ErrorPtr& error, const char* domain, long code) {
     return error && error->domain() == domain && error->code() == code;
@@ -120,14 +130,22 @@ bool OVRequestRetryMiddleware::runPostflight(const net::URLRequest& request,
     return true;
 }
 
-// A new request starts its own count; a resend keeps the count of its line.
+// A new request starts its own count and time; a resend keeps those of its
+// line and may load only for the time the line has left.
 std::optional<net::URLRequest> OVRequestRetryMiddleware::prepare(net::URLRequest request) {
+    const double now = uptime();
     if (!request.propertyForKey(kRetryIdentifierProperty)) {
         auto identifier = newRetryIdentifier();
         request.setProperty(identifier, kRetryIdentifierProperty);
+        const double duration = std::max(maximumRequestDuration_.load(), request.timeoutInterval().value_or(0));
+        request.setResourceTimeoutInterval(duration);
         foundation::MutexLock lock(stateMutex_);
-        attempts_[identifier] = Attempts{};
+        attempts_[identifier] = Attempts{.deadline = now + duration};
+        return request;
     }
+    foundation::MutexLock lock(stateMutex_);
+    if (auto found = attempts_.find(retryIdentifier(request)); found != attempts_.end())
+        request.setResourceTimeoutInterval(std::max(found->second.deadline - now, kShortestAttempt));
     return request;
 }
 
@@ -155,13 +173,18 @@ bool OVRequestRetryMiddleware::handleResult(const net::URLRequest& request, net:
         OVLogWarn("No entry found for (%@) our userInfo", request.url().absoluteString());
         return true;
     }
-    if (found->second.resends < maxRetryCount_) {
-        const auto resends = ++found->second.resends;
+    const double delay = static_cast<double>(found->second.resends + 1) * 2;
+    const bool resendsLeft = found->second.resends < maxRetryCount_;
+    if (resendsLeft && uptime() + delay < found->second.deadline) {
+        ++found->second.resends;
         lock.unlock();
-        scheduleResend(request, static_cast<double>(resends) * 2);
+        scheduleResend(request, delay);
         return false;
     }
     lock.unlock();
+    if (resendsLeft)
+        OVLogWarn("Not sending %@ again: a resend in %g s would start after the %g s the request may take",
+                  foundation::JSON(request.url().absoluteString()), delay, maximumRequestDuration_.load());
     if (!error) error = ErrorHelpers::_internalNetworkMaxmimumRetriesReached();
     return true;
 }

@@ -15,6 +15,13 @@
 #include <vector>
 
 inline constexpr std::int64_t kOVRequestRetryMiddlewareMaxRetryCount = 3;
+// The longest a request may take, from its first send to the result its
+// callers hear, resends and the waits before them included. The editor
+// service answers its JSON in well under a second and its largest pages
+// (a 200-hit search page, a floor plan) in a few seconds even on a slow
+// mobile link; 30 s still lets three quick server errors be resent after
+// 2, 4 and 6 s, or a time-out of the first attempt (15 s) be resent once.
+inline constexpr double kOVRequestRetryMiddlewareMaximumRequestDuration = 30;
 
 // Sends a request again when it timed out or the server answered 500 or
 // more: at most maxRetryCount times, after 2, 4, 6 ... seconds, on the main
@@ -28,6 +35,12 @@ inline constexpr std::int64_t kOVRequestRetryMiddlewareMaxRetryCount = 3;
 // new request with an identifier of its own, which the resends keep, and
 // every completion of the original operation (merged callers included) is
 // carried to the resend.
+//
+// The whole line is bounded in time: each attempt may load only for what is
+// left of maximumRequestDuration() (or of the request's own time-out, when
+// that is longer) since the first send, and no resend is made that would
+// start after it. A line that runs out ends with the last attempt's error,
+// a time-out for a slow or trickling answer.
 class OVRequestRetryMiddleware : public OVBlockMiddleware,
                                  public std::enable_shared_from_this<OVRequestRetryMiddleware> {
 public:
@@ -41,6 +54,9 @@ public:
 
     std::int64_t maxRetryCount() const { return maxRetryCount_; }
     void setMaxRetryCount(std::int64_t count) { maxRetryCount_ = count; }
+    // Seconds; see the class comment.
+    double maximumRequestDuration() const { return maximumRequestDuration_; }
+    void setMaximumRequestDuration(double seconds) { maximumRequestDuration_ = seconds; }
     // The request manager that resends. Held weakly: the manager owns its
     // chain.
     OVRequestSenderPtr manager() const;
@@ -69,6 +85,8 @@ private:
     struct Attempts {
         // Resends made so far.
         std::int64_t resends = 0;
+        // Clock uptime after which no attempt may load.
+        double deadline = 0;
         // The callers waiting for the first operation's result, handed on
         // to every resend; none until that result arrives.
         std::vector<OVRequestCompletion> completions;
@@ -82,6 +100,7 @@ private:
     void forget(const std::string& identifier);
 
     std::atomic<std::int64_t> maxRetryCount_;
+    std::atomic<double> maximumRequestDuration_{kOVRequestRetryMiddlewareMaximumRequestDuration};
     mutable foundation::Mutex managerMutex_;
     std::weak_ptr<OVRequestSender> manager_ GUARDED_BY(managerMutex_);
     mutable foundation::Mutex stateMutex_;

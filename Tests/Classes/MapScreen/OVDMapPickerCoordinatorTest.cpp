@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -47,7 +48,8 @@ protected:
         return JSON{{"results", maps}, {"next", next.empty() ? JSON() : JSON(server.baseURL() + next)}}.dump();
     }
     static JSON map(int id, const char* name, JSON group = nullptr, JSON groupName = nullptr, int level = 0) {
-        return {{"id", id}, {"name", name}, {"group", group}, {"group_name", groupName}, {"level", level}};
+        return {{"id", id},       {"name", name}, {"group", group}, {"group_name", groupName},
+                {"level", level}, {"width", 800}, {"height", 600}};
     }
     void waitForEnd() {
         ASSERT_TRUE(foundation::RunLoop::main().runUntil(
@@ -107,6 +109,36 @@ TEST_F(MapPickerCoordinatorTest, PagesThroughEveryMapAndGroupsThemByBuilding) {
     foundation::RunLoop::main().runPendingTasks();
     EXPECT_EQ(requestsFor("7"), 3u) << "loaded once; another floor changes the key only";
     EXPECT_EQ(coordinator->mapKey()->identifier(), "2");
+}
+
+// A map list that links back to a page, or never ends, is read no further
+// than its bounds and ends the load as a failed page does. (The service
+// gives up after 100 pages, so that a load without bounds ends too.)
+TEST_F(MapPickerCoordinatorTest, AnEndlessMapListEndsTheLoadWithAnError) {
+    for (const bool backToItself : {true, false}) {
+        SCOPED_TRACE(backToItself ? "linking back" : "for ever");
+        const std::string app = backToItself ? "7" : "8";
+        std::atomic<int> served{0};
+        server.on("GET", "/api/locations/" + app + "/maps", [&](const testsupport::RecordedRequest&) {
+            const int number = ++served;
+            const std::string next =
+                "api/locations/" + app + "/maps?page=" + std::to_string(backToItself ? 2 : number + 1);
+            return Reply{.body = page({map(number, "Floor")}, number < 100 ? next : "")};
+        });
+        auto loader = std::make_shared<OVDMapPickerCoordinator>(mapOf(app));
+        auto heard = std::make_shared<Listener>();
+        loader->setDelegate(heard);
+        testsupport::LogCapture log;
+        loader->loadMaps();
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return heard->events.size() == 2; }, std::chrono::seconds(60)))
+            << "the load did not end";
+        foundation::RunLoop::main().runPendingTasks();
+        EXPECT_EQ(heard->events.back(), "failed");
+        EXPECT_EQ(served.load(), backToItself ? 2 : static_cast<int>(OVMap::kMaximumMapListPages));
+        EXPECT_EQ(log.countContaining("Reading no more maps"), 1u);
+        EXPECT_FALSE(loader->hasFinished());
+    }
 }
 
 // A failed page ends the load with its error and keeps what came before; a

@@ -386,7 +386,9 @@ TEST_F(TagSheet, APictureThatFailsLeavesNoGap) {
                           png.substr(0, 100), false)}},
         {"an endless body",
          Reply{.raw = raw("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n", png, true)}},
-        {"a server that never answers", Reply{.holdUntil = slow}, 16, false, 4},
+        // Timed out at 15 s and resent 2 s later: the resend has what is
+        // left of the 30 s a request may take, and no third attempt comes.
+        {"a server that never answers", Reply{.holdUntil = slow}, 16, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -181,6 +181,38 @@ TEST_F(SearchSheet, ARetrySearchesWhatTheKeystrokeSearched) {
     EXPECT_EQ(sheet->resultsTableViewController()->lastQuery(), "Kitchen");
 }
 
+// A search the service never answers shows the sheet's error within the
+// time one request of the REST client may take, retries included (30 s),
+// where four attempts of 15 s each and their waits took 72 s.
+TEST_F(SearchSheet, ASlowSearchShowsItsErrorWithinTheTimeOfOneRequest) {
+    auto never = std::make_shared<testsupport::Gate>();
+    service.server().reply("GET", "/api/locations/venue-1/search",
+                           testsupport::Reply{.body = "{}", .holdUntil = never});
+    const auto before = service.server().requestCount();
+    const auto& field = sheet->searchBar()->searchTextField();
+    touches.tap(field->convertPointToView(field->bounds().center(), nullptr));
+    field->insertText("Kitchen");
+    ASSERT_TRUE(service.server().waitForRequests(before + 2, std::chrono::seconds(60)))
+        << "the server search and the nearby search were not sent";
+    const auto table = sheet->resultsTableViewController()->ovdTableView();
+    const auto requestsEnded = [&] {
+        return RunLoop::main().runUntil([&] { return !OVEditorRequestManager::manager()->isPerformingOperations(); },
+                                        std::chrono::seconds(60));
+    };
+    advance(15);
+    ASSERT_TRUE(requestsEnded()) << "the first attempt did not time out";
+    advance(2);
+    ASSERT_TRUE(service.server().waitForRequests(before + 3, std::chrono::seconds(60))) << "no resend after 2 s";
+    advance(12.9);
+    settle();
+    EXPECT_FALSE(table->isError());
+    advance(0.1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->isError(); }, std::chrono::seconds(60)))
+        << "no error on the sheet 30 s after the query";
+    EXPECT_EQ(answers->finished, 1);
+    never->open();
+}
+
 TEST_F(SearchSheet, AChosenResultBecomesARecentACategoryIsPushed) {
     const auto kitchen = mapscreentests::nearbyResult("106", 12);
     sheet->resultsTableViewControllerDidSelectResults(*sheet->resultsTableViewController(), {kitchen},

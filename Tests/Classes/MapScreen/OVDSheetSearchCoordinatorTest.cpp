@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,21 +218,59 @@ TEST_F(SearchCoordinator, MapHitsNeverReachTheResults) {
 }
 
 // Two queries typed in quick succession: two start reports in typing order,
-// and each finish carries its own query, whichever answers first.
-TEST_F(SearchCoordinator, OverlappingQueriesEachFinishWithTheirOwnQuery) {
+// and one finish, the newer query's, with its own query and nearby part: the
+// older one was replaced, and its results would be shown to no one.
+TEST_F(SearchCoordinator, OfOverlappingQueriesTheNewerFinishesWithItsOwnQuery) {
     useSampleService();
     int completions = 0;
     coordinator->searchFor("toil", nullptr, [&] { ++completions; });
     coordinator->searchFor("toilet", at("floor-2", 20, 12), [&] { ++completions; });
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start toil", "start toilet"}));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions == 2; }));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions == 1; }));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !OVEditorRequestManager::manager()->isPerformingOperations(); }));
     RunLoop::main().runPendingTasks();
-    ASSERT_EQ(recorder->finished.size(), 2u);
-    std::vector<std::string> queries{recorder->finished[0]->query(), recorder->finished[1]->query()};
-    std::sort(queries.begin(), queries.end());
-    EXPECT_EQ(queries, (std::vector<std::string>{"toil", "toilet"}));
-    for (const auto& results : recorder->finished)
-        EXPECT_EQ(results->localRequest() != nullptr, results->query() == "toilet");
+    EXPECT_EQ(completions, 1);
+    ASSERT_EQ(recorder->finished.size(), 1u);
+    EXPECT_EQ(recorder->finished[0]->query(), "toilet");
+    EXPECT_NE(recorder->finished[0]->localRequest(), nullptr);
+    EXPECT_FALSE(recorder->finished[0]->results().empty());
+}
+
+// A newer query replaces the one still running: its search is cancelled (no
+// further page of it is fetched) and it ends without a report. Here the
+// service links every page to a following one, and holds the older query's
+// second page until the newer query has started.
+TEST_F(SearchCoordinator, ANewerQueryCancelsTheOneItReplaces) {
+    auto held = std::make_shared<testsupport::Gate>();
+    std::atomic<int> older{0}, newer{0};
+    server.on("GET", "/api/locations/venue-1/search", [&](const testsupport::RecordedRequest& sent) {
+        const bool isOlder =
+            samples::QueryString(sent.query).value("q").value_or("").find("\"des\"") != std::string::npos ||
+            sent.query.find("from=older") != std::string::npos;
+        const int number = isOlder ? ++older : ++newer;
+        const std::string next = "/api/locations/venue-1/search?from=" + std::string(isOlder ? "older" : "newer") +
+                                 "&page=" + std::to_string(number + 1);
+        Reply reply{.body = searchPage({"Desk " + std::to_string(number)}, number < 100 ? next : "")};
+        if (isOlder && number == 2) reply.holdUntil = held;
+        return reply;
+    });
+    int completions = 0;
+    coordinator->searchFor("des", nullptr, [&] { ++completions; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return older.load() == 2; }, std::chrono::seconds(60)))
+        << "the older query's second page was not asked for";
+    coordinator->searchFor("desk", nullptr, [&] { ++completions; });
+    held->open();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions > 0; }, std::chrono::seconds(60)))
+        << "the newer query did not finish";
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, std::chrono::seconds(60)))
+        << "the requests did not end";
+    RunLoop::main().runPendingTasks();
+    EXPECT_EQ(older.load(), 2) << "no page of the replaced query after the one on its way";
+    EXPECT_EQ(newer.load(), static_cast<int>(OVSearch::kMaximumPages));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start des", "start desk", "finish desk"}));
+    EXPECT_TRUE(recorder->finished.back()->isError()) << "the newer query's endless pages end with an error";
 }
 
 // The owner may let the coordinator go while a query runs: the query still
@@ -252,7 +291,8 @@ TEST_F(SearchCoordinator, AQueryOutlivesItsOwnersReference) {
 
 std::string mapsPage(const std::vector<std::string>& identifiers, const std::string& next) {
     nlohmann::json results = nlohmann::json::array();
-    for (const auto& identifier : identifiers) results.push_back({{"id", identifier}, {"name", "Floor " + identifier}});
+    for (const auto& identifier : identifiers)
+        results.push_back({{"id", identifier}, {"name", "Floor " + identifier}, {"width", 1000}, {"height", 600}});
     nlohmann::json page = {{"results", results}};
     if (!next.empty()) page["next"] = next;
     return page.dump();
@@ -284,6 +324,58 @@ TEST_F(SearchCoordinator, MapsArriveOncePageByPage) {
     EXPECT_FALSE(recorder->mapReports.back().maps);
     EXPECT_TRUE(recorder->mapReports.back().error);
     EXPECT_EQ(second->mapsByKey().size(), 1u) << "the first page stays";
+}
+
+// A map list whose pages never end, or come back to themselves, is read no
+// further than its bounds and reported as a failure; records without a
+// map's fields (placemarks, say) are no maps.
+TEST_F(SearchCoordinator, AnEndlessMapListEndsWithAnErrorAndPlacemarksAreNoMaps) {
+    struct Case {
+        std::string name;
+        bool backToItself;
+        int requests;
+    };
+    const Case cases[] = {{"pages linking back", true, 2},
+                          {"following pages for ever", false, static_cast<int>(OVMap::kMaximumMapListPages)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> served{0};
+        server.on("GET", "/api/locations/venue-1/maps", [&](const testsupport::RecordedRequest&) {
+            const int number = ++served;
+            const std::string next =
+                server.baseURL() + "api/locations/venue-1/maps?page=" + std::to_string(c.backToItself ? 2 : number + 1);
+            return Reply{.body = mapsPage({std::to_string(number)}, number < 100 ? next : "")};
+        });
+        auto fetcher = std::make_shared<OVDSheetSearchCoordinator>(venue());
+        auto seen = std::make_shared<Recorder>();
+        fetcher->setMetadataDelegate(seen);
+        fetcher->startFetchingMapsByKey();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !seen->mapReports.empty(); }, std::chrono::seconds(60)))
+            << "the map fetch never reported";
+        RunLoop::main().runPendingTasks();
+        EXPECT_EQ(served.load(), c.requests);
+        ASSERT_EQ(seen->mapReports.size(), 1u);
+        EXPECT_FALSE(seen->mapReports[0].maps);
+        ASSERT_TRUE(seen->mapReports[0].error);
+        EXPECT_EQ(fetcher->mapsByKey().size(), static_cast<std::size_t>(c.requests));
+    }
+
+    nlohmann::json placemarks = nlohmann::json::array();
+    for (int id = 1; id <= 3; ++id)
+        placemarks.push_back({{"id", id}, {"name", "Desk"}, {"map", "floor-1"}, {"x", 10}, {"y", 20}});
+    placemarks.push_back({{"id", "floor-9"}, {"name", "Roof"}, {"width", "wide"}, {"height", 10}});
+    placemarks.push_back({{"name", "Nameless"}, {"width", 10}, {"height", 10}});
+    server.reply("GET", "/api/locations/venue-1/maps", Reply{.body = nlohmann::json{{"results", placemarks}}.dump()});
+    testsupport::LogCapture log;
+    auto fetcher = std::make_shared<OVDSheetSearchCoordinator>(venue());
+    auto seen = std::make_shared<Recorder>();
+    fetcher->setMetadataDelegate(seen);
+    fetcher->startFetchingMapsByKey();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !seen->mapReports.empty(); }, std::chrono::seconds(60)))
+        << "the map fetch never reported";
+    ASSERT_TRUE(seen->mapReports[0].maps);
+    EXPECT_TRUE(seen->mapReports[0].maps->empty());
+    EXPECT_EQ(log.countContaining("Dropped 5 of the 5 records of a map list page"), 1u);
 }
 
 } // namespace

@@ -248,8 +248,10 @@ TEST_F(ResultsTableController, AnAnswerWithANearbyPartAndCategories) {
     EXPECT_SNAPSHOT(*picture(), "results-table-nearby-and-categories", 8);
 }
 
-// Two keystrokes: the answer to the first, arriving after the second search
-// started (here even after its answer), is dropped.
+// Two keystrokes: the first query is cancelled by the second, so its answer,
+// arriving after the second search started (here even after its answer),
+// reaches no one; an answer to an earlier query that still came would be
+// dropped by the table.
 TEST_F(ResultsTableController, AnswersToEarlierQueriesAreDropped) {
     const auto held = std::make_shared<testsupport::Gate>();
     server.on("GET", kSearchPath, [held](const testsupport::RecordedRequest& request) {
@@ -272,7 +274,17 @@ TEST_F(ResultsTableController, AnswersToEarlierQueriesAreDropped) {
     EXPECT_EQ(rows(), (std::vector<std::string>{"Café corner"}));
 
     held->open();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return firstDone; }));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !OVEditorRequestManager::manager()->isPerformingOperations(); },
+                                         std::chrono::seconds(60)))
+        << "the first query's request did not end";
+    settle();
+    EXPECT_FALSE(firstDone) << "the replaced query is not reported";
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Café corner"}));
+    EXPECT_EQ(log.countContaining("Dropping results"), 0u);
+
+    controller->coordinatorDidFinishWithResults(
+        *coordinator,
+        std::make_shared<OVDSheetSearchCombinedResults>("ca", std::vector<OVDSearchResultDisplayablePtr>{}, nullptr));
     settle();
     EXPECT_EQ(rows(), (std::vector<std::string>{"Café corner"}));
     const auto messages = log.messages();

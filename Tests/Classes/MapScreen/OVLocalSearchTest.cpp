@@ -3,6 +3,7 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/MapScreen/OVLocalSearchRequest.h"
+#include "Classes/MapScreen/OVSearchRequest.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Samples/EditorService/QueryString.h"
@@ -281,22 +282,39 @@ TEST_F(LocalSearchTest, BeforeTheKitIsConfiguredNothingIsSent) {
 
 // MARK: - Answers
 
-TEST_F(LocalSearchTest, MoreResultsThanTheLimitAreKeptWithAWarning) {
-    JSON rows = JSON::array();
-    for (int id = 1; id <= 4; ++id) rows.push_back({{"id", id}, {"map_id", "floor-1"}, {"distance", id}});
-    server.reply("GET", "/api/search/local", Reply{.body = JSON{{"results", rows}}.dump()});
-    for (std::int64_t limit : {2, 0}) {
+// The service should answer no more than the limit (20 without one): of a
+// longer answer the first are kept, with a warning, and the rest not read.
+TEST_F(LocalSearchTest, OfMoreResultsThanTheLimitTheFirstAreKept) {
+    struct Case {
+        std::int64_t limit;
+        int offered;
+        std::size_t kept;
+        bool warned;
+    };
+    const Case cases[] = {
+        {2, 4, 2, true},   {0, 4, 4, true},     {0, 25, 20, true},
+        {20, 4, 4, false}, {10, 10, 10, false}, {kSheetSearchMaxLocalSearchResultsCount, 10000, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + " of " + std::to_string(c.offered));
+        JSON rows = JSON::array();
+        for (int id = 1; id <= c.offered; ++id)
+            rows.push_back({{"id", id}, {"map_id", "floor-1"}, {"name", "P" + std::to_string(id)}, {"distance", id}});
+        server.reply("GET", "/api/search/local", Reply{.body = JSON{{"results", rows}}.dump()});
         testsupport::LogCapture log;
         auto request = nearby("x", at("floor-1", 1, 1));
-        request->setLimit(limit);
+        request->setLimit(c.limit);
         const auto outcome = run(request);
         ASSERT_EQ(outcome.error, nullptr);
-        EXPECT_EQ(outcome.response->results().size(), 4u);
-        EXPECT_EQ(log.countContaining("the service answered 4 results"), 1u) << limit;
+        ASSERT_EQ(outcome.response->results().size(), c.kept);
+        EXPECT_EQ(outcome.names().front(), "P1") << "the first in the service's order";
+        EXPECT_EQ(outcome.names().back(), "P" + std::to_string(c.kept));
+        EXPECT_EQ(log.countContaining("the service answered " + std::to_string(c.offered) + " results"),
+                  c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(log.countContaining("the first " + std::to_string(c.kept) + " are kept"), 1u);
+        }
     }
-    testsupport::LogCapture log;
-    EXPECT_EQ(run(nearby("x", at("floor-1", 1, 1))).response->results().size(), 4u);
-    EXPECT_EQ(log.countContaining("the service answered"), 0u) << "within the limit";
 }
 
 TEST_F(LocalSearchTest, AMisbehavingServiceEndsTheSearchWithAnError) {

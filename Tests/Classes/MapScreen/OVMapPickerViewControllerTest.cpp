@@ -218,7 +218,9 @@ protected:
                             {"name", "Floor"},
                             {"group", std::to_string(100 + index)},
                             {"group_name", name},
-                            {"level", 0}});
+                            {"level", 0},
+                            {"width", 800},
+                            {"height", 600}});
         }
         server.reply("GET", "/api/locations/7/maps", Reply{.body = JSON{{"results", maps}, {"next", nullptr}}.dump()});
     }
@@ -286,8 +288,11 @@ TEST_F(MapPickerSheet, AFailedLoadIsRetriedWithANewCoordinator) {
     server.replySequence(
         "GET", "/api/locations/7/maps",
         {Reply{.status = 404, .body = "{}"},
-         Reply{.body = JSON{{"results", JSON::array({{{"id", 1}, {"name", "Hall"}, {"level", 0}}})}, {"next", nullptr}}
-                           .dump()}});
+         Reply{.body =
+                   JSON{{"results",
+                         JSON::array({{{"id", 1}, {"name", "Hall"}, {"level", 0}, {"width", 800}, {"height", 600}}})},
+                        {"next", nullptr}}
+                       .dump()}});
     const auto sheet = openPicker();
     ASSERT_TRUE(
         foundation::RunLoop::main().runUntil([&] { return sheet->tableView()->isError(); }, std::chrono::seconds(10)));
@@ -306,11 +311,14 @@ TEST_F(MapPickerSheet, AFailedLoadIsRetriedWithANewCoordinator) {
 // location mark, which moves when the user changes floors; a pick the
 // delegate does not take leaves the sheet open.
 TEST_F(MapPickerSheet, FloorsShowTheDelegatesDetailAndWhereTheUserIs) {
-    server.reply("GET", "/api/locations/7/maps",
-                 Reply{.body = JSON{{"results", JSON::array({{{"id", 1}, {"name", "Hall"}, {"level", 0}},
-                                                             {{"id", 2}, {"name", "Gallery"}, {"level", 1}}})},
-                                    {"next", nullptr}}
-                                   .dump()});
+    server.reply(
+        "GET", "/api/locations/7/maps",
+        Reply{.body =
+                  JSON{{"results",
+                        JSON::array({{{"id", 1}, {"name", "Hall"}, {"level", 0}, {"width", 800}, {"height", 600}},
+                                     {{"id", 2}, {"name", "Gallery"}, {"level", 1}, {"width", 800}, {"height", 600}}})},
+                       {"next", nullptr}}
+                      .dump()});
     const auto sheet = openPicker();
     waitForLoad(*sheet);
     const auto locate = [&](const char* map) {

@@ -15,6 +15,7 @@
 #include "Classes/MapScreen/SearchInputSanitizing.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
 #include "Samples/EditorService/QueryString.h"
@@ -110,14 +111,16 @@ protected:
         return outcome;
     }
     // Moves the clock past every time-out and retry wait of the REST client
-    // until the search has ended. The clock moves only while nothing is on
-    // its way, or once the server holds a request sent since the clock last
-    // moved (`held` counts those): a slow answer is waited for, never timed
-    // out. The count is taken before the clock moves, since a resend that
-    // the move lets out may be held before the next turn looks.
+    // until the search has ended: 16 s past the time-out of a request the
+    // server holds, else 2 s at a time towards the next resend, as the
+    // waits fall. The clock moves only while nothing is on its way, or once
+    // the server holds a request sent since the clock last moved (`held`
+    // counts those): a slow answer is waited for, never timed out. The count
+    // is taken before the clock moves, since a resend that the move lets out
+    // may be held before the next turn looks.
     void playUntilEnded(const Outcome& outcome, const std::atomic<int>& held) {
         int heldBefore = held.load();
-        for (int step = 0; step < 20 && !outcome.ended(); ++step) {
+        for (int step = 0; step < 40 && !outcome.ended(); ++step) {
             ASSERT_TRUE(RunLoop::main().runUntil(
                 [&] {
                     return outcome.ended() || !OVEditorRequestManager::manager()->isPerformingOperations() ||
@@ -126,8 +129,9 @@ protected:
                 std::chrono::seconds(60)))
                 << "a request neither answered nor held by the server";
             pump();
+            const bool newlyHeld = held.load() > heldBefore;
             heldBefore = held.load();
-            if (!outcome.ended()) clock->advance(16);
+            if (!outcome.ended()) clock->advance(newlyHeld ? 16 : 2);
         }
     }
     // A page of the scripted service: `results` and, when given, "next".
@@ -470,15 +474,139 @@ TEST_F(ServerSearch, ResultsOfEveryKindAndOnUnpublishedMaps) {
     EXPECT_EQ(describe(everything.hits()), (std::vector<std::string>{"placemark Place 3", "placemark Place 4"}));
 }
 
-TEST_F(ServerSearch, APageOverTheLimitIsKeptAndLogged) {
-    server.reply("GET", "/api/locations/7/search", Reply{.body = page({placemark(1), placemark(2), placemark(3)})});
-    testsupport::LogCapture log;
-    auto search = std::make_shared<OVSearch>(request("x", 2, "7"));
+// What was asked for is kept: the first `limit` results of a page (200
+// without a limit); the rest are not read.
+TEST_F(ServerSearch, OfAPageOverTheLimitTheFirstAreKept) {
+    struct Case {
+        std::int64_t limit;
+        int offered;
+        std::size_t kept;
+    };
+    const Case cases[] = {{2, 3, 2}, {200, 20000, 200}, {0, 250, 200}, {5, 5, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + " of " + std::to_string(c.offered));
+        std::vector<JSON> results;
+        for (int id = 1; id <= c.offered; ++id) results.push_back(placemark(id));
+        server.reply("GET", "/api/locations/7/search", Reply{.body = page(std::move(results))});
+        testsupport::LogCapture log;
+        auto search = std::make_shared<OVSearch>(request("x", c.limit, "7"));
+        Outcome outcome;
+        run(*search, outcome);
+        EXPECT_EQ(outcome.finished, 1);
+        ASSERT_EQ(outcome.hits().size(), c.kept);
+        EXPECT_EQ(describe(outcome.hits().back()), "placemark Place " + std::to_string(c.kept));
+        const bool over = static_cast<std::size_t>(c.offered) > c.kept;
+        EXPECT_EQ(log.countContaining(foundation::stringWithFormat(
+                      "The search answer holds %d results, more than the %lu asked for; the first %lu are kept",
+                      c.offered, static_cast<unsigned long>(c.kept), static_cast<unsigned long>(c.kept))),
+                  over ? 1u : 0u);
+    }
+}
+
+// A service whose "next" never ends: a page that links back to itself, or
+// to a following page for ever, empty or full, or fuller than asked. The
+// search reads no page twice, at most kMaximumPages pages and kMaximumHits
+// hits, and ends with an error after the pages before it. (The service
+// gives up after 100 pages, so that a search without bounds ends too.)
+TEST_F(ServerSearch, AnEndlessChainOfPagesEndsWithAnError) {
+    struct Case {
+        std::string name;
+        int perPage;
+        bool backToItself;
+        long code;
+        std::size_t requests, hits;
+    };
+    const Case cases[] = {
+        {"a page linking to itself", 3, true, net::URLErrorBadServerResponse, 2, 6},
+        {"empty pages for ever", 0, false, net::URLErrorDataLengthExceedsMaximum, OVSearch::kMaximumPages, 0},
+        {"full pages for ever", 200, false, net::URLErrorDataLengthExceedsMaximum, OVSearch::kMaximumPages,
+         OVSearch::kMaximumHits},
+        {"pages fuller than asked for ever", 1000, false, net::URLErrorDataLengthExceedsMaximum,
+         OVSearch::kMaximumPages, OVSearch::kMaximumHits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<JSON> results;
+        for (int id = 1; id <= c.perPage; ++id) results.push_back(placemark(id));
+        const JSON full = JSON::parse(page(results));
+        std::atomic<int> served{0};
+        server.on("GET", "/api/locations/7/search", [&](const testsupport::RecordedRequest& sent) {
+            const int number = ++served;
+            JSON answer = full;
+            if (number < 100) {
+                const std::string at = sent.query.find("page=") == std::string::npos
+                                           ? "1"
+                                           : sent.query.substr(sent.query.find("page=") + 5);
+                answer["next"] = "/api/locations/7/search?page=" +
+                                 (c.backToItself ? std::string("1") : std::to_string(std::stoi(at) + 1));
+            }
+            return Reply{.body = answer.dump()};
+        });
+        testsupport::LogCapture log;
+        auto search = std::make_shared<OVSearch>(request("x", 200, "7"));
+        Outcome outcome;
+        run(*search, outcome);
+        EXPECT_EQ(served.load(), static_cast<int>(c.requests));
+        EXPECT_EQ(outcome.pages.size(), c.requests) << "each page read reaches the caller before the error";
+        EXPECT_LE(outcome.hits().size(), c.hits);
+        EXPECT_EQ(outcome.finished, 0);
+        ASSERT_EQ(outcome.errors.size(), 1u);
+        EXPECT_EQ(outcome.errors[0]->code(), c.code);
+        EXPECT_EQ(log.countContaining("Reading no more search results"), 1u);
+        EXPECT_FALSE(search->isSearching());
+    }
+}
+
+// However the pages come, a start ends within the time one request may
+// take: here the first page comes after 14 s and the second is never
+// answered (its first attempt times out at 29 s, its resend would come at
+// 31 s), and the search fails at 30 s.
+TEST_F(ServerSearch, ASearchEndsWithinTheTimeOfOneRequest) {
+    auto first = std::make_shared<testsupport::Gate>();
+    auto never = std::make_shared<testsupport::Gate>();
+    // By value: the resend of the second page may reach the server after
+    // the test.
+    server.on("GET", "/api/locations/7/search", [first, never](const testsupport::RecordedRequest& sent) {
+        if (sent.query.find("page=") == std::string::npos)
+            return Reply{.body = page({placemark(1)}, "/api/locations/7/search?page=2"), .holdUntil = first};
+        return Reply{.body = page({}), .holdUntil = never};
+    });
+    auto search = std::make_shared<OVSearch>(request("x", 200, "7"));
     Outcome outcome;
-    run(*search, outcome);
-    EXPECT_EQ(outcome.finished, 1);
-    EXPECT_EQ(outcome.hits().size(), 3u);
-    EXPECT_EQ(log.countContaining("The search answer holds 3 results, more than the 2 asked for"), 1u);
+    const double start = clock->uptime();
+    double endedAt = 0;
+    search->startWithCompletionHandler(
+        [&](const OVSearch::Hits& hits, const foundation::ErrorPtr& error) {
+            outcome.completion()(hits, error);
+            if (error) endedAt = clock->uptime() - start;
+        },
+        outcome.finishedHandler());
+    server.waitForRequests(1);
+    clock->advance(14);
+    first->open();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.pages.size() == 1 && server.requestCount() == 2; },
+                                         std::chrono::seconds(60)))
+        << "the first page did not come, or the second was not asked for";
+    clock->advance(15);
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, std::chrono::seconds(60)))
+        << "the second page did not time out";
+    pump();
+    EXPECT_FALSE(outcome.ended());
+    clock->advance(0.9);
+    pump();
+    EXPECT_FALSE(outcome.ended());
+    clock->advance(0.1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.ended(); }, std::chrono::seconds(60)))
+        << "the search did not end 30 s after its start";
+    ASSERT_EQ(outcome.errors.size(), 1u);
+    EXPECT_EQ(outcome.errors[0]->code(), net::URLErrorTimedOut);
+    EXPECT_DOUBLE_EQ(endedAt, OVSearch::kMaximumDuration);
+    clock->advance(60);
+    pump();
+    EXPECT_EQ(outcome.errors.size(), 1u);
+    EXPECT_LE(server.requestCount(), 3u) << "nothing but the resend the REST client had planned";
+    never->open();
 }
 
 // A "next" link is followed only to the editor service itself, from its

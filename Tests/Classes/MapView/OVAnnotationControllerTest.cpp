@@ -16,14 +16,17 @@
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
+#include "Platform/Network/URLError.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TagServerProcess.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <set>
 
 namespace {
@@ -174,6 +177,65 @@ TEST_F(AnnotationControllerTest, AFailedPageIsReportedAndNotRetriedUntilShownAga
     controller->setShowsPlacemarks(false);
     controller->setShowsPlacemarks(true);
     ASSERT_TRUE(eventually([&] { return placemarkQueries().size() == 4; }));
+}
+
+// The placemarks of a map are read within their bounds: of one page far
+// larger than a map holds no more rows are read than the bound; a chain of
+// pages that links back, or never ends, stops. Each fails as a failed page
+// does: one log line, the delegate told with the error, nothing shown. (The
+// service gives up after 300 pages, so that a reader without bounds ends.)
+TEST_F(AnnotationControllerTest, PlacemarksAreReadWithinTheirBounds) {
+    struct Case {
+        std::string name;
+        int perPage;
+        bool backToItself;
+        int requests;
+        std::size_t kept;
+        long code;
+    };
+    const int pages = static_cast<int>(OVAnnotationController::MaximumPlacemarkPages);
+    const Case cases[] = {
+        {"one page of 6,000", 6000, false, 1, OVAnnotationController::MaximumPlacemarksPerMap,
+         net::URLErrorDataLengthExceedsMaximum},
+        {"a page linking to itself", 2, true, 2, 4, net::URLErrorBadServerResponse},
+        {"empty pages for ever", 0, false, pages, 0, net::URLErrorDataLengthExceedsMaximum},
+        {"pages of 100 for ever", 100, false, 50, OVAnnotationController::MaximumPlacemarksPerMap,
+         net::URLErrorDataLengthExceedsMaximum},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::JSON rows = foundation::JSON::array();
+        for (int id = 1; id <= c.perPage; ++id)
+            rows.push_back({{"id", std::to_string(id)}, {"map", "floor-1"}, {"name", "P"}, {"x", 5}, {"y", 5}});
+        const std::string body = foundation::JSON{{"results", rows}}.dump();
+        std::atomic<int> served{0};
+        service.server().on("GET", "/api/locations/venue-1/placemarks", [&](const samples::RecordedRequest&) {
+            const int number = ++served;
+            foundation::JSON page = foundation::JSON::parse(body);
+            if (number < 300)
+                page["next"] = service.baseURL() + "api/locations/venue-1/placemarks?map=floor-1&page=" +
+                               std::to_string(c.backToItself ? 2 : number + 1);
+            return samples::Reply{.body = page.dump()};
+        });
+        testsupport::LogCapture log;
+        const auto loadsBefore = delegate->loads.size();
+        const auto layer = show("floor-1");
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return delegate->loads.size() > loadsBefore; },
+                                                         std::chrono::seconds(60)))
+            << "the delegate heard nothing";
+        foundation::RunLoop::main().runPendingTasks();
+        EXPECT_EQ(served.load(), c.requests);
+        ASSERT_EQ(delegate->loads.size(), loadsBefore + 1);
+        EXPECT_FALSE(delegate->loads.back().placemarks);
+        ASSERT_TRUE(delegate->loads.back().error);
+        EXPECT_EQ(delegate->loads.back().error->code(), c.code);
+        EXPECT_EQ(controller->placemarks().size(), c.kept);
+        EXPECT_EQ(placemarksOn(*layer), 0u);
+        EXPECT_EQ(log.countContaining("Reading no more placemarks"), 1u);
+        controller->loadPlacemarksIfNeeded();
+        foundation::RunLoop::main().runPendingTasks();
+        EXPECT_EQ(served.load(), c.requests) << "no new load of its own";
+    }
 }
 
 TEST_F(AnnotationControllerTest, HostAnnotationsAreKeptOnceAndLeaveWithTheMap) {

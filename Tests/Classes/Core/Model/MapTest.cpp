@@ -407,9 +407,18 @@ protected:
 TEST_F(MapFetching, PagesThroughTheMapsOfAnApplication) {
     server.on("GET", "/api/locations/7/maps", [this](const testsupport::RecordedRequest& request) {
         if (request.query.find("page=2") == std::string::npos)
-            return Reply{.body = page({JSON::parse(kFullMap), {{"id", 35}, {"name", "First floor"}, {"level", 1}}},
-                                      server.baseURL() + "api/locations/7/maps?page=2&page_size=100")};
-        return Reply{.body = page({{{"id", 36}, {"level", 2}}, "not a map", 5}, nullptr)};
+            return Reply{
+                .body = page({JSON::parse(kFullMap),
+                              {{"id", 35}, {"name", "First floor"}, {"level", 1}, {"width", 800}, {"height", 600}}},
+                             server.baseURL() + "api/locations/7/maps?page=2&page_size=100")};
+        // Besides a map: records that are no maps, a placemark among them.
+        return Reply{.body = page({{{"id", 36}, {"level", 2}, {"width", 800}, {"height", 600}},
+                                   "not a map",
+                                   5,
+                                   {{"id", 37}, {"name", "Desk"}, {"map", "36"}, {"x", 10}, {"y", 20}},
+                                   {{"id", 38}, {"width", 800}},
+                                   {{"width", 800}, {"height", 600}}},
+                                  nullptr)};
     });
     auto app = appKey("7");
 
@@ -426,7 +435,7 @@ TEST_F(MapFetching, PagesThroughTheMapsOfAnApplication) {
     Outcome second;
     OVMap::getMapsForApp(app, first.next, second.page(), second.failure());
     second.wait();
-    ASSERT_EQ(second.maps.size(), 1u) << "elements that are no maps are dropped";
+    ASSERT_EQ(second.maps.size(), 1u) << "records without a map's id, width and height are dropped";
     EXPECT_EQ(second.maps[0]->level(), 2);
     EXPECT_FALSE(second.next);
     EXPECT_EQ(server.requests().back().query, "page=2&page_size=100");
@@ -436,7 +445,9 @@ TEST_F(MapFetching, PagesThroughTheMapsOfAnApplication) {
 TEST_F(MapFetching, OneMapAndTheMapsOfABuilding) {
     server.reply("GET", "/api/locations/7/maps/34", Reply{.body = kFullMap});
     server.reply("GET", "/api/locations/7/maps",
-                 Reply{.body = page({{{"id", 40}, {"group", "9"}}, {{"id", 41}, {"group", "9"}}},
+                 Reply{.body = page({{{"id", 40}, {"group", "9"}, {"width", 1}, {"height", 1}},
+                                     {{"id", 41}, {"group", "9"}, {"width", 1}, {"height", 1}},
+                                     {{"id", 42}, {"map", "40"}, {"name", "Desk"}}},
                                     server.baseURL() + "api/locations/7/maps?page=2")});
 
     Outcome one;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <optional>
 
 using foundation::JSON;
@@ -192,6 +193,35 @@ TEST_F(Paging, FollowsNextLinksThatCarryAURL) {
     EXPECT_EQ(result[1].results, JSON({2}));
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[1].query, "return=" + server.baseURL() + "api/list");
+}
+
+// A list that links back to a page it served is not read again; one that
+// never ends is read no further than the bound on pages; either ends with
+// an error after the pages before it.
+TEST_F(Paging, AListThatLinksBackOrNeverEndsEndsWithAnError) {
+    std::atomic<int> served{0};
+    server.on("GET", "/api/loop", [&](const testsupport::RecordedRequest& sent) {
+        ++served;
+        return Reply{.body = JSON{{"results", {1}}, {"next", "/api/loop?page=2"}, {"q", sent.query}}.dump()};
+    });
+    auto looped = load("api/loop");
+    EXPECT_EQ(served.load(), 2);
+    ASSERT_EQ(looped.size(), 3u);
+    EXPECT_TRUE(looped.back().last);
+    ASSERT_TRUE(looped.back().error);
+    EXPECT_EQ(looped.back().error->code(), net::URLErrorBadServerResponse);
+
+    served = 0;
+    server.on("GET", "/api/endless", [&](const testsupport::RecordedRequest&) {
+        const int number = ++served;
+        JSON page = {{"results", JSON::array()}};
+        if (number < 1000) page["next"] = "/api/endless?page=" + std::to_string(number + 1);
+        return Reply{.body = page.dump()};
+    });
+    auto endless = load("api/endless");
+    EXPECT_EQ(served.load(), static_cast<int>(OVEditorRequestManager::kPagedLoadMaximumPages));
+    ASSERT_TRUE(endless.back().error);
+    EXPECT_EQ(endless.back().error->code(), net::URLErrorDataLengthExceedsMaximum);
 }
 
 TEST_F(Paging, ANextLinkAwayFromTheEditorEndsWithAnError) {

@@ -11,7 +11,11 @@
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 using foundation::JSON;
 using foundation::RunLoop;
@@ -33,6 +37,11 @@ struct Received {
             object = o;
         };
     }
+};
+
+struct OpensOnExit {
+    std::shared_ptr<testsupport::Gate> gate;
+    ~OpensOnExit() { gate->open(); }
 };
 
 class Retry : public ::testing::Test {
@@ -151,6 +160,94 @@ TEST_F(Retry, TimeOutsOfIdempotentRequestsAreResent) {
     EXPECT_EQ(get.error, nullptr);
     EXPECT_EQ(get.object.json()->at("late"), 1);
     gate->open();
+}
+
+// A slow or trickling answer fails within the time the whole request may
+// take, resends and their waits included: the first attempt times out after
+// 15 s without progress, the resend 2 s later gets what is left of the 30 s,
+// and no third attempt is made.
+TEST_F(Retry, ASlowOrTricklingAnswerFailsWithinTheWholeRequestsTime) {
+    using Send = std::function<bool(std::string_view)>;
+    struct Case {
+        std::string name;
+        Reply reply;
+    };
+    auto never = std::make_shared<testsupport::Gate>();
+    // Lets the trickling handlers end however the test ends.
+    const OpensOnExit opener{never};
+    const Case cases[] = {
+        {"no answer", Reply{.body = "{}", .holdUntil = never}},
+        {"a trickle that stops",
+         Reply{.raw =
+                   [never](const Send& send) {
+                       if (!send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n{"))
+                           return;
+                       never->waitUntilOpen();
+                   }}},
+    };
+    EXPECT_EQ(retry->maximumRequestDuration(), kOVRequestRetryMiddlewareMaximumRequestDuration);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/api/slow-" + std::to_string(server.requestCount());
+        server.reply("GET", path, c.reply);
+        const auto before = server.requestCount();
+        const double start = time->uptime();
+        Received received;
+        double failedAt = 0;
+        manager->sendRequest(
+            manager->GET(path.substr(1), nullptr),
+            [&](const OVResponseObject& o, const net::URLResponsePtr& r, const foundation::ErrorPtr& e) {
+                failedAt = time->uptime() - start;
+                received.completion()(o, r, e);
+            });
+        server.waitForRequests(before + 1);
+        time->advance(15);
+        settle();
+        EXPECT_EQ(received.calls, 0) << "resent after the first time-out";
+        time->advance(2);
+        server.waitForRequests(before + 2);
+        time->advance(12.9);
+        RunLoop::main().runPendingTasks();
+        EXPECT_EQ(received.calls, 0);
+        time->advance(0.1);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return received.calls == 1; }, std::chrono::seconds(60)))
+            << "no error 30 s after the request was first sent";
+        EXPECT_DOUBLE_EQ(failedAt, kOVRequestRetryMiddlewareMaximumRequestDuration);
+        EXPECT_EQ(received.error->code(), net::URLErrorTimedOut);
+        advance(60);
+        EXPECT_EQ(server.requestCount(), before + 2) << "no attempt after the request's time";
+        EXPECT_EQ(received.calls, 1);
+    }
+}
+
+// Quick server errors keep their three resends within the request's time;
+// a request with a time-out of its own longer than that may take as long.
+TEST_F(Retry, TheRequestsTimeKeepsTheResendsOfQuickFailures) {
+    server.reply("GET", "/api/busy", Reply{.status = 503, .body = "{}"});
+    Received received;
+    manager->sendRequest(manager->GET("api/busy", nullptr), received.completion());
+    settle();
+    for (double wait : {2.0, 4.0, 6.0}) advance(wait);
+    EXPECT_EQ(server.requestCount(), 4u);
+    EXPECT_EQ(received.calls, 1);
+
+    auto never = std::make_shared<testsupport::Gate>();
+    server.reply("GET", "/api/patient", Reply{.body = "{}", .holdUntil = never});
+    auto request = manager->GET("api/patient", nullptr);
+    request->setTimeoutInterval(50);
+    Received patient;
+    manager->sendRequest(request, patient.completion());
+    server.waitForRequests(5);
+    time->advance(49.9);
+    RunLoop::main().runPendingTasks();
+    EXPECT_EQ(patient.calls, 0);
+    time->advance(0.1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return patient.calls == 1; }, std::chrono::seconds(60)))
+        << "the request's own 50 s did not end it";
+    EXPECT_EQ(patient.error->code(), net::URLErrorTimedOut);
+    advance(60);
+    EXPECT_EQ(server.requestCount(), 5u) << "its time is used up: no resend";
+    never->open();
 }
 
 TEST_F(Retry, UsedUpRetriesWithoutAnErrorGive8004) {
