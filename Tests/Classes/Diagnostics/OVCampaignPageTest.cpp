@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,7 +317,10 @@ TEST_F(CampaignPage, RebuildsLiveAndEndsWithItsController) {
     controller.reset();
     window->setRootViewController(nullptr);
     settle();
-    EXPECT_TRUE(gone.expired());
+    // A request of the page's that the clock ended may still be on its way
+    // back to the main thread, holding the page until it lands.
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return gone.expired(); }, std::chrono::seconds(60)))
+        << "the page outlived its controller";
 }
 
 // Reset asks the service through the manager and says how it went; without
