@@ -143,6 +143,9 @@ TEST_F(GetLocationTest, AnAnswerAfterTheTimeOutIsDropped) {
     waitUntilBlocked();
     const auto manager = OVLocationManager::sharedManagers()->firstPointer<OVLocationManager>();
     ASSERT_TRUE(manager);
+    // What the start left on the main queue runs first, so that the task
+    // waited for below is the worker's.
+    RunLoop::main().runPendingTasks();
     // Moved from another thread, the clock leaves the main queue alone.
     std::thread([&] { time->advance(5); }).join();
     // The worker has given up and waits for the main thread to stop the
