@@ -11,6 +11,8 @@
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/TestHTTPServer.h"
 
+#include "Tests/Classes/Core/Model/OutsideNames.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -125,11 +127,7 @@ TEST_F(MapReading, NoFieldsAtAll) {
 // longer than OVMaximumNameLength bytes is cut at a character boundary and
 // ends in an ellipsis; one that fits is kept as it is.
 TEST_F(MapReading, NamesAreBounded) {
-    const std::string huge = "Floor " + std::string(1 << 20, 'x');
-    std::string wide; // two- and three-byte characters
-    while (wide.size() < 2 * OVMaximumNameLength) wide += "\u00e9\u6f22";
-    const std::string fits(OVMaximumNameLength, 'n');
-    for (const auto& name : {huge, wide, fits}) {
+    for (const auto& name : coretests::outsideNames("Floor ")) {
         SCOPED_TRACE(name.substr(0, 8));
         const std::string kept = foundation::truncatedText(name, OVMaximumNameLength);
         const auto map =

@@ -9,6 +9,8 @@
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"
 #include "Tests/Support/KitResources.h"
 
+#include "Tests/Classes/Core/Model/OutsideNames.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -232,11 +234,7 @@ TEST(PlacemarkReading, TitlesAndSearchTitles) {
 // hostile record is neither kept nor laid out whole; one that fits is kept
 // as it is.
 TEST(PlacemarkReading, NamesAreBounded) {
-    const std::string huge = "Room " + std::string(1 << 20, 'x');
-    std::string wide; // two- and three-byte characters
-    while (wide.size() < 2 * OVMaximumNameLength) wide += "\u00e9\u6f22";
-    const std::string fits(OVMaximumNameLength, 'n');
-    for (const auto& name : {huge, wide, fits}) {
+    for (const auto& name : coretests::outsideNames("Room ")) {
         SCOPED_TRACE(name.substr(0, 8));
         const std::string kept = foundation::truncatedText(name, OVMaximumNameLength);
         const auto named = placemarkFrom({{"name", name}, {"type_name", "Restroom"}});
@@ -247,6 +245,7 @@ TEST(PlacemarkReading, NamesAreBounded) {
         EXPECT_EQ(typed->typeName(), kept);
         EXPECT_EQ(typed->title(), kept);
     }
+    const std::string fits = coretests::outsideNames("Room ").back();
     EXPECT_EQ(placemarkFrom({{"name", fits}})->name(), fits);
 }
 
