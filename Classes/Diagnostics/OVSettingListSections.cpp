@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
+#include <string_view>
 
 namespace {
 
@@ -31,14 +31,35 @@ void push(const std::weak_ptr<LYPage>& page, const std::shared_ptr<LYPage>& push
     if (navigation) navigation->pushViewController(LYPageViewController::create(pushed), true);
 }
 
+// Whether `format` holds exactly one floating-point conversion (flags, a
+// width and a precision allowed) besides "%%", so that the number is all it
+// reads.
+bool hasOneDoubleConversion(const std::string& format) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isFlag = [](char c) { return std::string_view("-+ #0").find(c) != std::string_view::npos; };
+    const auto isDouble = [](char c) { return std::string_view("fFeEgG").find(c) != std::string_view::npos; };
+    int conversions = 0;
+    for (std::size_t at = 0; at < format.size(); ++at) {
+        if (format[at] != '%') continue;
+        if (++at < format.size() && format[at] == '%') continue;
+        while (at < format.size() && isFlag(format[at])) ++at;
+        while (at < format.size() && isDigit(format[at])) ++at;
+        if (at < format.size() && format[at] == '.') {
+            const std::size_t precision = ++at;
+            while (at < format.size() && isDigit(format[at])) ++at;
+            if (at == precision) return false;
+        }
+        if (at == format.size() || !isDouble(format[at])) return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
 } // namespace
 
 std::string formattedSettingValue(const std::string& format, double value) {
-    // Exactly one floating-point conversion, so that the number is all the
-    // format reads.
-    static const std::regex oneDouble(R"(^([^%]|%%)*%[-+ #0]*[0-9]*(\.[0-9]+)?[fFeEgG]([^%]|%%)*$)");
     char text[128];
-    if (!std::regex_match(format, oneDouble)) std::snprintf(text, sizeof text, "%g", value);
+    if (!hasOneDoubleConversion(format)) std::snprintf(text, sizeof text, "%g", value);
     else std::snprintf(text, sizeof text, format.c_str(), value); // NOLINT: checked above
     return text;
 }

@@ -186,18 +186,20 @@ void OVDirections::performRequestWithLocation(const OVLocationPtr& location) {
     });
     // The REST client always answers on a later main-queue turn, when the
     // operation has been stored; a request that was never sent answers with
-    // none, which matches the none stored.
-    auto sent = std::make_shared<OVSessionOperationPtr>();
+    // none, which matches the none stored. Weak, as the operation holds
+    // these completions.
+    auto sent = std::make_shared<std::weak_ptr<OVSessionOperation>>();
     const OVDirectionsRequestPtr request = request_;
     requestOperation_ = request_->buildRequest(
         location,
         [weak, sent, request](const foundation::JSON& reply) {
             if (const auto directions = weak.lock())
                 directions->requestOperationDidFinish(
-                    *sent, OVDirectionsResponse::directionsResponseWithJSON(reply, request), nullptr);
+                    sent->lock(), OVDirectionsResponse::directionsResponseWithJSON(reply, request), nullptr);
         },
         [weak, sent](const foundation::ErrorPtr& error) {
-            if (const auto directions = weak.lock()) directions->requestOperationDidFinish(*sent, nullptr, error);
+            if (const auto directions = weak.lock())
+                directions->requestOperationDidFinish(sent->lock(), nullptr, error);
         });
     *sent = requestOperation_;
 }

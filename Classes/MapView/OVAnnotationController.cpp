@@ -44,6 +44,9 @@ OVAnnotationController::OVAnnotationController() : userLocation_(std::make_share
 
 OVAnnotationController::~OVAnnotationController() {
     if (expirationTimer_) expirationTimer_->cancel();
+    // A request in flight keeps itself alive until it is answered, which
+    // may be never once the request manager is gone.
+    if (placemarkRequest_) placemarkRequest_->cancel();
 }
 
 // MARK: - Map

@@ -75,11 +75,20 @@ void OVSessionOperation::callCompletionsAndFinishWithResponse(const net::URLResp
                                                               const foundation::ErrorPtr& error) {
     // Called once; and never for an operation cancelled before it started,
     // whatever report of its task comes later.
-    if (completionsCalled_.exchange(true) || (isCancelled() && !started_)) {
+    const bool refused = completionsCalled_.exchange(true) || (isCancelled() && !started_);
+    // Let go of the completions either way, as they will not be called
+    // again: a caller often keeps this operation in what its completion
+    // captures.
+    std::vector<OVRequestCompletion> completions;
+    {
+        foundation::MutexLock lock(mutex_);
+        completions.swap(completions_);
+    }
+    if (refused) {
         completeOperation();
         return;
     }
-    for (const auto& completion : completions()) {
+    for (const auto& completion : completions) {
         if (isCancelled()) {
             completion(OVResponseObject(), nullptr, operationCancelledError());
         } else {

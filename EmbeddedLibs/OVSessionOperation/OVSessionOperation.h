@@ -45,7 +45,7 @@ public:
     std::optional<foundation::Data> responseData() const;
 
     // Calls every completion in order with the result (or, once cancelled,
-    // with error 8005), then finishes.
+    // with error 8005), then forgets them and finishes.
     void callCompletionsAndFinishWithResponse(const net::URLResponsePtr& response, const OVResponseObject& object,
                                               const foundation::ErrorPtr& error);
 

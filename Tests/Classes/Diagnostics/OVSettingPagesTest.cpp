@@ -136,9 +136,12 @@ TEST(SettingValueFormat, OneDoubleConversionOrThePlainNumber) {
         double value;
         const char* shown;
     };
-    for (const Case& c : {Case{"%.1f s", 2.25, "2.2 s"}, Case{"%.1f m", 5, "5.0 m"}, Case{"%.1f", 0.04, "0.0"},
-                          Case{"100%% at %.0f", 3, "100% at 3"}, Case{"%s", 1.5, "1.5"}, Case{"%.1f %.1f", 2, "2"},
-                          Case{"%n", 1, "1"}, Case{"plain", 7, "7"}}) {
+    for (const Case& c :
+         {Case{"%.1f s", 2.25, "2.2 s"}, Case{"%.1f m", 5, "5.0 m"}, Case{"%.1f", 0.04, "0.0"},
+          Case{"100%% at %.0f", 3, "100% at 3"}, Case{"%s", 1.5, "1.5"}, Case{"%.1f %.1f", 2, "2"}, Case{"%n", 1, "1"},
+          Case{"plain", 7, "7"}, Case{"%%%.0f", 2, "%2"}, Case{"%+.1e", 1234, "+1.2e+03"}, Case{"%5.1f|", 2, "  2.0|"},
+          Case{"%.f", 2.5, "2.5"}, Case{"%.1f %", 1.5, "1.5"}, Case{"50%", 3, "3"}, Case{"%ld", 4, "4"},
+          Case{"%-#08.3G", 0.5, "0.500   "}}) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(formattedSettingValue(c.format, c.value), c.shown);
     }

@@ -270,9 +270,9 @@ protected:
         std::vector<std::string> queries;
         for (const auto& request : service.server().requests())
             if (request.path == "/api/locations/venue-1/search") {
-                const auto q = samples::QueryString(request.query).parameters().find("q");
-                if (q != samples::QueryString(request.query).parameters().end() &&
-                    q->second.find("id:") != std::string::npos)
+                const samples::QueryString query(request.query);
+                const auto q = query.parameters().find("q");
+                if (q != query.parameters().end() && q->second.find("id:") != std::string::npos)
                     queries.push_back(q->second);
             }
         return queries;

@@ -7,6 +7,7 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVPlacemarkRequest.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
@@ -130,6 +131,18 @@ protected:
     OVAnnotationControllerPtr controller = OVAnnotationController::create();
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
+
+// A controller that goes away stops the placemark load it started.
+TEST_F(AnnotationControllerTest, AControllerThatGoesAwayCancelsItsPlacemarkLoad) {
+    auto leaving = OVAnnotationController::create();
+    const auto manager = std::make_shared<OVAnnotationManager>(map("floor-1"));
+    leaving->setMapKey(map("floor-1"), manager);
+    const std::weak_ptr<OVPlacemarkRequest> request = leaving->placemarkRequest();
+    ASSERT_TRUE(request.lock() && request.lock()->isSearching());
+    leaving.reset();
+    const auto left = request.lock();
+    EXPECT_TRUE(!left || !left->isSearching());
+}
 
 TEST_F(AnnotationControllerTest, PlacemarksOfTheShownMapComePageByPageAndShowOnceAllAreIn) {
     service.placemarksEndpoint().setDefaultPageSize(5);

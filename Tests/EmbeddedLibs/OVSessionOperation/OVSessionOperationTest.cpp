@@ -106,6 +106,36 @@ TEST_F(SessionOperation, CompletionsRunInOrderWithTheBody) {
     EXPECT_EQ(operation->responseData()->toString(), "hello");
 }
 
+// A caller may keep the operation in what its completion captures: once
+// answered, the operation lets go of its completions, and so of what they
+// hold.
+TEST_F(SessionOperation, AnAnsweredOperationLetsGoOfItsCompletions) {
+    server.reply("GET", "/data", Reply{.body = "hello"});
+    auto operation = operationFor("data");
+    auto kept = std::make_shared<OVSessionOperationPtr>(operation);
+    int calls = 0;
+    operation->addCompletion(
+        [kept, &calls](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { ++calls; });
+    queue->addOperation(operation);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return operation->isFinished(); }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(operation->completions().empty());
+    EXPECT_EQ(kept.use_count(), 1) << "the completion still holds what it captured";
+}
+
+// One cancelled before it started calls nobody, and keeps none of them.
+TEST_F(SessionOperation, ACompletionRefusedAfterACancelBeforeStartIsLetGo) {
+    auto operation = operationFor("never");
+    auto token = std::make_shared<int>(0);
+    operation->addCompletion([token](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
+        ADD_FAILURE() << "called";
+    });
+    operation->cancel();
+    operation->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr);
+    EXPECT_TRUE(operation->completions().empty());
+    EXPECT_EQ(token.use_count(), 1);
+}
+
 TEST_F(SessionOperation, CancelledBeforeStartNeverResumesItsTask) {
     queue->setSuspended(true);
     auto operation = operationFor("never");

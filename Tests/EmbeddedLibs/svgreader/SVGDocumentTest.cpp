@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -206,10 +206,13 @@ TEST_F(SVGDocument, NamedResourceOfTheMainBundle) {
 TEST_F(SVGDocument, ElementDescription) {
     const auto document = read(svgAround("<rect id=\"wall\"/><title>Plan</title>"));
     ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(std::regex_match(document->children()[0]->description(),
-                                 std::regex("<OV_SVGRectElement 0x[0-9a-f]+ \\| id=wall \\| localName=rect \\| "
-                                            "stringValue=\\(null\\) \\| children=0>")))
-        << document->children()[0]->description();
+    const std::string rect = document->children()[0]->description();
+    const std::string_view prefix = "<OV_SVGRectElement 0x";
+    const std::string_view suffix = " | id=wall | localName=rect | stringValue=(null) | children=0>";
+    ASSERT_TRUE(rect.size() > prefix.size() + suffix.size() && rect.starts_with(prefix) && rect.ends_with(suffix))
+        << rect;
+    const std::string address = rect.substr(prefix.size(), rect.size() - prefix.size() - suffix.size());
+    EXPECT_EQ(address.find_first_not_of("0123456789abcdef"), std::string::npos) << rect;
     EXPECT_TRUE(document->children()[1]->description().ends_with(
         "| id=(null) | localName=title | stringValue=Plan | children=0>"));
 }

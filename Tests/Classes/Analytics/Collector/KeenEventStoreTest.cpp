@@ -203,6 +203,12 @@ int openWithoutFileDescriptors() {
 }
 
 TEST(AnalyticsEventStore, RunningOutOfFileDescriptorsKeepsTheQueue) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime needs descriptors of its own (checking a
+    // pointer, writing a report), so with every one spent it reports
+    // errors that are not there.
+    GTEST_SKIP() << "spends every file descriptor, which the sanitizers need";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(openWithoutFileDescriptors()), ::testing::ExitedWithCode(0), "");
 }

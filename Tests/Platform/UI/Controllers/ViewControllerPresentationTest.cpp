@@ -271,17 +271,18 @@ TEST_F(ViewControllerPresentationTest, StatusBarFollowsTheControllerCoveringTheW
 TEST_F(ViewControllerPresentationTest, ViewDidLoadKnowsThePresenter) {
     struct Presented : ViewController {
         void viewDidLoad() override { presenterAtLoad = presentingViewController(); }
-        ViewControllerPtr presenterAtLoad;
+        // Weak: the presenter holds this controller while it is presented.
+        std::weak_ptr<ViewController> presenterAtLoad;
     };
     const auto alone = std::make_shared<Presented>();
     root->presentViewController(alone, false, nullptr);
-    EXPECT_EQ(alone->presenterAtLoad, root);
+    EXPECT_EQ(alone->presenterAtLoad.lock(), root);
     root->dismissViewControllerAnimated(false, nullptr);
 
     const auto wrapped = std::make_shared<Presented>();
     root->presentViewController(ui::NavigationController::create(wrapped), false, nullptr);
     window->layoutIfNeeded();
-    EXPECT_EQ(wrapped->presenterAtLoad, root);
+    EXPECT_EQ(wrapped->presenterAtLoad.lock(), root);
 }
 
 // A dismissal asked of the presented controller, or of a child of it, is
