@@ -289,8 +289,9 @@ TEST_F(CampaignPage, LeavingThePageCancelsTheFetchQuietly) {
 // Every 30 s and on every notice of a campaign manager the rows are made
 // anew; the page, its timer and its observers end with its controller.
 TEST_F(CampaignPage, RebuildsLiveAndEndsWithItsController) {
-    holdFetch("c-1");
+    answerCampaign("c-1", {.body = R"({"id": "c-1", "title": "Welcome", "type": "passive"})"});
     auto page = open(campaign("c-1", "Welcome"));
+    finishFetch(*page);
     const auto rowAt = [&] { return page->sections().front(); };
 
     auto before = rowAt();
@@ -317,8 +318,7 @@ TEST_F(CampaignPage, RebuildsLiveAndEndsWithItsController) {
     controller.reset();
     window->setRootViewController(nullptr);
     settle();
-    // A request of the page's that the clock ended may still be on its way
-    // back to the main thread, holding the page until it lands.
+    // The requests of the page's rows may still be landing on the main thread.
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return gone.expired(); }, std::chrono::seconds(60)))
         << "the page outlived its controller";
 }
