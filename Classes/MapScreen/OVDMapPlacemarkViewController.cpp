@@ -187,13 +187,18 @@ void OVDMapPlacemarkViewController::viewWillAppear(bool animated) {
 
 // MARK: - Loading
 
+// One load at a time: the host's rows start one and the sheet's appearing
+// another, and each load's end settles the sheet at its preferred height, so
+// a second load would pull down a sheet pulled up once the picture came.
 void OVDMapPlacemarkViewController::loadImage() {
+    if (imageLoadUnderway_) return;
     const auto& url = placemark_->imageURL();
     if (!url) {
         setIsLoading(false);
         dataLoaded(nullptr, nullptr);
         return;
     }
+    imageLoadUnderway_ = true;
     const auto manager = OVEditorRequestManager::manager();
     auto request = manager ? manager->GET(url->absoluteString(), nullptr, OVResponseEncodingImage) : std::nullopt;
     // The picture's URL comes from the server: the editor's credentials go
@@ -236,6 +241,7 @@ void OVDMapPlacemarkViewController::decodeHeroImage(const foundation::Data& data
 }
 
 void OVDMapPlacemarkViewController::heroImageLoaded(const foundation::ErrorPtr& error) {
+    imageLoadUnderway_ = false;
     dataLoaded(error ? nullptr : std::static_pointer_cast<foundation::Object>(placemark_), error);
 }
 

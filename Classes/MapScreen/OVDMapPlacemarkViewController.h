@@ -118,4 +118,6 @@ private:
     ui::ViewPtr placemarkTableDivider_;
     std::shared_ptr<ui::PanGestureRecognizer> panGesture_;
     OVSessionOperationPtr imageRequest_;
+    // From the picture's request until its decoded image (or failure) is in.
+    bool imageLoadUnderway_ = false;
 };

@@ -4,6 +4,7 @@
 // image row.
 
 #include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/MapScreen/OVBottomSheetManager.h"
 #include "Classes/MapScreen/OVDBottomSheetDetailsDataSource.h"
 #include "Classes/MapScreen/OVDMapFriendViewController.h"
@@ -12,6 +13,7 @@
 #include "Classes/MapScreen/OVDPlacemarkDetails.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/UI/Lists/TableView.h"
+#include "Tests/Classes/Annotations/DecodingHold.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -21,6 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include <any>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,39 @@ TEST_F(PlacemarkSheetTest, ThePictureComesIntoTheHostsRowsAndTheSheetGrows) {
     content->directionsButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_EQ(host()->directionsTo.size(), 1u);
     EXPECT_EQ(mapscreentests::titleOf(host()->directionsTo[0]), "Meeting room");
+}
+
+// The host's rows come before the sheet shows and the sheet's appearing
+// starts no second load while the first is under way: the picture is
+// decoded and reported once, so a sheet pulled up once the picture came is
+// not moved back to its peek height by a late report.
+TEST_F(PlacemarkSheetTest, APulledUpSheetStaysUpOnceItsPictureCame) {
+    std::optional<annotationtests::DecodingHold> hold(std::in_place);
+    touches->tap(markerOf(placemark("Meeting room")));
+    watchSheets(1);
+    const auto sheet = screen->bottomSheetViewController();
+    const auto content = sheetContent();
+    ASSERT_TRUE(sheet && content) << "no sheet came up for the meeting room";
+    int reports = 0;
+    const auto observation = content->isExpandableObservable().observe([&](bool, bool expandable) {
+        if (expandable) ++reports;
+    });
+    const auto manager = OVEditorRequestManager::manager();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); },
+                                                     std::chrono::seconds(60)))
+        << "the picture's download did not end";
+    hold.reset();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !content->isLoading(); }, std::chrono::seconds(60)))
+        << "the picture did not come";
+    watchSheets(1);
+
+    sheet->showAtState(4, true, nullptr);
+    watchSheets(1);
+    ASSERT_TRUE(annotationtests::waitForDecodedPictures()) << "a picture handed to the decoder did not come back";
+    watchSheets(1);
+    EXPECT_EQ(reports, 1) << "the picture was reported loaded more than once";
+    EXPECT_EQ(sheet->currentState(), 4) << "the pulled-up sheet was moved";
+    EXPECT_EQ(content->placemarkNameLabel()->numberOfLines(), 2);
 }
 
 TEST_F(PlacemarkSheetTest, WithoutAPictureTheSheetStaysDockedAndLoadsNothing) {
