@@ -193,12 +193,16 @@ void NavigationBar::layoutSubviews() {
         view->setFrame({right, area.origin.y, width, area.size.height});
         right -= kItemSpacing;
     }
-    // The title stays centred, as wide as both sides leave it.
+    // The title stays centred while it fits between both sides' equal room;
+    // a longer one moves off the middle into the room the items leave.
+    titleLabel_->setText(top && !titleView_ ? top->title() : std::nullopt);
     const double middle = area.size.width / 2;
     const double half = std::max(0.0, std::min(middle - left, right - middle));
-    const graphics::Rect titleFrame{area.size.width / 2 - half, area.origin.y, 2 * half, area.size.height};
-    titleLabel_->setText(top && !titleView_ ? top->title() : std::nullopt);
-    titleLabel_->setFrame(titleFrame);
+    const double room = std::max(0.0, right - left);
+    const double needed = titleLabel_->sizeThatFits({room, area.size.height}).width;
+    const double width = needed <= 2 * half ? 2 * half : std::min(needed, room);
+    const double x = std::clamp(middle - width / 2, left, std::max(left, right - width));
+    titleLabel_->setFrame({x, area.origin.y, width, area.size.height});
     if (titleView_) titleView_->setCenter({area.size.width / 2, area.origin.y + area.size.height / 2});
     layoutSearchBar(area.origin.y + area.size.height);
 }
