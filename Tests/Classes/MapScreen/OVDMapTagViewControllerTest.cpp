@@ -388,7 +388,9 @@ TEST_F(TagSheet, APictureThatFailsLeavesNoGap) {
          Reply{.raw = raw("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n", png, true)}},
         // Timed out at 15 s and resent 2 s later: the resend has what is
         // left of the 30 s a request may take, and no third attempt comes.
-        {"a server that never answers", Reply{.holdUntil = slow}, 16, false, 2},
+        // The clock moves a second at a time, so that the resend is not
+        // carried past that bound by a coarser step.
+        {"a server that never answers", Reply{.holdUntil = slow}, 1, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,7 +414,8 @@ TEST_F(TagSheet, APictureThatFailsLeavesNoGap) {
                     if (polls++ % 50 == 0) clock->advance(c.clockAdvance);
                     return false;
                 },
-                30s));
+                60s))
+                << "the attempts did not end";
         }
         for (std::size_t attempt = 1; attempt <= c.attempts; ++attempt) {
             // A resend waits on the clock: it moves only while nothing is on
