@@ -59,6 +59,15 @@ struct Recorder : OVDSearchCoordinatorResultsDelegate, OVDSearchCoordinatorMetad
     std::vector<MapReport> mapReports;
 };
 
+// Starts `fetcher`'s map list and waits (up to 60 s) for its report.
+std::shared_ptr<Recorder> fetchMaps(OVDSheetSearchCoordinator& fetcher) {
+    auto seen = std::make_shared<Recorder>();
+    fetcher.setMetadataDelegate(seen);
+    fetcher.startFetchingMapsByKey();
+    RunLoop::main().runUntil([&] { return !seen->mapReports.empty(); }, std::chrono::seconds(60));
+    return seen;
+}
+
 class SearchCoordinator : public ::testing::Test, protected testsupport::EditorServiceFixture {
 protected:
     SearchCoordinator() {
@@ -346,12 +355,9 @@ TEST_F(SearchCoordinator, AnEndlessMapListEndsWithAnErrorAndPlacemarksAreNoMaps)
                 server.baseURL() + "api/locations/venue-1/maps?page=" + std::to_string(c.backToItself ? 2 : number + 1);
             return Reply{.body = mapsPage({std::to_string(number)}, number < 100 ? next : "")};
         });
-        auto fetcher = std::make_shared<OVDSheetSearchCoordinator>(venue());
-        auto seen = std::make_shared<Recorder>();
-        fetcher->setMetadataDelegate(seen);
-        fetcher->startFetchingMapsByKey();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !seen->mapReports.empty(); }, std::chrono::seconds(60)))
-            << "the map fetch never reported";
+        const auto fetcher = std::make_shared<OVDSheetSearchCoordinator>(venue());
+        const auto seen = fetchMaps(*fetcher);
+        ASSERT_FALSE(seen->mapReports.empty()) << "the map fetch never reported";
         RunLoop::main().runPendingTasks();
         EXPECT_EQ(served.load(), c.requests);
         ASSERT_EQ(seen->mapReports.size(), 1u);
@@ -367,12 +373,9 @@ TEST_F(SearchCoordinator, AnEndlessMapListEndsWithAnErrorAndPlacemarksAreNoMaps)
     placemarks.push_back({{"name", "Nameless"}, {"width", 10}, {"height", 10}});
     server.reply("GET", "/api/locations/venue-1/maps", Reply{.body = nlohmann::json{{"results", placemarks}}.dump()});
     testsupport::LogCapture log;
-    auto fetcher = std::make_shared<OVDSheetSearchCoordinator>(venue());
-    auto seen = std::make_shared<Recorder>();
-    fetcher->setMetadataDelegate(seen);
-    fetcher->startFetchingMapsByKey();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !seen->mapReports.empty(); }, std::chrono::seconds(60)))
-        << "the map fetch never reported";
+    const auto fetcher = std::make_shared<OVDSheetSearchCoordinator>(venue());
+    const auto seen = fetchMaps(*fetcher);
+    ASSERT_FALSE(seen->mapReports.empty()) << "the map fetch never reported";
     ASSERT_TRUE(seen->mapReports[0].maps);
     EXPECT_TRUE(seen->mapReports[0].maps->empty());
     EXPECT_EQ(log.countContaining("Dropped 5 of the 5 records of a map list page"), 1u);

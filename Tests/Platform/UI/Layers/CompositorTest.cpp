@@ -198,16 +198,18 @@ TEST_F(CompositorTest, AFrameDrawsAgainOnlyWhereLayersChanged) {
     EXPECT_TRUE(compositor.lastDamage().isEmpty()) << "nothing changed";
 }
 
+// A view that paints itself green.
+struct Painted : ui::View {
+    using View::View;
+    void drawRect(const Rect& rect) override {
+        const auto context = graphics::Context::current();
+        context->setFillColor(Color::green());
+        context->fill(rect);
+    }
+};
+
 // A view that draws nothing keeps no bitmap; one that draws keeps its own.
 TEST_F(CompositorTest, AViewThatDrawsNothingKeepsNoBitmap) {
-    struct Painted : ui::View {
-        using View::View;
-        void drawRect(const Rect& rect) override {
-            const auto context = graphics::Context::current();
-            context->setFillColor(Color::green());
-            context->fill(rect);
-        }
-    };
     const auto plain = std::make_shared<ui::View>(Rect{0, 0, 20, 20});
     const auto painted = std::make_shared<Painted>(Rect{0, 0, 20, 20});
     plain->layer()->displayIfNeeded();
@@ -222,14 +224,6 @@ TEST_F(CompositorTest, AViewThatDrawsNothingKeepsNoBitmap) {
 // otherwise (an image view's image) stay, and so does the bitmap of a view
 // that an animation may still bring back.
 TEST_F(CompositorTest, AViewThatShowsNothingKeepsNoBitmap) {
-    struct Painted : ui::View {
-        using View::View;
-        void drawRect(const Rect& rect) override {
-            const auto context = graphics::Context::current();
-            context->setFillColor(Color::green());
-            context->fill(rect);
-        }
-    };
     struct Displayed : ui::View {
         using View::View;
         bool displayLayer(ui::Layer& layer) override {
