@@ -83,6 +83,12 @@ void OVURLImageView::imageArrived(const foundation::Data& data, std::uint64_t fe
     });
 }
 
+graphics::Size OVURLImageView::pixelsToCover(graphics::Size points) {
+    const graphics::Screen& screen = graphics::Screen::main();
+    const double width = points.width > 0 ? points.width : screen.bounds().width();
+    return {width * screen.scale(), points.height * screen.scale()};
+}
+
 graphics::Size OVURLImageView::pixelsShown() const {
     using ui::ContentMode;
     const ContentMode mode = contentMode();

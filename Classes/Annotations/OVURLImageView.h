@@ -51,6 +51,9 @@ public:
     // queue.
     static void decodeImage(foundation::Data data, graphics::Size cover,
                             std::function<void(graphics::ImagePtr)> completion);
+    // The pixels that cover `points` on the main screen; a width of 0 (a
+    // view not laid out yet) stands for the screen's width.
+    static graphics::Size pixelsToCover(graphics::Size points);
 
 private:
     void imageArrived(const foundation::Data& data, std::uint64_t fetch);

@@ -8,7 +8,6 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
@@ -222,10 +221,7 @@ void OVDMapPlacemarkViewController::loadImage() {
 // that a huge picture from the server neither holds the main thread nor
 // keeps its full pixels.
 void OVDMapPlacemarkViewController::decodeHeroImage(const foundation::Data& data) {
-    const double scale = graphics::Screen::main().scale();
-    const double width = placemarkTable_->bounds().width();
-    const graphics::Size shown{(width > 0 ? width : graphics::Screen::main().bounds().width()) * scale,
-                               OVDImageViewHeight * scale};
+    const graphics::Size shown = OVURLImageView::pixelsToCover({placemarkTable_->bounds().width(), OVDImageViewHeight});
     const std::weak_ptr<OVDMapPlacemarkViewController> weak = sharedSelf<OVDMapPlacemarkViewController>();
     OVURLImageView::decodeImage(data, shown, [weak](const graphics::ImagePtr& image) {
         const auto self = weak.lock();

@@ -7,7 +7,6 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Platform/Foundation/StringCase.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layout/LayoutDimension.h"
@@ -329,10 +328,8 @@ void OVDMapTagViewController::loadImage() {
 // frame: bytes that are none would leave an empty 120-point frame and tell
 // the container there is content.
 void OVDMapTagViewController::showImage(const foundation::Data& data) {
-    const double scale = graphics::Screen::main().scale();
-    const double width = tagImageContainerView_->bounds().width();
-    const graphics::Size shown{(width > 0 ? width : graphics::Screen::main().bounds().width()) * scale,
-                               PictureHeight * scale};
+    const graphics::Size shown =
+        OVURLImageView::pixelsToCover({tagImageContainerView_->bounds().width(), PictureHeight});
     const std::weak_ptr<OVDMapTagViewController> weak = sharedSelf<OVDMapTagViewController>();
     OVURLImageView::decodeImage(data, shown, [weak, data](graphics::ImagePtr image) {
         const auto sheet = weak.lock();
