@@ -14,14 +14,32 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 # One static library per source folder; its headers are included by their
-# path from the repository root ("Platform/Foundation/Date.h").
+# path from the repository root ("Platform/Foundation/Date.h"). The target is
+# Orvane<name>, used as Orvane::<name> (the name the installed package gives
+# it too), so that a host that adds the kit as a subdirectory keeps its own
+# names. The libraries of the kit's own trees are installed.
 function(orvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${ORVANE_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  set(target Orvane${name})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(Orvane::${name} ALIAS ${target})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                              $<INSTALL_INTERFACE:${ORVANE_INSTALL_INCLUDEDIR}>)
+  target_compile_options(${target} PRIVATE ${ORVANE_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  orvane_install_if_kit(${target})
+endfunction()
+
+# Registers a target of the kit's own trees (not the samples, tests or
+# benchmarks) for installation (cmake/OrvaneInstall.cmake).
+function(orvane_install_if_kit target)
+  file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(where MATCHES "^(Platform|EmbeddedLibs|Classes|controls)(/|$)")
+    set_property(GLOBAL APPEND PROPERTY ORVANE_INSTALLED_TARGETS ${target})
+  endif()
 endfunction()
 
 # One test executable per library folder, every test registered with CTest,
@@ -33,7 +51,7 @@ function(orvane_tests name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${ORVANE_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} TestSupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} Orvane::TestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h <gtest/gtest.h>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT})

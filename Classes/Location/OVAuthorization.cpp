@@ -16,15 +16,16 @@ bool hasUsageDescription(const foundation::JSON& infoPlist, const char* key) {
 }
 
 // Asks for authorization as the platform allows; throws when the host
-// declares no usage description.
+// declares no usage description, naming the file to put one in when known.
 void requestAuthorization(const location::LocationManagerPtr& manager, const foundation::JSON& infoPlist,
-                          OVAuthorizationPlatform platform) {
+                          OVAuthorizationPlatform platform, const std::string& infoPlistPath) {
     const bool always = hasUsageDescription(infoPlist, "NSLocationAlwaysAndWhenInUseUsageDescription");
     const bool whenInUse = hasUsageDescription(infoPlist, "NSLocationWhenInUseUsageDescription");
     if (!always && !whenInUse) {
         const auto error = ErrorHelpers::_internalRequestMissing();
-        throw foundation::Exception(foundation::InvalidArgumentException,
-                                    error->localizedFailureReason().value_or(error->localizedDescription()));
+        std::string reason = error->localizedFailureReason().value_or(error->localizedDescription());
+        if (!infoPlistPath.empty()) reason += " Put one of them, a non-empty string, in " + infoPlistPath + ".";
+        throw foundation::Exception(foundation::InvalidArgumentException, reason);
     }
     if (!manager) return;
     if (platform == OVAuthorizationPlatform::BeforeVersion13 && always) {
@@ -38,16 +39,21 @@ void requestAuthorization(const location::LocationManagerPtr& manager, const fou
 
 foundation::ErrorPtr OVHandleAuthorizationStatus(const location::LocationManagerPtr& manager,
                                                  location::AuthorizationStatus status, foundation::ErrorPtr* error) {
-    return OVHandleAuthorizationStatusInternal(manager, status, error, foundation::Bundle::main()->infoDictionary());
+    const auto bundle = foundation::Bundle::main();
+    return OVHandleAuthorizationStatusInternal(manager, status, error, bundle->infoDictionary(),
+                                               OVAuthorizationPlatform::Current, bundle->bundlePath() + "/Info.plist");
 }
 
 foundation::ErrorPtr OVHandleAuthorizationStatusInternal(const location::LocationManagerPtr& manager,
                                                          location::AuthorizationStatus status,
                                                          foundation::ErrorPtr* error, const foundation::JSON& infoPlist,
-                                                         OVAuthorizationPlatform platform) {
+                                                         OVAuthorizationPlatform platform,
+                                                         const std::string& infoPlistPath) {
     foundation::ErrorPtr result;
     switch (status) {
-    case location::AuthorizationStatus::NotDetermined: requestAuthorization(manager, infoPlist, platform); break;
+    case location::AuthorizationStatus::NotDetermined:
+        requestAuthorization(manager, infoPlist, platform, infoPlistPath);
+        break;
     case location::AuthorizationStatus::Restricted: result = ErrorHelpers::_locationAccessRestricted(); break;
     case location::AuthorizationStatus::Denied: result = ErrorHelpers::_locationAccessDenied(); break;
     case location::AuthorizationStatus::AuthorizedWhenInUse:
@@ -61,4 +67,11 @@ foundation::ErrorPtr OVHandleAuthorizationStatusInternal(const location::Locatio
     }
     if (error) *error = result;
     return result;
+}
+
+void OVAssertLocationUsageDescription() {
+    if (location::LocationManager::authorizationStatus() != location::AuthorizationStatus::NotDetermined) return;
+    const auto bundle = foundation::Bundle::main();
+    requestAuthorization(nullptr, bundle->infoDictionary(), OVAuthorizationPlatform::Current,
+                         bundle->bundlePath() + "/Info.plist");
 }

@@ -6,6 +6,7 @@
 #include "Platform/Location/LocationManager.h"
 
 #include <memory>
+#include <string>
 
 // Which behaviour of the platform's authorization prompt to follow: the
 // current platform asks for when-in-use authorization first (and may
@@ -27,7 +28,8 @@ foundation::ErrorPtr OVHandleAuthorizationStatus(const location::LocationManager
 //   use on the current platform; before version 13 always when the
 //   always-and-when-in-use key is there, else when in use. With neither
 //   key, throws "NSInvalidArgumentException" with the failure reason of the
-//   missing-usage-descriptions error (8008) and no user info.
+//   missing-usage-descriptions error (8008) and no user info, followed by
+//   the file to put a key in when `infoPlistPath` is given.
 // - Restricted: the access-restricted error (3002).
 // - Denied: the access-denied error (3001).
 // - AuthorizedWhenInUse: no error; before version 13 logs at INFO, no
@@ -39,4 +41,12 @@ foundation::ErrorPtr OVHandleAuthorizationStatus(const location::LocationManager
 foundation::ErrorPtr
 OVHandleAuthorizationStatusInternal(const location::LocationManagerPtr& manager, location::AuthorizationStatus status,
                                     foundation::ErrorPtr* error, const foundation::JSON& infoPlist,
-                                    OVAuthorizationPlatform platform = OVAuthorizationPlatform::Current);
+                                    OVAuthorizationPlatform platform = OVAuthorizationPlatform::Current,
+                                    const std::string& infoPlistPath = {});
+
+// Throws as asking for authorization would (see above, with the Info.plist's
+// path) when the status is not determined yet and the host's Info.plist
+// holds no usage description: a view that will ask calls it when it is
+// made, so that the host meets the failure there rather than later, out of
+// the run loop.
+void OVAssertLocationUsageDescription();

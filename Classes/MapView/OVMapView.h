@@ -60,7 +60,10 @@ public:
     // The closest the location button zooms in.
     static constexpr double ShowLocationZoomLevel = 21.0;
 
-    // Runs the shared set-up; throws when the kit is not configured.
+    // Runs the shared set-up. Throws foundation::Exception, before anything
+    // is set up, when the kit is not configured, its resource bundle is
+    // missing, or location access is still to be asked for and the host's
+    // Info.plist has no usage description; the reason says what to put where.
     static std::shared_ptr<OVMapView> create(const graphics::Rect& frame = graphics::Rect{});
     ~OVMapView() override;
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -100,18 +101,38 @@ std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& path) {
     return std::make_shared<Bundle>(standardized(path));
 }
 
+namespace {
+
+std::vector<std::string> kitResourcesCandidatesLocked() REQUIRES(settingsMutex) {
+    if (!kitResourcesPathSetting.empty()) return {kitResourcesPathSetting};
+    const char* environment = std::getenv("ORVANE_RESOURCES_PATH");
+    if (environment && *environment) return {environment};
+    const std::string program = executableDirectory();
+    std::vector<std::string> candidates;
+    const auto add = [&](std::string path) {
+        path = standardized(path);
+        if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
+            candidates.push_back(std::move(path));
+    };
+    add(program + "/" + kitResourcesName);
+    add(mainBundlePathLocked() + "/" + kitResourcesName);
+    add(program + "/../share/orvane/" + kitResourcesName);
+#if defined(ORVANE_INSTALLED_DATADIR)
+    add(std::string(ORVANE_INSTALLED_DATADIR) + "/" + kitResourcesName);
+#endif
+    return candidates;
+}
+
+} // namespace
+
+std::vector<std::string> Bundle::kitResourcesSearchPaths() {
+    MutexLock lock(settingsMutex);
+    return kitResourcesCandidatesLocked();
+}
+
 std::shared_ptr<Bundle> Bundle::kitResources() {
     MutexLock lock(settingsMutex);
-    std::vector<std::string> candidates;
-    const char* environment = std::getenv("ORVANE_RESOURCES_PATH");
-    if (!kitResourcesPathSetting.empty()) {
-        candidates = {kitResourcesPathSetting};
-    } else if (environment && *environment) {
-        candidates = {environment};
-    } else {
-        candidates = {executableDirectory() + "/" + kitResourcesName, mainBundlePathLocked() + "/" + kitResourcesName};
-    }
-    for (const auto& candidate : candidates) {
+    for (const auto& candidate : kitResourcesCandidatesLocked()) {
         if (isDirectory(candidate)) return cached(kitBundle, candidate);
     }
     return nullptr;

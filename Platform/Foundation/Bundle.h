@@ -41,9 +41,13 @@ public:
     // The kit's own resources, the directory "OrvaneResources.bundle". Found
     // at the path set with setKitResourcesPath, else at the path in the
     // environment variable ORVANE_RESOURCES_PATH (a set path is used alone),
-    // else beside the running executable, else in the main bundle. nullptr
-    // when it does not exist.
+    // else beside the running executable, in the main bundle, in
+    // "../share/orvane/" from the executable (an installed program), and in
+    // the share/orvane folder of the prefix the kit was built for. nullptr
+    // when none exists.
     static std::shared_ptr<Bundle> kitResources();
+    // Where kitResources() looks, in its order.
+    static std::vector<std::string> kitResourcesSearchPaths();
     // An empty path goes back to the search.
     static void setKitResourcesPath(std::string path);
 

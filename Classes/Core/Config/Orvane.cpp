@@ -16,6 +16,20 @@
 
 namespace {
 
+// The kit cannot draw without its resource bundle: say which folder is
+// missing, everywhere it was looked for, and how to give it.
+foundation::Exception missingResourcesException() {
+    std::string places;
+    for (const auto& path : foundation::Bundle::kitResourcesSearchPaths()) places += "\n  " + path;
+    return foundation::Exception(
+        foundation::InternalInconsistencyException,
+        "The kit's resource bundle, the folder \"OrvaneResources.bundle\", was not found. Install the kit "
+        "(cmake --install puts it in <prefix>/share/orvane), copy the folder beside the program, or give its "
+        "path in the environment variable ORVANE_RESOURCES_PATH or with "
+        "foundation::Bundle::setKitResourcesPath(). Looked in:" +
+            places);
+}
+
 void installSharedClient(const OVConfig& config) {
     auto manager = OVEditorRequestManager::create(config.editorURL(), false);
     manager->setCacheOverrideEnabled(config.cacheOverrideEnabled());
@@ -129,15 +143,13 @@ void Orvane::assertConfigured() {
             configure(std::make_shared<OVConfig>());
         } else {
             throw foundation::Exception(foundation::InternalInconsistencyException,
-                                        "Orvane was not configured. Please call +[Orvane configure:] in your "
-                                        "-application:didFinishLaunching: method.");
+                                        "Orvane was not configured. Call Orvane::configure() with an OVConfig "
+                                        "before making a map view, a map screen or a location data manager, or "
+                                        "give the configuration as keys of the Info.plist beside the program "
+                                        "(\"Orvane\" followed by the property name).");
         }
     }
-    if (!OVResources::imageNamed("PlacemarkIcon"))
-        throw foundation::Exception(foundation::InternalInconsistencyException,
-                                    "The Orvane.bundle resource pack was not found. Please ensure you have "
-                                    "'Orvane.bundle' to the 'Copy Bundle Resources' Build Phase of your Xcode app "
-                                    "target.");
+    if (!OVResources::imageNamed("PlacemarkIcon")) throw missingResourcesException();
 }
 
 void Orvane::resetForTesting() {

@@ -163,6 +163,14 @@ TEST_F(OVAuthorization, MissingUsageDescriptionsThrow) {
         }
         EXPECT_EQ(error->code(), 3004) << "nothing is returned";
     }
+    // Given the file it read, the reason says where to put a description.
+    try {
+        OVHandleAuthorizationStatusInternal(manager, AuthorizationStatus::NotDetermined, nullptr, JSON::object(),
+                                            OVAuthorizationPlatform::Current, "/opt/host/Info.plist");
+        FAIL() << "no usage description must raise";
+    } catch (const foundation::Exception& e) {
+        EXPECT_EQ(e.reason(), reason + " Put one of them, a non-empty string, in /opt/host/Info.plist.");
+    }
     EXPECT_TRUE(environment->requests().empty());
 }
 

@@ -11,11 +11,13 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/Resources/OVResources.h"
 #include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
 #include "Classes/Live/OVFriend.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/Location/OVSimulatedLocationProvider.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -64,6 +66,34 @@ TEST_F(MapViewTest, SetUpHasControlsButNoSurfaceUntilTheFirstMap) {
     mapView->setVisibleMapRect({0, 0, 100, 100}, true, [&] { completed = true; });
     EXPECT_TRUE(completed) << "no surface yet: the completion still runs";
     EXPECT_TRUE(mapView->locationController()->updating()) << "in a window, showing the user";
+}
+
+// What a host can get wrong at start-up reaches it from create(), as an
+// exception whose reason says what to put where, not later out of the run
+// loop; the kit goes on as before once it is put right.
+TEST_F(MapViewTest, StartUpFailuresComeFromCreateAndSayWhatToPutWhere) {
+    testsupport::TemporaryDirectory host;
+    foundation::Bundle::setMainBundlePath(host.path());
+    device->setAuthorizationStatus(location::AuthorizationStatus::NotDetermined);
+    try {
+        OVMapView::create(window->bounds());
+        FAIL() << "a host without a usage description must hear of it from create()";
+    } catch (const foundation::Exception& e) {
+        EXPECT_EQ(e.name(), foundation::InvalidArgumentException);
+        EXPECT_NE(e.reason().find("NSLocationWhenInUseUsageDescription"), std::string::npos) << e.reason();
+        EXPECT_NE(e.reason().find("in " + host.file("Info.plist") + "."), std::string::npos) << e.reason();
+    }
+    EXPECT_TRUE(device->requests().empty()) << "nothing was asked of the device";
+
+    foundation::Bundle::setKitResourcesPath(host.file("no.bundle"));
+    OVResources::didReceiveMemoryWarning();
+    EXPECT_THROW(OVMapView::create(window->bounds()), foundation::Exception);
+    testsupport::useKitResources();
+    OVResources::didReceiveMemoryWarning();
+    foundation::Bundle::setMainBundlePath("");
+
+    device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
+    EXPECT_TRUE(OVMapView::create(window->bounds()));
 }
 
 TEST_F(MapViewTest, SwitchesBetweenTheFloorsAndToTheAnnexEachWithItsPlacemarks) {

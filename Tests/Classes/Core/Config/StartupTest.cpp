@@ -293,7 +293,10 @@ TEST_F(Startup, AssertConfiguredFromInfoPlistOrStartupScreen) {
         FAIL() << "a missing resource bundle must raise";
     } catch (const foundation::Exception& e) {
         EXPECT_EQ(e.name(), foundation::InternalInconsistencyException);
-        EXPECT_NE(e.reason().find("Orvane.bundle"), std::string::npos);
+        // The folder by its name here, and where it was looked for.
+        EXPECT_NE(e.reason().find("\"OrvaneResources.bundle\", was not found"), std::string::npos) << e.reason();
+        EXPECT_NE(e.reason().find("Looked in:\n  " + directory.file("missing.bundle")), std::string::npos)
+            << e.reason();
     }
 }
 
