@@ -101,7 +101,10 @@ void GestureEnvironment::sendTouches(Window& window, const std::vector<TouchInpu
 }
 
 void GestureEnvironment::recognizerDidChangeState() {
-    if (!delivering_) settle();
+    if (delivering_) return;
+    settle();
+    // A recognizer that stopped holding touches back (on a timer) lets them through now.
+    if (const auto event = lastEvent_) deliverBeganToViews(event);
 }
 
 void GestureEnvironment::removeRecognizer(GestureRecognizer& recognizer) {
@@ -165,19 +168,31 @@ void GestureEnvironment::deliverToRecognizers(TouchPhase phase, const std::share
 }
 
 void GestureEnvironment::deliverToViews(const std::shared_ptr<Event>& event) {
-    for (const TouchPhase phase : kDeliveredPhases) {
+    deliverBeganToViews(event);
+    for (const TouchPhase phase : {TouchPhase::Moved, TouchPhase::Ended, TouchPhase::Cancelled}) {
         TouchList touches;
-        for (const auto& touch : event->allTouches()) {
-            if (touch->phase_ != phase || touch->cancelledInView_ || !touch->view_) continue;
-            if (phase == TouchPhase::Began) {
-                touch->deliveredToView_ = true;
-            } else if (!touch->deliveredToView_) {
-                continue;
-            }
-            touches.push_back(touch);
-        }
+        for (const auto& touch : event->allTouches())
+            if (touch->phase_ == phase && !touch->cancelledInView_ && touch->deliveredToView_) touches.push_back(touch);
         for (const auto& [view, viewTouches] : byView(touches)) deliverToView(*view, phase, viewTouches, event);
     }
+}
+
+void GestureEnvironment::deliverBeganToViews(const std::shared_ptr<Event>& event) {
+    TouchList touches;
+    for (const auto& touch : event->allTouches()) {
+        if (touch->deliveredToView_ || touch->cancelledInView_ || !touch->view_ || !isDown(touch)) continue;
+        if (touch->phase_ == TouchPhase::Cancelled || isHeldBack(touch)) continue;
+        touch->deliveredToView_ = true;
+        touches.push_back(touch);
+    }
+    for (const auto& [view, viewTouches] : byView(touches)) view->touchesBegan(viewTouches, event);
+}
+
+bool GestureEnvironment::isHeldBack(const TouchPtr& touch) const {
+    return std::ranges::any_of(participants_, [&](const auto& recognizer) {
+        return recognizer->delaysTouchesBegan_ && recognizer->state_ == State::Possible &&
+               std::ranges::find(recognizer->seenTouches_, touch) != recognizer->seenTouches_.end();
+    });
 }
 
 void GestureEnvironment::settle() {
@@ -240,7 +255,11 @@ void GestureEnvironment::begin(GestureRecognizer& recognizer) {
         other->state_ = State::Failed;
         other->pendingState_.reset();
     }
-    if (recognizer.cancelsTouchesInView_) cancelTouchesInViews(recognizer);
+    if (recognizer.cancelsTouchesInView_) return cancelTouchesInViews(recognizer);
+    // What it held back, it keeps.
+    if (recognizer.delaysTouchesBegan_)
+        for (const auto& touch : recognizer.seenTouches_)
+            if (!touch->deliveredToView_) touch->cancelledInView_ = true;
 }
 
 void GestureEnvironment::cancelTouchesInViews(GestureRecognizer& recognizer) {

@@ -19,7 +19,9 @@ class Window;
 // that begin are hit-tested and join the recognizers of their view and its
 // ancestors; the recognizers see each phase (began, moved, ended,
 // cancelled) and the environment settles their states after each; then
-// the views get the touches that no recognizer took away.
+// the views get the touches that no recognizer took away. A touch that a
+// possible recognizer delays (delaysTouchesBegan) begins for its view only
+// once no such recognizer holds it back, at a delivery or between them.
 //
 // Settling: a recognizer that asks to begin or recognize waits while a
 // recognizer it requires to fail is still possible, fails when that one
@@ -55,6 +57,10 @@ private:
     void joinRecognizers(const TouchPtr& touch);
     void deliverToRecognizers(TouchPhase phase, const std::shared_ptr<Event>& event);
     void deliverToViews(const std::shared_ptr<Event>& event);
+    // touchesBegan for the touches down whose views have not had it, unless
+    // a recognizer holds them back or took them away.
+    void deliverBeganToViews(const std::shared_ptr<Event>& event);
+    bool isHeldBack(const TouchPtr& touch) const;
     void settle();
     // True once the recognizer's pending state is decided.
     bool arbitrate(GestureRecognizer& recognizer);

@@ -76,6 +76,13 @@ public:
     // True by default.
     bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
     void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
+    // False by default. While it is on and the recognizer is possible, the
+    // views do not hear of the touches it follows: once it fails they get
+    // touchesBegan (and, for a finger that lifted meanwhile, touchesEnded
+    // right after); when it recognizes, or another recognizer takes the
+    // touches away first, they never hear of them.
+    bool delaysTouchesBegan() const { return delaysTouchesBegan_; }
+    void setDelaysTouchesBegan(bool delays) { delaysTouchesBegan_ = delays; }
 
     // `action` is sent to `target` (held weakly) with the recognizer as the
     // sender; a target and action already added are not added twice.
@@ -154,6 +161,7 @@ private:
     bool actionPending_ = false;
     bool enabled_ = true;
     bool cancelsTouchesInView_ = true;
+    bool delaysTouchesBegan_ = false;
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     // Cleared by the view when it goes.
     View* view_ = nullptr;

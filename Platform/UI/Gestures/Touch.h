@@ -56,8 +56,9 @@ private:
     double timestamp_;
     std::size_t tapCount_;
     TouchPhase phase_ = TouchPhase::Began;
-    // Set once a recognizer that cancels touches in its view recognized
-    // with this touch: the view hears no more of it.
+    // Set once a recognizer that cancels touches in its view, or one that
+    // held the touch back from it, recognized with this touch: the view
+    // hears no more of it.
     bool cancelledInView_ = false;
     // Whether the view has been told that the touch began.
     bool deliveredToView_ = false;

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controls/RefreshControl.h"
+#include "Platform/UI/Lists/ScrollViewDelayedTouchesGestureRecognizer.h"
 #include "Platform/UI/Lists/ScrollViewPanGestureRecognizer.h"
 #include "Platform/UI/Lists/ScrollViewPinchGestureRecognizer.h"
 #include "Platform/UI/Views/Window.h"
@@ -75,9 +76,12 @@ ViewPtr makeIndicator() {
 
 } // namespace
 
-ScrollView::ScrollView() : pan_(std::make_shared<ScrollViewPanGestureRecognizer>(*this)) {
+ScrollView::ScrollView()
+    : pan_(std::make_shared<ScrollViewPanGestureRecognizer>(*this)),
+      delayedTouches_(std::make_shared<ScrollViewDelayedTouchesGestureRecognizer>()) {
     setClipsToBounds(true);
     addGestureRecognizer(pan_);
+    addGestureRecognizer(delayedTouches_);
 }
 
 ScrollView::~ScrollView() {
@@ -225,6 +229,10 @@ bool ScrollView::movesVertically() const {
 }
 
 // ---- Behaviour
+
+bool ScrollView::delaysContentTouches() const { return delayedTouches_->isEnabled(); }
+
+void ScrollView::setDelaysContentTouches(bool delays) { delayedTouches_->setEnabled(delays); }
 
 void ScrollView::setScrollEnabled(bool enabled) {
     scrollEnabled_ = enabled;

@@ -20,6 +20,7 @@ namespace ui {
 
 class PanGestureRecognizer;
 class PinchGestureRecognizer;
+class ScrollViewDelayedTouchesGestureRecognizer;
 class ScrollViewPanGestureRecognizer;
 class ScrollViewPinchGestureRecognizer;
 
@@ -109,6 +110,8 @@ public:
     static constexpr double IndicatorThickness = 3;
     static constexpr double IndicatorInset = 2.5;
     static constexpr double MinimumIndicatorLength = 36;
+    // How long a touch-down waits before the content sees it.
+    static constexpr double ContentTouchDelay = 0.15;
 
     ScrollView();
     ~ScrollView() override;
@@ -139,12 +142,15 @@ public:
     void setScrollEnabled(bool enabled);
     bool bounces() const { return bounces_; }
     void setBounces(bool bounces) { bounces_ = bounces; }
-    // Whether touches on the content should wait to see whether they start
-    // a scroll; true by default. Kept for the screens that set it: the
-    // stand-in hands content its touches at once, and cancels them when a
-    // scroll begins, either way.
-    bool delaysContentTouches() const { return delaysContentTouches_; }
-    void setDelaysContentTouches(bool delays) { delaysContentTouches_ = delays; }
+    // Whether touches on the content wait to see whether they start a
+    // scroll; true by default. On, a touch-down reaches the content (and
+    // the view itself) only ContentTouchDelay seconds later, or when the
+    // finger lifts sooner (a tap still works); a drag that begins a scroll
+    // within the delay never reaches it. Off, the content gets touches at
+    // once. Either way a scroll that begins cancels the touches the content
+    // has.
+    bool delaysContentTouches() const;
+    void setDelaysContentTouches(bool delays);
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
     void setAlwaysBounceVertical(bool bounce);
     bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
@@ -340,7 +346,6 @@ private:
     ScrollViewKeyboardDismissMode keyboardDismissMode_ = ScrollViewKeyboardDismissMode::None;
     bool scrollEnabled_ = true;
     bool bounces_ = true;
-    bool delaysContentTouches_ = true;
     bool alwaysBounceVertical_ = false;
     bool alwaysBounceHorizontal_ = false;
     bool pagingEnabled_ = false;
@@ -360,6 +365,7 @@ private:
     std::weak_ptr<ScrollViewDelegate> delegate_;
     std::shared_ptr<ScrollViewPanGestureRecognizer> pan_;
     std::shared_ptr<ScrollViewPinchGestureRecognizer> pinch_;
+    std::shared_ptr<ScrollViewDelayedTouchesGestureRecognizer> delayedTouches_;
     // The pan's translation at its last step (this view's coordinates).
     graphics::Point lastPanTranslation_;
     // The pinch: the scale it started from (over its own), the number of

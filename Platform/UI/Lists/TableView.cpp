@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Gestures/Touch.h"
 #include "Platform/UI/Text/Label.h"
 
@@ -31,6 +32,40 @@ constexpr std::size_t kMaximumPooledViews = 4;
 constexpr int kMaximumResolvingRounds = 8;
 
 bool isAutomatic(double height) { return height == TableViewAutomaticDimension; }
+
+// Where a row comes in from or goes out to, next to where it stands, and
+// whether it fades on the way.
+struct Displacement {
+    graphics::Rect frame;
+    bool fades = false;
+};
+
+Displacement displaced(const graphics::Rect& frame, TableViewRowAnimation animation) {
+    graphics::Rect moved = frame;
+    switch (animation) {
+    case TableViewRowAnimation::Right: moved.origin.x += frame.width(); break;
+    case TableViewRowAnimation::Left: moved.origin.x -= frame.width(); break;
+    case TableViewRowAnimation::Top: moved.origin.y -= frame.height(); break;
+    case TableViewRowAnimation::Bottom: moved.origin.y += frame.height(); break;
+    case TableViewRowAnimation::None: break;
+    case TableViewRowAnimation::Fade:
+    case TableViewRowAnimation::Middle:
+    case TableViewRowAnimation::Automatic: return {frame, true};
+    }
+    return {moved, false};
+}
+
+template <class Key>
+TableViewRowAnimation animationFor(const std::map<Key, TableViewRowAnimation>& animations, const Key& key,
+                                   TableViewRowAnimation fallback) {
+    const auto entry = animations.find(key);
+    return entry == animations.end() ? fallback : entry->second;
+}
+
+// The views whose layer animations a table starts (and stops when it pools them).
+void stopMoving(View& view) {
+    for (const char* key : {"position", "bounds", "opacity"}) view.layer()->removeAnimationForKey(key);
+}
 
 bool usesConstraints(const View& view) {
     if (!view.constraints().empty()) return true;
@@ -483,8 +518,16 @@ void TableView::enqueueCellsOutside(std::pair<std::size_t, std::size_t> range) {
             continue;
         }
         const TableViewCellPtr cell = entry->second;
+        if (collectingBatch_) {
+            // It moves out of view with the rows around it.
+            if (touchedRow_ == indexPath) unhighlightTouchedRow();
+            LeavingView leaving{.batch = collectingBatch_, .cell = cell, .indexPath = indexPath};
+            leaving.frame = {0, geometry_.offset(index), bounds().width(), geometry_.height(index)};
+            leavingViews_.push_back(std::move(leaving));
+        } else {
+            enqueueCell(cell, indexPath);
+        }
         entry = visibleCells_.erase(entry);
-        enqueueCell(cell, indexPath);
     }
 }
 
@@ -574,6 +617,7 @@ void TableView::enqueueCell(const TableViewCellPtr& cell, const std::optional<In
         if (touchedRow_ == displayedAt) unhighlightTouchedRow();
         if (const auto delegate = lockedTableDelegate()) delegate->didEndDisplayingCell(*this, *cell, *displayedAt);
     }
+    stopMoving(*cell);
     cell->setHidden(true);
     if (cell->reuseIdentifier()) reusableCells_[*cell->reuseIdentifier()].push_back(cell);
     else cell->removeFromSuperview();
@@ -601,8 +645,19 @@ void TableView::tileSupplementaryViews(std::size_t first, std::size_t end) {
                 placeSupplementary(true, section, footers, visibleFooters_);
         }
     }
-    for (const auto& [section, view] : visibleHeaders_) enqueueSupplementary(view, false, section);
-    for (const auto& [section, view] : visibleFooters_) enqueueSupplementary(view, true, section);
+    for (const bool footer : {false, true}) {
+        for (const auto& [section, view] : footer ? visibleFooters_ : visibleHeaders_) {
+            if (!collectingBatch_ || !view.view) {
+                enqueueSupplementary(view, footer, section);
+                continue;
+            }
+            leavingViews_.push_back({.batch = collectingBatch_,
+                                     .supplementary = view,
+                                     .footer = footer,
+                                     .section = section,
+                                     .frame = supplementaryFrame(footer, section)});
+        }
+    }
     visibleHeaders_ = std::move(headers);
     visibleFooters_ = std::move(footers);
     // Views made to measure their sections and not shown after all.
@@ -684,6 +739,7 @@ void TableView::enqueueSupplementary(const SupplementaryView& shown, bool footer
             else delegate->didEndDisplayingHeaderView(*this, *shown.view, section);
         }
     }
+    stopMoving(*shown.view);
     shown.view->setHidden(true);
     auto reusable = std::dynamic_pointer_cast<TableViewHeaderFooterView>(shown.view);
     if (shown.standard) reusableStandardViews_.push_back(reusable);
@@ -694,6 +750,7 @@ void TableView::enqueueSupplementary(const SupplementaryView& shown, bool footer
 
 void TableView::discardDisplayedViews() {
     unhighlightTouchedRow();
+    finishLeaving(std::nullopt);
     auto cells = std::move(visibleCells_);
     visibleCells_.clear();
     for (const auto& [indexPath, cell] : cells) enqueueCell(cell, indexPath);
@@ -777,58 +834,79 @@ void TableView::performBatchUpdates(const std::function<void()>& updates, Comple
     endUpdates();
 }
 
-void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation /*animation*/) {
+void TableView::recordUpdate(const std::function<void(PendingUpdate&)>& change) {
     beginUpdates();
-    pendingUpdate().update.insertSections(sections);
+    change(pendingUpdate());
     endUpdates();
 }
 
-void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation /*animation*/) {
-    beginUpdates();
-    pendingUpdate().update.deleteSections(sections);
-    endUpdates();
+void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
+    recordUpdate([&](PendingUpdate& pending) {
+        pending.update.insertSections(sections);
+        for (const int section : sections) pending.animations.insertedSections[section] = animation;
+        pending.animations.animates |= animation != TableViewRowAnimation::None;
+    });
 }
 
-void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation /*animation*/) {
-    beginUpdates();
-    pendingUpdate().update.reloadSections(sections);
-    endUpdates();
+void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
+    recordUpdate([&](PendingUpdate& pending) {
+        pending.update.deleteSections(sections);
+        for (const int section : sections) pending.animations.removedSections[section] = animation;
+        pending.animations.animates |= animation != TableViewRowAnimation::None;
+    });
+}
+
+void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
+    recordUpdate([&](PendingUpdate& pending) {
+        pending.update.reloadSections(sections);
+        for (const int section : sections) pending.animations.removedSections[section] = animation;
+        pending.animations.animates |= animation != TableViewRowAnimation::None;
+    });
 }
 
 void TableView::moveSection(int section, int newSection) {
-    beginUpdates();
-    pendingUpdate().update.moveSection(section, newSection);
-    endUpdates();
+    recordUpdate([&](PendingUpdate& pending) {
+        pending.update.moveSection(section, newSection);
+        pending.animations.animates = true;
+    });
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation /*animation*/) {
-    beginUpdates();
-    pendingUpdate().update.insertRows(indexPaths);
-    endUpdates();
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation) {
+    recordUpdate([&](PendingUpdate& pending) {
+        pending.update.insertRows(indexPaths);
+        for (const IndexPath& indexPath : indexPaths) pending.animations.insertedRows[indexPath] = animation;
+        pending.animations.animates |= animation != TableViewRowAnimation::None;
+    });
 }
 
-void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation /*animation*/) {
-    beginUpdates();
-    pendingUpdate().update.deleteRows(indexPaths);
-    endUpdates();
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation) {
+    recordUpdate([&](PendingUpdate& pending) {
+        pending.update.deleteRows(indexPaths);
+        for (const IndexPath& indexPath : indexPaths) pending.animations.removedRows[indexPath] = animation;
+        pending.animations.animates |= animation != TableViewRowAnimation::None;
+    });
 }
 
-void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation /*animation*/) {
-    beginUpdates();
-    pendingUpdate().update.reloadRows(indexPaths);
-    endUpdates();
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation) {
+    recordUpdate([&](PendingUpdate& pending) {
+        pending.update.reloadRows(indexPaths);
+        for (const IndexPath& indexPath : indexPaths) pending.animations.removedRows[indexPath] = animation;
+        pending.animations.animates |= animation != TableViewRowAnimation::None;
+    });
 }
 
 void TableView::moveRowAtIndexPath(const IndexPath& indexPath, const IndexPath& newIndexPath) {
-    beginUpdates();
-    pendingUpdate().update.moveRow(indexPath, newIndexPath);
-    endUpdates();
+    recordUpdate([&](PendingUpdate& pending) {
+        pending.update.moveRow(indexPath, newIndexPath);
+        pending.animations.animates = true;
+    });
 }
 
-// Applies a batch at once. Rows that stay keep their cells and (as
-// estimates, measured again when in view) their heights; what the batch
-// deleted or reloaded goes to the pools. An empty batch re-measures the
-// rows in view, as the platform's empty beginUpdates/endUpdates does.
+// Applies a batch: the model at once, the screen animated when the batch
+// asks for it. Rows that stay keep their cells and (as estimates, measured
+// again when in view) their heights; what the batch deleted or reloaded
+// leaves. An empty batch re-measures the rows in view, as the platform's
+// empty beginUpdates/endUpdates does.
 void TableView::applyUpdate(PendingUpdate pending) {
     if (needsReload_ || !lockedDataSource()) {
         // Nothing was shown from the data yet: it simply loads.
@@ -837,19 +915,43 @@ void TableView::applyUpdate(PendingUpdate pending) {
         return runCompletions(std::move(pending.completions));
     }
     const TableViewUpdate::Result result = pending.update.resolve(geometry_.rowCounts(), askRowCounts());
+    const bool animated = pending.animations.animates;
+    const std::uint64_t batch = animated ? ++batchCount_ : 0;
+    const ShownFrames shown = animated ? shownFrames() : ShownFrames{};
     TableViewGeometry next;
     std::vector<int> counts;
     for (const auto& rows : result.rows) counts.push_back(int(rows.size()));
     next.reset(counts);
     carryHeights(result, next);
-    carryDisplayedViews(result);
-    geometry_ = std::move(next);
+    carryDisplayedViews(result, pending.animations, batch);
+    TableViewGeometry previous = std::exchange(geometry_, std::move(next));
     updateContentSize();
     const double maximum = maximumContentOffset().y;
     if (contentOffset().y > maximum) setContentOffset({contentOffset().x, maximum});
     setNeedsLayout();
-    layoutIfNeeded();
-    runCompletions(std::move(pending.completions));
+    if (!animated) {
+        layoutIfNeeded();
+        return runCompletions(std::move(pending.completions));
+    }
+    {
+        collectingBatch_ = batch;
+        const std::unique_ptr<std::uint64_t, void (*)(std::uint64_t*)> collected(&collectingBatch_,
+                                                                                 [](std::uint64_t* b) { *b = 0; });
+        ViewAnimation::performWithoutAnimation([this] { layoutIfNeeded(); });
+    }
+    animateBatch(batch, result, pending.animations, previous, shown, std::move(pending.completions));
+}
+
+TableView::ShownFrames TableView::shownFrames() const {
+    ShownFrames shown;
+    for (const auto& [indexPath, cell] : visibleCells_) shown.rows[indexPath] = cell->frame();
+    for (const auto& [section, view] : visibleHeaders_)
+        if (view.view) shown.headers[section] = view.view->frame();
+    for (const auto& [section, view] : visibleFooters_)
+        if (view.view) shown.footers[section] = view.view->frame();
+    if (tableHeaderView_) shown.tableHeader = tableHeaderView_->frame();
+    if (tableFooterView_) shown.tableFooter = tableFooterView_->frame();
+    return shown;
 }
 
 void TableView::carryHeights(const TableViewUpdate::Result& result, TableViewGeometry& next) {
@@ -885,11 +987,35 @@ void TableView::carryHeights(const TableViewUpdate::Result& result, TableViewGeo
     next.assign(std::move(heights), std::move(resolved));
 }
 
-void TableView::carryDisplayedViews(const TableViewUpdate::Result& result) {
+void TableView::carryDisplayedViews(const TableViewUpdate::Result& result, const RowAnimations& animations,
+                                    std::uint64_t batch) {
+    constexpr auto fade = TableViewRowAnimation::Fade;
+    // A view of a row or section that went: it leaves as asked, behind those that stay.
+    const auto leaves = [&](View& view, TableViewRowAnimation animation, LeavingView& leaving) {
+        if (!batch || animation == TableViewRowAnimation::None) return false;
+        const Displacement end = displaced(view.frame(), animation);
+        leaving.batch = batch;
+        leaving.frame = end.frame;
+        leaving.fades = end.fades;
+        sendSubviewToBack(view.sharedSelf<View>());
+        if (backgroundView_ && backgroundView_->superview().get() == this) sendSubviewToBack(backgroundView_);
+        return true;
+    };
     std::map<IndexPath, TableViewCellPtr> cells;
     for (const auto& [indexPath, cell] : visibleCells_) {
-        if (const auto moved = result.newIndexPath(indexPath)) cells[*moved] = cell;
-        else enqueueCell(cell, indexPath);
+        if (const auto moved = result.newIndexPath(indexPath)) {
+            cells[*moved] = cell;
+            continue;
+        }
+        const TableViewRowAnimation animation = animationFor(
+            animations.removedRows, indexPath, animationFor(animations.removedSections, indexPath.section, fade));
+        LeavingView leaving{.cell = cell, .indexPath = indexPath};
+        if (!leaves(*cell, animation, leaving)) {
+            enqueueCell(cell, indexPath);
+            continue;
+        }
+        if (touchedRow_ == indexPath) unhighlightTouchedRow();
+        leavingViews_.push_back(std::move(leaving));
     }
     visibleCells_ = std::move(cells);
     auto prepared = std::move(preparedCells_);
@@ -898,10 +1024,17 @@ void TableView::carryDisplayedViews(const TableViewUpdate::Result& result) {
         enqueueCell(cell, std::nullopt);
     }
     for (auto* views : {&visibleHeaders_, &visibleFooters_}) {
+        const bool footer = views == &visibleFooters_;
         std::map<int, SupplementaryView> carried;
         for (const auto& [section, view] : *views) {
-            if (const auto moved = result.newSection(section)) carried[*moved] = view;
-            else enqueueSupplementary(view, views == &visibleFooters_, section);
+            if (const auto moved = result.newSection(section)) {
+                carried[*moved] = view;
+                continue;
+            }
+            LeavingView leaving{.supplementary = view, .footer = footer, .section = section};
+            if (view.view && leaves(*view.view, animationFor(animations.removedSections, section, fade), leaving))
+                leavingViews_.push_back(std::move(leaving));
+            else enqueueSupplementary(view, footer, section);
         }
         *views = std::move(carried);
     }
@@ -922,6 +1055,115 @@ void TableView::carryDisplayedViews(const TableViewUpdate::Result& result) {
         const auto moved = result.newIndexPath(*swipedRow_);
         if (moved) swipedRow_ = moved;
         else endSwipeWith(std::nullopt);
+    }
+}
+
+void TableView::animateBatch(std::uint64_t batch, const TableViewUpdate::Result& result,
+                             const RowAnimations& animations, const TableViewGeometry& previous,
+                             const ShownFrames& shown, std::vector<Completion> completions) {
+    constexpr auto fade = TableViewRowAnimation::Fade;
+    struct Move {
+        ViewPtr view;
+        graphics::Rect from;
+        graphics::Rect to;
+        // The alpha it fades in to; nullopt: it does not fade.
+        std::optional<double> alpha;
+    };
+    std::vector<Move> moves;
+    const double width = bounds().width();
+    // Views that stayed come from where they were shown, else from where they stood out of view.
+    const auto comesFrom = [&](const ViewPtr& view, const auto& shownFrames, const auto& key, std::size_t index) {
+        const auto entry = shownFrames.find(key);
+        const graphics::Rect from = entry != shownFrames.end()
+                                        ? entry->second
+                                        : graphics::Rect{0, previous.offset(index), width, previous.height(index)};
+        moves.push_back({view, from, view->frame(), std::nullopt});
+    };
+    // New ones come in as asked; new rows behind those that stayed.
+    const auto comesIn = [&](const ViewPtr& view, TableViewRowAnimation animation) {
+        if (animation == TableViewRowAnimation::None) return;
+        const Displacement start = displaced(view->frame(), animation);
+        moves.push_back({view, start.frame, view->frame(), start.fades ? std::optional(view->alpha()) : std::nullopt});
+        if (!dynamic_cast<TableViewCell*>(view.get())) return;
+        sendSubviewToBack(view);
+        if (backgroundView_ && backgroundView_->superview().get() == this) sendSubviewToBack(backgroundView_);
+    };
+    for (const auto& [indexPath, cell] : visibleCells_) {
+        const TableViewUpdate::RowSource& source =
+            result.rows[std::size_t(indexPath.section)][std::size_t(indexPath.row)];
+        if (!source.fresh) {
+            comesFrom(cell, shown.rows, source.old, previous.rowIndex(source.old));
+            continue;
+        }
+        // A reloaded row, an inserted one, a row of a reloaded section or of an inserted one.
+        const int oldSection = result.oldSections[std::size_t(indexPath.section)];
+        TableViewRowAnimation animation = animationFor(animations.insertedSections, indexPath.section, fade);
+        if (source.old.section >= 0)
+            animation = animationFor(animations.removedRows, source.old,
+                                     animationFor(animations.removedSections, source.old.section, fade));
+        else if (animations.insertedRows.contains(indexPath)) animation = animations.insertedRows.at(indexPath);
+        else if (oldSection >= 0) animation = animationFor(animations.removedSections, oldSection, fade);
+        comesIn(cell, animation);
+    }
+    for (const bool footer : {false, true}) {
+        for (const auto& [section, view] : footer ? visibleFooters_ : visibleHeaders_) {
+            if (!view.view) continue;
+            const int old = result.oldSections[std::size_t(section)];
+            if (!result.freshSections[std::size_t(section)])
+                comesFrom(view.view, footer ? shown.footers : shown.headers, old,
+                          footer ? previous.sectionFooterIndex(old) : previous.sectionHeaderIndex(old));
+            else
+                comesIn(view.view, old >= 0 ? animationFor(animations.removedSections, old, fade)
+                                            : animationFor(animations.insertedSections, section, fade));
+        }
+    }
+    if (tableHeaderView_) moves.push_back({tableHeaderView_, shown.tableHeader, tableHeaderView_->frame(), {}});
+    if (tableFooterView_) moves.push_back({tableFooterView_, shown.tableFooter, tableFooterView_->frame(), {}});
+
+    ViewAnimation::performWithoutAnimation([&] {
+        for (const Move& move : moves) {
+            move.view->setFrame(move.from);
+            if (move.alpha) move.view->setAlpha(0);
+        }
+    });
+    const std::weak_ptr<TableView> weak = weakSelf<TableView>();
+    ViewAnimation::animateWithDuration(
+        RowAnimationDuration, 0, ViewAnimationOptionBeginFromCurrentState,
+        [&] {
+            for (const Move& move : moves) {
+                move.view->setFrame(move.to);
+                if (move.alpha) move.view->setAlpha(*move.alpha);
+            }
+            for (const LeavingView& leaving : leavingViews_) {
+                if (leaving.batch != batch) continue;
+                View& view = leaving.cell ? *leaving.cell : *leaving.supplementary.view;
+                view.setFrame(leaving.frame);
+                if (leaving.fades) view.setAlpha(0);
+            }
+        },
+        [weak, batch, completions = std::move(completions)](bool finished) {
+            if (const auto table = weak.lock()) table->finishLeaving(batch);
+            for (const auto& completion : completions) completion(finished);
+        });
+}
+
+void TableView::finishLeaving(std::optional<std::uint64_t> batch) {
+    const auto stays =
+        std::stable_partition(leavingViews_.begin(), leavingViews_.end(),
+                              [&](const LeavingView& leaving) { return batch && leaving.batch != *batch; });
+    const std::vector<LeavingView> finished(std::make_move_iterator(stays),
+                                            std::make_move_iterator(leavingViews_.end()));
+    leavingViews_.erase(stays, leavingViews_.end());
+    for (const LeavingView& leaving : finished) {
+        if (leaving.cell) {
+            if (const auto delegate = lockedTableDelegate())
+                delegate->didEndDisplayingCell(*this, *leaving.cell, leaving.indexPath);
+            enqueueCell(leaving.cell, std::nullopt);
+        } else {
+            enqueueSupplementary(leaving.supplementary, leaving.footer, leaving.section);
+        }
+        View& view = leaving.cell ? *leaving.cell : *leaving.supplementary.view;
+        ViewAnimation::performWithoutAnimation([&view] { view.setAlpha(1); });
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/UI/Lists/TableViewHeaderFooterView.h"
 #include "Platform/UI/Lists/TableViewUpdate.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,8 +30,10 @@ enum class TableViewStyle { Plain = 0, Grouped = 1 };
 // Where scrolling to a row puts it: None moves the least that shows it.
 enum class TableViewScrollPosition { None = 0, Top = 1, Middle = 2, Bottom = 3 };
 
-// How inserted, deleted and reloaded rows would move on the platform. This
-// table applies every change at once, whichever is asked for.
+// How inserted, deleted and reloaded rows (and sections) come in and go
+// out: fading in place, sliding in from or out to the side or edge the kind
+// names, by the row's width or height, or at once (None). Middle and
+// Automatic fade, as the platform's usual choice does.
 enum class TableViewRowAnimation {
     Fade = 0,
     Right = 1,
@@ -76,12 +79,21 @@ inline constexpr double TableViewAutomaticDimension = -1;
 //   down and selects it on lifting, asking and telling the delegate;
 //   selectRowAtIndexPath and deselectRowAtIndexPath change the selection
 //   without asking.
-// - Inserting, deleting, reloading and moving rows and sections apply at
-//   once (the animations are not played) in batches: beginUpdates /
-//   endUpdates, performBatchUpdates, or each call alone. A batch follows
-//   the platform's index rules and consistency check (see
-//   TableViewUpdate); cells of rows that stay are kept; completions run on
-//   the next turn of the main run loop with finished = true.
+// - Inserting, deleting, reloading and moving rows and sections go in
+//   batches: beginUpdates / endUpdates, performBatchUpdates, or each call
+//   alone. A batch follows the platform's index rules and consistency
+//   check (see TableViewUpdate) and cells of rows that stay are kept. The
+//   model (counts, rects, cells of the rows in view, their frames) is the
+//   new one at once. On screen, a batch that asks for any animation but
+//   None, or moves anything, plays together over RowAnimationDuration
+//   through view animations: rows coming in and going out as their kinds
+//   say, rows, headers and footers that stay moving to their new places
+//   (from or to where they were or will be, should they enter or leave
+//   the view). Cells of rows that went stay on screen until then, outside
+//   visibleCells, and only then end displaying and go to the pool. The
+//   completions run when the animation ends, with whether it finished; for
+//   a batch that plays nothing (all None, or empty), on the next turn of
+//   the main run loop with finished = true.
 // - Swipe actions are data: trailingSwipeActionsForRowAtIndexPath answers
 //   what a swipe would uncover, swipeRowAtIndexPath uncovers it and
 //   performSwipeAction taps one of its buttons.
@@ -92,6 +104,9 @@ public:
     using CellFactory = std::function<TableViewCellPtr(const std::string& reuseIdentifier)>;
     using HeaderFooterFactory = std::function<TableViewHeaderFooterViewPtr(const std::string& reuseIdentifier)>;
     using Completion = std::function<void(bool finished)>;
+
+    // How long the rows of an animated batch take to come, go and move.
+    static constexpr double RowAnimationDuration = 0.3;
 
     explicit TableView(const graphics::Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
     ~TableView() override;
@@ -283,9 +298,43 @@ private:
         double height = 0;
         bool exact = true;
     };
+    // How the rows and sections of a batch come in and go out.
+    struct RowAnimations {
+        // By index path after the batch.
+        std::map<IndexPath, TableViewRowAnimation> insertedRows;
+        std::map<int, TableViewRowAnimation> insertedSections;
+        // By index path before the batch: deleted and reloaded ones.
+        std::map<IndexPath, TableViewRowAnimation> removedRows;
+        std::map<int, TableViewRowAnimation> removedSections;
+        // Something asked for an animation other than None, or moved.
+        bool animates = false;
+    };
     struct PendingUpdate {
         TableViewUpdate update;
+        RowAnimations animations;
         std::vector<Completion> completions;
+    };
+    // Where the views in view stood before a batch, by what they showed.
+    struct ShownFrames {
+        std::map<IndexPath, graphics::Rect> rows;
+        std::map<int, graphics::Rect> headers;
+        std::map<int, graphics::Rect> footers;
+        graphics::Rect tableHeader;
+        graphics::Rect tableFooter;
+    };
+    // A cell, header or footer leaving the view in an animated batch: it
+    // goes to its pool when the batch's animation ends.
+    struct LeavingView {
+        std::uint64_t batch = 0;
+        TableViewCellPtr cell;
+        // The row the cell showed.
+        IndexPath indexPath{-1, -1};
+        SupplementaryView supplementary;
+        bool footer = false;
+        int section = -1;
+        // Where it goes, and whether it fades out on the way.
+        graphics::Rect frame;
+        bool fades = false;
     };
 
     std::shared_ptr<TableViewDataSource> lockedDataSource() const { return dataSource_.lock(); }
@@ -336,9 +385,20 @@ private:
 
     // ---- Updates
     PendingUpdate& pendingUpdate();
+    void recordUpdate(const std::function<void(PendingUpdate&)>& change);
     void applyUpdate(PendingUpdate pending);
     void carryHeights(const TableViewUpdate::Result& result, TableViewGeometry& next);
-    void carryDisplayedViews(const TableViewUpdate::Result& result);
+    // `batch` 0: the batch is not animated.
+    void carryDisplayedViews(const TableViewUpdate::Result& result, const RowAnimations& animations,
+                             std::uint64_t batch);
+    ShownFrames shownFrames() const;
+    // Plays an applied batch from where its views stood (`shown`, or in
+    // `previous`, the geometry before it, when out of view) to where they
+    // stand now.
+    void animateBatch(std::uint64_t batch, const TableViewUpdate::Result& result, const RowAnimations& animations,
+                      const TableViewGeometry& previous, const ShownFrames& shown, std::vector<Completion> completions);
+    // Sends the views that left in `batch` (every batch: nullopt) to their pools.
+    void finishLeaving(std::optional<std::uint64_t> batch);
     static void runCompletions(std::vector<Completion> completions);
 
     // ---- Selection and touches
@@ -394,6 +454,11 @@ private:
 
     int updateDepth_ = 0;
     std::unique_ptr<PendingUpdate> pendingUpdate_;
+    std::uint64_t batchCount_ = 0;
+    // While an animated batch lays out: its number. Views that stay but
+    // leave the view then join leavingViews_ instead of going to the pools.
+    std::uint64_t collectingBatch_ = 0;
+    std::vector<LeavingView> leavingViews_;
 
     bool allowsSelection_ = true;
     bool allowsMultipleSelection_ = false;

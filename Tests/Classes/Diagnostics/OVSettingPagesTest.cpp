@@ -9,6 +9,7 @@
 #include "Classes/Diagnostics/OVSliderSectionCell.h"
 #include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
 #include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Lists/ScrollView.h"
 #include "Tests/EmbeddedLibs/LYPageLayout/PageScene.h"
 #include "Tests/Support/SnapshotAssertion.h"
 
@@ -115,7 +116,16 @@ TEST_F(SettingPages, ASliderPageShowsTheValueAsItMovesAndHandsItOver) {
     const auto& slider = cell->slider();
     const graphics::Point from = slider->convertPointToView(slider->bounds().center(), nullptr);
     const graphics::Point to = slider->convertPointToView({slider->bounds().maxX() + 40, 0}, nullptr);
-    touches.drag(from, {to.x, from.y}, 400);
+    // The list holds a touch back while it may yet start a scroll: the
+    // finger rests on the thumb before it drags.
+    window->sendTouches({{1, ui::TouchPhase::Began, from}});
+    clock->advance(ui::ScrollView::ContentTouchDelay);
+    constexpr int steps = 30;
+    for (int step = 1; step <= steps; ++step) {
+        clock->advance(1.0 / 60);
+        window->sendTouches({{1, ui::TouchPhase::Moved, {from.x + (to.x - from.x) * step / steps, from.y}}});
+    }
+    window->sendTouches({{1, ui::TouchPhase::Ended, {to.x, from.y}}});
     settle();
     EXPECT_EQ(rowTexts(*top()), (std::vector<std::string>{"Distance | 5.0 m"}));
     EXPECT_EQ(cell, std::dynamic_pointer_cast<OVSliderSectionCell>(

@@ -382,12 +382,11 @@ TEST_F(CollectionViewLayoutTest, AFlickDeceleratesToTheCardTheLayoutNamesInEithe
         scrollTo({start, 0});
         takeLog();
         // Towards the second card at 600 points per second; the content
-        // follows the finger after its first 10 points.
+        // follows the finger after its first 10 points, before the card
+        // under it hears of the finger (so it is never highlighted).
         touches.drag({rtl ? 50.0 : 150.0, 50}, {rtl ? 140.0 : 60.0, 50}, 600);
         const double second = rtl ? 600 : 200;
-        EXPECT_EQ(takeLog(),
-                  (std::vector<std::string>{"should highlight [0, 0]", "highlight [0, 0]", "unhighlight [0, 0]",
-                                            "will end dragging at " + Point{second, 0}.description()}));
+        EXPECT_EQ(takeLog(), (std::vector<std::string>{"will end dragging at " + Point{second, 0}.description()}));
         EXPECT_TRUE(collectionView->isDecelerating());
         // The normal deceleration rate keeps 0.998 of the speed per millisecond.
         advance(5);

@@ -256,6 +256,8 @@ TEST_F(CollectionViewTest, AFingerDownHighlightsAndLiftingElsewhereSelectsNothin
     show(source->numbered({30}));
     const Point start = centerOf({0, 0});
     window->sendTouches({{1, ui::TouchPhase::Began, start}});
+    // Once the finger has stayed long enough not to be a scroll.
+    advance(ui::ScrollView::ContentTouchDelay);
     EXPECT_TRUE(collectionView->cellForItemAtIndexPath({0, 0})->isHighlighted());
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"should highlight [0, 0]", "highlight [0, 0]"}));
     window->sendTouches({{1, ui::TouchPhase::Moved, centerOf({0, 1})}});
@@ -265,6 +267,7 @@ TEST_F(CollectionViewTest, AFingerDownHighlightsAndLiftingElsewhereSelectsNothin
     EXPECT_FALSE(collectionView->cellForItemAtIndexPath({0, 0})->isHighlighted());
 
     window->sendTouches({{2, ui::TouchPhase::Began, start}});
+    advance(ui::ScrollView::ContentTouchDelay);
     window->sendTouches({{2, ui::TouchPhase::Cancelled, start}});
     EXPECT_EQ(takeLog(),
               (std::vector<std::string>{"should highlight [0, 0]", "highlight [0, 0]", "unhighlight [0, 0]"}));

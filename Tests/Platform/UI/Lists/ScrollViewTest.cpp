@@ -476,6 +476,86 @@ TEST_F(ScrollViewTest, ADragDismissesTheKeyboardWhenAsked) {
     }
 }
 
+// ---- Touches on the content
+
+TEST_F(ScrollViewTest, DelayedContentTouchesReachTheContentUnlessTheyStartAScroll) {
+    // Notes each touch call with the time since the finger touched down.
+    class TouchRecordingView : public ui::View {
+    public:
+        using ui::View::View;
+        void touchesBegan(const ui::TouchList&, const std::shared_ptr<ui::Event>&) override { note("began"); }
+        void touchesMoved(const ui::TouchList&, const std::shared_ptr<ui::Event>&) override { note("moved"); }
+        void touchesEnded(const ui::TouchList&, const std::shared_ptr<ui::Event>&) override { note("ended"); }
+        void touchesCancelled(const ui::TouchList&, const std::shared_ptr<ui::Event>&) override { note("cancelled"); }
+        std::function<double()> sinceTouchDown;
+        Calls calls;
+
+    private:
+        void note(const std::string& call) { calls.push_back(call + uitests::at(sinceTouchDown())); }
+    };
+    const Point start{160, 300};
+    // Up in steps of 6 points a frame: the pan begins at the second step.
+    const auto drag = [&] {
+        for (int step = 1; step <= 12; ++step) {
+            advance(1.0 / 60);
+            window->sendTouches({{finger, ui::TouchPhase::Moved, {start.x, start.y - 6 * step}}});
+        }
+        lift({start.x, start.y - 72});
+    };
+    struct Case {
+        const char* name;
+        bool delays;
+        std::function<void()> gesture;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"a drag that scrolls within the delay", true, drag, {}},
+        {"a tap",
+         true,
+         [&] {
+             advance(0.05);
+             lift(start);
+         },
+         {"began @0.050", "ended @0.050"}},
+        {"a finger held past the delay",
+         true,
+         [&] {
+             advance(0.3);
+             lift(start);
+         },
+         {"began @0.150", "ended @0.300"}},
+        {"a finger held past the delay, then dragged",
+         true,
+         [&] {
+             advance(0.2);
+             drag();
+         },
+         {"began @0.150", "moved @0.217", "cancelled @0.233"}},
+        {"not delayed: a tap",
+         false,
+         [&] {
+             advance(0.05);
+             lift(start);
+         },
+         {"began @0.000", "ended @0.050"}},
+        {"not delayed: a drag", false, drag, {"began @0.000", "moved @0.017", "cancelled @0.033"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeScrollView({320, 2000});
+        EXPECT_TRUE(scrollView->delaysContentTouches()) << "on by default";
+        scrollView->setDelaysContentTouches(c.delays);
+        const auto view = std::make_shared<TouchRecordingView>(Rect{0, 0, 320, 2000});
+        scrollView->addSubview(view);
+        const double down = elapsed();
+        view->sinceTouchDown = [&] { return elapsed() - down; };
+        window->sendTouches({{finger, ui::TouchPhase::Began, start}});
+        c.gesture();
+        settle();
+        EXPECT_EQ(view->calls, c.calls);
+    }
+}
+
 // ---- Moving by program
 
 TEST_F(ScrollViewTest, AnAnimatedOffsetEasesThereInAFractionOfASecond) {

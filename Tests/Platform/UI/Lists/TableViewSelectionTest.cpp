@@ -59,6 +59,8 @@ TEST_F(TableViewSelectionTest, ATapSelectsTheRowAndTellsTheDelegate) {
 TEST_F(TableViewSelectionTest, TheRowIsHighlightedOnlyWhileTheFingerIsDown) {
     window->sendTouches({{1, ui::TouchPhase::Began, pointOfRow({0, 1})}});
     const auto cell = table->cellForRowAtIndexPath({0, 1});
+    EXPECT_FALSE(cell->isHighlighted()) << "the table waits to see whether the finger scrolls";
+    advance(ui::ScrollView::ContentTouchDelay);
     EXPECT_TRUE(cell->isHighlighted());
     EXPECT_TRUE(showsSelectedBackground(*cell));
     EXPECT_FALSE(table->indexPathForSelectedRow());
@@ -125,6 +127,9 @@ TEST_F(TableViewSelectionTest, WhatIsNotATapSelectsNothing) {
         const Log log = delegate->take();
         EXPECT_EQ(std::ranges::count_if(log, [](const std::string& entry) { return entry.starts_with("didSelect"); }),
                   0);
+        // Not even for a moment: a drag starts its scroll before the table hears of the finger.
+        EXPECT_EQ(
+            std::ranges::count_if(log, [](const std::string& entry) { return entry.starts_with("didHighlight"); }), 0);
     }
 }
 

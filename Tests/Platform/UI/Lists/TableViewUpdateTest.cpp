@@ -279,21 +279,30 @@ TEST_F(TableViewUpdateTest, BatchesFollowThePlatformsIndexRules) {
     }
 }
 
-TEST_F(TableViewUpdateTest, CompletionsRunOnTheNextTurnWithFinished) {
-    layout();
-    std::vector<std::string> log;
-    dataSource->rows[0].insert(dataSource->rows[0].begin(), "New");
-    table->performBatchUpdates(
-        [&] {
-            table->insertRowsAtIndexPaths({{0, 0}}, kFade);
-            log.push_back("updates");
-        },
-        [&](bool finished) { log.push_back(finished ? "finished" : "cut short"); });
-    // The new row is in view at once; the completion waits for the run loop.
-    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->textLabel()->text(), "New");
-    EXPECT_EQ(log, std::vector<std::string>{"updates"});
-    runMainLoop();
-    EXPECT_EQ(log, (std::vector<std::string>{"updates", "finished"}));
+TEST_F(TableViewUpdateTest, CompletionsRunOnceTheRowsHaveMoved) {
+    // A batch that plays nothing completes on the next turn of the run loop.
+    for (const auto animation : {kFade, ui::TableViewRowAnimation::None}) {
+        const bool animated = animation != ui::TableViewRowAnimation::None;
+        SCOPED_TRACE(animated ? "animated" : "not animated");
+        layout();
+        std::vector<std::string> log;
+        dataSource->rows[0].insert(dataSource->rows[0].begin(), "New");
+        table->performBatchUpdates(
+            [&] {
+                table->insertRowsAtIndexPaths({{0, 0}}, animation);
+                log.push_back("updates");
+            },
+            [&](bool finished) { log.push_back(finished ? "finished" : "cut short"); });
+        // The new row is in view at once; the completion waits.
+        EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->textLabel()->text(), "New");
+        EXPECT_EQ(log, std::vector<std::string>{"updates"});
+        runMainLoop();
+        if (animated) {
+            EXPECT_EQ(log, std::vector<std::string>{"updates"});
+            advance(TableView::RowAnimationDuration);
+        }
+        EXPECT_EQ(log, (std::vector<std::string>{"updates", "finished"}));
+    }
 }
 
 TEST_F(TableViewUpdateTest, AThrowingBatchLeavesTheTableUsable) {
