@@ -16,10 +16,10 @@ constexpr double kFontSize = 15;
 constexpr graphics::Color kArrowColor = graphics::Color::white(0.7);
 constexpr graphics::Color kPressedColor = graphics::Color::white(0, 0.1);
 
-// The disclosure arrow, in a light grey.
+// The disclosure arrow, in a light grey, pointing the way the row reads.
 graphics::ImagePtr arrowImage() {
     const auto image = OVDResources::imageNamed("TableArrow");
-    return image ? tintWithColor(*image, kArrowColor) : nullptr;
+    return image ? OVImageFlippedForRightToLeftLayoutDirection(*tintWithColor(*image, kArrowColor)) : nullptr;
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include "Platform/Foundation/StringCase.h"
 #include "Platform/Mail/MailComposeViewController.h"
 #include "Platform/UI/Controllers/AlertController.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Views/RectEdge.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
+#include "controls/Helpers/OVDTheme.h"
 
 #include <nlohmann/json.hpp>
 
@@ -72,7 +74,11 @@ std::shared_ptr<ui::NavigationController>
 OVLogViewerTableViewController::logControllerWithDomains(std::vector<std::string> domains) {
     auto viewer = std::make_shared<OVLogViewerTableViewController>();
     viewer->setLogDomains(std::move(domains));
-    return ui::NavigationController::create(viewer);
+    const auto navigation = ui::NavigationController::create(viewer);
+    // Its bar items take the theme's colour, as the level controls of the
+    // settings it opens do, rather than the host window's tint.
+    if (const auto theme = OVDTheme::sharedTheme()) navigation->navigationBar()->setTintColor(theme->primaryColor());
+    return navigation;
 }
 
 std::shared_ptr<OVLogViewerTableViewController>

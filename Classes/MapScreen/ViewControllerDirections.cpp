@@ -3,7 +3,9 @@
 #include "Classes/MapScreen/OVMapViewController.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "controls/Helpers/OVDTheme.h"
 
 void presentDirectionsToPlacemark(ui::ViewController& presenter, const OVPlacemarkPtr& placemark) {
     foundation::assertMainThread();
@@ -14,5 +16,9 @@ void presentDirectionsToPlacemark(ui::ViewController& presenter, const OVPlacema
                                     "The given placemark contained an incomplete key.");
     const auto screen = std::make_shared<OVMapViewController>();
     screen->setPendingDestination(placemark);
-    presenter.presentViewController(ui::NavigationController::create(screen), true, {});
+    const auto navigation = ui::NavigationController::create(screen);
+    // Its Done takes the theme's colour, as the screen's own buttons and
+    // route do, rather than the host window's tint.
+    if (const auto theme = OVDTheme::sharedTheme()) navigation->navigationBar()->setTintColor(theme->primaryColor());
+    presenter.presentViewController(navigation, true, {});
 }

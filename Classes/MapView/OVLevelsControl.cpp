@@ -11,6 +11,7 @@
 #include "Platform/UI/Layers/ShapeLayer.h"
 #include "Platform/UI/Text/Label.h"
 #include "controls/Categories/ViewSafeAreaInsets.h"
+#include "controls/Helpers/OVDTheme.h"
 
 #include <algorithm>
 #include <string>
@@ -49,6 +50,8 @@ void OVLevelsControl::addParts() {
     button_ = OVMapButton::buttonWithImage(OVResources::imageNamed("IconLevels"));
     button_->setFrame({0, 0, size, size});
     button_->backgroundView()->removeFromSuperview();
+    // In the theme's colour of the other map buttons, not the window's tint.
+    if (const auto theme = OVDTheme::sharedTheme()) button_->setTintColor(theme->secondaryColor());
     if (const auto& shadow = button_->shadowView()) shadow->removeFromSuperview();
     button_->addTarget(sharedSelf<OVLevelsControl>(), &OVLevelsControl::buttonTapped, ui::ControlEventTouchUpInside);
 

@@ -16,10 +16,12 @@ constexpr double kButtonOutset = 15;
 constexpr double kLabelGap = 2;
 constexpr double kLabelTrailingMargin = 6;
 constexpr double kFadeOutDuration = 0.5;
-// Our label shrinks its text only down to its minimum scale factor and not
-// at all without one; a long notice must shrink as far as it takes to fit
-// rather than be cut, so the floor is set low enough never to bind.
-constexpr double kLabelMinimumScaleFactor = 0.01;
+// A notice is read at a glance over a moving map: its text shrinks to fit
+// one line only down to this size. A text that would need less wraps onto
+// a second line, which the band's height has room for, and shrinks there
+// again no further than this before its tail is cut.
+constexpr double kSmallestFontSize = 14;
+constexpr int kWrappedLineCount = 2;
 
 } // namespace
 
@@ -53,7 +55,7 @@ void OVAdvisoryNotice::buildSubviews() {
     label_ = std::make_shared<ui::Label>(graphics::Rect{});
     label_->setTextColor(graphics::Color::white());
     label_->setAdjustsFontSizeToFitWidth(true);
-    label_->setMinimumScaleFactor(kLabelMinimumScaleFactor);
+    label_->setMinimumScaleFactor(kSmallestFontSize / label_->font().pointSize());
     addSubview(label_);
 }
 
@@ -62,6 +64,7 @@ std::optional<std::string> OVAdvisoryNotice::text() const { return label_->text(
 void OVAdvisoryNotice::setText(std::optional<std::string> text) {
     foundation::assertMainThread();
     label_->setText(std::move(text));
+    setNeedsLayout();
 }
 
 void OVAdvisoryNotice::dismiss() {
@@ -81,4 +84,10 @@ void OVAdvisoryNotice::layoutSubviews() {
     dismissButton_->setFrame({0, safe.size.height / 2 - buttonSize.height / 2, buttonSize.width, buttonSize.height});
     const double labelX = dismissButton_->frame().maxX() + kLabelGap;
     label_->setFrame({labelX, 0, safe.size.width - labelX - kLabelTrailingMargin, safe.size.height});
+    // The text's width on one line at full size, against the width it may
+    // shrink to.
+    const double fullWidth = label_->sizeThatFits({}).width;
+    const bool fitsOneLine = fullWidth * label_->minimumScaleFactor() <= label_->bounds().width();
+    const int lines = fitsOneLine ? 1 : kWrappedLineCount;
+    if (label_->numberOfLines() != lines) label_->setNumberOfLines(lines);
 }

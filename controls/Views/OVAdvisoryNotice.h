@@ -16,6 +16,7 @@ class Label;
 // primary colour, opaque so that the text reads over any floor plan, with a
 // small white cross at its left that fades the banner out. Its owner sets the text, the alpha and the frame;
 // the banner lays out its two subviews and never leaves its superview.
+// A text too long to read on one line wraps onto a second.
 //
 // Main thread only.
 class OVAdvisoryNotice : public ui::View {
@@ -23,7 +24,8 @@ public:
     static std::shared_ptr<OVAdvisoryNotice> create(const graphics::Rect& frame);
     ~OVAdvisoryNotice() override;
 
-    // The text line: white, its font shrinking to fit the width.
+    // The text line: white, its font shrinking to fit the width down to a
+    // size that stays readable; past that, two lines.
     const std::shared_ptr<ui::Label>& label() const { return label_; }
     // The kit's "IconX" tinted white, with 15 points to tap around it.
     const std::shared_ptr<ui::Button>& dismissButton() const { return dismissButton_; }
@@ -38,7 +40,9 @@ public:
 
     // The button at the left, centred vertically; the label from 2 points
     // right of it to 6 points before the right edge, full height. Sizes come
-    // from the safe bounds, positions from the bounds' own origin.
+    // from the safe bounds, positions from the bounds' own origin. The label
+    // takes a second line when one line would shrink its text below the
+    // readable size.
     void layoutSubviews() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "Platform/UI/Lists/TableViewCell.h"
 
+#include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Path.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Animation/Transaction.h"
@@ -96,6 +97,15 @@ ViewPtr makeBuiltInAccessory(TableViewCellAccessoryType type, const graphics::Co
         return makeShapeView({42, 22}, {detail(), chevron(34, 4.5)});
     }
     return nullptr;
+}
+
+bool isRightToLeft(const View& view) {
+    return view.effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirection::RightToLeft;
+}
+
+// `frame` as seen in a mirror standing at the side of a box `width` wide.
+graphics::Rect mirrored(const graphics::Rect& frame, double width) {
+    return {width - frame.maxX(), frame.minY(), frame.width(), frame.height()};
 }
 
 double lineHeight(const std::shared_ptr<Label>& label, double width) {
@@ -357,8 +367,11 @@ void TableViewCell::layoutSubviews() {
     layoutStandardViews();
 }
 
+// Right to left the whole row is mirrored: content at the right, the
+// accessory at the left, its chevron pointing left.
 graphics::Rect TableViewCell::placeContentView() {
-    const graphics::Rect frame = contentFrameInBounds(bounds(), shownAccessoryView());
+    graphics::Rect frame = contentFrameInBounds(bounds(), shownAccessoryView());
+    if (isRightToLeft(*this)) frame = mirrored(frame, bounds().width());
     if (contentView_->frame() != frame) contentView_->setFrame(frame);
     return frame;
 }
@@ -375,10 +388,17 @@ graphics::Rect TableViewCell::contentFrameInBounds(const graphics::Rect& bounds,
 void TableViewCell::layoutAccessory(const ViewPtr& accessory, const graphics::Rect& contentFrame) {
     if (!accessory) return;
     if (accessory->superview().get() != this) insertSubviewAbove(accessory, contentView_);
+    const bool rightToLeft = isRightToLeft(*this);
+    // The platform's chevrons are drawn pointing right; the check mark is
+    // not mirrored.
+    if (accessory == builtInAccessory_ && accessoryType_ != TableViewCellAccessoryType::Checkmark)
+        accessory->setTransform(rightToLeft ? graphics::AffineTransform::makeScale(-1, 1)
+                                            : graphics::AffineTransform::identity());
     const graphics::Size size = accessory->bounds().size;
-    accessory->setFrame({{bounds().width() - kAccessoryTrailingMargin - size.width,
+    graphics::Rect frame{{bounds().width() - kAccessoryTrailingMargin - size.width,
                           std::round((contentFrame.height() - size.height) / 2)},
-                         size});
+                         size};
+    accessory->setFrame(rightToLeft ? mirrored(frame, bounds().width()) : frame);
 }
 
 void TableViewCell::layoutSeparator() {
@@ -388,7 +408,8 @@ void TableViewCell::layoutSeparator() {
     separatorView_->setHidden(hidden);
     if (hidden) return;
     const double thickness = separatorThickness();
-    separatorView_->setFrame({inset.left, bounds().height() - thickness, width, thickness});
+    const graphics::Rect frame{inset.left, bounds().height() - thickness, width, thickness};
+    separatorView_->setFrame(isRightToLeft(*this) ? mirrored(frame, bounds().width()) : frame);
 }
 
 void TableViewCell::layoutStandardViews() {
@@ -433,6 +454,10 @@ void TableViewCell::layoutStandardViews() {
         break;
     }
     }
+    if (!isRightToLeft(*this)) return;
+    if (imageView_ && imageView_->image()) imageView_->setFrame(mirrored(imageView_->frame(), content.width()));
+    for (const auto& label : {textLabel_, detailTextLabel_})
+        if (label) label->setFrame(mirrored(label->frame(), content.width()));
 }
 
 // ---- Measuring

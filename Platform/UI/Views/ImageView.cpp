@@ -1,6 +1,11 @@
 #include "Platform/UI/Views/ImageView.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -11,6 +16,16 @@ constexpr double kDefaultFrameInterval = 1.0 / 30;
 
 bool isTemplate(const graphics::Image& image) {
     return image.renderingMode() == graphics::ImageRenderingMode::AlwaysTemplate;
+}
+
+// The image as seen in a mirror standing at its side.
+graphics::ImagePtr mirrored(const graphics::Image& image) {
+    std::vector<std::uint32_t> pixels = image.pixels();
+    const auto width = std::size_t(image.pixelWidth());
+    for (auto row = pixels.begin(); row != pixels.end(); row += std::ptrdiff_t(width))
+        std::reverse(row, row + std::ptrdiff_t(width));
+    return std::make_shared<graphics::Image>(image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(),
+                                             image.renderingMode());
 }
 
 } // namespace
@@ -101,6 +116,12 @@ graphics::Size ImageView::sizeThatFits(graphics::Size size) const {
     return shown ? shown->size() : View::sizeThatFits(size);
 }
 
+void ImageView::didMoveToSuperview() {
+    View::didMoveToSuperview();
+    // The layout direction may have turned with the new ancestors.
+    if (const auto shown = displayedImage(); shown && shown->flipsForRightToLeftLayoutDirection()) imageDidChange();
+}
+
 void ImageView::tintColorDidChange() {
     View::tintColorDidChange();
     imageDidChange();
@@ -117,8 +138,11 @@ void ImageView::imageDidChange() {
     if (!shown) {
         layer()->setContents(nullptr);
     } else {
-        layer()->setContentsScale(shown->scale());
-        layer()->setContents(isTemplate(*shown) ? shown->tinted(tintColor()) : shown);
+        const bool mirrors = shown->flipsForRightToLeftLayoutDirection() &&
+                             effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirection::RightToLeft;
+        const graphics::ImagePtr drawn = mirrors ? mirrored(*shown) : shown;
+        layer()->setContentsScale(drawn->scale());
+        layer()->setContents(isTemplate(*drawn) ? drawn->tinted(tintColor()) : drawn);
     }
     invalidateIntrinsicContentSize();
 }

@@ -13,7 +13,9 @@ namespace ui {
 // backing layer's contents and gravity). A template image (rendering mode
 // AlwaysTemplate) is painted in the view's tint colour. While highlighted
 // it shows the highlighted image when it has one. While animating it
-// cycles through the animation images on the run loop's clock.
+// cycles through the animation images on the run loop's clock. An image
+// that flips for right-to-left layouts shows mirrored in a view laid out
+// right to left.
 //
 // Takes no touches unless enabled (as the platform's image views).
 class ImageView : public View {
@@ -54,6 +56,7 @@ public:
     graphics::Size intrinsicContentSize() const override;
     // The image's size (the current bounds size without an image).
     graphics::Size sizeThatFits(graphics::Size size) const override;
+    void didMoveToSuperview() override;
     void tintColorDidChange() override;
     bool displayLayer(Layer& layer) override;
 

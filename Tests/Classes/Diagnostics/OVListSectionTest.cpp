@@ -8,6 +8,8 @@
 #include "Classes/Diagnostics/OVListHeaderSection.h"
 #include "Classes/Diagnostics/OVMapSection.h"
 #include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Tests/EmbeddedLibs/LYPageLayout/PageScene.h"
 #include "Tests/Support/KitResources.h"
@@ -62,6 +64,22 @@ protected:
     std::shared_ptr<LYPageViewController> controller;
 };
 
+// Where the drawn arrow's tip is, across its width (0 left, 1 right): the
+// middle of the ink on its middle row.
+double arrowTip(const ui::View& arrow) {
+    const graphics::ImagePtr& drawn = arrow.layer()->contents();
+    if (!drawn) return -1;
+    const int y = drawn->pixelHeight() / 2;
+    double sum = 0;
+    int inked = 0;
+    for (int x = 0; x < drawn->pixelWidth(); ++x) {
+        if (drawn->pixelAt(x, y).alpha < 128) continue;
+        sum += x + 0.5;
+        ++inked;
+    }
+    return inked ? sum / inked / drawn->pixelWidth() : -1;
+}
+
 // Rows with an action take taps and run it; rows without take no touches.
 // The arrow sits 10 points in from the trailing edge and the detail ends 20
 // points before it (20 before the edge without an arrow); a warning row carries the stripe and the red tint.
@@ -81,6 +99,7 @@ TEST_F(DiagnosticsRows, ArrowWarningAndActionOnALivePage) {
     const graphics::Rect arrow = arrowRow->rightAccessoryView()->frame();
     EXPECT_NEAR(arrow.maxX(), arrowRow->bounds().width() - 10, 0.5);
     EXPECT_NEAR(arrowRow->detailLabel()->frame().maxX(), arrow.minX() - 20, 0.5);
+    EXPECT_GT(arrowTip(*arrowRow->rightAccessoryView()), 0.6) << "points right";
     const auto plain = cellOf(5);
     EXPECT_EQ(plain->rightAccessoryView()->frame(), graphics::Rect{});
     EXPECT_NEAR(plain->detailLabel()->frame().maxX(), plain->bounds().width() - 20, 0.5);
@@ -110,7 +129,8 @@ TEST_F(DiagnosticsRows, HeightsAndTheHeaderBand) {
     EXPECT_EQ(band.backgroundColor(), graphics::Color::rgba(46 / 255.0, 124 / 255.0, 190 / 255.0, 1));
 }
 
-// Right to left, the title sits at the right edge and the arrow at the left.
+// Right to left, the title sits at the right edge and the arrow at the
+// left, pointing left.
 TEST_F(DiagnosticsRows, RightToLeftMirrorsTheRow) {
     ui::Application::shared()->setUserInterfaceLayoutDirection(ui::UserInterfaceLayoutDirection::RightToLeft);
     fillDebugPage();
@@ -119,6 +139,9 @@ TEST_F(DiagnosticsRows, RightToLeftMirrorsTheRow) {
     ASSERT_TRUE(cell);
     EXPECT_NEAR(cell->titleLabel()->frame().maxX(), cell->bounds().width() - 10, 0.5);
     EXPECT_NEAR(cell->rightAccessoryView()->frame().minX(), 10, 0.5);
+    const double tip = arrowTip(*cell->rightAccessoryView());
+    EXPECT_GE(tip, 0) << "an arrow is drawn";
+    EXPECT_LT(tip, 0.4) << "points left";
     EXPECT_SNAPSHOT(*picture(), "diagnostics-rows-rtl", 8);
 }
 

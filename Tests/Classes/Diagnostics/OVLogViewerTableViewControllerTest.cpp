@@ -21,9 +21,11 @@
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/PixelCount.h"
 #include "Tests/Support/RecordingMailService.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
+#include "controls/Helpers/OVDTheme.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -159,6 +161,10 @@ TEST_F(LogViewer, ListsTheHeldMessagesNewestFirst) {
     ASSERT_NE(viewer->logSettingsBarButtonItem()->image(), nullptr) << "IconSettings";
     const ui::Renderer renderer(2);
     EXPECT_SNAPSHOT(*renderer.renderView(*window), "log-viewer", 8);
+    // The bar's items in the theme's blue, the one the screens it opens use.
+    const auto drawnBar = renderer.renderView(bar());
+    EXPECT_EQ(testsupport::countPixelsNear(*drawnBar, testsupport::kSystemBlue), 0);
+    EXPECT_GT(testsupport::countPixelsNear(*drawnBar, OVDTheme::sharedTheme()->primaryColor().value()), 40);
 
     tap(*bar().leftItemViews().at(0));
     settle();
@@ -380,6 +386,9 @@ TEST_F(LogViewer, ADomainTurnedOffInTheSettingsIsHidden) {
         touches.tap(control->convertPointToView({x, control->bounds().midY()}, nullptr));
         settle();
         ASSERT_EQ(OVLog::logLevelForDomain(std::string(OVCampaignLoggerDomain)), level);
+        // One blue on the screen: the back button's is the level controls'.
+        const auto drawn = ui::Renderer(2).renderView(*window);
+        EXPECT_EQ(testsupport::countPixelsNear(*drawn, testsupport::kSystemBlue), 0);
         tap(*bar().backButton());
         settle();
         EXPECT_EQ(viewer->navigationController()->topViewController(), viewer);

@@ -18,11 +18,14 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Layers/Renderer.h"
 #include "Tests/Classes/MapScreen/DirectionsScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/ContrastRatio.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/PixelCount.h"
 #include "Tests/Support/SnapshotAssertion.h"
+#include "controls/Helpers/OVDTheme.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -439,6 +442,10 @@ TEST_F(DirectionsModeTest, APresentedDirectionsScreenRoutesOnceItHasAppeared) {
     EXPECT_EQ(directionsScreen->navigationItem()->title(), "1 of " + std::to_string(steps));
     EXPECT_FALSE(directionsMap->controlsView()->showsLoadingIndicator());
     EXPECT_SNAPSHOT(*restingPicture(directionsMap), "map-screen-directions-presented", 8);
+    // Done in the theme's blue, as the route and the sheet's buttons are.
+    const auto drawnBar = ui::Renderer(2).renderView(*presented->navigationBar());
+    EXPECT_EQ(testsupport::countPixelsNear(*drawnBar, testsupport::kSystemBlue), 0);
+    EXPECT_GT(testsupport::countPixelsNear(*drawnBar, OVDTheme::sharedTheme()->primaryColor().value()), 40);
 
     const auto& bar = presented->navigationBar();
     ASSERT_EQ(bar->leftItemViews().size(), 1u);

@@ -21,9 +21,11 @@
 #include "Tests/Support/Gate.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/PixelCount.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
+#include "controls/Helpers/OVDTheme.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -339,6 +341,10 @@ TEST_F(LevelsControlTest, AsDrawnClosedAndOpenOverALightMap) {
     const auto image = renderer.renderView(*picture);
     ASSERT_TRUE(image);
     EXPECT_SNAPSHOT(*image, "levels_control", 8);
+    // The button in the theme's colour of the other map buttons, not in the
+    // window's blue beside the theme's blue of the map.
+    EXPECT_EQ(control->button()->tintColor(), OVDTheme::sharedTheme()->secondaryColor().value());
+    EXPECT_EQ(testsupport::countPixelsNear(*renderer.renderView(*control), testsupport::kSystemBlue), 0);
 }
 
 } // namespace

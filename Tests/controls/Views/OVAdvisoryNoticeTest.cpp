@@ -3,7 +3,9 @@
 #include "Classes/Core/Resources/OVResources.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/AttributedText.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/TextLayout.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Platform/UI/Layers/Layer.h"
@@ -167,29 +169,67 @@ TEST_F(OVAdvisoryNoticeTest, TheCrossFadesTheNoticeOutAndThenClearsItsText) {
     }
 }
 
-TEST_F(OVAdvisoryNoticeTest, LongTextsShrinkToFitTheLabel) {
+// Text shrinks to fit one line only as far as it stays readable at a
+// glance (14 points); beyond that it wraps onto a second line of the band,
+// and only what does not fit two lines at that size is cut.
+TEST_F(OVAdvisoryNoticeTest, LongTextsShrinkToAReadableSizeThenWrap) {
+    const struct {
+        const char* name;
+        const char* text;
+        int lines;
+        bool shrinks, cut;
+    } cases[] = {
+        {"fits", "Reorient yourself to the directions line", 1, false, false},
+        {"a little long", "Reorient yourself to the blue directions line", 1, true, false},
+        {"long", "Turn around and face the blue line on the map before you go on", 2, false, false},
+        {"longer", "Turn around and face the blue line on the map before you follow the next step", 2, true, false},
+        {"too long",
+         "Turn around and face the blue line on the map before you follow the next step of your route, then walk on "
+         "along the corridor until the line turns left at the lifts beside the main entrance",
+         2, true, true},
+    };
     const auto notice = showNotice({0, 0, 375, 60});
-    EXPECT_EQ(notice->label()->actualScaleFactor(), 1);
-    notice->setText("Turn around and face the blue line on the map before you follow the next step of your route");
     const auto& label = *notice->label();
-    EXPECT_LT(label.actualScaleFactor(), 0.6);
-    const double shrunkWidth = label.textRectForBounds(label.bounds(), 1).size.width;
-    EXPECT_LE(shrunkWidth, label.bounds().size.width);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notice->setText(c.text);
+        notice->layoutIfNeeded();
+        EXPECT_EQ(label.numberOfLines(), c.lines);
+        const double fontSize = label.font().pointSize() * label.actualScaleFactor();
+        EXPECT_GE(fontSize, 14 - 1e-9);
+        EXPECT_EQ(fontSize < label.font().pointSize(), c.shrinks) << fontSize;
+        // The text as the label sets it: at that size, in its bounds.
+        graphics::TextAttributes attributes;
+        attributes.font = label.font().withSize(fontSize);
+        const graphics::TextLayout drawn(graphics::AttributedText(c.text, attributes), label.bounds().size,
+                                         label.numberOfLines(), true);
+        EXPECT_EQ(drawn.lines().size(), std::size_t(c.lines));
+        EXPECT_EQ(drawn.isTruncated(), c.cut);
+        EXPECT_LE(drawn.size().width, label.bounds().size.width);
+    }
 }
 
-// A short and a long notice across the top of a white map, 60 points high
-// as the map view makes them. The white text must stay readable over any
-// map: the band is opaque (at 0.8 alpha over white it measured 3.2:1).
+// A short, a long and a too long notice across the top of a white map, 60
+// points high as the map view makes them: one line, two lines, two lines
+// cut at the tail. The white text must stay readable over any map: the band
+// is opaque (at 0.8 alpha over white it measured 3.2:1).
 TEST_F(OVAdvisoryNoticeTest, AsDrawnOverALightMap) {
-    const auto map = std::make_shared<ui::View>(Rect{0, 0, 375, 140});
+    const auto map = std::make_shared<ui::View>(Rect{0, 0, 375, 220});
     map->setBackgroundColor(Color::white());
     window->addSubview(map);
-    const auto notice = OVAdvisoryNotice::create({0, 0, 375, 60});
-    notice->setText("Reorient yourself to the directions line");
-    const auto longNotice = OVAdvisoryNotice::create({0, 80, 375, 60});
-    longNotice->setText("Turn around and face the blue line on the map before you follow the next step");
-    map->addSubview(notice);
-    map->addSubview(longNotice);
+    const char* texts[] = {
+        "Reorient yourself to the directions line",
+        "Turn around and face the blue line on the map before you follow the next step",
+        ("Turn around and face the blue line on the map before you follow the next step of your route, then walk on "
+         "along the corridor until the line turns left at the lifts"),
+    };
+    double top = 0;
+    for (const char* text : texts) {
+        const auto notice = OVAdvisoryNotice::create({0, top, 375, 60});
+        notice->setText(text);
+        map->addSubview(notice);
+        top += 80;
+    }
     map->layoutIfNeeded();
     const auto image = ui::Renderer(2).renderView(*map);
     EXPECT_SNAPSHOT(*image, "advisory_notices", 8);

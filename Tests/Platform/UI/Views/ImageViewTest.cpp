@@ -96,6 +96,35 @@ TEST(ImageViewTest, TemplateImagesTakeTheTintColourAndFollowItsChanges) {
     EXPECT_EQ(centre(), (Image::Pixel{0, 0, 0, 255})) << "an original image keeps its colours";
 }
 
+// A 2 × 1 image, red at the left and black at the right, marked to flip or
+// not, shown in a container forced to one layout direction; the image view
+// joins the container after its image is set.
+TEST(ImageViewTest, ImagesThatFlipForRightToLeftShowMirroredInARightToLeftView) {
+    const struct {
+        bool flips;
+        ui::SemanticContentAttribute direction;
+        std::uint8_t leftRed;
+    } cases[] = {
+        {false, ui::SemanticContentAttribute::ForceLeftToRight, 255},
+        {false, ui::SemanticContentAttribute::ForceRightToLeft, 255},
+        {true, ui::SemanticContentAttribute::ForceLeftToRight, 255},
+        {true, ui::SemanticContentAttribute::ForceRightToLeft, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flips " << c.flips << ", direction " << int(c.direction));
+        ImagePtr image = std::make_shared<Image>(2, 1, std::vector<std::uint32_t>{OpaqueRed, OpaqueBlack});
+        if (c.flips) image = image->imageFlippedForRightToLeftLayoutDirection();
+        const auto container = std::make_shared<ui::View>(Rect{0, 0, 2, 1});
+        container->setSemanticContentAttribute(c.direction);
+        const auto view = std::make_shared<ImageView>(image);
+        container->addSubview(view);
+        const auto drawn = ui::Renderer(1).renderView(*container);
+        EXPECT_EQ(drawn->pixelAt(0, 0).red, c.leftRed);
+        EXPECT_EQ(drawn->pixelAt(1, 0).red, 255 - c.leftRed);
+        EXPECT_EQ(view->image(), image) << "the image itself stays as set";
+    }
+}
+
 TEST(ImageViewTest, ShowsTheHighlightedImageWhileHighlighted) {
     const auto normal = solidImage(2, 2, OpaqueRed), highlighted = solidImage(4, 4, OpaqueBlack);
     const auto view = std::make_shared<ImageView>(normal, highlighted);

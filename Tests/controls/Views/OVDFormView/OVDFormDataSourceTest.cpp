@@ -5,6 +5,7 @@
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Text/Keyboard.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/PixelCount.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/controls/Views/OVDFormView/FormScene.h"
 #include "controls/Views/OVDFormView/Cells/OVDFormCustomTableViewCell.h"
@@ -114,7 +115,10 @@ protected:
 TEST_F(WholeFormTest, EveryRowTypeAsDrawn) {
     makeForm();
     ASSERT_LE(table->contentSize().height, table->bounds().height()) << "nothing cut at the bottom";
-    EXPECT_SNAPSHOT(*render(), "form_every_row_type", 8);
+    const auto image = render();
+    EXPECT_SNAPSHOT(*image, "form_every_row_type", 8);
+    // The segmented choice in the theme's accent, not the platform's blue.
+    EXPECT_EQ(testsupport::countPixelsNear(*image, testsupport::kSystemBlue), 0);
 }
 
 TEST_F(FormDataSourceTest, AFormWithEveryRowTypeIsEditedByTouchAndTyping) {

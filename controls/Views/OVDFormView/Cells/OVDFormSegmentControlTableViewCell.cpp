@@ -1,10 +1,13 @@
 #include "controls/Views/OVDFormView/Cells/OVDFormSegmentControlTableViewCell.h"
 
+#include "controls/Helpers/OVDTheme.h"
 #include "controls/Views/OVDFormView/Rows/OVDFormSegmentRow.h"
 
 void OVDFormSegmentControlTableViewCell::setUp() {
     OVDFormViewTableViewCell::setUp();
     segmentControl_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The theme's accent, as every segmented control of the kit.
+    if (const auto theme = OVDTheme::sharedTheme()) segmentControl_->setTintColor(theme->primaryColor());
     segmentControl_->addTarget(sharedSelf<OVDFormSegmentControlTableViewCell>(),
                                &OVDFormSegmentControlTableViewCell::segmentControlValueChanged,
                                ui::ControlEventValueChanged);
