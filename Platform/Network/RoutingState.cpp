@@ -7,6 +7,8 @@
 #include <linux/rtnetlink.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace net {
@@ -86,9 +88,14 @@ RoutingState::Reading RoutingState::apply(std::span<const std::uint8_t> bytes) {
         case NLMSG_DONE: reading.ended = true; break;
         case NLMSG_ERROR:
             reading.ended = true;
-            // The kernel sends a negative errno; 0 is an acknowledgement.
-            if (payload.size() >= sizeof(int)) reading.error = -read<int>(payload);
-            else reading.malformed = true;
+            if (payload.size() < sizeof(int)) {
+                reading.malformed = true;
+                break;
+            }
+            // The kernel sends a negative errno, 0 for an acknowledgement;
+            // any other code is no errno at all.
+            if (const int code = read<int>(payload); code != 0)
+                reading.error = code < 0 && code > INT_MIN ? -code : EPROTO;
             break;
         case RTM_NEWLINK:
         case RTM_DELLINK: applyLink(header.nlmsg_type, payload); break;

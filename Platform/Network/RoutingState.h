@@ -22,7 +22,8 @@ public:
     struct Reading {
         // A dump's closing message (NLMSG_DONE) or an error reply came.
         bool ended = false;
-        // The errno of an error reply; 0 otherwise.
+        // The errno of an error reply (EPROTO for a code that is none);
+        // 0 otherwise.
         int error = 0;
         // The kernel's tables changed while it dumped them.
         bool interrupted = false;

@@ -99,9 +99,10 @@ inline Bytes route(std::uint16_t type, const RouteSpec& spec) {
 
 inline Bytes done() { return message(NLMSG_DONE, Bytes(4, 0), NLM_F_MULTI); }
 
-inline Bytes errorReply(int error) {
+// An error reply carrying `code`: the kernel's are negative errnos.
+inline Bytes errorReply(int code) {
     nlmsgerr reply{};
-    reply.error = -error;
+    reply.error = code;
     Bytes body;
     appendRaw(body, &reply, sizeof(reply));
     return message(NLMSG_ERROR, body);

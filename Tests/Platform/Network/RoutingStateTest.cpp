@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 
 namespace {
@@ -88,9 +89,13 @@ TEST(RoutingState, TellsHowADumpEnded) {
     EXPECT_EQ(reading.error, 0);
     EXPECT_FALSE(reading.interrupted);
 
-    reading = state.apply(errorReply(EBUSY));
-    EXPECT_TRUE(reading.ended);
-    EXPECT_EQ(reading.error, EBUSY);
+    const std::pair<int, int> replies[] = {{-EBUSY, EBUSY}, {0, 0}, {EBUSY, EPROTO}, {INT_MIN, EPROTO}};
+    for (const auto& [code, error] : replies) {
+        SCOPED_TRACE(code);
+        reading = state.apply(errorReply(code));
+        EXPECT_TRUE(reading.ended);
+        EXPECT_EQ(reading.error, error);
+    }
 
     Bytes interrupted = link(RTM_NEWLINK, 3, kUp);
     const std::uint16_t flags = NLM_F_MULTI | NLM_F_DUMP_INTR;
