@@ -21,7 +21,8 @@ std::shared_ptr<NetworkConditions> NetworkConditions::system() {
     });
     if (conditions->monitor_) {
         foundation::MutexLock lock(conditions->mutex_);
-        conditions->systemReachable_ = conditions->monitor_->initialAnswer();
+        // A change heard on the main thread meanwhile is newer.
+        if (!conditions->systemChanged_) conditions->systemReachable_ = conditions->monitor_->initialAnswer();
     }
     return conditions;
 }
@@ -37,6 +38,7 @@ void NetworkConditions::systemDidChange(bool reachable) {
     {
         foundation::MutexLock lock(mutex_);
         systemReachable_ = reachable;
+        systemChanged_ = true;
     }
     notifyMonitors();
 }

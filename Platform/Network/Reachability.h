@@ -49,6 +49,7 @@ private:
 
     mutable foundation::Mutex mutex_;
     bool systemReachable_ GUARDED_BY(mutex_) = true;
+    bool systemChanged_ GUARDED_BY(mutex_) = false;
     std::optional<bool> reachable_ GUARDED_BY(mutex_);
     std::map<std::string, bool> hosts_ GUARDED_BY(mutex_);
     foundation::WeakList<Reachability> monitors_;
