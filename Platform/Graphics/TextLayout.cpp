@@ -6,7 +6,9 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace graphics {
 
@@ -247,6 +249,51 @@ std::optional<std::size_t> TextLayout::characterIndexAtPoint(Point point) const 
         top = line.bottom;
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The line whose text holds `index`: the last one starting at or before it.
+template <class Lines>
+std::size_t lineHolding(const Lines& lines, std::size_t index) {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (std::size_t(lines[i].line->start_index) <= index) found = i;
+    return found;
+}
+
+} // namespace
+
+Rect TextLayout::caretRectForIndex(std::size_t index) const {
+    if (impl_->lines.empty()) return {};
+    auto guard = FontRegistry::lock();
+    const std::size_t textLength = std::strlen(pango_layout_get_text(impl_->layout));
+    index = std::min(index, textLength);
+    const std::size_t at = lineHolding(impl_->lines, index);
+    const Impl::Line& line = impl_->lines[at];
+    const std::size_t lineEnd = std::size_t(line.line->start_index + line.line->length);
+    int x = 0;
+    pango_layout_line_index_to_x(line.line, static_cast<int>(std::min(index, lineEnd)), FALSE, &x);
+    const double top = at == 0 ? 0 : impl_->lines[at - 1].bottom;
+    return {line.x + points(x), top, 0, line.bottom - top};
+}
+
+std::size_t TextLayout::insertionIndexAtPoint(Point point) const {
+    if (impl_->lines.empty()) return 0;
+    std::size_t at = 0;
+    while (at + 1 < impl_->lines.size() && point.y >= impl_->lines[at].bottom) ++at;
+    const Impl::Line& line = impl_->lines[at];
+    auto guard = FontRegistry::lock();
+    int index = 0;
+    int trailing = 0;
+    pango_layout_line_x_to_index(line.line, static_cast<int>(std::lround((point.x - line.x) * PANGO_SCALE)), &index,
+                                 &trailing);
+    // `trailing` counts the characters of the cluster when the point is
+    // past its middle: the boundary after it is nearer.
+    const char* text = pango_layout_get_text(impl_->layout);
+    const char* boundary = g_utf8_offset_to_pointer(text + index, trailing);
+    const std::size_t lineEnd = std::size_t(line.line->start_index + line.line->length);
+    return std::min(std::size_t(boundary - text), lineEnd);
 }
 
 void TextLayout::draw(Context& context, Point origin) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Graphics/Point.h"
+#include "Platform/Graphics/Rect.h"
 #include "Platform/Graphics/Size.h"
 
 #include <cstddef>
@@ -46,6 +47,16 @@ public:
     // The byte offset in the text of the character shown at `point` (from
     // the layout's top left); nullopt off the shown lines.
     std::optional<std::size_t> characterIndexAtPoint(Point point) const;
+
+    // The caret before the character at byte offset `index` (the text's
+    // size for its end): a zero-wide rectangle as tall as its line, from the
+    // layout's top left. An offset at a wrap stands at the start of the
+    // next line. {0, 0, 0, 0} for an empty layout.
+    Rect caretRectForIndex(std::size_t index) const;
+    // The byte offset of the character boundary nearest to `point` (from the
+    // layout's top left) on the shown line at its height (the first or last
+    // line above or below them); 0 for an empty layout.
+    std::size_t insertionIndexAtPoint(Point point) const;
 
     // Draws the shown lines with the layout's top left at `origin`.
     void draw(Context& context, Point origin) const;

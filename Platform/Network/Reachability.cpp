@@ -1,13 +1,46 @@
 #include "Platform/Network/Reachability.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Network/RoutingMonitor.h"
+
 #include <mutex>
 
 namespace net {
 
+NetworkConditions::NetworkConditions() = default;
+
+NetworkConditions::~NetworkConditions() = default;
+
+std::shared_ptr<NetworkConditions> NetworkConditions::system() {
+    auto conditions = std::make_shared<NetworkConditions>();
+    const std::weak_ptr<NetworkConditions> weak = conditions;
+    conditions->monitor_ = RoutingMonitor::start([weak](bool hasWayOut) {
+        foundation::DispatchQueue::main()->async([weak, hasWayOut] {
+            if (const auto conditions = weak.lock()) conditions->systemDidChange(hasWayOut);
+        });
+    });
+    if (conditions->monitor_) {
+        foundation::MutexLock lock(conditions->mutex_);
+        // A change heard on the main thread meanwhile is newer.
+        if (!conditions->systemChanged_) conditions->systemReachable_ = conditions->monitor_->initialAnswer();
+    }
+    return conditions;
+}
+
 bool NetworkConditions::isReachable(const std::string& hostName) const {
     foundation::MutexLock lock(mutex_);
     const auto host = hosts_.find(hostName);
-    return host != hosts_.end() ? host->second : reachable_;
+    if (host != hosts_.end()) return host->second;
+    return reachable_.value_or(systemReachable_);
+}
+
+void NetworkConditions::systemDidChange(bool reachable) {
+    {
+        foundation::MutexLock lock(mutex_);
+        systemReachable_ = reachable;
+        systemChanged_ = true;
+    }
+    notifyMonitors();
 }
 
 void NetworkConditions::setReachable(bool reachable) {

@@ -7,34 +7,54 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace net {
 
 class Reachability;
+class RoutingMonitor;
 
-// The device's network, as the host describes it: whether hosts can be
-// reached now, for every host or host by host. Hosts are reachable unless
-// the host says otherwise. A change tells every monitor whose notifier runs
-// and whose host it affects. A test installs a fresh one with
+// The device's network: whether hosts can be reached now, for every host or
+// host by host. The installed default reads the system: a host can be
+// reached while a default route leaves over a link that is up (the kernel's
+// routes and links, followed as they change; a change is heard on the main
+// thread). What the host says (setReachable) overrides the system. A plain
+// NetworkConditions() has no system source: hosts are reachable unless the
+// host says otherwise. A change tells every monitor whose notifier runs and
+// whose host it affects. A test installs a fresh one with
 // NetworkConditions::Scope. Any thread.
 class NetworkConditions : public foundation::Installable<NetworkConditions> {
 public:
+    NetworkConditions();
+    ~NetworkConditions();
+    // Follows the system; reachable for every host when the system cannot
+    // be read.
+    static std::shared_ptr<NetworkConditions> system();
+    static std::shared_ptr<NetworkConditions> makeInstalledDefault() { return system(); }
+
     bool isReachable(const std::string& hostName) const;
-    // Every host.
+    // Every host, in place of the system's answer.
     void setReachable(bool reachable);
-    // One host, in place of the default for every host.
+    // One host, in place of the answer for every host.
     void setReachable(const std::string& hostName, bool reachable);
+    // Whether the system is followed.
+    bool followsSystem() const { return monitor_ != nullptr; }
 
 private:
     friend class Reachability;
 
+    void systemDidChange(bool reachable);
     void notifyMonitors();
 
     mutable foundation::Mutex mutex_;
-    bool reachable_ GUARDED_BY(mutex_) = true;
+    bool systemReachable_ GUARDED_BY(mutex_) = true;
+    bool systemChanged_ GUARDED_BY(mutex_) = false;
+    std::optional<bool> reachable_ GUARDED_BY(mutex_);
     std::map<std::string, bool> hosts_ GUARDED_BY(mutex_);
     foundation::WeakList<Reachability> monitors_;
+    // Set once, by system().
+    std::unique_ptr<RoutingMonitor> monitor_;
 };
 
 // A reachability monitor for one host name: while its notifier runs it

@@ -25,6 +25,7 @@
 //                       [--seed N] [--paused] [--no-tags] [--walkthrough FILE]
 //                       [--event-log FILE] [--tour FILE [--screens DIR] [--headless]]
 
+#include "Platform/UI/Views/Application.h"
 #include "Samples/DesktopHost/DesktopMapHost.h"
 #include "Samples/DesktopHost/HeadlessHost.h"
 #include "Samples/DesktopHost/Tour.h"
@@ -156,6 +157,9 @@ int main(int argc, char** argv) {
     case Reading::Run: break;
     }
     if (options.screens.empty()) options.screens = "build/screens";
+    // A tour shoots a picture once it is still: a blinking caret would keep
+    // it changing, and would show in one phase or the other by chance.
+    if (!options.tour.empty()) ui::Application::shared()->setPrefersNonBlinkingTextInsertionIndicator(true);
     if (options.headless) return playHeadless(options);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "orvane-desktop: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "

@@ -23,3 +23,14 @@ void OVDAttributedLabel::tapped(const std::shared_ptr<ui::TapGestureRecognizer>&
     if (!url) return;
     if (const auto delegate = delegate_.lock()) delegate->attributedLabelDidSelectLinkWithURL(*this, *url);
 }
+
+void OVDAttributedLabel::styleDrawnRun(graphics::TextAttributes& attributes) const {
+    if (!attributes.link || !isEnabled()) return;
+    attributes.color = tintColor();
+    attributes.underline = true;
+}
+
+void OVDAttributedLabel::tintColorDidChange() {
+    ui::Label::tintColorDidChange();
+    drawnStyleDidChange();
+}

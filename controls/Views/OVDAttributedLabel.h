@@ -18,7 +18,9 @@ public:
 
 // A label of attributed text whose links (the runs with a link attribute)
 // can be tapped: a tap on a character of a link reports the link's URL to
-// the delegate; taps elsewhere do nothing. Use create().
+// the delegate; taps elsewhere do nothing. While the label is enabled, links
+// are drawn in its tint colour and underlined, whatever colour the text
+// gives them, so that they read as links. Use create().
 class OVDAttributedLabel : public ui::Label {
 public:
     static std::shared_ptr<OVDAttributedLabel> create(const graphics::Rect& frame);
@@ -29,6 +31,11 @@ public:
     std::optional<std::string> linkAtPoint(graphics::Point point) const;
 
     explicit OVDAttributedLabel(const graphics::Rect& frame);
+
+    void tintColorDidChange() override;
+
+protected:
+    void styleDrawnRun(graphics::TextAttributes& attributes) const override;
 
 private:
     void tapped(const std::shared_ptr<ui::TapGestureRecognizer>& recognizer);

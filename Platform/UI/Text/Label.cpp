@@ -292,6 +292,7 @@ graphics::AttributedText Label::textForDrawing(double scale) const {
         }
         // Natural alignment follows the label's layout direction, not the script.
         if (a.paragraphStyle.alignment == graphics::TextAlignment::Natural) a.paragraphStyle.alignment = natural;
+        styleDrawnRun(a);
     });
 }
 

@@ -122,6 +122,14 @@ public:
     double firstBaselineOffsetFromTop() const override;
     double lastBaselineOffsetFromBottom() const override;
 
+protected:
+    // Last word on the look of each run of the text as measured and drawn,
+    // after the label's own colours and paragraph style: a subclass that
+    // draws some runs its own way (links) changes them here, and calls
+    // drawnStyleDidChange() when what it does changes.
+    virtual void styleDrawnRun(graphics::TextAttributes& /*attributes*/) const {}
+    void drawnStyleDidChange() { textDidChange(); }
+
 private:
     struct Fit;
     struct CachedFit;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ui {
 
@@ -22,7 +23,8 @@ const std::string kBullet = "\u2022";
 
 TextField::TextField() : TextField(graphics::Rect{}) {}
 
-TextField::TextField(const graphics::Rect& frame) : Control(frame), content_(graphics::Font::systemFont(17)) {
+TextField::TextField(const graphics::Rect& frame)
+    : Control(frame), content_(graphics::Font::systemFont(17)), caret_([this] { setNeedsDisplay(); }) {
     // The border, text and clear button are placed in the bounds: resizing redraws.
     setContentMode(ContentMode::Redraw);
 }
@@ -33,11 +35,13 @@ TextField::~TextField() = default;
 
 void TextField::setText(std::string text) {
     content_.setString(text);
+    insertion_ = content_.string().size();
     contentDidChange();
 }
 
 void TextField::setAttributedText(graphics::AttributedText text) {
     content_.setAttributedText(std::move(text));
+    insertion_ = content_.string().size();
     contentDidChange();
 }
 
@@ -234,6 +238,7 @@ void TextField::drawRect(const graphics::Rect& /*rect*/) {
     } else if (placeholder_) {
         drawPlaceholderInRect(placeholderRectForBounds(bounds));
     }
+    if (editing_ && caret_.isShown()) drawCaret();
     if (isClearButtonShown()) drawClearButton();
 }
 
@@ -243,9 +248,8 @@ void TextField::drawPlaceholderInRect(const graphics::Rect& rect) {
     if (const auto placeholder = attributedPlaceholder()) drawLine(*placeholder, rect, false);
 }
 
-void TextField::drawLine(const graphics::AttributedText& text, const graphics::Rect& rect, bool showsEnd) const {
-    const auto context = graphics::Context::current();
-    if (!context || text.empty()) return;
+TextField::PlacedLine TextField::placeLine(const graphics::AttributedText& text, const graphics::Rect& rect,
+                                           bool showsEnd, std::optional<std::size_t> caretIndex) const {
     // Placed here, so the layout sets the line flush left and cuts its tail.
     const auto line = EditableText::restyled(text, [](graphics::TextAttributes& attributes) {
         attributes.paragraphStyle.alignment = graphics::TextAlignment::Left;
@@ -253,8 +257,8 @@ void TextField::drawLine(const graphics::AttributedText& text, const graphics::R
     });
     const double naturalWidth = graphics::TextLayout(line, {}, 1).size().width;
     const bool scrolls = showsEnd && naturalWidth > rect.width();
-    const graphics::TextLayout layout(line, {scrolls ? 0 : rect.width(), 0}, 1);
-    const graphics::Size size = layout.size();
+    auto layout = std::make_shared<graphics::TextLayout>(line, graphics::Size{scrolls ? 0 : rect.width(), 0}, 1);
+    const graphics::Size size = layout->size();
 
     graphics::TextAlignment alignment = textAlignment();
     if (alignment == graphics::TextAlignment::Natural || alignment == graphics::TextAlignment::Justified) {
@@ -268,12 +272,80 @@ void TextField::drawLine(const graphics::AttributedText& text, const graphics::R
     } else if (alignment == graphics::TextAlignment::Center) {
         x += (rect.width() - size.width) / 2;
     }
-    const double y = rect.midY() - size.height / 2;
+    if (scrolls && caretIndex) {
+        const double caretX = x + layout->caretRectForIndex(*caretIndex).minX();
+        if (caretX < rect.minX()) x += rect.minX() - caretX;
+    }
+    return {std::move(layout), {x, rect.midY() - size.height / 2}, scrolls};
+}
 
+void TextField::drawLine(const graphics::AttributedText& text, const graphics::Rect& rect, bool showsEnd) const {
+    const auto context = graphics::Context::current();
+    if (!context || text.empty()) return;
+    const bool caretKeepsPlace = showsEnd && editing_;
+    const PlacedLine line =
+        placeLine(text, rect, showsEnd, caretKeepsPlace ? std::optional(displayedInsertion()) : std::nullopt);
     context->saveGState();
-    if (scrolls) context->clipToRect({rect.minX(), bounds().minY(), rect.width(), bounds().height()});
-    layout.draw(*context, {x, y});
+    if (line.scrolls) context->clipToRect({rect.minX(), bounds().minY(), rect.width(), bounds().height()});
+    line.layout->draw(*context, line.origin);
     context->restoreGState();
+}
+
+std::size_t TextField::displayedInsertion() const {
+    if (!secureTextEntry_) return insertion_;
+    std::size_t characters = 0;
+    for (std::size_t end = insertion_; end > 0; end = EditableText::characterStart(content_.string(), end))
+        ++characters;
+    return characters * kBullet.size();
+}
+
+void TextField::drawCaret() const {
+    const auto context = graphics::Context::current();
+    if (!context) return;
+    const graphics::Rect rect = editingRectForBounds(bounds());
+    graphics::Rect caret;
+    if (hasText()) {
+        const PlacedLine line = placeLine(displayedText(), rect, true, displayedInsertion());
+        caret = line.layout->caretRectForIndex(displayedInsertion()).offsetBy(line.origin.x, line.origin.y);
+    } else {
+        const double height = font().lineHeight();
+        double x = rect.minX();
+        const auto alignment = textAlignment();
+        const bool rightToLeft = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirection::RightToLeft;
+        if (alignment == graphics::TextAlignment::Right ||
+            (rightToLeft &&
+             (alignment == graphics::TextAlignment::Natural || alignment == graphics::TextAlignment::Justified))) {
+            x = rect.maxX();
+        } else if (alignment == graphics::TextAlignment::Center) {
+            x = rect.midX();
+        }
+        caret = {x, rect.midY() - height / 2, 0, height};
+    }
+    const double x = std::max(rect.minX(), std::min(caret.minX() - CaretWidth / 2, rect.maxX() - CaretWidth));
+    context->saveGState();
+    context->setFillColor(tintColor());
+    context->fill(graphics::Rect{x, caret.minY(), CaretWidth, caret.height()});
+    context->restoreGState();
+}
+
+void TextField::moveInsertionPointTo(graphics::Point point) {
+    if (!hasText()) return;
+    const PlacedLine line = placeLine(displayedText(), editingRectForBounds(bounds()), true, displayedInsertion());
+    const std::size_t index = line.layout->insertionIndexAtPoint({point.x - line.origin.x, point.y - line.origin.y});
+    if (secureTextEntry_) {
+        // Bullets stand one for each character: count that many from the start.
+        std::vector<std::size_t> starts;
+        for (std::size_t end = content_.string().size(); end > 0;) {
+            end = EditableText::characterStart(content_.string(), end);
+            starts.push_back(end);
+        }
+        const std::size_t characters = index / kBullet.size();
+        insertion_ = characters < starts.size() ? starts[starts.size() - 1 - characters] : content_.string().size();
+    } else {
+        insertion_ = std::min(index, content_.string().size());
+    }
+    caret_.restart();
+    setNeedsDisplay();
 }
 
 void TextField::drawBorder() const {
@@ -331,12 +403,13 @@ void TextField::insertText(const std::string& text) {
         returnKeyPressed();
         return;
     }
-    replaceCharacters({content_.string().size(), 0}, text);
+    replaceCharacters({insertion_, 0}, text);
 }
 
 void TextField::deleteBackward() {
-    if (!editing_ || !hasText()) return;
-    replaceCharacters(content_.lastCharacterRange(), "");
+    if (!editing_ || insertion_ == 0) return;
+    const std::size_t start = EditableText::characterStart(content_.string(), insertion_);
+    replaceCharacters({start, insertion_ - start}, "");
 }
 
 void TextField::replaceCharacters(TextRange range, const std::string& replacement) {
@@ -344,11 +417,14 @@ void TextField::replaceCharacters(TextRange range, const std::string& replacemen
     if (const auto delegate = delegate_.lock();
         delegate && !delegate->textFieldShouldChangeCharactersInRange(*this, range, replacement))
         return;
+    const std::size_t start = std::min(range.location, content_.string().size());
     content_.replaceRange(range, replacement);
+    insertion_ = start + replacement.size();
     textDidChangeByUser();
 }
 
 void TextField::textDidChangeByUser() {
+    if (editing_) caret_.restart();
     contentDidChange();
     sendActionsForControlEvents(ControlEventEditingChanged);
     foundation::NotificationCenter::defaultCenter()->post(kTextDidChangeNotification, sharedSelf<TextField>());
@@ -374,6 +450,7 @@ void TextField::clearButtonTapped() {
     if (const auto delegate = delegate_.lock(); delegate && !delegate->textFieldShouldClear(*this)) return;
     if (!hasText()) return;
     content_.setString("");
+    insertion_ = 0;
     textDidChangeByUser();
 }
 
@@ -405,6 +482,8 @@ bool TextField::resignFirstResponder() {
 
 void TextField::beginEditing() {
     editing_ = true;
+    insertion_ = content_.string().size();
+    caret_.restart();
     contentDidChange();
     if (const auto delegate = delegate_.lock()) delegate->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidBegin);
@@ -413,6 +492,7 @@ void TextField::beginEditing() {
 void TextField::endEditing() {
     if (!editing_) return;
     editing_ = false;
+    caret_.stop();
     contentDidChange();
     if (const auto delegate = delegate_.lock()) delegate->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidEnd);
@@ -433,7 +513,12 @@ void TextField::endTrackingWithTouch(const TouchPtr& touch, const std::shared_pt
         clearButtonTapped();
         return;
     }
-    becomeFirstResponder();
+    if (becomeFirstResponder() && editing_) moveInsertionPointTo(point);
+}
+
+void TextField::tintColorDidChange() {
+    Control::tintColorDidChange();
+    if (editing_) setNeedsDisplay();
 }
 
 } // namespace ui

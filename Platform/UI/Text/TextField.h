@@ -5,6 +5,7 @@
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/UI/Controls/Control.h"
+#include "Platform/UI/Text/CaretBlink.h"
 #include "Platform/UI/Text/EditableText.h"
 #include "Platform/UI/Text/KeyInput.h"
 #include "Platform/UI/Text/TextFieldDelegate.h"
@@ -12,6 +13,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace graphics {
+class TextLayout;
+}
 
 namespace ui {
 
@@ -31,9 +36,12 @@ enum class TextFieldViewMode { Never = 0, WhileEditing = 1, UnlessEditing = 2, A
 // A field taken out of its window ends editing even when its delegate
 // refuses.
 //
-// Typing works while editing, at the end of the text (there is no caret
-// or selection): insertText and deleteBackward (one character: a base with
-// its marks, an emoji sequence or a flag) ask
+// Typing works while editing, at the insertion point (there is no
+// selection): editing begins with it at the end of the text, a tap in the
+// text moves it to the nearest character boundary, and setting the text
+// puts it at the end. insertText and deleteBackward (the character before
+// the insertion point: a base with its marks, an emoji sequence or a flag)
+// ask
 // textFieldShouldChangeCharactersInRange (ranges in bytes of the UTF-8
 // text), change the text, send EditingChanged and post
 // "UITextFieldTextDidChangeNotification" with the field as object. The
@@ -43,7 +51,10 @@ enum class TextFieldViewMode { Never = 0, WhileEditing = 1, UnlessEditing = 2, A
 //
 // The text is drawn on one line, centred vertically in the text rectangle
 // (the editing rectangle while editing): tail-truncated, or while editing
-// scrolled to show its end. Secure entry draws one bullet per character.
+// scrolled to show its end, or the insertion point when that is further
+// left. While editing, a caret in the tint colour, CaretWidth wide and as
+// tall as the line, marks the insertion point; it blinks (CaretBlink) and
+// stays solid while the user types. Secure entry draws one bullet per character.
 // The placeholder shows while the text is empty, in the placeholder colour
 // unless its attributed form says otherwise. The clear button (19 points
 // square, 5 from the right edge or the right view) shows in its mode while
@@ -55,6 +66,7 @@ public:
     static graphics::Color defaultPlaceholderColor() { return graphics::Color::rgba(0, 0, 25.0 / 255, 0.22); }
     static constexpr double ClearButtonSize = 19;
     static constexpr double ClearButtonMargin = 5;
+    static constexpr double CaretWidth = 2;
 
     TextField();
     explicit TextField(const graphics::Rect& frame);
@@ -106,6 +118,8 @@ public:
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
 
     bool isEditing() const { return editing_; }
+    // The insertion point, as an empty range in bytes of the text.
+    TextRange selectedRange() const { return {insertion_, 0}; }
 
     // ---- Geometry, in bounds coordinates
     // The bounds inside the border's insets (none: 0; line: 2; bezel: 3;
@@ -144,8 +158,16 @@ public:
     void drawRect(const graphics::Rect& rect) override;
     void willMoveToWindow(const std::shared_ptr<Window>& newWindow) override;
     void endTrackingWithTouch(const TouchPtr& touch, const std::shared_ptr<Event>& event) override;
+    void tintColorDidChange() override;
 
 private:
+    // A line of text laid out and placed in the bounds.
+    struct PlacedLine {
+        std::shared_ptr<graphics::TextLayout> layout;
+        graphics::Point origin;
+        bool scrolls = false;
+    };
+
     graphics::EdgeInsets borderInsets() const;
     bool isShownInMode(TextFieldViewMode mode) const;
     bool isLeftViewShown() const;
@@ -154,13 +176,21 @@ private:
     graphics::Rect textArea(const graphics::Rect& bounds) const;
     // The text as drawn: bullets for secure entry.
     graphics::AttributedText displayedText() const;
+    // With `caretIndex`, a line that scrolls keeps that offset of `text` in view.
+    PlacedLine placeLine(const graphics::AttributedText& text, const graphics::Rect& rect, bool showsEnd,
+                         std::optional<std::size_t> caretIndex = std::nullopt) const;
     void drawLine(const graphics::AttributedText& text, const graphics::Rect& rect, bool showsEnd) const;
+    // The insertion point as an offset of displayedText().
+    std::size_t displayedInsertion() const;
+    void drawCaret() const;
+    void moveInsertionPointTo(graphics::Point point);
     void drawBorder() const;
     void drawClearButton() const;
     void placeSideView(const ViewPtr& view, bool shown, const graphics::Rect& frame);
 
     void beginEditing();
     void endEditing();
+    // Puts the insertion point after the replacement.
     void replaceCharacters(TextRange range, const std::string& replacement);
     void textDidChangeByUser();
     void contentDidChange();
@@ -179,6 +209,8 @@ private:
     TextFieldViewMode rightViewMode_ = TextFieldViewMode::Never;
     std::weak_ptr<TextFieldDelegate> delegate_;
     bool editing_ = false;
+    std::size_t insertion_ = 0;
+    CaretBlink caret_;
 };
 
 } // namespace ui

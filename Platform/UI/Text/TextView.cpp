@@ -20,7 +20,8 @@ const std::string kTextDidChangeNotification = "UITextViewTextDidChangeNotificat
 
 TextView::TextView() : TextView(graphics::Rect{}) {}
 
-TextView::TextView(const graphics::Rect& frame) : View(frame), content_(graphics::Font::systemFont(12)) {
+TextView::TextView(const graphics::Rect& frame)
+    : View(frame), content_(graphics::Font::systemFont(12)), caret_([this] { setNeedsDisplay(); }) {
     setBackgroundColor(graphics::Color::white());
     // The text wraps at the bounds' width: resizing redraws.
     setContentMode(ContentMode::Redraw);
@@ -32,11 +33,13 @@ TextView::~TextView() = default;
 
 void TextView::setText(std::string text) {
     content_.setString(text);
+    insertion_ = content_.string().size();
     contentDidChange();
 }
 
 void TextView::setAttributedText(graphics::AttributedText text) {
     content_.setAttributedText(std::move(text));
+    insertion_ = content_.string().size();
     contentDidChange();
 }
 
@@ -74,19 +77,23 @@ void TextView::contentDidChange() {
 
 void TextView::insertText(const std::string& text) {
     if (!editing_ || text.empty()) return;
-    replaceCharacters({content_.string().size(), 0}, text);
+    replaceCharacters({insertion_, 0}, text);
 }
 
 void TextView::deleteBackward() {
-    if (!editing_ || !hasText()) return;
-    replaceCharacters(content_.lastCharacterRange(), "");
+    if (!editing_ || insertion_ == 0) return;
+    const std::size_t start = EditableText::characterStart(content_.string(), insertion_);
+    replaceCharacters({start, insertion_ - start}, "");
 }
 
 void TextView::replaceCharacters(TextRange range, const std::string& replacement) {
     const auto self = sharedSelf<TextView>();
     const auto delegate = delegate_.lock();
     if (delegate && !delegate->textViewShouldChangeTextInRange(*this, range, replacement)) return;
+    const std::size_t start = std::min(range.location, content_.string().size());
     content_.replaceRange(range, replacement);
+    insertion_ = start + replacement.size();
+    if (editing_) caret_.restart();
     contentDidChange();
     if (delegate) delegate->textViewDidChange(*this);
     foundation::NotificationCenter::defaultCenter()->post(kTextDidChangeNotification, self);
@@ -120,12 +127,15 @@ bool TextView::resignFirstResponder() {
 
 void TextView::beginEditing() {
     editing_ = true;
+    insertion_ = content_.string().size();
+    caret_.restart();
     if (const auto delegate = delegate_.lock()) delegate->textViewDidBeginEditing(*this);
 }
 
 void TextView::endEditing() {
     if (!editing_) return;
     editing_ = false;
+    caret_.stop();
     if (const auto delegate = delegate_.lock()) delegate->textViewDidEndEditing(*this);
 }
 
@@ -142,10 +152,22 @@ void TextView::touchesMoved(const TouchList&, const std::shared_ptr<Event>&) {}
 
 void TextView::touchesEnded(const TouchList& touches, const std::shared_ptr<Event>&) {
     if (touches.empty() || !editable_) return;
-    if (bounds().containsPoint(touches.front()->locationInView(this))) becomeFirstResponder();
+    const graphics::Point point = touches.front()->locationInView(this);
+    if (!bounds().containsPoint(point) || !becomeFirstResponder() || !editing_) return;
+    const graphics::TextLayout layout(content_.attributedText(), {lineWidth(bounds().width()), 0});
+    const graphics::Point origin = textOrigin();
+    insertion_ =
+        std::min(layout.insertionIndexAtPoint({point.x - origin.x, point.y - origin.y}), content_.string().size());
+    caret_.restart();
+    setNeedsDisplay();
 }
 
 void TextView::touchesCancelled(const TouchList&, const std::shared_ptr<Event>&) {}
+
+void TextView::tintColorDidChange() {
+    View::tintColorDidChange();
+    if (editing_) setNeedsDisplay();
+}
 
 // ---- Layout and drawing
 
@@ -165,13 +187,35 @@ graphics::Size TextView::sizeThatFits(graphics::Size size) const {
             height};
 }
 
+graphics::Point TextView::textOrigin() const {
+    const graphics::Rect bounds = this->bounds();
+    return {bounds.minX() + textContainerInset_.left + LineFragmentPadding, bounds.minY() + textContainerInset_.top};
+}
+
 void TextView::drawRect(const graphics::Rect& /*rect*/) {
     const auto context = graphics::Context::current();
-    if (!context || !hasText()) return;
-    const graphics::Rect bounds = this->bounds();
-    const graphics::TextLayout layout(content_.attributedText(), {lineWidth(bounds.width()), 0});
-    layout.draw(*context, {bounds.minX() + textContainerInset_.left + LineFragmentPadding,
-                           bounds.minY() + textContainerInset_.top});
+    if (!context) return;
+    const graphics::TextLayout layout(content_.attributedText(), {lineWidth(bounds().width()), 0});
+    if (hasText()) layout.draw(*context, textOrigin());
+    if (editing_ && caret_.isShown()) drawCaret(layout);
+}
+
+void TextView::drawCaret(const graphics::TextLayout& layout) const {
+    const auto context = graphics::Context::current();
+    const graphics::Point origin = textOrigin();
+    graphics::Rect caret = layout.caretRectForIndex(insertion_).offsetBy(origin.x, origin.y);
+    if (!hasText()) {
+        const double width = lineWidth(bounds().width());
+        double x = origin.x;
+        if (textAlignment() == graphics::TextAlignment::Center) x += width / 2;
+        else if (textAlignment() == graphics::TextAlignment::Right) x += width;
+        caret = {x, origin.y, 0, font().lineHeight()};
+    }
+    context->saveGState();
+    context->setFillColor(tintColor());
+    context->fill(graphics::Rect{std::max(bounds().minX(), caret.minX() - CaretWidth / 2), caret.minY(), CaretWidth,
+                                 caret.height()});
+    context->restoreGState();
 }
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Font.h"
+#include "Platform/UI/Text/CaretBlink.h"
 #include "Platform/UI/Text/EditableText.h"
 #include "Platform/UI/Text/KeyInput.h"
 #include "Platform/UI/Text/TextViewDelegate.h"
@@ -11,6 +12,10 @@
 
 #include <memory>
 #include <string>
+
+namespace graphics {
+class TextLayout;
+}
 
 namespace ui {
 
@@ -28,9 +33,13 @@ namespace ui {
 // textViewShouldEndEditing, resigns, calls textViewDidEndEditing, then the
 // keyboard goes down. Turning editing off while editing resigns. A view
 // taken out of its window ends editing even when its delegate refuses.
-// Typing works while editing, at the end of the text: insertText ("\n" is a
-// new line) and deleteBackward (one character, as EditableText counts
-// them) ask textViewShouldChangeTextInRange (ranges in bytes of the UTF-8
+// Typing works while editing, at the insertion point: editing begins with
+// it at the end of the text, a tap in the text moves it to the nearest
+// character boundary, and setting the text puts it at the end. While
+// editing, a caret in the tint colour, CaretWidth wide and as tall as its
+// line, marks it; it blinks (CaretBlink) and stays solid while the user
+// types. insertText ("\n" is a new line) and deleteBackward (the character
+// before the insertion point, as EditableText counts them) ask textViewShouldChangeTextInRange (ranges in bytes of the UTF-8
 // text), change the text, call textViewDidChange and post
 // "UITextViewTextDidChangeNotification" with the view as object. Setting
 // the text in code sends nothing.
@@ -38,6 +47,7 @@ class TextView : public View, public KeyInput {
 public:
     static constexpr double LineFragmentPadding = 5;
     static constexpr graphics::EdgeInsets DefaultTextContainerInset{8, 0, 8, 0};
+    static constexpr double CaretWidth = 2;
 
     TextView();
     explicit TextView(const graphics::Rect& frame);
@@ -62,6 +72,8 @@ public:
     // True by default.
     bool isEditable() const { return editable_; }
     void setEditable(bool editable);
+    // The insertion point, as an empty range in bytes of the text.
+    TextRange selectedRange() const { return {insertion_, 0}; }
     // Kept only: there is no selection.
     bool isSelectable() const { return selectable_; }
     void setSelectable(bool selectable) { selectable_ = selectable; }
@@ -98,11 +110,16 @@ public:
     void touchesMoved(const TouchList& touches, const std::shared_ptr<Event>& event) override;
     void touchesEnded(const TouchList& touches, const std::shared_ptr<Event>& event) override;
     void touchesCancelled(const TouchList& touches, const std::shared_ptr<Event>& event) override;
+    void tintColorDidChange() override;
 
 private:
     // The width lines wrap in for a view `width` wide (at least 1); 0, for
     // no limit, when `width` is 0 or unbounded.
     double lineWidth(double width) const;
+    // Where the text's top left is drawn.
+    graphics::Point textOrigin() const;
+    void drawCaret(const graphics::TextLayout& layout) const;
+    // Puts the insertion point after the replacement.
     void replaceCharacters(TextRange range, const std::string& replacement);
     void contentDidChange();
     void beginEditing();
@@ -115,6 +132,8 @@ private:
     graphics::EdgeInsets textContainerInset_ = DefaultTextContainerInset;
     std::weak_ptr<TextViewDelegate> delegate_;
     bool editing_ = false;
+    std::size_t insertion_ = 0;
+    CaretBlink caret_;
 };
 
 } // namespace ui

@@ -79,6 +79,11 @@ public:
     // The platform's name of a category ("UICTContentSizeCategoryL").
     static std::string contentSizeCategoryName(graphics::ContentSizeCategory category);
 
+    // The user's choice of a caret that does not blink (a host setting); off
+    // unless set. Read each time a caret starts showing.
+    bool prefersNonBlinkingTextInsertionIndicator() const { return nonBlinkingCaret_; }
+    void setPrefersNonBlinkingTextInsertionIndicator(bool prefers) { nonBlinkingCaret_ = prefers; }
+
     // Sends `action` from `sender`. To `target` when there is one; with
     // none, along the responder chain from the key window's first
     // responder (from the sender when no responder is first) to the first
@@ -106,6 +111,7 @@ private:
     std::vector<OpenURLRequest> openURLRequests_;
     UserInterfaceLayoutDirection layoutDirection_ = UserInterfaceLayoutDirection::LeftToRight;
     graphics::ContentSizeCategory contentSizeCategory_ = graphics::ContentSizeCategory::Large;
+    bool nonBlinkingCaret_ = false;
 };
 
 } // namespace ui

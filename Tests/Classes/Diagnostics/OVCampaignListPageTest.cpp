@@ -81,7 +81,7 @@ protected:
     location::Environment::Scope device;
     bluetooth::Environment::Scope bluetoothDevice;
     usernotifications::NotificationCenter::Scope notifications;
-    net::NetworkConditions::Scope network;
+    net::NetworkConditions::Scope network{std::make_shared<net::NetworkConditions>()};
     foundation::Application::Scope lifeCycle;
     OVCampaignManager::ActiveSlot::Scope activeManager;
     testsupport::LogCapture log;

@@ -70,7 +70,7 @@ protected:
 
     foundation::ManualClock::Scope clock;
     location::Environment::Scope device;
-    net::NetworkConditions::Scope network;
+    net::NetworkConditions::Scope network{std::make_shared<net::NetworkConditions>()};
     ui::Application::Scope application;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 844});
     OVProgressHUD::Scope hud;

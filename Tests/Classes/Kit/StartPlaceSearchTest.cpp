@@ -122,7 +122,7 @@ protected:
     SIOLog::Scope socketIOLog;
     foundation::ManualClock::Scope clock;
     location::Environment::Scope device;
-    net::NetworkConditions::Scope network;
+    net::NetworkConditions::Scope network{std::make_shared<net::NetworkConditions>()};
     ui::Application::Scope application;
     OVProgressHUD::Scope hud;
     samples::SampleEditorService service;

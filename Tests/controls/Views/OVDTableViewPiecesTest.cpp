@@ -131,11 +131,9 @@ TEST_F(TablePieces, RendersTheHeroImageAndAttributedTextCellsInATable) {
     graphics::AttributedText hours("Reception\n", title);
     hours.append("Open on weekdays from 8:00 to 18:00. Ask at the desk for a visitor badge and a parking pass.", body);
     graphics::AttributedText website("Book a meeting room at ", body);
-    // The label draws a link as its attributes say: the host marks it.
+    // The label marks the link itself: the host only names its URL.
     graphics::TextAttributes link = body;
     link.link = "https://example.com/rooms";
-    link.color = graphics::Color::rgba(0.0, 0.42, 0.85);
-    link.underline = true;
     website.append("example.com/rooms", link);
     details->texts = {std::make_shared<const graphics::AttributedText>(hours),
                       std::make_shared<const graphics::AttributedText>(website)};

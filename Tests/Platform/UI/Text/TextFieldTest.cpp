@@ -6,6 +6,7 @@
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
+#include "Tests/Support/SnapshotAssertion.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,8 @@ TEST_F(TextFieldTest, PlaceholderShowsWhileTheTextIsEmpty) {
 
     field->becomeFirstResponder();
     field->insertText("J");
+    // Between blinks of the caret: the text alone.
+    clock->advance(ui::CaretBlink::BlinkInterval);
     EXPECT_EQ(graphics::Image::maxChannelDifference(*render(*field), *drawnAsText("J", graphics::Color::black())), 0);
 
     // An attributed placeholder keeps its own colour.
@@ -334,6 +337,152 @@ TEST_F(TextFieldTest, GeometryMakesRoomForBorderSideViewsAndClearButton) {
     EXPECT_EQ(field->editingRectForBounds(bounds), (Rect{20, 0, 126, 30}));
     const double textWidth = std::ceil(graphics::TextLayout(field->attributedText()).size().width);
     EXPECT_EQ(field->intrinsicContentSize(), (graphics::Size{textWidth + 50, 40}));
+}
+
+// The columns of `row` drawn in `color` (within a few levels per channel).
+std::vector<int> columnsIn(const graphics::Image& image, int row, const graphics::Color& color) {
+    const auto level = [](double channel) { return int(std::lround(channel * 255)); };
+    std::vector<int> columns;
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+        const auto pixel = image.pixelAt(x, row);
+        if (std::abs(pixel.red - level(color.r)) <= 6 && std::abs(pixel.green - level(color.g)) <= 6 &&
+            std::abs(pixel.blue - level(color.b)) <= 6 && pixel.alpha > 240)
+            columns.push_back(x);
+    }
+    return columns;
+}
+
+double widthOf(const std::string& text, const graphics::Font& font) {
+    return graphics::TextLayout(graphics::AttributedText(text, {.font = font})).size().width;
+}
+
+// A focused field shows a caret in the tint colour at the insertion point,
+// as tall as the line; it blinks every half second on the clock, stays
+// solid while the user types, and goes with the focus.
+TEST_F(TextFieldTest, AFocusedFieldShowsABlinkingCaret) {
+    field->setTintColor(graphics::Color::rgba(0, 0.5, 1));
+    const auto unfocused = render(*field);
+    const int middle = 15;
+    ASSERT_TRUE(columnsIn(*unfocused, middle, field->tintColor()).empty());
+
+    field->becomeFirstResponder();
+    const auto focused = render(*field);
+    EXPECT_EQ(columnsIn(*focused, middle, field->tintColor()), (std::vector<int>{0, 1}))
+        << "a caret 2 points wide at the start of the empty field";
+    const int lineHeight = int(std::floor(field->font().lineHeight()));
+    int tall = 0;
+    for (int y = 0; y < focused->pixelHeight(); ++y) tall += !columnsIn(*focused, y, field->tintColor()).empty();
+    EXPECT_NEAR(tall, lineHeight, 1) << "as tall as a line of the font";
+
+    struct Step {
+        const char* what;
+        std::function<void()> make;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"0.4 s on", [&] { clock->advance(0.4); }, true},
+        {"0.5 s on: off", [&] { clock->advance(0.1); }, false},
+        {"1 s on: on again", [&] { clock->advance(0.5); }, true},
+        {"typing at 1.3 s",
+         [&] {
+             clock->advance(0.3);
+             field->insertText("a");
+         },
+         true},
+        {"0.4 s after typing", [&] { clock->advance(0.4); }, true},
+        {"0.5 s after typing: off", [&] { clock->advance(0.1); }, false},
+        {"typing shows it at once", [&] { field->insertText("b"); }, true},
+        {"focus gone", [&] { field->resignFirstResponder(); }, false},
+        {"and stays gone", [&] { clock->advance(0.5); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.make();
+        EXPECT_EQ(!columnsIn(*render(*field), middle, field->tintColor()).empty(), step.shown);
+    }
+
+    // For a user who prefers a caret that does not blink it stays on.
+    application->setPrefersNonBlinkingTextInsertionIndicator(true);
+    field->becomeFirstResponder();
+    for (int half = 1; half <= 3; ++half) {
+        clock->advance(ui::CaretBlink::BlinkInterval);
+        EXPECT_FALSE(columnsIn(*render(*field), middle, field->tintColor()).empty()) << half << " half seconds on";
+    }
+}
+
+// Typing moves the caret along; a tap in the text puts the insertion point
+// at the nearest character boundary, where typing and deleting then go on.
+TEST_F(TextFieldTest, TypingAndTapsMoveTheInsertionPoint) {
+    const graphics::Color tint = graphics::Color::rgba(0, 0.5, 1);
+    field->setTintColor(tint);
+    field->setText("abc");
+    const auto caretColumn = [&] {
+        const auto columns = columnsIn(*render(*field), 15, tint);
+        return columns.empty() ? -100.0 : (columns.front() + columns.back() + 1) / 2.0;
+    };
+    field->becomeFirstResponder();
+    EXPECT_EQ(describe(field->selectedRange()), "{3,0}");
+    EXPECT_NEAR(caretColumn(), widthOf("abc", field->font()), 1.0);
+    field->insertText("d");
+    EXPECT_NEAR(caretColumn(), widthOf("abcd", field->font()), 1.0);
+
+    ui::TouchSynthesis touches{window};
+    const double a = widthOf("a", field->font());
+    const double ab = widthOf("ab", field->font());
+    struct Tap {
+        double x;
+        std::size_t insertion;
+    };
+    const Tap taps[] = {
+        {a + (ab - a) * 0.3, 1}, // left of the middle of "b"
+        {a + (ab - a) * 0.7, 2}, // right of it
+        {1, 0},
+        {150, 4}, // past the end
+    };
+    for (const Tap& tap : taps) {
+        SCOPED_TRACE(tap.x);
+        touches.tap({20 + tap.x, 115});
+        EXPECT_EQ(describe(field->selectedRange()), describe({tap.insertion, 0}));
+        EXPECT_NEAR(caretColumn(), widthOf(field->text().substr(0, tap.insertion), field->font()), 1.0);
+    }
+
+    touches.tap({20 + a + (ab - a) * 0.3, 115});
+    log.clear();
+    field->insertText("X");
+    EXPECT_EQ(field->text(), "aXbcd");
+    EXPECT_EQ(log.front(), "should change {1,0} 'X'");
+    EXPECT_NEAR(caretColumn(), widthOf("aX", field->font()), 1.0);
+    field->deleteBackward();
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), "bcd");
+    log.clear();
+    field->deleteBackward();
+    EXPECT_TRUE(log.empty()) << "nothing before the insertion point";
+    EXPECT_NEAR(caretColumn(), 1.0, 1.0);
+}
+
+// Two fields as a person sees them, the caret in its shown phase: in the
+// empty field over the placeholder's start, then tapped into the other's text.
+TEST_F(TextFieldTest, RendersTheCaretOfAFocusedField) {
+    const auto ground = std::make_shared<ui::View>(Rect{0, 0, 260, 100});
+    ground->setBackgroundColor(graphics::Color::rgba(0.93, 0.93, 0.95));
+    const auto empty = std::make_shared<TextField>(Rect{12, 10, 236, 36});
+    const auto filled = std::make_shared<TextField>(Rect{12, 54, 236, 36});
+    for (const auto& shown : {empty, filled}) {
+        shown->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+        ground->addSubview(shown);
+    }
+    empty->setPlaceholder("Search rooms");
+    filled->setText("Meeting room 2");
+    window->addSubview(ground);
+
+    empty->becomeFirstResponder();
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*ground), "text_field_caret_empty", 8);
+
+    ui::TouchSynthesis touches{window};
+    touches.tap(filled->convertPointToView({7 + widthOf("Meeting", filled->font()), 18}, nullptr));
+    ASSERT_EQ(filled->selectedRange().location, 7u);
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*ground), "text_field_caret_in_text", 8);
 }
 
 TEST_F(TextFieldTest, ResizingRedrawsRatherThanStretches) {

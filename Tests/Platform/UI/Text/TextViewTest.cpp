@@ -127,6 +127,83 @@ TEST_F(TextViewTest, OnlyAnEditableViewTakesTapsAndTyping) {
     EXPECT_EQ(log, (Log{"should begin", "did begin (first responder)", "should end", "did end"}));
 }
 
+// Where the caret is drawn in a rendering of the view: the centre of the
+// columns and the rows in `tint`; x < 0 when there is none.
+struct CaretSpot {
+    double x = -1;
+    int top = 0;
+    int rows = 0;
+};
+
+CaretSpot caretIn(const graphics::Image& image, const graphics::Color& tint) {
+    const auto level = [](double channel) { return int(std::lround(channel * 255)); };
+    int left = image.pixelWidth(), right = -1;
+    CaretSpot spot;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        bool inRow = false;
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            const auto pixel = image.pixelAt(x, y);
+            if (std::abs(pixel.red - level(tint.r)) > 6 || std::abs(pixel.green - level(tint.g)) > 6 ||
+                std::abs(pixel.blue - level(tint.b)) > 6)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            inRow = true;
+        }
+        if (inRow && spot.rows++ == 0) spot.top = y;
+    }
+    if (right >= 0) spot.x = (left + right + 1) / 2.0;
+    return spot;
+}
+
+// A focused text view shows a blinking caret at the insertion point, a
+// line tall; typing moves it, also onto a new line, and a tap in the text
+// moves it to the nearest character boundary.
+TEST_F(TextViewTest, AFocusedViewShowsACaretThatTypingAndTapsMove) {
+    const graphics::Color tint = graphics::Color::rgba(0, 0.5, 1);
+    textView->setTintColor(tint);
+    const auto render = [&] { return caretIn(*ui::Renderer(1).renderView(*textView), tint); };
+    const double left = TextView::LineFragmentPadding;
+    const double top = TextView::DefaultTextContainerInset.top;
+    const double lineHeight = textView->font().lineHeight();
+    EXPECT_LT(render().x, 0) << "no caret before the focus";
+
+    textView->becomeFirstResponder();
+    CaretSpot caret = render();
+    EXPECT_NEAR(caret.x, left, 1.0);
+    EXPECT_EQ(caret.top, int(top));
+    EXPECT_NEAR(caret.rows, lineHeight, 1.0);
+    clock->advance(ui::CaretBlink::BlinkInterval);
+    EXPECT_LT(render().x, 0) << "blinked off";
+    clock->advance(ui::CaretBlink::BlinkInterval);
+    EXPECT_NEAR(render().x, left, 1.0) << "and on again";
+
+    textView->insertText("one\ntwo");
+    const graphics::Font font = textView->font();
+    const auto widthOf = [&](const std::string& text) {
+        return graphics::TextLayout(graphics::AttributedText(text, {.font = font})).size().width;
+    };
+    caret = render();
+    EXPECT_NEAR(caret.x, left + widthOf("two"), 1.0);
+    EXPECT_NEAR(caret.top, top + lineHeight, 1.0) << "on the second line";
+
+    ui::TouchSynthesis touches{window};
+    const double o = widthOf("o");
+    touches.tap({20 + left + o + 0.2 * (widthOf("on") - o), 100 + top + lineHeight / 2});
+    EXPECT_EQ(textView->selectedRange().location, 1u);
+    caret = render();
+    EXPECT_NEAR(caret.x, left + o, 1.0);
+    EXPECT_EQ(caret.top, int(top));
+    textView->insertText("X");
+    EXPECT_EQ(textView->text(), "oXne\ntwo");
+    textView->deleteBackward();
+    textView->deleteBackward();
+    EXPECT_EQ(textView->text(), "ne\ntwo");
+
+    textView->resignFirstResponder();
+    EXPECT_LT(render().x, 0) << "gone with the focus";
+}
+
 TEST_F(TextViewTest, SizeThatFitsWrapsInTheWidth) {
     EXPECT_EQ(textView->textContainerInset(), (graphics::EdgeInsets{8, 0, 8, 0}));
     const double line = textView->font().lineHeight();
