@@ -215,6 +215,29 @@ TEST_F(CompositorTest, AnImageMovedByFractionsOfAPixelLeavesNothingBehind) {
     }
 }
 
+// What a frame showed is cleared before drawing again unless the root's
+// background paints over all of it: a translucent or rounded one does not.
+TEST_F(CompositorTest, WhatMovedLeavesNothingBehindWhateverTheRootsBackground) {
+    const struct {
+        const char* root;
+        Color background;
+        double cornerRadius;
+    } cases[] = {{"opaque", Color::white(), 0},
+                 {"translucent", Color::white().withAlpha(0.5), 0},
+                 {"rounded", Color::white(), 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        const auto root = makeLayer({0, 0, 40, 30}, c.background);
+        root->setCornerRadius(c.cornerRadius);
+        const auto square = makeLayer({0, 0, 10, 10}, Color::red());
+        root->addSublayer(square);
+        ui::Compositor compositor(2);
+        expectRendered(compositor, *root);
+        square->setPosition({30, 20});
+        expectRendered(compositor, *root);
+    }
+}
+
 // A view that paints itself green.
 struct Painted : ui::View {
     using View::View;
