@@ -6,7 +6,9 @@
 // and 2, and once more when nothing changed. Two floors: 40 markers, and a
 // crowded one of 10,000 with distinct names, where collisions hide most of
 // them; for each, the memory the scene took (resident set growth) and the
-// bytes of marker images held.
+// bytes of marker images held. Each scale has a scene of its own on a
+// screen of that scale, as a device with that screen shows it: its views
+// draw at the scale of the frame.
 //
 // Beside the kit's frame, two limits: copying the frame's pixels once (a
 // blit of a 1280 × 800 ARGB image at the scale) and compositing a screen of
@@ -31,6 +33,7 @@
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/Application.h"
@@ -272,10 +275,11 @@ struct Floor {
     int frames; // per motion
 };
 
-// One floor: set up, its markers faded in, then every motion at both scales.
-// False when the scene could not be made or no marker came to show.
+// One floor on a screen of `scale`: set up, its markers faded in, then every
+// motion. False when the scene could not be made or no marker came to show.
 bool runFloor(const samples::SampleEditorService& service, const samples::SampleFloor& floor, const Floor& markers,
-              foundation::ManualClock& clock) {
+              double scale, foundation::ManualClock& clock) {
+    graphics::Screen::main().setScale(scale);
     malloc_trim(0);
     const double residentBefore = residentMegabytes();
     samples::MapScene scene(service, kScreen);
@@ -318,7 +322,7 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
     // The markers fade in over a fifth of a second of the scene's clock: let
     // it pass, so that the frames show them.
     {
-        Frames first(scene, 1);
+        Frames first(scene, scale);
         first.warm(motions[0].second(0));
         for (int i = 0; i < 60; ++i) {
             clock.advance(1.0 / 60);
@@ -332,29 +336,27 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
         return false;
     }
     const int count = markers.columns * markers.rows;
-    std::printf("The %s floor: %d markers, %zu marker views, %zu shown; %zu marker images of %.1f MB held; %d "
-                "frames per motion.\n",
-                markers.name, count, figures.views, figures.shown, figures.images,
+    std::printf("The %s floor at %gx: %d markers, %zu marker views, %zu shown; %zu marker images of %.1f MB held; "
+                "%d frames per motion.\n",
+                markers.name, scale, count, figures.views, figures.shown, figures.images,
                 double(figures.bytes) / (1024.0 * 1024.0), markers.frames);
 
     std::printf("%-7s %5s %11s %9s %10s %10s %12s %12s\n", "motion", "scale", "median(ms)", "p95(ms)", "blit(ms)",
                 "tiles(ms)", "x blit", "x tiles");
-    for (const double scale : {1.0, 2.0}) {
-        Frames frames(scene, scale);
-        const double blit = blitMilliseconds(scale);
-        for (const auto& [name, motion] : motions) {
-            const Figures timing = frames.run(motion, markers.frames);
-            const double tiles = tilesMilliseconds(scale, std::string(name) == "rotate" ? 0.3 : 0);
-            std::printf("%-7s %5g %11.2f %9.2f %10.2f %10.2f %12.1f %12.1f\n", name, scale, timing.median, timing.p95,
-                        blit, tiles, timing.median / blit, timing.median / tiles);
-        }
-        frames.warm(motions[0].second(0));
-        const std::size_t drawn = frames.framesDrawn();
-        std::vector<double> still;
-        for (int i = 0; i < 30; ++i) still.push_back(frames.frame());
-        std::printf("%-7s %5g %11.2f %9.2f   %zu of 30 frames drawn\n", "still", scale, percentile(still, 0.5),
-                    percentile(still, 0.95), frames.framesDrawn() - drawn);
+    Frames frames(scene, scale);
+    const double blit = blitMilliseconds(scale);
+    for (const auto& [name, motion] : motions) {
+        const Figures timing = frames.run(motion, markers.frames);
+        const double tiles = tilesMilliseconds(scale, std::string(name) == "rotate" ? 0.3 : 0);
+        std::printf("%-7s %5g %11.2f %9.2f %10.2f %10.2f %12.1f %12.1f\n", name, scale, timing.median, timing.p95, blit,
+                    tiles, timing.median / blit, timing.median / tiles);
     }
+    frames.warm(motions[0].second(0));
+    const std::size_t drawn = frames.framesDrawn();
+    std::vector<double> still;
+    for (int i = 0; i < 30; ++i) still.push_back(frames.frame());
+    std::printf("%-7s %5g %11.2f %9.2f   %zu of 30 frames drawn\n", "still", scale, percentile(still, 0.5),
+                percentile(still, 0.95), frames.framesDrawn() - drawn);
     const double grown = residentMegabytes() - residentBefore;
     std::printf("Memory: the scene grew the resident set by %.1f MB (%.1f KB per marker).\n\n", grown,
                 grown * 1024.0 / count);
@@ -384,7 +386,8 @@ int main() {
                 "the beacon signal circles; each frame a new viewport.\n\n",
                 kScreen.size.width, kScreen.size.height);
     for (const Floor& markers : {Floor{"sparse", 8, 5, false, 120}, Floor{"crowded", 125, 80, true, 30}}) {
-        if (!runFloor(service, floor, markers, clock.clock())) return 1;
+        for (const double scale : {1.0, 2.0})
+            if (!runFloor(service, floor, markers, scale, clock.clock())) return 1;
     }
     return 0;
 }

@@ -94,6 +94,20 @@ cairo_operator_t cairoOperator(BlendMode mode) {
     return CAIRO_OPERATOR_OVER;
 }
 
+// Whether painting a transparent source leaves what is there: then a
+// drawing changes no pixel outside where it paints.
+bool isBoundedBySource(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::Clear:
+    case BlendMode::Copy:
+    case BlendMode::SourceIn:
+    case BlendMode::SourceOut:
+    case BlendMode::DestinationIn:
+    case BlendMode::DestinationAtop: return false;
+    default: return true;
+    }
+}
+
 cairo_filter_t cairoFilter(InterpolationQuality quality) {
     switch (quality) {
     case InterpolationQuality::None: return CAIRO_FILTER_NEAREST;
@@ -185,6 +199,20 @@ cairo_rectangle_int_t intersection(const cairo_rectangle_int_t& a, const cairo_r
 
 bool isEmpty(const cairo_rectangle_int_t& r) { return r.width <= 0 || r.height <= 0; }
 
+// Narrows the clip to a rectangle of device pixels, keeping the current path.
+void clipToDevice(cairo_t* cr, const cairo_rectangle_int_t& r) {
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &matrix);
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+}
+
 // Whether every value of the rows [top, bottom) and columns [left, right)
 // of an A8 surface is opaque.
 bool isOpaque(cairo_surface_t* alpha, int left, int top, int right, int bottom) {
@@ -228,6 +256,11 @@ struct Context::Impl {
     std::vector<State> states{State{}};
 
     State& state() { return states.back(); }
+    // Whether composite() draws through a group (see there).
+    bool drawsInGroup() {
+        const State& s = state();
+        return s.mask || s.alpha < 1 || (s.shadowColor && s.blendMode != BlendMode::Normal);
+    }
 
     // Runs `draw` (which paints with the current path and consumes it, or
     // builds its own) and composites the result with alpha, blend mode,
@@ -250,11 +283,16 @@ void Context::Impl::composite(const std::function<void(cairo_t*)>& draw, std::op
     cairo_set_antialias(cr, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     // Painted over, the drawing over its shadow is the shadow first and the
     // drawing after it: no group is needed for a shadow alone.
-    if (!s.mask && s.alpha >= 1 && (!s.shadowColor || s.blendMode == BlendMode::Normal)) {
+    if (!drawsInGroup()) {
         if (s.shadowColor) drawShadow(draw, ink);
         cairo_set_operator(cr, cairoOperator(s.blendMode));
         draw(cr);
     } else {
+        cairo_save(cr);
+        // The group is as large as the clip: where the drawing is known to
+        // land, a small one will do, unless a shadow reaches beyond it or
+        // the blend mode changes pixels the drawing leaves transparent.
+        if (ink && !s.shadowColor && isBoundedBySource(s.blendMode)) clipToDevice(cr, *ink);
         cairo_push_group(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         if (s.shadowColor) drawShadow(draw, ink);
@@ -266,6 +304,7 @@ void Context::Impl::composite(const std::function<void(cairo_t*)>& draw, std::op
         cairo_set_source(cr, drawn);
         cairo_paint_with_alpha(cr, std::clamp(s.alpha, 0.0, 1.0));
         cairo_pattern_destroy(drawn);
+        cairo_restore(cr);
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     // Drops any image pattern, whose pixels belong to an Image.
@@ -677,7 +716,7 @@ void Context::applyStrokeStyle() {
 void Context::fillCurrentPath(FillRule rule) {
     cairo_t* cr = impl_->cr;
     std::optional<cairo_rectangle_int_t> ink;
-    if (impl_->state().shadowColor) {
+    if (impl_->state().shadowColor || impl_->drawsInGroup()) {
         double x1, y1, x2, y2;
         cairo_path_extents(cr, &x1, &y1, &x2, &y2);
         ink = deviceBounds(cr, x1, y1, x2, y2);
@@ -694,7 +733,7 @@ void Context::fillCurrentPath(FillRule rule) {
 void Context::strokeCurrentPath() {
     cairo_t* cr = impl_->cr;
     std::optional<cairo_rectangle_int_t> ink;
-    if (impl_->state().shadowColor) {
+    if (impl_->state().shadowColor || impl_->drawsInGroup()) {
         applyStrokeStyle();
         double x1, y1, x2, y2;
         cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
@@ -963,7 +1002,9 @@ void Context::drawImage(const Image& image, const Rect& rect) {
     if (image.pixels().empty() || r.isEmpty()) return;
     PathKeeper keeper(impl_->cr);
     const State& s = impl_->state();
-    impl_->composite([&](cairo_t* cr) {
+    std::optional<cairo_rectangle_int_t> ink;
+    if (s.shadowColor || impl_->drawsInGroup()) ink = deviceBounds(impl_->cr, r.minX(), r.minY(), r.maxX(), r.maxY());
+    const auto drawSlices = [&](cairo_t* cr) {
         cairo_surface_t* surface = surfaceFor(image);
         for (const ImageSlice& slice : imageSlices(image, r)) {
             const Rect& source = slice.source;
@@ -994,7 +1035,8 @@ void Context::drawImage(const Image& image, const Rect& rect) {
             cairo_restore(cr);
         }
         cairo_surface_destroy(surface);
-    });
+    };
+    impl_->composite(drawSlices, ink);
 }
 
 void Context::drawText(const AttributedText& text, Point point) { TextLayout(text).draw(*this, point); }

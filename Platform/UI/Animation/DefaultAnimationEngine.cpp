@@ -79,14 +79,16 @@ ActionPtr DefaultAnimationEngine::actionForView(View& view, Layer& layer, const 
 }
 
 bool DefaultAnimationEngine::ignoresInteraction(const Layer& viewLayer) {
-    return std::any_of(records_.begin(), records_.end(), [&](const Record& record) {
-        return !record.stopped && record.address == &viewLayer && ViewAnimation::blocksInteraction(*record.animation);
+    const auto [first, last] = byLayer_.equal_range(&viewLayer);
+    return std::any_of(first, last, [](const auto& entry) {
+        const Record& record = *entry.second;
+        return !record.stopped && ViewAnimation::blocksInteraction(*record.animation);
     });
 }
 
 bool DefaultAnimationEngine::isAnimating(const Layer& layer) {
-    return std::any_of(records_.begin(), records_.end(),
-                       [&](const Record& record) { return !record.stopped && record.address == &layer; });
+    const auto [first, last] = byLayer_.equal_range(&layer);
+    return std::any_of(first, last, [](const auto& entry) { return !entry.second->stopped; });
 }
 
 // ---- The layer tree's reports
@@ -96,9 +98,9 @@ void DefaultAnimationEngine::animationAdded(Layer& layer, const std::string& key
                                             const std::shared_ptr<Animation>& replaced) {
     Notes notes;
     if (replaced) {
-        if (Record* record = find(layer, key, replaced.get())) {
+        if (const auto record = find(layer, key, replaced.get()); record != records_.end()) {
             if (!record->stopped) stop(*record, false, notes);
-            records_.erase(records_.begin() + (record - records_.data()));
+            erase(record);
         }
     }
     const double now = currentMediaTime();
@@ -111,25 +113,25 @@ void DefaultAnimationEngine::animationAdded(Layer& layer, const std::string& key
     resolveTiming(record, now);
     record.groups = AnimationCompletionGroup::openGroups();
     for (const auto& group : record.groups) group->animationAdded();
-    records_.push_back(std::move(record));
+    add(std::move(record));
     scheduleNextWake(now);
     postNotes(std::move(notes));
 }
 
 void DefaultAnimationEngine::animationRemoved(Layer& layer, const std::string& key,
                                               const std::shared_ptr<Animation>& animation) {
-    Record* record = find(layer, key, animation.get());
-    if (!record) return;
+    const auto record = find(layer, key, animation.get());
+    if (record == records_.end()) return;
     Notes notes;
     if (!record->stopped) stop(*record, false, notes);
-    records_.erase(records_.begin() + (record - records_.data()));
+    erase(record);
     postNotes(std::move(notes));
 }
 
 void DefaultAnimationEngine::animationTimingChanged(Layer& layer, const std::string& key,
                                                     const std::shared_ptr<Animation>& animation) {
-    Record* record = find(layer, key, animation.get());
-    if (!record || record->stopped) return;
+    const auto record = find(layer, key, animation.get());
+    if (record == records_.end() || record->stopped) return;
     const double now = currentMediaTime();
     resolveTiming(*record, now);
     scheduleNextWake(now);
@@ -151,8 +153,8 @@ void DefaultAnimationEngine::applyAnimations(const Layer& model, Layer& presenta
     const double now = currentMediaTime();
     for (const auto& name : model.animationKeys()) {
         const auto animation = model.animationForKey(name);
-        const Record* record = find(model, name, animation.get());
-        if (!record) continue;
+        const auto record = find(model, name, animation.get());
+        if (record == records_.end()) continue;
         const double local = (now - record->begin) * animation->speed() + animation->timeOffset();
         if (const auto time = animation->simpleTime(local, record->duration))
             animation->applyAt(presentation, *time, record->duration);
@@ -163,18 +165,36 @@ std::size_t DefaultAnimationEngine::runningAnimationCount() const {
     return std::size_t(std::count_if(records_.begin(), records_.end(), [](const Record& r) { return !r.stopped; }));
 }
 
-DefaultAnimationEngine::Record* DefaultAnimationEngine::find(const Layer& layer, const std::string& key,
-                                                             const Animation* animation) {
-    for (auto& record : records_)
-        if (record.address == &layer && record.key == key && record.animation.get() == animation &&
-            !record.layer.expired())
-            return &record;
-    return nullptr;
+DefaultAnimationEngine::Records::iterator DefaultAnimationEngine::find(const Layer& layer, const std::string& key,
+                                                                       const Animation* animation) {
+    const auto [first, last] = byLayer_.equal_range(&layer);
+    for (auto entry = first; entry != last; ++entry) {
+        const Record& record = *entry->second;
+        if (record.key == key && record.animation.get() == animation && !record.layer.expired()) return entry->second;
+    }
+    return records_.end();
 }
 
-const DefaultAnimationEngine::Record* DefaultAnimationEngine::find(const Layer& layer, const std::string& key,
-                                                                   const Animation* animation) const {
-    return const_cast<DefaultAnimationEngine*>(this)->find(layer, key, animation);
+void DefaultAnimationEngine::add(Record record) {
+    records_.push_back(std::move(record));
+    const auto added = std::prev(records_.end());
+    byLayer_.emplace(added->address, added);
+}
+
+DefaultAnimationEngine::Records::iterator DefaultAnimationEngine::erase(Records::iterator record) {
+    const auto [first, last] = byLayer_.equal_range(record->address);
+    for (auto entry = first; entry != last; ++entry) {
+        if (entry->second == record) {
+            byLayer_.erase(entry);
+            break;
+        }
+    }
+    return records_.erase(record);
+}
+
+void DefaultAnimationEngine::eraseIf(const std::function<bool(Record&)>& remove) {
+    for (auto record = records_.begin(); record != records_.end();)
+        record = remove(*record) ? erase(record) : std::next(record);
 }
 
 void DefaultAnimationEngine::stop(Record& record, bool finished, Notes& notes) {
@@ -201,7 +221,7 @@ void DefaultAnimationEngine::tick() {
     Notes notes;
 
     // Animations whose layer went away, or that left their layer behind the engine's back.
-    std::erase_if(records_, [&](Record& record) {
+    eraseIf([&](Record& record) {
         const auto layer = record.layer.lock();
         if (layer && layer->animationForKey(record.key) == record.animation) return false;
         if (!record.stopped) stop(record, false, notes);
@@ -218,7 +238,7 @@ void DefaultAnimationEngine::tick() {
             if (const auto delegate = animation->delegate().lock()) delegate->animationDidStart(*animation);
         });
     }
-    std::erase_if(records_, [&](Record& record) {
+    eraseIf([&](Record& record) {
         if (record.stopped || now < record.end - kTimeTolerance) return false;
         stop(record, true, notes);
         if (!record.animation->isRemovedOnCompletion()) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace foundation {
@@ -79,10 +81,16 @@ private:
         bool stopped = false;
         std::vector<std::shared_ptr<AnimationCompletionGroup>> groups;
     };
+    using Records = std::list<Record>;
     using Notes = std::vector<std::function<void()>>;
 
-    Record* find(const Layer& layer, const std::string& key, const Animation* animation);
-    const Record* find(const Layer& layer, const std::string& key, const Animation* animation) const;
+    // The record of the animation on the layer under the key; end() for none.
+    Records::iterator find(const Layer& layer, const std::string& key, const Animation* animation);
+    void add(Record record);
+    // Removes the record; answers the one after it.
+    Records::iterator erase(Records::iterator record);
+    // Removes the records for which `remove` is true, in order.
+    void eraseIf(const std::function<bool(Record&)>& remove);
     static void stop(Record& record, bool finished, Notes& notes);
     // Begin and end from the animation's timing, `now` standing for a begin time of 0.
     static void resolveTiming(Record& record, double now);
@@ -95,7 +103,11 @@ private:
     void scheduleWake(double deadline);
     void wake(std::uint64_t generation);
 
-    std::vector<Record> records_;
+    // In the order the animations were added, with an index by layer: a
+    // layer's records are found without going through every layer's, as a
+    // map's thousands of markers each keep one.
+    Records records_;
+    std::unordered_multimap<const Layer*, Records::iterator> byLayer_;
     bool wakePending_ = false;
     double wakeDeadline_ = 0;
     std::uint64_t wakeGeneration_ = 0;

@@ -28,6 +28,18 @@ bool animates(const Layer& layer) {
     return false;
 }
 
+// Whether the root's own background paints every pixel of a frame of
+// `pixels` opaquely before anything else is drawn: then what the frame
+// showed before needs no clearing.
+bool paintsEveryPixel(const Layer& root, graphics::Size pixels, double scale) {
+    const LayerPtr presented = root.presentationLayer();
+    const auto background = presented->backgroundColor();
+    if (!background || background->a < 1 || presented->isHidden() || presented->opacity() < 1) return false;
+    if (presented->mask() || presented->shadowOpacity() > 0 || presented->cornerRadius() > 0) return false;
+    const graphics::Size size = presented->bounds().standardized().size;
+    return size.width * scale == pixels.width && size.height * scale == pixels.height;
+}
+
 } // namespace
 
 bool Compositor::renderLayer(Layer& layer) {
@@ -58,7 +70,7 @@ bool Compositor::renderLayer(Layer& layer) {
     }
     frame_->saveGState();
     frame_->clipToRect(lastDamage_);
-    frame_->clearRect(lastDamage_);
+    if (!paintsEveryPixel(layer, frame_->pixelSize(), scale_)) frame_->clearRect(lastDamage_);
     LayerPainter::paint(layer, *frame_, scale_);
     frame_->restoreGState();
     ++framesDrawn_;

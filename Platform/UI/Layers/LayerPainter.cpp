@@ -156,10 +156,28 @@ Rect placeByGravity(ContentsGravity gravity, const Rect& bounds, Size size) {
             size.height};
 }
 
+// `rect` moved by less than half a pixel so that the image lands on whole
+// pixels of the canvas, when it is shown there pixel for pixel (neither
+// turned nor scaled); else `rect` itself. Such an image is then copied
+// rather than resampled between pixels: sharp wherever it stands, and cheap
+// on a map that pans with many markers at any fraction of a pixel.
+Rect onWholePixels(const Context& context, const Image& image, const Rect& rect) {
+    constexpr double kTolerance = 1e-6;
+    const AffineTransform t = context.currentTransform();
+    if (std::abs(t.b) > kTolerance || std::abs(t.c) > kTolerance) return rect;
+    if (std::abs(rect.size.width * t.a - image.pixelWidth()) > kTolerance ||
+        std::abs(rect.size.height * t.d - image.pixelHeight()) > kTolerance)
+        return rect;
+    const Point origin = t.apply(rect.origin);
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return rect;
+    return rect.offsetBy((std::round(origin.x) - origin.x) / t.a, (std::round(origin.y) - origin.y) / t.d);
+}
+
 void drawImageByGravity(Context& context, const Image& image, double pixelsPerPoint, const Layer& layer) {
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || !(pixelsPerPoint > 0)) return;
     const Size size{image.pixelWidth() / pixelsPerPoint, image.pixelHeight() / pixelsPerPoint};
-    context.drawImage(image, placeByGravity(layer.contentsGravity(), layer.bounds(), size));
+    const Rect placed = placeByGravity(layer.contentsGravity(), layer.bounds(), size);
+    context.drawImage(image, onWholePixels(context, image, placed));
 }
 
 void drawOwnContent(Layer& layer, Context& context) {

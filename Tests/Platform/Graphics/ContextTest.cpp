@@ -393,6 +393,34 @@ TEST(ContextTest, EveryBlendModeCombinesWithWhatIsThereByItsOwnFormula) {
     }
 }
 
+// Drawn translucent, a shape changes what lies outside it as its blend mode
+// does when opaque: not at all, or, for the unbounded modes, clearing it.
+TEST(ContextTest, ATranslucentDrawingReachesOutsideItsShapeOnlyByItsBlendMode) {
+    const Image square(2, 2, std::vector<std::uint32_t>(4, 0xFF0000FFu));
+    const struct {
+        BlendMode mode;
+        bool clearsOutside;
+    } cases[] = {{BlendMode::Normal, false},
+                 {BlendMode::Multiply, false},
+                 {BlendMode::DestinationIn, true},
+                 {BlendMode::SourceIn, true}};
+    for (const auto& c : cases) {
+        for (const bool image : {false, true}) {
+            const auto drawn = draw([&](Context& context) {
+                context.setFillColor(Color::red());
+                context.fill({0, 0, 20, 20});
+                context.setAlpha(0.5);
+                context.setBlendMode(c.mode);
+                context.setFillColor(Color::blue());
+                if (image) context.drawImage(square, {8, 8, 4, 4});
+                else context.fill({8, 8, 4, 4});
+            });
+            EXPECT_EQ(drawn->pixelAt(2, 2), c.clearsOutside ? kTransparent : kRed)
+                << "blend mode " << static_cast<int>(c.mode) << (image ? ", an image" : ", a fill");
+        }
+    }
+}
+
 TEST(ContextTest, GlobalAlphaScalesEverythingDrawn) {
     Image opaque(1, 1, {0xFF0000FF});
     auto image = draw([&](Context& c) {

@@ -198,6 +198,46 @@ TEST_F(CompositorTest, AFrameDrawsAgainOnlyWhereLayersChanged) {
     EXPECT_TRUE(compositor.lastDamage().isEmpty()) << "nothing changed";
 }
 
+// An image that moves by fractions of a pixel lands on whole pixels, each
+// frame redrawing where it was and is: no column of it is left behind.
+TEST_F(CompositorTest, AnImageMovedByFractionsOfAPixelLeavesNothingBehind) {
+    const auto root = makeLayer({0, 0, 60, 20}, Color::white());
+    const auto marker = std::make_shared<Layer>();
+    marker->setContents(std::make_shared<graphics::Image>(20, 10, std::vector<std::uint32_t>(200, 0xFFFF0000u), 2));
+    marker->setContentsScale(2);
+    marker->setFrame({10.2, 5, 10, 5});
+    root->addSublayer(marker);
+    ui::Compositor compositor(2);
+    expectRendered(compositor, *root);
+    for (const double x : {10.45, 10.7, 11.1, 10.9, 10.2}) {
+        marker->setPosition({x + 5, 7.5});
+        expectRendered(compositor, *root);
+    }
+}
+
+// What a frame showed is cleared before drawing again unless the root's
+// background paints over all of it: a translucent or rounded one does not.
+TEST_F(CompositorTest, WhatMovedLeavesNothingBehindWhateverTheRootsBackground) {
+    const struct {
+        const char* root;
+        Color background;
+        double cornerRadius;
+    } cases[] = {{"opaque", Color::white(), 0},
+                 {"translucent", Color::white().withAlpha(0.5), 0},
+                 {"rounded", Color::white(), 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        const auto root = makeLayer({0, 0, 40, 30}, c.background);
+        root->setCornerRadius(c.cornerRadius);
+        const auto square = makeLayer({0, 0, 10, 10}, Color::red());
+        root->addSublayer(square);
+        ui::Compositor compositor(2);
+        expectRendered(compositor, *root);
+        square->setPosition({30, 20});
+        expectRendered(compositor, *root);
+    }
+}
+
 // A view that paints itself green.
 struct Painted : ui::View {
     using View::View;

@@ -242,6 +242,50 @@ TEST_F(RendererTest, ContentsGravityPlacesTheImage) {
     }
 }
 
+// A contents image shown pixel for pixel covers whole pixels wherever its
+// layer stands, sharp rather than blended over the pixels it straddles; one
+// that is scaled is still resampled.
+TEST_F(RendererTest, AnImageShownPixelForPixelCoversWholePixels) {
+    const auto image = std::make_shared<Image>(8, 8, std::vector<std::uint32_t>(64, 0xFF00FF00u));
+    struct Case {
+        const char* where;
+        double x; // the layer's left edge, in points
+        double scale, contentsScale;
+        int firstColumn, columns; // where the image lands, in pixels
+    };
+    const std::vector<Case> sharp = {
+        {"less than half a pixel right of one", 10.4, 1, 1, 10, 8},
+        {"more than half a pixel right of one", 10.6, 1, 1, 11, 8},
+        {"at twice the scale", 10.3, 2, 2, 21, 8}, // from 20.6 pixels
+    };
+    for (const auto& c : sharp) {
+        SCOPED_TRACE(c.where);
+        const auto root = makeLayer({0, 0, 40, 20});
+        const auto layer = makeLayer({c.x, 5, 8 / c.contentsScale, 8 / c.contentsScale});
+        layer->setContents(image);
+        layer->setContentsScale(c.contentsScale);
+        root->addSublayer(layer);
+        const auto frame = ui::Renderer(c.scale).renderLayer(*root);
+        ASSERT_TRUE(frame);
+        const int row = int(5 * c.scale) + 2;
+        EXPECT_EQ(frame->pixelAt(c.firstColumn - 1, row), kClear);
+        EXPECT_EQ(frame->pixelAt(c.firstColumn, row), kGreen);
+        EXPECT_EQ(frame->pixelAt(c.firstColumn + c.columns - 1, row), kGreen);
+        EXPECT_EQ(frame->pixelAt(c.firstColumn + c.columns, row), kClear);
+    }
+
+    // Doubled, from 20.5 pixels: the first column is half covered.
+    const auto root = makeLayer({0, 0, 40, 20});
+    const auto doubled = makeLayer({10.25, 5, 8, 8});
+    doubled->setContents(image);
+    root->addSublayer(doubled);
+    const auto frame = ui::Renderer(2).renderLayer(*root);
+    ASSERT_TRUE(frame);
+    const Pixel edge = frame->pixelAt(20, 12);
+    EXPECT_GT(edge.alpha, 0);
+    EXPECT_LT(edge.alpha, 255);
+}
+
 TEST_F(RendererTest, BackgroundAndBorderFollowTheCornerRadiusWithTheBorderOnTop) {
     const auto root = makeRoot();
     const auto layer = makeLayer({10, 10, 40, 40}, Color::red());
