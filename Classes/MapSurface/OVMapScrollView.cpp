@@ -23,6 +23,14 @@ graphics::Size rotatedBox(graphics::Size size, double angle) {
             std::abs(size.width * sine) + std::abs(size.height * cosine)};
 }
 
+// rotatedBox for a size whose sides may be negative (room that is smaller
+// than the square), linear in each side.
+graphics::Size signedRotatedBox(graphics::Size size, double angle) {
+    const double cosine = std::abs(std::cos(angle));
+    const double sine = std::abs(std::sin(angle));
+    return {size.width * cosine + size.height * sine, size.width * sine + size.height * cosine};
+}
+
 // The target made square about its centre; a side of 0 or less of a square becomes 1.
 graphics::Rect squared(const graphics::Rect& target) {
     const graphics::Rect t = target.isNull() ? graphics::Rect{} : target.standardized();
@@ -156,19 +164,53 @@ graphics::Rect OVMapScrollView::visibleRect() const {
 
 // ---- Insets and layout
 
+graphics::Size OVMapScrollView::fitSize() const {
+    const graphics::Size f = frame().size;
+    return {f.width - fitInsets_.left - fitInsets_.right, f.height - fitInsets_.top - fitInsets_.bottom};
+}
+
+double OVMapScrollView::minimumZoomScaleToFit() const {
+    const graphics::Size content = contentBoundsSize();
+    const graphics::Size room = fitSize();
+    if (!(content.width > 0 && content.height > 0) || !(room.width > 0 && room.height > 0)) return 0;
+    return std::min(room.width / content.width, room.height / content.height);
+}
+
+void OVMapScrollView::setFitInsets(const graphics::EdgeInsets& insets) {
+    if (insets == fitInsets_) return;
+    const double minimum = minimumZoomScaleToFit();
+    if (minimum > 0 && std::abs(scrollView_->zoomScale() - minimum) < 1e-9) wantsDisplayFullMap_ = true;
+    fitInsets_ = insets;
+    // A kept move is fitted anew to the room at the next layout.
+    if (framing_) framing_->fittedTo = {-1, -1};
+    setNeedsLayout();
+}
+
+// The room the surface may take is the view less the fit insets: it is
+// centred there (the shift between that room's centre and the view's, turned
+// into the holder's axes), and its edges go no further than that room's.
 graphics::EdgeInsets OVMapScrollView::insetsForZoomScale(double zoomScale, double rotation) const {
     const graphics::Size content = contentBoundsSize();
     const graphics::Size c{content.width * zoomScale, content.height * zoomScale};
     const graphics::Size s = scrollView_->frame().size;
-    const graphics::Size f = frame().size;
-    const graphics::Size d{f.width - s.width, f.height - s.height};
-    const graphics::Size boxD = rotatedBox(d, rotation);
+    const graphics::Size room = fitSize();
+    const graphics::Size d{room.width - s.width, room.height - s.height};
+    const graphics::Size boxD = signedRotatedBox(d, rotation);
     const graphics::Size boxS = rotatedBox(s, rotation);
     const double dx = std::max(s.width - c.width, -boxD.width);
     const double dy = std::max(s.height - c.height, -boxD.height);
     const double horizontal = (boxS.width - s.width + dx) / 2 + extraPadding_;
     const double vertical = (boxS.height - s.height + dy) / 2 + extraPadding_;
-    return {vertical, horizontal, vertical, horizontal};
+    const graphics::Point shift = roomShift(rotation);
+    return {vertical + shift.y, horizontal + shift.x, vertical - shift.y, horizontal - shift.x};
+}
+
+graphics::Point OVMapScrollView::roomShift(double rotation) const {
+    const double x = (fitInsets_.left - fitInsets_.right) / 2;
+    const double y = (fitInsets_.top - fitInsets_.bottom) / 2;
+    const double cosine = std::cos(rotation);
+    const double sine = std::sin(rotation);
+    return {x * cosine + y * sine, -x * sine + y * cosine};
 }
 
 void OVMapScrollView::adjustScrollViewContentInset() {
@@ -209,10 +251,8 @@ void OVMapScrollView::layoutSubviews() {
         scrollView_->setContentOffset(offset);
     }
 
-    const graphics::Size content = contentBoundsSize();
-    if (content.width > 0 && content.height > 0) {
-        const graphics::Size f = frame().size;
-        const double minimum = std::min(f.width / content.width, f.height / content.height);
+    const double minimum = minimumZoomScaleToFit();
+    if (minimum > 0) {
         scrollView_->setMinimumZoomScale(minimum);
         scrollView_->setMaximumZoomScale(maximumZoomScale_);
         if (scrollView_->zoomScale() < minimum) scrollView_->setZoomScale(minimum);
@@ -236,7 +276,8 @@ ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* eve
 
 OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing) const {
     const graphics::Rect r = squared(framing.rect);
-    graphics::Size safe = framing.fittedTo;
+    graphics::Size safe{framing.fittedTo.width - fitInsets_.left - fitInsets_.right,
+                        framing.fittedTo.height - fitInsets_.top - fitInsets_.bottom};
     if (safe.width <= 0) safe.width = 1;
     if (safe.height <= 0) safe.height = 1;
     const double fit = std::min(safe.width / r.size.width, safe.height / r.size.height);
@@ -249,6 +290,13 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
     const graphics::Point origin{r.origin.x - (shown.width - r.size.width) / 2,
                                  r.origin.y - (shown.height - r.size.height) / 2};
     graphics::Point offset{origin.x * zoom, origin.y * zoom};
+    if (!(fitInsets_ == graphics::EdgeInsets{})) {
+        // Kept clear of what covers the view, the target goes into the
+        // middle of the room left, not to the square's top-left corner.
+        const graphics::Size square = scrollView_->frame().size;
+        const graphics::Point shift = roomShift(framing.rotation);
+        offset = {r.center().x * zoom - square.width / 2 - shift.x, r.center().y * zoom - square.height / 2 - shift.y};
+    }
 
     const graphics::EdgeInsets insets = insetsForZoomScale(zoom, framing.rotation);
     const graphics::Size content = contentBoundsSize();
