@@ -178,7 +178,8 @@ void OVMapContentView::applyFitInsets() {
 // along the top or bottom or along the left or right edge; of every way to
 // choose, the one that fits the surface largest.
 graphics::EdgeInsets OVMapContentView::fitInsetsClearOfControls() const {
-    const graphics::Rect area = scrollView_->frame();
+    // Where the scroll view lies, whatever a floor change's scaling does to its frame.
+    const graphics::Rect area = safeBounds(*this);
     std::vector<graphics::Rect> over;
     for (const graphics::Rect& frame : controlsFrames_)
         if (frame.intersects(area)) over.push_back(frame.intersection(area));

@@ -156,7 +156,9 @@ graphics::Rect OVMapScrollView::visibleRect() const {
     const graphics::Rect visible = convertRectToView(bounds(), contentView_.get());
     // The insets are screen points; the rectangle is in map points.
     const double z = zoomScale();
-    const graphics::EdgeInsets insets = scrollView_->contentInset();
+    // With the content insets the view would have without room kept clear:
+    // that room does not change what counts as shown.
+    const graphics::EdgeInsets insets = insetsFor(z, holderAngle(), {});
     const double dx = z > 0 ? insets.left / z : 0;
     const double dy = z > 0 ? insets.top / z : 0;
     return {visible.origin.x - dx, visible.origin.y - dy, visible.size.width + 2 * dx, visible.size.height + 2 * dy};
@@ -164,14 +166,14 @@ graphics::Rect OVMapScrollView::visibleRect() const {
 
 // ---- Insets and layout
 
-graphics::Size OVMapScrollView::fitSize() const {
+graphics::Size OVMapScrollView::fitSize(const graphics::EdgeInsets& room) const {
     const graphics::Size f = frame().size;
-    return {f.width - fitInsets_.left - fitInsets_.right, f.height - fitInsets_.top - fitInsets_.bottom};
+    return {f.width - room.left - room.right, f.height - room.top - room.bottom};
 }
 
 double OVMapScrollView::minimumZoomScaleToFit() const {
     const graphics::Size content = contentBoundsSize();
-    const graphics::Size room = fitSize();
+    const graphics::Size room = fitSize(fitInsets_);
     if (!(content.width > 0 && content.height > 0) || !(room.width > 0 && room.height > 0)) return 0;
     return std::min(room.width / content.width, room.height / content.height);
 }
@@ -190,10 +192,15 @@ void OVMapScrollView::setFitInsets(const graphics::EdgeInsets& insets) {
 // centred there (the shift between that room's centre and the view's, turned
 // into the holder's axes), and its edges go no further than that room's.
 graphics::EdgeInsets OVMapScrollView::insetsForZoomScale(double zoomScale, double rotation) const {
+    return insetsFor(zoomScale, rotation, fitInsets_);
+}
+
+graphics::EdgeInsets OVMapScrollView::insetsFor(double zoomScale, double rotation,
+                                                const graphics::EdgeInsets& fit) const {
     const graphics::Size content = contentBoundsSize();
     const graphics::Size c{content.width * zoomScale, content.height * zoomScale};
     const graphics::Size s = scrollView_->frame().size;
-    const graphics::Size room = fitSize();
+    const graphics::Size room = fitSize(fit);
     const graphics::Size d{room.width - s.width, room.height - s.height};
     const graphics::Size boxD = signedRotatedBox(d, rotation);
     const graphics::Size boxS = rotatedBox(s, rotation);
@@ -201,13 +208,13 @@ graphics::EdgeInsets OVMapScrollView::insetsForZoomScale(double zoomScale, doubl
     const double dy = std::max(s.height - c.height, -boxD.height);
     const double horizontal = (boxS.width - s.width + dx) / 2 + extraPadding_;
     const double vertical = (boxS.height - s.height + dy) / 2 + extraPadding_;
-    const graphics::Point shift = roomShift(rotation);
+    const graphics::Point shift = roomShift(fit, rotation);
     return {vertical + shift.y, horizontal + shift.x, vertical - shift.y, horizontal - shift.x};
 }
 
-graphics::Point OVMapScrollView::roomShift(double rotation) const {
-    const double x = (fitInsets_.left - fitInsets_.right) / 2;
-    const double y = (fitInsets_.top - fitInsets_.bottom) / 2;
+graphics::Point OVMapScrollView::roomShift(const graphics::EdgeInsets& fit, double rotation) {
+    const double x = (fit.left - fit.right) / 2;
+    const double y = (fit.top - fit.bottom) / 2;
     const double cosine = std::cos(rotation);
     const double sine = std::sin(rotation);
     return {x * cosine + y * sine, -x * sine + y * cosine};
@@ -276,8 +283,7 @@ ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* eve
 
 OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing) const {
     const graphics::Rect r = squared(framing.rect);
-    graphics::Size safe{framing.fittedTo.width - fitInsets_.left - fitInsets_.right,
-                        framing.fittedTo.height - fitInsets_.top - fitInsets_.bottom};
+    graphics::Size safe = framing.fittedTo;
     if (safe.width <= 0) safe.width = 1;
     if (safe.height <= 0) safe.height = 1;
     const double fit = std::min(safe.width / r.size.width, safe.height / r.size.height);
@@ -290,14 +296,6 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
     const graphics::Point origin{r.origin.x - (shown.width - r.size.width) / 2,
                                  r.origin.y - (shown.height - r.size.height) / 2};
     graphics::Point offset{origin.x * zoom, origin.y * zoom};
-    if (!(fitInsets_ == graphics::EdgeInsets{})) {
-        // Kept clear of what covers the view, the target goes into the
-        // middle of the room left, not to the square's top-left corner.
-        const graphics::Size square = scrollView_->frame().size;
-        const graphics::Point shift = roomShift(framing.rotation);
-        offset = {r.center().x * zoom - square.width / 2 - shift.x, r.center().y * zoom - square.height / 2 - shift.y};
-    }
-
     const graphics::EdgeInsets insets = insetsForZoomScale(zoom, framing.rotation);
     const graphics::Size content = contentBoundsSize();
     const graphics::Size s = scrollView_->frame().size;

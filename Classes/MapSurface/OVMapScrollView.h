@@ -65,8 +65,7 @@ public:
     // view; none at first): the minimum zoom fits the surface within the
     // view less this room, a smaller surface rests centred in what is left,
     // and a larger one can be pushed until its edge meets that room, not the
-    // view's edge. Moves to a rectangle fit it into that room, in its middle.
-    // A surface shown whole stays whole when the room changes.
+    // view's edge. A surface shown whole stays whole when the room changes.
     const graphics::EdgeInsets& fitInsets() const { return fitInsets_; }
     void setFitInsets(const graphics::EdgeInsets& insets);
     // Asks the next layout with a content view to zoom out to the whole surface; on at first.
@@ -166,12 +165,14 @@ private:
     double holderAngle() const;
     void setHolderAngle(double angle);
     graphics::Size contentBoundsSize() const;
-    // The view's size less the fit insets.
-    graphics::Size fitSize() const;
+    // The view's size less `room`.
+    graphics::Size fitSize(const graphics::EdgeInsets& room) const;
+    // insetsForZoomScale with `fit` as the fit insets.
+    graphics::EdgeInsets insetsFor(double zoomScale, double rotation, const graphics::EdgeInsets& fit) const;
     double minimumZoomScaleToFit() const;
-    // How far the middle of the room left by the fit insets lies from the
-    // view's middle, in the holder's axes at `rotation`.
-    graphics::Point roomShift(double rotation) const;
+    // How far the middle of the room left by `fit` lies from the view's
+    // middle, in the holder's axes at `rotation`.
+    static graphics::Point roomShift(const graphics::EdgeInsets& fit, double rotation);
 
     std::weak_ptr<OVMapScrollViewDelegate> delegate_;
     ui::ViewPtr contentView_;
