@@ -149,7 +149,7 @@ void OVMapContentView::surfaceLoaded(const foundation::ErrorPtr& error) {
 void OVMapContentView::scrollToOverview() {
     foundation::assertMainThread();
     const auto surface = surfaceView();
-    if (scrollView_ && surface) scrollView_->scrollToRect(surface->bounds(), 0, kOverviewDuration);
+    if (scrollView_ && surface) scrollView_->scrollToRect(overviewRect(), 0, kOverviewDuration);
 }
 
 // ---- Answers to the annotation layer
@@ -158,6 +158,17 @@ void OVMapContentView::setControlsFrames(std::vector<graphics::Rect> frames) {
     if (frames == controlsFrames_) return;
     controlsFrames_ = std::move(frames);
     applyFitInsets();
+}
+
+// The whole surface as the first layout shows it: the safe area's worth of
+// map at the minimum zoom, which keeps the room around it clear.
+graphics::Rect OVMapContentView::overviewRect() const {
+    const graphics::Rect surface = surfaceView()->bounds();
+    const double zoom = scrollView_->scrollView()->minimumZoomScale();
+    if (!(zoom > 0)) return surface;
+    const graphics::Size safe = safeBounds(*scrollView_).size;
+    const graphics::Size shown{safe.width / zoom, safe.height / zoom};
+    return {surface.midX() - shown.width / 2, surface.midY() - shown.height / 2, shown.width, shown.height};
 }
 
 void OVMapContentView::setMarkerRoom(const graphics::EdgeInsets& room) {
@@ -385,7 +396,7 @@ void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controll
         return;
     }
     const auto surface = surfaceView();
-    if (scrollView_ && surface) scrollView_->scrollToRect(surface->bounds(), 0, animated ? kOverviewDuration : 0);
+    if (scrollView_ && surface) scrollView_->scrollToRect(overviewRect(), 0, animated ? kOverviewDuration : 0);
 }
 
 void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&, bool animated) {

@@ -142,6 +142,7 @@ private:
     bool currentStepIsOnThisMap() const;
     void applyFitInsets();
     graphics::EdgeInsets fitInsetsClearOfControls() const;
+    graphics::Rect overviewRect() const;
 
     OVEditorKeyPtr mapKey_;
     OVMapPtr map_;
