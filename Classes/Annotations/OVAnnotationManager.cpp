@@ -752,9 +752,22 @@ OVAnnotationManager::collisionDetectionWithOnScreenVisible(const std::vector<OVA
     std::vector<long> mapSlotOfPlaced; // index into `map` of each kept entry, -1 before it hid anything
 
     PlacedGrid grid(gridCellSize(collision));
+    // Live markers (asset tags, friends, plain points) are drawn over the
+    // plan's markers and stay: a competing marker under one of them is
+    // hidden, as under a kept marker, rather than read through the pin.
+    std::size_t obstacles = 0;
+    for (const auto& entry : visible) {
+        if (entry->collisionMode() != OVAnnotationCollisionModeNone || entry->isUserLocation() || isSelected(entry))
+            continue;
+        grid.add(entry->frame());
+        ++obstacles;
+    }
     for (const auto& entry : collision) {
-        const long winner = grid.firstIntersecting(entry->frame());
-        if (winner >= 0) {
+        const long found = grid.firstIntersecting(entry->frame());
+        if (found >= 0 && static_cast<std::size_t>(found) < obstacles) {
+            outHidden.push_back(entry);
+        } else if (found >= 0) {
+            const long winner = found - static_cast<long>(obstacles);
             outHidden.push_back(entry);
             long& slot = mapSlotOfPlaced[static_cast<std::size_t>(winner)];
             if (slot < 0) {

@@ -117,6 +117,7 @@ void OVMapContentView::surfaceLoaded(const foundation::ErrorPtr& error) {
         scrollView_->setFrame(safeBounds(*this));
         scrollView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
         scrollView_->setMaximumZoomScale(maximumZoomScale);
+        applyFitInsets();
         addSubview(scrollView_);
     } else {
         scrollView_->setContentView(surface);
@@ -148,10 +149,83 @@ void OVMapContentView::surfaceLoaded(const foundation::ErrorPtr& error) {
 void OVMapContentView::scrollToOverview() {
     foundation::assertMainThread();
     const auto surface = surfaceView();
-    if (scrollView_ && surface) scrollView_->scrollToRect(surface->bounds(), 0, kOverviewDuration);
+    if (scrollView_ && surface) scrollView_->scrollToRect(overviewRect(), 0, kOverviewDuration);
 }
 
 // ---- Answers to the annotation layer
+
+void OVMapContentView::setControlsFrames(std::vector<graphics::Rect> frames) {
+    if (frames == controlsFrames_) return;
+    controlsFrames_ = std::move(frames);
+    applyFitInsets();
+}
+
+// The whole surface as the first layout shows it: the safe area's worth of
+// map at the minimum zoom, which keeps the room around it clear.
+graphics::Rect OVMapContentView::overviewRect() const {
+    const graphics::Rect surface = surfaceView()->bounds();
+    const double zoom = scrollView_->scrollView()->minimumZoomScale();
+    if (!(zoom > 0)) return surface;
+    const graphics::Size safe = safeBounds(*scrollView_).size;
+    const graphics::Size shown{safe.width / zoom, safe.height / zoom};
+    return {surface.midX() - shown.width / 2, surface.midY() - shown.height / 2, shown.width, shown.height};
+}
+
+void OVMapContentView::setMarkerRoom(const graphics::EdgeInsets& room) {
+    if (room == markerRoom_) return;
+    markerRoom_ = room;
+    applyFitInsets();
+}
+
+void OVMapContentView::applyFitInsets() {
+    if (!scrollView_) return;
+    const graphics::EdgeInsets controls = fitInsetsClearOfControls();
+    const graphics::EdgeInsets& room = markerRoom_;
+    scrollView_->setFitInsets({controls.top + room.top, controls.left + room.left, controls.bottom + room.bottom,
+                               controls.right + room.right});
+}
+
+// Each control is cleared by a band across the map on its side, either
+// along the top or bottom or along the left or right edge; of every way to
+// choose, the one that fits the surface largest.
+graphics::EdgeInsets OVMapContentView::fitInsetsClearOfControls() const {
+    // Where the scroll view lies, whatever a floor change's scaling does to its frame.
+    const graphics::Rect area = safeBounds(*this);
+    std::vector<graphics::Rect> over;
+    for (const graphics::Rect& frame : controlsFrames_)
+        if (frame.intersects(area)) over.push_back(frame.intersection(area));
+    const ui::ViewPtr surface = surfaceView();
+    if (over.empty() || !surface) return {};
+    const graphics::Size plan = surface->bounds().size;
+    if (!(plan.width > 0 && plan.height > 0)) return {};
+
+    const graphics::EdgeInsets& room = markerRoom_;
+    const unsigned ways = over.size() > kMaxControlsCleared ? 1u : 1u << over.size();
+    graphics::EdgeInsets best;
+    double bestScale = -1;
+    for (unsigned sides = 0; sides < ways; ++sides) {
+        graphics::EdgeInsets insets;
+        for (std::size_t i = 0; i < over.size(); ++i) {
+            const graphics::Rect& f = over[i];
+            if (sides & (1u << i)) {
+                if (f.center().x < area.center().x) insets.left = std::max(insets.left, f.maxX() - area.minX());
+                else insets.right = std::max(insets.right, area.maxX() - f.minX());
+            } else if (f.center().y < area.center().y) {
+                insets.top = std::max(insets.top, f.maxY() - area.minY());
+            } else {
+                insets.bottom = std::max(insets.bottom, area.maxY() - f.minY());
+            }
+        }
+        const double width = area.size.width - insets.left - insets.right - room.left - room.right;
+        const double height = area.size.height - insets.top - insets.bottom - room.top - room.bottom;
+        const double scale = std::min(width / plan.width, height / plan.height);
+        if (scale > bestScale) {
+            bestScale = scale;
+            best = insets;
+        }
+    }
+    return best;
+}
 
 ui::ViewPtr OVMapContentView::viewportForAnnotationManager(OVAnnotationManager&) {
     return sharedSelf<OVMapContentView>();
@@ -322,7 +396,7 @@ void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controll
         return;
     }
     const auto surface = surfaceView();
-    if (scrollView_ && surface) scrollView_->scrollToRect(surface->bounds(), 0, animated ? kOverviewDuration : 0);
+    if (scrollView_ && surface) scrollView_->scrollToRect(overviewRect(), 0, animated ? kOverviewDuration : 0);
 }
 
 void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&, bool animated) {

@@ -15,6 +15,7 @@
 #include "Classes/MapSurface/OVSVGTiledMapView.h"
 #include "Classes/MapSurface/OVSVGTiledMapViewDelegate.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Point.h"
 #include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class OVSessionOperation;
 
@@ -57,6 +59,8 @@ public:
     static constexpr double kRouteStepZoomLevel = 21.0;
     // Share of the visible area's shorter side within which a tap hits an overlay.
     static constexpr float kOverlayTapTolerance = 0.07f;
+    // More controls than this are cleared all along the top or bottom.
+    static constexpr std::size_t kMaxControlsCleared = 8;
 
     static std::shared_ptr<OVMapContentView> create(OVEditorKeyPtr mapKey,
                                                     const graphics::Rect& frame = graphics::Rect{});
@@ -84,6 +88,16 @@ public:
     const OVAnnotationViewPtr& draggingAnnotationView() const { return draggingAnnotationView_; }
     graphics::Point draggingAnnotationOffset() const { return draggingAnnotationOffset_; }
     bool draggingAnnotationWasDragged() const { return draggingAnnotationWasDragged_; }
+
+    // The frames, in this view's coordinates, of the floating controls over
+    // it. The surface is fitted clear of each of them, above or below it or
+    // beside it, whichever leaves the surface larger (OVMapScrollView::fitInsets).
+    const std::vector<graphics::Rect>& controlsFrames() const { return controlsFrames_; }
+    void setControlsFrames(std::vector<graphics::Rect> frames);
+    // Room kept beyond the surface's edges, besides the controls, when it is
+    // fitted: for the markers at its edges. None at first.
+    const graphics::EdgeInsets& markerRoom() const { return markerRoom_; }
+    void setMarkerRoom(const graphics::EdgeInsets& room);
 
     // Shows the whole surface unrotated, animated.
     void scrollToOverview();
@@ -126,6 +140,9 @@ private:
     graphics::Point mapPointOf(const ui::GestureRecognizer& recognizer) const;
     void selectAnnotation(const OVAnnotationPtr& annotation) const;
     bool currentStepIsOnThisMap() const;
+    void applyFitInsets();
+    graphics::EdgeInsets fitInsetsClearOfControls() const;
+    graphics::Rect overviewRect() const;
 
     OVEditorKeyPtr mapKey_;
     OVMapPtr map_;
@@ -135,6 +152,8 @@ private:
     OVRouteControllerPtr routeController_;
     LongPressBlock longPressMap_;
     std::shared_ptr<OVMapScrollView> scrollView_;
+    std::vector<graphics::Rect> controlsFrames_;
+    graphics::EdgeInsets markerRoom_;
     OVSVGTiledMapViewPtr mapSVGView_;
     OVURLImageViewPtr mapImageView_;
     std::shared_ptr<OVSessionOperation> mapLoadOperation_;

@@ -23,6 +23,14 @@ graphics::Size rotatedBox(graphics::Size size, double angle) {
             std::abs(size.width * sine) + std::abs(size.height * cosine)};
 }
 
+// rotatedBox for a size whose sides may be negative (room that is smaller
+// than the square), linear in each side.
+graphics::Size signedRotatedBox(graphics::Size size, double angle) {
+    const double cosine = std::abs(std::cos(angle));
+    const double sine = std::abs(std::sin(angle));
+    return {size.width * cosine + size.height * sine, size.width * sine + size.height * cosine};
+}
+
 // The target made square about its centre; a side of 0 or less of a square becomes 1.
 graphics::Rect squared(const graphics::Rect& target) {
     const graphics::Rect t = target.isNull() ? graphics::Rect{} : target.standardized();
@@ -148,7 +156,9 @@ graphics::Rect OVMapScrollView::visibleRect() const {
     const graphics::Rect visible = convertRectToView(bounds(), contentView_.get());
     // The insets are screen points; the rectangle is in map points.
     const double z = zoomScale();
-    const graphics::EdgeInsets insets = scrollView_->contentInset();
+    // With the content insets the view would have without room kept clear:
+    // that room does not change what counts as shown.
+    const graphics::EdgeInsets insets = insetsFor(z, holderAngle(), {});
     const double dx = z > 0 ? insets.left / z : 0;
     const double dy = z > 0 ? insets.top / z : 0;
     return {visible.origin.x - dx, visible.origin.y - dy, visible.size.width + 2 * dx, visible.size.height + 2 * dy};
@@ -156,19 +166,58 @@ graphics::Rect OVMapScrollView::visibleRect() const {
 
 // ---- Insets and layout
 
+graphics::Size OVMapScrollView::fitSize(const graphics::EdgeInsets& room) const {
+    const graphics::Size f = frame().size;
+    return {f.width - room.left - room.right, f.height - room.top - room.bottom};
+}
+
+double OVMapScrollView::minimumZoomScaleToFit() const {
+    const graphics::Size content = contentBoundsSize();
+    const graphics::Size room = fitSize(fitInsets_);
+    if (!(content.width > 0 && content.height > 0) || !(room.width > 0 && room.height > 0)) return 0;
+    return std::min(room.width / content.width, room.height / content.height);
+}
+
+void OVMapScrollView::setFitInsets(const graphics::EdgeInsets& insets) {
+    if (insets == fitInsets_) return;
+    const double minimum = minimumZoomScaleToFit();
+    if (minimum > 0 && std::abs(scrollView_->zoomScale() - minimum) < 1e-9) wantsDisplayFullMap_ = true;
+    fitInsets_ = insets;
+    // A kept move is fitted anew to the room at the next layout.
+    if (framing_) framing_->fittedTo = {-1, -1};
+    setNeedsLayout();
+}
+
+// The room the surface may take is the view less the fit insets: it is
+// centred there (the shift between that room's centre and the view's, turned
+// into the holder's axes), and its edges go no further than that room's.
 graphics::EdgeInsets OVMapScrollView::insetsForZoomScale(double zoomScale, double rotation) const {
+    return insetsFor(zoomScale, rotation, fitInsets_);
+}
+
+graphics::EdgeInsets OVMapScrollView::insetsFor(double zoomScale, double rotation,
+                                                const graphics::EdgeInsets& fit) const {
     const graphics::Size content = contentBoundsSize();
     const graphics::Size c{content.width * zoomScale, content.height * zoomScale};
     const graphics::Size s = scrollView_->frame().size;
-    const graphics::Size f = frame().size;
-    const graphics::Size d{f.width - s.width, f.height - s.height};
-    const graphics::Size boxD = rotatedBox(d, rotation);
+    const graphics::Size room = fitSize(fit);
+    const graphics::Size d{room.width - s.width, room.height - s.height};
+    const graphics::Size boxD = signedRotatedBox(d, rotation);
     const graphics::Size boxS = rotatedBox(s, rotation);
     const double dx = std::max(s.width - c.width, -boxD.width);
     const double dy = std::max(s.height - c.height, -boxD.height);
     const double horizontal = (boxS.width - s.width + dx) / 2 + extraPadding_;
     const double vertical = (boxS.height - s.height + dy) / 2 + extraPadding_;
-    return {vertical, horizontal, vertical, horizontal};
+    const graphics::Point shift = roomShift(fit, rotation);
+    return {vertical + shift.y, horizontal + shift.x, vertical - shift.y, horizontal - shift.x};
+}
+
+graphics::Point OVMapScrollView::roomShift(const graphics::EdgeInsets& fit, double rotation) {
+    const double x = (fit.left - fit.right) / 2;
+    const double y = (fit.top - fit.bottom) / 2;
+    const double cosine = std::cos(rotation);
+    const double sine = std::sin(rotation);
+    return {x * cosine + y * sine, -x * sine + y * cosine};
 }
 
 void OVMapScrollView::adjustScrollViewContentInset() {
@@ -209,10 +258,8 @@ void OVMapScrollView::layoutSubviews() {
         scrollView_->setContentOffset(offset);
     }
 
-    const graphics::Size content = contentBoundsSize();
-    if (content.width > 0 && content.height > 0) {
-        const graphics::Size f = frame().size;
-        const double minimum = std::min(f.width / content.width, f.height / content.height);
+    const double minimum = minimumZoomScaleToFit();
+    if (minimum > 0) {
         scrollView_->setMinimumZoomScale(minimum);
         scrollView_->setMaximumZoomScale(maximumZoomScale_);
         if (scrollView_->zoomScale() < minimum) scrollView_->setZoomScale(minimum);
@@ -249,7 +296,6 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
     const graphics::Point origin{r.origin.x - (shown.width - r.size.width) / 2,
                                  r.origin.y - (shown.height - r.size.height) / 2};
     graphics::Point offset{origin.x * zoom, origin.y * zoom};
-
     const graphics::EdgeInsets insets = insetsForZoomScale(zoom, framing.rotation);
     const graphics::Size content = contentBoundsSize();
     const graphics::Size s = scrollView_->frame().size;

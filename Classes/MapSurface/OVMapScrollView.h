@@ -61,6 +61,13 @@ public:
     // Points added to every content inset; 0 at first.
     double extraPadding() const { return extraPadding_; }
     void setExtraPadding(double padding) { extraPadding_ = padding; }
+    // Room kept clear around the surface (points from each edge of the
+    // view; none at first): the minimum zoom fits the surface within the
+    // view less this room, a smaller surface rests centred in what is left,
+    // and a larger one can be pushed until its edge meets that room, not the
+    // view's edge. A surface shown whole stays whole when the room changes.
+    const graphics::EdgeInsets& fitInsets() const { return fitInsets_; }
+    void setFitInsets(const graphics::EdgeInsets& insets);
     // Asks the next layout with a content view to zoom out to the whole surface; on at first.
     bool wantsDisplayFullMap() const { return wantsDisplayFullMap_; }
     void setWantsDisplayFullMap(bool wants) { wantsDisplayFullMap_ = wants; }
@@ -158,11 +165,20 @@ private:
     double holderAngle() const;
     void setHolderAngle(double angle);
     graphics::Size contentBoundsSize() const;
+    // The view's size less `room`.
+    graphics::Size fitSize(const graphics::EdgeInsets& room) const;
+    // insetsForZoomScale with `fit` as the fit insets.
+    graphics::EdgeInsets insetsFor(double zoomScale, double rotation, const graphics::EdgeInsets& fit) const;
+    double minimumZoomScaleToFit() const;
+    // How far the middle of the room left by `fit` lies from the view's
+    // middle, in the holder's axes at `rotation`.
+    static graphics::Point roomShift(const graphics::EdgeInsets& fit, double rotation);
 
     std::weak_ptr<OVMapScrollViewDelegate> delegate_;
     ui::ViewPtr contentView_;
     double maximumZoomScale_ = 1.0;
     double extraPadding_ = 0;
+    graphics::EdgeInsets fitInsets_;
     bool wantsDisplayFullMap_ = true;
     ui::ViewPtr holder_;
     std::shared_ptr<ui::ScrollView> scrollView_;

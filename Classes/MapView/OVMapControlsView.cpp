@@ -362,6 +362,7 @@ void OVMapControlsView::reloadButtons() {
         mapLabelTrailingConstraint_->setPriority(ui::LayoutPriorityDefaultHigh);
         mapLabelTrailingConstraint_->setActive(true);
         updateMapControls();
+        setNeedsLayout();
         layoutIfNeeded();
     });
 }
@@ -394,11 +395,13 @@ void OVMapControlsView::updateMapControls() {
     const auto segments = buildMapControlSegments();
     if (segments.empty()) {
         if (mapSegmentedControls_) mapSegmentedControls_->setHidden(true);
+        setNeedsLayout();
         return;
     }
     if (mapSegmentedControls_) {
         mapSegmentedControls_->setHidden(false);
         mapSegmentedControls_->updateSegments(segments);
+        setNeedsLayout();
         return;
     }
     mapSegmentedControls_ = OVDVerticalSegmentedControl::create(segments);
@@ -411,6 +414,18 @@ void OVMapControlsView::updateMapControls() {
 }
 
 // MARK: - View
+
+void OVMapControlsView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    if (!contentView_) return;
+    std::vector<graphics::Rect> frames;
+    for (const ui::ViewPtr& control :
+         std::vector<ui::ViewPtr>{watermark_, mapSegmentedControls_, mapLabel_, overviewButton_, accessibleButton_}) {
+        if (!control || control->isHidden() || control->alpha() < 0.01) continue;
+        frames.push_back(convertRectToView(control->frame(), contentView_.get()));
+    }
+    contentView_->setControlsFrames(std::move(frames));
+}
 
 void OVMapControlsView::didMoveToWindow() {
     ui::View::didMoveToWindow();

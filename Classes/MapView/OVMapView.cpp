@@ -121,6 +121,7 @@ void OVMapView::setMapKey(const std::shared_ptr<const OVEditorKey>& mapKey) {
     contentView_->setAnnotationManager(annotationManager_);
     contentView_->setRouteController(routeController_);
     contentView_->setOverlayView(overlayView_);
+    contentView_->setMarkerRoom(MarkerRoom);
     setShowsUserLocation(showsUserLocation_);
     controlsView_->setShowsLocationButton(controlsView_->showsLocationButton());
     controlsView_->setContentView(contentView_);

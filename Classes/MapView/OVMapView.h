@@ -20,6 +20,7 @@
 #include "Classes/MapView/OVMapPickerDelegate.h"
 #include "Classes/MapView/OVMapViewDebugItem.h"
 #include "Classes/MapView/OVMapViewDelegate.h"
+#include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/UI/Views/View.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetDelegate.h"
 
@@ -59,6 +60,10 @@ public:
     static constexpr double ViewportAnimationDuration = 1.0;
     // The closest the location button zooms in.
     static constexpr double ShowLocationZoomLevel = 21.0;
+    // Room kept around a floor plan shown whole, for the markers at its
+    // edges: half a long label at the sides, a line of label below, half a
+    // pin above.
+    static constexpr graphics::EdgeInsets MarkerRoom{20, 48, 28, 48};
 
     // Runs the shared set-up. Throws foundation::Exception, before anything
     // is set up, when the kit is not configured, its resource bundle is

@@ -88,6 +88,30 @@ TEST_F(AnnotationLayout, SelectionUserLocationAndNonCollidingMarkersAreNeverHidd
     EXPECT_EQ(entryOf(c)->view()->layer()->zPosition(), OVAnnotationManager::FrontZPosition);
 }
 
+// A marker outside the competition (an asset tag, a friend) stays where it
+// is and the competing markers it lies on give way, so that no pin sits on
+// a room's label; apart, both show.
+TEST_F(AnnotationLayout, AMarkerOutsideTheCompetitionHidesTheCompetingMarkersUnderIt) {
+    addRow();
+    const struct {
+        graphics::Point tagPoint;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{105, 100}, {"C", "T"}},      // T lies on A and B; C only touches it
+        {{105, 130}, {"A", "C", "T"}}, // below the row: A hides B as before
+    };
+    for (const auto& test : cases) {
+        auto tag = annotationAt(test.tagPoint.x, test.tagPoint.y, "T");
+        tag->collidesFlag = false;
+        manager->addAnnotation(tag);
+        layout();
+        auto shown = shownTitles();
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, test.shown) << "T at " << test.tagPoint.y;
+        manager->removeAnnotation(tag);
+    }
+}
+
 TEST_F(AnnotationLayout, ZoomRangeHidesAMarkerThatHasNeverBeenShown) {
     a->minimumZoom = 19;
     a->collidesFlag = false;

@@ -116,6 +116,44 @@ TEST_F(OVMapScrollViewTest, LayoutCentresASquareAndZoomsOutToTheWholeSurface) {
     }
 }
 
+// Room kept clear around the surface: fitted whole, it fills what the room
+// leaves and rests in its middle; zoomed in, its edges come no further in
+// than the room, whichever side that is on.
+TEST_F(OVMapScrollViewTest, TheSurfaceIsFittedIntoTheViewLessTheRoomKeptClear) {
+    const struct Case {
+        const char* name;
+        Size viewSize, contentSize;
+        EdgeInsets room;
+        double zoom;
+        Rect shown; // where the whole surface shows, window points
+    } cases[] = {
+        {"room on every side", {400, 400}, {1000, 500}, {20, 50, 20, 50}, 0.3, {50, 125, 300, 150}},
+        {"room at the top only", {400, 300}, {400, 200}, {100, 0, 0, 0}, 1, {0, 100, 400, 200}},
+        {"room at the bottom and the right", {400, 300}, {400, 200}, {0, 0, 60, 100}, 0.75, {0, 45, 300, 150}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.viewSize, c.contentSize);
+        view->setFitInsets(c.room);
+        window->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(view->scrollView()->minimumZoomScale(), c.zoom);
+        EXPECT_DOUBLE_EQ(view->zoomScale(), c.zoom) << "shown whole, the surface stays whole";
+        const Point topLeft = onScreen({0, 0});
+        const Point bottomRight = onScreen({c.contentSize.width, c.contentSize.height});
+        expectRectNear(Rect{topLeft, {bottomRight.x - topLeft.x, bottomRight.y - topLeft.y}}, c.shown, 1e-6);
+    }
+
+    // Zoomed in twice over, the far right edge can come to the room's edge, not further.
+    show({400, 300}, {400, 200}, 4);
+    view->setFitInsets({0, 0, 60, 100});
+    window->layoutIfNeeded();
+    view->scrollToRect({300, 100, 100, 50}, 0, 2, 0);
+    view->scrollView()->setContentOffset({10000, 10000});
+    view->adjustScrollViewContentInset();
+    EXPECT_NEAR(onScreen({400, 200}).x, 300, 1e-6);
+    EXPECT_NEAR(onScreen({400, 200}).y, 240, 1e-6);
+}
+
 // A map smaller than the view rests in its middle from the start, so that
 // the first touch finds it where it shows and does not move it.
 TEST_F(OVMapScrollViewTest, AMapSmallerThanTheViewRestsCentredAndATapLeavesItThere) {

@@ -9,6 +9,7 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/Resources/OVResources.h"
@@ -132,6 +133,48 @@ TEST_F(MapViewTest, SwitchesBetweenTheFloorsAndToTheAnnexEachWithItsPlacemarks) 
     mapView->setMapKey(map("annex-1"));
     EXPECT_EQ(host->starts, 3);
 }
+
+// The frames, in the window, of the controls that float over the map and show.
+std::vector<std::pair<std::string, graphics::Rect>> shownControls(const OVMapControlsView& controls,
+                                                                  const ui::View& window) {
+    const std::vector<std::pair<std::string, ui::ViewPtr>> named{
+        {"watermark", controls.watermark()},
+        {"map-levels strip", controls.mapSegmentedControls()},
+        {"map label", controls.mapLabel()},
+        {"overview button", controls.overviewButton()},
+        {"accessible-routes button", controls.accessibleButton()}};
+    std::vector<std::pair<std::string, graphics::Rect>> shown;
+    for (const auto& [name, view] : named)
+        if (view && !view->isHidden() && view->alpha() >= 0.01)
+            shown.emplace_back(name, view->convertRectToView(view->bounds(), &window));
+    return shown;
+}
+
+class MapViewFirstZoomTest : public MapViewTest, public testing::WithParamInterface<const char*> {};
+
+// Shown whole, a floor keeps every marker it shows, labels included,
+// inside the view and out from under the controls floating over it.
+TEST_P(MapViewFirstZoomTest, EveryMarkerIsInsideTheViewAndClearOfTheControls) {
+    show(GetParam());
+    const graphics::Rect view = mapView->convertRectToView(mapView->bounds(), window.get());
+    const auto controls = shownControls(*mapView->controlsView(), *window);
+    ASSERT_GE(controls.size(), 3u) << "the watermark, the strip and the map label show";
+    std::size_t markers = 0;
+    for (const auto& entry : mapView->annotationManager()->visibleEntries()) {
+        const auto& marker = entry->view();
+        if (!marker || marker->alpha() < 0.01) continue;
+        ++markers;
+        const auto named = entry->annotation()->title();
+        const std::string title = named && *named ? **named : "(untitled)";
+        const graphics::Rect frame = marker->convertRectToView(marker->bounds(), window.get());
+        EXPECT_TRUE(view.containsRect(frame)) << title << " at " << frame.description() << " leaves the view";
+        for (const auto& [name, control] : controls)
+            EXPECT_FALSE(frame.intersects(control)) << title << " lies under the " << name;
+    }
+    EXPECT_GE(markers, 3u) << "the floor's markers show";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFloor, MapViewFirstZoomTest, testing::Values("floor-1", "floor-2", "annex-1"));
 
 TEST_F(MapViewTest, AKeyOfAnotherLocationIsRefusedAndTheShownMapStays) {
     show("floor-1");
@@ -329,6 +372,20 @@ TEST_F(MapViewTest, TagsAndTheUsersDotOnTheShownFloor) {
         std::chrono::seconds(10)))
         << "the user's dot on the ground floor";
     settle();
+    // No tag's pin lies on a room's marker and label that shows.
+    std::vector<std::pair<std::string, graphics::Rect>> pins, rooms;
+    for (const auto& entry : mapView->annotationManager()->visibleEntries()) {
+        const auto& marker = entry->view();
+        if (!marker || marker->alpha() < 0.01) continue;
+        const graphics::Rect frame = marker->convertRectToView(marker->bounds(), window.get());
+        if (const auto tag = std::dynamic_pointer_cast<OVTag>(entry->annotation()))
+            pins.emplace_back(tag->name().value_or(""), frame);
+        if (const auto room = std::dynamic_pointer_cast<OVPlacemark>(entry->annotation()))
+            rooms.emplace_back(room->name(), frame);
+    }
+    EXPECT_EQ(pins.size(), 3u);
+    for (const auto& [tag, pin] : pins)
+        for (const auto& [room, marker] : rooms) EXPECT_FALSE(pin.intersects(marker)) << tag << " lies on " << room;
     EXPECT_SNAPSHOT(*picture(), "map_view_ground_floor_live", 8);
     mapView->setShowsTags(false);
 }
