@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -270,6 +271,7 @@ struct Context::Impl {
     void drawShadow(const std::function<void(cairo_t*)>& draw, std::optional<cairo_rectangle_int_t> ink);
     void drawShadowRows(const std::function<void(cairo_t*)>& draw, const cairo_path_t& path,
                         const cairo_rectangle_int_t& source, const cairo_rectangle_int_t& rows, AlphaBlur& blur);
+    void paintShadow(cairo_surface_t* plane, int left, int top, const cairo_rectangle_int_t& cells, AlphaBlur& blur);
     cairo_pattern_t* withMask(cairo_pattern_t* drawn);
 };
 
@@ -315,15 +317,20 @@ void Context::Impl::composite(const std::function<void(cairo_t*)>& draw, std::op
 // shape is held for these rows and the blur's reach above and below them,
 // never for the whole drawing.
 constexpr int kShadowRows = 256;
+// The squares of device pixels in which a shape that covers them opaquely
+// hides its shadow, so that none is made there.
+constexpr int kShadowCell = 64;
 
 // Paints the shadow of what `draw` paints (the drawing inside the clip casts
 // it) onto the target, leaving the current path as it was. Band by band of
 // rows where the shadow may land, the shape's alpha is drawn into an alpha
 // group of the rows that cast into the band, blurred and painted through in
-// the shadow colour; a band that the shape itself covers opaquely is
+// the shadow colour; where the shape itself covers the band opaquely it is
 // skipped, since the drawing will hide its shadow there.
 void Context::Impl::drawShadow(const std::function<void(cairo_t*)>& draw, std::optional<cairo_rectangle_int_t> ink) {
     State& s = state();
+    // Cairo takes a colour this faint as no colour at all.
+    if (s.shadowColor->a < 0.5 / 255) return;
     AlphaBlur blur(std::min(s.shadowBlur * baseScale / 2, kDeviceLimit / 3));
     const int margin = blur.reach() + 1;
     const double dx = heldShadowOffset(s.shadowOffset.width * baseScale);
@@ -404,24 +411,85 @@ void Context::Impl::drawShadowRows(const std::function<void(cairo_t*)>& draw, co
     cairo_pattern_destroy(group);
     cairo_surface_flush(plane);
 
-    const bool hidden =
-        rows.x >= area.x && rows.x + rows.width <= area.x + area.width && rows.y >= area.y &&
-        rows.y + rows.height <= area.y + area.height &&
-        isOpaque(plane, rows.x - left, rows.y - planeTop, rows.x + rows.width - left, rows.y + rows.height - planeTop);
-    if (!hidden) {
-        blur.apply(cairo_image_surface_get_data(plane), cairo_image_surface_get_width(plane),
-                   cairo_image_surface_get_height(plane), cairo_image_surface_get_stride(plane));
-        cairo_surface_mark_dirty(plane);
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_rectangle(cr, rows.x, rows.y, rows.width, rows.height);
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        setColor(cr, *s.shadowColor);
-        cairo_mask_surface(cr, plane, left + dx, planeTop + dy);
-        cairo_restore(cr);
+    // Cell by cell, the shadow shows only where the shape does not cover it
+    // opaquely; runs of such cells along a row of cells are painted together,
+    // and the whole rows at once when every cell shows it.
+    const auto cellOf = [&](int x, int y) {
+        return cairo_rectangle_int_t{x, y, std::min(kShadowCell, rows.x + rows.width - x),
+                                     std::min(kShadowCell, rows.y + rows.height - y)};
+    };
+    const auto shows = [&](const cairo_rectangle_int_t& cell) {
+        return !(cell.x >= area.x && cell.x + cell.width <= area.x + area.width && cell.y >= area.y &&
+                 cell.y + cell.height <= area.y + area.height &&
+                 isOpaque(plane, cell.x - left, cell.y - planeTop, cell.x + cell.width - left,
+                          cell.y + cell.height - planeTop));
+    };
+    std::vector<cairo_rectangle_int_t> runs;
+    bool everywhere = true;
+    for (int y = rows.y; y < rows.y + rows.height; y += kShadowCell) {
+        int start = -1;
+        for (int x = rows.x; x < rows.x + rows.width; x += kShadowCell) {
+            const cairo_rectangle_int_t cell = cellOf(x, y);
+            if (shows(cell)) {
+                if (start < 0) start = x;
+                if (x + cell.width == rows.x + rows.width)
+                    runs.push_back({start, y, x + cell.width - start, cell.height});
+                continue;
+            }
+            everywhere = false;
+            if (start >= 0) runs.push_back({start, y, x - start, cell.height});
+            start = -1;
+        }
     }
+    if (everywhere) runs = {rows};
+    for (const cairo_rectangle_int_t& run : runs) paintShadow(plane, left, planeTop, run, blur);
     cairo_surface_destroy(plane);
+}
+
+// Paints the shadow within `cells` (device pixels) from the shape's alpha in
+// `plane`, whose first value lies at (left, top). Only the part of the plane
+// that the shadow there is read from is blurred, with the blur's reach of
+// the plane around it: within that part it comes out as the whole plane
+// blurred would.
+void Context::Impl::paintShadow(cairo_surface_t* plane, int left, int top, const cairo_rectangle_int_t& cells,
+                                AlphaBlur& blur) {
+    State& s = state();
+    const double dx = heldShadowOffset(s.shadowOffset.width * baseScale);
+    const double dy = heldShadowOffset(s.shadowOffset.height * baseScale);
+    // A pixel of the shadow is sampled from the plane's pixels next to where
+    // it is read, one more each way.
+    const int reach = blur.reach() + 1;
+    const int x0 = std::max(0, static_cast<int>(std::floor(cells.x - dx)) - left - reach);
+    const int y0 = std::max(0, static_cast<int>(std::floor(cells.y - dy)) - top - reach);
+    const int x1 = std::min(cairo_image_surface_get_width(plane),
+                            static_cast<int>(std::ceil(cells.x + cells.width - dx)) - left + reach);
+    const int y1 = std::min(cairo_image_surface_get_height(plane),
+                            static_cast<int>(std::ceil(cells.y + cells.height - dy)) - top + reach);
+    // Read from beyond the plane, the shadow there is clear.
+    if (x0 >= x1 || y0 >= y1) return;
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+    if (cairo_surface_status(part) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(part);
+        return;
+    }
+    const unsigned char* from = cairo_image_surface_get_data(plane);
+    unsigned char* to = cairo_image_surface_get_data(part);
+    const std::size_t fromStride = std::size_t(cairo_image_surface_get_stride(plane));
+    const std::size_t toStride = std::size_t(cairo_image_surface_get_stride(part));
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(to + std::size_t(y - y0) * toStride, from + std::size_t(y) * fromStride + std::size_t(x0),
+                    std::size_t(x1 - x0));
+    blur.apply(to, x1 - x0, y1 - y0, static_cast<int>(toStride));
+    cairo_surface_mark_dirty(part);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, cells.x, cells.y, cells.width, cells.height);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    setColor(cr, *s.shadowColor);
+    cairo_mask_surface(cr, part, left + x0 + dx, top + y0 + dy);
+    cairo_restore(cr);
+    cairo_surface_destroy(part);
 }
 
 cairo_pattern_t* Context::Impl::withMask(cairo_pattern_t* drawn) {

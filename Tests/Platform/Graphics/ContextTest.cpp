@@ -493,6 +493,70 @@ TEST(ContextTest, AShadowShowsWhereTheShapeDoesNotCoverIt) {
     EXPECT_EQ(image->pixelAt(20, 612), kTransparent);
 }
 
+TEST(ContextTest, AShadowIsOnePictureWhereverTheShapeHidesIt) {
+    // An opaque shape with holes, reaching past the bitmap's top left
+    // corner, casts a blurred shadow at a fractional offset. Moved by a few
+    // pixels, it gives the same picture moved by as much, whichever parts
+    // of the bitmap it hides its shadow in (beyond the blur's reach of the
+    // edges, where the shape is cut off).
+    struct Case {
+        const char* name;
+        Size offset;
+        double blur;
+    } cases[] = {
+        {"blurred, fractional offset", {2.5, 3.25}, 8},
+        {"blurred, no offset", {0, 0}, 5},
+        {"sharp", {3, -4}, 0},
+    };
+    constexpr int kSize = 300, kShift = 37, kEdge = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawnAt = [&](double shift) {
+            return draw(
+                [&](Context& context) {
+                    Path shape;
+                    shape.addRect({shift - 50, shift - 50, 420, 420});
+                    shape.addRect({shift + 100, shift + 100, 40, 90});
+                    shape.addRect({shift + 200, shift + 60, 10, 10});
+                    shape.addRect({shift + 60, shift + 230, 150, 3});
+                    context.setShadow(c.offset, c.blur, Color::rgba(0, 0, 0.5, 0.6));
+                    context.setFillColor(Color::red());
+                    context.fill(shape, FillRule::EvenOdd);
+                },
+                {kSize, kSize});
+        };
+        auto still = drawnAt(0), moved = drawnAt(kShift);
+        EXPECT_EQ(still->pixelAt(50, 50), kRed);
+        const Pixel inHole = still->pixelAt(102, 150);
+        EXPECT_GT(inHole.alpha, 0) << "the shadow shows in a hole";
+        EXPECT_LT(inHole.alpha, 255);
+        for (int y = kEdge; y < kSize - kShift; ++y)
+            for (int x = kEdge; x < kSize - kShift; ++x)
+                ASSERT_EQ(still->pixelAt(x, y), moved->pixelAt(x + kShift, y + kShift)) << x << ", " << y;
+    }
+}
+
+TEST(ContextTest, AShadowTooFaintForOneLevelLeavesTheBitmapAsWithoutIt) {
+    const auto drawn = [](std::optional<Color> shadow) {
+        return draw([&](Context& c) {
+            c.setShadow({3, 3}, 2, shadow);
+            c.setFillColor(Color::red());
+            c.fill({4, 4, 8, 8});
+        });
+    };
+    auto without = drawn(std::nullopt);
+    for (double alpha : {0.0, 0.4 / 255, 0.49 / 255}) {
+        auto faint = drawn(Color::rgba(0, 0, 0, alpha));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) ASSERT_EQ(faint->pixelAt(x, y), without->pixelAt(x, y)) << alpha;
+    }
+    auto oneLevel = drawn(Color::rgba(0, 0, 0, 1.0 / 255));
+    int changed = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) changed += oneLevel->pixelAt(x, y) != without->pixelAt(x, y);
+    EXPECT_GT(changed, 0) << "a shadow of one level shows";
+}
+
 TEST(ContextTest, ShadowsBeyondAnySurfaceLeaveTheDrawingAndTheContextIntact) {
     struct Case {
         const char* name;
