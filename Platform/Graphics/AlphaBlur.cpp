@@ -18,6 +18,8 @@ int radiusFor(double sigma) {
 
 } // namespace
 
+int AlphaBlur::reachFor(double sigma) { return 3 * radiusFor(sigma); }
+
 AlphaBlur::AlphaBlur(double sigma) : radius_(radiusFor(sigma)) {
     const int window = 2 * radius_ + 1;
     mean_.resize(std::size_t(255 * window + 1));

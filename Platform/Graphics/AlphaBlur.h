@@ -19,6 +19,8 @@ public:
 
     // How far the blur spreads a value to each side, in pixels.
     int reach() const { return 3 * radius_; }
+    // The reach of a blur of `sigma` pixels, without making one.
+    static int reachFor(double sigma);
 
     // Blurs `height` rows of `width` values, `stride` bytes apart, in place.
     void apply(std::uint8_t* plane, int width, int height, int stride);
