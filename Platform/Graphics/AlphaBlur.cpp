@@ -33,6 +33,36 @@ void AlphaBlur::apply(std::uint8_t* plane, int width, int height, int stride) {
     for (int pass = 0; pass < 3; ++pass) blurColumns(plane, width, height, stride);
 }
 
+void AlphaBlur::applyToPixels(std::uint32_t* pixels, int width, int height, int rowPixels, int firstRow, int rowCount) {
+    if (radius_ == 0 || width <= 0 || height <= 0) return;
+    // Down first: its passes run along whole rows of bytes, so they cost
+    // less than the passes across, which then run on the rows asked for only.
+    auto* bytes = reinterpret_cast<std::uint8_t*>(pixels);
+    const int stride = rowPixels * 4;
+    for (int pass = 0; pass < 3; ++pass) blurColumns(bytes, width * 4, height, stride);
+    for (int y = std::max(0, firstRow); y < std::min(height, firstRow + rowCount); ++y)
+        blurPixelRow(bytes + std::size_t(y) * std::size_t(stride), width);
+}
+
+// blurRow for four interleaved channels, their sums side by side.
+void AlphaBlur::blurPixelRow(std::uint8_t* row, int width) {
+    const int r = radius_;
+    line_.resize(std::size_t(width) * 4);
+    for (int pass = 0; pass < 3; ++pass) {
+        std::copy(row, row + std::size_t(width) * 4, line_.begin());
+        int sum[4] = {0, 0, 0, 0};
+        for (int i = 0; i < std::min(r, width); ++i)
+            for (int c = 0; c < 4; ++c) sum[c] += line_[std::size_t(i) * 4 + std::size_t(c)];
+        for (int i = 0; i < width; ++i) {
+            if (i + r < width)
+                for (int c = 0; c < 4; ++c) sum[c] += line_[std::size_t(i + r) * 4 + std::size_t(c)];
+            if (i - r - 1 >= 0)
+                for (int c = 0; c < 4; ++c) sum[c] -= line_[std::size_t(i - r - 1) * 4 + std::size_t(c)];
+            for (int c = 0; c < 4; ++c) row[std::size_t(i) * 4 + std::size_t(c)] = mean_[std::size_t(sum[c])];
+        }
+    }
+}
+
 // The three passes along one row while it is in the cache. A row with
 // nothing in it stays empty.
 void AlphaBlur::blurRow(std::uint8_t* row, int width) {

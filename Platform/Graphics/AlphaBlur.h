@@ -24,9 +24,15 @@ public:
 
     // Blurs `height` rows of `width` values, `stride` bytes apart, in place.
     void apply(std::uint8_t* plane, int width, int height, int stride);
+    // Blurs `height` rows of `width` 32-bit pixels, `rowPixels` apart, in
+    // place, each of the four channels alone; only the rows from `firstRow`
+    // on, `rowCount` of them, are blurred across as well as down (the other
+    // rows are read only by the blur down those).
+    void applyToPixels(std::uint32_t* pixels, int width, int height, int rowPixels, int firstRow, int rowCount);
 
 private:
     void blurRow(std::uint8_t* row, int width);
+    void blurPixelRow(std::uint8_t* row, int width);
     void blurColumns(std::uint8_t* plane, int width, int height, int stride);
 
     int radius_;

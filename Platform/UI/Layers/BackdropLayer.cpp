@@ -32,26 +32,16 @@ graphics::ImagePtr BackdropLayer::blurredBackdrop(std::vector<std::uint32_t> pix
         last.radius == blurRadius_ && last.backdrop == pixels)
         return last.image;
 
-    // Each channel alone: premultiplied colour stays within its alpha, as
-    // every mean of the blur is rounded alike. A backdrop that is opaque
-    // throughout (a map, a screen) stays opaque without blurring its alpha.
-    graphics::AlphaBlur blur(blurRadius_ * pixelsPerPoint);
-    const std::size_t count = pixels.size();
-    const bool opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xFF; });
-    std::vector<std::uint32_t> shown(std::size_t(shownWidth) * std::size_t(shownHeight), opaque ? 0xFF000000u : 0);
-    std::vector<std::uint8_t> plane(count);
-    for (const int shift : {0, 8, 16, 24}) {
-        if (shift == 24 && opaque) break;
-        for (std::size_t i = 0; i < count; ++i) plane[i] = static_cast<std::uint8_t>(pixels[i] >> shift);
-        blur.apply(plane.data(), width, height, width);
-        for (int y = 0; y < shownHeight; ++y) {
-            const std::uint8_t* from = plane.data() + std::size_t(y + margin) * std::size_t(width) + margin;
-            std::uint32_t* to = shown.data() + std::size_t(y) * std::size_t(shownWidth);
-            for (int x = 0; x < shownWidth; ++x) to[x] |= std::uint32_t(from[x]) << shift;
-        }
+    last.backdrop = pixels;
+    // Premultiplied colour stays within its alpha: every mean is rounded alike.
+    graphics::AlphaBlur(blurRadius_ * pixelsPerPoint)
+        .applyToPixels(pixels.data(), width, height, width, margin, shownHeight);
+    std::vector<std::uint32_t> shown(std::size_t(shownWidth) * std::size_t(shownHeight));
+    for (int y = 0; y < shownHeight; ++y) {
+        const auto from = pixels.begin() + std::ptrdiff_t(y + margin) * width + margin;
+        std::copy(from, from + shownWidth, shown.begin() + std::ptrdiff_t(y) * shownWidth);
     }
     last.image = std::make_shared<graphics::Image>(shownWidth, shownHeight, std::move(shown));
-    last.backdrop = std::move(pixels);
     last.width = width;
     last.height = height;
     last.pixelsPerPoint = pixelsPerPoint;

@@ -33,7 +33,7 @@ using graphics::Size;
 struct Beneath {
     const Context* target;
     int x, y;
-    const struct Beneath* further;
+    const Beneath* further;
 };
 
 // A bitmap drawn into: its size in pixels, its pixels per point and, for a
