@@ -33,7 +33,8 @@ public:
 private:
     void blurRow(std::uint8_t* row, int width);
     void blurPixelRow(std::uint8_t* row, int width);
-    void blurColumns(std::uint8_t* plane, int width, int height, int stride);
+    // One pass down, writing the rows from `first` to before `end`.
+    void blurColumns(std::uint8_t* plane, int width, int height, int stride, int first, int end);
 
     int radius_;
     // mean_[sum] is the rounded mean of a window of 2 × radius + 1 values.
