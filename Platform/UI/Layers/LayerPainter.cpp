@@ -334,8 +334,12 @@ std::vector<std::uint32_t> backdropPixels(const Context& target, const Beneath* 
         if (!beneath) {
             const std::uint32_t* in =
                 rows.pixels + std::size_t(std::clamp(y + row, 0, rows.height - 1)) * rows.rowPixels;
-            for (int column = 0; column < width; ++column)
-                out[column] = in[std::clamp(x + column, 0, rows.width - 1)] | alpha;
+            const int inside = std::clamp(-x, 0, width), after = std::clamp(rows.width - x, inside, width);
+            std::fill(out, out + inside, in[0]);
+            std::copy(in + x + inside, in + x + after, out + inside);
+            std::fill(out + after, out + width, in[rows.width - 1]);
+            if (alpha)
+                for (int column = 0; column < width; ++column) out[column] |= alpha;
         } else if (y + row >= 0 && y + row < rows.height) {
             const std::uint32_t* in = rows.pixels + std::size_t(y + row) * rows.rowPixels;
             for (int column = std::max(0, -x); column < std::min(width, rows.width - x); ++column)
