@@ -3,7 +3,8 @@
 // route with its current step and arrow, the user's dot and twelve beacon
 // signal circles, drawn frame after frame while it pans (a new content
 // offset every frame), zooms (a pinch step) and turns, at screen scales 1
-// and 2, and once more when nothing changed. Two floors: 40 markers, and a
+// and 2, and once more when nothing changed; then the pan again under the
+// map screen's blurred views (see addBlurredViews). Two floors: 40 markers, and a
 // crowded one of 10,000 with distinct names, where collisions hide most of
 // them; for each, the memory the scene took (resident set growth) and the
 // bytes of marker images held. Each scale has a scene of its own on a
@@ -37,6 +38,7 @@
 #include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Views/VisualEffectView.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Samples/MapWalk/MapScene.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
@@ -238,6 +240,35 @@ double tilesMilliseconds(double scale, double rotation) {
     return percentile(times, 0.5);
 }
 
+// The blurred views of the map screen over the map, at their sizes: the
+// status-bar band, the map label, three map buttons and the floor control.
+std::vector<std::shared_ptr<ui::VisualEffectView>> addBlurredViews(ui::View& window) {
+    const double right = kScreen.size.width - 64;
+    const struct {
+        Rect frame;
+        ui::BlurEffectStyle style;
+    } placed[] = {
+        {{0, 0, kScreen.size.width, 20}, ui::BlurEffectStyle::Light},
+        {{kScreen.midX() - 120, 28, 240, 30}, ui::BlurEffectStyle::ExtraLight},
+        {{right, 80, 48, 48}, ui::BlurEffectStyle::ExtraLight},
+        {{right, 140, 48, 48}, ui::BlurEffectStyle::ExtraLight},
+        {{right, 200, 48, 48}, ui::BlurEffectStyle::ExtraLight},
+        {{16, 80, 48, 150}, ui::BlurEffectStyle::ExtraLight},
+    };
+    std::vector<std::shared_ptr<ui::VisualEffectView>> views;
+    for (const auto& [frame, style] : placed) {
+        auto view = std::make_shared<ui::VisualEffectView>(style);
+        view->setFrame(frame);
+        if (frame.minY() > 0) {
+            view->layer()->setCornerRadius(11);
+            view->setClipsToBounds(true);
+        }
+        window.addSubview(view);
+        views.push_back(std::move(view));
+    }
+    return views;
+}
+
 // Resident memory of the process, in megabytes.
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");
@@ -350,6 +381,13 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
         const double tiles = tilesMilliseconds(scale, std::string(name) == "rotate" ? 0.3 : 0);
         std::printf("%-7s %5g %11.2f %9.2f %10.2f %10.2f %12.1f %12.1f\n", name, scale, timing.median, timing.p95, blit,
                     tiles, timing.median / blit, timing.median / tiles);
+    }
+    {
+        const auto blurred = addBlurredViews(*scene.window());
+        const Figures timing = frames.run(motions[0].second, markers.frames);
+        std::printf("%-7s %5g %11.2f %9.2f   the pan under the blurred views\n", "blurred", scale, timing.median,
+                    timing.p95);
+        for (const auto& view : blurred) view->removeFromSuperview();
     }
     frames.warm(motions[0].second(0));
     const std::size_t drawn = frames.framesDrawn();

@@ -19,13 +19,22 @@ public:
 
     // How far the blur spreads a value to each side, in pixels.
     int reach() const { return 3 * radius_; }
+    // The reach of a blur of `sigma` pixels, without making one.
+    static int reachFor(double sigma);
 
     // Blurs `height` rows of `width` values, `stride` bytes apart, in place.
     void apply(std::uint8_t* plane, int width, int height, int stride);
+    // Blurs `height` rows of `width` 32-bit pixels, `rowPixels` apart, in
+    // place, each of the four channels alone; only the rows from `firstRow`
+    // on, `rowCount` of them, are blurred across as well as down (the other
+    // rows are read only by the blur down those).
+    void applyToPixels(std::uint32_t* pixels, int width, int height, int rowPixels, int firstRow, int rowCount);
 
 private:
     void blurRow(std::uint8_t* row, int width);
-    void blurColumns(std::uint8_t* plane, int width, int height, int stride);
+    void blurPixelRow(std::uint8_t* row, int width);
+    // One pass down, writing the rows from `first` to before `end`.
+    void blurColumns(std::uint8_t* plane, int width, int height, int stride, int first, int end);
 
     int radius_;
     // mean_[sum] is the rounded mean of a window of 2 × radius + 1 values.

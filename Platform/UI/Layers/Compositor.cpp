@@ -98,6 +98,19 @@ graphics::Rect Compositor::damage(std::vector<LayerPainter::Footprint> footprint
     }
     for (const auto& [layer, gone] : shown_) add(gone.extent);
     shown_ = std::move(shown);
+    // A backdrop blurs the pixels around it: where one of them is drawn
+    // again, all are, so that the blur reads none left from the last frame,
+    // and the backdrop shows the change.
+    for (bool grown = !pixels.isNull(); grown;) {
+        grown = false;
+        for (const auto& footprint : footprints) {
+            if (footprint.reads <= 0) continue;
+            const graphics::Rect read = footprint.extent.insetBy(-footprint.reads, -footprint.reads);
+            if (!read.intersects(pixels) || pixels.containsRect(read)) continue;
+            add(read);
+            grown = true;
+        }
+    }
 
     const graphics::Rect frame{{0, 0}, size_};
     if (whole) return frame;

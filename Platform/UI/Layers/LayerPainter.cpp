@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/AlphaBlur.h"
 #include "Platform/Graphics/Context.h"
+#include "Platform/UI/Layers/BackdropLayer.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
 
@@ -27,10 +28,20 @@ using graphics::Point;
 using graphics::Rect;
 using graphics::Size;
 
-// A bitmap drawn into: its size in pixels and its pixels per point.
+// What an offscreen group is drawn over: the target it goes into, where
+// the group's pixels lie in the target's, and what lies beneath that.
+struct Beneath {
+    const Context* target;
+    int x, y;
+    const Beneath* further;
+};
+
+// A bitmap drawn into: its size in pixels, its pixels per point and, for a
+// group, what it is drawn over.
 struct Canvas {
     Size pixels;
     double scale;
+    const Beneath* beneath = nullptr;
 };
 
 // A model layer with the presentation copy that is drawn for it.
@@ -216,10 +227,14 @@ std::vector<Presented> presentedSublayers(const Layer& model) {
     return sublayers;
 }
 
+void drawBackdrop(const BackdropLayer& layer, const Path& outline, Context& context, const Canvas& canvas);
+
 // Everything of the layer but its shadow, mask and opacity, in its bounds space.
 void drawLayerBody(const Presented& presented, Context& context, const Canvas& canvas) {
     Layer& layer = *presented.layer;
     const Path outline = outlineOf(layer);
+    if (const auto* backdrop = dynamic_cast<const BackdropLayer*>(&layer))
+        drawBackdrop(*backdrop, outline, context, canvas);
     if (const auto background = layer.backgroundColor()) {
         context.setFillColor(*background);
         context.fill(outline);
@@ -309,6 +324,72 @@ void drawCanvasImage(Context& context, const Image& image, const Canvas& canvas,
     context.restoreGState();
 }
 
+double pixelsPerPoint(const AffineTransform& t) { return std::sqrt(std::abs(t.a * t.d - t.b * t.c)); }
+
+// `source` over `destination`, both premultiplied.
+std::uint32_t over(std::uint32_t source, std::uint32_t destination) {
+    const std::uint32_t keep = 255 - (source >> 24);
+    if (keep == 0) return source;
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        result |= (((source >> shift) & 0xFF) + (((destination >> shift) & 0xFF) * keep + 127) / 255) << shift;
+    return result;
+}
+
+// The pixels of `target` in the rectangle (x, y, width, height) of its
+// canvas, over what lies beneath it. Where a picture with nothing beneath
+// ends, its edge pixels go on.
+std::vector<std::uint32_t> backdropPixels(const Context& target, const Beneath* beneath, int x, int y, int width,
+                                          int height) {
+    std::vector<std::uint32_t> pixels =
+        beneath ? backdropPixels(*beneath->target, beneath->further, x + beneath->x, y + beneath->y, width, height)
+                : std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height));
+    const Context::PixelRows rows = target.pixelRows();
+    if (!rows.pixels || rows.width <= 0 || rows.height <= 0) return pixels;
+    const std::uint32_t alpha = rows.opaque ? 0xFF000000u : 0;
+    for (int row = 0; row < height; ++row) {
+        std::uint32_t* out = pixels.data() + std::size_t(row) * std::size_t(width);
+        if (!beneath) {
+            const std::uint32_t* in =
+                rows.pixels + std::size_t(std::clamp(y + row, 0, rows.height - 1)) * rows.rowPixels;
+            const int inside = std::clamp(-x, 0, width), after = std::clamp(rows.width - x, inside, width);
+            std::fill(out, out + inside, in[0]);
+            std::copy(in + x + inside, in + x + after, out + inside);
+            std::fill(out + after, out + width, in[rows.width - 1]);
+            if (alpha)
+                for (int column = 0; column < width; ++column) out[column] |= alpha;
+        } else if (y + row >= 0 && y + row < rows.height) {
+            const std::uint32_t* in = rows.pixels + std::size_t(y + row) * rows.rowPixels;
+            for (int column = std::max(0, -x); column < std::min(width, rows.width - x); ++column)
+                out[column] = over(in[x + column] | alpha, out[column]);
+        }
+    }
+    return pixels;
+}
+
+// The layer's backdrop, blurred, inside its outline (the context's user
+// space is the layer's bounds space). Only the pixels the clip leaves are
+// blurred.
+void drawBackdrop(const BackdropLayer& layer, const Path& outline, Context& context, const Canvas& canvas) {
+    const AffineTransform toDevice = context.currentTransform();
+    const double scale = pixelsPerPoint(toDevice);
+    if (!(layer.blurRadius() > 0) || !(scale > 0)) return;
+    const Rect drawn = toDevice.apply(outline.boundingBox()).intersection(toDevice.apply(context.clipBoundingBox()));
+    if (drawn.isNull() || drawn.isEmpty()) return;
+    const Region shown = regionOf(drawn, canvas);
+    if (shown.isEmpty()) return;
+    const int reach = layer.reach(scale);
+    const int width = shown.width + 2 * reach, height = shown.height + 2 * reach;
+    const ImagePtr blurred = layer.blurredBackdrop(
+        backdropPixels(context, canvas.beneath, shown.x - reach, shown.y - reach, width, height), width, height, scale);
+    if (!blurred) return;
+    context.saveGState();
+    context.clipToPath(outline);
+    context.concatCTM(toDevice.inverted());
+    context.drawImage(*blurred, {double(shown.x), double(shown.y), double(shown.width), double(shown.height)});
+    context.restoreGState();
+}
+
 // The alpha of `shape`, blurred by about a Gaussian of standard deviation
 // `sigma` pixels, painted in `color`.
 ImagePtr shadowOf(const Image& shape, const Color& color, double sigma) {
@@ -386,7 +467,10 @@ void drawLayer(const Presented& presented, Context& context, const Canvas& canva
     const Region region = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas);
     if (region.isEmpty()) return;
     auto groupContext = makeOffscreen(region, canvas.scale, layerTransform);
-    drawLayerBody(presented, *groupContext, region.canvas(canvas.scale));
+    const Beneath beneath{&context, region.x, region.y, canvas.beneath};
+    Canvas groupCanvas = region.canvas(canvas.scale);
+    groupCanvas.beneath = &beneath;
+    drawLayerBody(presented, *groupContext, groupCanvas);
     ImagePtr group = groupContext->makeImage();
     if (!group) return;
     if (shadow) group = withShadow(*group, layer, layerTransform, superlayerTransform, region, canvas.scale);
@@ -436,6 +520,8 @@ Rect collectFootprints(const Presented& presented, const AffineTransform& toDevi
     const std::size_t index = footprints.size();
     footprints.push_back({&model, model.contentStamp(), model.hasRunningAnimations(), {}});
     if (const auto& mask = model.mask()) foldMask(*mask, footprints[index]);
+    if (const auto* backdrop = dynamic_cast<const BackdropLayer*>(presented.layer.get()))
+        footprints[index].reads = backdrop->reach(pixelsPerPoint(toDevice));
     Rect sublayersExtent = Rect::null();
     for (const auto& sublayer : presentedSublayers(model)) {
         const Rect extent = collectFootprints(sublayer, layerToSuperlayer(*sublayer.layer).concatenating(toDevice),

@@ -38,8 +38,9 @@ class Layer;
 // footprints() tells, for every layer of the tree that shows (a layer that
 // stops showing leaves no footprint, so what it covered is drawn again),
 // where it and its sublayers may draw on a canvas of `scale` pixels per
-// point, with its content stamp and whether it animates: what a compositor
-// compares from frame to frame to find the pixels to draw again.
+// point, with its content stamp, whether it animates and, for a backdrop
+// layer, how far around it the pixels its blur reads reach: what a
+// compositor compares from frame to frame to find the pixels to draw again.
 class LayerPainter {
 public:
     struct Footprint {
@@ -47,6 +48,7 @@ public:
         std::uint64_t stamp = 0;      // Layer::contentStamp, its mask's included
         bool animated = false;        // it or its mask has animations
         graphics::Rect extent;        // canvas pixels
+        double reads = 0;             // how far beyond the extent a backdrop reads what lies beneath, pixels
     };
 
     static void prepare(Layer& root);

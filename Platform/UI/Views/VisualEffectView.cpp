@@ -1,5 +1,7 @@
 #include "Platform/UI/Views/VisualEffectView.h"
 
+#include "Platform/UI/Layers/BackdropLayer.h"
+
 namespace ui {
 
 namespace {
@@ -9,7 +11,8 @@ constexpr unsigned kFlexibleSize = FlexibleWidth | FlexibleHeight;
 } // namespace
 
 VisualEffectView::VisualEffectView(std::optional<BlurEffectStyle> effect)
-    : effect_(effect), backdropView_(std::make_shared<View>()), contentView_(std::make_shared<View>()) {
+    : View({}, std::make_shared<BackdropLayer>()), effect_(effect), backdropView_(std::make_shared<View>()),
+      contentView_(std::make_shared<View>()) {
     backdropView_->setUserInteractionEnabled(false);
     backdropView_->setAutoresizingMask(kFlexibleSize);
     contentView_->setAutoresizingMask(kFlexibleSize);
@@ -33,6 +36,7 @@ graphics::Color VisualEffectView::fillColorForStyle(BlurEffectStyle style) {
 
 void VisualEffectView::setEffect(std::optional<BlurEffectStyle> effect) {
     effect_ = effect;
+    static_cast<BackdropLayer&>(*layer()).setBlurRadius(effect ? kBlurRadius : 0);
     backdropView_->setBackgroundColor(effect ? std::optional(fillColorForStyle(*effect)) : std::nullopt);
 }
 

@@ -11,9 +11,10 @@ namespace ui {
 // In the platform's values.
 enum class BlurEffectStyle { ExtraLight = 0, Light = 1, Dark = 2, Regular = 4, Prominent = 5 };
 
-// A view that blurs what lies behind it. Blurring is approximated by a
-// translucent fill of the effect's colour (see fillColorForStyle) over the
-// whole bounds, rounded and clipped with the layer like any content.
+// A view that blurs what lies behind it: its layer is a BackdropLayer
+// that blurs by kBlurRadius points, under a translucent fill of the
+// effect's colour (see fillColorForStyle) over the whole bounds, rounded
+// and clipped with the layer like any content.
 //
 // Content goes into contentView, which always covers the bounds (it
 // resizes with them); subviews added to the effect view itself would sit
@@ -37,8 +38,10 @@ public:
     void willMoveToSuperview(const ViewPtr& newSuperview) override;
     void layoutSubviews() override;
 
-    // The translucent fill standing in for each blur style.
+    // The tint over the blur of each style.
     static graphics::Color fillColorForStyle(BlurEffectStyle style);
+    // The blur's standard deviation, in points, for every style.
+    static constexpr double kBlurRadius = 10;
 
 private:
     // Subviews can join only once a shared pointer owns this view (not

@@ -47,6 +47,35 @@ TEST(VisualEffectViewTest, FillsWithTheStylesTranslucentColourInsideTheRoundedCo
     EXPECT_EQ(render()->pixelAt(20, 20).red, 0) << "no effect, no fill";
 }
 
+// Over a sharp edge the view shows it blurred, under the tint: in the
+// pixels of any scale, the edge spreads over at least the blur's radius.
+TEST(VisualEffectViewTest, BlursASharpEdgeBeneathOverAtLeastTheRadius) {
+    for (const auto style : {BlurEffectStyle::ExtraLight, BlurEffectStyle::Light, BlurEffectStyle::Dark}) {
+        for (const double scale : {1.0, 2.0}) {
+            const auto ground = std::make_shared<ui::View>(Rect{0, 0, 200, 100});
+            ground->setBackgroundColor(Color::black());
+            const auto white = std::make_shared<ui::View>(Rect{100, 0, 100, 100});
+            white->setBackgroundColor(Color::white());
+            ground->addSubview(white);
+            const auto view = std::make_shared<VisualEffectView>(style);
+            view->setFrame({20, 20, 160, 60});
+            ground->addSubview(view);
+
+            const auto image = ui::Renderer(scale).renderView(*ground);
+            const int y = int(50 * scale);
+            const int dark = image->pixelAt(int(30 * scale), y).red, light = image->pixelAt(int(170 * scale), y).red;
+            ASSERT_GT(light - dark, 20) << "the ground shows through the tint";
+            const int margin = (light - dark) / 20;
+            int edge = 0;
+            for (int x = int(20 * scale); x < int(180 * scale); ++x) {
+                const int red = image->pixelAt(x, y).red;
+                if (red > dark + margin && red < light - margin) ++edge;
+            }
+            EXPECT_GE(edge, int(VisualEffectView::kBlurRadius * scale)) << int(style) << " at " << scale;
+        }
+    }
+}
+
 TEST(VisualEffectViewTest, EveryStyleIsTranslucent) {
     for (const auto style : {BlurEffectStyle::ExtraLight, BlurEffectStyle::Light, BlurEffectStyle::Dark,
                              BlurEffectStyle::Regular, BlurEffectStyle::Prominent}) {
