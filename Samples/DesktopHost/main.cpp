@@ -32,6 +32,17 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ORVANE_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +188,13 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "orvane-desktop: %s\n", error.what());
     }
+#ifdef ORVANE_LEAK_CHECKED
+    // The leak check runs here, once the host is gone and before SDL_Quit
+    // closes the display: closing it unloads Mesa's GL driver, and the few
+    // blocks the driver keeps to the end, found only from its own globals,
+    // would then look leaked, with no frame left to name them by.
+    __lsan_do_leak_check();
+#endif
     SDL_Quit();
     return status;
 }

@@ -36,6 +36,20 @@ std::vector<ViewControllerPtr> without(const std::vector<ViewControllerPtr>& lis
     return result;
 }
 
+using WeakControllers = std::vector<std::weak_ptr<ViewController>>;
+
+WeakControllers weakly(const std::vector<ViewControllerPtr>& controllers) {
+    return {controllers.begin(), controllers.end()};
+}
+
+// Those of `controllers` that are still held elsewhere.
+std::vector<ViewControllerPtr> alive(const WeakControllers& controllers) {
+    std::vector<ViewControllerPtr> result;
+    for (const auto& weak : controllers)
+        if (auto controller = weak.lock()) result.push_back(std::move(controller));
+    return result;
+}
+
 } // namespace
 
 ViewController::~ViewController() = default;
@@ -337,12 +351,20 @@ void ViewController::presentViewController(const ViewControllerPtr& controller, 
     window->addSubview(view);
     window->layoutIfNeeded();
 
-    finishTransition(animated, [presenterRef, controller, leaving, window, completion] {
-        for (const auto& disappearing : leaving)
-            if (disappearing->view_->superview() == window) disappearing->view_->removeFromSuperview();
-        presenterRef->transitioning_ = false;
-        controller->endAppearanceTransition();
-        for (const auto& disappearing : leaving) disappearing->endAppearanceTransition();
+    // The end of the animation holds the controllers weakly (their views,
+    // which it takes out of the window, hold none): those let go of
+    // meanwhile, their window's root replaced, go at once rather than when
+    // the animation's time is up, which a clock that stands still never
+    // brings.
+    std::vector<ViewPtr> leavingViews;
+    for (const auto& disappearing : leaving) leavingViews.push_back(disappearing->view_);
+    finishTransition(animated, [presenterWeak = std::weak_ptr(presenterRef), presentedWeak = std::weak_ptr(controller),
+                                leavingWeak = weakly(leaving), leavingViews, window, completion] {
+        for (const auto& disappearing : leavingViews)
+            if (disappearing->superview() == window) disappearing->removeFromSuperview();
+        if (const auto presenting = presenterWeak.lock()) presenting->transitioning_ = false;
+        if (const auto presented = presentedWeak.lock()) presented->endAppearanceTransition();
+        for (const auto& disappearing : alive(leavingWeak)) disappearing->endAppearanceTransition();
         updateStatusBarAppearance();
         if (completion) completion();
     });

@@ -323,6 +323,34 @@ TEST_F(CampaignPage, RebuildsLiveAndEndsWithItsController) {
         << "the page outlived its controller";
 }
 
+// A fetch held unanswered past the time a request may take fails while the
+// page is on screen: its alert comes up over the page, and the page still
+// ends with its controller while that alert is still coming up.
+TEST_F(CampaignPage, EndsWithItsControllerWhenItsFetchRunsOutOfTime) {
+    holdFetch("c-1");
+    auto page = open(campaign("c-1", "Welcome"));
+    // The clock moves a second at a time, so that a resend is not carried
+    // past the bound by a coarser step, and stands still once the alert is up.
+    int polls = 0;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            if (!alertTitle().empty()) return true;
+            if (polls++ % 50 == 0) clock->advance(1);
+            return false;
+        },
+        std::chrono::seconds(60)))
+        << "no alert for the fetch that ran out of time";
+    EXPECT_EQ(alertTitle(), "Error Loading Campaign");
+    EXPECT_FALSE(page->campaignOperation());
+
+    const std::weak_ptr<OVCampaignPage> gone = page;
+    page.reset();
+    controller.reset();
+    window->setRootViewController(nullptr);
+    settle();
+    EXPECT_TRUE(gone.expired()) << "the page outlived its controller";
+}
+
 // Reset asks the service through the manager and says how it went; without
 // a manager the row does nothing.
 TEST_F(CampaignPage, ResetAsksTheServiceAndSaysHowItWent) {

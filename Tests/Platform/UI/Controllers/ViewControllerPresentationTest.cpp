@@ -307,3 +307,22 @@ TEST_F(ViewControllerPresentationTest, ThePresentingControllerCarriesOutEveryDis
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
     EXPECT_EQ(log.back(), "completion");
 }
+
+// The presenter and the presented controller, let go of while an animated
+// presentation runs (the window's root replaced), go at once, not when the
+// animation's time is up; its end then only takes the presenter's view out
+// of the window.
+TEST_F(ViewControllerPresentationTest, ControllersLetGoOfWhileTheirPresentationRunsGoAtOnce) {
+    auto presenter = make("P");
+    auto presented = make("Q");
+    window->setRootViewController(presenter);
+    presenter->presentViewController(presented, true, nullptr);
+    const std::weak_ptr<ViewController> presenterGone = presenter, presentedGone = presented;
+    presenter.reset();
+    presented.reset();
+    window->setRootViewController(root);
+    EXPECT_TRUE(presenterGone.expired()) << "the presenter outlived the window's hold on it";
+    EXPECT_TRUE(presentedGone.expired()) << "the presented controller outlived its presenter";
+    clock->advance(ViewController::TransitionDuration);
+    EXPECT_EQ(windowViews(), (std::vector<ViewPtr>{root->view()}));
+}
