@@ -68,10 +68,3 @@ foundation::ErrorPtr OVHandleAuthorizationStatusInternal(const location::Locatio
     if (error) *error = result;
     return result;
 }
-
-void OVAssertLocationUsageDescription() {
-    if (location::LocationManager::authorizationStatus() != location::AuthorizationStatus::NotDetermined) return;
-    const auto bundle = foundation::Bundle::main();
-    requestAuthorization(nullptr, bundle->infoDictionary(), OVAuthorizationPlatform::Current,
-                         bundle->bundlePath() + "/Info.plist");
-}

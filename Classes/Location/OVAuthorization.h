@@ -43,10 +43,3 @@ OVHandleAuthorizationStatusInternal(const location::LocationManagerPtr& manager,
                                     foundation::ErrorPtr* error, const foundation::JSON& infoPlist,
                                     OVAuthorizationPlatform platform = OVAuthorizationPlatform::Current,
                                     const std::string& infoPlistPath = {});
-
-// Throws as asking for authorization would (see above, with the Info.plist's
-// path) when the status is not determined yet and the host's Info.plist
-// holds no usage description: a view that will ask calls it when it is
-// made, so that the host meets the failure there rather than later, out of
-// the run loop.
-void OVAssertLocationUsageDescription();

@@ -9,7 +9,6 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
-#include "Classes/Location/OVAuthorization.h"
 #include "Classes/MapView/OVMapViewDebugMenuPresenter.h"
 #include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "Classes/MapView/OVReadyMadeMapScreen.h"
@@ -58,7 +57,6 @@ void OVMapView::logCall(const std::string& arguments) const {
 void OVMapView::sharedInit() {
     foundation::assertMainThread();
     Orvane::assertConfigured();
-    OVAssertLocationUsageDescription();
     logCall("init");
     setClipsToBounds(true);
     if (!backgroundColor()) setBackgroundColor(graphics::Color::rgba(215 / 255.0, 219 / 255.0, 224 / 255.0));

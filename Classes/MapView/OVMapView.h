@@ -66,9 +66,8 @@ public:
     static constexpr graphics::EdgeInsets MarkerRoom{20, 48, 28, 48};
 
     // Runs the shared set-up. Throws foundation::Exception, before anything
-    // is set up, when the kit is not configured, its resource bundle is
-    // missing, or location access is still to be asked for and the host's
-    // Info.plist has no usage description; the reason says what to put where.
+    // is set up, when the kit is not configured or its resource bundle is
+    // missing; the reason says what to put where.
     static std::shared_ptr<OVMapView> create(const graphics::Rect& frame = graphics::Rect{});
     ~OVMapView() override;
 

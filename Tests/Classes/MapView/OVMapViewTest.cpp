@@ -69,31 +69,22 @@ TEST_F(MapViewTest, SetUpHasControlsButNoSurfaceUntilTheFirstMap) {
     EXPECT_TRUE(mapView->locationController()->updating()) << "in a window, showing the user";
 }
 
-// What a host can get wrong at start-up reaches it from create(), as an
-// exception whose reason says what to put where, not later out of the run
-// loop; the kit goes on as before once it is put right.
-TEST_F(MapViewTest, StartUpFailuresComeFromCreateAndSayWhatToPutWhere) {
+// A missing resource bundle reaches the host from create(), as an
+// exception whose reason names the folder and where it was looked for, not
+// later out of the run loop; the kit goes on as before once it is put right.
+TEST_F(MapViewTest, AMissingBundleComesFromCreateAndSaysWhereItWasLookedFor) {
     testsupport::TemporaryDirectory host;
-    foundation::Bundle::setMainBundlePath(host.path());
-    device->setAuthorizationStatus(location::AuthorizationStatus::NotDetermined);
-    try {
-        OVMapView::create(window->bounds());
-        FAIL() << "a host without a usage description must hear of it from create()";
-    } catch (const foundation::Exception& e) {
-        EXPECT_EQ(e.name(), foundation::InvalidArgumentException);
-        EXPECT_NE(e.reason().find("NSLocationWhenInUseUsageDescription"), std::string::npos) << e.reason();
-        EXPECT_NE(e.reason().find("in " + host.file("Info.plist") + "."), std::string::npos) << e.reason();
-    }
-    EXPECT_TRUE(device->requests().empty()) << "nothing was asked of the device";
-
     foundation::Bundle::setKitResourcesPath(host.file("no.bundle"));
     OVResources::didReceiveMemoryWarning();
-    EXPECT_THROW(OVMapView::create(window->bounds()), foundation::Exception);
+    try {
+        OVMapView::create(window->bounds());
+        FAIL() << "a host without the bundle must hear of it from create()";
+    } catch (const foundation::Exception& e) {
+        EXPECT_EQ(e.name(), foundation::InternalInconsistencyException);
+        EXPECT_NE(e.reason().find("Looked in:\n  " + host.file("no.bundle")), std::string::npos) << e.reason();
+    }
     testsupport::useKitResources();
     OVResources::didReceiveMemoryWarning();
-    foundation::Bundle::setMainBundlePath("");
-
-    device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     EXPECT_TRUE(OVMapView::create(window->bounds()));
 }
 
