@@ -4,17 +4,11 @@
 
 #include <utility>
 
-namespace {
-
-std::optional<LYSection::CellClass>& registeredClass() {
-    static std::optional<LYSection::CellClass> cellClass;
-    return cellClass;
+void OVListHeaderSection::setCellClass(std::optional<CellClass> cellClass) {
+    RegisteredCellClass::install(cellClass ? std::make_shared<const CellClass>(std::move(*cellClass)) : nullptr);
 }
 
-} // namespace
-
-void OVListHeaderSection::setCellClass(std::optional<CellClass> cellClass) { registeredClass() = std::move(cellClass); }
-
 LYSection::CellClass OVListHeaderSection::cellClass() const {
-    return registeredClass() ? *registeredClass() : CellClass::of<OVListHeaderCell>();
+    const auto registered = RegisteredCellClass::shared();
+    return registered ? *registered : CellClass::of<OVListHeaderCell>();
 }

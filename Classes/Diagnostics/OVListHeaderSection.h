@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EmbeddedLibs/LYPageLayout/LYListHeaderSection.h"
+#include "Platform/Foundation/Installable.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,9 @@ public:
     OVListHeaderSection() = default;
     explicit OVListHeaderSection(std::string title) : LYListHeaderSection(std::move(title)) {}
 
-    // std::nullopt restores OVListHeaderCell.
+    // std::nullopt restores OVListHeaderCell. Held in RegisteredCellClass (a
+    // test installs one with its Scope).
+    using RegisteredCellClass = foundation::InstallableSlot<const CellClass, OVListHeaderSection>;
     static void setCellClass(std::optional<CellClass> cellClass);
 
     CellClass cellClass() const override;

@@ -6,12 +6,17 @@
 
 namespace {
 
-// The cell classes a host registered, by style.
-std::optional<LYSection::CellClass>& registeredClass(OVListSectionStyle style) {
-    static std::optional<LYSection::CellClass> defaultClass, settingsClass, buttonClass;
-    if (style == OVListSectionStyleSettings) return settingsClass;
-    if (style == OVListSectionStyleButton) return buttonClass;
-    return defaultClass;
+std::shared_ptr<const LYSection::CellClass> held(std::optional<LYSection::CellClass> cellClass) {
+    return cellClass ? std::make_shared<const LYSection::CellClass>(std::move(*cellClass)) : nullptr;
+}
+
+// The cell class a host registered for a style, or none.
+std::shared_ptr<const LYSection::CellClass> registeredClass(OVListSectionStyle style) {
+    if (style == OVListSectionStyleSettings)
+        return OVListSection::RegisteredCellClass<OVListSection::SettingsStyleCells>::shared();
+    if (style == OVListSectionStyleButton)
+        return OVListSection::RegisteredCellClass<OVListSection::ButtonStyleCells>::shared();
+    return OVListSection::RegisteredCellClass<OVListSection::DefaultStyleCells>::shared();
 }
 
 } // namespace
@@ -20,15 +25,15 @@ OVListSection::OVListSection(std::string title, std::string detailTitle, std::fu
     : LYListSection(std::move(title), std::move(detailTitle), std::move(action)) {}
 
 void OVListSection::setDefaultCellClass(std::optional<CellClass> cellClass) {
-    registeredClass(OVListSectionStyleDefault) = std::move(cellClass);
+    RegisteredCellClass<DefaultStyleCells>::install(held(std::move(cellClass)));
 }
 
 void OVListSection::setSettingsCellClass(std::optional<CellClass> cellClass) {
-    registeredClass(OVListSectionStyleSettings) = std::move(cellClass);
+    RegisteredCellClass<SettingsStyleCells>::install(held(std::move(cellClass)));
 }
 
 void OVListSection::setButtonCellClass(std::optional<CellClass> cellClass) {
-    registeredClass(OVListSectionStyleButton) = std::move(cellClass);
+    RegisteredCellClass<ButtonStyleCells>::install(held(std::move(cellClass)));
 }
 
 void OVListSection::configureCell(ui::CollectionViewCell& cell) {
@@ -42,6 +47,6 @@ void OVListSection::configureCell(ui::CollectionViewCell& cell) {
 }
 
 LYSection::CellClass OVListSection::cellClass() const {
-    const auto& registered = registeredClass(style_);
+    const auto registered = registeredClass(style_);
     return registered ? *registered : CellClass::of<OVListCell>();
 }

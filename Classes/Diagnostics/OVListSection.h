@@ -2,6 +2,7 @@
 
 #include "EmbeddedLibs/LYPageLayout/LYListSection.h"
 #include "EmbeddedLibs/LYPageLayout/LYSection.h"
+#include "Platform/Foundation/Installable.h"
 
 #include <functional>
 #include <optional>
@@ -31,7 +32,13 @@ public:
     void setShowActionIndicator(bool shows) { showActionIndicator_ = shows; }
 
     // A host's cell class for a style, in place of OVListCell; the class
-    // must derive from OVListCell. std::nullopt restores OVListCell.
+    // must derive from OVListCell. std::nullopt restores OVListCell. Each is
+    // held in a slot of its own (a test installs one with its Scope).
+    struct DefaultStyleCells;
+    struct SettingsStyleCells;
+    struct ButtonStyleCells;
+    template <class Style>
+    using RegisteredCellClass = foundation::InstallableSlot<const CellClass, Style>;
     static void setDefaultCellClass(std::optional<CellClass> cellClass);
     static void setSettingsCellClass(std::optional<CellClass> cellClass);
     static void setButtonCellClass(std::optional<CellClass> cellClass);

@@ -10,15 +10,6 @@
 
 #include <cmath>
 
-namespace {
-
-std::optional<LYSection::CellClass>& hostCellClass() {
-    static std::optional<LYSection::CellClass> cellClass;
-    return cellClass;
-}
-
-} // namespace
-
 OVLogItem::OVLogItem(std::string timestamp, std::string message, std::string domain)
     : timestamp_(std::move(timestamp)), message_(std::move(message)), domain_(std::move(domain)) {}
 
@@ -35,12 +26,13 @@ const foundation::DateFormatter& OVLogItem::dateFormatter() {
 
 LYSection::CellClass OVLogItem::defaultCellClass() {
     foundation::assertMainThread();
-    return hostCellClass().value_or(CellClass::of<OVLogItemCell>());
+    const auto host = HostCellClass::shared();
+    return host ? *host : CellClass::of<OVLogItemCell>();
 }
 
 void OVLogItem::setCellClass(std::optional<CellClass> cellClass) {
     foundation::assertMainThread();
-    hostCellClass() = std::move(cellClass);
+    HostCellClass::install(cellClass ? std::make_shared<const CellClass>(std::move(*cellClass)) : nullptr);
 }
 
 void OVLogItem::configureCell(ui::CollectionViewCell& cell) {

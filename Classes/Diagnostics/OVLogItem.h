@@ -3,6 +3,7 @@
 #include "Classes/Core/Logging/OVLogMessage.h"
 #include "EmbeddedLibs/LYPageLayout/LYSection.h"
 #include "Platform/Foundation/DateFormatter.h"
+#include "Platform/Foundation/Installable.h"
 
 #include <memory>
 #include <optional>
@@ -25,7 +26,9 @@ public:
     static const foundation::DateFormatter& dateFormatter();
 
     // The cell class of every log item: a subclass of OVLogItemCell set by
-    // the host, or OVLogItemCell (std::nullopt).
+    // the host, or OVLogItemCell (std::nullopt). The host's is held in
+    // HostCellClass (a test installs one with its Scope).
+    using HostCellClass = foundation::InstallableSlot<const CellClass, OVLogItem>;
     static CellClass defaultCellClass();
     static void setCellClass(std::optional<CellClass> cellClass);
 

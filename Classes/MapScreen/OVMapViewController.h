@@ -53,6 +53,8 @@
 //
 // A subclass may override any map-view callback; it calls this class's
 // version to keep the screen's own handling. Main thread only.
+class OVDirectionsDestination;
+class OVDirectionsSource;
 class OVMapViewController : public ui::ViewController,
                             public OVReadyMadeMapScreen,
                             public OVLocationControllerObserver,
@@ -358,9 +360,12 @@ public:
     using OVMapPickerDelegate::mapPickerDetailStringForMap;
 
 private:
-    // The application of a route's destination, or none with a WARN line
-    // and the route-not-found alert.
-    OVEditorKeyPtr applicationToRouteTo(const std::shared_ptr<const OVEditorKey>& app, const std::string& what);
+    // The one way a route starts: from `source` to `destination`, which lies
+    // on the map `mapKey` (none: the route-not-found alert and a WARN line
+    // naming `what`).
+    void startDirections(const std::shared_ptr<const OVEditorKey>& mapKey, const std::string& what,
+                         std::shared_ptr<OVDirectionsDestination> destination,
+                         std::shared_ptr<OVDirectionsSource> source);
     void directionsDidLoad(const OVDirectionsResponsePtr& response, const foundation::ErrorPtr& error, bool reload);
     // The content of the sheet on screen, or none.
     ContentPtr sheetContent() const;

@@ -36,14 +36,24 @@ void OVMapViewController::setDirections(OVDirectionsPtr directions) {
 
 // MARK: - Starting
 
-OVEditorKeyPtr OVMapViewController::applicationToRouteTo(const std::shared_ptr<const OVEditorKey>& app,
-                                                         const std::string& what) {
-    if (app) return app->copy();
-    // The directions calculation refuses a request without an application.
-    OVLogWarn("Cannot get directions to %@: it is on no map of a location", what);
-    setSheetContentLoading(false);
-    handleLoadingError(errorForNoRouteFound());
-    return nullptr;
+void OVMapViewController::startDirections(const std::shared_ptr<const OVEditorKey>& mapKey, const std::string& what,
+                                          std::shared_ptr<OVDirectionsDestination> destination,
+                                          std::shared_ptr<OVDirectionsSource> source) {
+    pendingDestination_.reset();
+    const auto& app = mapKey ? mapKey->parent() : nullptr;
+    if (!app) {
+        // The directions calculation refuses a request without an application.
+        OVLogWarn("Cannot get directions to %@: it is on no map of a location", what);
+        setSheetContentLoading(false);
+        handleLoadingError(errorForNoRouteFound());
+        return;
+    }
+    auto request = std::make_shared<OVDirectionsRequest>();
+    request->setApp(app->copy());
+    request->setDestination(std::move(destination));
+    request->setSource(std::move(source));
+    directionsRequest_ = std::move(request);
+    loadDirectionsRequest();
 }
 
 void OVMapViewController::startDirectionsToPlacemark(OVPlacemarkPtr destination, OVPlacemarkPtr start) {
@@ -51,16 +61,10 @@ void OVMapViewController::startDirectionsToPlacemark(OVPlacemarkPtr destination,
     pendingDestination_.reset();
     if (!destination) return;
     const OVEditorKeyPtr& key = destination->key();
-    const auto& map = key ? key->parent() : nullptr;
-    const OVEditorKeyPtr app = applicationToRouteTo(map ? map->parent() : nullptr, destination->description());
-    if (!app) return;
-    auto request = std::make_shared<OVDirectionsRequest>();
-    request->setApp(app);
-    request->setDestination(OVDirectionsDestination::destinationWithPlacemarkKey(key));
-    request->setSource(start ? OVDirectionsSource::sourceWithPlacemarkKey(start->key())
-                             : OVDirectionsSource::sourceWithCurrentLocation());
-    directionsRequest_ = std::move(request);
-    loadDirectionsRequest();
+    startDirections(key ? key->parent() : nullptr, destination->description(),
+                    OVDirectionsDestination::destinationWithPlacemarkKey(key),
+                    start ? OVDirectionsSource::sourceWithPlacemarkKey(start->key())
+                          : OVDirectionsSource::sourceWithCurrentLocation());
 }
 
 void OVMapViewController::startDirectionsToFriend(const OVFriendPtr& person) {
@@ -70,31 +74,16 @@ void OVMapViewController::startDirectionsToFriend(const OVFriendPtr& person) {
         OVLogInfo("Attempted to get directions to friend (%@)that is not sharing their location.", person->name());
         return;
     }
-    pendingDestination_.reset();
-    const auto& mapKey = person->location() ? person->location()->mapKey() : nullptr;
-    const OVEditorKeyPtr app = applicationToRouteTo(mapKey ? mapKey->parent() : nullptr, person->description());
-    if (!app) return;
-    auto request = std::make_shared<OVDirectionsRequest>();
-    request->setApp(app);
-    request->setDestination(OVDirectionsDestination::destinationWithFriend(person));
-    request->setSource(OVDirectionsSource::sourceWithCurrentLocation());
-    directionsRequest_ = std::move(request);
-    loadDirectionsRequest();
+    startDirections(person->location() ? person->location()->mapKey() : nullptr, person->description(),
+                    OVDirectionsDestination::destinationWithFriend(person),
+                    OVDirectionsSource::sourceWithCurrentLocation());
 }
 
 void OVMapViewController::startDirectionsToTag(const OVTagPtr& tag) {
     foundation::assertMainThread();
     if (!tag) return;
-    pendingDestination_.reset();
-    const auto& mapKey = tag->location() ? tag->location()->mapKey() : nullptr;
-    const OVEditorKeyPtr app = applicationToRouteTo(mapKey ? mapKey->parent() : nullptr, tag->description());
-    if (!app) return;
-    auto request = std::make_shared<OVDirectionsRequest>();
-    request->setApp(app);
-    request->setDestination(OVDirectionsDestination::destinationWithTag(tag));
-    request->setSource(OVDirectionsSource::sourceWithCurrentLocation());
-    directionsRequest_ = std::move(request);
-    loadDirectionsRequest();
+    startDirections(tag->location() ? tag->location()->mapKey() : nullptr, tag->description(),
+                    OVDirectionsDestination::destinationWithTag(tag), OVDirectionsSource::sourceWithCurrentLocation());
 }
 
 void OVMapViewController::directionsButtonTapped() {

@@ -105,6 +105,7 @@ TEST(LogItemCell, AHostsCellClassServesEveryItem) {
     struct HostCell : OVLogItemCell {
         using OVLogItemCell::OVLogItemCell;
     };
+    const OVLogItem::HostCellClass::Scope host;
     OVLogItem::setCellClass(LYSection::CellClass::of<HostCell>());
     EXPECT_EQ(OVLogItem("", "", "").cellClass().name, LYSection::CellClass::of<HostCell>().name);
     OVLogItem::setCellClass(std::nullopt);
