@@ -19,7 +19,10 @@
 #include "Platform/UI/Layers/PrivateLayerTree.h"
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -47,16 +50,19 @@ foundation::Mutex& parseLock() {
 // Fetched plans waiting to be read, and the serial queue that reads them
 // one at a time (as the parse lock would anyway, so that waiting reads hold
 // no worker thread). Each plan handed in queues one read of the newest plan
-// waiting: after quick switches between floors, the floor asked for last is
-// read first, and the plans of floors left behind meanwhile, asked to stop,
-// cost next to nothing.
+// waiting, newest by when it was asked for (a fetched plan: when its fetch
+// began, whatever order the answers come in): after quick switches between
+// floors, the floor asked for last is read first, and the plans of floors
+// left behind meanwhile, asked to stop, cost next to nothing.
 struct ReadingQueue : foundation::Installable<ReadingQueue> {
     struct Plan {
         foundation::Data data;
         OVSVGMap::Completion completion;
         std::stop_token stop;
+        std::uint64_t asked = 0;
     };
 
+    std::uint64_t ask() { return ++asks; }
     void add(Plan plan) {
         foundation::MutexLock lock(mutex);
         waiting.push_back(std::move(plan));
@@ -64,12 +70,14 @@ struct ReadingQueue : foundation::Installable<ReadingQueue> {
     std::optional<Plan> takeNewest() {
         foundation::MutexLock lock(mutex);
         if (waiting.empty()) return std::nullopt;
-        Plan plan = std::move(waiting.back());
-        waiting.pop_back();
+        const auto newest = std::ranges::max_element(waiting, {}, &Plan::asked);
+        Plan plan = std::move(*newest);
+        waiting.erase(newest);
         return plan;
     }
 
     const foundation::DispatchQueuePtr queue = foundation::DispatchQueue::create("OVSVGMap reading");
+    std::atomic<std::uint64_t> asks{0};
     foundation::Mutex mutex;
     std::vector<Plan> waiting GUARDED_BY(mutex);
 };
@@ -93,20 +101,25 @@ std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::st
         return nullptr;
     }
     const auto request = manager->GET(url, nullptr, OVResponseEncodingImage);
+    const std::uint64_t asked = ReadingQueue::shared()->ask();
     return manager->sendRequest(request, true,
-                                [completion = std::move(completion), stop = std::move(stop)](
+                                [completion = std::move(completion), stop = std::move(stop), asked](
                                     const OVResponseObject& object, const net::URLResponsePtr&, const ErrorPtr& error) {
                                     if (!completion) return;
                                     if (error) return completion(nullptr, error);
                                     const foundation::Data* data = object.data();
                                     if (!data) return completion(nullptr, parseError("the answer holds no SVG bytes"));
-                                    loadMapWithSVGData(*data, completion, stop);
+                                    read(*data, completion, stop, asked);
                                 });
 }
 
 void OVSVGMap::loadMapWithSVGData(foundation::Data data, Completion completion, std::stop_token stop) {
+    read(std::move(data), std::move(completion), std::move(stop), ReadingQueue::shared()->ask());
+}
+
+void OVSVGMap::read(foundation::Data data, Completion completion, std::stop_token stop, std::uint64_t asked) {
     const auto reading = ReadingQueue::shared();
-    reading->add({std::move(data), std::move(completion), std::move(stop)});
+    reading->add({std::move(data), std::move(completion), std::move(stop), asked});
     reading->queue->async([reading] {
         auto plan = reading->takeNewest();
         if (!plan) return;

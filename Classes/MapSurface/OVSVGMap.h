@@ -10,6 +10,7 @@
 #include "Platform/Graphics/Rect.h"
 #include "Platform/Graphics/Size.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,7 +75,8 @@ public:
     // mapWithSVGData on the floor-plan reading queue (serial, off the main
     // thread); the completion gets the map, or no map and the error that
     // mapWithSVGData gives, on the main queue. Of the plans waiting to be
-    // read, the one handed in last is read first. A plan asked to stop
+    // read, the one asked for last is read first (one fetched with
+    // requestForMapWithURL: when its fetch began). A plan asked to stop
     // through `stop` is not read, or no further, and its completion is not
     // called.
     static void loadMapWithSVGData(foundation::Data data, Completion completion, std::stop_token stop = {});
@@ -118,6 +120,8 @@ public:
     void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
 
 private:
+    // Queues `data` for reading, ordered among the waiting plans by `asked`.
+    static void read(foundation::Data data, Completion completion, std::stop_token stop, std::uint64_t asked);
     static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
     void forEachGroup(const std::function<void(OVSVGPathGroup&)>& change);
     // Appends the group of a named top-level layer; an unnamed one is not

@@ -291,8 +291,9 @@ TEST_F(OVSVGTiledMapViewTest, APlanReadForAViewReleasedOrCancelledMeanwhileIsDro
 
 // Leaving a floor while its big plan is read stops the read at its next
 // chunk of bytes, and of the plans waiting meanwhile, the floor asked for
-// last is read first: after quick switches the floor shown now does not
-// wait for plans no one will see.
+// last is read first, even when its plan arrives before the other's: after
+// quick switches the floor shown now does not wait for plans no one will
+// see.
 TEST_F(OVSVGTiledMapViewTest, LeavingAFloorStopsReadingItsPlanAndTheFloorAskedForLastGoesFirst) {
     const auto held = std::make_shared<HeldLog>();
     SVGLog::Scope logScope(held);
@@ -302,7 +303,10 @@ TEST_F(OVSVGTiledMapViewTest, LeavingAFloorStopsReadingItsPlanAndTheFloorAskedFo
     std::string big = samples::SyntheticBuilding::svg({40, 50});
     big.insert(big.find('>', big.find("<svg")) + 1, "<metadata/>");
     server.reply("GET", "/big.svg", Reply{.body = big, .contentType = "image/svg+xml"});
-    server.reply("GET", "/second.svg", Reply{.body = kSmallPlan, .contentType = "image/svg+xml"});
+    // The second floor's plan comes only after the third's.
+    const auto secondHeld = std::make_shared<samples::Gate>();
+    server.reply("GET", "/second.svg",
+                 Reply{.body = kSmallPlan, .contentType = "image/svg+xml", .holdUntil = secondHeld});
     std::vector<std::string> order;
     const auto view = [&](const std::string& path, const std::shared_ptr<FloorDelegate>& delegate) {
         auto made = OVSVGTiledMapView::create(mapRecord({4000, 3000}, {400, 300}, server.baseURL() + path));
@@ -324,8 +328,11 @@ TEST_F(OVSVGTiledMapViewTest, LeavingAFloorStopsReadingItsPlanAndTheFloorAskedFo
     for (const auto& floor : {second, third})
         floor->svgMapRequest()->addCompletion(
             [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { ++fetched; });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return fetched == 1; }, std::chrono::seconds(60)))
+        << "the plan of the third floor did not arrive";
+    secondHeld->open();
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return fetched == 2; }, std::chrono::seconds(60)))
-        << "the plans of the second and third floors did not arrive";
+        << "the plan of the second floor did not arrive";
 
     held->letGo();
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return order.size() >= 2; }, std::chrono::seconds(60)))
