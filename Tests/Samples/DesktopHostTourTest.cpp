@@ -5,12 +5,12 @@
 #include "Platform/Graphics/Image.h"
 #include "Samples/DesktopHost/Tour.h"
 #include "Tests/Samples/ServerAddressCover.h"
+#include "Tests/Support/ShellCommand.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -20,16 +20,11 @@ const std::filesystem::path kTour = std::filesystem::path(ORVANE_TOURS_DIR) / "e
 
 // Runs the host headless on `tour`; answers its exit status and output.
 int playHeadless(const std::filesystem::path& tour, const std::filesystem::path& screens, std::string& output) {
-    const std::string command = std::string(ORVANE_DESKTOP_PROGRAM) + " --headless --tour '" + tour.string() +
-                                "' --screens '" + screens.string() +
-                                "' --size 390x844 --paused --no-tags 2>&1; echo status $?";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char chunk[1024];
-    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, count);
-    ::pclose(pipe);
-    const auto at = output.rfind("status ");
-    return at == std::string::npos ? -1 : std::stoi(output.substr(at + 7));
+    auto result =
+        testsupport::runShellCommand(std::string(ORVANE_DESKTOP_PROGRAM) + " --headless --tour '" + tour.string() +
+                                     "' --screens '" + screens.string() + "' --size 390x844 --paused --no-tags");
+    output = std::move(result.output);
+    return result.status;
 }
 
 TEST(DesktopHostTour, EveryScreenMatchesItsReference) {

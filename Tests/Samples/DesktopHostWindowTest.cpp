@@ -6,6 +6,7 @@
 #include "Samples/DesktopHost/DesktopInput.h"
 #include "Samples/DesktopHost/Tour.h"
 #include "Tests/Samples/ServerAddressCover.h"
+#include "Tests/Support/ShellCommand.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
@@ -385,36 +386,28 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
 
 namespace {
 
-// What the host prints, its exit status last ("status N"), run without a display.
-std::string outputWithoutDisplay(const std::string& arguments) {
-    const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY " ORVANE_DESKTOP_PROGRAM " " + arguments + " 2>&1; echo status $?";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return "cannot run the host";
-    std::string output;
-    char chunk[1024];
-    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, count);
-    ::pclose(pipe);
-    return output;
+// What the host prints and how it ends, run without a display.
+testsupport::CommandResult runWithoutDisplay(const std::string& arguments) {
+    return testsupport::runShellCommand("env -u DISPLAY -u WAYLAND_DISPLAY " ORVANE_DESKTOP_PROGRAM " " + arguments);
 }
 
 } // namespace
 
 // Without a display the host says so plainly and fails.
 TEST(DesktopHostWithoutDisplay, SaysSoAndFails) {
-    const std::string output = outputWithoutDisplay("");
+    const auto [status, output] = runWithoutDisplay("");
     EXPECT_NE(output.find("no display to open a window on"), std::string::npos) << output;
-    EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+    EXPECT_EQ(status, 1) << output;
 }
 
 // --help lists the options and succeeds, and opens no window.
 TEST(DesktopHostWithoutDisplay, HelpListsTheOptions) {
-    const std::string output = outputWithoutDisplay("--help");
+    const auto [status, output] = runWithoutDisplay("--help");
     EXPECT_EQ(output.rfind("usage: orvane-desktop", 0), 0u) << output;
     EXPECT_NE(output.find("--screens DIR             where a tour writes its pictures (build/screens"),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
+    EXPECT_EQ(status, 0) << output;
 }
 
 // The right button held still on the map is two fingers held for the debug

@@ -7,11 +7,11 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Image.h"
 #include "Samples/EditorService/SampleEditorService.h"
+#include "Tests/Support/ShellCommand.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -21,14 +21,9 @@ namespace {
 
 // Runs `command` in a shell; answers its exit status, its output in `output`.
 int run(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = ::popen((command + " 2>&1; echo status $?").c_str(), "r");
-    if (!pipe) return -1;
-    char chunk[1024];
-    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, count);
-    ::pclose(pipe);
-    const auto at = output.rfind("status ");
-    return at == std::string::npos ? -1 : std::stoi(output.substr(at + 7));
+    auto result = testsupport::runShellCommand(command);
+    output = std::move(result.output);
+    return result.status;
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
