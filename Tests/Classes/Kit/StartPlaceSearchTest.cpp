@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,7 +72,7 @@ protected:
         window->layoutIfNeeded();
     }
     static void waitFor(const std::function<bool()>& done) {
-        ASSERT_TRUE(RunLoop::main().runUntil(done)) << "timed out";
+        ASSERT_TRUE(RunLoop::main().runUntil(done, std::chrono::seconds(60))) << "timed out";
     }
 
     // From the user's location to the kitchen, as the map screen asks.
@@ -96,6 +97,16 @@ protected:
         waitFor([&] {
             if (directions->searchViewController() || calls > 0) return true;
             advance(0.25);
+            return false;
+        });
+        // Up means on top of the navigation controller the directions
+        // presented, which a busy machine may bring a turn or more later.
+        waitFor([&] {
+            const auto presented =
+                std::dynamic_pointer_cast<OVPresentedNavigationController>(root->presentedViewController());
+            const auto search = directions->searchViewController();
+            if (calls > 0 || !search || (presented && presented->topViewController() == search)) return true;
+            advance(ui::ViewController::TransitionDuration);
             return false;
         });
         for (int step = 0; step < 4; ++step) advance(ui::ViewController::TransitionDuration);
