@@ -99,16 +99,6 @@ protected:
             advance(0.25);
             return false;
         });
-        // Up means on top of the navigation controller the directions
-        // presented, which a busy machine may bring a turn or more later.
-        waitFor([&] {
-            const auto presented =
-                std::dynamic_pointer_cast<OVPresentedNavigationController>(root->presentedViewController());
-            const auto search = directions->searchViewController();
-            if (calls > 0 || !search || (presented && presented->topViewController() == search)) return true;
-            advance(ui::ViewController::TransitionDuration);
-            return false;
-        });
         for (int step = 0; step < 4; ++step) advance(ui::ViewController::TransitionDuration);
         return std::dynamic_pointer_cast<OVSearchViewController>(directions->searchViewController());
     }
@@ -153,6 +143,9 @@ TEST_F(StartPlaceSearch, ThePickedPlaceIsWhereTheRouteStarts) {
     EXPECT_EQ(std::dynamic_pointer_cast<OVPresentedNavigationController>(root->presentedViewController())
                   ->topViewController(),
               screen);
+    // The examples come with the location's data, fetched while the screen
+    // comes up.
+    waitFor([&] { return screen->helpLabel()->text().has_value(); });
     EXPECT_EQ(screen->helpLabel()->text(), R"(For Example: "Reception" "Kitchen" "Meeting room")");
     const auto& field = screen->searchController()->searchBar()->searchTextField();
     ASSERT_TRUE(field->isFirstResponder());
