@@ -4,7 +4,7 @@
 
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVMap.h"
-#include "Classes/MapScreen/OVDAnnotationDetailsController.h"
+#include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
 #include "Platform/Foundation/ClassName.h"
 #include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"

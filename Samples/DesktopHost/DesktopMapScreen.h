@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
-#include "Classes/MapScreen/OVMapViewController.h"
+#include "Classes/MapScreen/Screen/OVDMapViewControllerDelegate.h"
+#include "Classes/MapScreen/Screen/OVMapViewController.h"
 #include "Classes/MapView/OVLevelsControl.h"
 #include "Classes/MapView/OVLevelsControlDelegate.h"
 #include "Platform/UI/Gestures/GestureRecognizerDelegate.h"

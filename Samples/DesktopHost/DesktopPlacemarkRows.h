@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Classes/Core/Model/OVPlacemark.h"
-#include "Classes/MapScreen/OVDBottomSheetDetailsDataSource.h"
-#include "Classes/MapScreen/OVDLinkStub.h"
-#include "Classes/MapScreen/OVDPlacemarkDetails.h"
+#include "Classes/MapScreen/Details/OVDBottomSheetDetailsDataSource.h"
+#include "Classes/MapScreen/Details/OVDLinkStub.h"
+#include "Classes/MapScreen/Details/OVDPlacemarkDetails.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 
 #include <functional>

@@ -8,7 +8,7 @@
 //   build/fuzz/Tests/Fuzz/LocalSearchReplyFuzz -max_total_time=60 build/fuzz/corpus/LocalSearchReply
 //       Tests/Fuzz/corpus/LocalSearchReply
 
-#include "Classes/MapScreen/OVLocalSearch.h"
+#include "Classes/MapScreen/Search/OVLocalSearch.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/Fuzz/FuzzTarget.h"
 

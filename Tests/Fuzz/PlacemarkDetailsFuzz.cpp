@@ -10,8 +10,8 @@
 //       Tests/Fuzz/corpus/PlacemarkDetails
 
 #include "Classes/Core/Helpers/DictionaryOrvane.h"
-#include "Classes/MapScreen/MutableAttributedStringFontChange.h"
-#include "Classes/MapScreen/OVDPlacemarkDetails.h"
+#include "Classes/MapScreen/Base/MutableAttributedStringFontChange.h"
+#include "Classes/MapScreen/Details/OVDPlacemarkDetails.h"
 #include "Platform/Graphics/FontDescriptor.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/Fuzz/FuzzTarget.h"

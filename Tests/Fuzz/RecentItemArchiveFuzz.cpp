@@ -11,8 +11,8 @@
 //       Tests/Fuzz/corpus/RecentItemArchive
 
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
-#include "Classes/MapScreen/OVDSheetSearchRecentItem.h"
-#include "Classes/MapScreen/OVDSheetSearchRecentsStore.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchRecentItem.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchRecentsStore.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"

@@ -13,7 +13,7 @@
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Live/OVTag.h"
-#include "Classes/MapScreen/OVSearch.h"
+#include "Classes/MapScreen/Search/OVSearch.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/Fuzz/FuzzTarget.h"
 

@@ -5,7 +5,7 @@
 #include "Samples/DesktopHost/DesktopMapScreen.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Live/OVTag.h"
-#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"

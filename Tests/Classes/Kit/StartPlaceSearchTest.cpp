@@ -17,7 +17,7 @@
 #include "Classes/Kit/OVKitServices.h"
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Location/OVLocationManager.h"
-#include "Classes/MapScreen/OVSearchViewController.h"
+#include "Classes/MapScreen/Screen/OVSearchViewController.h"
 #include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"

@@ -5,7 +5,7 @@
 
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPlacemark.h"
-#include "Classes/MapScreen/OVDSheetSearchAmenityItem.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchAmenityItem.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"

@@ -6,9 +6,9 @@
 
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVMap.h"
-#include "Classes/MapScreen/OVDMapPickerTableViewCell.h"
-#include "Classes/MapScreen/OVDMapsByGroupName.h"
-#include "Classes/MapScreen/OVDTableViewUpdate.h"
+#include "Classes/MapScreen/MapPicker/OVDMapPickerTableViewCell.h"
+#include "Classes/MapScreen/MapPicker/OVDMapsByGroupName.h"
+#include "Classes/MapScreen/MapPicker/OVDTableViewUpdate.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Text/Label.h"
 #include "Tests/Classes/MapScreen/AmenityFixture.h"

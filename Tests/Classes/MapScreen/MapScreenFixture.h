@@ -4,8 +4,8 @@
 // on the manual clock, with a test subclass that notes what its sheets tell
 // it and when.
 
-#include "Classes/MapScreen/OVDAnnotationDetailsController.h"
-#include "Classes/MapScreen/OVMapViewController.h"
+#include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
+#include "Classes/MapScreen/Screen/OVMapViewController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Tests/Classes/MapView/MapViewFixture.h"

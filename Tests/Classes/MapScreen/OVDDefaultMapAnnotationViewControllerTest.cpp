@@ -1,7 +1,7 @@
 // The details sheet of an annotation the kit has no sheet of its own for:
 // its title beside the close button, its subtitle below when it has one.
 
-#include "Classes/MapScreen/OVDDefaultMapAnnotationViewController.h"
+#include "Classes/MapScreen/Details/OVDDefaultMapAnnotationViewController.h"
 #include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Tests/Classes/MapScreen/SheetPicture.h"

@@ -2,7 +2,7 @@
 // table changes it answers, and the marks of the building on screen and
 // the user's building.
 
-#include "Classes/MapScreen/OVDGroupPickerDataSource.h"
+#include "Classes/MapScreen/MapPicker/OVDGroupPickerDataSource.h"
 #include "Classes/Location/OVLocation.h"
 #include "Tests/Classes/MapScreen/MapPickerFixture.h"
 

@@ -1,7 +1,7 @@
 // The friend details sheet: how long ago the friend was heard, its
 // Directions button and delegate, and how it looks.
 
-#include "Classes/MapScreen/OVDMapFriendViewController.h"
+#include "Classes/MapScreen/Details/OVDMapFriendViewController.h"
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/Clock.h"
 #include "Tests/Classes/MapScreen/SheetPicture.h"

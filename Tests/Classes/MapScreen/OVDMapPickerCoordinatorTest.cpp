@@ -2,7 +2,7 @@
 // through an application's maps, grouping them by building, failing, and
 // what a new key does.
 
-#include "Classes/MapScreen/OVDMapPickerCoordinator.h"
+#include "Classes/MapScreen/MapPicker/OVDMapPickerCoordinator.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Support/EditorServiceFixture.h"

@@ -2,7 +2,7 @@
 // building filter, search narrowing and the table changes it answers,
 // rows, and the marks of the floor on screen and the user's floor.
 
-#include "Classes/MapScreen/OVDMapPickerDataSource.h"
+#include "Classes/MapScreen/MapPicker/OVDMapPickerDataSource.h"
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/Exception.h"
 #include "Tests/Classes/MapScreen/MapPickerFixture.h"

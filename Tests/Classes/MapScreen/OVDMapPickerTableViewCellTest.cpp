@@ -2,7 +2,7 @@
 // on screen and of the user's place, what reuse clears, and how the rows
 // look.
 
-#include "Classes/MapScreen/OVDMapPickerTableViewCell.h"
+#include "Classes/MapScreen/MapPicker/OVDMapPickerTableViewCell.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Lists/TableViewDataSource.h"
 #include "Platform/UI/Text/Label.h"

@@ -3,14 +3,14 @@
 // the table fading in as the sheet grows; the plain data source's hero
 // image row.
 
-#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/MapScreen/OVBottomSheetManager.h"
-#include "Classes/MapScreen/OVDBottomSheetDetailsDataSource.h"
-#include "Classes/MapScreen/OVDMapFriendViewController.h"
-#include "Classes/MapScreen/OVDMapTagViewController.h"
-#include "Classes/MapScreen/OVDMapViewControllerDelegate.h"
-#include "Classes/MapScreen/OVDPlacemarkDetails.h"
+#include "Classes/MapScreen/Details/OVDBottomSheetDetailsDataSource.h"
+#include "Classes/MapScreen/Details/OVDMapFriendViewController.h"
+#include "Classes/MapScreen/Details/OVDMapTagViewController.h"
+#include "Classes/MapScreen/Details/OVDPlacemarkDetails.h"
+#include "Classes/MapScreen/Screen/OVBottomSheetManager.h"
+#include "Classes/MapScreen/Screen/OVDMapViewControllerDelegate.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Tests/Classes/Annotations/DecodingHold.h"

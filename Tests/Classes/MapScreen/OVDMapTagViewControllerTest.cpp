@@ -1,7 +1,7 @@
-#include "Classes/MapScreen/OVDMapTagViewController.h"
+#include "Classes/MapScreen/Details/OVDMapTagViewController.h"
 
-#include "Classes/MapScreen/OVDBottomSheetDetailsDataSource.h"
-#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/Details/OVDBottomSheetDetailsDataSource.h"
+#include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 
 #include "Classes/Core/Config/OVDomainConfig.h"
 #include "Classes/Core/REST/OVTokenAuthMiddleware.h"

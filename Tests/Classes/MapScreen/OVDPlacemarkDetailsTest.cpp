@@ -1,7 +1,7 @@
 // The placemark details model: the keys it reads on top of a placemark's,
 // its clones and links, and its description as plain and as styled text.
 
-#include "Classes/MapScreen/OVDPlacemarkDetails.h"
+#include "Classes/MapScreen/Details/OVDPlacemarkDetails.h"
 #include "Platform/Graphics/FontDescriptor.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/LogCapture.h"

@@ -1,7 +1,7 @@
 // The plain placemark row: its title, distance line and icon, for
 // placemarks and other annotations.
 
-#include "Classes/MapScreen/OVDSearchPlacemarkTableViewCell.h"
+#include "Classes/MapScreen/SearchSheet/OVDSearchPlacemarkTableViewCell.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Tests/Classes/MapScreen/AmenityFixture.h"
 

@@ -2,8 +2,8 @@
 // with invisible fillers, at most eight, taps reported by position, and how
 // it looks in a table.
 
-#include "Classes/MapScreen/OVDSheetSearchAmenitiesCell.h"
-#include "Classes/MapScreen/OVDSheetSearchTitledRoundView.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchAmenitiesCell.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchTitledRoundView.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Lists/TableViewDataSource.h"
 #include "Tests/Classes/MapScreen/AmenityFixture.h"

@@ -1,7 +1,7 @@
 // Amenity shortcuts made from placemarks: which placemarks make one, their
 // identity (all restrooms are one), titles and icons, and padding.
 
-#include "Classes/MapScreen/OVDSheetSearchAmenityItem.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchAmenityItem.h"
 #include "Tests/Classes/MapScreen/AmenityFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "controls/Helpers/OVDResources.h"

@@ -1,12 +1,12 @@
 // The map screen's search sheet in a bottom sheet on a phone-sized screen,
 // searching the sample location on the loopback editor service.
 
-#include "Classes/MapScreen/OVDSheetSearchContainerViewController.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
 
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/MapScreen/OVDRecentItemFactory.h"
-#include "Classes/MapScreen/OVDSearchFactory.h"
-#include "Classes/MapScreen/OVDSheetSearchResultsDataSource.h"
+#include "Classes/MapScreen/Search/OVDSearchFactory.h"
+#include "Classes/MapScreen/SearchSheet/OVDRecentItemFactory.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsDataSource.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/Screen.h"

@@ -2,12 +2,12 @@
 // service (requests checked on the server's side) and against a scripted
 // service for failures and paging.
 
-#include "Classes/MapScreen/OVDSheetSearchCoordinator.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchCoordinator.h"
 
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Live/OVTag.h"
-#include "Classes/MapScreen/OVDSearchFactory.h"
+#include "Classes/MapScreen/Search/OVDSearchFactory.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Samples/EditorService/QueryString.h"
 #include "Samples/EditorService/SampleEditorService.h"

@@ -1,7 +1,7 @@
 // The notice row above results from other floors: its sentence, its insets
 // as it wraps, reuse, and how it looks.
 
-#include "Classes/MapScreen/OVDSheetSearchNoCurrentFloorResultsCell.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchNoCurrentFloorResultsCell.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Lists/TableViewDataSource.h"
 #include "Tests/Classes/MapScreen/AmenityFixture.h"

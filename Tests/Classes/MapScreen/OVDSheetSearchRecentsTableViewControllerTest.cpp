@@ -2,7 +2,7 @@
 // placemarks, and recents kept in a real user-defaults file and found again
 // on the sample editor service when the table loads.
 
-#include "Classes/MapScreen/OVDSheetSearchRecentsTableViewController.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchRecentsTableViewController.h"
 
 #include "Classes/Analytics/Base/OVDAnalyticsSearchEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsService.h"
@@ -11,10 +11,10 @@
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Live/OVTag.h"
-#include "Classes/MapScreen/OVDRecentItemFactory.h"
-#include "Classes/MapScreen/OVDSearchFactory.h"
-#include "Classes/MapScreen/OVDSheetSearchAmenitiesCell.h"
-#include "Classes/MapScreen/OVDSheetSearchResultCell.h"
+#include "Classes/MapScreen/Search/OVDSearchFactory.h"
+#include "Classes/MapScreen/SearchSheet/OVDRecentItemFactory.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchAmenitiesCell.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/RunLoop.h"

@@ -2,11 +2,11 @@
 // the category row for the placemarks of one type, reuse, and how the rows
 // look in a table.
 
-#include "Classes/MapScreen/OVDSheetSearchResultCell.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/Core/Resources/OVResources.h"
 #include "Classes/Live/OVTag.h"
-#include "Classes/MapScreen/OVDInsetPillLabel.h"
+#include "Classes/MapScreen/Base/OVDInsetPillLabel.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/UI/Lists/TableView.h"

@@ -3,10 +3,10 @@
 // the current floor, the row about nothing found on it, names of building
 // and floor, and the rows a table shows as the floor changes.
 
-#include "Classes/MapScreen/OVDSheetSearchResultsDataSource.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsDataSource.h"
 
-#include "Classes/MapScreen/OVDSheetSearchNoCurrentFloorResultsCell.h"
-#include "Classes/MapScreen/OVDSheetSearchResultCell.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchNoCurrentFloorResultsCell.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Tests/Classes/MapScreen/AmenityFixture.h"

@@ -3,14 +3,14 @@
 // scripted one for held and failed answers), what a tap on a row reports,
 // the debug gesture, pushed lists, and pictures of what the user sees.
 
-#include "Classes/MapScreen/OVDSheetSearchResultsTableViewController.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsTableViewController.h"
 
 #include "Classes/Analytics/Base/OVDAnalyticsSearchEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
-#include "Classes/MapScreen/OVDSheetSearchCoordinator.h"
-#include "Classes/MapScreen/OVDSheetSearchNoCurrentFloorResultsCell.h"
-#include "Classes/MapScreen/OVDSheetSearchResultCell.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchCoordinator.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchNoCurrentFloorResultsCell.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"

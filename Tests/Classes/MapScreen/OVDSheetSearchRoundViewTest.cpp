@@ -1,7 +1,7 @@
 // The round icon of search rows and amenity shortcuts: its size, drawing,
 // colours and icon, and the press highlight.
 
-#include "Classes/MapScreen/OVDSheetSearchRoundView.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchRoundView.h"
 #include "Tests/Classes/MapScreen/AmenityFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
 

@@ -1,7 +1,7 @@
 // An amenity shortcut: a circle with its title under it, a highlight while
 // touched, taps reported once recognised, and the invisible padding.
 
-#include "Classes/MapScreen/OVDSheetSearchTitledRoundView.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchTitledRoundView.h"
 #include "Tests/Classes/MapScreen/AmenityFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
 

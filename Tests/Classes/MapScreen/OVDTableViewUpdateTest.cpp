@@ -1,7 +1,7 @@
 // One change of a picker list: empty until something went or came, and
 // its sections kept ascending and once.
 
-#include "Classes/MapScreen/OVDTableViewUpdate.h"
+#include "Classes/MapScreen/MapPicker/OVDTableViewUpdate.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 // the picker opens on the building list, a failed load and its retry, and
 // the detail texts of the picker's delegate.
 
-#include "Classes/MapScreen/OVMapPickerViewController.h"
+#include "Classes/MapScreen/MapPicker/OVMapPickerViewController.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
-#include "Classes/MapScreen/OVDGroupPickerDataSource.h"
-#include "Classes/MapScreen/OVDMapPickerDataSource.h"
-#include "Classes/MapScreen/OVDMapPickerTableViewCell.h"
+#include "Classes/MapScreen/MapPicker/OVDGroupPickerDataSource.h"
+#include "Classes/MapScreen/MapPicker/OVDMapPickerDataSource.h"
+#include "Classes/MapScreen/MapPicker/OVDMapPickerTableViewCell.h"
 #include "Classes/MapView/OVMapControlsView.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Lists/TableViewHeaderFooterView.h"

@@ -2,9 +2,9 @@
 // bands, floors picked in the picker, leaving the screen, the answers it
 // gives its map view; and the sheet manager that serves a host's own screen.
 
-#include "Classes/MapScreen/OVBottomSheetManager.h"
-#include "Classes/MapScreen/OVBottomSheetManagerPresenter.h"
-#include "Classes/MapScreen/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
+#include "Classes/MapScreen/Screen/OVBottomSheetManager.h"
+#include "Classes/MapScreen/Screen/OVBottomSheetManagerPresenter.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Controllers/AlertController.h"

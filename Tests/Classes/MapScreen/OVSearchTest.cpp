@@ -2,7 +2,7 @@
 // the server's side, and against a scripted service that misbehaves; its
 // request value and the factory hosts substitute their searches through.
 
-#include "Classes/MapScreen/OVSearch.h"
+#include "Classes/MapScreen/Search/OVSearch.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
@@ -10,9 +10,9 @@
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Live/OVTag.h"
-#include "Classes/MapScreen/OVDSearchFactory.h"
-#include "Classes/MapScreen/OVSearchRequest.h"
-#include "Classes/MapScreen/SearchInputSanitizing.h"
+#include "Classes/MapScreen/Search/OVDSearchFactory.h"
+#include "Classes/MapScreen/Search/OVSearchRequest.h"
+#include "Classes/MapScreen/Search/SearchInputSanitizing.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"

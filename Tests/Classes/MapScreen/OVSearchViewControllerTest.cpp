@@ -2,7 +2,7 @@
 // service, presented in a navigation controller on a notched phone, typed
 // into and tapped as a user does, on the manual clock.
 
-#include "Classes/MapScreen/OVSearchViewController.h"
+#include "Classes/MapScreen/Screen/OVSearchViewController.h"
 
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVLocationDataManager.h"

@@ -10,7 +10,7 @@
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/Location/OVLocation.h"
-#include "Classes/MapScreen/OVDSearchCoordinatorMetadataDelegate.h"
+#include "Classes/MapScreen/SearchSheet/OVDSearchCoordinatorMetadataDelegate.h"
 #include "Samples/Building/SampleBuilding.h"
 
 #include <gtest/gtest.h>

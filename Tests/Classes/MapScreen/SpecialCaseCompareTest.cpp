@@ -1,7 +1,7 @@
 // The order of the building list: ungrouped maps first, then unnamed
 // buildings, then the rest ignoring case; a strict weak order that sorts.
 
-#include "Classes/MapScreen/SpecialCaseCompare.h"
+#include "Classes/MapScreen/MapPicker/SpecialCaseCompare.h"
 #include "Tests/Support/KitResources.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,692 @@
+#include "Classes/MapScreen/Screen/OVMapViewController.h"
+
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsController.h"
+#include "Classes/Analytics/GoogleAnalytics/OVAnalyticsMessage.h"
+#include "Classes/Annotations/AnnotationManagerConvenience.h"
+#include "Classes/Annotations/OVAnnotationManager.h"
+#include "Classes/Core/Config/OVConfig.h"
+#include "Classes/Core/Config/Orvane.h"
+#include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVPlacemarkResult.h"
+#include "Classes/Directions/OVDDirectionsAssistantViewController.h"
+#include "Classes/Live/OVDTagIdentifierSubscription.h"
+#include "Classes/Live/OVTag.h"
+#include "Classes/Location/OVLocationController.h"
+#include "Classes/MapScreen/Base/OVDCurrentLocationable.h"
+#include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
+#include "Classes/MapScreen/Screen/OVBottomSheetManager.h"
+#include "Platform/Foundation/ClassName.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Graphics/Screen.h"
+#include "Platform/SearchIndex/SearchableIndex.h"
+#include "Platform/SearchIndex/SearchableItem.h"
+#include "Platform/UI/Controllers/BarButtonItem.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Controllers/TabBarController.h"
+#include "Platform/UI/Controllers/TransitionCoordinator.h"
+#include "Platform/UI/Views/RectEdge.h"
+#include "Platform/UI/Views/Window.h"
+#include "controls/Categories/AlertControllerPresentAlert.h"
+#include "controls/Categories/TabBarControllerHideShow.h"
+#include "controls/Helpers/OVDTheme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+namespace {
+
+// The code of a route that could not be found.
+constexpr long kRouteNotFoundCode = 6001;
+
+// Sheet states.
+constexpr long kSheetHidden = 0;
+constexpr long kSheetPeek = 2;
+constexpr long kSheetMiddle = 3;
+constexpr long kSheetMaximum = 4;
+
+// The placemark a chosen result stands for: itself, or a nearby hit's.
+OVPlacemarkPtr placemarkOfResult(const OVDSearchResultDisplayablePtr& result) {
+    if (const auto nearby = std::dynamic_pointer_cast<OVPlacemarkResult>(result)) return nearby->placemark();
+    return std::dynamic_pointer_cast<OVPlacemark>(result);
+}
+
+std::string descriptionOf(const OVDSearchResultDisplayablePtr& result) {
+    const auto* object = dynamic_cast<const foundation::Object*>(result.get());
+    return object ? object->description() : std::string("(none)");
+}
+
+// Whether two annotations are one: the same object, or equal objects.
+bool sameAnnotation(const OVAnnotationPtr& a, const OVAnnotationPtr& b) {
+    if (!a || !b) return false;
+    if (a == b) return true;
+    const auto* objectA = dynamic_cast<const foundation::Object*>(a.get());
+    const auto* objectB = dynamic_cast<const foundation::Object*>(b.get());
+    return objectA && objectB && objectA->isEqual(*objectB);
+}
+
+// Adds `items` to the system search index; a failure is logged with `failure`.
+void indexSearchItems(const std::vector<std::shared_ptr<searchindex::SearchableItem>>& items, const char* failure) {
+    searchindex::SearchableIndex::defaultSearchableIndex()->indexSearchableItems(
+        items, [failure](const foundation::ErrorPtr& error) {
+            if (!error) return;
+            OVLogError("%s", failure);
+            OVLogDebug("%@", error->description());
+        });
+}
+
+const OVDAnnotationDetailsController* detailsOf(const OVDBottomSheetAbstractController* content) {
+    return dynamic_cast<const OVDAnnotationDetailsController*>(content);
+}
+
+OVAnnotationPtr detailedAnnotationOf(const OVDBottomSheetAbstractController* content) {
+    const auto* details = detailsOf(content);
+    return details ? details->detailedAnnotation() : nullptr;
+}
+
+} // namespace
+
+OVMapViewController::OVMapViewController() {
+    Orvane::assertConfigured();
+    setEdgesForExtendedLayout(ui::RectEdgeNone);
+    const auto config = Orvane::sharedConfig();
+    shouldIndexAnnotations_ = !(config && config->disableCoreSpotlightIndexing());
+    setNavbarDefaults();
+}
+
+OVMapViewController::~OVMapViewController() {
+    if (tagTimeoutTimer_) tagTimeoutTimer_->invalidate();
+}
+
+// MARK: - The map view
+
+const std::shared_ptr<OVMapView>& OVMapViewController::mapView() {
+    foundation::assertMainThread();
+    if (mapView_) return mapView_;
+    setMapView(OVMapView::create());
+    const auto locationController = OVLocationController::create();
+    locationController->addObserver(sharedSelf<OVMapViewController>());
+    mapView_->setLocationController(locationController);
+    return mapView_;
+}
+
+void OVMapViewController::setMapView(std::shared_ptr<OVMapView> mapView) {
+    foundation::assertMainThread();
+    mapView_ = std::move(mapView);
+    if (mapView_) mapView_->setDelegate(std::weak_ptr<OVMapViewDelegate>(sharedSelf<OVMapViewController>()));
+}
+
+// MARK: - Life cycle
+
+void OVMapViewController::loadView() { setView(mapView()); }
+
+void OVMapViewController::viewDidLoad() {
+    Orvane::assertConfigured();
+    ui::ViewController::viewDidLoad();
+    if (!displaysSearchSheet_) return;
+    const auto mapKey = mapView()->mapKey();
+    if (!mapKey || !mapKey->parent()) {
+        OVLogError("appKey should always be valid here, else sheet search won't get added");
+        return;
+    }
+    addSheetWithDetailController(makeNewSheetSearch({}), true, true);
+}
+
+void OVMapViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    if (presentingViewController() && (pendingDestination_ || pendingDirectionsRequest_)) setUpAsDirectionsScreen();
+    const auto sheet = bottomSheetViewController();
+    if (sheet && sheet->subViewController() && !sheet->subViewController()->shouldShowBehindTabBar())
+        setTabBarVisible(false, false);
+}
+
+void OVMapViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    if (loadingError_) handleLoadingError(std::exchange(loadingError_, nullptr));
+    if (pendingDestination_) {
+        startDirectionsToPlacemark(pendingDestination_);
+    } else if (pendingDirectionsRequest_) {
+        directionsRequest_ = std::exchange(pendingDirectionsRequest_, nullptr)->copy();
+        loadDirectionsRequest();
+    }
+    updateStatusBarBackground();
+}
+
+// A presented screen with a route to show: a Done button to leave it, the
+// map's loading indicator until the route's floor shows, and the user.
+void OVMapViewController::setUpAsDirectionsScreen() {
+    previousTitle_ = title();
+    setTitle(ErrorHelpers::localizedString("Directions"));
+    auto done = std::make_shared<ui::BarButtonItem>(ui::BarButtonSystemItem::Done, sharedSelf<OVMapViewController>(),
+                                                    &OVMapViewController::doneTapped);
+    done->setAccessibilityIdentifier("Done");
+    navigationItem()->setLeftBarButtonItem(done);
+    mapView()->setLoading(true);
+    mapView()->setShowsUserLocation(true);
+}
+
+void OVMapViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    mapView()->deselectAnnotationAnimated(false);
+    if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
+    setTabBarVisible(true, false);
+    stopTagTimeoutTimer();
+}
+
+void OVMapViewController::viewWillTransitionToSize(graphics::Size size,
+                                                   const std::shared_ptr<ui::TransitionCoordinator>& coordinator) {
+    ui::ViewController::viewWillTransitionToSize(size, coordinator);
+    updateStatusBarBackground();
+    // Once the view has its new size: the blurred band has followed its
+    // width already, and is not to be widened by the change a second time.
+    const std::weak_ptr<OVMapViewController> weak = sharedSelf<OVMapViewController>();
+    const auto fitBands = [weak, width = size.width](const ui::TransitionCoordinator&) {
+        if (const auto self = weak.lock()) self->fitStatusBarBands(width);
+    };
+    if (!coordinator || !coordinator->animateAlongsideTransition(fitBands, nullptr)) fitStatusBarBands(size.width);
+}
+
+void OVMapViewController::fitStatusBarBands(double width) {
+    const graphics::Rect band = statusBarFrame(width);
+    for (const ui::ViewPtr& view : {ui::ViewPtr(statusBarBackgroundView_), statusBarDirectionsBackgroundView_})
+        if (view && view->frame().size != band.size) view->setFrame(band);
+}
+
+void OVMapViewController::setTabBarVisible(bool visible, bool animated) {
+    if (const auto tabBar = tabBarController()) ::setTabBarVisible(*tabBar, visible, animated);
+}
+
+bool OVMapViewController::showsNavigationBar() const {
+    const auto navigation = navigationController();
+    return navigation && !navigation->isNavigationBarHidden();
+}
+
+// MARK: - Status bar
+
+// The stand-in has no status bar: the band is as high as the window's top
+// safe area, which the host sets where a status bar covers the screen.
+graphics::Rect OVMapViewController::statusBarFrame(double width) const {
+    const auto& view = viewIfLoaded();
+    const auto window = view ? view->window() : nullptr;
+    return {0, 0, width, window ? window->safeAreaInsets().top : 0};
+}
+
+bool OVMapViewController::shouldBlurStatusBar() const { return !presentingViewController() && !showsNavigationBar(); }
+
+const std::shared_ptr<ui::VisualEffectView>& OVMapViewController::statusBarBackgroundView() {
+    if (statusBarBackgroundView_ || !shouldBlurStatusBar()) return statusBarBackgroundView_;
+    const graphics::Rect screen = graphics::Screen::main().bounds();
+    statusBarBackgroundView_ = std::make_shared<ui::VisualEffectView>(ui::BlurEffectStyle::Light);
+    statusBarBackgroundView_->setAutoresizingMask(ui::FlexibleWidth);
+    statusBarBackgroundView_->setFrame({screen.origin, {screen.width(), statusBarFrame(screen.width()).height()}});
+    view()->addSubview(statusBarBackgroundView_);
+    return statusBarBackgroundView_;
+}
+
+const ui::ViewPtr& OVMapViewController::statusBarDirectionsBackgroundView() {
+    if (statusBarDirectionsBackgroundView_ || showsNavigationBar()) return statusBarDirectionsBackgroundView_;
+    statusBarDirectionsBackgroundView_ =
+        std::make_shared<ui::View>(statusBarBackgroundView_ ? statusBarBackgroundView_->bounds() : graphics::Rect{});
+    statusBarDirectionsBackgroundView_->setBackgroundColor(OVDTheme::directionsGray());
+    statusBarDirectionsBackgroundView_->setHidden(true);
+    view()->addSubview(statusBarDirectionsBackgroundView_);
+    return statusBarDirectionsBackgroundView_;
+}
+
+void OVMapViewController::updateStatusBarBackground() {
+    if (const auto& band = statusBarBackgroundView()) band->setHidden(directionsModeOn_);
+    if (const auto& band = statusBarDirectionsBackgroundView()) band->setHidden(!directionsModeOn_);
+}
+
+ui::StatusBarStyle OVMapViewController::preferredStatusBarStyle() const {
+    return directionsModeOn_ ? ui::StatusBarStyle::LightContent : ui::StatusBarStyle::Default;
+}
+
+// MARK: - Loading errors
+
+void OVMapViewController::handleLoadingError(const foundation::ErrorPtr& error) {
+    foundation::assertMainThread();
+    if (!error || (error->code() == kRouteNotFoundCode && silenceNoRouteFoundAlerts_)) return;
+    const auto& view = viewIfLoaded();
+    if (!view || !view->window()) {
+        loadingError_ = error;
+        return;
+    }
+    ov_presentOKAlertWithTitle(ErrorHelpers::localizedString("Loading Error"),
+                               error->stringForKey(foundation::LocalizedDescriptionKey).value_or(""));
+}
+
+// MARK: - Sheets
+
+void OVMapViewController::addSheetWithDetailController(const ContentPtr& content, bool expandable,
+                                                       bool canBeFloatingSheet) {
+    foundation::assertMainThread();
+    if (!content) {
+        OVLogWarn("No sheet content to put up");
+        return;
+    }
+    if (sheetAlreadyShows(content)) return;
+    const auto sheet = bottomSheetViewController();
+    // A sheet already taken out (its notices on the way) is not closed again.
+    if (!sheet || !sheet->parentViewController()) {
+        putUpSheet(content, expandable, canBeFloatingSheet);
+        return;
+    }
+    // The new sheet comes up when the old one has gone down; the old one's
+    // removal notices come after that.
+    const std::weak_ptr<OVMapViewController> weak = sharedSelf<OVMapViewController>();
+    sheet->closeAndRemoveAnimated(true, true, [weak, content, expandable, canBeFloatingSheet](bool) {
+        if (const auto self = weak.lock()) self->putUpSheet(content, expandable, canBeFloatingSheet);
+    });
+}
+
+bool OVMapViewController::sheetAlreadyShows(const ContentPtr& content) const {
+    const auto sheet = bottomSheetViewController();
+    if (!sheet || !sheet->parentViewController() || !mapView_) return false;
+    const OVAnnotationPtr shown = detailedAnnotationOf(sheet->subViewController().get());
+    return sameAnnotation(shown, mapView_->selectedAnnotation()) &&
+           sameAnnotation(detailedAnnotationOf(content.get()), shown);
+}
+
+void OVMapViewController::putUpSheet(const ContentPtr& content, bool expandable, bool canBeFloatingSheet) {
+    // Closed already, but its removal notices are still on their way.
+    if (const auto old = bottomSheetViewController()) {
+        const auto& oldContent = old->subViewController();
+        OVLogWarn("force removing %@", oldContent ? oldContent->description() : std::string("(null)"));
+        old->closeAndRemoveAnimated(false, true, nullptr);
+    }
+    if (!content->shouldShowBehindTabBar()) setTabBarVisible(false, true);
+    const auto sheet = OVDBottomSheetViewController::addSheetController(content, sharedSelf<OVMapViewController>(),
+                                                                        expandable, canBeFloatingSheet);
+    bottomSheetViewController_ = sheet;
+    mapView()->controlsView()->setBottomContentInset(bottomContentInsetFor(*content, sheet.get()));
+}
+
+// The map's controls stay above a sheet at the bottom of the screen that
+// keeps one height.
+double OVMapViewController::bottomContentInsetFor(const OVDBottomSheetAbstractController& content,
+                                                  const OVDBottomSheetViewController* sheet) const {
+    if (!sheet || sheet->isFloatingSheet()) return 0.0;
+    if (dynamic_cast<const OVDDirectionsAssistantViewController*>(&content)) return content.fixedHeight();
+    if (dynamic_cast<const OVDSheetSearchContainerViewController*>(&content))
+        return OVDSheetSearchContainerViewController::minimumHeightForTraitCollection(traitCollection());
+    return 0.0;
+}
+
+void OVMapViewController::addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey) {
+    foundation::assertMainThread();
+    if (const auto sheet = bottomSheetViewController()) {
+        mapView()->deselectAnnotationAnimated(false);
+        OVDBottomSheetViewController::removeSheetController(sheet);
+    }
+    const auto self = sharedSelf<OVMapViewController>();
+    bottomSheetViewController_ = OVBottomSheetManager::showMapPickerBottomSheetForKey(mapKey, self, self);
+}
+
+void OVMapViewController::showBottomSheetForAnnotationView(const OVAnnotationViewPtr& view) {
+    if (OVBottomSheetManager::leadsToAnotherMap(view)) return;
+    addSheetWithDetailController(bottomSheetForMapView(*mapView(), view, sharedSelf<OVMapViewController>()), true,
+                                 true);
+}
+
+OVMapViewController::ContentPtr OVMapViewController::bottomSheetForMapView(OVMapView& mapView,
+                                                                           const OVAnnotationViewPtr& view,
+                                                                           const ui::ViewControllerPtr& host) {
+    if (auto supplied = OVBottomSheetManager::hostSheetForMapView(mapView, view)) return supplied;
+    if (auto content =
+            OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(view ? view->annotation() : nullptr)) {
+        OVBottomSheetManager::connectDetailsSheet(content, host);
+        return content;
+    }
+    OVLogWarn("falling back to default annotation view controller for %@",
+              view ? view->description() : std::string("(null)"));
+    return OVBottomSheetManager::defaultDetailsSheetControllerForAnnotationView(view);
+}
+
+void OVMapViewController::sheetWillDismiss() {
+    mapView()->controlsView()->setBottomContentInset(0);
+    setTabBarVisible(true, true);
+}
+
+void OVMapViewController::bottomSheetDidRemoveChild(const std::shared_ptr<OVDBottomSheetViewController>& sheet,
+                                                    const std::shared_ptr<OVDBottomSheetAbstractController>& child) {
+    foundation::assertMainThread();
+    const auto& map = mapView();
+    if (sheet && sheet == bottomSheetViewController()) {
+        bottomSheetViewController_.reset();
+        // The selection stays while highlights show or a zoom runs towards it.
+        const OVAnnotationPtr selected = map->selectedAnnotation();
+        const graphics::Point zoomPoint = zoomTarget_ ? zoomTarget_->point() : graphics::Point{};
+        if (selected && map->highlightedAnnotations().empty() && selected->point() != zoomPoint)
+            map->deselectAnnotationAnimated(true);
+    }
+    const auto* search = dynamic_cast<const OVDSheetSearchContainerViewController*>(child.get());
+    const bool searchWasShowing = search && search->isShowing();
+    if (searchWasShowing) clearHighlightsListedBy(*search);
+    // A details sheet that ends its selection does so unless the sheet now
+    // on screen shows the same annotation.
+    const auto* details = detailsOf(child.get());
+    if (details && details->deselectsAnnotationWhenRemoved()) {
+        const OVAnnotationPtr selected = map->selectedAnnotation();
+        const auto current = bottomSheetViewController();
+        const OVAnnotationPtr onScreen = current ? detailedAnnotationOf(current->subViewController().get()) : nullptr;
+        if (sameAnnotation(details->detailedAnnotation(), selected) && !sameAnnotation(onScreen, selected))
+            map->deselectAnnotationAnimated(true);
+    }
+    returnToSearchSheet(!search || searchWasShowing);
+}
+
+void OVMapViewController::clearHighlightsListedBy(const OVDSheetSearchContainerViewController& search) {
+    const auto& map = mapView();
+    const auto highlighted = map->highlightedAnnotations();
+    const auto listed = search.displayedResults().value_or(std::vector<OVDSearchResultDisplayablePtr>{});
+    if (highlighted.empty() || highlighted.size() != listed.size()) return;
+    const bool same = std::all_of(highlighted.begin(), highlighted.end(), [&](const OVAnnotationPtr& annotation) {
+        return std::any_of(listed.begin(), listed.end(), [&](const OVDSearchResultDisplayablePtr& result) {
+            return sameAnnotation(annotation, std::dynamic_pointer_cast<OVAnnotation>(result));
+        });
+    });
+    if (same) map->highlightAnnotations({}, true);
+}
+
+void OVMapViewController::returnToSearchSheet(bool childAllows) {
+    const auto mapKey = mapView()->mapKey();
+    if (!displaysSearchSheet_ || !childAllows || !mapKey || !mapKey->parent() || directionsModeOn_ ||
+        pendingDirectionsRequest_ || bottomSheetViewController())
+        return;
+    std::vector<OVDSearchResultDisplayablePtr> highlighted;
+    for (const auto& annotation : mapView()->highlightedAnnotations())
+        if (auto result = std::dynamic_pointer_cast<OVDSearchResultDisplayable>(annotation))
+            highlighted.push_back(std::move(result));
+    addSheetWithDetailController(makeNewSheetSearch(highlighted), true, true);
+}
+
+// MARK: - Search sheet
+
+std::shared_ptr<OVDSheetSearchContainerViewController>
+OVMapViewController::makeNewSheetSearch(const std::vector<OVDSearchResultDisplayablePtr>& annotations) {
+    const auto mapKey = mapView()->mapKey();
+    const auto appKey = mapKey ? mapKey->parent() : nullptr;
+    if (!appKey) {
+        OVLogError("app key should never be nil");
+        return nullptr;
+    }
+    auto sheet = OVDSheetSearchContainerViewController::create(appKey, mapKey);
+    prepareSheetSearch(*sheet, annotations);
+    return sheet;
+}
+
+void OVMapViewController::prepareSheetSearch(OVDSheetSearchContainerViewController& sheet,
+                                             const std::vector<OVDSearchResultDisplayablePtr>& annotations) {
+    sheet.setDelegate(weakSelf<OVMapViewController>());
+    sheet.resultsTableViewController()->setSelectedMapKey(mapView()->mapKey(), mapView()->placemarks());
+    if (!annotations.empty()) sheet.showResults(annotations, true);
+}
+
+void OVMapViewController::showAnnotationsInBottomSheet(const std::vector<OVAnnotationPtr>& annotations) {
+    std::vector<OVDSearchResultDisplayablePtr> results;
+    for (const auto& annotation : annotations)
+        if (auto result = std::dynamic_pointer_cast<OVDSearchResultDisplayable>(annotation))
+            results.push_back(std::move(result));
+    if (results.empty()) return;
+    addSheetWithDetailController(makeNewSheetSearch(results), true, true);
+}
+
+// MARK: - Search result hand-off
+
+bool OVMapViewController::searchResultIsSupportedBySDK(const OVDSearchResultDisplayablePtr& result) {
+    return std::dynamic_pointer_cast<OVTag>(result) || std::dynamic_pointer_cast<OVPlacemark>(result) ||
+           std::dynamic_pointer_cast<OVPlacemarkResult>(result);
+}
+
+bool OVMapViewController::sheetSearchDidSelectResults(OVDSheetSearchContainerViewController& sheet,
+                                                      const std::vector<OVDSearchResultDisplayablePtr>& results,
+                                                      OVDSheetSearchResultType type) {
+    if (results.size() == 1) return handleSingularSearchResultSelected(results.front(), type, sheet);
+    const auto& map = mapView();
+    if (results.empty()) {
+        map->highlightAnnotations({}, true);
+        return true;
+    }
+    std::vector<OVAnnotationPtr> shown;
+    for (const auto& result : results) {
+        if (!searchResultIsSupportedBySDK(result)) {
+            OVLogWarn("search result isn't supported by sdk: %@", descriptionOf(result));
+            continue;
+        }
+        const auto placemark = placemarkOfResult(result);
+        shown.push_back(placemark ? OVAnnotationPtr(placemark) : std::dynamic_pointer_cast<OVAnnotation>(result));
+    }
+    const auto container = bottomSheetViewController();
+    if (sheet.shouldShowNoResultsOnCurrentFloor() && type == OVDSheetSearchResultTypeAmenity) {
+        if (container) container->showAtState(kSheetMaximum, true, nullptr);
+        return true;
+    }
+    const auto weakMap = std::weak_ptr<OVMapView>(map);
+    const auto highlight = [weakMap, shown] {
+        if (const auto view = weakMap.lock()) view->highlightAnnotations(shown, true);
+    };
+    if (!container) highlight();
+    else container->showAtState(container->isFloatingSheet() ? kSheetMiddle : kSheetPeek, true, highlight);
+    return true;
+}
+
+bool OVMapViewController::handleSingularSearchResultSelected(const OVDSearchResultDisplayablePtr& result,
+                                                             OVDSheetSearchResultType type,
+                                                             OVDSheetSearchContainerViewController& sheet) {
+    if (!searchResultIsSupportedBySDK(result)) {
+        OVLogWarn("unsupported search result: %@", descriptionOf(result));
+        return false;
+    }
+    const auto container = bottomSheetViewController();
+    if (sheet.shouldShowNoResultsOnCurrentFloor() && type == OVDSheetSearchResultTypeAmenity) {
+        if (container) container->showAtState(kSheetMaximum, true, nullptr);
+        return true;
+    }
+    const bool list = type == OVDSheetSearchResultTypeAmenity || type == OVDSheetSearchResultTypeCategory;
+    const auto weak = weakSelf<OVMapViewController>();
+    const auto handOff = [weak, result, type] {
+        if (const auto self = weak.lock()) self->handOffSearchResult(result, type);
+    };
+    if (!container) handOff();
+    else container->showAtState(list ? kSheetPeek : kSheetHidden, true, handOff);
+    return true;
+}
+
+void OVMapViewController::handOffSearchResult(const OVDSearchResultDisplayablePtr& result,
+                                              OVDSheetSearchResultType type) {
+    const auto& map = mapView();
+    if (const auto tag = std::dynamic_pointer_cast<OVTag>(result)) {
+        tagIDToView_ = tag->mac();
+        map->setShowsTags(false);
+        map->setShowsTags(true);
+        map->setTagSubscriptions({OVDTagIdentifierSubscription::subscriptionWithIdentifier(tag->mac().value_or(""))});
+        map->setAllowMapChangeOnTagMapKeyMismatch(true);
+        map->setLoadingMessage(ErrorHelpers::localizedString("Loading Tag..."));
+        startTagTimeoutTimer();
+        return;
+    }
+    const auto placemark = placemarkOfResult(result);
+    if (!placemark || !placemark->key()) return;
+    placemarkIDToView_ = placemark->key()->identifier();
+    const auto placemarkMap = placemark->key()->parent();
+    if (type == OVDSheetSearchResultTypeResult && placemarkMap && !placemarkMap->isEqualToKey(map->mapKey())) {
+        // The navigation ends when that floor's placemarks have loaded.
+        map->setMapKey(placemarkMap);
+    } else if (type == OVDSheetSearchResultTypeResult) {
+        checkForSelectedPlacemarksAndNavigateIn({placemark}, *map);
+    } else {
+        map->highlightAnnotations({placemark}, true);
+    }
+}
+
+// MARK: - Map picker
+
+bool OVMapViewController::mapPickerDidPickMap(OVDBottomSheetAbstractController& /*picker*/, const OVMapPtr& map) {
+    if (!map || !map->key() || map->key()->isEqualToKey(mapView()->mapKey())) return true;
+    if (const auto sheet = bottomSheetViewController()) sheet->closeAndRemove(false);
+    mapView()->setMapKey(map->key());
+    return true;
+}
+
+bool OVMapViewController::mapViewDidRequestMapPickerForMapKey(OVMapView& /*mapView*/, const OVEditorKeyPtr& mapKey) {
+    addMapPickerSheetWithKey(mapKey);
+    if (const auto sheet = bottomSheetViewController(); sheet && sheet->mediator())
+        sheet->mediator()->addBottomSheetDelegate(mapView());
+    if (const auto analytics = OVAnalyticsController::sharedController())
+        analytics->send(
+            OVAnalyticsMessage::createWithSDKEvent("didRequestMapPickerForMapKey:", std::nullopt, std::nullopt));
+    return true;
+}
+
+void OVMapViewController::mapPickerDidPickMap(const OVMapPtr& /*map*/) {
+    OVLogError("Should not get called inside instance of %@", foundation::bareClassName(typeid(*this)));
+}
+
+std::optional<std::string> OVMapViewController::mapPickerDetailStringForMap(const OVMapPtr& /*map*/) {
+    return std::string();
+}
+
+// MARK: - Location
+
+void OVMapViewController::locationControllerDidUpdateLocation(OVLocationController& /*controller*/,
+                                                              const OVLocationPtr& location) {
+    const auto sheet = bottomSheetViewController();
+    if (auto* content = sheet ? dynamic_cast<OVDCurrentLocationable*>(sheet->subViewController().get()) : nullptr)
+        content->setCurrentLocation(location);
+}
+
+// MARK: - Map view
+
+void OVMapViewController::mapViewDidFailLoadingMap(OVMapView& /*mapView*/, const foundation::ErrorPtr& error) {
+    handleLoadingError(error);
+}
+
+void OVMapViewController::mapViewDidSelectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) {
+    if (!view) {
+        OVLogWarn("mapView:didSelectAnnotationView: called with nil view");
+        return;
+    }
+    if (!mapView.highlightedAnnotations().empty()) mapView.highlightAnnotations({}, true);
+    showBottomSheetForAnnotationView(view);
+}
+
+void OVMapViewController::mapViewDidSelectAnnotationViews(OVMapView& /*mapView*/,
+                                                          const std::vector<OVAnnotationViewPtr>& views) {
+    OVLogDebug("Selected %@ annotations", views.size());
+}
+
+void OVMapViewController::mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& /*view*/) {
+    if (const auto sheet = bottomSheetViewController()) sheet->closeAndRemove(true);
+    zoomOutUnlessHighlightsAreVisible(mapView);
+}
+
+void OVMapViewController::mapViewDidDeselectAnnotationViews(OVMapView& /*mapView*/,
+                                                            const std::vector<OVAnnotationViewPtr>& /*views*/) {
+    if (const auto sheet = bottomSheetViewController()) sheet->closeAndRemove(true);
+}
+
+void OVMapViewController::mapViewDidHighlightAnnotations(OVMapView& mapView,
+                                                         const std::vector<OVAnnotationPtr>& annotations) {
+    if (!displaysSearchSheet_) showAnnotationsInBottomSheet(annotations);
+    zoomOutUnlessHighlightsAreVisible(mapView);
+}
+
+void OVMapViewController::mapViewDidAddAnnotationViews(OVMapView& /*mapView*/,
+                                                       const std::vector<OVAnnotationViewPtr>& views) {
+    if (!shouldIndexAnnotations_) return;
+    std::vector<std::shared_ptr<searchindex::SearchableItem>> items;
+    for (const auto& view : views)
+        if (const auto item = view && view->annotation() ? view->annotation()->searchItem() : nullptr)
+            items.push_back(item);
+    indexSearchItems(items, "Failed to index added annotations views");
+}
+
+// MARK: - Moving the map
+
+void OVMapViewController::zoomToRect(const graphics::Rect& rect, graphics::Point target, bool animated,
+                                     std::function<void()> completion) {
+    const auto ownTarget = std::make_shared<OVPointAnnotation>(target);
+    zoomTarget_ = ownTarget;
+    const auto weak = weakSelf<OVMapViewController>();
+    mapView()->setVisibleMapRect(rect, animated, [weak, ownTarget, completion = std::move(completion)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (completion) completion();
+        // A later zoom has its own target, which its own end clears.
+        if (self->zoomTarget_ == ownTarget) self->zoomTarget_ = nullptr;
+    });
+}
+
+void OVMapViewController::zoomToAnnotation(const OVAnnotationPtr& annotation) {
+    if (!annotation) return;
+    const auto rect = mapView()->rectWithCenter(annotation->point(), AnnotationZoomLevel);
+    if (!rect) return;
+    zoomToRect(*rect, annotation->point(), true, nullptr);
+}
+
+void OVMapViewController::zoomToAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
+    if (annotations.empty()) {
+        OVLogWarn("tried to zoom to nil or empty annotations collection");
+        return;
+    }
+    const auto& view = mapView();
+    const auto mapKey = view->mapKey();
+    const auto map = view->map();
+    std::vector<graphics::Point> points;
+    for (const auto& annotation : annotations) {
+        const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation);
+        const auto key = placemark ? placemark->key() : nullptr;
+        if (key && key->parent() && mapKey && key->parent()->isEqualToKey(mapKey)) points.push_back(placemark->point());
+    }
+    if (points.empty() || !map) return;
+
+    const auto [minX, maxX] =
+        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; });
+    const auto [minY, maxY] =
+        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });
+    const graphics::Point centre{minX->x + (maxX->x - minX->x) / 2.0, minY->y + (maxY->y - minY->y) / 2.0};
+    double farthest = 0;
+    for (const auto& point : points) farthest = std::max(farthest, std::hypot(point.x - centre.x, point.y - centre.y));
+    double level = map->minimumZoomLevelForDistance(2.0 * farthest);
+    if (displaysSearchSheet_) level -= 1.0;
+
+    const auto rect = view->rectWithCenter(centre, level);
+    if (!rect) return;
+    const auto weakView = std::weak_ptr<OVMapView>(view);
+    zoomToRect(*rect, centre, false, [weakView] {
+        const auto shown = weakView.lock();
+        const auto manager = shown ? shown->annotationManager() : nullptr;
+        if (!manager) return;
+        manager->setNeedsLayout();
+        manager->layoutIfNeeded();
+    });
+}
+
+void OVMapViewController::zoomOutAndCenterMap() {
+    const auto map = mapView()->map();
+    if (!map) return;
+    mapView()->setVisibleMapRect({{0, 0}, map->size()}, true, nullptr);
+}
+
+void OVMapViewController::zoomOutUnlessHighlightsAreVisible(OVMapView& mapView) {
+    const auto& manager = mapView.annotationManager();
+    if (manager && !allHighlightedAnnotationsVisible(*manager)) zoomOutAndCenterMap();
+}
+
+// MARK: - System search
+
+void OVMapViewController::indexPlacemarks(const std::vector<OVPlacemarkPtr>& placemarks, OVMapView& mapView) {
+    if (!shouldIndexAnnotations_) return;
+    const auto map = mapView.map();
+    std::vector<std::shared_ptr<searchindex::SearchableItem>> items;
+    for (const auto& placemark : placemarks) {
+        if (!placemark || !placemark->searchItem()) continue;
+        placemark->setMapName(map ? map->name() : std::nullopt);
+        placemark->setMapGroupName(map ? map->groupName() : std::nullopt);
+        items.push_back(placemark->searchItem());
+    }
+    indexSearchItems(items, "Failed to index Placemarks for CoreSpotlight");
+}
