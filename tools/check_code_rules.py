@@ -52,6 +52,11 @@ REGISTRY_EXCEPTIONS = [
     ("Platform/Graphics/Font.cpp", "cache", "faces of that configuration, dropped when it changes"),
     ("EmbeddedLibs/DuzadoveZev/LKRandom.cpp", "instance", "the engine's C random stream (like rand); links no Platform"),
     ("EmbeddedLibs/LYPageLayout/ScrollViewLYAdditions.cpp", "table", "a category's stored value per scroll view"),
+    # Weak lists of live objects: they keep nothing alive, so nothing of a test outlives it there.
+    ("Platform/Bluetooth/CentralManager.cpp", "list", "every live manager, which the device reaches"),
+    ("Platform/Location/LocationManager.cpp", "list", "every live manager, which the device reaches"),
+    ("Platform/Motion/MotionManager.cpp", "list", "every running manager, which the device reaches"),
+    ("Platform/UI/Animation/ViewAnimation.cpp", "animations", "the running animations that block touches"),
     ("Tests/Fuzz/CorpusReplayTest.cpp", "targets", "fuzz targets register at start-up, as gtest's tests do"),
     ("Tests/Fuzz/URLCacheFuzz.cpp", "instance", "libFuzzer calls a target per input: one scratch directory a run"),
 ]
@@ -60,10 +65,6 @@ REGISTRY_EXCEPTIONS = [
 REGISTRY_NOT_YET_MOVED = [
     ("Platform/Foundation/Container.cpp", "root", "Container::setRootPath sets it"),
     ("Platform/Graphics/Screen.cpp", "screen", "Screen::main() hands out a reference"),
-    ("Platform/Bluetooth/CentralManager.cpp", "list", "every live manager, for the scripted source"),
-    ("Platform/Location/LocationManager.cpp", "list", "every live manager, for the scripted source"),
-    ("Platform/Motion/MotionManager.cpp", "list", "every live manager, for the scripted source"),
-    ("Platform/UI/Animation/ViewAnimation.cpp", "animations", "the running animations that block touches"),
 ]
 # Type switches the rule allows (an object typed by a base the code does not
 # own): (file, cast argument, reason).
