@@ -197,6 +197,7 @@ def statement_at(text, start):
 def state_type(head, init):
     """The type a declaration holds when it is mutable process-wide state,
     else None."""
+    head = re.sub(r"\[\[[^\]]*\]\]", " ", head)  # attributes
     words = head.split()
     if not words or "constexpr" in words or "thread_local" in words or "extern" in words:
         return None
@@ -233,7 +234,8 @@ def registries(path, text):
         head, init = statement_at(text, m.start())
         if init is None:
             continue
-        kind = state_type(head, init)
+        before = text[text.rfind("\n", 0, m.start()) + 1 : m.start()]  # `thread_local static`, `const static`
+        kind = state_type(before + head, init)
         if kind:
             yield line_of(text, m.start()), "registry", f"static {kind} outside foundation::Installable"
     # Namespace-scope variables without `static` (file-local in an unnamed namespace, or public).
