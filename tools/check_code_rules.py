@@ -71,7 +71,7 @@ REGISTRY_NOT_YET_MOVED = [
 LADDER_EXCEPTIONS = [
     ("Platform/UI/Controllers/TableViewController.cpp", "self", "which of the table's protocols a subclass adopts"),
     ("controls/Categories/WindowVisibleViewController.cpp", "controller", "the platform's containers in a window"),
-    ("Samples/DesktopHost/DesktopScene.cpp", "&view", "the platform's text views found in a view tree"),
+    ("Samples/DesktopHost/DesktopScene.cpp", "view", "the platform's text views found in a view tree"),
     ("Samples/DesktopHost/DesktopScene.cpp", "sheet?sheet->subViewController():nullptr", "a host reading a sheet"),
 ]
 
@@ -261,6 +261,8 @@ def casts(text):
             continue
         start = close + paren.end() - 1
         argument = re.sub(r"\s+", "", text[start + 1 : matching(text, start, "(", ")") - 1])
+        # One object however it is reached: `x`, `&x`, `*x`, `x.get()`.
+        argument = re.sub(r"^[&*]|\.get\(\)$", "", argument)
         yield m.start(), target, argument
 
 
