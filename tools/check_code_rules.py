@@ -10,7 +10,8 @@
   InstallableSlot. Constants, atomics, mutexes, once flags and per-thread
   state are not registries.
 - cast-ladder: no function that casts the same expression to two or more
-  types (dynamic_cast, std::dynamic_pointer_cast): behaviour that differs by
+  types (dynamic_cast, std::dynamic_pointer_cast, or a helper template of
+  ours that returns one, such as `as<T>(x)`): behaviour that differs by
   kind is a virtual member or a visited std::variant. Tests may switch on
   types.
 
@@ -74,6 +75,11 @@ LADDER_EXCEPTIONS = [
     ("Samples/DesktopHost/DesktopScene.cpp", "view", "the platform's text views found in a view tree"),
     ("Samples/DesktopHost/DesktopScene.cpp", "sheet?sheet->subViewController():nullptr", "a host reading a sheet"),
 ]
+# Ladders still to mend (each wants more than a virtual member): listed so
+# that the check holds everything else to the rule.
+LADDERS_NOT_YET_MENDED = [
+    ("Classes/Analytics/Collector/OVDAnalyticsServiceKeen.cpp", "event", "a Keen payload per kind of event: a visitor"),
+]
 
 # Words that may come right before a cast to void (a cast, not a declarator).
 STATEMENT_WORDS = {"return", "co_return", "co_yield", "throw", "else", "do", "case"}
@@ -93,7 +99,12 @@ NOT_STATE = re.compile(
 )
 DECLARATION_START = re.compile(r"(?<![\w:])static\b")
 
-CAST = re.compile(r"\b(dynamic_cast|dynamic_pointer_cast)\s*<")
+DYNAMIC_CASTS = ("dynamic_cast", "dynamic_pointer_cast")
+# A helper of ours that is a dynamic cast: a template whose body returns one.
+CAST_HELPER = re.compile(
+    r"template\s*<[^;{]*?>\s*[\w:<>*&\s]+?\b(\w+)\s*\([^)]*\)\s*(?:const\s*)?\{\s*"
+    r"return\s+(?:std::)?dynamic_(?:pointer_)?cast\s*<"
+)
 LADDER_WINDOW = 40
 
 
@@ -251,9 +262,10 @@ def registries(path, text):
             yield line_of(text, m.start()), "registry", f"namespace-scope {kind} outside foundation::Installable"
 
 
-def casts(text):
+def casts(text, helpers):
     """(offset, target type, argument) of each type-switching cast."""
-    for m in CAST.finditer(text):
+    cast = re.compile(r"\b(" + "|".join(DYNAMIC_CASTS + tuple(sorted(helpers))) + r")\s*<")
+    for m in cast.finditer(text):
         close = matching(text, m.end() - 1, "<", ">")
         target = re.sub(r"\s+|\bconst\b|[*&]", "", text[m.end() : close - 1])
         paren = re.match(r"\s*\(", text[close:])
@@ -274,14 +286,14 @@ def redeclared(argument, between):
     return bool(re.search(rf"(?<!return)[\w>]\s*[&*]*\s+{argument}\s*[:=({{;]", between))
 
 
-def ladders(path, text):
+def ladders(path, text, helpers):
     if path.startswith("Tests/"):
         return
     # A line that closes a namespace-scope body (`}` at column 0) ends a function.
     ends = [m.start() for m in re.finditer(r"^}", text, re.M)]
     ladder = {}  # (function end, argument, first offset) -> [(line, target)]
     open_ladders = []
-    for offset, target, argument in casts(text):
+    for offset, target, argument in casts(text, helpers):
         line = line_of(text, offset)
         body_end = next((e for e in ends if e > offset), len(text))
         key = next(
@@ -329,7 +341,8 @@ def exception_for(path, rule, line_text, what):
         named = REGISTRY_EXCEPTIONS + REGISTRY_NOT_YET_MOVED
         return next((e for e in named if path == e[0] and re.search(rf"\b{re.escape(e[1])}\b", line_text)), None)
     if rule == "cast-ladder":
-        return next((e for e in LADDER_EXCEPTIONS if path == e[0] and what.startswith(f"`{e[1]}`")), None)
+        named = LADDER_EXCEPTIONS + LADDERS_NOT_YET_MENDED
+        return next((e for e in named if path == e[0] and what.startswith(f"`{e[1]}`")), None)
     return None
 
 
@@ -337,13 +350,17 @@ def main():
     findings = []
     dynamic = collections.Counter()
     used = set()
+    texts = {}  # path -> (original, blanked)
     for path in sources(sys.argv[1:]):
         with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
             original = f.read()
-        text = blank(original)
+        texts[path] = (original, blank(original))
+    helpers = {name for _, text in texts.values() for name in CAST_HELPER.findall(text)}
+    for path, (original, text) in texts.items():
         lines = original.split("\n")
         dynamic[folder_of(path)] += len(re.findall(r"\b(dynamic_cast|dynamic_pointer_cast)\s*<", text))
-        for check in (void_casts, registries, ladders):
+        checks = (void_casts, registries, lambda path, text: ladders(path, text, helpers))
+        for check in checks:
             for line, rule, what in check(path, text):
                 exception = exception_for(path, rule, lines[line - 1], what)
                 if exception:
@@ -351,7 +368,7 @@ def main():
                     continue
                 findings.append((path, line, rule, what))
     if not sys.argv[1:]:
-        for exception in REGISTRY_EXCEPTIONS + REGISTRY_NOT_YET_MOVED + LADDER_EXCEPTIONS:
+        for exception in REGISTRY_EXCEPTIONS + REGISTRY_NOT_YET_MOVED + LADDER_EXCEPTIONS + LADDERS_NOT_YET_MENDED:
             if exception not in used:
                 findings.append((exception[0], 0, "exception", f"`{exception[1]}` is excepted but not found: drop it"))
     for path, line, rule, what in sorted(findings):
