@@ -51,7 +51,7 @@ REGISTRY_EXCEPTIONS = [
     ("Platform/UI/Animation/AnimationCompletionGroup.cpp", "groups", "the completion groups of the open blocks"),
     ("Platform/Graphics/FontRegistry.cpp", "shared", "mirrors fontconfig's process-wide configuration"),
     ("Platform/Graphics/Font.cpp", "cache", "faces of that configuration, dropped when it changes"),
-    ("EmbeddedLibs/DuzadoveZev/LKRandom.cpp", "instance", "the engine's C random stream (like rand); links no Platform"),
+    ("EmbeddedLibs/DuzadoveZev/LKRandom.cpp", "instance", "the engine's C random stream, like rand (it links no Platform)"),
     ("EmbeddedLibs/LYPageLayout/ScrollViewLYAdditions.cpp", "table", "a category's stored value per scroll view"),
     # Weak lists of live objects: they keep nothing alive, so nothing of a test outlives it there.
     ("Platform/Bluetooth/CentralManager.cpp", "list", "every live manager, which the device reaches"),
@@ -93,7 +93,8 @@ CONTAINER = re.compile(
 )
 # Types whose statics hold no registry: scalars, counters, locks, once flags.
 NOT_STATE = re.compile(
-    r"^((unsigned |signed |long |short )*(bool|char|short|int|long|float|double)|unsigned|signed|size_t|std::size_t|std::u?int\d+_t|u?int\d+_t|"
+    r"^((unsigned |signed |long |short )*(bool|char|short|int|long|float|double)|unsigned|signed|"
+    r"size_t|std::size_t|std::u?int\d+_t|u?int\d+_t|"
     r"std::atomic\b.*|std::atomic_\w+|std::once_flag|std::mutex|std::recursive_mutex|std::shared_mutex|"
     r"foundation::Mutex|Mutex|std::string_view|const\b.*)$"
 )
@@ -283,7 +284,8 @@ def redeclared(argument, between):
     loops over different things may name their element alike)."""
     if not re.fullmatch(r"\w+", argument):
         return False
-    return bool(re.search(rf"(?<!return)[\w>]\s*[&*]*\s+{argument}\s*[:=({{;]", between))
+    declaration = rf"\b(?!return\b|else\b|case\b|throw\b)[\w:]+(<[^;{{}}]*>)?[\s&*]+{argument}\s*[:=({{;]"
+    return bool(re.search(declaration, between))
 
 
 def ladders(path, text, helpers):
@@ -358,7 +360,7 @@ def main():
     helpers = {name for _, text in texts.values() for name in CAST_HELPER.findall(text)}
     for path, (original, text) in texts.items():
         lines = original.split("\n")
-        dynamic[folder_of(path)] += len(re.findall(r"\b(dynamic_cast|dynamic_pointer_cast)\s*<", text))
+        dynamic[folder_of(path)] += len(re.findall(r"\b(" + "|".join(DYNAMIC_CASTS) + r")\s*<", text))
         checks = (void_casts, registries, lambda path, text: ladders(path, text, helpers))
         for check in checks:
             for line, rule, what in check(path, text):
