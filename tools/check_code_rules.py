@@ -51,7 +51,7 @@ REGISTRY_EXCEPTIONS = [
     ("Platform/UI/Animation/AnimationCompletionGroup.cpp", "groups", "the completion groups of the open blocks"),
     ("Platform/Graphics/FontRegistry.cpp", "shared", "mirrors fontconfig's process-wide configuration"),
     ("Platform/Graphics/Font.cpp", "cache", "faces of that configuration, dropped when it changes"),
-    ("EmbeddedLibs/DuzadoveZev/LKRandom.cpp", "instance", "the engine's C random stream, like rand (it links no Platform)"),
+    ("EmbeddedLibs/DuzadoveZev/LKRandom.cpp", "instance", "the engine's C random stream, like rand; links no Platform"),
     ("EmbeddedLibs/LYPageLayout/ScrollViewLYAdditions.cpp", "table", "a category's stored value per scroll view"),
     # Weak lists of live objects: they keep nothing alive, so nothing of a test outlives it there.
     ("Platform/Bluetooth/CentralManager.cpp", "list", "every live manager, which the device reaches"),
