@@ -209,7 +209,10 @@ void compareRenderers(const Plan& plan, int width, const fs::path& dir) {
     double kitPeak = 0, rsvgPeak = 0;
     for (int run = 0; run < kRuns; ++run) {
         const auto kitRun = runKit(plan, width, height, kitPNG);
-        if (!kitRun) return (void)std::printf("  %s: the kit could not draw it\n", plan.name.c_str());
+        if (!kitRun) {
+            std::printf("  %s: the kit could not draw it\n", plan.name.c_str());
+            return;
+        }
         kit.push_back(kitRun->milliseconds);
         kitPeak = std::max(kitPeak, kitRun->peakMegabytes);
         const auto rsvgRun = runRsvg(plan, width, height, rsvgPNG);

@@ -14,6 +14,7 @@
 #include "Classes/Location/OVBeaconLocationProvider.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Data.h"
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/MainThread.h"
 
 #include <nlohmann/json.hpp>
@@ -60,14 +61,14 @@ bool applicationIsActive() {
 
 // The clients of logins under way, released on the main queue once their
 // answer is in (never inside their own callbacks). Main thread only.
-std::set<std::shared_ptr<OVEditorRequestManager>>& loginClients() {
-    static std::set<std::shared_ptr<OVEditorRequestManager>> clients;
-    return clients;
-}
+struct LoginClients : foundation::Installable<LoginClients> {
+    std::set<std::shared_ptr<OVEditorRequestManager>> clients;
+};
 
 void releaseLoginClientLater(const OVEditorRequestManager* client) {
-    foundation::DispatchQueue::main()->async(
-        [client] { std::erase_if(loginClients(), [client](const auto& held) { return held.get() == client; }); });
+    foundation::DispatchQueue::main()->async([client] {
+        std::erase_if(LoginClients::shared()->clients, [client](const auto& held) { return held.get() == client; });
+    });
 }
 
 } // namespace
@@ -127,7 +128,7 @@ void OVSharingSession::loginWithKey(const OVEditorKeyPtr& key, const std::option
         const auto credentials = key->identifier() + ":" + password.value_or("");
         request->setValue("Basic " + foundation::Data::fromString(credentials).base64EncodedString(), "Authorization");
     }
-    loginClients().insert(client);
+    LoginClients::shared()->clients.insert(client);
     const OVEditorRequestManager* sender = client.get();
     client->sendRequest(request, [sender, key, password, appKey, completion](
                                      const OVResponseObject&, const net::URLResponsePtr&, const ErrorPtr& error) {

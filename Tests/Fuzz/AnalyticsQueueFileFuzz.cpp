@@ -54,7 +54,7 @@ ORVANE_FUZZ_TARGET(AnalyticsQueueFile) {
     check(aside.size() <= 1, "at most one file is moved aside");
     if (!aside.empty())
         check(foundation::Data::contentsOfFile(aside[0].string()) == bytes, "the moved file keeps its bytes");
-    (void)store.all("p");
+    store.all("p");
 
     const std::string event = "{\"fuzz\":true}";
     check(store.add("p", "c", "u", event) >= 0, "the queue takes an event");

@@ -34,9 +34,9 @@ ORVANE_FUZZ_TARGET(AssetTag) {
     check(tag->isEqual(*tag), "a tag equals itself");
     check((tag->key() != nullptr) == tag->mac().has_value(), "a key exactly when there is a MAC");
     check(OVTag::tagWithJSON(*json)->isEqual(*tag) == tag->mac().has_value(), "the same MAC, the same tag");
-    (void)tag->hash();
-    (void)tag->description();
-    (void)tag->searchTitleText();
-    (void)tag->labels();
+    tag->hash();
+    tag->description();
+    tag->searchTitleText();
+    tag->labels();
     return 0;
 }

@@ -35,7 +35,7 @@ void checkBeacon(const JSON& json) {
     if (beacon->mapKey()) check(underApp(beacon->mapKey()), "the beacon's map lies in the application");
     for (const auto* keys : {&beacon->enterCampaignKeys(), &beacon->exitCampaignKeys()})
         for (const auto& key : *keys) check(underApp(key), "campaign keys lie under the application");
-    (void)beacon->description();
+    beacon->description();
     const auto noApp = OVBeacon::beaconWithJSON(json, nullptr);
     check(!noApp->key() && !noApp->mapKey() && noApp->enterCampaignKeys().empty(), "no keys without an application");
 }
@@ -63,7 +63,7 @@ void checkCampaign(const JSON& json) {
     for (const auto& key : campaign->beaconKeys()) check(underApp(key), "beacon keys lie under the application");
     if (campaign->beaconThresholds()) check(campaign->beaconThresholds()->is_object(), "thresholds are a dictionary");
     if (!ovd_stringForKey(json, "type")) check(campaign->type() == "passive", "the default type is passive");
-    (void)campaign->description();
+    campaign->description();
     checkNotificationRoundTrip(*campaign, OVCampaignTriggerType::Enter);
     checkNotificationRoundTrip(*campaign, OVCampaignTriggerType::Exit);
     const auto noApp = OVCampaign::campaignWithJSON(json, nullptr);
@@ -85,7 +85,7 @@ ORVANE_FUZZ_TARGET(BeaconCampaign) {
     }
     if (auto fromNotification = OVCampaign::fromNotificationDictionary(*json)) {
         check(fromNotification->key() && !fromNotification->key()->parent(), "a notification campaign's key");
-        (void)fromNotification->description();
+        fromNotification->description();
     }
     return 0;
 }

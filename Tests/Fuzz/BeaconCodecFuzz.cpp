@@ -94,7 +94,7 @@ void checkDevice(const OVBTDevice& device) {
     check(device.mac().size() == 17, "mac text");
     check(!device.description().empty() && !device.hwType().empty(), "texts");
     check(!device.majorMinor().empty(), "major/minor text");
-    (void)device.title();
+    device.title();
     if (!device.isBrannoxBeacon()) check(device.major() == 0 && device.minor() == 0, "plain device numbers");
 }
 

@@ -53,9 +53,9 @@ void checkSame(const OVLogMessage& a, const OVLogMessage& b) {
 ORVANE_FUZZ_TARGET(CampaignLog) {
     const auto messages = records(data, size);
     if (messages.empty()) return 0;
-    (void)OVLogFormatter().formatLogMessages(messages);
-    (void)OVEmailLogFormatter().formatLogMessages(messages);
-    (void)OVTTYLogFormatter().formatLogMessages(messages);
+    OVLogFormatter().formatLogMessages(messages);
+    OVEmailLogFormatter().formatLogMessages(messages);
+    OVTTYLogFormatter().formatLogMessages(messages);
     std::vector<const foundation::Coding*> roots;
     for (const auto& message : messages) roots.push_back(message.get());
     const auto stored = foundation::KeyedArchiver::archivedDataWithRootObject(roots);

@@ -38,12 +38,12 @@ void checkWhole(const OVCampaignManagerModel& model) {
     }
     for (const auto& [campaignID, date] : model.lastTriggerDict())
         check(std::isfinite(date.timeIntervalSince1970()), "a trigger date is a date");
-    (void)model.description();
+    model.description();
     // What any user of the stored key does with it: compare, copy and hash.
     if (const auto& key = model.appKey()) {
         const auto copy = key->copy();
         check(copy->isEqualToKey(key) && copy->hash() == key->hash(), "a copied key is the same key");
-        (void)key->path();
+        key->path();
     }
 }
 

@@ -32,7 +32,7 @@ void checkUserInfo(const JSON& reply, const OVCampaignPtr& subject, bool enter) 
     check(userInfo.is_object(), "the user info is a dictionary");
     if (const auto message = ovd_stringForKey(userInfo, "message"))
         check(message->find('%') == std::string::npos, "no percent sign is left in the message");
-    (void)foundation::serializeJSON(userInfo);
+    foundation::serializeJSON(userInfo);
     if (!subject) return;
     const auto named = OVCampaign::fromNotificationDictionary(userInfo);
     check(named && named->key() && named->key()->identifier() == "campaign-1", "the notification names the campaign");

@@ -120,7 +120,7 @@ ORVANE_FUZZ_TARGET(ClientLocationData) {
     const auto json = fuzzing::jsonOf(data, size);
     if (!json || !json->is_object()) return 0;
     const auto clientData = std::make_shared<OVClientLocationData>(*json, appKey());
-    (void)clientData->description();
+    clientData->description();
     for (const auto* beacons : {&clientData->locationBeacons(), &clientData->proximityBeacons()})
         for (const auto& [number, beacon] : *beacons)
             check(beacon->majorMinorNumber() == number, "beacons are listed by their number");

@@ -36,7 +36,7 @@ void checkConfig(const OVConfig& config) {
           "the orientation warning delay lies in 2...10");
     check(config.domainConfig() != nullptr, "a configuration has its domain");
     check(config.copy()->description() == config.description(), "a copy describes itself the same");
-    (void)config.editorURL();
+    config.editorURL();
 }
 
 void checkEditorURL(const std::string& url) {
@@ -45,8 +45,8 @@ void checkEditorURL(const std::string& url) {
     const bool wellFormed =
         (url.starts_with("https://") && url.size() > 8) || (url.starts_with("http://") && url.size() > 7);
     if (wellFormed) check(domain.editorURL() == url, "an http(s)://host URL becomes the editor URL");
-    (void)domain.tagsURL();
-    (void)domain.description();
+    domain.tagsURL();
+    domain.description();
     const auto copy = domain.copy();
     check(copy->editorURL() == domain.editorURL(), "a copy has the same editor URL");
 }

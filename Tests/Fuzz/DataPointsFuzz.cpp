@@ -76,9 +76,9 @@ ORVANE_FUZZ_TARGET(DataPoints) {
             "a beacon reading reads back from its JSON");
         checkRoundTrip(
             value, [](const JSON& j) { return OVDeviceMotion(j).JSON(); }, "a motion sample reads back from its JSON");
-        (void)OVLocation::locationWithJSON(value)->description();
-        (void)OVBeaconReading(value).description();
-        (void)OVDeviceMotion(value).description();
+        OVLocation::locationWithJSON(value)->description();
+        OVBeaconReading(value).description();
+        OVDeviceMotion(value).description();
     };
     check(*json);
     if (json->is_array())

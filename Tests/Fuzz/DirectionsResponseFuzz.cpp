@@ -50,14 +50,14 @@ void checkStep(const OVRouteStep& step) {
     check(heading <= 1.5708 && heading >= -4.7124, "a heading is a turn from map-up, within -3pi/2 and pi/2");
     const double unitsPerMeter = step.estimatedUnitsPerMeter();
     check(!std::isnan(unitsPerMeter) && unitsPerMeter >= 0, "units per metre are a scale, never not a number");
-    (void)step.pathBoundsSafe();
-    (void)step.description();
+    step.pathBoundsSafe();
+    step.description();
 }
 
 void checkRoute(const OVRoute& route) {
     for (const auto& step : route.steps().value_or(std::vector<OVRouteStepPtr>{})) checkStep(*step);
     const auto map = OVEditorKey::keyForMap("m1", "app-1");
-    (void)route.pathForStepsWithMap(map);
+    route.pathForStepsWithMap(map);
     const graphics::Point points[] = {{0, 0}, {10, 10}, {500, 40}, {-1e6, 3e5}};
     for (const auto& point : points) {
         for (const auto& where : {map, OVEditorKey::keyForMap("m2", "app-1")}) {
@@ -67,7 +67,7 @@ void checkRoute(const OVRoute& route) {
             bool reroute = false;
             const std::size_t index = route.autoAdvanceIndexForSource(spot, &percentage, &closest, &reroute);
             check(index == 0 || index < route.stepCount(), "the step found is a step of the route");
-            (void)route.shouldRerouteForDestination(spot);
+            route.shouldRerouteForDestination(spot);
             const double distance = route.distanceToLocation(where, point);
             check(!(distance < 0), "a distance is not negative");
         }

@@ -72,6 +72,6 @@ ORVANE_FUZZ_TARGET(HTTPURLResponse) {
         auto found = response.valueForHTTPHeaderField(upperCased(name));
         check(found && found->find(value) != std::string::npos, "every field is found whatever the case");
     }
-    (void)response.description();
+    response.description();
     return 0;
 }

@@ -28,6 +28,6 @@ ORVANE_FUZZ_TARGET(JSON) {
     check(compact && *compact == *value, "compact text reads back the same");
     auto pretty = foundation::parseJSON(foundation::serializeJSONPretty(*value));
     check(pretty && *pretty == *value, "indented text reads back the same");
-    (void)foundation::describeJSON(*value);
+    foundation::describeJSON(*value);
     return 0;
 }

@@ -40,9 +40,9 @@ void checkValueReaders(const JSON& value) {
 
     check((ov_asArray(value) == &value) == value.is_array(), "an array reads from arrays only");
     check((ov_asDictionary(value) == &value) == value.is_object(), "a dictionary reads from objects only");
-    (void)ov_coerceString(value);
-    (void)ov_isStringWithAnyText(value);
-    (void)ov_isArrayWithAnyItems(value);
+    ov_coerceString(value);
+    ov_isStringWithAnyText(value);
+    ov_isArrayWithAnyItems(value);
 
     const auto identifier = ov_identifierText(&value);
     if (value.is_string()) check(identifier == value.get<std::string>(), "a string identifier is the string");

@@ -31,11 +31,11 @@ void checkMap(const OVMap& map, const JSON& json) {
               "the map key is the identifier under the application");
     check(map.unitsPerMeter() > 0 && std::isfinite(map.unitsPerMeter()), "a map has a usable scale");
     check(map.zoomScalar() != 0, "the zoom scalar is never 0");
-    (void)map.formattedGroupName();
-    (void)map.description();
-    (void)map.minimumZoomLevelForDistance(10);
-    (void)map.zoomLevelWithScale(1);
-    (void)map.zoomScaleWithLevel(20);
+    map.formattedGroupName();
+    map.description();
+    map.minimumZoomLevelForDistance(10);
+    map.zoomLevelWithScale(1);
+    map.zoomScaleWithLevel(20);
     const auto point = map.mapPtWithGPS({47.37, 8.54});
     if (auto back = map.gpsWithMapPt(point))
         check(std::isfinite(back->latitude) && std::isfinite(back->longitude), "a GPS position is finite");
@@ -46,7 +46,7 @@ void checkMap(const OVMap& map, const JSON& json) {
 void checkReferencePoints(const std::string& text) {
     const auto transform = CGAffineTransformationMakeWithReferencePointString(text);
     double multiplier = 0;
-    (void)CGAffineTransformationMakeWithGPSReferencePointString(text, &multiplier);
+    CGAffineTransformationMakeWithGPSReferencePointString(text, &multiplier);
     double v[8];
     std::size_t start = 0;
     for (double& value : v) {

@@ -51,20 +51,20 @@ void checkPlacemark(const OVPlacemark& placemark, const JSON& json, const OVEdit
     if (placemark.type() == "beacon" || placemark.type() == "outdoor_area" || placemark.type() == "exclusion_area")
         check(placemark.hideOnMap(), "beacons and areas are hidden");
     checkColor(placemark.color());
-    (void)placemark.description();
-    (void)placemark.searchTitleText();
-    (void)placemark.searchSubText();
-    (void)placemark.searchIconFillColor();
-    (void)placemark.mapKeyIdentifier();
-    (void)placemark.mapPoint();
-    (void)placemark.hash();
-    (void)placemark.defaultUserActivityKeywords();
-    (void)placemark.attributeSet();
-    (void)placemark.userActivity();
-    (void)placemark.searchItem();
+    placemark.description();
+    placemark.searchTitleText();
+    placemark.searchSubText();
+    placemark.searchIconFillColor();
+    placemark.mapKeyIdentifier();
+    placemark.mapPoint();
+    placemark.hash();
+    placemark.defaultUserActivityKeywords();
+    placemark.attributeSet();
+    placemark.userActivity();
+    placemark.searchItem();
     if (placemark.area()) {
-        (void)length(*placemark.area());
-        (void)pointsArray(*placemark.area());
+        length(*placemark.area());
+        pointsArray(*placemark.area());
     }
 }
 
@@ -83,12 +83,12 @@ void checkResponse(const JSON& json) {
     check(firstTwo->offeredRowCount() == response->offeredRowCount(), "every row counted, read or not");
     for (const auto& result : response->results()) {
         check(result && result->placemark(), "every row has its placemark");
-        (void)result->description();
-        (void)result->distanceToUser();
-        (void)result->searchSubText();
-        (void)result->searchUniqueIdentifier();
+        result->description();
+        result->distanceToUser();
+        result->searchSubText();
+        result->searchUniqueIdentifier();
     }
-    (void)response->getPlacemarks();
+    response->getPlacemarks();
 }
 
 } // namespace

@@ -75,15 +75,15 @@ void query(const LKGraph& graph, const LKContext& context, const std::vector<LKP
         const LKSegment nearest =
             LKGraphNearestSegmentCached(&graph, &cache, point.x, point.y, &projected, &distance, &along);
         check(nearest.index >= -1 && nearest.index < static_cast<int>(segments), "the nearest segment is one");
-        (void)LKGraphNearestSegment(&graph, point.x, point.y, &projected, &distance, &along);
+        LKGraphNearestSegment(&graph, point.x, point.y, &projected, &distance, &along);
     }
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
-        (void)LKGraphContainsLine(&graph, &cache, &context, LKLine{points[i], points[i + 1]});
+        LKGraphContainsLine(&graph, &cache, &context, LKLine{points[i], points[i + 1]});
     // Moves across the graph, from its first nodes to its last.
     const unsigned nodes = utarray_len(graph.nodes);
     for (unsigned i = 0; i < 4 && i < nodes; ++i)
-        (void)LKGraphContainsLine(&graph, &cache, &context,
-                                  LKLine{nodeAt(graph, i).point, nodeAt(graph, nodes - 1 - i).point});
+        LKGraphContainsLine(&graph, &cache, &context,
+                            LKLine{nodeAt(graph, i).point, nodeAt(graph, nodes - 1 - i).point});
     LKSegmentCacheClear(&cache);
     check(cache == nullptr, "a cleared cache is empty");
 }
@@ -95,7 +95,7 @@ ORVANE_FUZZ_TARGET(RouteGraph) {
     if (!json) return 0;
     static const auto mapKey = OVEditorKey::keyForMap("m1", "app-1");
     const OVRouteGraph routeGraph(*json, mapKey);
-    (void)routeGraph.description();
+    routeGraph.description();
     const double unitsPerMeter = ovd_numberForKey(*json, "units_per_meter").value_or(16);
     const OVLKGraphPtr graph = routeGraph.createLKGraphWithUnitsPerMeter(unitsPerMeter);
     check(graph != nullptr, "a graph for every document");

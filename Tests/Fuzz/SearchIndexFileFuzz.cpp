@@ -47,11 +47,11 @@ ORVANE_FUZZ_TARGET(SearchIndexFile) {
 
     searchindex::IndexStore store(path.string());
     foundation::ErrorPtr error;
-    (void)store.itemCount(now, &error);
-    (void)store.search("coffee", now, &error);
-    (void)store.itemWithIdentifier("a", now, &error);
-    (void)store.deleteItemsWithDomainIdentifiers({"fuzz"}, now);
-    (void)store.indexItems({item()}, now);
+    store.itemCount(now, &error);
+    store.search("coffee", now, &error);
+    store.itemWithIdentifier("a", now, &error);
+    store.deleteItemsWithDomainIdentifiers({"fuzz"}, now);
+    store.indexItems({item()}, now);
 
     check(!store.deleteAllItems(), "deleting all items succeeds on any file");
     check(store.itemCount(now, nullptr) == 0, "deleting all leaves an empty index");

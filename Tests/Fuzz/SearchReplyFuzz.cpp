@@ -42,9 +42,9 @@ void checkHit(const foundation::ObjectPtr& hit) {
     check(hit != nullptr, "only hits in the list");
     if (const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(hit)) {
         check(placemark->key() && underTheLocation(placemark->key()->parent()), "a placemark lies on a map of it");
-        (void)placemark->searchTitleText();
+        placemark->searchTitleText();
     } else if (const auto tag = std::dynamic_pointer_cast<OVTag>(hit)) {
-        (void)tag->searchTitleText();
+        tag->searchTitleText();
     } else if (const auto map = std::dynamic_pointer_cast<OVMap>(hit)) {
         check(!map->key() || underTheLocation(map->key()), "a map with a key belongs to the location");
     } else {

@@ -34,8 +34,8 @@ ORVANE_FUZZ_TARGET(Sharing) {
     }
     if (const auto json = foundation::parseJSON(text)) {
         const auto person = OVFriend::friendWithJSON(*json);
-        (void)person->monogram();
-        (void)person->statusAbbreviated(true);
+        person->monogram();
+        person->statusAbbreviated(true);
         if (person->imageURL())
             check(person->imageURL()->scheme() == "http" || person->imageURL()->scheme() == "https",
                   "pictures come only from web addresses");

@@ -92,9 +92,9 @@ ORVANE_FUZZ_TARGET(URLCache) {
     }
     check(found->response != nullptr, "a found entry has its response");
     check(found->response->statusCode() >= 100 && found->response->statusCode() <= 999, "a found status");
-    (void)URLCache::isFresh(*found, Date(1'750'000'000));
-    (void)URLCache::revalidationRequest(files.request, *found);
-    (void)cache.isStorable(files.request, *found->response, found->data.length());
+    URLCache::isFresh(*found, Date(1'750'000'000));
+    URLCache::revalidationRequest(files.request, *found);
+    cache.isStorable(files.request, *found->response, found->data.length());
 
     cache.storeCachedResponse(*found, files.request);
     URLCache other(0, kDiskCapacity, files.directory);

@@ -36,13 +36,13 @@ void checkComponents(const URL& url) {
     check(URL::fromString(url.absoluteString()) == url, "the text parses back to the same URL");
     check(isLowerCase(url.scheme()) && isLowerCase(url.host()), "scheme and host lower-cased");
     if (auto port = url.port()) check(*port >= 0 && *port <= 65535, "port in range");
-    (void)url.effectivePort();
-    (void)url.user();
-    (void)url.password();
-    (void)url.decodedPath();
-    (void)url.lastPathComponent();
-    (void)url.description();
-    if (url.isAbsolute()) (void)url.origin();
+    url.effectivePort();
+    url.user();
+    url.password();
+    url.decodedPath();
+    url.lastPathComponent();
+    url.description();
+    if (url.isAbsolute()) url.origin();
 
     std::string tail = url.path();
     if (auto query = url.query()) tail += "?" + *query;

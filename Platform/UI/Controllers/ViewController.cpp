@@ -70,7 +70,7 @@ const ViewPtr& ViewController::view() {
 
 void ViewController::loadViewIfNeeded() {
     foundation::assertMainThread();
-    (void)view();
+    view();
 }
 
 void ViewController::setView(ViewPtr view) {

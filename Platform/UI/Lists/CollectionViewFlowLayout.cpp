@@ -118,7 +118,7 @@ void CollectionViewFlowLayout::measureSections() {
         return;
     }
     // A delegate that answers nothing stands in for one that is not a flow delegate.
-    static CollectionViewDelegateFlowLayout silent;
+    CollectionViewDelegateFlowLayout silent;
     auto delegate = std::dynamic_pointer_cast<CollectionViewDelegateFlowLayout>(view->delegate().lock());
     sections_.assign(std::size_t(std::max(view->numberOfSections(), 0)), Section{});
     for (std::size_t index = 0; index < sections_.size(); ++index)

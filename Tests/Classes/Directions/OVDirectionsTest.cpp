@@ -148,7 +148,7 @@ TEST_F(DirectionsTest, WithoutAPresentingControllerTheLocationErrorEndsIt) {
 // ever.
 TEST_F(DirectionsTest, APresentingControllerOffScreenEndsWithTheLocationError) {
     const auto offScreen = std::make_shared<ui::ViewController>();
-    (void)offScreen->view();
+    offScreen->loadViewIfNeeded();
     const auto directions = OVDirections::create(request(OVDirectionsSource::sourceWithCurrentLocation()), offScreen);
     directions->calculateDirectionsWithCompletionHandler(outcome.handler());
     advanceUntil([&] { return outcome.calls > 0; });

@@ -48,12 +48,11 @@ public:
 class HostScreen : public mapscreentests::RecordingScreen, public OVDMapViewControllerDelegate {
 public:
     OVDAnnotationTableDataSourcePtr dataSourceForTableView(const std::shared_ptr<ui::TableView>& tableView,
-                                                           const OVPlacemarkPtr& placemark) override {
+                                                           const OVPlacemarkPtr& /*placemark*/) override {
         tables.push_back(tableView);
         auto rows = std::make_shared<TextRows>();
         rows->setBottomSheetTableData({std::string("Seats ten"), std::string("A screen and a whiteboard")});
         dataSources.push_back(rows);
-        (void)placemark;
         return rows;
     }
     void placemarkControllerDidTapGetDirectionsForPlacemark(OVDMapPlacemarkViewController&,

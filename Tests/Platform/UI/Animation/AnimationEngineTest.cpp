@@ -95,8 +95,8 @@ private:
 // stays.
 TEST(AnimationEngineInstallTest, TheFirstViewOrAnimationMadeInstallsTheDefaultEngine) {
     const std::vector<std::function<void()>> firstUses{
-        [] { (void)std::make_shared<ui::View>(); },
-        [] { (void)BasicAnimation::animationWithKeyPath("opacity"); },
+        [] { std::make_shared<ui::View>(); },
+        [] { BasicAnimation::animationWithKeyPath("opacity"); },
     };
     for (const auto& use : firstUses) {
         const ui::AnimationEngine::Slot::Scope nothingChosen;
