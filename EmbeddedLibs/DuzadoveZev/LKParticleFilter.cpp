@@ -7,6 +7,7 @@
 #include "EmbeddedLibs/DuzadoveZev/LKRSSIModel.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRandom.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,6 +67,25 @@ unsigned readingsOf(lk::ScratchArray<lk::ParticleReading>& out, const UT_array* 
     return n;
 }
 
+// Every particle learns the readings (in reading order) and is weighed.
+void learnAndWeighAll(UT_array* particles, lk::ScratchArray<lk::ParticleReading>& readings, unsigned count) {
+    unsigned weighing = 0;
+    for (unsigned i = 0; i < count; ++i) readings[i].density = readings[i].weighs ? static_cast<int>(weighing++) : -1;
+    lk::ScratchArray<lk::ParticleReading> inTableOrder(count);
+    std::copy(&readings[0], &readings[0] + count, &inTableOrder[0]);
+    std::stable_sort(&inTableOrder[0], &inTableOrder[0] + count,
+                     [](const lk::ParticleReading& a, const lk::ParticleReading& b) { return a.slot < b.slot; });
+    const lk::LearningPlan plan{&inTableOrder[0], &readings[0], count, inTableOrder[count - 1].slot, weighing};
+    // Room for the densities of two particles.
+    lk::ScratchArray<double> room(4 * static_cast<std::size_t>(weighing));
+    unsigned n = lk::length(particles), p = 0;
+    for (; p + 1 < n; p += 2)
+        lk::learnAndWeighTwo(particleAt(particles, p), particleAt(particles, p + 1), plan, &room[0],
+                             p + 2 < n ? particleAt(particles, p + 2) : nullptr,
+                             p + 3 < n ? particleAt(particles, p + 3) : nullptr);
+    if (p < n) lk::learnAndWeigh(particleAt(particles, p), plan, &room[0]);
+}
+
 // readings are those that weigh in.
 void weigh(LKParticle* particle, const lk::ParticleReading* readings, unsigned count) {
     double w = particle->weight;
@@ -109,15 +129,7 @@ void LKParticleUpdate(UT_array* particles, const UT_array* beacons, const UT_arr
     lk::ScratchArray<lk::ParticleReading> readings(count);
     count = readingsOf(readings, beacons, rssi, count, particleAt(particles, 0), config);
     if (count == 0) return;
-    if (config->particleSlamEnabled) {
-        unsigned p = 0;
-        for (; p + 1 < n; p += 2)
-            lk::learnAndWeighTwo(particleAt(particles, p), particleAt(particles, p + 1), &readings[0], count,
-                                 p + 2 < n ? particleAt(particles, p + 2) : nullptr,
-                                 p + 3 < n ? particleAt(particles, p + 3) : nullptr);
-        if (p < n) lk::learnAndWeigh(particleAt(particles, p), &readings[0], count);
-        return;
-    }
+    if (config->particleSlamEnabled) return learnAndWeighAll(particles, readings, count);
     // Without learning a reading's density is the same for every particle,
     // and only the readings that weigh in are looked at.
     unsigned weighing = 0;

@@ -24,7 +24,13 @@ inline Lanes pick(LaneMask condition, Lanes whenTrue, Lanes whenFalse) {
 }
 
 inline bool anyLane(bool condition) { return condition; }
-inline bool anyLane(LaneMask condition) { return (condition[0] | condition[1]) != 0; }
+inline bool anyLane(LaneMask condition) {
+#if defined(__SSE2__)
+    return _mm_movemask_pd((__m128d)condition) != 0;
+#else
+    return (condition[0] | condition[1]) != 0;
+#endif
+}
 
 inline double magnitude(double v) { return std::fabs(v); }
 inline Lanes magnitude(Lanes v) { return (Lanes)((LaneMask)v & 0x7fffffffffffffffLL); }
@@ -110,15 +116,21 @@ T slamStep(T& offsetSum, T& weight, T difference, T informationWeight) {
     T sum = offsetSum + difference * informationWeight;
     T w = weight + informationWeight;
     T offset = sum / w;
+    // The weight is positive, so an offset beyond ±10 needs a sum beyond
+    // ±9.99 times it (the product rounded up by no more than this margin).
+    // Telling that from the sum spares waiting for the quotient.
+    auto mayClamp = !(magnitude(sum) <= 9.99 * w);
     auto capped = w > 1.0;
     sum = pick(capped, offset, sum);
     w = pick(capped, T{} + 1.0, w);
-    // The sign of 10 * w is that of w, so a sum clamped from above never
-    // reads as below -10.
-    auto high = offset > 10.0, low = offset < -10.0;
-    if (anyLane(high | low)) {
-        sum = pick(high, 10.0 * w, pick(low, -10.0 * w, sum));
-        offset = pick(high | low, sum / w, offset);
+    if (anyLane(mayClamp)) {
+        // The sign of 10 * w is that of w, so a sum clamped from above never
+        // reads as below -10.
+        auto high = offset > 10.0, low = offset < -10.0;
+        if (anyLane(high | low)) {
+            sum = pick(high, 10.0 * w, pick(low, -10.0 * w, sum));
+            offset = pick(high | low, sum / w, offset);
+        }
     }
     offsetSum = sum;
     weight = w;

@@ -215,6 +215,57 @@ TEST(ParticleFilter, UpdateIsTheModelToTheBit) {
     }
 }
 
+// The engine learns a slice's readings in the order of the tables' entries,
+// with the numbers of reading order: also for a beacon heard twice, a beacon
+// new to the set, and particles whose tables lack an entry that the first
+// particle has.
+TEST(ParticleFilter, UpdateInTableOrderIsTheModelToTheBit) {
+    lktest::Context context;
+    context.config().particleSlamEnabled = true;
+    const LKPoint particles[] = {{0, 0}, {3, 4}, {-2.5, 7}, {10, -6}, {12.25, 1.5}};
+    Set engine, stated;
+    for (LKPoint p : particles) {
+        engine.add(p.x, p.y);
+        stated.add(p.x, p.y);
+    }
+    // Every particle knows beacons 1 and 2; particles 0, 1 and 4 know 3 after them.
+    Readings known, third;
+    known.add(1, {10, 0}, -60).add(2, {0, 10}, -70);
+    third.add(3, {-8, -3}, -65);
+    for (unsigned p = 0; p < engine.size(); ++p) {
+        updateAsStated(engine[p], known, context.config());
+        updateAsStated(stated[p], known, context.config());
+        if (p == 2 || p == 3) continue;
+        updateAsStated(engine[p], third, context.config());
+        updateAsStated(stated[p], third, context.config());
+    }
+    for (int step = 0; step < 20; ++step) {
+        // Out of table order: 3, a new beacon, 2, 1 and 2 again.
+        Readings readings;
+        readings.add(3, {-8, -3}, -55 - step)
+            .add(static_cast<uint32_t>(100 + step), {25, 25}, -62 - step % 5)
+            .add(2, {0, 10}, -80 + step)
+            .add(1, {10, 0}, -72 - step % 3)
+            .add(2, {0, 10}, -66);
+        for (unsigned p = 0; p < engine.size(); ++p) engine[p].weight = stated[p].weight = 1;
+        LKParticleUpdate(engine.particles, readings.beacons, readings.rssi, context.get());
+        for (unsigned p = 0; p < stated.size(); ++p) updateAsStated(stated[p], readings, context.config());
+        for (unsigned p = 0; p < engine.size(); ++p) {
+            ASSERT_EQ(engine[p].weight, stated[p].weight) << "step " << step << " particle " << p;
+            ASSERT_EQ(lktest::count(engine[p].adjustments), lktest::count(stated[p].adjustments));
+            for (unsigned a = 0; a < lktest::count(engine[p].adjustments); ++a) {
+                const auto &e = item<LKBeaconAdjustment>(engine[p].adjustments, a),
+                           &s = item<LKBeaconAdjustment>(stated[p].adjustments, a);
+                ASSERT_EQ(e.majorMinor, s.majorMinor) << "step " << step << " particle " << p;
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(e.offsetSum[k], s.offsetSum[k]) << "step " << step << " particle " << p;
+                    ASSERT_EQ(e.offsetWeight[k], s.offsetWeight[k]) << "step " << step << " particle " << p;
+                }
+            }
+        }
+    }
+}
+
 TEST(ParticleFilter, ReadingsThatAreNotNumbersArePassedOver) {
     for (double bad : {NAN, INFINITY, -INFINITY}) {
         for (bool slam : {false, true}) {
