@@ -15,8 +15,6 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
-#include "Platform/UI/Layers/Layer.h"
-#include "Platform/UI/Layers/PrivateLayerTree.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -40,8 +38,7 @@ double OV_hill2d(double x) {
 
 namespace {
 
-// Parses never overlap: the reader and the layer tree it builds are not
-// made for concurrent use.
+// Parses never overlap: the reader is not made for concurrent use.
 foundation::Mutex& parseLock() {
     static foundation::Mutex lock;
     return lock;
@@ -141,17 +138,14 @@ void OVSVGMap::read(foundation::Data data, Completion completion, std::stop_toke
 OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* error, std::stop_token stop) {
     auto map = std::make_shared<OVSVGMap>();
     foundation::MutexLock lock(parseLock());
-    // The document's layers never leave this call: only the groups drawn
-    // from them do.
-    const ui::PrivateLayerTree privateLayers;
-    // Each top-level layer becomes its group as soon as it has been read,
-    // and goes: neither the elements nor the layers of the whole plan are
-    // ever held at once, only the groups.
+    // Each top-level layer becomes its group as soon as it has been read;
+    // its shapes became paths as they were read, and went: the elements of
+    // the whole plan are never held at once, and no layers are made.
     std::size_t topLevelLayers = 0;
     auto document = std::make_shared<OV_SVGDocument>();
-    document->takeTopLevelLayersAsRead([&](ui::LayerPtr layer) {
+    document->drawTopLevelLayersAsRead([&](SVGDrawnLayer layer) {
         ++topLevelLayers;
-        map->addGroupFromLayer(std::move(layer));
+        map->addGroup(layer);
     });
     std::string reason = "the bytes are not a well-formed SVG document";
     try {
@@ -166,7 +160,7 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
         reason = exception.what();
     }
     if (!document) {
-        map->buildGroupsFromLayerTree(nullptr);
+        map->removeGroups();
         if (error) *error = parseError(reason);
         return map;
     }
@@ -184,18 +178,14 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
     return map;
 }
 
-void OVSVGMap::buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root) {
-    {
-        foundation::MutexLock lock(groupLock_);
-        groups_.clear();
-    }
-    if (!root) return;
-    for (const auto& layer : root->sublayers()) addGroupFromLayer(layer);
+void OVSVGMap::removeGroups() {
+    foundation::MutexLock lock(groupLock_);
+    groups_.clear();
 }
 
-void OVSVGMap::addGroupFromLayer(const std::shared_ptr<ui::Layer>& layer) {
-    if (layer->name().empty()) return;
-    auto group = OVSVGPathGroup::fromCALayer(layer);
+void OVSVGMap::addGroup(SVGDrawnLayer& layer) {
+    if (layer.name().empty()) return;
+    auto group = OVSVGPathGroup::fromDrawnLayer(layer);
     foundation::MutexLock lock(groupLock_);
     group->setTransform(transform_);
     groups_.push_back(std::move(group));
