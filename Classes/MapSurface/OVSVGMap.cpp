@@ -53,7 +53,7 @@ foundation::Mutex& parseLock() {
 // left behind meanwhile, asked to stop, cost next to nothing.
 struct ReadingQueue : foundation::Installable<ReadingQueue> {
     struct Plan {
-        foundation::Data data;
+        std::shared_ptr<const foundation::Data> data;
         OVSVGMap::Completion completion;
         std::stop_token stop;
         std::uint64_t asked = 0;
@@ -104,25 +104,27 @@ std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::st
                                     const OVResponseObject& object, const net::URLResponsePtr&, const ErrorPtr& error) {
                                     if (!completion) return;
                                     if (error) return completion(nullptr, error);
-                                    const foundation::Data* data = object.data();
+                                    auto data = object.sharedData();
                                     if (!data) return completion(nullptr, parseError("the answer holds no SVG bytes"));
-                                    read(*data, completion, stop, asked);
+                                    read(std::move(data), completion, stop, asked);
                                 });
 }
 
 void OVSVGMap::loadMapWithSVGData(foundation::Data data, Completion completion, std::stop_token stop) {
-    read(std::move(data), std::move(completion), std::move(stop), ReadingQueue::shared()->ask());
+    read(std::make_shared<const foundation::Data>(std::move(data)), std::move(completion), std::move(stop),
+         ReadingQueue::shared()->ask());
 }
 
-void OVSVGMap::read(foundation::Data data, Completion completion, std::stop_token stop, std::uint64_t asked) {
+void OVSVGMap::read(std::shared_ptr<const foundation::Data> data, Completion completion, std::stop_token stop,
+                    std::uint64_t asked) {
     const auto reading = ReadingQueue::shared();
     reading->add({std::move(data), std::move(completion), std::move(stop), asked});
     reading->queue->async([reading] {
         auto plan = reading->takeNewest();
         if (!plan) return;
         ErrorPtr error;
-        auto map = mapWithSVGData(plan->data, &error, plan->stop);
-        plan->data = foundation::Data();
+        auto map = mapWithSVGData(*plan->data, &error, plan->stop);
+        plan->data = nullptr;
         if (plan->stop.stop_requested()) {
             OVLogInfo("Stopped reading a floor plan no view waits for: %@", error ? error->localizedDescription() : "");
             return;

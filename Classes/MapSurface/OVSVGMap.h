@@ -116,8 +116,10 @@ public:
     void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
 
 private:
-    // Queues `data` for reading, ordered among the waiting plans by `asked`.
-    static void read(foundation::Data data, Completion completion, std::stop_token stop, std::uint64_t asked);
+    // Queues `data` for reading, ordered among the waiting plans by `asked`;
+    // the bytes are shared with the answer they came in, not copied.
+    static void read(std::shared_ptr<const foundation::Data> data, Completion completion, std::stop_token stop,
+                     std::uint64_t asked);
     static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
     void forEachGroup(const std::function<void(OVSVGPathGroup&)>& change);
     // Appends the group of a named top-level layer; an unnamed one is not
