@@ -18,9 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -386,6 +390,39 @@ TEST(OVSVGMap, APlanIsReadOnAWorkerThreadWithoutLayers) {
     EXPECT_FALSE(onMainThread);
     ASSERT_TRUE(map);
     expectSameGroups(map->groups(), groupsOfTheLayerTree(plan), "every kind, on a worker");
+}
+
+namespace {
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double residentBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":")) return std::strtod(line.c_str() + field.size() + 1, nullptr) * 1024;
+    return 0;
+}
+
+} // namespace
+
+// Reading a plan holds little more than the groups it keeps: each shape
+// becomes its path as it is read and its element goes, and no layers are
+// made. (Holding the elements and then the layers of a top-level layer
+// until its end tag took the peak to about 13 times the plan's size.)
+TEST(OVSVGMap, ReadingABigPlanPeaksNearWhatItsGroupsKeep) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back";
+#endif
+    const Data plan = bytes(samples::SyntheticBuilding::svg({120, 200}));
+    // Free heap goes back to the system, and the high-water mark starts
+    // again from what the process holds now.
+    malloc_trim(0);
+    const double resident = residentBytes("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto map = OVSVGMap::mapWithSVGData(plan);
+    const double peak = residentBytes("VmHWM") - resident;
+    ASSERT_FALSE(map->groups().empty());
+    EXPECT_LT(peak, 7.0 * static_cast<double>(plan.length()))
+        << "the read peaked at " << peak / static_cast<double>(plan.length()) << " times the plan's size";
 }
 
 // ---- Fetching
