@@ -6,8 +6,9 @@
 // their own included).
 //
 // And what a big plan costs the host: a building of about 30 MB fetched
-// from a loopback server into a map, as the tiled view loads it; and the
-// wait for a small floor after leaving big ones while they were read.
+// from a loopback server into a map, as the tiled view loads it, and read
+// from memory alone; and the wait for a small floor after leaving big ones
+// while they were read.
 // Reported:
 // the longest time the main thread was held at a stretch (a watcher thread
 // keeps one task queued on it and times how long it waits), the CPU time
@@ -290,11 +291,34 @@ void BM_SmallFloorAfterLeavingBigPlans(benchmark::State& state) {
     state.counters["peakResidentBytes"] = peak;
 }
 
+// The same plan read from bytes already in memory into a map, on this
+// thread: the peak resident memory of the read above what the process held
+// before, and what the map keeps, per byte of the plan (free heap given
+// back to the system first).
+void BM_BigPlanRead(benchmark::State& state) {
+    SVGLog::Scope quiet(std::make_shared<SilentLog>());
+    const auto plan = building(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    double peak = 0, kept = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double resident = residentBytes("VmRSS");
+        resetPeakResident();
+        const auto map = OVSVGMap::mapWithSVGData(plan);
+        peak = std::max(peak, residentBytes("VmHWM") - resident);
+        malloc_trim(0);
+        kept = residentBytes("VmRSS") - resident;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plan.length()));
+    state.counters["peakResidentPerPlanByte"] = peak / static_cast<double>(plan.length());
+    state.counters["keptResidentPerPlanByte"] = kept / static_cast<double>(plan.length());
+}
+
 BENCHMARK(BM_SamplePlanDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SamplePlanLayerTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildingDocument)->Args({40, 50})->Args({100, 100})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildingLayerTree)->Args({40, 50})->Args({100, 100})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigPlanFetch)->Args({240, 375})->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigPlanRead)->Args({240, 375})->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallFloorAfterLeavingBigPlans)
     ->Args({1, 1})
     ->Args({7, 1})

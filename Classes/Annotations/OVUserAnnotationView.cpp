@@ -1,6 +1,14 @@
 #include "Classes/Annotations/OVUserAnnotationView.h"
 
-#include "Classes/Location/OVUserLocation.h"
+OVUserAnnotationView::OVUserAnnotationView(const std::shared_ptr<OVUserLocation>& userLocation,
+                                           std::string reuseIdentifier)
+    : OVPulsingAnnotationView(userLocation, std::move(reuseIdentifier)), userLocation_(userLocation) {
+    // The observation goes with the view, which is used on the main thread
+    // only: the observer never outlives it.
+    if (userLocation)
+        shownObservation_ = userLocation->observeShown(
+            [this](const OVUserLocation::Shown&, const OVUserLocation::Shown& shown) { setLocation(shown.location); });
+}
 
 OVUserAnnotationView::~OVUserAnnotationView() {
     if (agingTimer_) agingTimer_->invalidate();
@@ -16,9 +24,8 @@ std::optional<graphics::Color> OVUserAnnotationView::colorForType(OVLocationProv
     case InactiveType: color = colorInactive(); break;
     default: break;
     }
-    if (const auto* user = dynamic_cast<const OVUserLocation*>(annotation().get())) {
+    if (const auto user = userLocation_.lock())
         if (auto custom = user->customColor(type)) color = custom;
-    }
     return color;
 }
 
@@ -48,8 +55,6 @@ void OVUserAnnotationView::setMapZoomScale(double scale) {
 
 void OVUserAnnotationView::agingTimerFired() {
     std::optional<graphics::Color> color;
-    if (const auto* user = dynamic_cast<const OVUserLocation*>(annotation().get())) {
-        color = user->customColor(InactiveType);
-    }
+    if (const auto user = userLocation_.lock()) color = user->customColor(InactiveType);
     setAnnotationColor(color ? color : colorInactive());
 }

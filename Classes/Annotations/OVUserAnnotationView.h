@@ -2,6 +2,8 @@
 
 #include "Classes/Annotations/OVPulsingAnnotationView.h"
 #include "Classes/Location/OVLocation.h"
+#include "Classes/Location/OVUserLocation.h"
+#include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/Timer.h"
 
 #include <memory>
@@ -10,10 +12,12 @@
 // The user's position: the pulsing dot coloured by the kind of provider
 // that made the location (or by the user location's own colours), a halo
 // as wide as the location's accuracy at the map's zoom scale, greyed out
-// once the location expires.
+// once the location expires. It follows what its user location shows:
+// each update there (point and location together) moves it, through the
+// annotation manager, and recolours and resizes it, here.
 class OVUserAnnotationView : public OVPulsingAnnotationView {
 public:
-    using OVPulsingAnnotationView::OVPulsingAnnotationView;
+    OVUserAnnotationView(const std::shared_ptr<OVUserLocation>& userLocation, std::string reuseIdentifier);
     ~OVUserAnnotationView() override;
 
     static graphics::Color colorUnknown() { return graphics::Color::rgba(1, 0, 0, 1); }
@@ -40,6 +44,9 @@ public:
     void agingTimerFired();
 
 private:
+    // The annotation, as what it is.
+    std::weak_ptr<OVUserLocation> userLocation_;
+    foundation::Observation shownObservation_;
     OVLocationPtr location_;
     double mapZoomScale_ = 0;
     std::shared_ptr<foundation::Timer> agingTimer_;

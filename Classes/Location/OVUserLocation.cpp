@@ -11,7 +11,14 @@ OVUserLocation::~OVUserLocation() = default;
 
 foundation::Observation OVUserLocation::observePoint(PointObserver observer) {
     foundation::assertMainThread();
-    return point_.observe(std::move(observer));
+    return shown_.observe([observer = std::move(observer)](const Shown& oldShown, const Shown& newShown) {
+        observer(oldShown.point, newShown.point);
+    });
+}
+
+foundation::Observation OVUserLocation::observeShown(ShownObserver observer) {
+    foundation::assertMainThread();
+    return shown_.observe(std::move(observer));
 }
 
 template <class Self>

@@ -8,6 +8,7 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Point.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,13 +29,27 @@ public:
     OVUserLocation();
     ~OVUserLocation() override;
 
-    // The location shown; nullptr when none.
-    const OVLocationPtr& location() const { return location_; }
-    void setLocation(OVLocationPtr location) { location_ = std::move(location); }
+    // What the dot shows: the location (its accuracy, provider and floor)
+    // and the point where the dot sits, which may differ from the
+    // location's own (kept on the route being walked).
+    struct Shown {
+        OVLocationPtr location;
+        graphics::Point point;
+    };
+    using ShownObserver = std::function<void(const Shown& oldShown, const Shown& newShown)>;
 
-    graphics::Point point() const override { return point_.get(); }
-    // Notifies the point's observers.
-    void setPoint(graphics::Point point) { point_.set(point); }
+    // One update of what the dot shows: the point's observers and the
+    // observers of the whole (the dot's view) hear it together.
+    void show(OVLocationPtr location, graphics::Point point) { shown_.set({std::move(location), point}); }
+    [[nodiscard]] foundation::Observation observeShown(ShownObserver observer);
+
+    // The location shown; nullptr when none. Setting it keeps the point.
+    OVLocationPtr location() const { return shown_.get().location; }
+    void setLocation(OVLocationPtr location) { show(std::move(location), point()); }
+
+    graphics::Point point() const override { return shown_.get().point; }
+    // Keeps the location.
+    void setPoint(graphics::Point point) { show(location(), point); }
     [[nodiscard]] foundation::Observation observePoint(PointObserver observer) override;
 
     const OVEditorKeyPtr& mapKey() const { return mapKey_; }
@@ -79,8 +94,7 @@ private:
     template <class Self>
     static auto* slotForType(Self& self, OVLocationProviderType type);
 
-    OVLocationPtr location_;
-    foundation::Observable<graphics::Point> point_;
+    foundation::Observable<Shown> shown_;
     OVEditorKeyPtr mapKey_;
     bool updating_ = false;
     std::optional<std::string> title_;

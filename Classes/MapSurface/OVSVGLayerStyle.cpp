@@ -121,6 +121,27 @@ std::shared_ptr<OVSVGLayerStyle> OVSVGLayerStyle::fromCAShapeLayer(const std::sh
     return style;
 }
 
+std::shared_ptr<OVSVGLayerStyle> OVSVGLayerStyle::fromShapePaint(const OV_SVGShapeElement::Paint& paint) {
+    auto style = OVSVGLayerStyle::style();
+    // What the paint leaves out, as a fresh shape layer has it.
+    style->backgroundColor_ = std::nullopt;
+    style->borderColor_ = graphics::Color::black();
+    style->opacity_ = static_cast<float>(single(paint.opacity));
+    style->shouldRasterize_ = true;
+    style->shadowColor_ = paint.shadowColor.withAlpha(paint.shadowOpacity);
+    style->shadowOpacity_ = static_cast<float>(single(paint.shadowOpacity));
+    style->shadowOffset_ = paint.shadowOffset;
+    style->shadowRadius_ = paint.shadowRadius;
+    style->fillColor_ = paint.fillColor;
+    style->strokeColor_ = paint.strokeColor;
+    style->copyTextures(paint.style);
+    style->lineWidth_ = paint.lineWidth;
+    style->miterLimit_ = paint.miterLimit;
+    style->lineJoin_ = lineJoinNumber(paint.lineJoin);
+    style->lineCap_ = lineCapNumber(paint.lineCap);
+    return style;
+}
+
 void OVSVGLayerStyle::copyTextures(const std::map<std::string, std::string>& style) {
     if (const auto fill = style.find("fill-texture"); fill != style.end() && !fill->second.empty()) {
         fillImagePath_ = fill->second;

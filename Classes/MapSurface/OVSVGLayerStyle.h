@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/MapSurface/OVSVGLayerStyleLimitation.h"
+#include "EmbeddedLibs/svgreader/SVGShapeElement.h"
 #include "Platform/Foundation/Coding.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Graphics/Color.h"
@@ -43,6 +44,9 @@ public:
     static std::shared_ptr<OVSVGLayerStyle> style();
     // A style copied from the layer; nullptr for none.
     static std::shared_ptr<OVSVGLayerStyle> fromCAShapeLayer(const std::shared_ptr<const ui::ShapeLayer>& layer);
+    // The style the shape's layer would give (fromCAShapeLayer), from the
+    // shape's paint.
+    static std::shared_ptr<OVSVGLayerStyle> fromShapePaint(const OV_SVGShapeElement::Paint& paint);
 
     // Replaces the sixteen records (the current one stays chosen until the
     // next setZoomLevel) and loads the textures again.

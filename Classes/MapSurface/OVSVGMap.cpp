@@ -15,8 +15,6 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
-#include "Platform/UI/Layers/Layer.h"
-#include "Platform/UI/Layers/PrivateLayerTree.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -40,8 +38,7 @@ double OV_hill2d(double x) {
 
 namespace {
 
-// Parses never overlap: the reader and the layer tree it builds are not
-// made for concurrent use.
+// Parses never overlap: the reader is not made for concurrent use.
 foundation::Mutex& parseLock() {
     static foundation::Mutex lock;
     return lock;
@@ -56,7 +53,7 @@ foundation::Mutex& parseLock() {
 // left behind meanwhile, asked to stop, cost next to nothing.
 struct ReadingQueue : foundation::Installable<ReadingQueue> {
     struct Plan {
-        foundation::Data data;
+        std::shared_ptr<const foundation::Data> data;
         OVSVGMap::Completion completion;
         std::stop_token stop;
         std::uint64_t asked = 0;
@@ -107,25 +104,27 @@ std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::st
                                     const OVResponseObject& object, const net::URLResponsePtr&, const ErrorPtr& error) {
                                     if (!completion) return;
                                     if (error) return completion(nullptr, error);
-                                    const foundation::Data* data = object.data();
+                                    auto data = object.sharedData();
                                     if (!data) return completion(nullptr, parseError("the answer holds no SVG bytes"));
-                                    read(*data, completion, stop, asked);
+                                    read(std::move(data), completion, stop, asked);
                                 });
 }
 
 void OVSVGMap::loadMapWithSVGData(foundation::Data data, Completion completion, std::stop_token stop) {
-    read(std::move(data), std::move(completion), std::move(stop), ReadingQueue::shared()->ask());
+    read(std::make_shared<const foundation::Data>(std::move(data)), std::move(completion), std::move(stop),
+         ReadingQueue::shared()->ask());
 }
 
-void OVSVGMap::read(foundation::Data data, Completion completion, std::stop_token stop, std::uint64_t asked) {
+void OVSVGMap::read(std::shared_ptr<const foundation::Data> data, Completion completion, std::stop_token stop,
+                    std::uint64_t asked) {
     const auto reading = ReadingQueue::shared();
     reading->add({std::move(data), std::move(completion), std::move(stop), asked});
     reading->queue->async([reading] {
         auto plan = reading->takeNewest();
         if (!plan) return;
         ErrorPtr error;
-        auto map = mapWithSVGData(plan->data, &error, plan->stop);
-        plan->data = foundation::Data();
+        auto map = mapWithSVGData(*plan->data, &error, plan->stop);
+        plan->data = nullptr;
         if (plan->stop.stop_requested()) {
             OVLogInfo("Stopped reading a floor plan no view waits for: %@", error ? error->localizedDescription() : "");
             return;
@@ -141,17 +140,14 @@ void OVSVGMap::read(foundation::Data data, Completion completion, std::stop_toke
 OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* error, std::stop_token stop) {
     auto map = std::make_shared<OVSVGMap>();
     foundation::MutexLock lock(parseLock());
-    // The document's layers never leave this call: only the groups drawn
-    // from them do.
-    const ui::PrivateLayerTree privateLayers;
-    // Each top-level layer becomes its group as soon as it has been read,
-    // and goes: neither the elements nor the layers of the whole plan are
-    // ever held at once, only the groups.
+    // Each top-level layer becomes its group as soon as it has been read;
+    // its shapes became paths as they were read, and went: the elements of
+    // the whole plan are never held at once, and no layers are made.
     std::size_t topLevelLayers = 0;
     auto document = std::make_shared<OV_SVGDocument>();
-    document->takeTopLevelLayersAsRead([&](ui::LayerPtr layer) {
+    document->drawTopLevelLayersAsRead([&](SVGDrawnLayer layer) {
         ++topLevelLayers;
-        map->addGroupFromLayer(std::move(layer));
+        map->addGroup(layer);
     });
     std::string reason = "the bytes are not a well-formed SVG document";
     try {
@@ -166,7 +162,7 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
         reason = exception.what();
     }
     if (!document) {
-        map->buildGroupsFromLayerTree(nullptr);
+        map->removeGroups();
         if (error) *error = parseError(reason);
         return map;
     }
@@ -184,18 +180,14 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
     return map;
 }
 
-void OVSVGMap::buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root) {
-    {
-        foundation::MutexLock lock(groupLock_);
-        groups_.clear();
-    }
-    if (!root) return;
-    for (const auto& layer : root->sublayers()) addGroupFromLayer(layer);
+void OVSVGMap::removeGroups() {
+    foundation::MutexLock lock(groupLock_);
+    groups_.clear();
 }
 
-void OVSVGMap::addGroupFromLayer(const std::shared_ptr<ui::Layer>& layer) {
-    if (layer->name().empty()) return;
-    auto group = OVSVGPathGroup::fromCALayer(layer);
+void OVSVGMap::addGroup(SVGDrawnLayer& layer) {
+    if (layer.name().empty()) return;
+    auto group = OVSVGPathGroup::fromDrawnLayer(layer);
     foundation::MutexLock lock(groupLock_);
     group->setTransform(transform_);
     groups_.push_back(std::move(group));

@@ -21,10 +21,8 @@
 namespace graphics {
 class Context;
 }
-namespace ui {
-class Layer;
-}
 class OVSessionOperation;
+class SVGDrawnLayer;
 class OVSVGMap;
 using OVSVGMapPtr = std::shared_ptr<OVSVGMap>;
 
@@ -33,7 +31,7 @@ using OVSVGMapPtr = std::shared_ptr<OVSVGMap>;
 double OV_hill2d(double x);
 
 // The drawable floor plan of one map: one OVSVGPathGroup per named
-// top-level layer of the SVG's layer tree, in drawing order. Any rectangle
+// top-level layer of the SVG, in drawing order. Any rectangle
 // of it is drawn at the drawing zoom level its scale calls for.
 //
 // Map coordinates are the SVG's units. Tiles are drawn from worker threads
@@ -66,10 +64,11 @@ public:
     // groups, which would draw nothing: that is logged as an error. In both
     // cases the error (when asked for) says why, with the line of an XML
     // error. A parse asked to stop through `stop` ends at the next chunk of
-    // bytes, with an empty map and an error saying so. Each named top-level
-    // layer becomes its group as soon as it has been read, so the elements
-    // and layers of the whole plan are never held at once. Parses are
-    // serialised process-wide.
+    // bytes, with an empty map and an error saying so. Each shape becomes
+    // its path as soon as it has been read, and each named top-level layer
+    // its group, so the elements of the whole plan are never held at once;
+    // no layers are made, and any thread may parse. Parses are serialised
+    // process-wide.
     static OVSVGMapPtr mapWithSVGData(const foundation::Data& data, foundation::ErrorPtr* error = nullptr,
                                       std::stop_token stop = {});
     // mapWithSVGData on the floor-plan reading queue (serial, off the main
@@ -80,9 +79,6 @@ public:
     // through `stop` is not read, or no further, and its completion is not
     // called.
     static void loadMapWithSVGData(foundation::Data data, Completion completion, std::stop_token stop = {});
-
-    // Replaces the groups with one per named top-level layer under `root`.
-    void buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root);
 
     // Stored, then handed to every group (scale and viewport rebuild their
     // zoom-level records).
@@ -120,13 +116,16 @@ public:
     void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
 
 private:
-    // Queues `data` for reading, ordered among the waiting plans by `asked`.
-    static void read(foundation::Data data, Completion completion, std::stop_token stop, std::uint64_t asked);
+    // Queues `data` for reading, ordered among the waiting plans by `asked`;
+    // the bytes are shared with the answer they came in, not copied.
+    static void read(std::shared_ptr<const foundation::Data> data, Completion completion, std::stop_token stop,
+                     std::uint64_t asked);
     static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
     void forEachGroup(const std::function<void(OVSVGPathGroup&)>& change);
     // Appends the group of a named top-level layer; an unnamed one is not
     // drawn.
-    void addGroupFromLayer(const std::shared_ptr<ui::Layer>& layer);
+    void addGroup(SVGDrawnLayer& layer);
+    void removeGroups();
 
     // Guards: groups_ (and the drawing and changing of the groups in it),
     // mapScale_, zoomScalar_, viewport_, transform_. size_ is set before

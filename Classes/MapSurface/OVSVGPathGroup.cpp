@@ -1,17 +1,17 @@
 #include "Classes/MapSurface/OVSVGPathGroup.h"
 
+#include "EmbeddedLibs/svgreader/SVGDrawnLayer.h"
+
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Screen.h"
-#include "Platform/UI/Layers/ShapeLayer.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <utility>
 
 using foundation::JSON;
@@ -119,38 +119,13 @@ OVSVGPathGroupPtr OVSVGPathGroup::group() {
     return group;
 }
 
-OVSVGPathGroupPtr OVSVGPathGroup::fromCALayer(const std::shared_ptr<ui::Layer>& layer) {
-    if (!layer) return nullptr;
+OVSVGPathGroupPtr OVSVGPathGroup::fromDrawnLayer(SVGDrawnLayer& layer) {
     auto group = std::make_shared<OVSVGPathGroup>();
-    group->name_ = layer->name();
-    std::shared_ptr<OVSVGLayerStyle> style;
-    if (!layer->sublayers().empty())
-        if (auto first = std::dynamic_pointer_cast<const ui::ShapeLayer>(layer->sublayers().front()))
-            style = OVSVGLayerStyle::fromCAShapeLayer(first);
-
-    std::deque<std::shared_ptr<ui::Layer>> queue{layer};
-    while (!queue.empty()) {
-        const auto current = queue.front();
-        queue.pop_front();
-        if (group->name_.empty() && !current->name().empty()) group->name_ = current->name();
-        const auto shape = std::dynamic_pointer_cast<const ui::ShapeLayer>(current);
-        if (!style && shape) style = OVSVGLayerStyle::fromCAShapeLayer(shape);
-        const graphics::Point origin = current->frame().origin;
-        if (shape && shape->path()) {
-            const Rect box = shape->path()->boundingBox();
-            if (!box.isNull() && std::max(box.size.width, box.size.height) > 0)
-                group->addPath(
-                    shape->path()->transformed(graphics::AffineTransform::makeTranslation(origin.x, origin.y)));
-        }
-        for (const auto& sublayer : current->sublayers()) {
-            Rect frame = sublayer->frame();
-            frame.origin.x += origin.x;
-            frame.origin.y += origin.y;
-            sublayer->setFrame(frame);
-            queue.push_back(sublayer);
-        }
-    }
-    group->style_ = std::move(style);
+    group->name_ = layer.name();
+    if (layer.paint()) group->style_ = OVSVGLayerStyle::fromShapePaint(*layer.paint());
+    group->paths_ = layer.takePaths();
+    for (const Path& path : group->paths_)
+        if (const Rect box = path.boundingBox(); !box.isNull()) group->frame_ = group->frame_.unionWith(box);
     return group;
 }
 

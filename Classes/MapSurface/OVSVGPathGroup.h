@@ -16,16 +16,14 @@
 namespace graphics {
 class Context;
 }
-namespace ui {
-class Layer;
-}
+class SVGDrawnLayer;
 
 class OVSVGPathGroup;
 using OVSVGPathGroupPtr = std::shared_ptr<OVSVGPathGroup>;
 
 // One named layer of a floor plan, ready to draw: every shape path below
-// the layer in map coordinates, and one style (taken from the first shape
-// layer found) that says, per drawing zoom level, how the group is filled
+// the layer in map coordinates, and one style (taken from the shape that
+// lends the layer its paint) that says, per drawing zoom level, how the group is filled
 // or stroked.
 //
 // The frame is the union of the paths' bounding boxes (control points
@@ -46,10 +44,10 @@ public:
 
     // An empty group with the default style.
     static OVSVGPathGroupPtr group();
-    // A group from the subtree under `layer`, walked breadth first; nullptr
-    // for no layer. The walk makes the subtree's frames absolute (it moves
-    // each sublayer by its parent's origin): the tree serves this one walk.
-    static OVSVGPathGroupPtr fromCALayer(const std::shared_ptr<ui::Layer>& layer);
+    // The group of a top-level layer of a plan drawn as it was read: its
+    // name, its paths (taken from it) and the style of its paint; no style
+    // when it has no shape.
+    static OVSVGPathGroupPtr fromDrawnLayer(SVGDrawnLayer& layer);
 
     // Adds a copy of the path and grows the frame by its bounding box.
     void addPath(const graphics::Path& path);

@@ -350,10 +350,10 @@ bool OVAnnotationController::showsUserLocationNow() const {
 }
 
 void OVAnnotationController::reloadUserLocation() {
-    userLocation_->setLocation(locationController_ ? locationController_->location() : nullptr);
     userLocation_->setUpdating(locationController_ && locationController_->updating());
     const auto manager = annotationManager_.lock();
     if (!showsUserLocationNow()) {
+        userLocation_->setLocation(locationController_ ? locationController_->location() : nullptr);
         if (manager) manager->removeAnnotation(userLocation_);
         stopExpirationTimer();
         return;
@@ -362,11 +362,11 @@ void OVAnnotationController::reloadUserLocation() {
     const OVLocationPtr location = locationController_->location();
     const graphics::Point point =
         routeController_ ? routeController_->displayPointForLocation(location) : location->point();
+    // One update: the dot moves (animated) and its view takes the
+    // location's accuracy and provider from the same notice.
     const auto userLocation = userLocation_;
-    ui::ViewAnimation::animateWithDuration(MoveDuration, [userLocation, point] { userLocation->setPoint(point); });
-    if (const auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(
-            manager ? manager->viewForAnnotation(userLocation_) : nullptr))
-        view->setLocation(location);
+    ui::ViewAnimation::animateWithDuration(MoveDuration,
+                                           [userLocation, location, point] { userLocation->show(location, point); });
     if (!expirationTimer_) startExpirationTimer();
     reloadUserHeading();
 }
@@ -427,10 +427,10 @@ OVAnnotationViewPtr OVAnnotationController::defaultViewForAnnotation(const OVAnn
         if (auto view = reused(kTagIdentifier)) return view;
         return OVTagAnnotationView::create(annotation, kTagIdentifier);
     }
-    if (std::dynamic_pointer_cast<OVUserLocation>(annotation)) {
+    if (const auto user = std::dynamic_pointer_cast<OVUserLocation>(annotation)) {
         auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(reused(kUserLocationIdentifier));
-        if (!view) view = std::make_shared<OVUserAnnotationView>(annotation, kUserLocationIdentifier);
-        view->setLocation(locationController_ ? locationController_->location() : nullptr);
+        if (!view) view = std::make_shared<OVUserAnnotationView>(user, kUserLocationIdentifier);
+        view->setLocation(user->location());
         view->setMapZoomScale(mapZoomScale_);
         return view;
     }

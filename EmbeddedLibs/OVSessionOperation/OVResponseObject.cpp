@@ -10,7 +10,7 @@ OVResponseObject OVResponseObject::fromJSON(foundation::JSON value) {
 
 OVResponseObject OVResponseObject::fromData(foundation::Data data) {
     OVResponseObject object;
-    object.data_ = std::move(data);
+    object.data_ = std::make_shared<const foundation::Data>(std::move(data));
     return object;
 }
 

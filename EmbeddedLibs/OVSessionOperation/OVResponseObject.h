@@ -7,7 +7,7 @@
 #include <optional>
 
 // What a REST call hands its completion: the parsed JSON value of a JSON
-// answer, the raw bytes of any other, or nothing.
+// answer, the raw bytes of any other, or nothing. Copies share the value.
 class OVResponseObject {
 public:
     OVResponseObject() = default;
@@ -18,10 +18,13 @@ public:
     // The JSON value, or nullptr when the object is not JSON.
     const foundation::JSON* json() const { return json_.get(); }
     // The bytes, or nullptr when the object is not bytes.
-    const foundation::Data* data() const { return data_ ? &*data_ : nullptr; }
+    const foundation::Data* data() const { return data_.get(); }
+    // The same bytes for a holder that keeps them beyond the completion,
+    // without copying them; nullptr when the object is not bytes.
+    std::shared_ptr<const foundation::Data> sharedData() const { return data_; }
     void clear();
 
 private:
     std::shared_ptr<const foundation::JSON> json_;
-    std::optional<foundation::Data> data_;
+    std::shared_ptr<const foundation::Data> data_;
 };

@@ -8,8 +8,8 @@
 #include "EmbeddedLibs/svgreader/SVGTitleElement.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Format.h"
-#include "Platform/UI/Layers/PrivateLayerTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -103,13 +103,25 @@ void OV_SVGDocument::applyAggregator(const std::function<void(OV_SVGElement&)>& 
 }
 
 void OV_SVGDocument::addChild(const OV_SVGElementPtr& child) {
-    if (takeTopLevelLayer_ && child && child->layered()) {
-        ui::PrivateLayerTree::assertLayerThread();
-        if (auto layer = takeLayerWithElement(*child)) takeTopLevelLayer_(std::move(layer));
+    if (takeDrawnLayer_ && child && child->layered()) {
+        drawing_.addElement(*child, 0);
+        drawing_.setName(child->identifier().value_or(""));
+        takeDrawnLayer_(std::exchange(drawing_, {}));
         return;
     }
     OV_SVGElement::addChild(child);
     if (!defs_) defs_ = std::dynamic_pointer_cast<OV_SVGDefsElement>(child);
+}
+
+void OV_SVGDocument::elementDidJoin(std::span<const OV_SVGElementPtr> open, const OV_SVGElementPtr& element) {
+    // Below a top-level layer only; the layer itself is drawn as it joins.
+    if (!takeDrawnLayer_ || open.size() < 2) return;
+    const auto below = open.subspan(1);
+    if (!std::ranges::all_of(below, [](const OV_SVGElementPtr& open) { return open->layered() != nullptr; })) return;
+    drawing_.addElement(*element, below.size());
+    // Drawn, or not drawn at all: the parent, whose earlier children went
+    // the same way, lets go of it.
+    below.back()->takeChildren();
 }
 
 void OV_SVGDocument::parseAttributes(const OV_SVGAttributes& attributes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmbeddedLibs/svgreader/SVGDrawnLayer.h"
 #include "EmbeddedLibs/svgreader/SVGElement.h"
 #include "EmbeddedLibs/svgreader/SVGLayeredElement.h"
 #include "Platform/Foundation/Data.h"
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 
@@ -25,7 +27,8 @@ class OV_SVGDefsElement;
 // attributes are skipped; the reader logs each kind it skips once per read.
 //
 // Reading runs on the caller's thread; a document is used by one thread at
-// a time. Its layers are made on the main thread.
+// a time. Its layers are made on the main thread; a plan drawn as it is
+// read (drawTopLevelLayersAsRead) makes none and may be read on any thread.
 class OV_SVGDocument : public OV_SVGElement, public SVGLayeredElement {
 public:
     // An empty document of 100 by 100; nothing is read.
@@ -95,8 +98,7 @@ public:
     ui::LayerPtr layer() const override;
     void layoutLayer(ui::Layer& layer) const override;
 
-    // ---- The layer tree (SVGDocumentCA.cpp); main thread only, or a
-    // thread building a private layer tree (ui::PrivateLayerTree).
+    // ---- The layer tree (SVGDocumentCA.cpp); main thread only.
     // The root layer of the document's tree, made on the first call and
     // kept with the document: below the root one plain layer per group,
     // shape layers, text layers and plain image layers, every frame in its
@@ -107,12 +109,6 @@ public:
     // and the layers are not held in full at once. The document is left
     // without children (its title, description and definitions go too).
     ui::LayerPtr takeLayerTree();
-    // For a reader that needs only the layers below the root: from now on
-    // every layered direct child is turned into its layer subtree as soon
-    // as it has been read (its end tag), handed to `take` and not kept, so
-    // that the elements and layers of the whole document are never held at
-    // once. Main thread only, or a thread building a private layer tree.
-    void takeTopLevelLayersAsRead(std::function<void(ui::LayerPtr)> take) { takeTopLevelLayer_ = std::move(take); }
     // A new layer subtree for the element; not kept.
     ui::LayerPtr layerWithElement(const OV_SVGElement& element) const;
     // The first layer of the tree (depth first, each layer before its
@@ -125,6 +121,17 @@ public:
     // any other XML vocabulary read into an empty document without one).
     bool hasSVGElement() const { return hasSVGElement_; }
     void setHasSVGElement() { hasSVGElement_ = true; }
+
+    // ---- Drawing without layers
+    // For a reader that draws the plan itself: from now on every layered
+    // direct child is drawn as it is read (SVGDrawnLayer) and handed to
+    // `take` at its end tag, and every element below it is let go of as
+    // soon as it has been read and drawn, so that the plan's elements are
+    // never held whole. Makes no layers: any thread.
+    void drawTopLevelLayersAsRead(std::function<void(SVGDrawnLayer)> take) { takeDrawnLayer_ = std::move(take); }
+    // Tells a drawing document that `element` has been read and has joined
+    // the last of the `open` elements (the first being the document).
+    void elementDidJoin(std::span<const OV_SVGElementPtr> open, const OV_SVGElementPtr& element);
 
     // ---- Reading limits
     // The path elements the shapes of the document built so far. A read
@@ -143,7 +150,9 @@ private:
     std::optional<std::string> version_;
     std::shared_ptr<OV_SVGDefsElement> defs_;
     ui::LayerPtr layerTree_;
-    std::function<void(ui::LayerPtr)> takeTopLevelLayer_;
+    std::function<void(SVGDrawnLayer)> takeDrawnLayer_;
+    // The top-level layer being drawn.
+    SVGDrawnLayer drawing_;
     std::size_t geometry_ = 0;
     bool hasSVGElement_ = false;
 };

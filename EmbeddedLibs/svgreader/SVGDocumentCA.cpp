@@ -2,16 +2,16 @@
 
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 
-#include "Platform/UI/Layers/PrivateLayerTree.h"
+#include "Platform/Foundation/MainThread.h"
 
 ui::LayerPtr OV_SVGDocument::layerTree() {
-    ui::PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     if (!layerTree_) layerTree_ = layerWithElement(*this);
     return layerTree_;
 }
 
 ui::LayerPtr OV_SVGDocument::takeLayerTree() {
-    ui::PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     if (!layerTree_) layerTree_ = takeLayerWithElement(*this);
     defs_ = nullptr;
     takeChildren();

@@ -10,6 +10,7 @@
 #include <vector>
 
 class OV_SVGDocument;
+class OV_SVGShapeElement;
 class SVGLayeredElement;
 
 class OV_SVGElement;
@@ -50,6 +51,8 @@ public:
     // The element's layer side, or nullptr when it takes no part in the
     // layer tree.
     virtual const SVGLayeredElement* layered() const { return nullptr; }
+    // The element as a shape, or nullptr when it is none.
+    virtual const OV_SVGShapeElement* shape() const { return nullptr; }
 
     // "<OV_SVGRectElement 0x… | id=wall-1 | localName=rect | stringValue=(null) | children=0>"
     std::string description() const override;

@@ -318,7 +318,10 @@ void OV_SVGParser::handleEndElement(std::string_view name) {
             storedChars_.clear();
             storingChars_ = false;
         }
-        if (!elementStack_.empty()) elementStack_.back()->addChild(element);
+        if (!elementStack_.empty()) {
+            elementStack_.back()->addChild(element);
+            if (const auto document = document_.lock()) document->elementDidJoin(elementStack_, element);
+        }
         checkGeometry();
     } catch (...) {
         pendingException_ = std::current_exception();

@@ -129,41 +129,61 @@ void OV_SVGShapeElement::readShadow(const std::string& shadow) {
     if (parts.size() >= 5) shadowColor_ = OV_SVGColorFromString(parts[4]);
 }
 
+std::optional<OV_SVGShapeElement::FramedPath> OV_SVGShapeElement::framedPath() const {
+    if (!path_ || path_->isEmpty()) return std::nullopt;
+    const graphics::Rect bounds = path_->pathBoundingBox();
+    if (!isFinite(bounds)) {
+        SVGLog::log("SVG contains invalid data");
+        return std::nullopt;
+    }
+    const graphics::Rect frame = bounds.integral();
+    return FramedPath{OV_CGPathCreateByOffsettingPath(*path_, frame.minX(), frame.minY()), frame};
+}
+
+OV_SVGShapeElement::Paint OV_SVGShapeElement::paint() const {
+    Paint paint;
+    paint.opacity = static_cast<float>(opacity_);
+    if (strokeWidth_ != 0) {
+        paint.lineWidth = strokeWidth_;
+        paint.strokeColor = OV_CGColorWithSVGColor(strokeColor_);
+    }
+    paint.fillColor = fillType_ == 1 ? OV_CGColorWithSVGColor(fillColor_) : std::nullopt;
+    if (fillPattern_) paint.fillColor = fillPattern_->CGColor();
+    paint.shadowOffset = shadowOffset_;
+    if (shadowRadius_ != 0) paint.shadowRadius = shadowRadius_;
+    if (shadowOpacity_ != 0) paint.shadowOpacity = static_cast<float>(shadowOpacity_);
+    // A colour the layer cannot take (a url colour) casts no shadow.
+    paint.shadowColor = OV_CGColorWithSVGColor(shadowColor_).value_or(graphics::Color::clear());
+    if (fillTexture_) paint.style["fill-texture"] = *fillTexture_;
+    if (strokeTexture_) paint.style["stroke-texture"] = *strokeTexture_;
+    if (lineCap_)
+        if (const auto cap = lineCapNamed(*lineCap_)) paint.lineCap = *cap;
+    if (lineJoin_)
+        if (const auto join = lineJoinNamed(*lineJoin_)) paint.lineJoin = *join;
+    if (miterlimit_ != 0) paint.miterLimit = miterlimit_;
+    return paint;
+}
+
 ui::LayerPtr OV_SVGShapeElement::layer() const {
     auto layer = makeLayer<ui::ShapeLayer>();
     if (identifier()) layer->setName(*identifier());
-    layer->setOpacity(static_cast<float>(opacity_));
-    if (path_ && !path_->isEmpty()) {
-        const graphics::Rect bounds = path_->pathBoundingBox();
-        if (isFinite(bounds)) {
-            const graphics::Rect frame = bounds.integral();
-            layer->setPath(OV_CGPathCreateByOffsettingPath(*path_, frame.minX(), frame.minY()));
-            layer->setFrame(frame);
-        } else {
-            SVGLog::log("SVG contains invalid data");
-            layer->setPath(std::nullopt);
-        }
+    if (auto framed = framedPath()) {
+        layer->setPath(std::move(framed->path));
+        layer->setFrame(framed->frame);
     }
-    if (strokeWidth_ != 0) {
-        layer->setLineWidth(strokeWidth_);
-        layer->setStrokeColor(OV_CGColorWithSVGColor(strokeColor_));
-    }
-    layer->setFillColor(fillType_ == 1 ? OV_CGColorWithSVGColor(fillColor_) : std::nullopt);
-    if (fillPattern_) layer->setFillColor(fillPattern_->CGColor());
-    layer->setShadowOffset(shadowOffset_);
-    if (shadowRadius_ != 0) layer->setShadowRadius(shadowRadius_);
-    if (shadowOpacity_ != 0) layer->setShadowOpacity(static_cast<float>(shadowOpacity_));
-    // A colour the layer cannot take (a url colour) casts no shadow.
-    layer->setShadowColor(OV_CGColorWithSVGColor(shadowColor_).value_or(graphics::Color::clear()));
-    std::map<std::string, std::string> style;
-    if (fillTexture_) style["fill-texture"] = *fillTexture_;
-    if (strokeTexture_) style["stroke-texture"] = *strokeTexture_;
-    if (!style.empty()) layer->setStyle(std::move(style));
-    if (lineCap_)
-        if (const auto cap = lineCapNamed(*lineCap_)) layer->setLineCap(*cap);
-    if (lineJoin_)
-        if (const auto join = lineJoinNamed(*lineJoin_)) layer->setLineJoin(*join);
-    if (miterlimit_ != 0) layer->setMiterLimit(miterlimit_);
+    Paint paint = this->paint();
+    layer->setOpacity(paint.opacity);
+    layer->setLineWidth(paint.lineWidth);
+    layer->setStrokeColor(paint.strokeColor);
+    layer->setFillColor(paint.fillColor);
+    layer->setShadowOffset(paint.shadowOffset);
+    layer->setShadowRadius(paint.shadowRadius);
+    layer->setShadowOpacity(paint.shadowOpacity);
+    layer->setShadowColor(paint.shadowColor);
+    if (!paint.style.empty()) layer->setStyle(std::move(paint.style));
+    layer->setLineCap(paint.lineCap);
+    layer->setLineJoin(paint.lineJoin);
+    layer->setMiterLimit(paint.miterLimit);
     layer->setShouldRasterize(true);
     return layer;
 }

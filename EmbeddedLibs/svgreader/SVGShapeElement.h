@@ -4,10 +4,13 @@
 #include "EmbeddedLibs/svgreader/SVGLayeredElement.h"
 #include "EmbeddedLibs/svgreader/SVGPattern.h"
 #include "EmbeddedLibs/svgreader/SVGUtils.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Path.h"
 #include "Platform/Graphics/Size.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +29,25 @@
 class OV_SVGShapeElement : public OV_SVGElement, public SVGLayeredElement {
 public:
     using OV_SVGElement::OV_SVGElement;
+
+    // How the shape is painted, as its layer takes it (a shape layer's
+    // defaults where the shape sets nothing), and as a plan drawn without
+    // layers takes it.
+    struct Paint {
+        double opacity = 1;
+        std::optional<graphics::Color> fillColor;
+        std::optional<graphics::Color> strokeColor;
+        double lineWidth = 1;
+        graphics::LineCap lineCap = graphics::LineCap::Butt;
+        graphics::LineJoin lineJoin = graphics::LineJoin::Miter;
+        double miterLimit = 10;
+        graphics::Size shadowOffset{0, -3};
+        double shadowRadius = 3;
+        double shadowOpacity = 0;
+        graphics::Color shadowColor = graphics::Color::clear();
+        // The texture names, under "fill-texture" and "stroke-texture".
+        std::map<std::string, std::string> style;
+    };
 
     // 0 no fill, 1 solid fill.
     std::int32_t fillType() const { return fillType_; }
@@ -64,6 +86,17 @@ public:
 
     // The geometry in document coordinates; none until built.
     const std::optional<graphics::Path>& path() const { return path_; }
+    // The path as the shape's layer holds it, relative to the layer's frame
+    // (the integral tight bounding box of the geometry), and that frame; none
+    // for a shape without geometry or whose bounding box is not finite
+    // (which logs "SVG contains invalid data").
+    struct FramedPath {
+        graphics::Path path;
+        graphics::Rect frame;
+    };
+    std::optional<FramedPath> framedPath() const;
+    Paint paint() const;
+
     // Keeps the path (none clears it), counting its elements against the
     // document's reading limit. A path with a point that is not finite is
     // refused: "SVG contains invalid data", and the shape has no geometry.
@@ -72,12 +105,12 @@ public:
     void parseAttributes(const OV_SVGAttributes& attributes) override;
 
     const SVGLayeredElement* layered() const override { return this; }
+    const OV_SVGShapeElement* shape() const override { return this; }
     // A shape layer named by the identifier: its frame the integral tight
     // bounding box of the path, its path relative to that frame, with the
-    // paint, shadow, texture names (the style keys "fill-texture" and
-    // "stroke-texture") and line settings of the shape; marked to rasterize.
-    // A shape without geometry, or whose bounding box is not finite, has no
-    // path and the frame (0, 0, 0, 0).
+    // paint (the style keys "fill-texture" and "stroke-texture" holding the
+    // texture names); marked to rasterize. A shape without a framed path has
+    // no path and the frame (0, 0, 0, 0).
     ui::LayerPtr layer() const override;
     // Places what a file nests inside the element where it was drawn.
     void layoutLayer(ui::Layer& layer) const override { moveSublayersIntoFrame(layer); }

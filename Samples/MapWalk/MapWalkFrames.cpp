@@ -97,13 +97,10 @@ void MapWalkFrames::walkWillDeliverRanging(double /*walkTime*/, std::vector<loca
 void MapWalkFrames::walkDidMakeFix(double /*walkTime*/, const OVLocationPtr& location) {
     if (!location || !location->mapKey() || !location->mapKey()->isEqualToKey(scene_.mapKey())) return;
     ++summary_.fixesShown;
-    scene_.user()->setLocation(location);
-    scene_.user()->setPoint(location->point());
     if (const auto marker =
-            std::dynamic_pointer_cast<OVUserAnnotationView>(scene_.annotations()->viewForAnnotation(scene_.user()))) {
+            std::dynamic_pointer_cast<OVUserAnnotationView>(scene_.annotations()->viewForAnnotation(scene_.user())))
         marker->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
-        marker->setLocation(location);
-    }
+    scene_.user()->show(location, location->point());
     // The route controller follows the user as the location manager tells
     // it, and a new route starts from the application's last location.
     OVLocationManager::cachedLastLocations()[scene_.appKey()] = location;

@@ -8,8 +8,8 @@
 
 OVAnnotationViewPtr MapWalkMarkers::annotationManagerViewForAnnotation(OVAnnotationManager& /*manager*/,
                                                                        const OVAnnotationPtr& annotation) {
-    if (std::dynamic_pointer_cast<OVUserLocation>(annotation))
-        return std::make_shared<OVUserAnnotationView>(annotation, "OVUserLocation");
+    if (const auto user = std::dynamic_pointer_cast<OVUserLocation>(annotation))
+        return std::make_shared<OVUserAnnotationView>(user, "OVUserLocation");
     return std::make_shared<OVPlacemarkAnnotationView>(annotation, "OVPlacemark");
 }
 

@@ -6,7 +6,6 @@
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/KeyPath.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
-#include "Platform/UI/Layers/PrivateLayerTree.h"
 
 #include <algorithm>
 #include <atomic>
@@ -127,7 +126,7 @@ void Layer::setContents(graphics::ImagePtr contents) {
 }
 
 void Layer::setMask(LayerPtr mask) {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     if (mask) mask->removeFromSuperlayer();
     properties_.mask = std::move(mask);
     noteChange();
@@ -136,40 +135,40 @@ void Layer::setMask(LayerPtr mask) {
 // ---- Tree
 
 void Layer::setSublayers(std::vector<LayerPtr> sublayers) {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     for (const auto& layer : sublayers_) layer->superlayer_.reset();
     sublayers_.clear();
     for (const auto& layer : sublayers) addSublayer(layer);
 }
 
 void Layer::addSublayer(const LayerPtr& layer) {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     prepareToInsert(layer);
     attachSublayer(layer, sublayers_.size());
 }
 
 void Layer::insertSublayerAt(const LayerPtr& layer, std::size_t index) {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     prepareToInsert(layer);
     attachSublayer(layer, std::min(index, sublayers_.size()));
 }
 
 void Layer::insertSublayerAbove(const LayerPtr& layer, const LayerPtr& sibling) {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     prepareToInsert(layer);
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
     attachSublayer(layer, it == sublayers_.end() ? sublayers_.size() : std::size_t(it - sublayers_.begin()) + 1);
 }
 
 void Layer::insertSublayerBelow(const LayerPtr& layer, const LayerPtr& sibling) {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     prepareToInsert(layer);
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), sibling);
     attachSublayer(layer, it == sublayers_.end() ? 0 : std::size_t(it - sublayers_.begin()));
 }
 
 void Layer::replaceSublayer(const LayerPtr& oldLayer, const LayerPtr& newLayer) {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     if (!oldLayer || oldLayer == newLayer || oldLayer->superlayer_.lock().get() != this) return;
     prepareToInsert(newLayer);
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), oldLayer);
@@ -179,7 +178,7 @@ void Layer::replaceSublayer(const LayerPtr& oldLayer, const LayerPtr& newLayer) 
 }
 
 void Layer::removeFromSuperlayer() {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     if (const auto superlayer = superlayer_.lock()) superlayer->detachSublayer(*this);
 }
 
@@ -210,7 +209,7 @@ void Layer::attachSublayer(const LayerPtr& layer, std::size_t index) {
 }
 
 void Layer::moveSublayer(const LayerPtr& layer, std::size_t index) {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     const auto it = std::find(sublayers_.begin(), sublayers_.end(), layer);
     if (it == sublayers_.end()) return;
     index = std::min(index, sublayers_.size() - 1);
@@ -299,7 +298,7 @@ bool Layer::needsDisplayForKey(const std::string& /*key*/) const { return false;
 // ---- Layout
 
 void Layer::setNeedsLayout() {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     needsLayout_ = true;
     markAncestorsForLayout();
 }
@@ -310,7 +309,7 @@ void Layer::markAncestorsForLayout() {
 }
 
 void Layer::layoutIfNeeded() {
-    PrivateLayerTree::assertLayerThread();
+    foundation::assertMainThread();
     if (!needsLayout_ && !descendantNeedsLayout_) return;
     const auto self = shared_from_this();
     if (needsLayout_) {
@@ -488,7 +487,7 @@ void Layer::didChangeValueForKey(const std::string& key, const AnimatableValue& 
 
 ActionPtr Layer::actionForKey(const std::string& key) {
     // Every change of a model layer's animatable property comes here.
-    if (presentationCopy_ || PrivateLayerTree::isActive()) return nullptr;
+    if (presentationCopy_) return nullptr;
     foundation::assertMainThread();
     if (const auto delegate = delegate_.lock())
         if (auto answer = delegate->actionForLayer(*this, key)) return *answer;

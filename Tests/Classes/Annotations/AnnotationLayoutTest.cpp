@@ -3,7 +3,9 @@
 // several zoom scales. At scale s a marker covers 20 / s map units.
 #include "AnnotationFixture.h"
 
+#include "Classes/Annotations/OVUserAnnotationView.h"
 #include "Classes/Location/OVUserLocation.h"
+#include "Platform/Foundation/Date.h"
 
 #include <algorithm>
 
@@ -86,6 +88,42 @@ TEST_F(AnnotationLayout, SelectionUserLocationAndNonCollidingMarkersAreNeverHidd
                                                 graphics::AffineTransform::makeScale(2, 2)))
         << "a selected marker without an enlarged view is drawn at double size";
     EXPECT_EQ(entryOf(c)->view()->layer()->zPosition(), OVAnnotationManager::FrontZPosition);
+}
+
+// The user's dot learns everything a location update brings from the one
+// update of its user location: the manager moves it to the new point and
+// the view sizes its accuracy halo and colours it, no one else telling it.
+TEST_F(AnnotationLayout, OneLocationUpdateMovesTheUsersDotAndSizesItsHaloTogether) {
+    struct UserDots : RecordingDelegate {
+        OVAnnotationViewPtr annotationManagerViewForAnnotation(OVAnnotationManager& manager,
+                                                               const OVAnnotationPtr& annotation) override {
+            if (const auto user = std::dynamic_pointer_cast<OVUserLocation>(annotation))
+                return std::make_shared<OVUserAnnotationView>(user, "OVUserLocation");
+            return RecordingDelegate::annotationManagerViewForAnnotation(manager, annotation);
+        }
+    };
+    const auto dots = std::make_shared<UserDots>();
+    manager->setDelegate(dots);
+    auto user = std::make_shared<OVUserLocation>();
+    user->setPoint({100, 100});
+    manager->addAnnotation(user);
+    layout();
+    const auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(manager->viewForAnnotation(user));
+    ASSERT_NE(view, nullptr) << "the manager made no view for the user's dot";
+    view->setMapZoomScale(2);
+    const graphics::Point before = view->center();
+    EXPECT_EQ(view->haloWidth(), 0);
+
+    auto location = std::make_shared<OVLocation>();
+    location->setProviderType(OVLocationProviderTypeBeacon);
+    location->setAccuracy(30);
+    location->setExpiration(foundation::Date::now().dateByAddingTimeInterval(60));
+    user->show(location, {200, 150});
+    layout();
+    EXPECT_EQ(view->center(), (graphics::Point{before.x + 100, before.y + 50})) << "the dot moved with the update";
+    EXPECT_EQ(view->haloWidth(), 60) << "30 units of accuracy at 2 points a unit";
+    EXPECT_EQ(view->location(), location);
+    EXPECT_EQ(view->annotationColor(), OVUserAnnotationView::colorBeacon());
 }
 
 // A marker outside the competition (an asset tag, a friend) stays where it

@@ -3,19 +3,31 @@
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/MapSurface/OVHillCurve.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
+#include "EmbeddedLibs/svgreader/SVGDocument.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/CodableColor.h"
 #include "Platform/Graphics/ImageContext.h"
+#include "Platform/UI/Layers/ShapeLayer.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Samples/FloorPlans/SampleFloorPlan.h"
+#include "Samples/FloorPlans/SyntheticBuilding.h"
 #include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/KitResources.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using foundation::Data;
@@ -251,6 +263,166 @@ TEST(OVSVGMap, CacheDataRoundTripsAndAcceptsOnlyFloorPlans) {
     EXPECT_FALSE(OVSVGMap::mapWithCacheData(foundation::KeyedArchiver::archivedDataWithRootObject(colour)));
     EXPECT_FALSE(OVSVGMap::mapWithCacheData(bytes("not an archive")));
     EXPECT_FALSE(OVSVGMap::mapWithCacheData(std::nullopt));
+}
+
+// ---- Drawn as read
+
+namespace {
+
+// A plan of what the map reads: CSS classes, nested groups whose first
+// child is a group, text or a shape without geometry, text, images, a
+// named shape and a named image at the top, shadows, textures, caps and
+// joins, curves, coordinates off the pixel grid, a shape inside an unknown
+// element (not drawn) and one inside a shape.
+const char* const kEveryKindPlan = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">
+  <defs><style>.room { fill: #336699; stroke: #112233; stroke-width: 1.5; }</style></defs>
+  <g id="rooms" class="room">
+    <g id="wing"><rect x="10.5" y="10.25" width="40" height="30.5"/><circle cx="80.3" cy="40.7" r="12.2"/></g>
+    <rect x="120" y="20" width="60" height="40" client_shadow="2,3,4,0.5,#000000"/>
+    <text x="20.5" y="60.5">Room</text>
+    <image x="130.5" y="70.5" width="20" height="20" href="icon.png"/>
+    <unknown><rect width="3" height="3"/></unknown>
+  </g>
+  <g id="labels"><text x="3" y="4">A</text><ellipse cx="200" cy="150" rx="30.5" ry="10.25" fill="none" stroke="#ff0000" stroke-width="3" stroke-linecap="round" stroke-linejoin="bevel" stroke-miterlimit="4"/></g>
+  <g id="points"><polyline points="30,30"/><line x1="10" y1="180.5" x2="290" y2="180.5" stroke="#00ff00" opacity="0.5"/></g>
+  <g id="floor"><path d="M0,0 h300 v200 h-300 z" fill-texture="url(Tile)" fill="#eeeeee" fill-opacity="0.8"/>
+    <rect x="5" y="5" width="10" height="10"><rect x="6.5" y="6.5" width="2" height="2"/></rect></g>
+  <path id="wall" d="M0,100 C50,90 100,110 150,100" fill="none" stroke="#000000" stroke-width="2"/>
+  <image id="logo" x="250.5" y="10" width="30" height="30" href="logo.png"/>
+</svg>)svg";
+
+// The groups as the map made them from the document's layer tree, before
+// it read plans without layers: each named top-level layer walked breadth
+// first, its shape paths moved by the origins of the layers above them,
+// with the style of its first sublayer when that is a shape layer, else of
+// the first shape layer met.
+std::vector<OVSVGPathGroupPtr> groupsOfTheLayerTree(const std::string& plan) {
+    const auto document = OV_SVGDocument::documentWithData(Data::fromString(plan));
+    std::vector<OVSVGPathGroupPtr> groups;
+    if (!document) return groups;
+    for (const auto& top : document->layerTree()->sublayers()) {
+        if (top->name().empty()) continue;
+        auto group = std::make_shared<OVSVGPathGroup>();
+        group->setName(top->name());
+        std::shared_ptr<OVSVGLayerStyle> style;
+        if (!top->sublayers().empty())
+            if (auto first = std::dynamic_pointer_cast<const ui::ShapeLayer>(top->sublayers().front()))
+                style = OVSVGLayerStyle::fromCAShapeLayer(first);
+        std::deque<std::pair<ui::LayerPtr, graphics::Point>> queue{{top, top->frame().origin}};
+        while (!queue.empty()) {
+            const auto [layer, origin] = queue.front();
+            queue.pop_front();
+            const auto shape = std::dynamic_pointer_cast<const ui::ShapeLayer>(layer);
+            if (!style && shape) style = OVSVGLayerStyle::fromCAShapeLayer(shape);
+            if (shape && shape->path()) {
+                const Rect box = shape->path()->boundingBox();
+                if (!box.isNull() && std::max(box.size.width, box.size.height) > 0)
+                    group->addPath(
+                        shape->path()->transformed(graphics::AffineTransform::makeTranslation(origin.x, origin.y)));
+            }
+            for (const auto& sublayer : layer->sublayers())
+                queue.emplace_back(sublayer, graphics::Point{origin.x + sublayer->frame().origin.x,
+                                                             origin.y + sublayer->frame().origin.y});
+        }
+        group->setStyle(style);
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+void expectSameGroups(const std::vector<OVSVGPathGroupPtr>& drawn, const std::vector<OVSVGPathGroupPtr>& expected,
+                      const std::string& plan) {
+    ASSERT_EQ(drawn.size(), expected.size()) << plan;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const auto& a = *drawn[i];
+        const auto& b = *expected[i];
+        EXPECT_EQ(a.name(), b.name()) << plan;
+        EXPECT_EQ(a.paths(), b.paths()) << plan << " " << b.name();
+        EXPECT_EQ(a.frame(), b.frame()) << plan << " " << b.name();
+        EXPECT_EQ(!!a.style(), !!b.style()) << plan << " " << b.name();
+        if (a.style() && b.style()) {
+            EXPECT_EQ(a.style()->fillPatternColor() != nullptr, b.style()->fillPatternColor() != nullptr) << b.name();
+        }
+        // The archive holds every setting of the group and its style.
+        EXPECT_EQ(foundation::KeyedArchiver::archivedDataWithRootObject(a),
+                  foundation::KeyedArchiver::archivedDataWithRootObject(b))
+            << plan << " " << b.name();
+    }
+}
+
+} // namespace
+
+// The groups read straight from the bytes are those the layer tree gave,
+// path for path and setting for setting, so the plan draws as before.
+TEST(OVSVGMap, PlansReadWithoutLayersGiveTheGroupsOfTheLayerTree) {
+    testsupport::useKitResources();
+    const struct {
+        const char* name;
+        std::string svg;
+    } plans[] = {
+        {"every kind", kEveryKindPlan},
+        {"path rules", kPlan},
+        {"sample floor", samples::SampleFloorPlan::svg(samples::SampleFloor::standard(), 10)},
+        {"building", samples::SyntheticBuilding::svg({3, 4})},
+    };
+    for (const auto& plan : plans) {
+        foundation::ErrorPtr error;
+        const auto map = OVSVGMap::mapWithSVGData(bytes(plan.svg), &error);
+        ASSERT_FALSE(error) << plan.name;
+        EXPECT_GE(map->groups().size(), 2u) << plan.name;
+        expectSameGroups(map->groups(), groupsOfTheLayerTree(plan.svg), plan.name);
+    }
+}
+
+// With the main-thread checks on (they abort the process when a layer is
+// touched off the main thread), a plan is read on a worker thread: the
+// reading makes no layers, and no exemption lets a thread through.
+TEST(OVSVGMap, APlanIsReadOnAWorkerThreadWithoutLayers) {
+    testsupport::useKitResources();
+    const std::string plan = kEveryKindPlan;
+    OVSVGMapPtr map;
+    bool onMainThread = true;
+    std::thread worker([&] {
+        onMainThread = foundation::RunLoop::isMainThread();
+        map = OVSVGMap::mapWithSVGData(bytes(plan));
+    });
+    worker.join();
+    EXPECT_FALSE(onMainThread);
+    ASSERT_TRUE(map);
+    expectSameGroups(map->groups(), groupsOfTheLayerTree(plan), "every kind, on a worker");
+}
+
+namespace {
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double residentBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":")) return std::strtod(line.c_str() + field.size() + 1, nullptr) * 1024;
+    return 0;
+}
+
+} // namespace
+
+// Reading a plan holds little more than the groups it keeps: each shape
+// becomes its path as it is read and its element goes, and no layers are
+// made. (Holding the elements and then the layers of a top-level layer
+// until its end tag took the peak to about 13 times the plan's size.)
+TEST(OVSVGMap, ReadingABigPlanPeaksNearWhatItsGroupsKeep) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back";
+#endif
+    const Data plan = bytes(samples::SyntheticBuilding::svg({120, 200}));
+    // Free heap goes back to the system, and the high-water mark starts
+    // again from what the process holds now.
+    malloc_trim(0);
+    const double resident = residentBytes("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto map = OVSVGMap::mapWithSVGData(plan);
+    const double peak = residentBytes("VmHWM") - resident;
+    ASSERT_FALSE(map->groups().empty());
+    EXPECT_LT(peak, 7.0 * static_cast<double>(plan.length()))
+        << "the read peaked at " << peak / static_cast<double>(plan.length()) << " times the plan's size";
 }
 
 // ---- Fetching

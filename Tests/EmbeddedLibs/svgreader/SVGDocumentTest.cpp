@@ -1,4 +1,5 @@
 #include "EmbeddedLibs/svgreader/SVGDefsElement.h"
+#include "EmbeddedLibs/svgreader/SVGDrawnLayer.h"
 #include "EmbeddedLibs/svgreader/SVGGroupElement.h"
 #include "EmbeddedLibs/svgreader/SVGRectElement.h"
 #include "EmbeddedLibs/svgreader/SVGTextElement.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,41 +120,81 @@ TEST_F(SVGDocument, ATakenLayerTreeIsTheSameTreeWithoutTheElements) {
     EXPECT_TRUE(room.expired());
 }
 
-// A reader that needs only the top-level layers gets each as soon as its
-// end tag has been read, before anything after it is read, and the
-// document keeps none of their elements: the plan's elements and layers are
-// never held whole. The layers are those of the layer tree.
-TEST_F(SVGDocument, TopLevelLayersTakenAsReadAreHandedOnAtTheirEndTags) {
+// The paths of the shape layers below `top`, breadth first, moved into
+// document coordinates by the origins of the layers above them: what a
+// layer tree draws.
+std::vector<graphics::Path> drawnPathsOf(const ui::LayerPtr& top) {
+    std::vector<graphics::Path> paths;
+    std::deque<std::pair<ui::LayerPtr, graphics::Point>> queue{{top, top->frame().origin}};
+    while (!queue.empty()) {
+        const auto [layer, origin] = queue.front();
+        queue.pop_front();
+        const auto* shape = dynamic_cast<const ui::ShapeLayer*>(layer.get());
+        if (shape && shape->path()) {
+            const graphics::Rect box = shape->path()->boundingBox();
+            if (!box.isNull() && std::max(box.size.width, box.size.height) > 0)
+                paths.push_back(
+                    shape->path()->transformed(graphics::AffineTransform::makeTranslation(origin.x, origin.y)));
+        }
+        for (const auto& sublayer : layer->sublayers())
+            queue.emplace_back(sublayer, graphics::Point{origin.x + sublayer->frame().origin.x,
+                                                         origin.y + sublayer->frame().origin.y});
+    }
+    return paths;
+}
+
+// A reader that draws the plan itself gets each top-level layer drawn as
+// soon as its end tag has been read, before anything after it is read, and
+// the document keeps none of their elements and makes no layers: the plan's
+// elements are never held whole. The drawn paths are those the layer tree
+// draws, in its order, and the paint is that of the layer's first shape.
+TEST_F(SVGDocument, TopLevelLayersDrawnAsReadAreHandedOnAtTheirEndTags) {
     const std::string plan =
         svgAround("<defs><style>.room { fill: #ff0000; }</style></defs><title>Floor</title>"
-                  "<g id=\"rooms\" class=\"room\"><rect id=\"a\" x=\"5\" width=\"10\" height=\"10\"/>"
-                  "<g id=\"inner\"><polygon points=\"20,20 30,20 30,40\"/><text x=\"3\" y=\"4\">A</text></g></g>"
-                  "<first/><path id=\"wall\" d=\"M0,50 h100\" stroke=\"#000000\"/><second/>"
+                  "<g id=\"rooms\" class=\"room\"><g id=\"inner\"><polygon points=\"20.5,20 30,20 30,40.25\"/>"
+                  "<text x=\"3\" y=\"4\">A</text><rect x=\"1.5\" y=\"2\" width=\"4\" height=\"4\"/></g>"
+                  "<rect id=\"a\" x=\"5.25\" width=\"10\" height=\"10\" fill=\"#00ff00\"/>"
+                  "<unknown><rect width=\"3\" height=\"3\"/></unknown></g>"
+                  "<first/><path id=\"wall\" d=\"M0,50 h100\" stroke=\"#000000\" stroke-width=\"2\"/><second/>"
                   "<text x=\"1\" y=\"2\">Hall</text>");
     const auto kept = read(plan);
     ASSERT_TRUE(kept);
     const auto keptLayers = kept->layerTree()->sublayers();
     log().messages.clear();
 
-    struct Taken {
-        std::string dump;
+    struct Drawn {
+        std::string name;
+        std::vector<graphics::Path> paths;
+        std::optional<OV_SVGShapeElement::Paint> paint;
         std::vector<std::string> logSoFar;
     };
-    std::vector<Taken> taken;
+    std::vector<Drawn> drawn;
     const auto document = std::make_shared<OV_SVGDocument>();
-    document->takeTopLevelLayersAsRead([&](ui::LayerPtr layer) {
-        taken.push_back({testsupport::layerTreeDump(*layer), log().messages});
+    document->drawTopLevelLayersAsRead([&](SVGDrawnLayer layer) {
+        drawn.push_back({layer.name(), layer.takePaths(), layer.paint(), log().messages});
     });
     ASSERT_TRUE(document->parseData(foundation::Data::fromString(plan)));
 
-    ASSERT_EQ(taken.size(), keptLayers.size());
-    ASSERT_EQ(taken.size(), 3u);
-    for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i].dump, testsupport::layerTreeDump(*keptLayers[i]));
+    ASSERT_EQ(drawn.size(), keptLayers.size());
+    ASSERT_EQ(drawn.size(), 3u);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(drawn[i].name, keptLayers[i]->name());
+        EXPECT_EQ(drawn[i].paths, drawnPathsOf(keptLayers[i])) << drawn[i].name;
+    }
+    EXPECT_EQ(drawn[0].paths.size(), 3u) << "the rect inside the unknown element is not drawn";
+    ASSERT_TRUE(drawn[0].paint);
+    EXPECT_EQ(drawn[0].paint->fillColor, graphics::Color::rgba(1, 0, 0, 1))
+        << "the first shape breadth first: rect a, of the class";
+    ASSERT_TRUE(drawn[1].paint);
+    EXPECT_EQ(drawn[1].paint->lineWidth, 2);
+    EXPECT_FALSE(drawn[2].paint) << "text has no shape";
     const std::string first = "Skipped element first: the floor-plan reader does not draw it.";
     const std::string second = "Skipped element second: the floor-plan reader does not draw it.";
-    EXPECT_EQ(taken[0].logSoFar, std::vector<std::string>{}) << "the rooms before the first skipped element";
-    EXPECT_EQ(taken[1].logSoFar, std::vector<std::string>{first}) << "the wall between the two";
-    EXPECT_EQ(taken[2].logSoFar, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(drawn[0].logSoFar,
+              std::vector<std::string>{"Skipped element unknown: the floor-plan reader does not draw it."})
+        << "the rooms before the first skipped element";
+    EXPECT_EQ(drawn[1].logSoFar.back(), first) << "the wall between the two";
+    EXPECT_EQ(drawn[2].logSoFar.back(), second);
     EXPECT_EQ(document->children().size(), 4u) << "the definitions, the title and the skipped elements";
     for (const auto& child : document->children()) EXPECT_FALSE(child->layered()) << child->localName();
     EXPECT_EQ(document->layerTree()->sublayers().size(), 0u);
