@@ -2,8 +2,9 @@
 // in a map content view of 1280 × 800 points with placemark markers, the
 // route with its current step and arrow, the user's dot and twelve beacon
 // signal circles, drawn frame after frame while it pans (a new content
-// offset every frame), zooms (a pinch step) and turns, at screen scales 1
-// and 2, and once more when nothing changed; then the pan again under the
+// offset every frame), zooms (a pinch step) and turns, each to and fro, at
+// screen scales 1 and 2, and once more when nothing changed; then the pan
+// again under the
 // map screen's blurred views (see addBlurredViews). Two floors: 40 markers, and a
 // crowded one of 10,000 with distinct names, where collisions hide most of
 // them; for each, the memory the scene took (resident set growth) and the
@@ -17,7 +18,11 @@
 // kit's median frame is reported as a ratio to both.
 //
 // The map draws with the kit's resources (fonts, textures) from the bundle
-// beside the program, as users see it.
+// beside the program, as users see it. Every timed frame shows all of it:
+// after each one the program checks that every marker view the layout
+// shows is opaque (none mid-fade) and that the beacon signal circles, the
+// route and the user's dot are on the screen and opaque; when one is not,
+// it says which and exits with a failure.
 
 #include "Benchmarks/BenchmarkTiming.h"
 #include "Classes/Annotations/OVAnnotationManager.h"
@@ -36,6 +41,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Layers/Compositor.h"
+#include "Platform/UI/Layers/ShapeLayer.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/VisualEffectView.h"
@@ -61,6 +67,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -145,14 +152,90 @@ struct Figures {
     double median = 0, p95 = 0;
 };
 
+// Why `layer` is not seen now, or nothing when it is: it and every layer
+// above it up to the window's are shown and opaque, and `rect` (in its
+// space), when given, lies on the screen.
+std::optional<std::string> unseenLayer(const ui::Layer& layer, std::optional<Rect> rect, const ui::Layer& root) {
+    const ui::Layer* at = &layer;
+    for (; at && at != &root; at = at->superlayer().get()) {
+        const ui::LayerPtr presented = at->presentationLayer();
+        if (presented->isHidden()) return "is hidden";
+        if (presented->opacity() < 0.99) return "is at opacity " + std::to_string(presented->opacity());
+    }
+    if (!at) return "is not in the window";
+    if (rect && !layer.convertRectToLayer(*rect, &root).intersects(kScreen)) return "is off the screen";
+    return std::nullopt;
+}
+
+// The same for an overlay's shape: a path painted in a colour that shows,
+// the stroke (when it is one) drawn whole.
+std::optional<std::string> unseenShape(const OVPathRenderer& renderer, const ui::Layer& root) {
+    const auto shape = std::static_pointer_cast<ui::ShapeLayer>(renderer.shapeLayer()->presentationLayer());
+    if (!shape->path() || shape->path()->isEmpty()) return "has no path";
+    const auto paints = [](std::optional<graphics::Color> color) { return color && color->a > 0; };
+    const bool stroked =
+        paints(shape->strokeColor()) && shape->lineWidth() > 0 && shape->strokeEnd() - shape->strokeStart() >= 0.99;
+    if (!paints(shape->fillColor()) && !stroked) return "paints nothing";
+    // A straight line's box has no area: the stroke's width gives it one.
+    const double reach = std::max(shape->lineWidth(), 1.0) / 2;
+    return unseenLayer(*renderer.layer(), shape->path()->boundingBox().insetBy(-reach, -reach), root);
+}
+
+// What a user would miss in the frame: each overlay that is not seen, with why.
+std::vector<std::string> unseenOverlays(const samples::MapScene& scene) {
+    std::vector<std::string> unseen;
+    const ui::Layer& root = *scene.window()->layer();
+    const auto note = [&](const std::string& what, const std::optional<std::string>& why) {
+        if (why) unseen.push_back(what + " " + *why);
+    };
+    const auto user = scene.annotations()->viewForAnnotation(scene.user());
+    if (user) note("the user's dot", unseenLayer(*user->layer(), user->layer()->bounds(), root));
+    else unseen.push_back("the user's dot has no view");
+    // A marker the layout shows is one at a model opacity above 0 (collisions fade the others out).
+    std::size_t markers = 0, unseenMarkers = 0;
+    std::string first;
+    for (const auto& view : scene.annotations()->subviews()) {
+        if (view.get() == user.get() || view->isHidden() || view->layer()->opacity() <= 0) continue;
+        ++markers;
+        if (const auto why = unseenLayer(*view->layer(), std::nullopt, root); why && ++unseenMarkers == 1) first = *why;
+    }
+    if (unseenMarkers > 0)
+        unseen.push_back(std::to_string(unseenMarkers) + " of the " + std::to_string(markers) +
+                         " marker views the layout shows are not seen (the first " + first + ")");
+    const auto shapeOf = [&](const std::string& what, const OVPathOverlayPtr& overlay) {
+        const auto renderer = overlay ? scene.overlays()->rendererForOverlay(overlay, true) : nullptr;
+        if (renderer) note(what, unseenShape(*renderer, root));
+        else unseen.push_back(what + " has no overlay");
+    };
+    shapeOf("the route", scene.overlayController()->pathOverlay());
+    const auto& beacons = scene.overlayController()->beaconOverlays();
+    if (beacons.empty()) unseen.push_back("the beacon signal circles are none");
+    for (const auto& [number, overlay] : beacons)
+        shapeOf("the signal circle of beacon " + std::to_string(number), overlay);
+    return unseen;
+}
+
+// Whether the scene shows every overlay now; prints what it misses.
+bool allSeen(const samples::MapScene& scene, double scale, const std::string& when) {
+    const std::vector<std::string> unseen = unseenOverlays(scene);
+    for (const std::string& what : unseen) std::fprintf(stderr, "At %gx, %s: %s.\n", scale, when.c_str(), what.c_str());
+    return unseen.empty();
+}
+
 class Frames {
 public:
-    Frames(samples::MapScene& scene, double scale) : scene_(scene), compositor_(scale), scale_(scale) {}
+    Frames(samples::MapScene& scene, double scale, foundation::ManualClock& clock)
+        : scene_(scene), compositor_(scale), scale_(scale), clock_(clock) {}
 
+    // The viewport with its layout done, and the markers it shows or hides
+    // faded (the clock passes their fade), as a user sees it at rest.
     void show(const Viewport& viewport) {
         scene_.view()->scrollView()->scrollToRect(viewport.rect, viewport.rotation, 0);
         foundation::RunLoop::main().runPendingTasks();
         scene_.overlays()->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
+        scene_.window()->layoutIfNeeded();
+        clock_.advance(kFade);
+        foundation::RunLoop::main().runPendingTasks();
         scene_.window()->layoutIfNeeded();
     }
     // A frame drawn, with the tiles it asks for drawn before it is timed.
@@ -167,23 +250,30 @@ public:
         compositor_.renderView(*scene_.window());
         return millisecondsSince(start);
     }
-    Figures run(const Motion& motion, int count) {
+    // Nothing, saying what was not seen, when a timed frame missed an overlay.
+    std::optional<Figures> run(const Motion& motion, int count) {
         warm(motion(0));
         std::vector<double> times;
         for (int i = 1; i <= count; ++i) {
             show(motion(i));
             times.push_back(frame());
+            if (!allSeen(scene_, scale_, "frame " + std::to_string(i))) return std::nullopt;
         }
         ui::TiledLayer::drainTileQueue();
-        return {percentile(times, 0.5), percentile(times, 0.95)};
+        return Figures{percentile(times, 0.5), percentile(times, 0.95)};
     }
+
     double scale() const { return scale_; }
     std::size_t framesDrawn() const { return compositor_.framesDrawn(); }
 
 private:
+    // A little more than a marker's fade.
+    static constexpr double kFade = 0.25;
+
     samples::MapScene& scene_;
     ui::Compositor compositor_;
     double scale_;
+    foundation::ManualClock& clock_;
 };
 
 // Copying the frame's pixels once.
@@ -335,25 +425,29 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
     const std::vector<std::pair<const char*, Motion>> motions{
         {"pan",
          [&](int i) {
-             return Viewport{overview.offsetBy(i * 1.5, i * 0.5), 0};
+             // Back and forth, 24 frames each way, so that the route and the user's dot stay on the screen.
+             const double step = std::abs(i % 48 - 24) - 12;
+             return Viewport{overview.offsetBy(step * 1.5, step * 0.5), 0};
          }},
         {"zoom",
          [&](int i) {
-             const double f = std::pow(0.99, i);
+             // In and out, 40 frames each way, so that everything stays on the screen.
+             const double f = std::pow(0.99, 40 - std::abs(i % 80 - 40));
              return Viewport{{centre.x - overview.size.width * f / 2, centre.y - overview.size.height * f / 2,
                               overview.size.width * f, overview.size.height * f},
                              0};
          }},
         {"rotate",
          [&](int i) {
-             return Viewport{overview, i * std::numbers::pi / 240};
+             // To and fro, 60 frames each way, so that everything stays on the screen.
+             return Viewport{overview, (std::abs(i % 120 - 60) - 30) * std::numbers::pi / 240};
          }},
     };
 
     // The markers fade in over a fifth of a second of the scene's clock: let
     // it pass, so that the frames show them.
     {
-        Frames first(scene, scale);
+        Frames first(scene, scale, clock);
         first.warm(motions[0].second(0));
         for (int i = 0; i < 60; ++i) {
             clock.advance(1.0 / 60);
@@ -366,6 +460,7 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
         std::fprintf(stderr, "No placemark marker showed on the %s floor after the fade-in.\n", markers.name);
         return false;
     }
+    if (!allSeen(scene, scale, "after the fade-in")) return false;
     const int count = markers.columns * markers.rows;
     std::printf("The %s floor at %gx: %d markers, %zu marker views, %zu shown; %zu marker images of %.1f MB held; "
                 "%d frames per motion.\n",
@@ -374,25 +469,34 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
 
     std::printf("%-7s %5s %11s %9s %10s %10s %12s %12s\n", "motion", "scale", "median(ms)", "p95(ms)", "blit(ms)",
                 "tiles(ms)", "x blit", "x tiles");
-    Frames frames(scene, scale);
+    Frames frames(scene, scale, clock);
     const double blit = blitMilliseconds(scale);
     for (const auto& [name, motion] : motions) {
-        const Figures timing = frames.run(motion, markers.frames);
+        const auto timing = frames.run(motion, markers.frames);
+        if (!timing) {
+            std::fprintf(stderr, "The %s floor's %s did not show everything.\n", markers.name, name);
+            return false;
+        }
         const double tiles = tilesMilliseconds(scale, std::string(name) == "rotate" ? 0.3 : 0);
-        std::printf("%-7s %5g %11.2f %9.2f %10.2f %10.2f %12.1f %12.1f\n", name, scale, timing.median, timing.p95, blit,
-                    tiles, timing.median / blit, timing.median / tiles);
+        std::printf("%-7s %5g %11.2f %9.2f %10.2f %10.2f %12.1f %12.1f\n", name, scale, timing->median, timing->p95,
+                    blit, tiles, timing->median / blit, timing->median / tiles);
     }
     {
         const auto blurred = addBlurredViews(*scene.window());
-        const Figures timing = frames.run(motions[0].second, markers.frames);
-        std::printf("%-7s %5g %11.2f %9.2f   the pan under the blurred views\n", "blurred", scale, timing.median,
-                    timing.p95);
+        const auto timing = frames.run(motions[0].second, markers.frames);
+        if (!timing) {
+            std::fprintf(stderr, "The %s floor's pan under the blurred views did not show everything.\n", markers.name);
+            return false;
+        }
+        std::printf("%-7s %5g %11.2f %9.2f   the pan under the blurred views\n", "blurred", scale, timing->median,
+                    timing->p95);
         for (const auto& view : blurred) view->removeFromSuperview();
     }
     frames.warm(motions[0].second(0));
     const std::size_t drawn = frames.framesDrawn();
     std::vector<double> still;
     for (int i = 0; i < 30; ++i) still.push_back(frames.frame());
+    if (!allSeen(scene, scale, "the still frames")) return false;
     std::printf("%-7s %5g %11.2f %9.2f   %zu of 30 frames drawn\n", "still", scale, percentile(still, 0.5),
                 percentile(still, 0.95), frames.framesDrawn() - drawn);
     const double grown = residentMegabytes() - residentBefore;

@@ -30,8 +30,9 @@ class Layer;
 // Layer::contentStamp), moved, animates, came or went was and is now, with
 // its sublayers (LayerPainter::footprints). The frame favours
 // speed in motion (see graphics::Context): what turns or scales between two
-// frames may be drawn roughly, and is drawn exactly again in the first frame
-// after it stops.
+// frames may be drawn roughly, and a shape's kept drawing that moves by
+// fractions of a pixel lands on whole pixels (see ShapeLayer); both are
+// drawn exactly again in the first frame after they stop.
 //
 // Main thread only.
 class Compositor {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -124,59 +125,172 @@ Path trimmedPath(const Path& path, double start, double end) {
 
 } // namespace
 
+// What a frame keeps of a shape: its pixels as last drawn for a frame.
+struct ShapeLayer::Drawn {
+    Style style;                         // what they show
+    graphics::AffineTransform transform; // bounds space to the frame's pixels, when drawn
+    int x = 0, y = 0;                    // the frame's pixel where the bitmap's top left was
+    graphics::ImagePtr image;            // nullptr when the shape left every pixel clear
+    bool kept = false;
+    // The transform of the shape's last rendering, which tells whether it moves.
+    std::optional<graphics::AffineTransform> lastTransform;
+    // The change counted when a copy landed on whole pixels.
+    std::uint64_t stamp = 0;
+};
+
+namespace {
+
+// Only a stroke of many segments (a route) keeps its drawing: its cost is
+// making the segments and their joins, which a kept copy saves. A fill, or
+// a path of few segments, costs about blending its pixels (a circle filled
+// over the screen hardly more than a rectangle), and a kept copy would
+// blend as many and read its own too.
+constexpr std::size_t kKeptElements = 16;
+// A kept drawing takes at most 16 MB, a side at most 8192 pixels: a shape
+// scaled beyond that is drawn at every rendering.
+constexpr double kMaxKeptPixels = 4096.0 * 1024;
+constexpr double kMaxKeptSide = 8192;
+
+bool sameLinearPart(const graphics::AffineTransform& one, const graphics::AffineTransform& other) {
+    return one.a == other.a && one.b == other.b && one.c == other.c && one.d == other.d;
+}
+
+bool isWhole(double value) { return std::abs(value - std::round(value)) < 1e-6; }
+
+} // namespace
+
+ShapeLayer::ShapeLayer() : drawn_(std::make_shared<Drawn>()) {}
+
+ShapeLayer::~ShapeLayer() = default;
+
 LayerPtr ShapeLayer::copyLayer() const { return LayerPtr(new ShapeLayer(*this)); }
+
+graphics::Rect ShapeLayer::pathExtent() const {
+    const double reach = style_.lineWidth * std::max(1.0, style_.miterLimit) / 2 + 1;
+    return style_.path->boundingBox().insetBy(-reach, -reach);
+}
 
 graphics::Rect ShapeLayer::contentExtent() const {
     const graphics::Rect bounds = this->bounds().standardized();
-    if (!path_) return bounds;
-    const double reach = lineWidth_ * std::max(1.0, miterLimit_) / 2 + 1;
-    return bounds.unionWith(path_->boundingBox().insetBy(-reach, -reach));
+    if (!style_.path) return bounds;
+    return bounds.unionWith(pathExtent());
 }
 
+std::uint64_t ShapeLayer::contentStamp() const { return std::max(Layer::contentStamp(), drawn_->stamp); }
+
 void ShapeLayer::drawInContext(graphics::Context& context) {
-    if (!path_ || path_->isEmpty()) return;
+    const Style& s = style_;
+    if (!s.path || s.path->isEmpty()) return;
     context.saveGState();
-    if (fillColor_) {
-        context.setFillColor(*fillColor_);
-        context.fill(*path_, fillRule_);
+    if (s.fillColor) {
+        context.setFillColor(*s.fillColor);
+        context.fill(*s.path, s.fillRule);
     }
-    const double start = std::clamp(strokeStart_, 0.0, 1.0), end = std::clamp(strokeEnd_, 0.0, 1.0);
-    if (strokeColor_ && lineWidth_ > 0 && end > start) {
-        context.setStrokeColor(*strokeColor_);
-        context.setLineWidth(lineWidth_);
-        context.setLineCap(lineCap_);
-        context.setLineJoin(lineJoin_);
-        context.setMiterLimit(miterLimit_);
-        context.setLineDash(lineDashPhase_, lineDashPattern_);
-        context.stroke(start <= 0 && end >= 1 ? *path_ : trimmedPath(*path_, start, end));
+    const double start = std::clamp(s.strokeStart, 0.0, 1.0), end = std::clamp(s.strokeEnd, 0.0, 1.0);
+    if (s.strokeColor && s.lineWidth > 0 && end > start) {
+        context.setStrokeColor(*s.strokeColor);
+        context.setLineWidth(s.lineWidth);
+        context.setLineCap(s.lineCap);
+        context.setLineJoin(s.lineJoin);
+        context.setMiterLimit(s.miterLimit);
+        context.setLineDash(s.lineDashPhase, s.lineDashPattern);
+        context.stroke(start <= 0 && end >= 1 ? *s.path : trimmedPath(*s.path, start, end));
     }
     context.restoreGState();
 }
 
-void ShapeLayer::setPath(std::optional<graphics::Path> path) { changeValue("path", path_, std::move(path)); }
-void ShapeLayer::setFillColor(std::optional<graphics::Color> color) { changeValue("fillColor", fillColor_, color); }
+bool ShapeLayer::renderOwnContent(graphics::Context& context) {
+    if (!context.favorsSpeedInMotion() || !keepsDrawing()) return renderByDrawingInContext(context);
+    const graphics::AffineTransform transform = context.currentTransform();
+    Drawn& drawn = *drawn_;
+    const std::optional<graphics::AffineTransform> last = std::exchange(drawn.lastTransform, transform);
+    if (drawn.kept && drawn.style == style_ && sameLinearPart(drawn.transform, transform)) {
+        // Where the kept pixels land now.
+        const double x = drawn.x + (transform.tx - drawn.transform.tx);
+        const double y = drawn.y + (transform.ty - drawn.transform.ty);
+        const bool exact = isWhole(x) && isWhole(y);
+        if (exact || (last && *last != transform)) {
+            drawKept(context, transform, std::round(x), std::round(y));
+            if (!exact) drawn.stamp = Layer::noteChangeFromAnyThread();
+            return true;
+        }
+    }
+    // What animates, turns or scales would be drawn twice for each frame.
+    if ((last && !sameLinearPart(*last, transform)) || animates() || !drawAndKeep(transform))
+        return renderByDrawingInContext(context);
+    drawKept(context, transform, drawn.x, drawn.y);
+    return true;
+}
+
+bool ShapeLayer::keepsDrawing() const {
+    const auto paints = [](const std::optional<graphics::Color>& color) { return color && color->a > 0; };
+    return style_.path && style_.path->elements().size() >= kKeptElements && !paints(style_.fillColor) &&
+           paints(style_.strokeColor) && style_.lineWidth > 0;
+}
+
+bool ShapeLayer::drawAndKeep(const graphics::AffineTransform& transform) {
+    const graphics::Rect extent = transform.apply(pathExtent());
+    const double minX = std::floor(extent.minX()), minY = std::floor(extent.minY());
+    const double width = std::ceil(extent.maxX()) - minX, height = std::ceil(extent.maxY()) - minY;
+    // Also false for an extent that is not finite.
+    if (!(width <= kMaxKeptSide && height <= kMaxKeptSide && width * height <= kMaxKeptPixels)) return false;
+    Drawn& drawn = *drawn_;
+    drawn.style = style_;
+    drawn.transform = transform;
+    drawn.x = int(minX);
+    drawn.y = int(minY);
+    drawn.image = nullptr;
+    drawn.kept = true;
+    if (width <= 0 || height <= 0) return true;
+    graphics::Context bitmap({width, height}, 1);
+    bitmap.concatCTM(transform.concatenating(graphics::AffineTransform::makeTranslation(-minX, -minY)));
+    drawInContext(bitmap);
+    if (bitmap.hasDrawn()) drawn.image = bitmap.makeImage();
+    return true;
+}
+
+void ShapeLayer::drawKept(graphics::Context& context, const graphics::AffineTransform& transform, double x,
+                          double y) const {
+    const graphics::ImagePtr& image = drawn_->image;
+    if (!image) return;
+    context.saveGState();
+    // The frame's pixels as user space.
+    context.concatCTM(transform.inverted());
+    context.drawImage(*image, {x, y, double(image->pixelWidth()), double(image->pixelHeight())});
+    context.restoreGState();
+}
+
+bool ShapeLayer::animates() const {
+    const LayerPtr model = modelLayer();
+    return model && model->hasRunningAnimations();
+}
+
+void ShapeLayer::setPath(std::optional<graphics::Path> path) { changeValue("path", style_.path, std::move(path)); }
+void ShapeLayer::setFillColor(std::optional<graphics::Color> color) {
+    changeValue("fillColor", style_.fillColor, color);
+}
 void ShapeLayer::setStrokeColor(std::optional<graphics::Color> color) {
-    changeValue("strokeColor", strokeColor_, color);
+    changeValue("strokeColor", style_.strokeColor, color);
 }
-void ShapeLayer::setLineWidth(double width) { changeValue("lineWidth", lineWidth_, width); }
-void ShapeLayer::setMiterLimit(double limit) { changeValue("miterLimit", miterLimit_, limit); }
+void ShapeLayer::setLineWidth(double width) { changeValue("lineWidth", style_.lineWidth, width); }
+void ShapeLayer::setMiterLimit(double limit) { changeValue("miterLimit", style_.miterLimit, limit); }
 void ShapeLayer::setLineDashPattern(std::vector<double> pattern) {
-    changeValue("lineDashPattern", lineDashPattern_, std::move(pattern));
+    changeValue("lineDashPattern", style_.lineDashPattern, std::move(pattern));
 }
-void ShapeLayer::setLineDashPhase(double phase) { changeValue("lineDashPhase", lineDashPhase_, phase); }
-void ShapeLayer::setStrokeStart(double start) { changeValue("strokeStart", strokeStart_, start); }
-void ShapeLayer::setStrokeEnd(double end) { changeValue("strokeEnd", strokeEnd_, end); }
+void ShapeLayer::setLineDashPhase(double phase) { changeValue("lineDashPhase", style_.lineDashPhase, phase); }
+void ShapeLayer::setStrokeStart(double start) { changeValue("strokeStart", style_.strokeStart, start); }
+void ShapeLayer::setStrokeEnd(double end) { changeValue("strokeEnd", style_.strokeEnd, end); }
 
 std::optional<AnimatableValue> ShapeLayer::propertyValue(const std::string& key) const {
-    if (key == "path") return toAnimatable(path_);
-    if (key == "fillColor") return toAnimatable(fillColor_);
-    if (key == "strokeColor") return toAnimatable(strokeColor_);
-    if (key == "lineWidth") return lineWidth_;
-    if (key == "miterLimit") return miterLimit_;
-    if (key == "lineDashPattern") return lineDashPattern_;
-    if (key == "lineDashPhase") return lineDashPhase_;
-    if (key == "strokeStart") return strokeStart_;
-    if (key == "strokeEnd") return strokeEnd_;
+    if (key == "path") return toAnimatable(style_.path);
+    if (key == "fillColor") return toAnimatable(style_.fillColor);
+    if (key == "strokeColor") return toAnimatable(style_.strokeColor);
+    if (key == "lineWidth") return style_.lineWidth;
+    if (key == "miterLimit") return style_.miterLimit;
+    if (key == "lineDashPattern") return style_.lineDashPattern;
+    if (key == "lineDashPhase") return style_.lineDashPhase;
+    if (key == "strokeStart") return style_.strokeStart;
+    if (key == "strokeEnd") return style_.strokeEnd;
     return Layer::propertyValue(key);
 }
 
