@@ -395,7 +395,7 @@ bool TiledLayer::drawInBands(Context& context, const Rect& visible, const std::v
     const graphics::AffineTransform toDevice = context.currentTransform();
     const double pixels =
         visible.size.width * visible.size.height * std::abs(toDevice.a * toDevice.d - toDevice.b * toDevice.c);
-    if (!turns(toDevice) || pixels < kPixelsInBands) return false;
+    if (placed.empty() || !turns(toDevice) || pixels < kPixelsInBands) return false;
     std::vector<Rect> extents;
     extents.reserve(placed.size());
     for (const Placed& tile : placed) extents.push_back(toDevice.apply(tile.clip.value_or(tile.rect)));

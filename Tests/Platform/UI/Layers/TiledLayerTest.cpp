@@ -321,8 +321,11 @@ TEST_F(TiledLayerTest, TurnedTilesAreDrawnInBandsTheSameByOneThreadOrMany) {
         }
         return bitmap.makeImage();
     };
-    draw(cases[0]);
-    TiledLayer::drainTileQueue();
+    {
+        graphics::Context queuing({1000, 600}, 1);
+        drawInto(queuing, cases[0]);
+        TiledLayer::drainTileQueue();
+    }
 
     // Tiles of another layer that hold every worker.
     const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
