@@ -526,6 +526,8 @@ Context::Context(cairo_t* cairo, double baseScale) : impl_(std::make_unique<Impl
     impl_->baseScale = baseScale > 0 ? baseScale : 1;
 }
 
+Context::Context(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
 Context::~Context() {
     while (impl_->states.size() > 1) restoreGState();
     cairo_destroy(impl_->cr);
@@ -1132,6 +1134,84 @@ void Context::drawGlyph(const Font& font, std::uint32_t glyph, Point position) {
         cairo_show_glyphs(cr, &cairoGlyph, 1);
         cairo_restore(cr);
     });
+}
+
+namespace {
+
+// The clip as rectangles of whole device pixels within the surface's
+// `width` by `height`; nullopt when it is not one (a path, or an edge
+// between pixels).
+std::optional<std::vector<cairo_rectangle_int_t>> deviceClipRectangles(cairo_t* cr, int width, int height) {
+    PathKeeper keeper(cr);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    // An unclipped context has no clip to list: the surface's bounds make one.
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_clip(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    std::optional<std::vector<cairo_rectangle_int_t>> rectangles;
+    if (list->status == CAIRO_STATUS_SUCCESS) {
+        rectangles.emplace();
+        for (int i = 0; i < list->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            rectangles->push_back(
+                {int(std::lround(r.x)), int(std::lround(r.y)), int(std::lround(r.width)), int(std::lround(r.height))});
+        }
+    }
+    cairo_rectangle_list_destroy(list);
+    return rectangles;
+}
+
+} // namespace
+
+bool Context::drawInBands(int rows, const BandDrawing& draw, const BandRunner& run) {
+    const Impl& impl = *impl_;
+    const State& state = impl.states.back();
+    if (!impl.surface || rows < 1 || state.singularTransform || state.mask || state.alpha < 1 || state.shadowColor ||
+        state.blendMode != BlendMode::Normal)
+        return false;
+    cairo_surface_t* surface = impl.surface;
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const auto clip = deviceClipRectangles(impl.cr, width, height);
+    if (!clip) return false;
+    int top = height, bottom = 0, left = width, right = 0;
+    for (const cairo_rectangle_int_t& r : *clip) {
+        top = std::min(top, r.y), bottom = std::max(bottom, r.y + r.height);
+        left = std::min(left, r.x), right = std::max(right, r.x + r.width);
+    }
+    if (top >= bottom) return true;
+    const int first = top / rows, count = (bottom - 1) / rows - first + 1;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(impl.cr, &matrix);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    run(count, [&](int index) {
+        const int bandTop = std::max(top, (first + index) * rows);
+        const int bandBottom = std::min(bottom, (first + index + 1) * rows);
+        // A surface of its own over the same pixels: Cairo's objects are
+        // not shared between threads, the band's rows are not shared either.
+        auto band = std::make_unique<Impl>();
+        band->surface = cairo_image_surface_create_for_data(data, format, width, height, stride);
+        band->cr = cairo_create(band->surface);
+        band->opaque = impl.opaque;
+        band->baseScale = impl.baseScale;
+        band->favorsSpeedInMotion = impl.favorsSpeedInMotion;
+        band->states = {state};
+        for (const cairo_rectangle_int_t& r : *clip) {
+            const cairo_rectangle_int_t part = intersection(r, {r.x, bandTop, r.width, bandBottom - bandTop});
+            if (!isEmpty(part)) cairo_rectangle(band->cr, part.x, part.y, part.width, part.height);
+        }
+        cairo_clip(band->cr);
+        cairo_set_matrix(band->cr, &matrix);
+        Context context(std::move(band));
+        draw(context, Rect{double(left), double(bandTop), double(right - left), double(bandBottom - bandTop)});
+    });
+    cairo_surface_mark_dirty(surface);
+    impl_->drawn = true;
+    return true;
 }
 
 void Context::paint(const std::function<void(cairo_t*)>& draw) {

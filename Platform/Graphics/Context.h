@@ -232,6 +232,25 @@ public:
     // One glyph of the font with its origin (on the baseline) at `position`.
     void drawGlyph(const Font& font, std::uint32_t glyph, Point position);
 
+    // Draws one picture on several threads at once: `draw` runs once for
+    // each band of `rows` rows of the bitmap (counted from its top) that
+    // the clip reaches, with a context of the band's own that draws into
+    // this bitmap with this context's transform and graphics state and its
+    // clip cut to the band, and the band's pixels (device space). `run(count,
+    // drawBand)` calls drawBand(0) ... drawBand(count - 1), on any threads,
+    // and returns once all have run; the bands touch no pixel of each
+    // other's. Where the bands lie depends on the bitmap alone, so the
+    // picture is the same however the bands are run; it can differ from
+    // the one this context draws by a level here and there, since Cairo
+    // samples an image turned or scaled from the middle of the part of it
+    // that the clip leaves. False, drawing nothing, when this context
+    // cannot be split so: it draws through someone else's Cairo context,
+    // or through a group (alpha, a mask, a shadow, a blend mode), or its
+    // clip is not made of whole pixels.
+    using BandDrawing = std::function<void(Context& band, const Rect& pixels)>;
+    using BandRunner = std::function<void(int count, const std::function<void(int band)>& drawBand)>;
+    bool drawInBands(int rows, const BandDrawing& draw, const BandRunner& run);
+
     // Runs `draw` on the Cairo context, then composites what it painted
     // with the state's alpha, blend mode, shadow and mask. `draw` sets its
     // own source and paints with the operator it finds.
@@ -242,6 +261,8 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+
+    explicit Context(std::unique_ptr<Impl> impl);
 
     void applySource(bool stroke);
     void applyStrokeStyle();

@@ -8,6 +8,7 @@
 #include "Platform/UI/Layers/LayerPainter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace ui {
@@ -31,6 +32,15 @@ bool animates(const Layer& layer) {
 // Whether the root's own background paints every pixel of a frame of
 // `pixels` opaquely before anything else is drawn: then what the frame
 // showed before needs no clearing.
+// Where a layer that stands where it stood draws differently since `stamp`:
+// the part of its content that says it changed, else all of it.
+graphics::Rect changedExtent(const LayerPainter::Footprint& footprint, std::uint64_t stamp) {
+    // A mask's change may lie anywhere.
+    if (footprint.layer->mask()) return footprint.extent;
+    const auto changed = footprint.layer->contentChangeSince(stamp);
+    return changed ? footprint.toCanvas.apply(*changed) : footprint.extent;
+}
+
 bool paintsEveryPixel(const Layer& root, graphics::Size pixels, double scale) {
     const LayerPtr presented = root.presentationLayer();
     const auto background = presented->backgroundColor();
@@ -88,9 +98,12 @@ graphics::Rect Compositor::damage(std::vector<LayerPainter::Footprint> footprint
             add(footprint.extent);
         } else {
             const LayerPainter::Footprint& was = before->second;
-            if (was.stamp != footprint.stamp || was.animated || footprint.animated || was.extent != footprint.extent) {
+            if (was.animated || footprint.animated || was.extent != footprint.extent ||
+                was.toCanvas != footprint.toCanvas) {
                 add(was.extent);
                 add(footprint.extent);
+            } else if (was.stamp != footprint.stamp) {
+                add(changedExtent(footprint, was.stamp));
             }
             shown_.erase(before);
         }

@@ -563,6 +563,8 @@ std::uint64_t Layer::changeCount() { return changes.load(std::memory_order_acqui
 
 std::uint64_t Layer::noteChangeFromAnyThread() { return changes.fetch_add(1, std::memory_order_acq_rel) + 1; }
 
+std::optional<graphics::Rect> Layer::contentChangeSince(std::uint64_t) const { return std::nullopt; }
+
 LayerPtr Layer::presentationLayer() const {
     foundation::assertMainThread();
     if (presentationCopy_)

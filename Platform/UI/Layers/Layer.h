@@ -329,6 +329,11 @@ public:
     // layers that changed. Subclasses whose content changes without a
     // change of the layer (tiles drawn) answer the later of the two.
     virtual std::uint64_t contentStamp() const { return changeStamp_; }
+    // The part of what this model layer draws itself (bounds coordinates)
+    // that changed after the change count `stamp`, when the change lies
+    // there alone (tiles drawn), Rect::null() when nothing changed; nullopt
+    // when it may lie anywhere, which a layer answers unless it knows better.
+    virtual std::optional<graphics::Rect> contentChangeSince(std::uint64_t stamp) const;
     // Whether animations are attached.
     bool hasAnimations() const { return !animations_.empty(); }
     // Whether an attached animation still changes what the layer shows (see

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Rect.h"
 
 #include <cstdint>
@@ -38,9 +39,10 @@ class Layer;
 // footprints() tells, for every layer of the tree that shows (a layer that
 // stops showing leaves no footprint, so what it covered is drawn again),
 // where it and its sublayers may draw on a canvas of `scale` pixels per
-// point, with its content stamp, whether it animates and, for a backdrop
-// layer, how far around it the pixels its blur reads reach: what a
-// compositor compares from frame to frame to find the pixels to draw again.
+// point, how its bounds map onto the canvas, with its content stamp,
+// whether it animates and, for a backdrop layer, how far around it the
+// pixels its blur reads reach: what a compositor compares from frame to
+// frame to find the pixels to draw again.
 class LayerPainter {
 public:
     struct Footprint {
@@ -49,6 +51,8 @@ public:
         bool animated = false;        // it or its mask has animations
         graphics::Rect extent;        // canvas pixels
         double reads = 0;             // how far beyond the extent a backdrop reads what lies beneath, pixels
+        // The layer's bounds space to canvas pixels.
+        graphics::AffineTransform toCanvas;
     };
 
     static void prepare(Layer& root);

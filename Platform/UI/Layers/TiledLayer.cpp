@@ -36,6 +36,16 @@ constexpr int kShrunkCopiesPerFrame = 4;
 // Cached tile pixels per layer before the least recently shown tiles go.
 constexpr std::size_t kCacheBytes = 128u << 20;
 
+// Landings whose place a layer keeps for the compositor (see
+// contentChangeSince); beyond them, an older change may be anywhere.
+constexpr std::size_t kLandingsKept = 64;
+
+// Turned tiles are sampled pixel by pixel, the costliest drawing of a frame:
+// a drawing of them over this many screen pixels or more is split into
+// bands of this many rows, drawn at once on the workers.
+constexpr double kPixelsInBands = 256 * 256;
+constexpr int kBandRows = 64;
+
 // The process-wide tile workers: a queue of drawing jobs served by at most
 // as many worker threads as the machine has cores.
 class TileQueue {
@@ -45,14 +55,34 @@ public:
         return *queue;
     }
 
-    void submit(std::function<void()> job) {
-        foundation::MutexLock lock(mutex_);
-        jobs_.push_back(std::move(job));
-        ++unfinished_;
-        if (workers_ < maxWorkers_) {
-            ++workers_;
-            foundation::WorkerPool::shared().submit([this] { work(); });
-        }
+    void submit(std::function<void()> job) { enqueue(std::move(job), false); }
+
+    // Calls part(0) ... part(count - 1) at once on the workers and the
+    // calling thread, and returns when all have run. The parts go before
+    // the queued tiles, and the calling thread takes every part no worker
+    // has started: it never waits for a worker that is busy with a tile,
+    // only for parts already under way, which wait for nothing.
+    void runAtOnce(int count, const std::function<void(int)>& part) {
+        struct Parts {
+            std::atomic<int> next{0};
+            foundation::Mutex mutex;
+            std::condition_variable finished;
+            int done GUARDED_BY(mutex) = 0;
+        };
+        const auto parts = std::make_shared<Parts>();
+        // A worker that comes after the last part was taken finds none and
+        // never touches `part`.
+        const auto take = [parts, count, &part] {
+            for (int index; (index = parts->next.fetch_add(1)) < count;) {
+                part(index);
+                foundation::MutexLock lock(parts->mutex);
+                if (++parts->done == count) parts->finished.notify_all();
+            }
+        };
+        for (int helper = 1; helper < count && helper < int(maxWorkers_); ++helper) enqueue(take, true);
+        take();
+        foundation::MutexLock lock(parts->mutex);
+        while (parts->done != count) lock.wait(parts->finished);
     }
 
     void drain() {
@@ -62,6 +92,17 @@ public:
 
 private:
     TileQueue() : maxWorkers_(std::max(2u, std::thread::hardware_concurrency())) {}
+
+    void enqueue(std::function<void()> job, bool first) {
+        foundation::MutexLock lock(mutex_);
+        if (first) jobs_.push_front(std::move(job));
+        else jobs_.push_back(std::move(job));
+        ++unfinished_;
+        if (workers_ < maxWorkers_) {
+            ++workers_;
+            foundation::WorkerPool::shared().submit([this] { work(); });
+        }
+    }
 
     void work() {
         foundation::MutexLock lock(mutex_);
@@ -133,8 +174,28 @@ struct TiledLayer::Tiles {
     // The change count when the tiles last changed what the layer shows
     // (a tile drawn, a rough drawing to be made exact).
     std::atomic<std::uint64_t> stamp{0};
+    // Where the tiles landed (bounds coordinates), oldest first, each with
+    // its change count, since the count `unplaced` of the last change that
+    // may show anywhere (a rough drawing to be made exact, or a landing no
+    // longer kept).
+    std::deque<std::pair<std::uint64_t, Rect>> landed GUARDED_BY(mutex);
+    std::uint64_t unplaced GUARDED_BY(mutex) = 0;
+    std::size_t drawingsInBands GUARDED_BY(mutex) = 0;
 
-    void noteChange() { stamp.store(Layer::noteChangeFromAnyThread(), std::memory_order_release); }
+    void noteChange() REQUIRES(mutex) {
+        unplaced = Layer::noteChangeFromAnyThread();
+        landed.clear();
+        stamp.store(unplaced, std::memory_order_release);
+    }
+    void noteLanding(const Rect& rect) REQUIRES(mutex) {
+        const std::uint64_t count = Layer::noteChangeFromAnyThread();
+        if (landed.size() == kLandingsKept) {
+            unplaced = landed.front().first;
+            landed.pop_front();
+        }
+        landed.emplace_back(count, rect);
+        stamp.store(count, std::memory_order_release);
+    }
 
     void clear() REQUIRES(mutex) {
         cache.clear();
@@ -231,6 +292,21 @@ std::uint64_t TiledLayer::contentStamp() const {
     return std::max(Layer::contentStamp(), tiles_->stamp.load(std::memory_order_acquire));
 }
 
+std::optional<Rect> TiledLayer::contentChangeSince(std::uint64_t stamp) const {
+    if (Layer::contentStamp() > stamp) return std::nullopt;
+    foundation::MutexLock lock(tiles_->mutex);
+    if (tiles_->unplaced > stamp) return std::nullopt;
+    Rect changed = Rect::null();
+    for (const auto& [count, rect] : tiles_->landed)
+        if (count > stamp) changed = changed.unionWith(rect);
+    return changed;
+}
+
+std::size_t TiledLayer::drawingsInBands() const {
+    foundation::MutexLock lock(tiles_->mutex);
+    return tiles_->drawingsInBands;
+}
+
 std::size_t TiledLayer::pendingTileCount() const {
     foundation::MutexLock lock(tiles_->mutex);
     return tiles_->pending.size();
@@ -271,8 +347,7 @@ void TiledLayer::drawTiles(Context& context) {
         foundation::MutexLock lock(tiles_->mutex);
         ++tiles_->frame;
     }
-    context.saveGState();
-    context.setInterpolationQuality(sampling.quality);
+    std::vector<Placed> placed;
     for (long row = firstRow; row <= lastRow; ++row) {
         for (long column = firstColumn; column <= lastColumn; ++column) {
             const TileKey key{level, column, row};
@@ -287,14 +362,55 @@ void TiledLayer::drawTiles(Context& context) {
                 }
             }
             if (image) {
-                drawCachedTile(context, key, image, rect, sampling);
+                if (auto tile = placeCachedTile(context, key, image, rect, sampling)) placed.push_back(*tile);
                 continue;
             }
-            drawFallback(context, key, rect);
+            if (auto fallback = fallbackFor(key, rect)) placed.push_back(*fallback);
             requestTile(key, rect, pixelsPerPoint);
         }
     }
+    context.saveGState();
+    context.setInterpolationQuality(sampling.quality);
+    if (!drawInBands(context, visible, placed))
+        for (const Placed& tile : placed) draw(context, tile);
     context.restoreGState();
+}
+
+void TiledLayer::draw(Context& context, const Placed& tile) {
+    if (!tile.clip && !tile.quality) {
+        context.drawImage(*tile.image, tile.rect);
+        return;
+    }
+    context.saveGState();
+    if (tile.clip) context.clipToRect(*tile.clip);
+    if (tile.quality) context.setInterpolationQuality(*tile.quality);
+    context.drawImage(*tile.image, tile.rect);
+    context.restoreGState();
+}
+
+// The pixel work alone runs on the workers: the tiles were looked up and
+// placed on this thread, and each band draws those that reach its rows.
+// This thread draws bands too (see TileQueue::runAtOnce).
+bool TiledLayer::drawInBands(Context& context, const Rect& visible, const std::vector<Placed>& placed) {
+    const graphics::AffineTransform toDevice = context.currentTransform();
+    const double pixels =
+        visible.size.width * visible.size.height * std::abs(toDevice.a * toDevice.d - toDevice.b * toDevice.c);
+    if (placed.empty() || !turns(toDevice) || pixels < kPixelsInBands) return false;
+    std::vector<Rect> extents;
+    extents.reserve(placed.size());
+    for (const Placed& tile : placed) extents.push_back(toDevice.apply(tile.clip.value_or(tile.rect)));
+    const auto drawBand = [&](Context& band, const Rect& rows) {
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            if (std::ceil(extents[i].maxY()) > rows.minY() && std::floor(extents[i].minY()) < rows.maxY())
+                draw(band, placed[i]);
+    };
+    const auto run = [](int count, const std::function<void(int)>& part) {
+        TileQueue::shared().runAtOnce(count, part);
+    };
+    if (!context.drawInBands(kBandRows, drawBand, run)) return false;
+    foundation::MutexLock lock(tiles_->mutex);
+    ++tiles_->drawingsInBands;
+    return true;
 }
 
 // Tiles that turn or scale from one frame to the next are most of a
@@ -325,16 +441,11 @@ TiledLayer::Sampling TiledLayer::samplingFor(const Context& context, bool shrink
     return {std::min(quality, graphics::InterpolationQuality::Low), true, false, 0, false};
 }
 
-void TiledLayer::drawCachedTile(Context& context, const TileKey& key, const ImagePtr& image, const Rect& rect,
-                                Sampling& sampling) {
-    if (!sampling.snapsToPixels) {
-        context.drawImage(*image, rect);
-        return;
-    }
-    if (!sampling.keepsShrunkCopies) {
-        context.drawImage(*image, snappedToPixels(context, rect));
-        return;
-    }
+std::optional<TiledLayer::Placed> TiledLayer::placeCachedTile(const Context& context, const TileKey& key,
+                                                              const ImagePtr& image, const Rect& rect,
+                                                              Sampling& sampling) {
+    if (!sampling.snapsToPixels) return Placed{image, rect};
+    if (!sampling.keepsShrunkCopies) return Placed{image, snappedToPixels(context, rect)};
     // The copy's size depends on the tile's size on screen and not on where
     // it falls, so that a map that pans keeps its copies: the tile's device
     // pixels rounded up. Drawn onto the tile's whole pixels (no seam where
@@ -342,19 +453,17 @@ void TiledLayer::drawCachedTile(Context& context, const TileKey& key, const Imag
     // pixel at most, which the default filter does as cheaply as a copy.
     const Rect device = context.currentTransform().apply(rect).standardized();
     const Size pixels{std::ceil(device.size.width - 1e-6), std::ceil(device.size.height - 1e-6)};
-    if (pixels.width < 1 || pixels.height < 1) return;
+    if (pixels.width < 1 || pixels.height < 1) return std::nullopt;
     ImagePtr copy = shrunkCopy(key, image, pixels, sampling.copiesLeft);
     if (!copy) {
         // Beyond this frame's share of copies: roughly for now, exactly in a
         // frame to come.
-        context.saveGState();
-        context.setInterpolationQuality(std::min(sampling.quality, graphics::InterpolationQuality::Low));
-        context.drawImage(*image, snappedToPixels(context, rect));
-        context.restoreGState();
+        foundation::MutexLock lock(tiles_->mutex);
         tiles_->noteChange();
-        return;
+        return Placed{image, snappedToPixels(context, rect), std::nullopt,
+                      std::min(sampling.quality, graphics::InterpolationQuality::Low)};
     }
-    context.drawImage(*copy, snappedToPixels(context, rect));
+    return Placed{copy, snappedToPixels(context, rect)};
 }
 
 // The tile drawn into `pixels` with the default filter, kept with the tile
@@ -394,7 +503,7 @@ Rect TiledLayer::snappedToPixels(const Context& context, const Rect& rect) {
 // A coarser level's cached tile covering `rect` stands in for a missing
 // one: the grids of two levels nest, a tile lying inside one tile of every
 // coarser level.
-void TiledLayer::drawFallback(Context& context, const TileKey& key, const Rect& rect) {
+std::optional<TiledLayer::Placed> TiledLayer::fallbackFor(const TileKey& key, const Rect& rect) const {
     const Rect bounds = this->bounds().standardized();
     for (std::size_t level = key.level + 1; level < levelsOfDetail_; ++level) {
         const double pixelsPerPoint = scaleOfLevel(level) * (contentsScale() > 0 ? contentsScale() : 1);
@@ -405,13 +514,9 @@ void TiledLayer::drawFallback(Context& context, const TileKey& key, const Rect& 
             foundation::MutexLock lock(tiles_->mutex);
             if (auto it = tiles_->cache.find(coarse); it != tiles_->cache.end()) image = it->second.image;
         }
-        if (!image) continue;
-        context.saveGState();
-        context.clipToRect(rect);
-        context.drawImage(*image, tileRect(level, coarse.column, coarse.row));
-        context.restoreGState();
-        return;
+        if (image) return Placed{image, tileRect(level, coarse.column, coarse.row), rect};
     }
+    return std::nullopt;
 }
 
 namespace {
@@ -466,7 +571,7 @@ void TiledLayer::requestTile(const TileKey& key, const Rect& rect, double pixels
         tiles->cache[key] = {std::move(image), tiles->frame};
         tiles->evictBeyondBudget();
         // The next frame can show the tile.
-        tiles->noteChange();
+        tiles->noteLanding(rect);
     });
 }
 

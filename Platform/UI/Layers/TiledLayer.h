@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace ui {
 
@@ -36,7 +38,13 @@ namespace ui {
 // The tile queue is one process-wide set of worker threads (as many as the
 // machine has cores, at least two). drainTileQueue() waits until every
 // queued tile has been drawn: a test or a snapshot calls it between two
-// renderings to see the finished picture.
+// renderings to see the finished picture. The workers also help draw a
+// large screen of turned tiles: the tiles are looked up on the drawing
+// thread, and bands of the context's rows are drawn at once on the workers
+// and the drawing thread, which takes every band no idle worker has
+// taken, so a drawing never waits for tiles being drawn. The bands lie
+// where the context's bitmap puts them, so the picture is the same
+// however many workers help (see graphics::Context::drawInBands).
 class TiledLayer : public Layer {
 public:
     TiledLayer();
@@ -62,6 +70,8 @@ public:
     bool renderOwnContent(graphics::Context& context) override;
     // Changes with the tiles too.
     std::uint64_t contentStamp() const override;
+    // Where tiles landed since `stamp`, when nothing else changed.
+    std::optional<graphics::Rect> contentChangeSince(std::uint64_t stamp) const override;
     // One tile at a time: the tile is the context's clip.
     graphics::Rect delegateDrawingRect(const graphics::Context& context) const override;
 
@@ -76,6 +86,8 @@ public:
     // Tiles cached now, and tiles queued or being drawn, for this layer.
     std::size_t cachedTileCount() const;
     std::size_t pendingTileCount() const;
+    // Drawings of the tiles split into bands drawn at once.
+    std::size_t drawingsInBands() const;
     // Waits until no tile of any tiled layer is queued or being drawn.
     static void drainTileQueue();
 
@@ -85,9 +97,20 @@ protected:
 private:
     struct Tiles;
     struct TileKey;
+    // A tile's image where a drawing puts it: a coarser tile standing in
+    // for a missing one is clipped to the missing tile, a tile drawn
+    // roughly for now has a filter of its own.
+    struct Placed {
+        graphics::ImagePtr image;
+        graphics::Rect rect;
+        std::optional<graphics::Rect> clip;
+        std::optional<graphics::InterpolationQuality> quality;
+    };
     void invalidateTiles();
     void requestTile(const TileKey& key, const graphics::Rect& rect, double pixelsPerPoint);
-    void drawFallback(graphics::Context& context, const TileKey& key, const graphics::Rect& rect);
+    std::optional<Placed> fallbackFor(const TileKey& key, const graphics::Rect& rect) const;
+    static void draw(graphics::Context& context, const Placed& tile);
+    bool drawInBands(graphics::Context& context, const graphics::Rect& visible, const std::vector<Placed>& placed);
     struct Sampling {
         graphics::InterpolationQuality quality;
         bool snapsToPixels;
@@ -96,8 +119,9 @@ private:
         bool coarser;   // tiles of the next coarser level
     };
     Sampling samplingFor(const graphics::Context& context, bool shrinks);
-    void drawCachedTile(graphics::Context& context, const TileKey& key, const graphics::ImagePtr& image,
-                        const graphics::Rect& rect, Sampling& sampling);
+    std::optional<Placed> placeCachedTile(const graphics::Context& context, const TileKey& key,
+                                          const graphics::ImagePtr& image, const graphics::Rect& rect,
+                                          Sampling& sampling);
     graphics::ImagePtr shrunkCopy(const TileKey& key, const graphics::ImagePtr& image, graphics::Size pixels,
                                   int& copiesLeft);
     static graphics::Rect snappedToPixels(const graphics::Context& context, const graphics::Rect& rect);

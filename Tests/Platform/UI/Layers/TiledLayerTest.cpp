@@ -1,20 +1,26 @@
 #include "Platform/UI/Layers/TiledLayer.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
+#include "Tests/Support/Gate.h"
+#include "Tests/Support/HoldUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -63,6 +69,44 @@ public:
             context.fill({x, rect.minY(), 3, rect.size.height});
     }
 };
+
+// Paints each tile red, but holds the tile over `held` (every tile, with
+// none) until the gate opens.
+class HeldTilePainter : public ui::LayerDelegate {
+public:
+    explicit HeldTilePainter(std::optional<graphics::Point> held) : held_(held) {}
+    void drawLayer(Layer&, graphics::Context& context) override {
+        const Rect rect = context.clipBoundingBox();
+        if (!held_ || rect.containsPoint(*held_)) {
+            ++holding;
+            gate.waitUntilOpen();
+        }
+        context.setFillColor(Color::red());
+        context.fill(rect);
+    }
+
+    testsupport::Gate gate;
+    std::atomic<int> holding = 0;
+
+private:
+    const std::optional<graphics::Point> held_;
+};
+
+// Opens the gate when it goes, so that no worker stays held when a test fails.
+struct LetGo {
+    testsupport::Gate& gate;
+    ~LetGo() { gate.open(); }
+};
+
+// The largest difference of two pictures' channels, 0…255.
+int largestDifference(const std::vector<std::uint32_t>& one, const std::vector<std::uint32_t>& other) {
+    if (one.size() != other.size()) return 255;
+    int largest = 0;
+    for (std::size_t i = 0; i < one.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            largest = std::max(largest, std::abs(int((one[i] >> shift) & 0xFF) - int((other[i] >> shift) & 0xFF)));
+    return largest;
+}
 
 // The mean difference of two pictures' channels, 0…255.
 double meanDifference(const std::vector<std::uint32_t>& one, const std::vector<std::uint32_t>& other) {
@@ -230,5 +274,132 @@ TEST_F(TiledLayerTest, TilesThatTurnOrShrinkAreDrawnRoughlyWhileMovingAndExactly
         EXPECT_LE(more, motion.framesMore) << motion.motion;
         EXPECT_LE(meanDifference(compositor.image()->pixels(), exact()), motion.atRest) << motion.motion;
         EXPECT_FALSE(draws()) << motion.motion;
+    }
+}
+
+// A large screen of turned tiles is drawn in bands of rows at once on the
+// tile workers and this thread. With every worker busy drawing tiles, this
+// thread draws every band itself rather than wait for them; the picture is
+// the same pixel for pixel, at either scale, at any angle, with any filter,
+// and but for a level here and there the one drawn whole (see
+// graphics::Context::drawInBands).
+TEST_F(TiledLayerTest, TurnedTilesAreDrawnInBandsTheSameByOneThreadOrMany) {
+    const auto stripes = std::make_shared<StripesPainter>();
+    layer->setDelegate(stripes);
+    const struct Case {
+        double scale;
+        double angle;
+        graphics::InterpolationQuality quality;
+    } cases[] = {
+        {1, 0.3, graphics::InterpolationQuality::Default}, {1, -1.1, graphics::InterpolationQuality::Default},
+        {1, 2.5, graphics::InterpolationQuality::None},    {2, 0.3, graphics::InterpolationQuality::Default},
+        {2, 1.5808, graphics::InterpolationQuality::None}, {2, -2.9, graphics::InterpolationQuality::Low},
+    };
+    // As a frame of the compositor draws it: turned about the middle,
+    // clipped to whole pixels.
+    const auto drawInto = [&](graphics::Context& context, const Case& c) {
+        context.clipToRect({101, 37, 700, 500});
+        context.setInterpolationQuality(c.quality);
+        context.translateCTM(500, 300);
+        context.rotateCTM(c.angle);
+        context.translateCTM(-500, -300);
+        layer->drawTiles(context);
+    };
+    const auto draw = [&](const Case& c) {
+        graphics::Context context({1000, 600}, c.scale);
+        const std::size_t banded = layer->drawingsInBands();
+        drawInto(context, c);
+        EXPECT_EQ(layer->drawingsInBands(), banded + 1) << c.scale << "x at " << c.angle << ": not drawn in bands";
+        return context.makeImage();
+    };
+    // Through someone else's Cairo context: whole, on this thread.
+    const auto drawWhole = [&](const Case& c) {
+        graphics::Context bitmap({1000, 600}, c.scale);
+        {
+            graphics::Context context(bitmap.cairo(), c.scale);
+            drawInto(context, c);
+        }
+        return bitmap.makeImage();
+    };
+    {
+        graphics::Context queuing({1000, 600}, 1);
+        drawInto(queuing, cases[0]);
+        TiledLayer::drainTileQueue();
+    }
+
+    // Tiles of another layer that hold every worker.
+    const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+    const auto holder = std::make_shared<HeldTilePainter>(std::nullopt);
+    const LetGo letGo{holder->gate};
+    const auto busy = std::make_shared<TiledLayer>();
+    busy->setBounds({0, 0, 256.0 * workers, 256});
+    busy->setDelegate(holder);
+    ui::Renderer(1).renderLayer(*busy);
+    ASSERT_TRUE(testsupport::holdUntil([&] { return holder->holding == int(workers); }, std::chrono::seconds(60)))
+        << "the tiles that keep every worker busy did not start";
+    std::vector<graphics::ImagePtr> oneThread;
+    for (const Case& c : cases) oneThread.push_back(draw(c));
+    holder->gate.open();
+    ASSERT_TRUE(testsupport::holdUntil([&] { return busy->pendingTileCount() == 0; }, std::chrono::seconds(60)))
+        << "the held tiles did not land";
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const auto picture = draw(c);
+        EXPECT_EQ(picture->pixelAt(int(500 * c.scale), int(300 * c.scale)).alpha, 255) << "the tiles show";
+        EXPECT_TRUE(picture->pixels() == oneThread[i]->pixels()) << c.scale << "x at " << c.angle;
+        EXPECT_LT(meanDifference(picture->pixels(), drawWhole(c)->pixels()), 0.03) << c.scale << "x at " << c.angle;
+    }
+}
+
+// A tile that lands is drawn again where it lies in the frame and nowhere
+// else: its rectangle, or the box around it turned, in whole pixels.
+TEST_F(TiledLayerTest, ALandedTileDamagesOnlyItsRectangleOfTheFrame) {
+    foundation::ManualClock::Scope clock;
+    const struct {
+        const char* layer;
+        ui::Transform3D transform;
+        double scale;
+        int tolerance;
+    } cases[] = {
+        {"plain", ui::Transform3D(), 1, 0},
+        {"turned", ui::Transform3D::makeRotation(0.3, 0, 0, 1), 2, 8},
+    };
+    const graphics::Point held{300, 300}; // in tile (1, 1)
+    const Rect heldTile = layer->tileRect(0, 1, 1);
+    for (const auto& c : cases) {
+        const auto painter = std::make_shared<HeldTilePainter>(held);
+        const LetGo letGo{painter->gate};
+        const auto root = std::make_shared<Layer>();
+        root->setFrame({0, 0, 1000, 600});
+        root->setBackgroundColor(Color::white());
+        root->addSublayer(layer);
+        layer->setDelegate(painter);
+        layer->setTransform(c.transform);
+        layer->setNeedsDisplay();
+        ui::Compositor compositor(c.scale);
+        ASSERT_TRUE(compositor.renderLayer(*root));
+        ASSERT_TRUE(testsupport::holdUntil([&] { return layer->pendingTileCount() == 1; }, std::chrono::seconds(60)))
+            << c.layer << ": the tiles but the held one did not land";
+        ASSERT_TRUE(compositor.renderLayer(*root));
+        painter->gate.open();
+        ASSERT_TRUE(testsupport::holdUntil([&] { return layer->pendingTileCount() == 0; }, std::chrono::seconds(60)))
+            << c.layer << ": the held tile did not land";
+
+        ASSERT_TRUE(compositor.renderLayer(*root));
+        const Rect box = layer->convertRectToLayer(heldTile, root.get());
+        const auto outward = [&](double edge, double (*round)(double)) { return round(edge * c.scale) / c.scale; };
+        const Rect expected{outward(box.minX(), std::floor), outward(box.minY(), std::floor),
+                            outward(box.maxX(), std::ceil) - outward(box.minX(), std::floor),
+                            outward(box.maxY(), std::ceil) - outward(box.minY(), std::floor)};
+        EXPECT_EQ(compositor.lastDamage(), expected.intersection(root->bounds()))
+            << c.layer << ": " << compositor.lastDamage().description();
+        // Cairo samples turned tiles from the middle of the part it draws
+        // again: a few levels off here and there, as in any frame that draws
+        // part of a turned layer again.
+        EXPECT_LE(largestDifference(compositor.image()->pixels(), ui::Renderer(c.scale).renderLayer(*root)->pixels()),
+                  c.tolerance)
+            << c.layer;
+        layer->removeFromSuperlayer();
     }
 }
