@@ -10,6 +10,7 @@
 #include "Classes/MapScreen/Details/OVDMapTagViewController.h"
 #include "Classes/MapScreen/MapPicker/OVMapPickerViewController.h"
 #include "Classes/MapScreen/Screen/OVDMapViewControllerDelegate.h"
+#include "Classes/MapView/OVAnnotationKind.h"
 #include "Platform/Foundation/MainThread.h"
 
 namespace {
@@ -18,6 +19,15 @@ namespace {
 void reportHookUse(const std::string& event) {
     if (const auto controller = OVAnalyticsController::sharedController())
         controller->send(OVAnalyticsMessage::createWithSDKEvent(event, std::nullopt, std::nullopt));
+}
+
+// A detail sheet of `Sheet` for the annotation, without a delegate until
+// connectDetailsSheet finds one.
+template <class Sheet, class Annotation>
+std::shared_ptr<OVDBottomSheetAbstractController> detailsSheet(Annotation annotation) {
+    auto sheet = std::make_shared<Sheet>(std::move(annotation));
+    sheet->setDelegate({});
+    return sheet;
 }
 
 } // namespace
@@ -51,22 +61,17 @@ OVBottomSheetManager::bottomSheetForMapView(OVMapView& mapView, const OVAnnotati
 
 std::shared_ptr<OVDBottomSheetAbstractController>
 OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(const OVAnnotationPtr& annotation) {
-    if (auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation)) {
-        auto sheet = std::make_shared<OVDMapPlacemarkViewController>(std::move(placemark));
-        sheet->setDelegate({});
-        return sheet;
-    }
-    if (auto person = std::dynamic_pointer_cast<OVFriend>(annotation)) {
-        auto sheet = std::make_shared<OVDMapFriendViewController>(std::move(person));
-        sheet->setDelegate({});
-        return sheet;
-    }
-    if (auto tag = std::dynamic_pointer_cast<OVTag>(annotation)) {
-        auto sheet = std::make_shared<OVDMapTagViewController>(std::move(tag));
-        sheet->setDelegate({});
-        return sheet;
-    }
-    return nullptr;
+    using Sheet = std::shared_ptr<OVDBottomSheetAbstractController>;
+    return std::visit(
+        OVKindVisitor{
+            [](OVPlacemarkPtr placemark) -> Sheet {
+                return detailsSheet<OVDMapPlacemarkViewController>(std::move(placemark));
+            },
+            [](OVFriendPtr person) -> Sheet { return detailsSheet<OVDMapFriendViewController>(std::move(person)); },
+            [](OVTagPtr tag) -> Sheet { return detailsSheet<OVDMapTagViewController>(std::move(tag)); },
+            [](const auto&) -> Sheet { return nullptr; },
+        },
+        annotationKind(annotation));
 }
 
 bool OVBottomSheetManager::connectDetailsSheet(const std::shared_ptr<OVDBottomSheetAbstractController>& content,
