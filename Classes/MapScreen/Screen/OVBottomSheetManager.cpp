@@ -76,6 +76,7 @@ OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(const OVAnnot
 
 bool OVBottomSheetManager::connectDetailsSheet(const std::shared_ptr<OVDBottomSheetAbstractController>& content,
                                                const ui::ViewControllerPtr& hostController) {
+    // The host's controller adopts the sheets' delegate protocols at its choice.
     if (const auto sheet = std::dynamic_pointer_cast<OVDMapFriendViewController>(content)) {
         if (auto delegate = std::dynamic_pointer_cast<OVDMapFriendDelegate>(hostController))
             sheet->setDelegate(delegate);
