@@ -76,26 +76,17 @@ OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(const OVAnnot
 
 bool OVBottomSheetManager::connectDetailsSheet(const std::shared_ptr<OVDBottomSheetAbstractController>& content,
                                                const ui::ViewControllerPtr& hostController) {
-    // The host's controller adopts the sheets' delegate protocols at its choice.
-    if (const auto sheet = std::dynamic_pointer_cast<OVDMapFriendViewController>(content)) {
-        if (auto delegate = std::dynamic_pointer_cast<OVDMapFriendDelegate>(hostController))
-            sheet->setDelegate(delegate);
-        return false;
-    }
-    if (const auto sheet = std::dynamic_pointer_cast<OVDMapTagViewController>(content)) {
-        if (auto delegate = std::dynamic_pointer_cast<OVDMapTagDelegate>(hostController)) sheet->setDelegate(delegate);
-        return false;
-    }
-    const auto sheet = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(content);
-    if (!sheet) return false;
-    if (auto delegate = std::dynamic_pointer_cast<OVDMapPlacemarkViewControllerDelegate>(hostController))
-        sheet->setDelegate(delegate);
+    // Sheets come typed by the controls' sheet base, which knows no details sheets.
+    auto* details = dynamic_cast<OVDAnnotationDetailsController*>(content.get());
+    if (!details) return false;
+    // The host's controller supplies placemark tables at its choice.
     const auto supplier = std::dynamic_pointer_cast<OVDMapViewControllerDelegate>(hostController);
-    auto dataSource =
-        supplier ? supplier->dataSourceForTableView(sheet->placemarkTable(), sheet->placemark()) : nullptr;
-    if (!dataSource) return false;
-    sheet->setAnnotationTableDataSource(std::move(dataSource));
-    return true;
+    OVDAnnotationDetailsController::TableDataSourceSupplier supply;
+    if (supplier)
+        supply = [supplier](const std::shared_ptr<ui::TableView>& table, const OVPlacemarkPtr& placemark) {
+            return supplier->dataSourceForTableView(table, placemark);
+        };
+    return details->connectToHost(hostController, supply);
 }
 
 std::shared_ptr<OVDBottomSheetViewController>
