@@ -48,15 +48,7 @@ const std::vector<OVAnnotationEntryPtr>& OVAnnotationEntry::clusterMembers() con
 
 bool OVAnnotationEntry::annotationsEqual(const OVAnnotation* a, const OVAnnotation* b) {
     if (a == b) return true;
-    if (!a || !b) return false;
-    const auto* objectA = dynamic_cast<const foundation::Object*>(a);
-    const auto* objectB = dynamic_cast<const foundation::Object*>(b);
-    return objectA && objectB && objectA->isEqual(*objectB);
-}
-
-std::size_t OVAnnotationEntry::annotationHash(const OVAnnotation& annotation) {
-    if (const auto* object = dynamic_cast<const foundation::Object*>(&annotation)) return object->hash();
-    return std::hash<const void*>()(&annotation);
+    return a && b && a->isSameAnnotation(*b);
 }
 
 void OVAnnotationEntry::setCollisionMode(OVAnnotationCollisionMode mode) {

@@ -40,10 +40,9 @@ public:
     // The entries a cluster's entry stands for; none for any other entry.
     virtual const std::vector<OVAnnotationEntryPtr>& clusterMembers() const;
 
-    // Equality and hash of annotations: foundation::Object adopters compare
-    // with isEqual, others by identity.
+    // Equality of possibly absent annotations: both absent, or the same
+    // annotation (OVAnnotation::isSameAnnotation).
     static bool annotationsEqual(const OVAnnotation* a, const OVAnnotation* b);
-    static std::size_t annotationHash(const OVAnnotation& annotation);
 
     bool isUserLocation() const { return userLocation_; }
     void setUserLocation(bool userLocation) { userLocation_ = userLocation; }

@@ -157,7 +157,7 @@ private:
 } // namespace
 
 std::size_t OVAnnotationManager::AnnotationHash::operator()(const OVAnnotationPtr& annotation) const {
-    return OVAnnotationEntry::annotationHash(*annotation);
+    return annotation->annotationHash();
 }
 
 bool OVAnnotationManager::AnnotationEqual::operator()(const OVAnnotationPtr& a, const OVAnnotationPtr& b) const {

@@ -52,7 +52,7 @@ bool OVDClusteredAnnotation::isEqual(const foundation::Object& other) const {
 
 std::size_t OVDClusteredAnnotation::hash() const {
     std::size_t hash = 0;
-    for (const auto& annotation : annotations_) hash ^= OVAnnotationEntry::annotationHash(*annotation);
+    for (const auto& annotation : annotations_) hash ^= annotation->annotationHash();
     return hash;
 }
 
@@ -60,8 +60,7 @@ std::string OVDClusteredAnnotation::description() const {
     std::string members = "(";
     for (std::size_t i = 0; i < annotations_.size(); ++i) {
         if (i) members += ", ";
-        const auto* object = dynamic_cast<const foundation::Object*>(annotations_[i].get());
-        members += object ? object->description() : "<annotation>";
+        members += annotations_[i] ? annotations_[i]->annotationDescription() : "<annotation>";
     }
     return "<OVDClusteredAnnotation annotations:" + members + ")>";
 }

@@ -24,9 +24,8 @@ void OVDClusteredAnnotationView::applyAnnotation(const OVAnnotationPtr& annotati
 std::vector<OVAnnotationPtr> OVDClusteredAnnotationView::getAllAnnotations() const {
     const OVAnnotationPtr& shown = annotation();
     if (auto cluster = std::dynamic_pointer_cast<OVDClusteredAnnotation>(shown)) return cluster->annotations();
-    const auto* object = dynamic_cast<const foundation::Object*>(shown.get());
     OVLogWarn("unexpected backing annotation for a clustered annotation view: %s",
-              object ? object->description().c_str() : "(null)");
+              shown ? shown->annotationDescription().c_str() : "(null)");
     if (!shown) return {};
     return {shown};
 }

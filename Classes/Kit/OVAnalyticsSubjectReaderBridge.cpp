@@ -7,6 +7,7 @@
 #include "Classes/Directions/OVRoute.h"
 #include "Classes/Live/OVFriend.h"
 #include "Classes/Location/OVLocation.h"
+#include "Classes/MapView/OVAnnotationKind.h"
 
 std::optional<OVDAnalyticsLocationFacts>
 OVAnalyticsSubjectReaderBridge::locationFacts(const OVLocation& location) const {
@@ -54,7 +55,7 @@ std::optional<OVDAnalyticsRouteFacts> OVAnalyticsSubjectReaderBridge::routeFacts
     if (const auto& destination = request->destination()) {
         if (const auto& keys = destination->placemarkKeys(); keys && !keys->empty())
             destinationPlacemark = keys->front();
-        facts.toFriend = std::dynamic_pointer_cast<OVFriend>(destination->movingAnnotation()) != nullptr;
+        facts.toFriend = std::holds_alternative<OVFriendPtr>(annotationKind(destination->movingAnnotation()));
     }
     facts.to = routeEnd(request->destinationMapKey(), request->destinationPoint(), destinationPlacemark);
     return facts;

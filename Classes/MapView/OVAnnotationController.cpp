@@ -10,6 +10,7 @@
 #include "Classes/Live/OVFriendAnnotationView.h"
 #include "Classes/Live/OVTagAnnotationView.h"
 #include "Classes/Location/OVLocationManager.h"
+#include "Classes/MapView/OVAnnotationKind.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
@@ -135,19 +136,13 @@ void OVAnnotationController::setLocationController(const OVLocationControllerPtr
 void OVAnnotationController::setMapZoomScale(double scale) {
     if (scale == mapZoomScale_) return;
     mapZoomScale_ = scale;
-    const auto manager = annotationManager_.lock();
-    if (const auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(
-            manager ? manager->viewForAnnotation(userLocation_) : nullptr))
-        view->setMapZoomScale(scale);
+    if (const auto view = userAnnotationView()) view->setMapZoomScale(scale);
 }
 
 void OVAnnotationController::setRotationAngle(double angle) {
     if (angle == rotationAngle_) return;
     rotationAngle_ = angle;
-    const auto manager = annotationManager_.lock();
-    if (const auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(
-            manager ? manager->viewForAnnotation(userLocation_) : nullptr))
-        view->setRotationAngle(angle);
+    if (const auto view = userAnnotationView()) view->setRotationAngle(angle);
 }
 
 std::optional<OVTagManager::Subscriptions> OVAnnotationController::tagSubscriptions() const {
@@ -388,9 +383,7 @@ void OVAnnotationController::stopExpirationTimer() {
 }
 
 void OVAnnotationController::reloadUserHeading() {
-    const auto manager = annotationManager_.lock();
-    const auto view =
-        std::dynamic_pointer_cast<OVUserAnnotationView>(manager ? manager->viewForAnnotation(userLocation_) : nullptr);
+    const auto view = userAnnotationView();
     if (!view || !locationController_) return;
     const location::HeadingPtr heading = locationController_->heading();
     const OVLocationPtr location = locationController_->location();
@@ -406,39 +399,51 @@ void OVAnnotationController::reloadUserHeading() {
 
 // MARK: - Views
 
+std::shared_ptr<OVUserAnnotationView> OVAnnotationController::userAnnotationView() const {
+    const auto manager = annotationManager_.lock();
+    // The delegate may give the user's location a view of its own.
+    return std::dynamic_pointer_cast<OVUserAnnotationView>(manager ? manager->viewForAnnotation(userLocation_)
+                                                                   : nullptr);
+}
+
 OVAnnotationViewPtr OVAnnotationController::defaultViewForAnnotation(const OVAnnotationPtr& annotation) {
     const auto manager = annotationManager_.lock();
     auto reused = [&](const std::string& identifier) {
         return manager ? manager->dequeueReusableAnnotationViewWithIdentifier(identifier) : nullptr;
     };
-    if (std::dynamic_pointer_cast<OVPlacemark>(annotation)) {
-        if (annotation->isInflated().value_or(false)) {
-            if (auto view = reused(kPlacemarkInflatedIdentifier)) return view;
-            return std::make_shared<OVPlacemarkInflatedAnnotationView>(annotation, kPlacemarkInflatedIdentifier);
-        }
-        if (auto view = reused(kPlacemarkIdentifier)) return view;
-        return std::make_shared<OVPlacemarkAnnotationView>(annotation, kPlacemarkIdentifier);
-    }
-    if (std::dynamic_pointer_cast<OVFriend>(annotation)) {
-        if (auto view = reused(kFriendIdentifier)) return view;
-        return OVFriendAnnotationView::create(annotation, kFriendIdentifier);
-    }
-    if (std::dynamic_pointer_cast<OVTag>(annotation)) {
-        if (auto view = reused(kTagIdentifier)) return view;
-        return OVTagAnnotationView::create(annotation, kTagIdentifier);
-    }
-    if (const auto user = std::dynamic_pointer_cast<OVUserLocation>(annotation)) {
-        auto view = std::dynamic_pointer_cast<OVUserAnnotationView>(reused(kUserLocationIdentifier));
-        if (!view) view = std::make_shared<OVUserAnnotationView>(user, kUserLocationIdentifier);
-        view->setLocation(user->location());
-        view->setMapZoomScale(mapZoomScale_);
-        return view;
-    }
-    if (std::dynamic_pointer_cast<OVDClusteredAnnotation>(annotation)) {
-        if (auto view = reused(OVDClusteredAnnotationView::ReuseIdentifier)) return view;
-        return std::make_shared<OVDClusteredAnnotationView>(annotation);
-    }
-    return nullptr;
+    return std::visit(OVKindVisitor{
+                          [&](const OVPlacemarkPtr&) -> OVAnnotationViewPtr {
+                              if (annotation->isInflated().value_or(false)) {
+                                  if (auto view = reused(kPlacemarkInflatedIdentifier)) return view;
+                                  return std::make_shared<OVPlacemarkInflatedAnnotationView>(
+                                      annotation, kPlacemarkInflatedIdentifier);
+                              }
+                              if (auto view = reused(kPlacemarkIdentifier)) return view;
+                              return std::make_shared<OVPlacemarkAnnotationView>(annotation, kPlacemarkIdentifier);
+                          },
+                          [&](const OVFriendPtr&) -> OVAnnotationViewPtr {
+                              if (auto view = reused(kFriendIdentifier)) return view;
+                              return OVFriendAnnotationView::create(annotation, kFriendIdentifier);
+                          },
+                          [&](const OVTagPtr&) -> OVAnnotationViewPtr {
+                              if (auto view = reused(kTagIdentifier)) return view;
+                              return OVTagAnnotationView::create(annotation, kTagIdentifier);
+                          },
+                          [&](const OVUserLocationPtr& user) -> OVAnnotationViewPtr {
+                              auto view =
+                                  std::dynamic_pointer_cast<OVUserAnnotationView>(reused(kUserLocationIdentifier));
+                              if (!view) view = std::make_shared<OVUserAnnotationView>(user, kUserLocationIdentifier);
+                              view->setLocation(user->location());
+                              view->setMapZoomScale(mapZoomScale_);
+                              return view;
+                          },
+                          [&](const OVDClusteredAnnotationPtr&) -> OVAnnotationViewPtr {
+                              if (auto view = reused(OVDClusteredAnnotationView::ReuseIdentifier)) return view;
+                              return std::make_shared<OVDClusteredAnnotationView>(annotation);
+                          },
+                          [](const OVOtherAnnotation&) -> OVAnnotationViewPtr { return nullptr; },
+                      },
+                      annotationKind(annotation));
 }
 
 // MARK: - Observed

@@ -23,6 +23,8 @@
 #include <optional>
 #include <vector>
 
+class OVUserAnnotationView;
+
 // Decides what the annotation layer of the shown map holds: the map's
 // placemarks (loaded page by page, shown once the last page is in, those
 // hidden on the map left out), the live asset tags of the location, the
@@ -167,6 +169,8 @@ public:
     void tagManagerDidRemoveTag(OVTagManager& manager, const OVTagPtr& tag) override;
 
 private:
+    // The marker view of the user's location when it is the kit's own.
+    std::shared_ptr<OVUserAnnotationView> userAnnotationView() const;
     OVAnnotationController();
 
     void placemarksLoaded(const std::shared_ptr<OVPlacemarkResponse>& response, const foundation::ErrorPtr& error);

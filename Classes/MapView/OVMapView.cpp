@@ -1,4 +1,5 @@
 #include "Classes/MapView/OVMapView.h"
+#include "Classes/MapView/OVAnnotationKind.h"
 
 #include "Classes/Analytics/Base/OVDAnalyticsDirectionsEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsMapEvent.h"
@@ -613,8 +614,9 @@ void OVMapView::annotationControllerDidSelectAnnotationView(OVAnnotationControll
     trackSelection(annotation);
     logCall("selected");
     if (const auto delegate = liveDelegate()) delegate->mapViewDidSelectAnnotationView(*this, view);
-    const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation);
-    if (!placemark || !placemark->relatedMapKey()) controlsView_->setShowsWatermark(false);
+    const auto kind = annotationKind(annotation);
+    const auto* placemark = std::get_if<OVPlacemarkPtr>(&kind);
+    if (!placemark || !(*placemark)->relatedMapKey()) controlsView_->setShowsWatermark(false);
     showDetailSheetForAnnotationView(view);
 }
 
@@ -657,18 +659,19 @@ void OVMapView::trackSelection(const OVAnnotationPtr& annotation) {
     OVDAnalyticsEventPtr event;
     const auto hostAnnotations = annotationController_->userAnnotations();
     const auto shownPlacemarks = annotationController_->placemarks();
-    if (std::dynamic_pointer_cast<OVUserLocation>(annotation)) {
+    const auto kind = annotationKind(annotation);
+    const auto* placemark = std::get_if<OVPlacemarkPtr>(&kind);
+    if (std::holds_alternative<OVUserLocationPtr>(kind)) {
         event = OVDAnalyticsUserEngagementEvent::userLocationTappedWithMapID(mapID);
-    } else if (const auto person = std::dynamic_pointer_cast<OVFriend>(annotation)) {
-        event = OVDAnalyticsUserEngagementEvent::customPlacemarkTappedWithName(person->name(), mapID);
+    } else if (const auto* person = std::get_if<OVFriendPtr>(&kind)) {
+        event = OVDAnalyticsUserEngagementEvent::customPlacemarkTappedWithName((*person)->name(), mapID);
     } else if (std::find(hostAnnotations.begin(), hostAnnotations.end(), annotation) != hostAnnotations.end()) {
         const auto title = annotation->title();
         event = OVDAnalyticsUserEngagementEvent::customPlacemarkTappedWithName(
             title ? title->value_or("") : std::string(), mapID);
-    } else if (const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation);
-               placemark &&
-               std::find(shownPlacemarks.begin(), shownPlacemarks.end(), placemark) != shownPlacemarks.end()) {
-        event = OVDAnalyticsUserEngagementEvent::placemarkTapped(placemark);
+    } else if (placemark &&
+               std::find(shownPlacemarks.begin(), shownPlacemarks.end(), *placemark) != shownPlacemarks.end()) {
+        event = OVDAnalyticsUserEngagementEvent::placemarkTapped(*placemark);
     }
     if (event) analytics->track(event);
 }

@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Point.h"
 
 #include <compare>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -11,8 +12,9 @@
 #include <string>
 
 namespace foundation {
+class Object;
 class UserActivity;
-}
+} // namespace foundation
 namespace searchindex {
 class SearchableItem;
 class SearchableItemAttributeSet;
@@ -24,7 +26,7 @@ inline constexpr double OVZoomLevelAtom = std::numeric_limits<double>::max();
 
 // Anything the annotation layer places on a floor map as a marker. Adopters
 // are foundation::Object subclasses (equality, hash and description come
-// from there). Only point() is required. Each optional member answers what
+// from there, through annotationObject()). Only point() is required. Each optional member answers what
 // the layer assumes for an annotation that does not implement it; members
 // whose absence changes the layer's behaviour answer std::nullopt (setters:
 // false) when not implemented.
@@ -72,6 +74,16 @@ public:
     }
     virtual std::shared_ptr<searchindex::SearchableItem> searchItem() const { return nullptr; }
     virtual bool setSearchItem(std::shared_ptr<searchindex::SearchableItem> /*searchItem*/) { return false; }
+
+    // The object this annotation is, whose equality, hash and description
+    // the layer uses; nullptr for an adopter that is no foundation::Object,
+    // which is then only itself.
+    virtual const foundation::Object* annotationObject() const;
+    // The same annotation: this one, or one whose object is equal.
+    bool isSameAnnotation(const OVAnnotation& other) const;
+    std::size_t annotationHash() const;
+    // The object's description; "<annotation>" without an object.
+    std::string annotationDescription() const;
 
 protected:
     OVAnnotation() = default;

@@ -9,8 +9,13 @@
 #include <optional>
 #include <string>
 
+namespace foundation {
+class Object;
+}
+
 // What a row of the search lists shows about a hit. Adopters are
-// foundation::Object subclasses. The optional members answer std::nullopt
+// foundation::Object subclasses (equality and description come from there,
+// through resultObject()). The optional members answer std::nullopt
 // when the hit does not offer them or has no value.
 class OVDSearchResultDisplayable {
 public:
@@ -35,6 +40,14 @@ public:
     virtual std::optional<graphics::Point> mapPoint() const { return std::nullopt; }
     // The distance from the user in metres.
     virtual std::optional<double> distanceToUser() const { return std::nullopt; }
+
+    // The object this hit is; nullptr for an adopter that is no
+    // foundation::Object, which is then only itself.
+    virtual const foundation::Object* resultObject() const;
+    // The same hit: this one, or one whose object is equal.
+    bool isSameResult(const OVDSearchResultDisplayable& other) const;
+    // The object's description; the title without an object.
+    std::string resultDescription() const;
 
 protected:
     OVDSearchResultDisplayable() = default;

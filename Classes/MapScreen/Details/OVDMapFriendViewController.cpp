@@ -28,6 +28,13 @@ std::shared_ptr<ui::Label> makeLabel(double size, const graphics::Color& color) 
 OVDMapFriendViewController::OVDMapFriendViewController(OVFriendPtr friendData)
     : OVDBottomSheetAbstractController(true, MinimumHeight), friendData_(std::move(friendData)) {}
 
+bool OVDMapFriendViewController::connectToHost(const ui::ViewControllerPtr& host,
+                                               const TableDataSourceSupplier& /*supplier*/) {
+    // The host's controller adopts the sheet's delegate protocol at its choice.
+    if (auto delegate = std::dynamic_pointer_cast<OVDMapFriendDelegate>(host)) setDelegate(delegate);
+    return false;
+}
+
 void OVDMapFriendViewController::setDelegate(std::weak_ptr<OVDMapFriendDelegate> delegate) {
     delegate_ = std::move(delegate);
     directionsButton()->setHidden(delegate_.expired());

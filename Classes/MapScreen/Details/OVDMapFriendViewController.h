@@ -37,6 +37,7 @@ public:
     void setIsLoading(bool loading) override;
 
     OVAnnotationPtr detailedAnnotation() const override { return friendData_; }
+    bool connectToHost(const ui::ViewControllerPtr& host, const TableDataSourceSupplier& supplier) override;
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;

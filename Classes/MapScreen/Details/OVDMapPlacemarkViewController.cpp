@@ -55,6 +55,16 @@ OVDMapPlacemarkViewController::~OVDMapPlacemarkViewController() {
     if (imageRequest_) imageRequest_->cancel();
 }
 
+bool OVDMapPlacemarkViewController::connectToHost(const ui::ViewControllerPtr& host,
+                                                  const TableDataSourceSupplier& supplier) {
+    // The host's controller adopts the sheet's delegate protocol at its choice.
+    if (auto delegate = std::dynamic_pointer_cast<OVDMapPlacemarkViewControllerDelegate>(host)) setDelegate(delegate);
+    auto dataSource = supplier ? supplier(placemarkTable(), placemark()) : nullptr;
+    if (!dataSource) return false;
+    setAnnotationTableDataSource(std::move(dataSource));
+    return true;
+}
+
 void OVDMapPlacemarkViewController::setDelegate(std::weak_ptr<OVDMapPlacemarkViewControllerDelegate> delegate) {
     delegate_ = std::move(delegate);
     directionsButton()->setHidden(delegate_.expired());

@@ -68,6 +68,7 @@ public:
     // ---- OVDAnnotationDetailsController
     OVAnnotationPtr detailedAnnotation() const override { return placemark_; }
     bool deselectsAnnotationWhenRemoved() const override { return true; }
+    bool connectToHost(const ui::ViewControllerPtr& host, const TableDataSourceSupplier& supplier) override;
 
     // ---- OVDPlacemarkSheetDataSourceDelegate
     // The data source's rows have loaded: the sheet may grow, and a

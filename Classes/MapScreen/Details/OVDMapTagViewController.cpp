@@ -123,6 +123,13 @@ std::shared_ptr<ui::Button> labelButton(const std::string& name) {
 OVDMapTagViewController::OVDMapTagViewController(OVTagPtr tag)
     : OVDBottomSheetAbstractController(true, MinimumHeight), tag_(std::move(tag)) {}
 
+bool OVDMapTagViewController::connectToHost(const ui::ViewControllerPtr& host,
+                                            const TableDataSourceSupplier& /*supplier*/) {
+    // The host's controller adopts the sheet's delegate protocol at its choice.
+    if (auto delegate = std::dynamic_pointer_cast<OVDMapTagDelegate>(host)) setDelegate(delegate);
+    return false;
+}
+
 void OVDMapTagViewController::setDelegate(std::weak_ptr<OVDMapTagDelegate> delegate) {
     delegate_ = std::move(delegate);
     if (isViewLoaded()) directionsButton()->setHidden(delegate_.expired());

@@ -51,6 +51,7 @@ public:
 
     OVAnnotationPtr detailedAnnotation() const override { return tag_; }
     bool deselectsAnnotationWhenRemoved() const override { return true; }
+    bool connectToHost(const ui::ViewControllerPtr& host, const TableDataSourceSupplier& supplier) override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

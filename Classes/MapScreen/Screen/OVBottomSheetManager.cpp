@@ -10,6 +10,7 @@
 #include "Classes/MapScreen/Details/OVDMapTagViewController.h"
 #include "Classes/MapScreen/MapPicker/OVMapPickerViewController.h"
 #include "Classes/MapScreen/Screen/OVDMapViewControllerDelegate.h"
+#include "Classes/MapView/OVAnnotationKind.h"
 #include "Platform/Foundation/MainThread.h"
 
 namespace {
@@ -18,6 +19,15 @@ namespace {
 void reportHookUse(const std::string& event) {
     if (const auto controller = OVAnalyticsController::sharedController())
         controller->send(OVAnalyticsMessage::createWithSDKEvent(event, std::nullopt, std::nullopt));
+}
+
+// A detail sheet of `Sheet` for the annotation, without a delegate until
+// connectDetailsSheet finds one.
+template <class Sheet, class Annotation>
+std::shared_ptr<OVDBottomSheetAbstractController> detailsSheet(Annotation annotation) {
+    auto sheet = std::make_shared<Sheet>(std::move(annotation));
+    sheet->setDelegate({});
+    return sheet;
 }
 
 } // namespace
@@ -51,45 +61,32 @@ OVBottomSheetManager::bottomSheetForMapView(OVMapView& mapView, const OVAnnotati
 
 std::shared_ptr<OVDBottomSheetAbstractController>
 OVBottomSheetManager::placemarkDetailsSheetControllerForAnnotation(const OVAnnotationPtr& annotation) {
-    if (auto placemark = std::dynamic_pointer_cast<OVPlacemark>(annotation)) {
-        auto sheet = std::make_shared<OVDMapPlacemarkViewController>(std::move(placemark));
-        sheet->setDelegate({});
-        return sheet;
-    }
-    if (auto person = std::dynamic_pointer_cast<OVFriend>(annotation)) {
-        auto sheet = std::make_shared<OVDMapFriendViewController>(std::move(person));
-        sheet->setDelegate({});
-        return sheet;
-    }
-    if (auto tag = std::dynamic_pointer_cast<OVTag>(annotation)) {
-        auto sheet = std::make_shared<OVDMapTagViewController>(std::move(tag));
-        sheet->setDelegate({});
-        return sheet;
-    }
-    return nullptr;
+    using Sheet = std::shared_ptr<OVDBottomSheetAbstractController>;
+    return std::visit(
+        OVKindVisitor{
+            [](OVPlacemarkPtr placemark) -> Sheet {
+                return detailsSheet<OVDMapPlacemarkViewController>(std::move(placemark));
+            },
+            [](OVFriendPtr person) -> Sheet { return detailsSheet<OVDMapFriendViewController>(std::move(person)); },
+            [](OVTagPtr tag) -> Sheet { return detailsSheet<OVDMapTagViewController>(std::move(tag)); },
+            [](const auto&) -> Sheet { return nullptr; },
+        },
+        annotationKind(annotation));
 }
 
 bool OVBottomSheetManager::connectDetailsSheet(const std::shared_ptr<OVDBottomSheetAbstractController>& content,
                                                const ui::ViewControllerPtr& hostController) {
-    if (const auto sheet = std::dynamic_pointer_cast<OVDMapFriendViewController>(content)) {
-        if (auto delegate = std::dynamic_pointer_cast<OVDMapFriendDelegate>(hostController))
-            sheet->setDelegate(delegate);
-        return false;
-    }
-    if (const auto sheet = std::dynamic_pointer_cast<OVDMapTagViewController>(content)) {
-        if (auto delegate = std::dynamic_pointer_cast<OVDMapTagDelegate>(hostController)) sheet->setDelegate(delegate);
-        return false;
-    }
-    const auto sheet = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(content);
-    if (!sheet) return false;
-    if (auto delegate = std::dynamic_pointer_cast<OVDMapPlacemarkViewControllerDelegate>(hostController))
-        sheet->setDelegate(delegate);
+    // Sheets come typed by the controls' sheet base, which knows no details sheets.
+    auto* details = dynamic_cast<OVDAnnotationDetailsController*>(content.get());
+    if (!details) return false;
+    // The host's controller supplies placemark tables at its choice.
     const auto supplier = std::dynamic_pointer_cast<OVDMapViewControllerDelegate>(hostController);
-    auto dataSource =
-        supplier ? supplier->dataSourceForTableView(sheet->placemarkTable(), sheet->placemark()) : nullptr;
-    if (!dataSource) return false;
-    sheet->setAnnotationTableDataSource(std::move(dataSource));
-    return true;
+    OVDAnnotationDetailsController::TableDataSourceSupplier supply;
+    if (supplier)
+        supply = [supplier](const std::shared_ptr<ui::TableView>& table, const OVPlacemarkPtr& placemark) {
+            return supplier->dataSourceForTableView(table, placemark);
+        };
+    return details->connectToHost(hostController, supply);
 }
 
 std::shared_ptr<OVDBottomSheetViewController>

@@ -16,6 +16,7 @@
 #include "Classes/MapScreen/Base/OVDCurrentLocationable.h"
 #include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
 #include "Classes/MapScreen/Screen/OVBottomSheetManager.h"
+#include "Classes/MapScreen/Search/OVSearchResultKind.h"
 #include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Screen.h"
@@ -47,25 +48,12 @@ constexpr long kSheetPeek = 2;
 constexpr long kSheetMiddle = 3;
 constexpr long kSheetMaximum = 4;
 
-// The placemark a chosen result stands for: itself, or a nearby hit's.
-OVPlacemarkPtr placemarkOfResult(const OVDSearchResultDisplayablePtr& result) {
-    if (const auto nearby = std::dynamic_pointer_cast<OVPlacemarkResult>(result)) return nearby->placemark();
-    return std::dynamic_pointer_cast<OVPlacemark>(result);
-}
-
 std::string descriptionOf(const OVDSearchResultDisplayablePtr& result) {
-    const auto* object = dynamic_cast<const foundation::Object*>(result.get());
-    return object ? object->description() : std::string("(none)");
+    return result ? result->resultDescription() : std::string("(none)");
 }
 
 // Whether two annotations are one: the same object, or equal objects.
-bool sameAnnotation(const OVAnnotationPtr& a, const OVAnnotationPtr& b) {
-    if (!a || !b) return false;
-    if (a == b) return true;
-    const auto* objectA = dynamic_cast<const foundation::Object*>(a.get());
-    const auto* objectB = dynamic_cast<const foundation::Object*>(b.get());
-    return objectA && objectB && objectA->isEqual(*objectB);
-}
+bool sameAnnotation(const OVAnnotationPtr& a, const OVAnnotationPtr& b) { return a && b && a->isSameAnnotation(*b); }
 
 // Adds `items` to the system search index; a failure is logged with `failure`.
 void indexSearchItems(const std::vector<std::shared_ptr<searchindex::SearchableItem>>& items, const char* failure) {
@@ -385,7 +373,7 @@ void OVMapViewController::clearHighlightsListedBy(const OVDSheetSearchContainerV
     if (highlighted.empty() || highlighted.size() != listed.size()) return;
     const bool same = std::all_of(highlighted.begin(), highlighted.end(), [&](const OVAnnotationPtr& annotation) {
         return std::any_of(listed.begin(), listed.end(), [&](const OVDSearchResultDisplayablePtr& result) {
-            return sameAnnotation(annotation, std::dynamic_pointer_cast<OVAnnotation>(result));
+            return sameAnnotation(annotation, annotationOfSearchResult(result));
         });
     });
     if (same) map->highlightAnnotations({}, true);
@@ -398,8 +386,7 @@ void OVMapViewController::returnToSearchSheet(bool childAllows) {
         return;
     std::vector<OVDSearchResultDisplayablePtr> highlighted;
     for (const auto& annotation : mapView()->highlightedAnnotations())
-        if (auto result = std::dynamic_pointer_cast<OVDSearchResultDisplayable>(annotation))
-            highlighted.push_back(std::move(result));
+        if (auto result = searchResultOfAnnotation(annotation)) highlighted.push_back(std::move(result));
     addSheetWithDetailController(makeNewSheetSearch(highlighted), true, true);
 }
 
@@ -428,8 +415,7 @@ void OVMapViewController::prepareSheetSearch(OVDSheetSearchContainerViewControll
 void OVMapViewController::showAnnotationsInBottomSheet(const std::vector<OVAnnotationPtr>& annotations) {
     std::vector<OVDSearchResultDisplayablePtr> results;
     for (const auto& annotation : annotations)
-        if (auto result = std::dynamic_pointer_cast<OVDSearchResultDisplayable>(annotation))
-            results.push_back(std::move(result));
+        if (auto result = searchResultOfAnnotation(annotation)) results.push_back(std::move(result));
     if (results.empty()) return;
     addSheetWithDetailController(makeNewSheetSearch(results), true, true);
 }
@@ -437,8 +423,7 @@ void OVMapViewController::showAnnotationsInBottomSheet(const std::vector<OVAnnot
 // MARK: - Search result hand-off
 
 bool OVMapViewController::searchResultIsSupportedBySDK(const OVDSearchResultDisplayablePtr& result) {
-    return std::dynamic_pointer_cast<OVTag>(result) || std::dynamic_pointer_cast<OVPlacemark>(result) ||
-           std::dynamic_pointer_cast<OVPlacemarkResult>(result);
+    return !std::holds_alternative<OVOtherSearchResult>(searchResultKind(result));
 }
 
 bool OVMapViewController::sheetSearchDidSelectResults(OVDSheetSearchContainerViewController& sheet,
@@ -456,8 +441,8 @@ bool OVMapViewController::sheetSearchDidSelectResults(OVDSheetSearchContainerVie
             OVLogWarn("search result isn't supported by sdk: %@", descriptionOf(result));
             continue;
         }
-        const auto placemark = placemarkOfResult(result);
-        shown.push_back(placemark ? OVAnnotationPtr(placemark) : std::dynamic_pointer_cast<OVAnnotation>(result));
+        const auto placemark = placemarkOfSearchResult(result);
+        shown.push_back(placemark ? OVAnnotationPtr(placemark) : annotationOfSearchResult(result));
     }
     const auto container = bottomSheetViewController();
     if (sheet.shouldShowNoResultsOnCurrentFloor() && type == OVDSheetSearchResultTypeAmenity) {
@@ -498,7 +483,9 @@ bool OVMapViewController::handleSingularSearchResultSelected(const OVDSearchResu
 void OVMapViewController::handOffSearchResult(const OVDSearchResultDisplayablePtr& result,
                                               OVDSheetSearchResultType type) {
     const auto& map = mapView();
-    if (const auto tag = std::dynamic_pointer_cast<OVTag>(result)) {
+    const auto kind = searchResultKind(result);
+    if (const auto* found = std::get_if<OVTagPtr>(&kind)) {
+        const OVTagPtr& tag = *found;
         tagIDToView_ = tag->mac();
         map->setShowsTags(false);
         map->setShowsTags(true);
@@ -508,7 +495,7 @@ void OVMapViewController::handOffSearchResult(const OVDSearchResultDisplayablePt
         startTagTimeoutTimer();
         return;
     }
-    const auto placemark = placemarkOfResult(result);
+    const auto placemark = placemarkOfSearchResult(result);
     if (!placemark || !placemark->key()) return;
     placemarkIDToView_ = placemark->key()->identifier();
     const auto placemarkMap = placemark->key()->parent();

@@ -10,6 +10,7 @@
 #include "Classes/Directions/OVDirectionsDestination.h"
 #include "Classes/Directions/OVDirectionsSource.h"
 #include "Classes/Directions/OVRouteController.h"
+#include "Classes/MapView/OVAnnotationKind.h"
 #include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/MainThread.h"
@@ -88,19 +89,21 @@ void OVMapViewController::startDirectionsToTag(const OVTagPtr& tag) {
 
 void OVMapViewController::directionsButtonTapped() {
     const OVAnnotationPtr selected = mapView()->selectedAnnotation();
-    if (const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(selected)) {
-        // The details sheet dims until directions mode starts or the load fails.
-        setSheetContentLoading(true);
-        startDirectionsToPlacemark(placemark);
-    } else if (const auto person = std::dynamic_pointer_cast<OVFriend>(selected)) {
-        startDirectionsToFriend(person);
-    } else if (const auto tag = std::dynamic_pointer_cast<OVTag>(selected)) {
-        startDirectionsToTag(tag);
-    } else {
-        const OVAnnotation* annotation = selected.get();
-        OVLogInfo("Error: can't route to unexpected annotation class: %@",
-                  annotation ? foundation::bareClassName(typeid(*annotation)) : std::string("(null)"));
-    }
+    std::visit(OVKindVisitor{
+                   [&](const OVPlacemarkPtr& placemark) {
+                       // The details sheet dims until directions mode starts or the load fails.
+                       setSheetContentLoading(true);
+                       startDirectionsToPlacemark(placemark);
+                   },
+                   [&](const OVFriendPtr& person) { startDirectionsToFriend(person); },
+                   [&](const OVTagPtr& tag) { startDirectionsToTag(tag); },
+                   [&](const auto&) {
+                       const OVAnnotation* annotation = selected.get();
+                       OVLogInfo("Error: can't route to unexpected annotation class: %@",
+                                 annotation ? foundation::bareClassName(typeid(*annotation)) : std::string("(null)"));
+                   },
+               },
+               annotationKind(selected));
 }
 
 // MARK: - Loading

@@ -4,18 +4,13 @@
 
 namespace {
 
-std::string describe(const OVDSearchResultDisplayable& result) {
-    if (const auto* object = dynamic_cast<const foundation::Object*>(&result)) return object->description();
-    return result.searchTitleText();
-}
-
 template <class T>
 std::string describeAll(const std::vector<std::shared_ptr<T>>& items) {
     std::string text = "(";
     for (const auto& item : items) {
         if (!item) continue;
         text += text.size() > 1 ? ", " : "";
-        text += describe(*item);
+        text += item->resultDescription();
     }
     return text + ")";
 }

@@ -3,6 +3,7 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/Core/Resources/OVResources.h"
+#include "Classes/MapScreen/Search/OVSearchResultKind.h"
 #include "Classes/MapScreen/Search/SearchInputSanitizing.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchContentViewController.h"
 #include "Platform/Foundation/Bundle.h"
@@ -29,11 +30,10 @@ std::string kitTranslation(const std::string& key) {
 std::vector<OVDSearchResultDisplayablePtr> converted(const std::vector<OVDSearchResultDisplayablePtr>& results) {
     std::vector<OVDSearchResultDisplayablePtr> objects;
     for (const auto& result : results) {
-        if (const auto nearby = std::dynamic_pointer_cast<OVPlacemarkResult>(result)) {
-            if (nearby->placemark()) objects.push_back(nearby->placemark());
-            continue;
-        }
-        objects.push_back(result);
+        const auto kind = searchResultKind(result);
+        const auto* nearby = std::get_if<OVPlacemarkResultPtr>(&kind);
+        if (!nearby) objects.push_back(result);
+        else if ((*nearby)->placemark()) objects.push_back((*nearby)->placemark());
     }
     return objects;
 }

@@ -3,6 +3,7 @@
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/MapScreen/Search/OVDSearchFactory.h"
+#include "Classes/MapScreen/Search/OVSearchResultKind.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/MainThread.h"
 
@@ -115,9 +116,8 @@ OVSearchPtr OVDSheetSearchCoordinator::performSearchFor(const std::string& query
                 completion(request, std::nullopt, error);
                 return;
             }
-            for (const auto& hit : page)
-                if (auto displayable = std::dynamic_pointer_cast<OVDSearchResultDisplayable>(hit))
-                    hits->push_back(std::move(displayable));
+            const auto results = displayableSearchHits(page);
+            hits->insert(hits->end(), results.begin(), results.end());
         },
         [request, hits, completion] { completion(request, *hits, nullptr); });
     return search;

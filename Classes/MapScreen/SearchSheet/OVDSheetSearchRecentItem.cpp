@@ -49,6 +49,7 @@ bool OVDSheetSearchRecentItem::isUsable(const std::optional<std::string>& key, O
 }
 
 OVDSheetSearchRecentType OVDSheetSearchRecentItem::typeForResult(const OVDSearchResultDisplayable& result) {
+    // Any object a host's search or item class hands in: its class is its type.
     if (dynamic_cast<const OVPlacemark*>(&result)) return OVDSheetSearchRecentTypePlacemark;
     if (dynamic_cast<const OVTag*>(&result)) return OVDSheetSearchRecentTypeTag;
     return OVDSheetSearchRecentTypeUnknown;

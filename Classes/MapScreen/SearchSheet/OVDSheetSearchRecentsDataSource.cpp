@@ -3,6 +3,7 @@
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMap.h"
+#include "Classes/MapScreen/Search/OVSearchResultKind.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchAmenitiesCell.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchRecentsStore.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
@@ -27,10 +28,7 @@ bool containsEqual(const std::vector<OVDSheetSearchAmenityItemPtr>& items, const
 }
 
 bool isSameResult(const OVDSearchResultDisplayablePtr& a, const OVDSearchResultDisplayablePtr& b) {
-    if (a == b) return true;
-    const auto* objectA = dynamic_cast<const foundation::Object*>(a.get());
-    const auto* objectB = dynamic_cast<const foundation::Object*>(b.get());
-    return objectA && objectB && objectA->isEqual(*objectB);
+    return a == b || (a && b && a->isSameResult(*b));
 }
 
 } // namespace
@@ -94,7 +92,9 @@ void OVDSheetSearchRecentsDataSource::addRecent(const OVDSearchResultDisplayable
 void OVDSheetSearchRecentsDataSource::populatePlacemarkNames() {
     if (recents_.empty() || mapsByKey_.empty()) return;
     for (const auto& recent : recents_) {
-        const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(recent);
+        const auto kind = searchResultKind(recent);
+        const auto* found = std::get_if<OVPlacemarkPtr>(&kind);
+        const OVPlacemarkPtr placemark = found ? *found : nullptr;
         if (!placemark || !placemark->key() || !placemark->key()->parent()) continue;
         const auto map = mapsByKey_.find(placemark->key()->parent()->copy());
         if (map == mapsByKey_.end() || !map->second) continue;

@@ -6,6 +6,7 @@
 #include "Classes/Core/Model/OVPlacemarkResult.h"
 #include "Classes/MapScreen/Search/OVDSearchFactory.h"
 #include "Classes/MapScreen/Search/OVSearchRequest.h"
+#include "Classes/MapScreen/Search/OVSearchResultKind.h"
 #include "Classes/MapScreen/SearchSheet/OVDRecentItemFactory.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchAmenitiesCell.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
@@ -32,16 +33,16 @@ std::string hostTranslation(const std::string& key) {
 // What is remembered of a chosen result: a nearby-search hit stands for its
 // placemark, which, unlike the hit, can be stored and found again.
 OVDSearchResultDisplayablePtr rememberedResult(const OVDSearchResultDisplayablePtr& result) {
-    if (const auto nearby = std::dynamic_pointer_cast<OVPlacemarkResult>(result); nearby && nearby->placemark())
-        return nearby->placemark();
+    const auto kind = searchResultKind(result);
+    const auto* nearby = std::get_if<OVPlacemarkResultPtr>(&kind);
+    if (nearby && (*nearby)->placemark()) return (*nearby)->placemark();
     return result;
 }
 
 // The search's hits that can be shown as rows.
 void collectDisplayable(const OVSearch::Hits& hits, std::vector<OVDSearchResultDisplayablePtr>& into) {
-    for (const auto& hit : hits)
-        if (auto displayable = std::dynamic_pointer_cast<OVDSearchResultDisplayable>(hit))
-            into.push_back(std::move(displayable));
+    const auto results = displayableSearchHits(hits);
+    into.insert(into.end(), results.begin(), results.end());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
+#include "Classes/MapScreen/Search/OVSearchResultKind.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchNoCurrentFloorResultsCell.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
 #include "Platform/Foundation/Format.h"
@@ -39,10 +40,8 @@ OVDSheetSearchResultsDataSource::Results sortedByTitle(const OVDSheetSearchResul
 // Whether the nearby search listed the placemark `hit` is (an asset tag
 // never equals a placemark).
 bool isListedNearby(const OVDSearchResultDisplayable& hit, const std::vector<OVPlacemarkResultPtr>& nearby) {
-    const auto* object = dynamic_cast<const foundation::Object*>(&hit);
-    if (!object) return false;
-    return std::any_of(nearby.begin(), nearby.end(), [object](const OVPlacemarkResultPtr& result) {
-        return result && result->placemark() && object->isEqual(*result->placemark());
+    return std::any_of(nearby.begin(), nearby.end(), [&hit](const OVPlacemarkResultPtr& result) {
+        return result && result->placemark() && hit.isSameResult(*result->placemark());
     });
 }
 
@@ -57,12 +56,6 @@ OVDSheetSearchResultsDataSource::Results merged(const OVDSheetSearchCombinedResu
         if (result) rows.push_back(result);
     rows.insert(rows.end(), server.begin(), server.end());
     return rows;
-}
-
-OVPlacemark* placemarkOf(const OVDSearchResultDisplayablePtr& item) {
-    if (auto* placemark = dynamic_cast<OVPlacemark*>(item.get())) return placemark;
-    if (const auto* result = dynamic_cast<const OVPlacemarkResult*>(item.get())) return result->placemark().get();
-    return nullptr;
 }
 
 } // namespace
@@ -160,7 +153,7 @@ void OVDSheetSearchResultsDataSource::processResultsForAnyOnCurrentFloor() {
 void OVDSheetSearchResultsDataSource::populatePlacemarkNamesFor(const Results& items) const {
     if (!mapsByEditorKey_) return;
     for (const auto& item : items)
-        if (auto* placemark = placemarkOf(item)) populatePlacemarkNames(*placemark);
+        if (const auto placemark = placemarkOfSearchResult(item)) populatePlacemarkNames(*placemark);
 }
 
 void OVDSheetSearchResultsDataSource::populatePlacemarkNames(OVPlacemark& placemark) const {
