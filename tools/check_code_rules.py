@@ -77,9 +77,7 @@ LADDER_EXCEPTIONS = [
 ]
 # Ladders still to mend (each wants more than a virtual member): listed so
 # that the check holds everything else to the rule.
-LADDERS_NOT_YET_MENDED = [
-    ("Classes/Analytics/Collector/OVDAnalyticsServiceKeen.cpp", "event", "a Keen payload per kind of event: a visitor"),
-]
+LADDERS_NOT_YET_MENDED = []
 
 # Words that may come right before a cast to void (a cast, not a declarator).
 STATEMENT_WORDS = {"return", "co_return", "co_yield", "throw", "else", "do", "case"}
