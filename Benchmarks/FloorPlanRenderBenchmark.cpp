@@ -239,7 +239,7 @@ void tileTimings(const Plan& plan) {
     map->setMapScale(kUnitsPerMeter);
     const graphics::Size viewport{390, 844};
     map->setViewport(viewport);
-    const double screenScale = graphics::Screen::main().scale();
+    const double screenScale = graphics::Screen::main()->scale();
     const double tilePixels = 256 * screenScale;
     // The whole map inside the view port (shallowest), and three
     // magnifications beyond one map unit per point (deepest).
@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
                 kRuns);
     for (const Plan& plan : plans)
         for (int width : {1024, 4096}) compareRenderers(plan, width, dir);
-    std::printf("Tiles of the tiled view (screen scale %.0f):\n", graphics::Screen::main().scale());
+    std::printf("Tiles of the tiled view (screen scale %.0f):\n", graphics::Screen::main()->scale());
     for (const Plan& plan : plans) tileTimings(plan);
     std::printf("Pictures: %s\n", dir.c_str());
     return 0;

@@ -400,7 +400,7 @@ struct Floor {
 // motion. False when the scene could not be made or no marker came to show.
 bool runFloor(const samples::SampleEditorService& service, const samples::SampleFloor& floor, const Floor& markers,
               double scale, foundation::ManualClock& clock) {
-    graphics::Screen::main().setScale(scale);
+    graphics::Screen::main()->setScale(scale);
     malloc_trim(0);
     const double residentBefore = residentMegabytes();
     samples::MapScene scene(service, kScreen);

@@ -63,10 +63,7 @@ REGISTRY_EXCEPTIONS = [
 ]
 # Registries still to move into Installable (each changes a platform API):
 # listed so that the check holds everything else to the rule.
-REGISTRY_NOT_YET_MOVED = [
-    ("Platform/Foundation/Container.cpp", "root", "Container::setRootPath sets it"),
-    ("Platform/Graphics/Screen.cpp", "screen", "Screen::main() hands out a reference"),
-]
+REGISTRY_NOT_YET_MOVED = []
 # Type switches the rule allows (an object typed by a base the code does not
 # own): (file, cast argument, reason).
 LADDER_EXCEPTIONS = [
@@ -77,9 +74,7 @@ LADDER_EXCEPTIONS = [
 ]
 # Ladders still to mend (each wants more than a virtual member): listed so
 # that the check holds everything else to the rule.
-LADDERS_NOT_YET_MENDED = [
-    ("Classes/Analytics/Collector/OVDAnalyticsServiceKeen.cpp", "event", "a Keen payload per kind of event: a visitor"),
-]
+LADDERS_NOT_YET_MENDED = []
 
 # Words that may come right before a cast to void (a cast, not a declarator).
 STATEMENT_WORDS = {"return", "co_return", "co_yield", "throw", "else", "do", "case"}

@@ -16,7 +16,7 @@ const graphics::Color kWalkedColor = graphics::Color::rgba(44 / 255.0, 108 / 255
 
 OVPathAnnotationView::OVPathAnnotationView(OVAnnotationPtr annotation, std::string reuseIdentifier)
     : OVAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
-    const double scale = graphics::Screen::main().scale();
+    const double scale = graphics::Screen::main()->scale();
     setBounds({0, 0, 22, 22});
     setDraggable(true);
     const double w = bounds().size.width;

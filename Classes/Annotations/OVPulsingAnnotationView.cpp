@@ -41,7 +41,7 @@ std::shared_ptr<ui::Animation> makePulse() {
 
 OVPulsingAnnotationView::OVPulsingAnnotationView(OVAnnotationPtr annotation, std::string reuseIdentifier)
     : OVAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
-    const double scale = graphics::Screen::main().scale();
+    const double scale = graphics::Screen::main()->scale();
     setBounds({0, 0, 22, 22});
     annotationColor_ = kDefaultColor;
 

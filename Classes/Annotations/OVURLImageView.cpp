@@ -84,9 +84,9 @@ void OVURLImageView::imageArrived(const foundation::Data& data, std::uint64_t fe
 }
 
 graphics::Size OVURLImageView::pixelsToCover(graphics::Size points) {
-    const graphics::Screen& screen = graphics::Screen::main();
-    const double width = points.width > 0 ? points.width : screen.bounds().width();
-    return {width * screen.scale(), points.height * screen.scale()};
+    const auto screen = graphics::Screen::main();
+    const double width = points.width > 0 ? points.width : screen->bounds().width();
+    return {width * screen->scale(), points.height * screen->scale()};
 }
 
 graphics::Size OVURLImageView::pixelsShown() const {
@@ -95,7 +95,7 @@ graphics::Size OVURLImageView::pixelsShown() const {
     const bool stretches = mode == ContentMode::ScaleToFill || mode == ContentMode::ScaleAspectFit ||
                            mode == ContentMode::ScaleAspectFill || mode == ContentMode::Redraw;
     if (!disableAutoSizeAdjustment_ || !stretches) return {};
-    const double scale = graphics::Screen::main().scale();
+    const double scale = graphics::Screen::main()->scale();
     return {bounds().width() * scale, bounds().height() * scale};
 }
 

@@ -88,7 +88,7 @@ void OVLogItemCell::layoutSubviews() {
     placeOnBottomLine(*domainLabel_, [&](double width) { return right - width; });
     messageLabel_->setFrame({left, VerticalPadding, right - left, textHeight(*messageLabel_, right - left)});
     warningView_->setFrame(showWarningView_ ? graphics::Rect{0, 0, WarningStripeWidth, b.height()} : graphics::Rect{});
-    const double pixel = 1 / graphics::Screen::main().scale();
+    const double pixel = 1 / graphics::Screen::main()->scale();
     separator_->setFrame(
         {b.minX() + HorizontalPadding, b.minY() + b.height() - pixel, b.maxX() - HorizontalPadding, pixel});
     if (OVIsRightToLeft(*this)) OVFlipSubviewsRightToLeft(*contentView());

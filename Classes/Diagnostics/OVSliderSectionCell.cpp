@@ -27,7 +27,7 @@ void OVSliderSectionCell::layoutSubviews() {
     ui::CollectionViewCell::layoutSubviews();
     const graphics::Rect safe = safeBounds(*this);
     slider_->setFrame({safe.minX() + kSliderInset, safe.minY(), safe.width() - 2 * kSliderInset, safe.height()});
-    const double hairline = 1 / graphics::Screen::main().scale();
+    const double hairline = 1 / graphics::Screen::main()->scale();
     separator_->setFrame(
         {safe.minX() + kSeparatorInset, safe.maxY() - hairline, safe.maxX() - kSeparatorInset, hairline});
 }

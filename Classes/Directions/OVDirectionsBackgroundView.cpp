@@ -15,7 +15,7 @@ void OVDirectionsBackgroundView::layoutSubviews() {
     ui::CollectionReusableView::layoutSubviews();
     // Joins here: a view cannot take subviews before it is owned.
     if (!separator_->superview()) addSubview(separator_);
-    const double pixel = 1 / graphics::Screen::main().scale();
+    const double pixel = 1 / graphics::Screen::main()->scale();
     const graphics::Rect safe = safeBounds(*this);
     separator_->setFrame({safe.origin.x, bounds().maxY() - pixel, safe.size.width, pixel});
 }

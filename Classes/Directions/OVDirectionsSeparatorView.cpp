@@ -14,7 +14,7 @@ void OVDirectionsSeparatorView::layoutSubviews() {
     ui::CollectionReusableView::layoutSubviews();
     // Joins here: a view cannot take subviews before it is owned.
     if (!separator_->superview()) addSubview(separator_);
-    const double pixel = 1 / graphics::Screen::main().scale();
+    const double pixel = 1 / graphics::Screen::main()->scale();
     const graphics::Rect safe = safeBounds(*this);
     separator_->setFrame({std::round(bounds().size.width / 2), safe.origin.y, pixel, safe.size.height});
 }

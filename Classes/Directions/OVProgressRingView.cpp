@@ -23,7 +23,7 @@ std::shared_ptr<ui::ShapeLayer> OVProgressRingView::ringLayerWithColor(std::opti
     graphics::Path path;
     path.addArc({c, c}, radius_, -std::numbers::pi / 2, 3 * std::numbers::pi / 2, true);
     auto layer = std::make_shared<ui::ShapeLayer>();
-    layer->setContentsScale(graphics::Screen::main().scale());
+    layer->setContentsScale(graphics::Screen::main()->scale());
     layer->setFrame({0, 0, 2 * c, 2 * c});
     layer->setFillColor(graphics::Color::clear());
     layer->setStrokeColor(color);

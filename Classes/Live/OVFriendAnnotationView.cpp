@@ -65,7 +65,7 @@ void OVFriendAnnotationView::buildSubviews() {
     profileImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
     profileImageView_->setClipsToBounds(true);
     profileImageView_->setDisableAutoSizeAdjustment(true);
-    profileImageView_->layer()->setBorderWidth(2 / graphics::Screen::main().scale());
+    profileImageView_->layer()->setBorderWidth(2 / graphics::Screen::main()->scale());
     profileImageView_->layer()->setBorderColor(graphics::Color::white(kPictureBorderGrey));
     profileImageView_->layer()->setCornerRadius(Size / 2);
     container_->addSubview(profileImageView_);

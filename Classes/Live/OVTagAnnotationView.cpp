@@ -49,7 +49,7 @@ void OVTagAnnotationView::addSubviews() {
 
     imageView_ = std::make_shared<OVURLImageView>();
     imageView_->setFrame(pictureFrame());
-    imageView_->layer()->setBorderWidth(4 / graphics::Screen::main().scale());
+    imageView_->layer()->setBorderWidth(4 / graphics::Screen::main()->scale());
     imageView_->setHidden(true);
     imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
     imageView_->setClipsToBounds(true);

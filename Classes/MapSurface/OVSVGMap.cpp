@@ -266,7 +266,7 @@ std::vector<OVSVGPathGroupPtr> OVSVGMap::groups() const {
 // ---- Drawing
 
 std::int32_t OVSVGMap::zoomLevelForContextScale(double a) const {
-    const double screenScale = graphics::Screen::main().scale();
+    const double screenScale = graphics::Screen::main()->scale();
     foundation::MutexLock lock(groupLock_);
     if (mapScale_ == 0) return 0;
     // The side of a 256-point tile in map units; the diagonal of a square

@@ -43,7 +43,7 @@ graphics::LineJoin lineJoinOf(std::int32_t join) {
 // scale in device pixels, so the 2x image of a 2x screen is drawn pixel for
 // pixel rather than magnified.
 graphics::ImagePtr patternAtDeviceScale(const graphics::ImagePtr& texture, double a) {
-    const double screenScale = graphics::Screen::main().scale();
+    const double screenScale = graphics::Screen::main()->scale();
     if (!texture || !(a > 0) || !std::isfinite(a)) return nullptr;
     return std::make_shared<graphics::Image>(texture->pixelWidth(), texture->pixelHeight(), texture->pixels(),
                                              texture->scale() * a / screenScale);
@@ -161,7 +161,7 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     style_->setZoomLevel(zoomLevel);
     context.saveGState();
     const double a = context.currentTransform().a;
-    style_->setLineWidthScale((1 / a) * graphics::Screen::main().scale());
+    style_->setLineWidthScale((1 / a) * graphics::Screen::main()->scale());
     if (style_->layerIsDisabled()) {
         context.restoreGState();
         return;

@@ -100,7 +100,7 @@ void OVSVGTiledMapView::setupTiledLayer() {
     plan->setViewport(viewport);
 
     ui::TiledLayer& tiles = tiledLayer();
-    const double screenScale = graphics::Screen::main().scale();
+    const double screenScale = graphics::Screen::main()->scale();
     tiles.setContentsScale(1.0);
     tiles.setTileSize({256 * screenScale, 256 * screenScale});
     tiles.setLevelsOfDetail(levelsOfDetailFor(map_->size(), viewport));

@@ -67,7 +67,7 @@ void OVLevelsControl::addParts() {
     tableView_->setBackgroundColor(graphics::Color::clear());
     tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
 
-    addDivider(1 / graphics::Screen::main().scale());
+    addDivider(1 / graphics::Screen::main()->scale());
 
     spinner_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Gray);
     spinner_->setHidesWhenStopped(true);
@@ -96,7 +96,7 @@ void OVLevelsControl::addDivider(double lineWidth) {
     path.moveTo({lineWidth, size + lineWidth / 2});
     path.lineTo({size - lineWidth, size + lineWidth / 2});
     auto divider = std::make_shared<ui::ShapeLayer>();
-    divider->setContentsScale(graphics::Screen::main().scale());
+    divider->setContentsScale(graphics::Screen::main()->scale());
     divider->setFrame({0, 0, size, size});
     divider->setFillColor(std::nullopt);
     divider->setStrokeColor(kDividerColor);

@@ -27,7 +27,7 @@ void OVMapButton::addContent() {
     setAdjustsImageWhenHighlighted(false);
     const auto icon = imageView();
     if (ui::AccessibilitySettings::isReduceMotionEnabled()) {
-        const double pixel = 1 / graphics::Screen::main().scale();
+        const double pixel = 1 / graphics::Screen::main()->scale();
         backgroundView_ = std::make_shared<ui::View>(bounds().insetBy(pixel, pixel));
         backgroundView_->setBackgroundColor(graphics::Color::white());
         backgroundView_->setUserInteractionEnabled(false);

@@ -32,7 +32,7 @@ std::shared_ptr<OVMapControlBackgroundView> OVMapControlBackgroundView::create(c
 OVMapControlBackgroundView::OVMapControlBackgroundView(const graphics::Rect& frame) : ui::View(frame) {}
 
 graphics::Rect OVMapControlBackgroundView::insetBounds() const {
-    const double pixel = 1 / graphics::Screen::main().scale();
+    const double pixel = 1 / graphics::Screen::main()->scale();
     return bounds().insetBy(pixel, pixel);
 }
 

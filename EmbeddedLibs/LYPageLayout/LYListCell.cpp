@@ -104,7 +104,7 @@ void LYListCell::layoutDetail(const graphics::Rect& safe) {
 }
 
 void LYListCell::layoutSeparator(const graphics::Rect& safe) {
-    const double hairline = 1 / graphics::Screen::main().scale();
+    const double hairline = 1 / graphics::Screen::main()->scale();
     separator_->setFrame({safe.minX() + kMargin, safe.maxY() - hairline, safe.maxX() - kMargin, hairline});
 }
 

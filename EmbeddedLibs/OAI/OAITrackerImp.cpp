@@ -25,7 +25,7 @@ OAITrackerImp::OAITrackerImp(const std::string& trackingID) {
         if (value && !value->empty()) parameters_[name] = *value;
     };
     auto bundle = foundation::Bundle::main();
-    auto screen = graphics::Screen::main().nativeBounds();
+    auto screen = graphics::Screen::main()->nativeBounds();
     store("v", "1");
     store("tid", trackingID);
     store("aip", "1");
@@ -92,7 +92,7 @@ std::string OAITrackerImp::userAgent() {
     if (version.empty()) version = info("CFBundleVersion");
     auto device = foundation::Device::current();
     char scale[32];
-    std::snprintf(scale, sizeof scale, "%0.2f", graphics::Screen::main().scale());
+    std::snprintf(scale, sizeof scale, "%0.2f", graphics::Screen::main()->scale());
     return name + "/" + version + " (" + device->model() + "; U; CPU iPhone OS " + device->systemVersion() +
            " like Mac OS X; Scale/" + scale + ")";
 }

@@ -1,11 +1,10 @@
 #include "Platform/Foundation/Container.h"
 
 #include "Platform/Foundation/Bundle.h"
-#include "Platform/Foundation/Mutex.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -13,15 +12,9 @@ namespace foundation {
 
 namespace {
 
-// The root a host or a test set; empty for the default.
-struct ExplicitRoot {
-    Mutex mutex;
-    std::string path GUARDED_BY(mutex);
-};
-
-ExplicitRoot& explicitRoot() {
-    static auto* root = new ExplicitRoot();
-    return *root;
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
 std::string defaultRoot() {
@@ -50,20 +43,13 @@ std::string directory(const std::string& relative) {
 
 } // namespace
 
-void Container::setRootPath(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    auto& root = explicitRoot();
-    MutexLock lock(root.mutex);
-    root.path = std::move(path);
-}
+Container::Container(std::string rootPath) : root_(withoutTrailingSlashes(std::move(rootPath))) {}
+
+void Container::setRootPath(std::string path) { install(std::make_shared<Container>(std::move(path))); }
 
 std::string Container::rootPath() {
-    {
-        auto& root = explicitRoot();
-        MutexLock lock(root.mutex);
-        if (!root.path.empty()) return root.path;
-    }
-    return defaultRoot();
+    auto container = shared();
+    return container->root_.empty() ? defaultRoot() : container->root_;
 }
 
 bool Container::createDirectories(const std::string& path) {

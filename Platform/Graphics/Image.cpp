@@ -67,7 +67,8 @@ ImagePtr Image::named(const std::string& name, const foundation::Bundle* bundle)
         bundle = mainBundle.get();
     }
     bool hasExtension = name.find('.') != std::string::npos;
-    auto path = bundle->pathForImageResource(name, hasExtension ? "" : "png", static_cast<int>(Screen::main().scale()));
+    auto path =
+        bundle->pathForImageResource(name, hasExtension ? "" : "png", static_cast<int>(Screen::main()->scale()));
     return path ? contentsOfFile(*path) : nullptr;
 }
 

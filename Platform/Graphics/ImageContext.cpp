@@ -13,7 +13,7 @@ namespace {
 thread_local std::vector<std::shared_ptr<Context>> imageContexts;
 
 std::shared_ptr<Context> makeContext(Size size, bool opaque, double scale) {
-    return std::make_shared<Context>(size, scale > 0 ? scale : Screen::main().scale(), opaque);
+    return std::make_shared<Context>(size, scale > 0 ? scale : Screen::main()->scale(), opaque);
 }
 
 bool currentIsImageContext() { return !imageContexts.empty() && Context::current() == imageContexts.back(); }

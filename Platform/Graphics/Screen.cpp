@@ -5,11 +5,6 @@
 
 namespace graphics {
 
-Screen& Screen::main() {
-    static Screen screen;
-    return screen;
-}
-
 double Screen::scale() const {
     foundation::MutexLock lock(mutex_);
     return scale_;

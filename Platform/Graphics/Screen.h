@@ -1,17 +1,23 @@
 #pragma once
 
+#include "Platform/Foundation/Installable.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Graphics/Rect.h"
 
+#include <memory>
 #include <mutex>
 
 namespace graphics {
 
 // The device's main screen, as settings the host (or a test) chooses: the
-// scale (points to pixels: 1, 2 or 3) and the bounds in points.
-class Screen {
+// scale (points to pixels: 1, 2 or 3) and the bounds in points. A test that
+// changes them installs its own screen with a Scope. Any thread may read
+// and set them.
+class Screen : public foundation::Installable<Screen> {
 public:
-    static Screen& main();
+    // The installed screen (a fresh one until a host or a test installs
+    // another).
+    static std::shared_ptr<Screen> main() { return shared(); }
 
     // 2 unless set.
     double scale() const;
@@ -25,8 +31,6 @@ public:
     Rect nativeBounds() const;
 
 private:
-    Screen() = default;
-
     mutable foundation::Mutex mutex_;
     double scale_ GUARDED_BY(mutex_) = 2;
     Rect bounds_ GUARDED_BY(mutex_){0, 0, 375, 667};

@@ -35,7 +35,7 @@ double uptime() { return foundation::Clock::current()->uptime(); }
 DesktopMapHost::DesktopMapHost(HostOptions options)
     : options_(std::move(options)), desktopWindow_("Orvane", options_.size, options_.scale),
       scale_(desktopWindow_.scale()) {
-    graphics::Screen::main().setScale(scale_);
+    graphics::Screen::main()->setScale(scale_);
     if (!options_.tour.empty())
         tourClock_.emplace(PinnedDateClock::forTour(foundation::Clock::current(), options_.paused));
     scene_ = std::make_unique<DesktopScene>(options_, desktopWindow_.size());
@@ -183,7 +183,7 @@ void DesktopMapHost::layout() {
     const graphics::Size size = desktopWindow_.size();
     if (desktopWindow_.scale() != scale_) {
         scale_ = desktopWindow_.scale();
-        graphics::Screen::main().setScale(scale_);
+        graphics::Screen::main()->setScale(scale_);
         compositor_ = std::make_unique<ui::Compositor>(scale_);
         frontCompositor_ = std::make_unique<ui::Compositor>(scale_);
         if (overlay_) overlay_ = std::make_unique<graphics::Context>(kOverlaySize, scale_, true);

@@ -146,7 +146,7 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
                                                  service_.beaconUUID(), uptime())
                 : recordedWalk(options_.walkthrough);
 
-    graphics::Screen::main().setBounds({{0, 0}, size});
+    graphics::Screen::main()->setBounds({{0, 0}, size});
     window_ = std::make_shared<ui::Window>(graphics::Rect{{0, 0}, size});
     window_->setBackgroundColor(graphics::Color::white());
     screen_ =
@@ -276,7 +276,7 @@ void DesktopScene::update(double now) {
 }
 
 void DesktopScene::resize(graphics::Size size) {
-    graphics::Screen::main().setBounds({{0, 0}, size});
+    graphics::Screen::main()->setBounds({{0, 0}, size});
     window_->transitionToSize(size, std::nullopt, false);
     // The debug menu's window covers the screen as the scene's does.
     if (const auto debugWindow = OVDebugWindow::existingWindow())

@@ -43,7 +43,7 @@ HeadlessHost::HeadlessHost(HostOptions options, Tour tour)
     : options_(std::move(options)), clock_(std::make_shared<foundation::ManualClock>()),
       installedClock_(PinnedDateClock::forTour(clock_, options_.paused)),
       player_(std::move(tour), options_.screens, options_.scale) {
-    graphics::Screen::main().setScale(options_.scale);
+    graphics::Screen::main()->setScale(options_.scale);
     scene_ = std::make_unique<DesktopScene>(options_, options_.size);
     compositor_ = std::make_unique<ui::Compositor>(options_.scale);
     frontCompositor_ = std::make_unique<ui::Compositor>(options_.scale);

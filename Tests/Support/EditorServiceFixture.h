@@ -26,15 +26,11 @@ namespace testsupport {
 // core pull it in.
 class EditorServiceFixture {
 protected:
-    EditorServiceFixture() {
-        foundation::Container::setRootPath(container.file("container"));
-        useEditorService();
-    }
+    EditorServiceFixture() { useEditorService(); }
     // The request manager installed before the fixture comes back with
     // clientScope_, after the body.
     ~EditorServiceFixture() {
         if (kitConfigured_) Orvane::resetForTesting();
-        foundation::Container::setRootPath("");
     }
     EditorServiceFixture(const EditorServiceFixture&) = delete;
     EditorServiceFixture& operator=(const EditorServiceFixture&) = delete;
@@ -70,6 +66,7 @@ protected:
     TestHTTPServer server;
 
 private:
+    foundation::Container::Scope containerRoot_{std::make_shared<foundation::Container>(container.file("container"))};
     OVEditorRequestManagerPtr requestManager_;
     bool kitConfigured_ = false;
 };

@@ -26,7 +26,7 @@ protected:
         foundation::Bundle::setKitResourcesPath(bundlePath());
     }
     void TearDown() override {
-        graphics::Screen::main().setScale(2);
+        graphics::Screen::main()->setScale(2);
         useKitResources();
     }
 

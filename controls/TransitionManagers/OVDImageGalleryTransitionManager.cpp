@@ -27,7 +27,7 @@ graphics::Rect OVDImageGalleryTransitionManager::finalFrame() const {
 
 graphics::Rect OVDImageGalleryTransitionManager::defaultFinalFrame() const {
     graphics::Rect bounds = keyWindowBounds();
-    if (bounds == graphics::Rect{}) bounds = graphics::Screen::main().bounds();
+    if (bounds == graphics::Rect{}) bounds = graphics::Screen::main()->bounds();
     const double side = bounds.size.height > bounds.size.width ? bounds.size.width : bounds.size.height;
     const double midY = bounds.origin.y + bounds.size.height / 2;
     return {0, midY - side / 2, side, side};

@@ -41,7 +41,7 @@ void OVDSlideTransitionManager::setTransitionDirection(long direction) {
 }
 
 void OVDSlideTransitionManager::setPresentedViewWidth(double width) {
-    const double screenWidth = graphics::Screen::main().bounds().size.width;
+    const double screenWidth = graphics::Screen::main()->bounds().size.width;
     presentedViewWidth_ = std::isnan(width) ? 1 : std::clamp(width, 1.0, std::max(1.0, screenWidth));
 }
 

@@ -1,5 +1,7 @@
 #include "Classes/Analytics/Base/OVDAnalyticsCampaignEvent.h"
 
+#include "Classes/Analytics/Base/OVDAnalyticsEventVisitor.h"
+
 OVDAnalyticsCampaignEvent::OVDAnalyticsCampaignEvent(std::int64_t type, std::shared_ptr<OVCampaign> campaign,
                                                      std::optional<std::string> beaconID,
                                                      std::optional<double> dwellTime)
@@ -16,3 +18,5 @@ std::shared_ptr<OVDAnalyticsCampaignEvent> OVDAnalyticsCampaignEvent::exitEvent(
                                                                                 std::optional<double> dwellTime) {
     return std::make_shared<OVDAnalyticsCampaignEvent>(1, std::move(campaign), std::move(beaconID), dwellTime);
 }
+
+void OVDAnalyticsCampaignEvent::accept(OVDAnalyticsEventVisitor& visitor) const { visitor.visit(*this); }

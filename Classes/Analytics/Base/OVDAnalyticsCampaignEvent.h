@@ -37,6 +37,8 @@ public:
     const std::optional<double>& dwellTime() const { return dwellTime_; }
     void setDwellTime(std::optional<double> dwellTime) { dwellTime_ = dwellTime; }
 
+    void accept(OVDAnalyticsEventVisitor& visitor) const override;
+
 private:
     std::shared_ptr<OVCampaign> campaign_;
     std::optional<std::string> beaconID_;

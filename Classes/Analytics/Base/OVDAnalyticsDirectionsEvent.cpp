@@ -1,5 +1,7 @@
 #include "Classes/Analytics/Base/OVDAnalyticsDirectionsEvent.h"
 
+#include "Classes/Analytics/Base/OVDAnalyticsEventVisitor.h"
+
 using Event = OVDAnalyticsDirectionsEvent;
 
 Event::OVDAnalyticsDirectionsEvent(std::int64_t type, std::shared_ptr<OVRoute> route,
@@ -17,3 +19,5 @@ std::shared_ptr<Event> Event::endRoute(std::shared_ptr<OVRoute> route, std::opti
 std::shared_ptr<Event> Event::overviewFromRoute(std::shared_ptr<OVRoute> route) {
     return std::make_shared<Event>(2, std::move(route), std::nullopt);
 }
+
+void OVDAnalyticsDirectionsEvent::accept(OVDAnalyticsEventVisitor& visitor) const { visitor.visit(*this); }

@@ -28,6 +28,8 @@ public:
     const std::shared_ptr<OVRoute>& route() const { return route_; }
     const std::optional<std::int64_t>& complete() const { return complete_; }
 
+    void accept(OVDAnalyticsEventVisitor& visitor) const override;
+
 private:
     std::shared_ptr<OVRoute> route_;
     std::optional<std::int64_t> complete_;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+class OVDAnalyticsEventVisitor;
+
 // The family an event belongs to; the codes follow the alphabetical order of
 // the names.
 using OVDAnalyticsCollection = std::int64_t;
@@ -18,14 +20,16 @@ inline constexpr OVDAnalyticsCollection OVDAnalyticsCollectionScreenView = 6;
 inline constexpr OVDAnalyticsCollection OVDAnalyticsCollectionSearch = 7;
 inline constexpr OVDAnalyticsCollection OVDAnalyticsCollectionUserEngagement = 8;
 
-// One usage fact handed to OVDAnalyticsManager::track(). A service reads
-// collection() and then treats the event as the class that owns that
-// collection. Both values are fixed when the event is made.
+// One usage fact handed to OVDAnalyticsManager::track(). A service tells the
+// kinds of event apart with accept(); collection() and type() are fixed when
+// the event is made.
 class OVDAnalyticsEvent : public foundation::Object {
 public:
     OVDAnalyticsCollection collection() const { return collection_; }
     // The kind of event within its collection.
     std::int64_t type() const { return type_; }
+    // Calls the visitor's member for this event's class.
+    virtual void accept(OVDAnalyticsEventVisitor& visitor) const = 0;
 
 protected:
     OVDAnalyticsEvent(OVDAnalyticsCollection collection, std::int64_t type) : collection_(collection), type_(type) {}

@@ -20,6 +20,8 @@ public:
 
     const std::shared_ptr<OVLocation>& location() const { return location_; }
 
+    void accept(OVDAnalyticsEventVisitor& visitor) const override;
+
 private:
     std::shared_ptr<OVLocation> location_;
 };

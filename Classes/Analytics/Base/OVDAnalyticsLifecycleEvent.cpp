@@ -1,5 +1,7 @@
 #include "Classes/Analytics/Base/OVDAnalyticsLifecycleEvent.h"
 
+#include "Classes/Analytics/Base/OVDAnalyticsEventVisitor.h"
+
 namespace {
 
 using Event = OVDAnalyticsLifecycleEvent;
@@ -30,3 +32,5 @@ std::shared_ptr<Event> Event::notificationsEnabledEvent(bool enabled) { return e
 std::shared_ptr<Event> Event::locationSharingEnabledEvent(bool enabled) { return eventOfType(enabled ? 9 : 10); }
 std::shared_ptr<Event> Event::termsAcceptedEvent() { return eventOfType(11); }
 std::shared_ptr<Event> Event::localNotificationReceivedEvent() { return eventOfType(12); }
+
+void OVDAnalyticsLifecycleEvent::accept(OVDAnalyticsEventVisitor& visitor) const { visitor.visit(*this); }

@@ -35,6 +35,8 @@ public:
     bool fromBackground() const { return fromBackground_; }
     void setFromBackground(bool fromBackground) { fromBackground_ = fromBackground; }
 
+    void accept(OVDAnalyticsEventVisitor& visitor) const override;
+
 private:
     std::optional<std::string> url_;
     bool fromBackground_;

@@ -20,4 +20,6 @@ public:
     static std::shared_ptr<OVDAnalyticsLocationSharingEvent> friendRemoved();
     static std::shared_ptr<OVDAnalyticsLocationSharingEvent> paused();
     static std::shared_ptr<OVDAnalyticsLocationSharingEvent> resumed();
+
+    void accept(OVDAnalyticsEventVisitor& visitor) const override;
 };

@@ -17,6 +17,8 @@ public:
 
     const std::optional<std::string>& mapID() const { return mapID_; }
 
+    void accept(OVDAnalyticsEventVisitor& visitor) const override;
+
 private:
     std::optional<std::string> mapID_;
 };

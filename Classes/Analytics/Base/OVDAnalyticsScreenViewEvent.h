@@ -20,6 +20,8 @@ public:
 
     const std::optional<std::string>& screenName() const { return screenName_; }
 
+    void accept(OVDAnalyticsEventVisitor& visitor) const override;
+
 private:
     std::optional<std::string> screenName_;
 };

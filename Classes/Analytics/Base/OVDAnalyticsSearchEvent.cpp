@@ -1,5 +1,7 @@
 #include "Classes/Analytics/Base/OVDAnalyticsSearchEvent.h"
 
+#include "Classes/Analytics/Base/OVDAnalyticsEventVisitor.h"
+
 using Event = OVDAnalyticsSearchEvent;
 
 std::shared_ptr<Event> Event::eventWithQuery(std::optional<std::string> query) {
@@ -11,3 +13,5 @@ std::shared_ptr<Event> Event::eventWithQuery(std::optional<std::string> query) {
 std::shared_ptr<Event> Event::eventWithQuery(std::optional<std::string> query, std::optional<std::string> result) {
     return std::make_shared<Event>(1, std::move(query), std::move(result));
 }
+
+void OVDAnalyticsSearchEvent::accept(OVDAnalyticsEventVisitor& visitor) const { visitor.visit(*this); }

@@ -25,6 +25,8 @@ public:
     const std::optional<std::string>& query() const { return query_; }
     const std::optional<std::string>& result() const { return result_; }
 
+    void accept(OVDAnalyticsEventVisitor& visitor) const override;
+
 private:
     std::optional<std::string> query_;
     std::optional<std::string> result_;

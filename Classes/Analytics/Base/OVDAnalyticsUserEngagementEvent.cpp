@@ -1,5 +1,7 @@
 #include "Classes/Analytics/Base/OVDAnalyticsUserEngagementEvent.h"
 
+#include "Classes/Analytics/Base/OVDAnalyticsEventVisitor.h"
+
 #include "Classes/Core/Model/OVPlacemark.h"
 
 using Event = OVDAnalyticsUserEngagementEvent;
@@ -40,3 +42,5 @@ std::shared_ptr<Event> Event::userLocationTappedWithMapID(std::optional<std::str
 std::shared_ptr<Event> Event::notificationTappedForCampaign(std::shared_ptr<OVCampaign> campaign) {
     return std::make_shared<Event>(6, std::nullopt, nullptr, std::nullopt, std::move(campaign));
 }
+
+void OVDAnalyticsUserEngagementEvent::accept(OVDAnalyticsEventVisitor& visitor) const { visitor.visit(*this); }

@@ -43,6 +43,8 @@ public:
     const std::shared_ptr<OVCampaign>& campaign() const { return campaign_; }
     void setCampaign(std::shared_ptr<OVCampaign> campaign) { campaign_ = std::move(campaign); }
 
+    void accept(OVDAnalyticsEventVisitor& visitor) const override;
+
 private:
     std::optional<std::string> identifier_;
     std::optional<std::string> mapID_;

@@ -2,6 +2,7 @@
 
 #include "Classes/Analytics/Base/OVDAnalyticsCampaignEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsDirectionsEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsEventVisitor.h"
 #include "Classes/Analytics/Base/OVDAnalyticsHeatMapEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsLifecycleEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsLocationSharingEvent.h"
@@ -65,11 +66,6 @@ foundation::JSON dateTimeAddOn() {
                                                    {"output", "context.timestampInfo"}}})}}}};
 }
 
-template <class T>
-const T* as(const OVDAnalyticsEventPtr& event) {
-    return dynamic_cast<const T*>(event.get());
-}
-
 std::shared_ptr<OVDKeenPayload> lifecyclePayload(const OVDAnalyticsLifecycleEvent& event) {
     if (event.type() == 0) return OVDKeenLifecycleEvent::eventWithURL(event.url());
     // Lifecycle types of the analytics events and their collector codes.
@@ -99,6 +95,45 @@ std::shared_ptr<OVDKeenPayload> userEngagementPayload(const OVDAnalyticsUserEnga
     default: return nullptr;
     }
 }
+
+// The collector's payload of an event (null when it makes none) and, for a
+// location update, the location the context's map follows.
+class PayloadMaker : public OVDAnalyticsEventVisitor {
+public:
+    std::shared_ptr<OVDKeenPayload> payload;
+    std::shared_ptr<OVLocation> heatMapLocation;
+
+    void visit(const OVDAnalyticsCampaignEvent& event) override {
+        auto summary = OVDKeenCampaign::campaignFrom(event.campaign());
+        if (event.type() == 0) payload = OVDKeenCampaignEvent::triggerWithCampaign(summary, event.beaconID());
+        if (event.type() == 1)
+            payload = OVDKeenCampaignEvent::regionExitWithCampaign(summary, event.beaconID(), event.dwellTime());
+    }
+    void visit(const OVDAnalyticsDirectionsEvent& event) override {
+        if (event.type() < 0 || event.type() > 2) return;
+        payload = std::make_shared<OVDKeenDirectionsEvent>(event.type(), event.route());
+    }
+    void visit(const OVDAnalyticsHeatMapEvent& event) override {
+        heatMapLocation = event.location();
+        if (!event.location() || event.type() != 0) return;
+        payload = OVDKeenHeatMapEvent::eventWithLocation(event.location());
+    }
+    void visit(const OVDAnalyticsLifecycleEvent& event) override { payload = lifecyclePayload(event); }
+    void visit(const OVDAnalyticsLocationSharingEvent& event) override { payload = locationSharingPayload(event); }
+    void visit(const OVDAnalyticsMapEvent& event) override {
+        if (!event.mapID() || event.type() != 0) return;
+        payload = OVDKeenMapEvent::viewWithMapID(event.mapID());
+    }
+    void visit(const OVDAnalyticsScreenViewEvent& event) override {
+        if (!event.screenName() || event.type() != 0) return;
+        payload = OVDKeenScreenViewEvent::eventWithScreenName(event.screenName());
+    }
+    void visit(const OVDAnalyticsSearchEvent& event) override {
+        if (!event.query() || event.type() != 0) return;
+        payload = OVDKeenSearchEvent::eventWithQuery(event.query());
+    }
+    void visit(const OVDAnalyticsUserEngagementEvent& event) override { payload = userEngagementPayload(event); }
+};
 
 } // namespace
 
@@ -295,67 +330,22 @@ void OVDAnalyticsServiceKeen::sendMessage(const Message& message) {
 
 std::shared_ptr<OVDKeenPayload> OVDAnalyticsServiceKeen::payloadForEvent(const OVDAnalyticsEventPtr& event) {
     if (!event) return nullptr;
-    switch (event->collection()) {
-    case OVDAnalyticsCollectionCampaign: {
-        auto campaign = as<OVDAnalyticsCampaignEvent>(event);
-        if (!campaign) return nullptr;
-        auto summary = OVDKeenCampaign::campaignFrom(campaign->campaign());
-        if (campaign->type() == 0) return OVDKeenCampaignEvent::triggerWithCampaign(summary, campaign->beaconID());
-        if (campaign->type() == 1)
-            return OVDKeenCampaignEvent::regionExitWithCampaign(summary, campaign->beaconID(), campaign->dwellTime());
-        return nullptr;
-    }
-    case OVDAnalyticsCollectionDirections: {
-        auto directions = as<OVDAnalyticsDirectionsEvent>(event);
-        if (!directions || directions->type() < 0 || directions->type() > 2) return nullptr;
-        return std::make_shared<OVDKeenDirectionsEvent>(directions->type(), directions->route());
-    }
-    case OVDAnalyticsCollectionHeatMap: {
-        auto heatMap = as<OVDAnalyticsHeatMapEvent>(event);
-        if (!heatMap || !heatMap->location() || heatMap->type() != 0) return nullptr;
-        return OVDKeenHeatMapEvent::eventWithLocation(heatMap->location());
-    }
-    case OVDAnalyticsCollectionLifecycle: {
-        auto lifecycle = as<OVDAnalyticsLifecycleEvent>(event);
-        return lifecycle ? lifecyclePayload(*lifecycle) : nullptr;
-    }
-    case OVDAnalyticsCollectionLocationSharing: {
-        auto sharing = as<OVDAnalyticsLocationSharingEvent>(event);
-        return sharing ? locationSharingPayload(*sharing) : nullptr;
-    }
-    case OVDAnalyticsCollectionMap: {
-        auto map = as<OVDAnalyticsMapEvent>(event);
-        if (!map || !map->mapID() || map->type() != 0) return nullptr;
-        return OVDKeenMapEvent::viewWithMapID(map->mapID());
-    }
-    case OVDAnalyticsCollectionScreenView: {
-        auto screen = as<OVDAnalyticsScreenViewEvent>(event);
-        if (!screen || !screen->screenName() || screen->type() != 0) return nullptr;
-        return OVDKeenScreenViewEvent::eventWithScreenName(screen->screenName());
-    }
-    case OVDAnalyticsCollectionSearch: {
-        auto search = as<OVDAnalyticsSearchEvent>(event);
-        if (!search || !search->query() || search->type() != 0) return nullptr;
-        return OVDKeenSearchEvent::eventWithQuery(search->query());
-    }
-    case OVDAnalyticsCollectionUserEngagement: {
-        auto engagement = as<OVDAnalyticsUserEngagementEvent>(event);
-        return engagement ? userEngagementPayload(*engagement) : nullptr;
-    }
-    default: return nullptr;
-    }
+    PayloadMaker maker;
+    event->accept(maker);
+    return maker.payload;
 }
 
 void OVDAnalyticsServiceKeen::track(const OVDAnalyticsEventPtr& event) {
     foundation::assertMainThread();
     if (!event) return;
+    PayloadMaker maker;
+    event->accept(maker);
     const auto collection = event->collection();
     if (collection == OVDAnalyticsCollectionHeatMap) {
-        auto heatMap = as<OVDAnalyticsHeatMapEvent>(event);
-        auto facts = heatMap ? OVDAnalyticsSubjectReader::location(heatMap->location()) : std::nullopt;
+        auto facts = OVDAnalyticsSubjectReader::location(maker.heatMapLocation);
         context_->orvane()->setMapID(facts ? facts->mapID : std::nullopt);
     }
-    if (auto payload = payloadForEvent(event)) {
+    if (const auto& payload = maker.payload) {
         const bool anonymous =
             collection == OVDAnalyticsCollectionDirections || collection == OVDAnalyticsCollectionHeatMap;
         sendMessage(createMessageWithPayload(payload->toJSON(), payload->collection(), payload->schema(), anonymous));

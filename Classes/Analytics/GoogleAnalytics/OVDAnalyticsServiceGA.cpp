@@ -2,6 +2,7 @@
 
 #include "Classes/Analytics/Base/OVDAnalyticsCampaignEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsDirectionsEvent.h"
+#include "Classes/Analytics/Base/OVDAnalyticsEventVisitor.h"
 #include "Classes/Analytics/Base/OVDAnalyticsHeatMapEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsLifecycleEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsLocationSharingEvent.h"
@@ -127,13 +128,22 @@ std::optional<Hit> userEngagementHit(const OVDAnalyticsUserEngagementEvent& even
     }
 }
 
-// The hit of `event_` read as a T. A collection code names its event class;
-// an event of another class that claims the code makes no hit.
-template <class T, class Builder>
-std::optional<Hit> with(const OVDAnalyticsEventPtr& event_, Builder builder) {
-    const auto* typed = dynamic_cast<const T*>(event_.get());
-    return typed ? builder(*typed) : std::nullopt;
-}
+// The hit of an event, or none.
+class HitMaker : public OVDAnalyticsEventVisitor {
+public:
+    std::optional<Hit> hit;
+
+    void visit(const OVDAnalyticsCampaignEvent& event_) override { hit = campaignHit(event_); }
+    void visit(const OVDAnalyticsDirectionsEvent& event_) override { hit = directionsHit(event_); }
+    void visit(const OVDAnalyticsHeatMapEvent& event_) override { hit = heatMapHit(event_); }
+    void visit(const OVDAnalyticsLifecycleEvent& event_) override { hit = lifecycleHit(event_); }
+    void visit(const OVDAnalyticsLocationSharingEvent& event_) override { hit = locationSharingHit(event_); }
+    // A map view makes no hit.
+    void visit(const OVDAnalyticsMapEvent&) override {}
+    void visit(const OVDAnalyticsScreenViewEvent& event_) override { hit = screenViewHit(event_); }
+    void visit(const OVDAnalyticsSearchEvent& event_) override { hit = searchHit(event_); }
+    void visit(const OVDAnalyticsUserEngagementEvent& event_) override { hit = userEngagementHit(event_); }
+};
 
 } // namespace
 
@@ -186,18 +196,9 @@ void OVDAnalyticsServiceGA::setGlobal(OVDAnalyticsGlobal index, const std::optio
 
 std::optional<OVDAnalyticsServiceGA::Hit> OVDAnalyticsServiceGA::hitForEvent(const OVDAnalyticsEventPtr& event_) const {
     if (!event_) return std::nullopt;
-    switch (event_->collection()) {
-    case OVDAnalyticsCollectionCampaign: return with<OVDAnalyticsCampaignEvent>(event_, campaignHit);
-    case OVDAnalyticsCollectionDirections: return with<OVDAnalyticsDirectionsEvent>(event_, directionsHit);
-    case OVDAnalyticsCollectionHeatMap: return with<OVDAnalyticsHeatMapEvent>(event_, heatMapHit);
-    case OVDAnalyticsCollectionLifecycle: return with<OVDAnalyticsLifecycleEvent>(event_, lifecycleHit);
-    case OVDAnalyticsCollectionLocationSharing:
-        return with<OVDAnalyticsLocationSharingEvent>(event_, locationSharingHit);
-    case OVDAnalyticsCollectionScreenView: return with<OVDAnalyticsScreenViewEvent>(event_, screenViewHit);
-    case OVDAnalyticsCollectionSearch: return with<OVDAnalyticsSearchEvent>(event_, searchHit);
-    case OVDAnalyticsCollectionUserEngagement: return with<OVDAnalyticsUserEngagementEvent>(event_, userEngagementHit);
-    default: return std::nullopt;
-    }
+    HitMaker maker;
+    event_->accept(maker);
+    return maker.hit;
 }
 
 void OVDAnalyticsServiceGA::track(const OVDAnalyticsEventPtr& event_) {

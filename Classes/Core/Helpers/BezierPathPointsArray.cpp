@@ -195,7 +195,7 @@ graphics::Point OVClosestPointAlongLineToPoint(graphics::Point a, graphics::Poin
 }
 
 graphics::Rect OV_CGRectAdjustedToScreenPixels(const graphics::Rect& rect) {
-    const double scale = graphics::Screen::main().scale();
+    const double scale = graphics::Screen::main()->scale();
     return {snappedToPixels(rect.origin.x, scale), snappedToPixels(rect.origin.y, scale), rect.size.width,
             rect.size.height};
 }

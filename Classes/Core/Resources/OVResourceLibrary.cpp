@@ -76,7 +76,7 @@ graphics::ImagePtr OVResourceLibrary::imageNamed(const std::string& name) {
     }
     // Two threads missing the same name both load it; the later store wins.
     graphics::ImagePtr image;
-    for (int scale : settings_.imageScales(graphics::Screen::main().scale())) {
+    for (int scale : settings_.imageScales(graphics::Screen::main()->scale())) {
         image = imageNamedForScale(name, scale);
         if (image) break;
     }
@@ -188,7 +188,7 @@ graphics::ImagePtr OVResourceLibrary::drawnIcon(const std::string& type, graphic
         OVLogError("The icon font %@ is missing", iconFontName());
         return nullptr;
     }
-    graphics::Context context(size, graphics::Screen::main().scale());
+    graphics::Context context(size, graphics::Screen::main()->scale());
     if (color) context.setFillColor(*color);
     const auto& glyphs = settings_.glyphs;
     auto entry = glyphs.find(type);

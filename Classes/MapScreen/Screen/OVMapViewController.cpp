@@ -205,7 +205,7 @@ bool OVMapViewController::shouldBlurStatusBar() const { return !presentingViewCo
 
 const std::shared_ptr<ui::VisualEffectView>& OVMapViewController::statusBarBackgroundView() {
     if (statusBarBackgroundView_ || !shouldBlurStatusBar()) return statusBarBackgroundView_;
-    const graphics::Rect screen = graphics::Screen::main().bounds();
+    const graphics::Rect screen = graphics::Screen::main()->bounds();
     statusBarBackgroundView_ = std::make_shared<ui::VisualEffectView>(ui::BlurEffectStyle::Light);
     statusBarBackgroundView_->setAutoresizingMask(ui::FlexibleWidth);
     statusBarBackgroundView_->setFrame({screen.origin, {screen.width(), statusBarFrame(screen.width()).height()}});

@@ -76,7 +76,7 @@ void AlertController::addTextFieldWithConfigurationHandler(const std::function<v
 }
 
 void AlertController::loadView() {
-    auto view = std::make_shared<View>(graphics::Screen::main().bounds());
+    auto view = std::make_shared<View>(graphics::Screen::main()->bounds());
     view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     view->setBackgroundColor(graphics::Color::rgba(0, 0, 0, 0.2));
     box_ = std::make_shared<View>();
@@ -150,7 +150,7 @@ void AlertController::viewWillLayoutSubviews() {
     }
     y += kPadding;
     const bool sideBySide = !sheet && buttons_.size() == 2;
-    const double hairline = 1 / graphics::Screen::main().scale();
+    const double hairline = 1 / graphics::Screen::main()->scale();
     for (std::size_t index = 0; index < buttons_.size(); ++index) {
         if (sideBySide) buttons_[index]->setFrame({width / 2 * double(index), y, width / 2, kButtonHeight});
         else buttons_[index]->setFrame({0, y + kButtonHeight * double(index), width, kButtonHeight});

@@ -41,7 +41,7 @@ const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
 }
 
 void NavigationController::loadView() {
-    auto view = std::make_shared<View>(graphics::Screen::main().bounds());
+    auto view = std::make_shared<View>(graphics::Screen::main()->bounds());
     view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     view->addSubview(navigationBar());
     navigationBar_->setHidden(navigationBarHidden_);

@@ -17,7 +17,7 @@ std::shared_ptr<SearchController> SearchController::create(ViewControllerPtr sea
 }
 
 void SearchController::loadView() {
-    auto view = std::make_shared<View>(graphics::Screen::main().bounds());
+    auto view = std::make_shared<View>(graphics::Screen::main()->bounds());
     view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     if (resultsController_) {
         const ViewPtr& results = resultsController_->view();

@@ -22,7 +22,7 @@ const std::shared_ptr<TabBar>& TabBarController::tabBar() {
 }
 
 void TabBarController::loadView() {
-    auto view = std::make_shared<View>(graphics::Screen::main().bounds());
+    auto view = std::make_shared<View>(graphics::Screen::main()->bounds());
     view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     view->addSubview(tabBar());
     if (const auto selected = selectedViewController()) view->insertSubviewBelow(selected->view(), tabBar_);

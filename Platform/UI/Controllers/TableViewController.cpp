@@ -5,7 +5,7 @@
 namespace ui {
 
 void TableViewController::loadView() {
-    auto table = std::make_shared<TableView>(graphics::Screen::main().bounds(), style_);
+    auto table = std::make_shared<TableView>(graphics::Screen::main()->bounds(), style_);
     table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     adoptTableView(*table);
     setView(std::move(table));

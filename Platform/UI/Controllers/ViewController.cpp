@@ -82,7 +82,7 @@ void ViewController::setView(ViewPtr view) {
 }
 
 void ViewController::loadView() {
-    auto view = std::make_shared<View>(graphics::Screen::main().bounds());
+    auto view = std::make_shared<View>(graphics::Screen::main()->bounds());
     view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     setView(std::move(view));
 }

@@ -15,7 +15,7 @@ namespace ui {
 
 Compositor::Compositor() : Compositor(0) {}
 
-Compositor::Compositor(double scale) : scale_(scale > 0 ? scale : graphics::Screen::main().scale()) {}
+Compositor::Compositor(double scale) : scale_(scale > 0 ? scale : graphics::Screen::main()->scale()) {}
 
 Compositor::~Compositor() = default;
 

@@ -9,7 +9,7 @@ namespace ui {
 
 Renderer::Renderer() : Renderer(0) {}
 
-Renderer::Renderer(double scale) : scale_(scale > 0 ? scale : graphics::Screen::main().scale()) {}
+Renderer::Renderer(double scale) : scale_(scale > 0 ? scale : graphics::Screen::main()->scale()) {}
 
 graphics::ImagePtr Renderer::renderLayer(Layer& layer) const {
     LayerPainter::prepare(layer);

@@ -336,7 +336,7 @@ void TableViewCell::applyTableSettings(const TableSettings& settings) {
 
 double TableViewCell::separatorThickness() const {
     const double scale = traitCollection().displayScale;
-    return 1 / (scale > 0 ? scale : graphics::Screen::main().scale());
+    return 1 / (scale > 0 ? scale : graphics::Screen::main()->scale());
 }
 
 bool TableViewCell::separatorShows() const { return tableSettings_.separatorVisible; }

@@ -30,12 +30,12 @@ double Keyboard::height() { return keyboardHeight; }
 void Keyboard::setHeight(double height) { keyboardHeight = height; }
 
 graphics::Rect Keyboard::shownFrame() {
-    const graphics::Rect screen = graphics::Screen::main().bounds();
+    const graphics::Rect screen = graphics::Screen::main()->bounds();
     return {screen.minX(), screen.maxY() - keyboardHeight, screen.width(), keyboardHeight};
 }
 
 graphics::Rect Keyboard::hiddenFrame() {
-    const graphics::Rect screen = graphics::Screen::main().bounds();
+    const graphics::Rect screen = graphics::Screen::main()->bounds();
     return {screen.minX(), screen.maxY(), screen.width(), keyboardHeight};
 }
 

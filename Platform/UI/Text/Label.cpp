@@ -349,7 +349,7 @@ double Label::centredOffset(double height, const graphics::TextLayout& layout) c
 
 double Label::pixelScale() const {
     double scale = traitCollection().displayScale;
-    return scale > 0 ? scale : graphics::Screen::main().scale();
+    return scale > 0 ? scale : graphics::Screen::main()->scale();
 }
 
 double Label::ceilToPixels(double value) const {

@@ -21,7 +21,7 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
 
 graphics::Rect Application::statusBarFrame() const {
     if (statusBarFrame_) return *statusBarFrame_;
-    return {0, 0, graphics::Screen::main().bounds().width(), 44};
+    return {0, 0, graphics::Screen::main()->bounds().width(), 44};
 }
 
 void Application::openURL(const std::string& url, const std::map<std::string, std::string>& options,

@@ -88,7 +88,7 @@ View::View(const graphics::Rect& frame, LayerPtr layer)
     DefaultAnimationEngine::installIfNoneChosen();
     // An aliasing pointer: it points at this view and expires with the token.
     layer_->setDelegate(std::shared_ptr<LayerDelegate>(layerDelegateToken_, static_cast<LayerDelegate*>(this)));
-    layer_->setContentsScale(graphics::Screen::main().scale());
+    layer_->setContentsScale(graphics::Screen::main()->scale());
     layer_->setNeedsDisplay();
     constructing_ = true;
     setFrame(frame);

@@ -22,14 +22,14 @@ void registerLayoutPass() {
 
 } // namespace
 
-Window::Window() : Window(graphics::Screen::main().bounds()) {}
+Window::Window() : Window(graphics::Screen::main()->bounds()) {}
 
 Window::Window(const graphics::Rect& frame) : View(frame) {
     foundation::assertMainThread();
     registerLayoutPass();
     setHidden(true);
     windowTraitCollection_ = {UserInterfaceSizeClass::Compact, UserInterfaceSizeClass::Regular,
-                              graphics::Screen::main().scale()};
+                              graphics::Screen::main()->scale()};
     updateTraitCollection();
 }
 

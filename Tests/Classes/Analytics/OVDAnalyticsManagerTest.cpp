@@ -200,16 +200,15 @@ TEST_F(AnalyticsManager, RemoveDropsTheFirstServiceWithTheSameIdentifier) {
 class AnalyticsManagerLifecycle : public AnalyticsManager {
 protected:
     void SetUp() override {
-        // Other observers of these notifications may write files.
-        foundation::Container::setRootPath(container.path());
         ASSERT_EQ(application->applicationState(), foundation::ApplicationState::Active);
         manager->add(service("A"));
         manager->add(service("B"));
         calls.clear();
     }
-    void TearDown() override { foundation::Container::setRootPath(""); }
 
     testsupport::TemporaryDirectory container;
+    // Other observers of these notifications may write files.
+    foundation::Container::Scope containerRoot{std::make_shared<foundation::Container>(container.path())};
     foundation::Application::Scope application;
 };
 

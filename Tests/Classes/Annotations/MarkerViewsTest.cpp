@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         ManagerFixture::SetUp();
         testsupport::useKitResources();
-        graphics::Screen::main().setScale(2);
+        graphics::Screen::main()->setScale(2);
     }
     // A white host with the marker's anchor point at `at`.
     static void place(const ui::ViewPtr& host, const OVAnnotationViewPtr& marker, graphics::Point at) {

@@ -141,7 +141,7 @@ TEST_F(OVURLImageViewTest, APictureIsDecodedOffTheMainThreadAndKeptAtTheSizeTheV
     ASSERT_TRUE(view->image());
     // The view shows 50 × 50 points: the picture covers that many pixels
     // of the screen, and not twice as many.
-    const double shown = 50 * graphics::Screen::main().scale();
+    const double shown = 50 * graphics::Screen::main()->scale();
     EXPECT_GE(view->image()->pixelHeight(), shown);
     EXPECT_LT(view->image()->pixelHeight(), 2 * shown);
     EXPECT_NEAR(view->image()->size().width, 1000, 1e-9) << "the picture keeps its size in points";

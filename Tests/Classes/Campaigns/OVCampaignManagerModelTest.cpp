@@ -32,10 +32,8 @@ const std::uint32_t kOtherBeacon = OVPackMajorMinor(0xFFFF, 0xFFFF);
 // empty, and a manual clock, so "now" is known.
 class OVCampaignManagerModelTest : public ::testing::Test {
 protected:
-    OVCampaignManagerModelTest() { foundation::Container::setRootPath(directory.path()); }
     ~OVCampaignManagerModelTest() override {
         defaults()->synchronize(); // nothing may be left to write once the directory is gone
-        foundation::Container::setRootPath("");
     }
 
     static std::shared_ptr<foundation::UserDefaults> defaults() {
@@ -69,6 +67,7 @@ protected:
     }
 
     testsupport::TemporaryDirectory directory;
+    foundation::Container::Scope containerRoot{std::make_shared<foundation::Container>(directory.path())};
     foundation::ManualClock::Scope clock;
 };
 

@@ -334,7 +334,7 @@ TEST_F(LocationDebugPage, TheNextFixesFollowAChangedSetting) {
     OVAccelerationRecorder::Scope accelerationRecorder;
     OVBeaconRecorder::Registry::Scope beaconRecorders;
     testsupport::TemporaryDirectory container;
-    testsupport::ScopedValue root(foundation::Container::setRootPath, container.file("container"), "");
+    foundation::Container::Scope root(std::make_shared<foundation::Container>(container.file("container")));
     device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     LKRandomSeed(20261214);
     const auto floor = samples::SampleFloor::standard();

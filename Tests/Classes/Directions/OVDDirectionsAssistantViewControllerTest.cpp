@@ -32,16 +32,13 @@ class AssistantSheet : public ::testing::Test {
 protected:
     AssistantSheet() {
         testsupport::useKitResources();
-        graphics::Screen::main().setBounds({0, 0, 375, 800});
+        mainScreen->setBounds({0, 0, 375, 800});
         window->setWindowTraitCollection({ui::UserInterfaceSizeClass::Compact, ui::UserInterfaceSizeClass::Regular, 1});
         window->setRootViewController(host);
         window->makeKeyAndVisible();
         host->view()->setBackgroundColor(graphics::Color::rgba(0.85, 0.88, 0.9, 1));
     }
-    ~AssistantSheet() override {
-        settle();
-        graphics::Screen::main().setBounds(previousScreen);
-    }
+    ~AssistantSheet() override { settle(); }
 
     void show() {
         sheet = OVDBottomSheetViewController::addSheetController(assistant, host, host->view(), false, false);
@@ -62,7 +59,7 @@ protected:
         return assistant->overviewButton()->titleForState(ui::ControlStateNormal).value_or("(none)");
     }
 
-    const graphics::Rect previousScreen = graphics::Screen::main().bounds();
+    graphics::Screen::Scope mainScreen;
     ui::Application::Scope application;
     foundation::ManualClock::Scope clock;
     std::shared_ptr<ui::DefaultAnimationEngine> engine = std::make_shared<ui::DefaultAnimationEngine>();

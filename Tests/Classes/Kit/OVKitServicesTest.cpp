@@ -109,17 +109,14 @@ TEST(KitWiring, LinkingTheLibrariesInstallsNothing) {
 // leaves them as it found them.
 class KitServices : public ::testing::Test {
 protected:
-    KitServices() {
-        testsupport::useKitResources();
-        foundation::Container::setRootPath(directory.file("container"));
-    }
+    KitServices() { testsupport::useKitResources(); }
     ~KitServices() override {
         OVEditorRequestManager::setManager(savedClient);
         OVLog::setLogLevel(OVLogLevelOff);
-        foundation::Container::setRootPath("");
     }
 
     testsupport::TemporaryDirectory directory;
+    foundation::Container::Scope containerRoot{std::make_shared<foundation::Container>(directory.file("container"))};
     OVAnalyticsSetup::Slot::Scope analyticsSlot;
     OVPlacemarkImageProvider::Slot::Scope badgeSlot;
     OVDAnalyticsSubjectReader::Slot::Scope readerSlot;

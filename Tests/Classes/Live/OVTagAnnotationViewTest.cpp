@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         AnimationTestFixture::SetUp();
         testsupport::useKitResources();
-        graphics::Screen::main().setScale(2);
+        graphics::Screen::main()->setScale(2);
         server.reply("GET", "/pump.png",
                      Reply{.body = pngOf({80, 80}, graphics::Color::blue()), .contentType = "image/png"});
     }
@@ -125,7 +125,7 @@ TEST_F(TagMarker, AnotherTagClearsThePictureAtOnceAndShowsThePinUntilItsOwnLoads
 TEST_F(TagMarker, APictureIsKeptAtTheSizeTheMarkerShowsIt) {
     server.reply("GET", "/large.png",
                  Reply{.body = pngOf({1000, 1000}, graphics::Color::green()), .contentType = "image/png"});
-    const double shown = OVTagAnnotationView::kPictureSide * graphics::Screen::main().scale();
+    const double shown = OVTagAnnotationView::kPictureSide * graphics::Screen::main()->scale();
     // The picture arrives before the marker's first layout, or while it
     // shows the smaller pin.
     for (const bool laidOut : {false, true}) {

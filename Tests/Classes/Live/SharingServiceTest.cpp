@@ -107,7 +107,7 @@ TEST_F(SharingService, TwoUsersInviteEachOtherAndShareAWalk) {
     ASSERT_EQ(pictured->imageURL(), pictureURL);
 
     testsupport::useKitResources();
-    graphics::Screen::main().setScale(2);
+    graphics::Screen::main()->setScale(2);
     auto canvas = std::make_shared<ui::View>(graphics::Rect{0, 0, 150, 80});
     canvas->setBackgroundColor(graphics::Color::white());
     auto adaMarker = OVFriendAnnotationView::create(pictured, OVFriendAnnotationViewReuseIdentifier);

@@ -14,7 +14,6 @@
 #include "Samples/ProviderWalk/ProviderWalk.h"
 #include "Samples/WalkSimulator/SampleFloor.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
-#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +30,7 @@ TEST(BeaconLocationProviderWalk, FollowsASimulatedWalkWithinAFewMetres) {
     OVAccelerationRecorder::Scope accelerationRecorder;
     OVBeaconRecorder::Registry::Scope beaconRecorders;
     testsupport::TemporaryDirectory container;
-    testsupport::ScopedValue root(foundation::Container::setRootPath, container.file("container"), "");
+    foundation::Container::Scope root(std::make_shared<foundation::Container>(container.file("container")));
     device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
     LKRandomSeed(20261212); // the particle filter's process-wide generator
 

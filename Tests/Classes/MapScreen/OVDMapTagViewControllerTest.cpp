@@ -92,16 +92,13 @@ class TagSheet : public ::testing::Test, protected testsupport::EditorServiceFix
 protected:
     TagSheet() {
         testsupport::useKitResources();
-        graphics::Screen::main().setBounds({0, 0, 375, 800});
+        mainScreen->setBounds({0, 0, 375, 800});
         window->setWindowTraitCollection({ui::UserInterfaceSizeClass::Compact, ui::UserInterfaceSizeClass::Regular, 1});
         window->setRootViewController(host);
         window->makeKeyAndVisible();
         host->view()->setBackgroundColor(graphics::Color::rgba(0.85, 0.88, 0.9, 1));
     }
-    ~TagSheet() override {
-        settle();
-        graphics::Screen::main().setBounds(previousScreen);
-    }
+    ~TagSheet() override { settle(); }
 
     OVTagPtr makeTag(std::optional<std::string> imageURL) {
         auto tag = std::make_shared<OVTag>();
@@ -170,7 +167,7 @@ protected:
         EXPECT_EQ(sheet->currentState(), 1);
     }
 
-    const graphics::Rect previousScreen = graphics::Screen::main().bounds();
+    graphics::Screen::Scope mainScreen;
     OVDomainConfig::DomainName::Scope domain{std::make_shared<OVDomainConfig::DomainName>("127.0.0.1")};
     ui::Application::Scope application;
     foundation::ManualClock::Scope clock{1000.0, kNow};
@@ -328,8 +325,8 @@ TEST_F(TagSheet, EachSheetDecodesAHugePictureOffTheMainThreadToTheSizeItShows) {
              return std::function<graphics::ImagePtr()>([controller, rows] { return rows->heroImage(); });
          }},
     };
-    const double scale = graphics::Screen::main().scale();
-    const double widestShown = graphics::Screen::main().bounds().width() * scale;
+    const double scale = graphics::Screen::main()->scale();
+    const double widestShown = graphics::Screen::main()->bounds().width() * scale;
     for (const auto& s : sheets) {
         SCOPED_TRACE(s.name);
         annotationtests::DecodingHold hold;

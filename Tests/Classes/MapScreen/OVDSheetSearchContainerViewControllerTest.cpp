@@ -70,8 +70,7 @@ class SearchSheet : public mapscreentests::AmenityFixture, protected testsupport
 protected:
     void SetUp() override {
         AmenityFixture::SetUp();
-        previousScreen = graphics::Screen::main().bounds();
-        graphics::Screen::main().setBounds({0, 0, 390, 844});
+        mainScreen->setBounds({0, 0, 390, 844});
         window->setFrame({0, 0, 390, 844});
         window->setWindowTraitCollection({ui::UserInterfaceSizeClass::Compact, ui::UserInterfaceSizeClass::Regular, 2});
         host->view()->setBackgroundColor(graphics::Color::rgba(0.85, 0.88, 0.9, 1));
@@ -98,7 +97,6 @@ protected:
         container.reset();
         sheet.reset();
         AmenityFixture::TearDown();
-        graphics::Screen::main().setBounds(previousScreen);
     }
 
     // Until no request of the sample service's manager (the sheet's) is on
@@ -138,7 +136,7 @@ protected:
     OVDRecentItemFactory::Scope recentItemFactory;
     // The sheet gives every search bar its buttons' colour.
     ui::SearchBar::Appearance::Scope searchBarAppearance;
-    graphics::Rect previousScreen;
+    graphics::Screen::Scope mainScreen;
     std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
     std::shared_ptr<ScreenRecorder> screen = std::make_shared<ScreenRecorder>();
     std::shared_ptr<AnswerCounter> answers = std::make_shared<AnswerCounter>();

@@ -82,14 +82,10 @@ JSON archived(const foundation::Coding& object) {
 class RecentsStoreTest : public ::testing::Test {
 protected:
     RecentsStoreTest() {
-        foundation::Container::setRootPath(directory.file("container"));
         path = foundation::UserDefaults::standardUserDefaults()->filePath();
         restart();
     }
-    ~RecentsStoreTest() override {
-        defaults.reset();
-        foundation::Container::setRootPath("");
-    }
+    ~RecentsStoreTest() override { defaults.reset(); }
 
     // Writes the file and reads it with a new store, as the next run of the
     // app would.
@@ -112,6 +108,7 @@ protected:
     void choose(const OVDSheetSearchRecentItemPtr& recent) { store->persistRecent(recent); }
 
     testsupport::TemporaryDirectory directory;
+    foundation::Container::Scope containerRoot{std::make_shared<foundation::Container>(directory.file("container"))};
     OVDRecentItemFactory::Scope factory;
     std::string path;
     std::shared_ptr<foundation::UserDefaults> defaults;

@@ -78,7 +78,7 @@ TEST_F(MapScreenTest, WithoutANavigationBarABandCoversTheStatusBar) {
     const auto blurred = fresh->statusBarBackgroundView();
     const auto dark = fresh->statusBarDirectionsBackgroundView();
     ASSERT_TRUE(blurred && dark);
-    const double screenWidth = graphics::Screen::main().bounds().width();
+    const double screenWidth = graphics::Screen::main()->bounds().width();
     EXPECT_EQ(blurred->frame(), (graphics::Rect{0, 0, screenWidth, 44}));
     EXPECT_FALSE(blurred->isHidden());
     EXPECT_TRUE(dark->isHidden()) << "the dark band is for directions mode";

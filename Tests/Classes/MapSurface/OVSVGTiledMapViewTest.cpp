@@ -179,13 +179,11 @@ TEST_F(OVSVGTiledMapViewTest, AViewPortUnderAThousandthChangesNothingAndTheScree
     view->setupTiledLayer();
     EXPECT_EQ(view->svgMap()->viewport(), (Size{400, 300}));
 
-    auto& screen = graphics::Screen::main();
-    const double scale = screen.scale();
-    screen.setScale(3);
+    graphics::Screen::Scope screen;
+    screen->setScale(3);
     delegate->viewport = {400, 300};
     view->setupTiledLayer();
     EXPECT_EQ(view->tiledLayer().tileSize(), (Size{768, 768}));
-    screen.setScale(scale);
 }
 
 TEST_F(OVSVGTiledMapViewTest, FailuresReachTheDelegateAsFailures) {

@@ -133,12 +133,9 @@ TEST_F(LYListSectionTest, ATouchedOrSelectedRowDarkens) {
 }
 
 TEST_F(LYListSectionTest, TheSeparatorIsOneDevicePixelHigh) {
-    struct RestoreScale {
-        double scale = graphics::Screen::main().scale();
-        ~RestoreScale() { graphics::Screen::main().setScale(scale); }
-    } restore;
+    graphics::Screen::Scope screen;
     for (const double scale : {1.0, 2.0, 3.0}) {
-        graphics::Screen::main().setScale(scale);
+        screen->setScale(scale);
         const auto made = std::make_shared<LYListCell>(graphics::Rect{0, 0, kWidth, 50});
         LYListCell& cell = *made;
         cell.layoutIfNeeded();

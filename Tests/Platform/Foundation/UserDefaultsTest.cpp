@@ -5,7 +5,6 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Support/KilledWriter.h"
-#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +142,7 @@ TEST(UserDefaultsTest, RemovingAndNullValuesDeleteKeysForGood) {
 
 TEST(UserDefaultsTest, SuitesLiveInTheContainersPreferencesAsPrivateFiles) {
     testsupport::TemporaryDirectory directory;
-    testsupport::ScopedValue root(Container::setRootPath, directory.path(), "");
+    Container::Scope root(std::make_shared<Container>(directory.path()));
     auto suite = UserDefaults::suite("net.example.kit");
     EXPECT_EQ(UserDefaults::suite("net.example.kit"), suite);
     EXPECT_NE(UserDefaults::standardUserDefaults(), suite);

@@ -78,13 +78,12 @@ TEST(ContextTest, AContextKnowsWhetherAnythingWasDrawn) {
 }
 
 TEST(ContextTest, ScaleZeroMeansTheMainScreensScale) {
-    double previous = Screen::main().scale();
-    Screen::main().setScale(3);
+    Screen::Scope screen;
+    screen->setScale(3);
     auto image = ImageContext::render({2, 1}, [](Context&) {});
-    Screen::main().setScale(previous);
     EXPECT_EQ(image->scale(), 3);
     EXPECT_EQ(image->pixelWidth(), 6);
-    EXPECT_THROW(Screen::main().setScale(1.5), std::exception);
+    EXPECT_THROW(Screen::main()->setScale(1.5), std::exception);
 }
 
 TEST(ContextTest, BeginAndEndImageContextManageTheCurrentContext) {

@@ -159,10 +159,9 @@ TEST(ImageTest, NamedPicksTheVariantForTheScreenScale) {
     writeImage(directory.file("pin@2x.png"), Image(2, 2, std::vector<std::uint32_t>(4, argb(255, 0, 0, 0))));
     auto bundle = foundation::Bundle::bundleWithPath(directory.path());
     ASSERT_TRUE(bundle);
-    double previous = Screen::main().scale();
-    Screen::main().setScale(2);
+    Screen::Scope screen;
+    screen->setScale(2);
     auto image = Image::named("pin", bundle.get());
-    Screen::main().setScale(previous);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->scale(), 2);
     EXPECT_EQ(image->size(), (Size{1, 1}));

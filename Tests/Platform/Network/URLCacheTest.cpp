@@ -118,16 +118,13 @@ TEST(URLCacheTest, EntriesComeBackFromMemoryAndFromDiskForOtherCachesOnTheDirect
 
 TEST(URLCacheTest, RelativeDiskPathLivesInTheContainersCachesFolder) {
     testsupport::TemporaryDirectory directory;
-    const std::string previousRoot = foundation::Container::rootPath();
-    foundation::Container::setRootPath(directory.path());
+    foundation::Container::Scope root(std::make_shared<foundation::Container>(directory.path()));
 
     URLCache cache(0, 10'000, "network");
     EXPECT_EQ(cache.diskDirectory(), foundation::Container::cachesPath() + "/network");
     EXPECT_EQ(permissions(cache.diskDirectory()), 0700u);
     cache.storeCachedResponse(entry(kA, "body"), request(kA));
     EXPECT_EQ(entryFiles(cache.diskDirectory()).size(), 1u);
-
-    foundation::Container::setRootPath(previousRoot);
 }
 
 TEST(URLCacheTest, MemoryKeepsTheMostRecentlyUsedEntriesWithinItsCapacity) {

@@ -6,7 +6,6 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/SearchIndex/IndexError.h"
-#include "Tests/Support/ScopedValue.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -357,7 +356,7 @@ TEST_F(SearchableIndexTest, DeleteAllReplacesAWritableFileWhoseHeaderNoSQLiteWri
 
 TEST_F(SearchableIndexTest, DefaultIndexLivesInTheContainersLibrary) {
     EXPECT_TRUE(SearchableIndex::isIndexingAvailable());
-    testsupport::ScopedValue root(Container::setRootPath, directory.path(), Container::rootPath());
+    Container::Scope root(std::make_shared<Container>(directory.path()));
     auto shared = SearchableIndex::defaultSearchableIndex();
     EXPECT_EQ(shared->databasePath(), directory.path() + "/Library/SearchIndex/index.sqlite");
     EXPECT_EQ(SearchableIndex::defaultSearchableIndex(), shared);

@@ -55,7 +55,7 @@ TEST(ImageOVDColorSize, ASilhouetteOnAPaddedCanvas) {
         const auto result = ovd_imageWithWidthPadding(source, c.width, c.color);
         ASSERT_NE(result, nullptr);
         EXPECT_EQ(result->size(), (Size{c.expectedWidth, 24}));
-        EXPECT_EQ(result->scale(), graphics::Screen::main().scale()) << "whatever the source's scale";
+        EXPECT_EQ(result->scale(), graphics::Screen::main()->scale()) << "whatever the source's scale";
         EXPECT_TRUE(near(pixelAtPoint(*result, 3, 12), c.opaque)) << pixelAtPoint(*result, 3, 12);
         EXPECT_TRUE(near(pixelAtPoint(*result, 20, 12), c.half)) << pixelAtPoint(*result, 20, 12);
         for (double x = 24.25; x < c.expectedWidth; x += 0.5)

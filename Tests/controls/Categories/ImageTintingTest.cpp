@@ -54,7 +54,7 @@ TEST(ImageTinting, TheAlphaIsTheMask) {
     const auto tinted = tintWithColor(image, Color::red());
     ASSERT_NE(tinted, nullptr);
     EXPECT_EQ(tinted->size(), (Size{2, 6}));
-    EXPECT_EQ(tinted->scale(), graphics::Screen::main().scale());
+    EXPECT_EQ(tinted->scale(), graphics::Screen::main()->scale());
     EXPECT_EQ(tinted->renderingMode(), graphics::ImageRenderingMode::AlwaysOriginal);
     expectPixel(pixelAtPoint(*tinted, 1, 1), {255, 0, 0, 255});
     expectPixel(pixelAtPoint(*tinted, 1, 3), {255, 0, 0, 128});
@@ -89,7 +89,7 @@ TEST(ImageTinting, ScalingKeepsTheAspectRatio) {
     const auto scaled = scaleToSize(image, {100, 100});
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled->size(), (Size{100, 50}));
-    EXPECT_EQ(scaled->scale(), graphics::Screen::main().scale());
+    EXPECT_EQ(scaled->scale(), graphics::Screen::main()->scale());
     expectPixel(pixelAtPoint(*scaled, 10, 25), {255, 0, 0, 255});
     expectPixel(pixelAtPoint(*scaled, 90, 25), {0, 0, 255, 255});
 }

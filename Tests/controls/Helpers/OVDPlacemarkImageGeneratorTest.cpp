@@ -112,7 +112,7 @@ TEST_F(PlacemarkImageGenerator, PNGDataIsRegisteredUnderTheKeyPlusData) {
     ASSERT_TRUE(data);
     const std::string key = Generator::cacheKeyForPlacemarkType("cafe", std::nullopt, std::nullopt, 40) + "-data";
     EXPECT_EQ(OVResources::dataForKey(key), data);
-    auto decoded = Image::fromData(*data, graphics::Screen::main().scale());
+    auto decoded = Image::fromData(*data, graphics::Screen::main()->scale());
     ASSERT_NE(decoded, nullptr);
     EXPECT_LE(Image::maxChannelDifference(*decoded, *Generator::imageForPlacemark(*cafe, std::nullopt, 40)), 1);
 
@@ -137,7 +137,7 @@ TEST_F(PlacemarkImageGenerator, PlacemarkThumbnailsComeFromTheGenerator) {
     auto thumbnail = cafe->attributeSet()->thumbnailData();
     ASSERT_FALSE(thumbnail.empty()) << "the installed bridge hands the core the generator's badges";
     EXPECT_EQ(thumbnail, Generator::imageDataForPlacemark(*cafe, std::nullopt, 64));
-    EXPECT_EQ(Image::fromData(thumbnail, graphics::Screen::main().scale())->size(), (graphics::Size{64, 64}));
+    EXPECT_EQ(Image::fromData(thumbnail, graphics::Screen::main()->scale())->size(), (graphics::Size{64, 64}));
 }
 
 TEST(Theme, OneSharedTheme) { EXPECT_EQ(OVDTheme::sharedTheme(), OVDTheme::sharedTheme()); }

@@ -32,12 +32,13 @@ TEST_F(ControlsResources, ImagesFallBackOverTheScreenScales) {
         {2, {1, 2, 3}, 2}, {2, {1, 3}, 3},    {2, {1}, 1},    {2, {}, 0},  {3, {1, 2}, 2},
         {3, {1, 2, 3}, 3}, {1, {1, 2, 3}, 1}, {1, {2, 3}, 3}, {1, {2}, 2},
     };
+    graphics::Screen::Scope screen;
     int index = 0;
     for (const auto& c : cases) {
         const std::string name = "Case" + std::to_string(index++);
         for (int scale : c.files)
             writeImage(file(name + (scale == 1 ? "" : "@" + std::to_string(scale) + "x") + ".png"), 4, 4, scale);
-        graphics::Screen::main().setScale(c.screenScale);
+        screen->setScale(c.screenScale);
         auto image = OVDResources::imageNamed(name);
         EXPECT_EQ(image ? int(image->scale()) : 0, c.found) << name << " on a screen of scale " << c.screenScale;
     }

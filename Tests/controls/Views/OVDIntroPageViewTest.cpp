@@ -36,13 +36,10 @@ protected:
         testsupport::useKitResources();
         image = graphics::Image::named("PlacemarkIcon", foundation::Bundle::kitResources().get());
         foundation::RunLoop::main().runPendingTasks();
-        graphics::Screen::main().setBounds({0, 0, 375, 667});
+        mainScreen->setBounds({0, 0, 375, 667});
         window->makeKeyAndVisible();
     }
-    ~IntroPageViewTest() override {
-        foundation::RunLoop::main().runPendingTasks();
-        graphics::Screen::main().setBounds(previousScreen);
-    }
+    ~IntroPageViewTest() override { foundation::RunLoop::main().runPendingTasks(); }
 
     void show(const std::shared_ptr<OVDIntroPageView>& view) {
         window->addSubview(view);
@@ -62,7 +59,7 @@ protected:
                                                 Text("Get started"));
     }
 
-    const graphics::Rect previousScreen = graphics::Screen::main().bounds();
+    graphics::Screen::Scope mainScreen;
     ui::Application::Scope application;
     foundation::ManualClock::Scope clock;
     std::shared_ptr<ui::Window> window;

@@ -219,13 +219,14 @@ TEST(ImageURLs, SizeSuffixFollowsTheScreenScale) {
         bool crop;
         const char* suffix;
     };
+    graphics::Screen::Scope screen;
     for (const auto& c : {Case{2, 40, true, "=s80-c"}, Case{3, 40, false, "=s120"}, Case{1, 17, false, "=s17"}}) {
-        graphics::Screen::main().setScale(c.scale);
+        screen->setScale(c.scale);
         auto url = GAEImageURLWithString("https://img.example/abc", c.size, c.crop);
         ASSERT_TRUE(url);
         EXPECT_EQ(url->absoluteString(), std::string("https://img.example/abc") + c.suffix);
     }
-    graphics::Screen::main().setScale(2);
+    screen->setScale(2);
     EXPECT_FALSE(GAEImageURLWithString(std::nullopt, 40));
     EXPECT_FALSE(GAEImageURLWithString("not a url with spaces", 40));
 }

@@ -109,7 +109,7 @@ TEST(MapGeometry, PointFunctions) {
 }
 
 TEST(MapGeometry, FramesSnapDownToScreenPixels) {
-    graphics::Screen::main().setScale(2);
+    graphics::Screen::main()->setScale(2);
     struct Case {
         double x, snapped;
     };

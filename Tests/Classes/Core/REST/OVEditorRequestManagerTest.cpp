@@ -73,11 +73,7 @@ private:
 
 class RequestManager : public ::testing::Test {
 protected:
-    void SetUp() override {
-        foundation::Container::setRootPath(container.path());
-        manager = OVEditorRequestManager::create(server.baseURL());
-    }
-    void TearDown() override { foundation::Container::setRootPath(""); }
+    void SetUp() override { manager = OVEditorRequestManager::create(server.baseURL()); }
 
     std::optional<net::URLRequest> get(const std::string& path) { return manager->GET(path, nullptr); }
     void waitFor(const Received& received) {
@@ -88,6 +84,7 @@ protected:
     }
 
     testsupport::TemporaryDirectory container;
+    foundation::Container::Scope containerRoot{std::make_shared<foundation::Container>(container.path())};
     testsupport::TestHTTPServer server;
     OVEditorRequestManagerPtr manager;
 };

@@ -24,7 +24,6 @@ namespace {
 class RequestBuilding : public ::testing::Test {
 protected:
     void SetUp() override {
-        foundation::Container::setRootPath(container.file("container"));
         ASSERT_TRUE(foundation::PropertyList::writeToFile(
             {{"CFBundleIdentifier", "com.example.host"}, {"CFBundleShortVersionString", "2.1"}},
             container.file("Info.plist")));
@@ -32,12 +31,10 @@ protected:
         foundation::Locale::setPreferredLanguages({"fr-CA", "fr", "en", "de", "it", "es", "nl", "pt"});
         manager = OVEditorRequestManager::create(server.baseURL());
     }
-    void TearDown() override {
-        foundation::Locale::setPreferredLanguages({});
-        foundation::Container::setRootPath("");
-    }
+    void TearDown() override { foundation::Locale::setPreferredLanguages({}); }
 
     testsupport::TemporaryDirectory container;
+    foundation::Container::Scope containerRoot{std::make_shared<foundation::Container>(container.file("container"))};
     testsupport::TestHTTPServer server;
     OVEditorRequestManagerPtr manager;
 };

@@ -47,12 +47,10 @@ struct OpensOnExit {
 class Retry : public ::testing::Test {
 protected:
     void SetUp() override {
-        foundation::Container::setRootPath(container.path());
         manager = OVEditorRequestManager::create(server.baseURL());
         retry = std::dynamic_pointer_cast<OVRequestRetryMiddleware>(manager->middleware().back());
         ASSERT_NE(retry, nullptr);
     }
-    void TearDown() override { foundation::Container::setRootPath(""); }
 
     // Waits until the manager has nothing under way (a resend may be
     // scheduled on the clock).
@@ -67,6 +65,7 @@ protected:
     }
 
     testsupport::TemporaryDirectory container;
+    foundation::Container::Scope containerRoot{std::make_shared<foundation::Container>(container.path())};
     foundation::ManualClock::Scope time;
     testsupport::TestHTTPServer server;
     OVEditorRequestManagerPtr manager;

@@ -31,8 +31,9 @@ TEST_F(Resources, ImageLookupByScreenScale) {
         {1, "Only2x", true}, {2, "Only2x", true},  {3, "Only2x", true},
         {1, "Only1x", true}, {2, "Only1x", false}, {3, "Only1x", false},
     };
+    graphics::Screen::Scope screen;
     for (const auto& c : cases) {
-        graphics::Screen::main().setScale(c.scale);
+        screen->setScale(c.scale);
         OVResources::didReceiveMemoryWarning();
         EXPECT_EQ(OVResources::imageNamed(c.name) != nullptr, c.found) << c.name << " at " << c.scale;
     }

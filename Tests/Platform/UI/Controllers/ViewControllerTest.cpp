@@ -117,7 +117,7 @@ TEST_F(ViewControllerTest, LoadsItsViewOnFirstUse) {
     EXPECT_EQ(controller->view(), view);
     controller->loadViewIfNeeded();
     EXPECT_EQ(log, (Log{"c viewDidLoad"}));
-    EXPECT_EQ(view->frame(), graphics::Screen::main().bounds());
+    EXPECT_EQ(view->frame(), graphics::Screen::main()->bounds());
     EXPECT_EQ(view->autoresizingMask(), unsigned(ui::FlexibleWidth | ui::FlexibleHeight));
 
     // A controller's own loadView decides the view; one that sets none is a fault.

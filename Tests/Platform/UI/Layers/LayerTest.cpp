@@ -377,7 +377,7 @@ TEST_F(LayerTest, DisplaysWhatALayerOrAViewDraws) {
 
     const auto view = std::make_shared<BlueView>(Rect{0, 0, 5, 5});
     EXPECT_TRUE(view->layer()->needsDisplay());
-    EXPECT_EQ(view->layer()->contentsScale(), graphics::Screen::main().scale());
+    EXPECT_EQ(view->layer()->contentsScale(), graphics::Screen::main()->scale());
     EXPECT_EQ(ui::View::viewForLayer(*view->layer()), view);
     view->layer()->displayIfNeeded();
     EXPECT_EQ(view->drawnRect, (Rect{0, 0, 5, 5}));

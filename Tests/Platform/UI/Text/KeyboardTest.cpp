@@ -85,7 +85,7 @@ public:
 };
 
 TEST_F(KeyboardTest, ShowsAndHidesWithFramesDurationAndCurve) {
-    const Rect screen = graphics::Screen::main().bounds();
+    const Rect screen = graphics::Screen::main()->bounds();
     const Rect hidden{0, screen.maxY(), screen.width(), 291};
     const Rect shown{0, screen.maxY() - 291, screen.width(), 291};
     EXPECT_FALSE(window->keyboard().isVisible());
@@ -139,7 +139,7 @@ TEST_F(KeyboardTest, MovingBetweenInputsKeepsTheKeyboardUp) {
 
 TEST_F(KeyboardTest, AMoveCutShortDropsItsDidNotifications) {
     Keyboard::setHeight(216);
-    const Rect screen = graphics::Screen::main().bounds();
+    const Rect screen = graphics::Screen::main()->bounds();
     const Rect shown{0, screen.maxY() - 216, screen.width(), 216};
     textView->becomeFirstResponder();
     clock->advance(0.125);

@@ -59,14 +59,13 @@ std::shared_ptr<Label> makeLabel(const std::string& text, int lines = 1) {
 // Views draw their model values here: no animation engine, the main screen at scale 2.
 class LabelTest : public ::testing::Test {
 protected:
-    void SetUp() override { graphics::Screen::main().setScale(2); }
-    void TearDown() override { graphics::Screen::main().setScale(previousScale_); }
+    void SetUp() override { screen_->setScale(2); }
 
     ui::Application::Scope application;
 
 private:
     ui::Layer::EngineScope noEngine_{nullptr}; // none for the test; the one before comes back after
-    double previousScale_ = graphics::Screen::main().scale();
+    graphics::Screen::Scope screen_;
 };
 
 // Follows the content size category from its constructor on.

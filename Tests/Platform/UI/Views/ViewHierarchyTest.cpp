@@ -298,7 +298,7 @@ TEST(ViewHierarchyTest, SafeAreaFollowsMovesAndTheWindow) {
 TEST(ViewHierarchyTest, TraitsComeFromTheWindow) {
     Scene scene;
     const ui::TraitCollection phone{ui::UserInterfaceSizeClass::Compact, ui::UserInterfaceSizeClass::Regular,
-                                    graphics::Screen::main().scale()};
+                                    graphics::Screen::main()->scale()};
     EXPECT_EQ(scene.parent->traitCollection(), phone);
     EXPECT_EQ(scene.child->traitCollection(), ui::TraitCollection{});
 

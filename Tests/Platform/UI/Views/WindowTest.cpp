@@ -35,7 +35,7 @@ TEST(WindowTest, VisibleWindowsGoByLevelAndOneIsKey) {
     const auto debug = std::make_shared<KeyWindow>("debug", log);
     alert->setWindowLevel(ui::WindowLevelAlert);
     EXPECT_TRUE(main->isHidden());
-    EXPECT_EQ(main->frame(), graphics::Screen::main().bounds());
+    EXPECT_EQ(main->frame(), graphics::Screen::main()->bounds());
     EXPECT_TRUE(application->windows().empty());
 
     alert->setHidden(false);
@@ -59,7 +59,7 @@ TEST(WindowTest, VisibleWindowsGoByLevelAndOneIsKey) {
 
 TEST(WindowTest, ApplicationStatusBarURLsAndState) {
     ui::Application::Scope application;
-    EXPECT_EQ(application->statusBarFrame(), (Rect{0, 0, graphics::Screen::main().bounds().width(), 44}));
+    EXPECT_EQ(application->statusBarFrame(), (Rect{0, 0, graphics::Screen::main()->bounds().width(), 44}));
     application->setStatusBarFrame(Rect{0, 0, 320, 20});
     EXPECT_EQ(application->statusBarFrame(), (Rect{0, 0, 320, 20}));
     application->setStatusBarFrame(std::nullopt);

@@ -90,15 +90,12 @@ protected:
                         double height = 800)
         : window(std::make_shared<ui::Window>(graphics::Rect{0, 0, width, height})) {
         foundation::RunLoop::main().runPendingTasks();
-        graphics::Screen::main().setBounds({0, 0, width, height});
+        mainScreen->setBounds({0, 0, width, height});
         window->setWindowTraitCollection({sizeClass, ui::UserInterfaceSizeClass::Regular, 1});
         window->setRootViewController(host);
         window->makeKeyAndVisible();
     }
-    ~SheetScene() override {
-        foundation::RunLoop::main().runPendingTasks();
-        graphics::Screen::main().setBounds(previousScreen);
-    }
+    ~SheetScene() override { foundation::RunLoop::main().runPendingTasks(); }
 
     // Adds the sheet (a bottom sheet unless the window is regular and it
     // floats) and forgets what was logged so far.
@@ -122,7 +119,7 @@ protected:
         return ui::Renderer(2).renderView(*window);
     }
 
-    const graphics::Rect previousScreen = graphics::Screen::main().bounds();
+    graphics::Screen::Scope mainScreen;
     ui::Application::Scope application;
     foundation::ManualClock::Scope clock;
     std::shared_ptr<ui::DefaultAnimationEngine> engine = std::make_shared<ui::DefaultAnimationEngine>();

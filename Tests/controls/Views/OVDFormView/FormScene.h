@@ -25,14 +25,11 @@ protected:
     explicit FormScene(double height = 800) : window(std::make_shared<ui::Window>(graphics::Rect{0, 0, 375, height})) {
         testsupport::useKitResources();
         foundation::RunLoop::main().runPendingTasks();
-        graphics::Screen::main().setBounds({0, 0, 375, height});
+        mainScreen->setBounds({0, 0, 375, height});
         window->setBackgroundColor(graphics::Color::white());
         window->makeKeyAndVisible();
     }
-    ~FormScene() override {
-        foundation::RunLoop::main().runPendingTasks();
-        graphics::Screen::main().setBounds(previousScreen);
-    }
+    ~FormScene() override { foundation::RunLoop::main().runPendingTasks(); }
 
     // Lets every running animation end.
     void settle() {
@@ -50,7 +47,7 @@ protected:
         return {frame.midX(), frame.midY()};
     }
 
-    const graphics::Rect previousScreen = graphics::Screen::main().bounds();
+    graphics::Screen::Scope mainScreen;
     ui::Application::Scope application;
     foundation::ManualClock::Scope clock;
     std::shared_ptr<ui::DefaultAnimationEngine> engine = std::make_shared<ui::DefaultAnimationEngine>();
