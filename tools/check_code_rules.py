@@ -71,6 +71,8 @@ LADDER_EXCEPTIONS = [
     ("controls/Categories/WindowVisibleViewController.cpp", "controller", "the platform's containers in a window"),
     ("Samples/DesktopHost/DesktopScene.cpp", "view", "the platform's text views found in a view tree"),
     ("Samples/DesktopHost/DesktopScene.cpp", "sheet?sheet->subViewController():nullptr", "a host reading a sheet"),
+    ("Classes/MapScreen/SearchSheet/OVDSheetSearchRecentItem.cpp", "result",
+     "a host's result class, which a subclass may type otherwise by overriding"),
 ]
 # Ladders still to mend (each wants more than a virtual member): listed so
 # that the check holds everything else to the rule.

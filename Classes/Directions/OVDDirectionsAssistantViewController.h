@@ -37,6 +37,7 @@ public:
 
     void viewDidLoad() override;
     bool shouldBeSticky() const override { return true; }
+    double dockedMapControlsInset(const ui::TraitCollection& /*traits*/) const override { return fixedHeight(); }
     void addDirectionButtons();
     void buildConstraints();
 

@@ -297,10 +297,7 @@ void OVMapViewController::putUpSheet(const ContentPtr& content, bool expandable,
 double OVMapViewController::bottomContentInsetFor(const OVDBottomSheetAbstractController& content,
                                                   const OVDBottomSheetViewController* sheet) const {
     if (!sheet || sheet->isFloatingSheet()) return 0.0;
-    if (dynamic_cast<const OVDDirectionsAssistantViewController*>(&content)) return content.fixedHeight();
-    if (dynamic_cast<const OVDSheetSearchContainerViewController*>(&content))
-        return OVDSheetSearchContainerViewController::minimumHeightForTraitCollection(traitCollection());
-    return 0.0;
+    return content.dockedMapControlsInset(traitCollection());
 }
 
 void OVMapViewController::addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey) {

@@ -47,6 +47,9 @@ public:
 
     // 150 when both size classes are regular, else 74.
     static double minimumHeightForTraitCollection(const ui::TraitCollection& traits);
+    double dockedMapControlsInset(const ui::TraitCollection& traits) const override {
+        return minimumHeightForTraitCollection(traits);
+    }
 
     std::weak_ptr<OVDSheetSearchDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<OVDSheetSearchDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -59,6 +59,10 @@ public:
     long preferredStateAfterKeyboardDisappears() const { return preferredStateAfterKeyboardDisappears_; }
     void setPreferredStateAfterKeyboardDisappears(long state) { preferredStateAfterKeyboardDisappears_ = state; }
     virtual double peekHeightOffset() const { return 30; }
+    // How high the map's controls keep above the screen's bottom while this
+    // content is in a sheet docked there: not at all, unless the content
+    // keeps one height there.
+    virtual double dockedMapControlsInset(const ui::TraitCollection& /*traits*/) const { return 0; }
     virtual bool wantsTopContentView() const { return true; }
     bool isAdjustingHeightForKeyboard() const { return adjustingHeightForKeyboard_; }
     void setAdjustingHeightForKeyboard(bool adjusting) { adjustingHeightForKeyboard_ = adjusting; }
