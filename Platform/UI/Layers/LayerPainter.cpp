@@ -7,6 +7,7 @@
 #include "Platform/UI/Layers/LayerDelegate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -400,11 +401,15 @@ ImagePtr shadowOf(const Image& shape, const Color& color, double sigma) {
     const auto channel = [](double value) {
         return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
     };
-    std::vector<std::uint32_t> pixels(alpha.size());
-    for (std::size_t i = 0; i < alpha.size(); ++i) {
-        const double a = alpha[i] / 255.0 * color.a;
-        pixels[i] = channel(a) << 24 | channel(color.r * a) << 16 | channel(color.g * a) << 8 | channel(color.b * a);
+    // A blurred alpha has 256 values: each one's pixel is worked out once.
+    std::array<std::uint32_t, 256> painted;
+    for (std::size_t level = 0; level < painted.size(); ++level) {
+        const double a = double(level) / 255.0 * color.a;
+        painted[level] =
+            channel(a) << 24 | channel(color.r * a) << 16 | channel(color.g * a) << 8 | channel(color.b * a);
     }
+    std::vector<std::uint32_t> pixels(alpha.size());
+    for (std::size_t i = 0; i < alpha.size(); ++i) pixels[i] = painted[alpha[i]];
     return std::make_shared<Image>(width, height, std::move(pixels), shape.scale());
 }
 
