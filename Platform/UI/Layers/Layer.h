@@ -30,6 +30,7 @@ class Animation;
 class AnimationEngine;
 class Layer;
 class LayerDelegate;
+struct LayerShadowMemo;
 
 using LayerPtr = std::shared_ptr<Layer>;
 
@@ -253,6 +254,10 @@ public:
     // delegate displays the layer itself, or when the drawing left every
     // pixel clear).
     const graphics::ImagePtr& drawnContents() const { return drawnContents_; }
+    // What a renderer keeps of the shadow it last drew beneath the layer,
+    // to draw it again while the shape casting it is the same (see
+    // LayerPainter); the layer only holds it.
+    std::shared_ptr<LayerShadowMemo>& shadowMemo() const { return shadowMemo_; }
     // Lets go of what the last display() made, the drawn bitmap or the
     // contents the delegate's displayLayer set, and marks the layer to be
     // displayed again: what a layer that shows nothing does with its
@@ -489,6 +494,7 @@ private:
 
     bool needsDisplay_ = false;
     graphics::ImagePtr drawnContents_;
+    mutable std::shared_ptr<LayerShadowMemo> shadowMemo_;
     // The delegate's displayLayer is running; contents set meanwhile are
     // displayed contents, given up by releaseDisplayedContents.
     bool displaying_ = false;

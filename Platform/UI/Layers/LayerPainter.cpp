@@ -391,12 +391,38 @@ void drawBackdrop(const BackdropLayer& layer, const Path& outline, Context& cont
     context.restoreGState();
 }
 
+} // namespace
+
+// The shadow last drawn beneath a layer and the alpha it was made from.
+struct LayerShadowMemo {
+    std::vector<std::uint8_t> shape;
+    int width = 0, height = 0;
+    double sigma = 0;
+    Color color;
+    ImagePtr shadow;
+};
+
+namespace {
+
+// Shadows smaller than this many pixels are made again at every drawing:
+// they cost little, and a screen may hold thousands of them.
+constexpr std::size_t kSmallestRememberedShadow = 128 * 128;
+
 // The alpha of `shape`, blurred by about a Gaussian of standard deviation
-// `sigma` pixels, painted in `color`.
-ImagePtr shadowOf(const Image& shape, const Color& color, double sigma) {
+// `sigma` pixels, painted in `color`. A shadow as large as is worth it is
+// kept in `memo` and drawn again while the alpha, the blur and the colour
+// are the same (a layer at rest under content that moves).
+ImagePtr shadowOf(const Image& shape, const Color& color, double sigma, std::shared_ptr<LayerShadowMemo>& memo) {
     const int width = shape.pixelWidth(), height = shape.pixelHeight();
     std::vector<std::uint8_t> alpha(std::size_t(width) * std::size_t(height));
     for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(shape.pixels()[i] >> 24);
+    const bool remembered = alpha.size() >= kSmallestRememberedShadow;
+    if (!remembered) memo.reset();
+    if (remembered && memo && memo->width == width && memo->height == height && memo->sigma == sigma &&
+        memo->color == color && memo->shadow->scale() == shape.scale() && memo->shape == alpha)
+        return memo->shadow;
+    std::vector<std::uint8_t> unblurred;
+    if (remembered) unblurred = alpha;
     graphics::AlphaBlur(sigma).apply(alpha.data(), width, height, width);
     const auto channel = [](double value) {
         return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
@@ -410,7 +436,11 @@ ImagePtr shadowOf(const Image& shape, const Color& color, double sigma) {
     }
     std::vector<std::uint32_t> pixels(alpha.size());
     for (std::size_t i = 0; i < alpha.size(); ++i) pixels[i] = painted[alpha[i]];
-    return std::make_shared<Image>(width, height, std::move(pixels), shape.scale());
+    auto shadow = std::make_shared<Image>(width, height, std::move(pixels), shape.scale());
+    if (remembered)
+        memo = std::make_shared<LayerShadowMemo>(
+            LayerShadowMemo{std::move(unblurred), width, height, sigma, color, shadow});
+    return shadow;
 }
 
 bool castsShadow(const Layer& layer) { return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0; }
@@ -418,7 +448,7 @@ bool castsShadow(const Layer& layer) { return layer.shadowOpacity() > 0 && layer
 // The layer's group with its shadow beneath: the shadow path filled, or the
 // group's own alpha, blurred by shadowRadius and moved by shadowOffset (both
 // in the superlayer's space).
-ImagePtr withShadow(const Image& group, const Layer& layer, const AffineTransform& layerTransform,
+ImagePtr withShadow(const Image& group, const Layer& model, const Layer& layer, const AffineTransform& layerTransform,
                     const AffineTransform& superlayerTransform, const Region& region, double scale) {
     const Canvas canvas = region.canvas(scale);
     ImagePtr shape;
@@ -430,7 +460,8 @@ ImagePtr withShadow(const Image& group, const Layer& layer, const AffineTransfor
     const AffineTransform& t = superlayerTransform;
     const double pixelsPerPoint = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
     const Color color = layer.shadowColor().withAlpha(layer.shadowColor().a * std::min(1.0, layer.shadowOpacity()));
-    const ImagePtr shadow = shadowOf(shape ? *shape : group, color, layer.shadowRadius() * pixelsPerPoint);
+    const ImagePtr shadow =
+        shadowOf(shape ? *shape : group, color, layer.shadowRadius() * pixelsPerPoint, model.shadowMemo());
     Context combined(group.size(), scale);
     drawCanvasImage(combined, *shadow, canvas, t.apply(layer.shadowOffset()));
     drawCanvasImage(combined, group, canvas);
@@ -478,7 +509,8 @@ void drawLayer(const Presented& presented, Context& context, const Canvas& canva
     drawLayerBody(presented, *groupContext, groupCanvas);
     ImagePtr group = groupContext->makeImage();
     if (!group) return;
-    if (shadow) group = withShadow(*group, layer, layerTransform, superlayerTransform, region, canvas.scale);
+    if (shadow)
+        group = withShadow(*group, *presented.model, layer, layerTransform, superlayerTransform, region, canvas.scale);
     if (mask) group = masked(*group, *mask, layerTransform, region, canvas.scale);
     context.saveGState();
     context.setAlpha(opacity);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -325,6 +326,59 @@ TEST_F(RendererTest, ShadowsFollowTheContentOrTheShadowPath) {
     layer->setShadowRadius(0);
     layer->setShadowPath(graphics::Path::withRect({0, 0, 6, 6}));
     expectPixels(*root, {{{22, 40}, kRed}, {{30, 50}, kClear}, {{30, 30}, kBlue}});
+}
+
+// A large shadow is made once and drawn again while the shape casting it,
+// its blur and its colour are the same; a change of any of them makes it
+// again. Either way the picture is the one a first drawing gives.
+TEST_F(RendererTest, ALargeShadowIsKeptWhileWhatCastsItIsTheSame) {
+    const auto root = makeLayer({0, 0, 300, 300});
+    const auto layer = makeLayer({40, 40, 180, 180}, Color::blue());
+    layer->setShadowColor(Color::red());
+    layer->setShadowOpacity(0.8);
+    layer->setShadowOffset({0, 10});
+    layer->setShadowRadius(6);
+    root->addSublayer(layer);
+    const auto firstDrawing = [&] {
+        layer->shadowMemo().reset();
+        return ui::Renderer(2).renderLayer(*root);
+    };
+    ui::Renderer(2).renderLayer(*root);
+    ASSERT_TRUE(layer->shadowMemo()) << "the large shadow was not kept";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool keepsTheShadow;
+    };
+    const std::vector<Change> changes{
+        {"nothing", [] {}, true},
+        {"the content's colour, not its outline", [&] { layer->setBackgroundColor(Color::green()); }, true},
+        {"the shadow's colour", [&] { layer->setShadowColor(Color::black()); }, false},
+        {"the blur", [&] { layer->setShadowRadius(10); }, false},
+        {"the opacity", [&] { layer->setShadowOpacity(0.4); }, false},
+        {"the size",
+         [&] {
+             layer->setBounds({0, 0, 200, 160});
+         },
+         false},
+        {"the content's alpha", [&] { layer->setBackgroundColor(Color::green().withAlpha(0.5)); }, false},
+        {"the shadow path",
+         [&] {
+             layer->setShadowPath(graphics::Path::withRect({0, 0, 120, 90}));
+         },
+         false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const auto before = layer->shadowMemo();
+        change.apply();
+        const auto drawn = ui::Renderer(2).renderLayer(*root);
+        EXPECT_EQ(layer->shadowMemo() == before, change.keepsTheShadow);
+        const auto expected = firstDrawing();
+        ASSERT_TRUE(drawn && expected);
+        EXPECT_TRUE(drawn->pixels() == expected->pixels());
+    }
 }
 
 namespace {
