@@ -1,4 +1,5 @@
 #include "Samples/DesktopHost/DesktopMapScreen.h"
+#include "Classes/MapView/OVMapView.h"
 
 #include "Platform/UI/Gestures/Touch.h"
 
@@ -8,6 +9,8 @@
 #include "Platform/Foundation/ClassName.h"
 #include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <cstdio>
 #include <typeinfo>

@@ -41,6 +41,7 @@
 #include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Text/TextField.h"
 #include "Platform/UI/Views/Application.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <nlohmann/json.hpp>
 

@@ -22,6 +22,7 @@
 #include "Samples/Building/SampleBuilding.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -9,6 +9,8 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Tests/Classes/MapView/MapViewFixture.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 

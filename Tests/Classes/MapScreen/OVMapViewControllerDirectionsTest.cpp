@@ -26,6 +26,7 @@
 #include "Tests/Support/PixelCount.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "controls/Helpers/OVDTheme.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

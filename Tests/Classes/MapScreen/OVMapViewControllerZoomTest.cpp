@@ -3,10 +3,12 @@
 
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Live/OVTag.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
 #include "Platform/SearchIndex/SearchableIndex.h"
 #include "Platform/SearchIndex/SearchableItem.h"
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
