@@ -1,4 +1,6 @@
 #include "Samples/DesktopHost/DesktopMapScreen.h"
+#include "Classes/Directions/OVRoute.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Classes/MapView/OVMapView.h"
 
 #include "Platform/UI/Gestures/Touch.h"

@@ -1,4 +1,6 @@
 #include "Samples/DesktopHost/DesktopScene.h"
+#include "Classes/Annotations/OVAnnotationView.h"
+#include "Classes/MapView/OVAnnotationController.h"
 
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"

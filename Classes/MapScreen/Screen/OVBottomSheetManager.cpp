@@ -10,6 +10,7 @@
 #include "Classes/MapScreen/Details/OVDMapTagViewController.h"
 #include "Classes/MapScreen/MapPicker/OVMapPickerViewController.h"
 #include "Classes/MapScreen/Screen/OVDMapViewControllerDelegate.h"
+#include "Classes/MapView/OVMapViewDelegate.h"
 #include "Platform/Foundation/MainThread.h"
 
 namespace {

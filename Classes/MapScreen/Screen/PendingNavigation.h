@@ -17,9 +17,9 @@ class Timer;
 // The map screen's pending navigation: a placemark or asset tag the user
 // picked before it was on the map waits here until the map view reports it;
 // then it is shown, zoomed to and selected, and the map's loading message
-// goes. A tag has OVMapViewController::TagTimeout seconds to be reported. The screen owns it and
-// hands it the map view's reports of loaded maps, placemarks and tags. Main
-// thread only.
+// goes. A tag has OVMapViewController::TagTimeout seconds to be reported.
+// The screen owns it and hands it the map view's reports of loaded maps,
+// placemarks and tags. Main thread only.
 class PendingNavigation {
 public:
     explicit PendingNavigation(OVMapViewController& screen);

@@ -14,6 +14,8 @@
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Classes/Location/OVSimulatedLocationProvider.h"
+#include "Classes/Location/OVUserLocation.h"
+#include "Classes/MapSurface/OVMapContentView.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Controllers/NavigationController.h"

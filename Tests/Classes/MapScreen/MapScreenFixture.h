@@ -4,6 +4,7 @@
 // on the manual clock, with a test subclass that notes what its sheets tell
 // it and when.
 
+#include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
 #include "Classes/MapScreen/Screen/OVMapViewController.h"
 #include "Platform/Foundation/Clock.h"

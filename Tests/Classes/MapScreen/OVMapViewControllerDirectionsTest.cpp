@@ -14,6 +14,8 @@
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/Details/OVDMapTagViewController.h"
 #include "Classes/MapScreen/Screen/ViewControllerDirections.h"
+#include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controllers/NavigationBar.h"

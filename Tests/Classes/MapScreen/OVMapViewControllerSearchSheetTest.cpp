@@ -8,6 +8,7 @@
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
 #include "Classes/MapView/OVAnnotationController.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/LogCapture.h"

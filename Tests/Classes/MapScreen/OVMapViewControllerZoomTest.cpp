@@ -1,6 +1,7 @@
 // How the map screen moves the map to annotations and back out, and what it
 // puts into the system search index, on the sample location.
 
+#include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
