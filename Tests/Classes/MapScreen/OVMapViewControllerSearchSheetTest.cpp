@@ -7,6 +7,7 @@
 #include "Classes/Live/OVTagManager.h"
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsTableViewController.h"
 #include "Classes/MapView/OVAnnotationController.h"
 #include "Classes/MapView/OVMapControlsView.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
