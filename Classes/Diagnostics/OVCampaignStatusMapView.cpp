@@ -2,6 +2,7 @@
 
 #include "Classes/Campaigns/OVCampaignManager.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/MapSurface/OVPathRenderer.h"
 #include "EmbeddedLibs/DuzadoveZev/LKRSSIModel.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"

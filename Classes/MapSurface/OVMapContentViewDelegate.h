@@ -1,17 +1,21 @@
 #pragma once
 
-#include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/Annotations/OVAnnotationViewDelegate.h"
-#include "Classes/Core/Model/OVMap.h"
-#include "Classes/Directions/OVRouteStep.h"
-#include "Classes/MapSurface/OVPathOverlay.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Graphics/Rect.h"
 
 #include <memory>
 #include <optional>
 
+class OVAnnotationView;
+class OVMap;
 class OVMapContentView;
+class OVPathOverlay;
+class OVRouteStep;
+using OVAnnotationViewPtr = std::shared_ptr<OVAnnotationView>;
+using OVMapPtr = std::shared_ptr<OVMap>;
+using OVPathOverlayPtr = std::shared_ptr<OVPathOverlay>;
+using OVRouteStepPtr = std::shared_ptr<OVRouteStep>;
 
 // What a map content view tells the view that shows it (the map view).
 // Every member is optional: the defaults change nothing.

@@ -1,16 +1,20 @@
 #pragma once
 
-#include "Classes/Annotations/OVAnnotationView.h"
-#include "Classes/Core/Model/OVAnnotation.h"
-#include "Classes/Core/Model/OVPlacemark.h"
-#include "Classes/Live/OVTag.h"
 #include "Platform/Foundation/Error.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
+class OVAnnotation;
 class OVAnnotationController;
+class OVAnnotationView;
+class OVPlacemark;
+class OVTag;
+using OVAnnotationPtr = std::shared_ptr<OVAnnotation>;
+using OVAnnotationViewPtr = std::shared_ptr<OVAnnotationView>;
+using OVPlacemarkPtr = std::shared_ptr<OVPlacemark>;
+using OVTagPtr = std::shared_ptr<OVTag>;
 
 // What the annotation controller tells the map view, on the main thread.
 // Every member but annotationControllerDidUpdateTag must be implemented.

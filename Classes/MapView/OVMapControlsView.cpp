@@ -1,17 +1,28 @@
 #include "Classes/MapView/OVMapControlsView.h"
 
 #include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/Resources/OVResources.h"
+#include "Classes/Directions/OVDirectionsControl.h"
+#include "Classes/Directions/OVRouteController.h"
+#include "Classes/Location/OVLocationController.h"
+#include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapView/OVMapButton.h"
+#include "Classes/MapView/OVMapLabel.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/AlertAction.h"
 #include "Platform/UI/Controllers/AlertController.h"
+#include "Platform/UI/Controls/ActivityIndicatorView.h"
 #include "Platform/UI/Layout/LayoutDimension.h"
 #include "Platform/UI/Layout/LayoutXAxisAnchor.h"
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
+#include "Platform/UI/Views/ImageView.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
+#include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalSegmentedControl.h"
 #include "controls/Helpers/OVDTheme.h"
+#include "controls/Views/OVAdvisoryNotice.h"
 
 #include <nlohmann/json.hpp>
 
@@ -613,3 +624,7 @@ void OVMapControlsView::applyFloorChangeTransition(double position) {
     contentView_->setAlpha(1 - 2 * fraction);
     if (scrollView) scrollView->setTransform(graphics::AffineTransform::makeScale(scale, scale));
 }
+
+std::optional<std::string> OVMapControlsView::loadingMessage() const { return mapLabel_->loadingMessage(); }
+
+bool OVMapControlsView::showsLoadingIndicator() const { return spinner_->isAnimating(); }

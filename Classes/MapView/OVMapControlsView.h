@@ -1,29 +1,38 @@
 #pragma once
 
-#include "Classes/Core/Model/OVMap.h"
-#include "Classes/Directions/OVDirectionsControl.h"
 #include "Classes/Directions/OVDirectionsControlDelegate.h"
-#include "Classes/Directions/OVRouteController.h"
 #include "Classes/Directions/OVRouteControllerObserver.h"
-#include "Classes/Location/OVLocationController.h"
 #include "Classes/Location/OVLocationControllerObserver.h"
-#include "Classes/MapSurface/OVMapContentView.h"
-#include "Classes/MapView/OVMapButton.h"
 #include "Classes/MapView/OVMapControlsViewDelegate.h"
-#include "Classes/MapView/OVMapLabel.h"
 #include "Platform/Foundation/Timer.h"
-#include "Platform/UI/Controls/ActivityIndicatorView.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Layout/LayoutGuide.h"
-#include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/View.h"
 #include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalSegmentedControl.h"
-#include "controls/Views/OVAdvisoryNotice.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class OVAdvisoryNotice;
+class OVDirectionsControl;
+class OVLocationController;
+class OVMap;
+class OVMapButton;
+class OVMapContentView;
+class OVMapLabel;
+class OVRouteController;
+namespace ui {
+class ActivityIndicatorView;
+class ImageView;
+} // namespace ui
+using OVDirectionsControlPtr = std::shared_ptr<OVDirectionsControl>;
+using OVLocationControllerPtr = std::shared_ptr<OVLocationController>;
+using OVMapButtonPtr = std::shared_ptr<OVMapButton>;
+using OVMapLabelPtr = std::shared_ptr<OVMapLabel>;
+using OVMapPtr = std::shared_ptr<OVMap>;
+using OVRouteControllerPtr = std::shared_ptr<OVRouteController>;
 
 // The floating controls of the map view, laid over the map content view,
 // which it keeps beneath them in its content guide: the strip with the
@@ -75,7 +84,7 @@ public:
     void setMap(const OVMapPtr& map);
 
     // The map label's loading message.
-    std::optional<std::string> loadingMessage() const { return mapLabel_->loadingMessage(); }
+    std::optional<std::string> loadingMessage() const;
     void setLoadingMessage(std::optional<std::string> message);
     // Height at the bottom kept free for a sheet; animated while in a window.
     double bottomContentInset() const { return bottomContentInset_; }
@@ -104,7 +113,7 @@ public:
     bool showsBannerMessage() const { return showsBannerMessage_; }
     void setShowsBannerMessage(bool shows) { showsBannerMessage_ = shows; }
     // The central spinner.
-    bool showsLoadingIndicator() const { return spinner_->isAnimating(); }
+    bool showsLoadingIndicator() const;
     void setShowsLoadingIndicator(bool shows);
 
     // ---- Advisory notice

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "Classes/Core/Model/OVMap.h"
-
+#include <memory>
 #include <optional>
 #include <string>
 
 class OVDBottomSheetAbstractController;
+class OVMap;
+using OVMapPtr = std::shared_ptr<OVMap>;
 
 // What a map picker sheet tells whoever opened it, on the main thread; the
 // picker (the sender, first argument) is the content of its bottom sheet.

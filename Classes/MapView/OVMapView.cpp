@@ -5,12 +5,23 @@
 #include "Classes/Analytics/Base/OVDAnalyticsMapEvent.h"
 #include "Classes/Analytics/Base/OVDAnalyticsUserEngagementEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
+#include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVMap.h"
+#include "Classes/Directions/OVRouteController.h"
 #include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
+#include "Classes/Live/OVFriend.h"
+#include "Classes/Location/OVLocationController.h"
+#include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapSurface/OVOverlayController.h"
+#include "Classes/MapSurface/OVOverlayView.h"
+#include "Classes/MapView/OVAnnotationController.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Classes/MapView/OVMapViewDebugMenuPresenter.h"
+#include "Classes/MapView/OVMapViewDelegate.h"
 #include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "Classes/MapView/OVReadyMadeMapScreen.h"
 #include "Platform/Foundation/Exception.h"
@@ -882,3 +893,45 @@ void OVMapView::routeControllerUserDisorientedFromRoute(OVRouteController& /*con
 void OVMapView::routeControllerUserReorientedToRoute(OVRouteController& /*controller*/) {
     controlsView_->hideAdvisoryNotice();
 }
+
+// MARK: - Reads forwarded to the collaborators
+
+std::vector<OVPlacemarkPtr> OVMapView::placemarks() const { return annotationController_->placemarks(); }
+
+const std::shared_ptr<OVUserLocation>& OVMapView::userLocation() const { return annotationController_->userLocation(); }
+
+const OVMapView::TagPredicate& OVMapView::tagPredicate() const { return annotationController_->tagPredicate(); }
+
+std::optional<std::string> OVMapView::loadingMessage() const { return controlsView_->loadingMessage(); }
+
+bool OVMapView::showsPlacemarks() const { return annotationController_->showsPlacemarks(); }
+
+bool OVMapView::showsTags() const { return annotationController_->showsTags(); }
+
+bool OVMapView::showsMapPicker() const { return controlsView_->showsMapPicker(); }
+
+bool OVMapView::showsDirectionsControl() const { return controlsView_->showsDirectionsControl(); }
+
+bool OVMapView::showsMapLabel() const { return controlsView_->showsMapLabel(); }
+
+bool OVMapView::showsOverviewButton() const { return controlsView_->showsOverviewButton(); }
+
+bool OVMapView::showsLocationButton() const { return controlsView_->showsLocationButton(); }
+
+bool OVMapView::showsAccessibilityButton() const { return controlsView_->showsAccessibilityButton(); }
+
+bool OVMapView::showsBannerMessage() const { return controlsView_->showsBannerMessage(); }
+
+bool OVMapView::showsBeaconSignals() const { return overlayController_->showsBeaconSignals(); }
+
+std::optional<std::uint32_t> OVMapView::beaconSignalMajorMinor() const {
+    return overlayController_->beaconSignalMajorMinor();
+}
+
+std::vector<OVAnnotationPtr> OVMapView::annotations() const { return annotationController_->userAnnotations(); }
+
+bool OVMapView::showsUserHeading() const { return annotationController_->showsUserHeading(); }
+
+bool OVMapView::showsRoutePath() const { return overlayController_->showsRoutePath(); }
+
+void OVMapView::setShowsRoutePath(bool shows) { overlayController_->setShowsRoutePath(shows); }

@@ -1,36 +1,60 @@
 #pragma once
 
-#include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Core/Model/OVEditorKey.h"
-#include "Classes/Core/Model/OVMap.h"
-#include "Classes/Directions/OVRouteController.h"
 #include "Classes/Directions/OVRouteControllerObserver.h"
-#include "Classes/Live/OVFriend.h"
-#include "Classes/Location/OVLocationController.h"
 #include "Classes/Location/OVLocationControllerObserver.h"
-#include "Classes/MapSurface/OVMapContentView.h"
 #include "Classes/MapSurface/OVMapContentViewDelegate.h"
-#include "Classes/MapSurface/OVOverlayController.h"
-#include "Classes/MapSurface/OVOverlayView.h"
 #include "Classes/MapSurface/OVOverlayViewDelegate.h"
-#include "Classes/MapView/OVAnnotationController.h"
 #include "Classes/MapView/OVAnnotationControllerDelegate.h"
-#include "Classes/MapView/OVMapControlsView.h"
 #include "Classes/MapView/OVMapControlsViewDelegate.h"
 #include "Classes/MapView/OVMapPickerDelegate.h"
 #include "Classes/MapView/OVMapViewDebugItem.h"
+// Hosts implement the delegate protocol together with the view.
 #include "Classes/MapView/OVMapViewDelegate.h"
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/UI/Views/View.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetDelegate.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class OVAnnotation;
+class OVAnnotationController;
+class OVAnnotationManager;
+class OVAnnotationView;
 class OVDBottomSheetViewController;
+class OVDTagSubscription;
+class OVFriend;
+class OVLocationController;
+class OVMap;
+class OVMapContentView;
+class OVMapControlsView;
+class OVOverlayController;
+class OVOverlayView;
+class OVPathOverlay;
+class OVPathRenderer;
+class OVPlacemark;
+class OVRoute;
+class OVRouteController;
+class OVTag;
+class OVUserLocation;
+namespace ui {
+enum class GestureRecognizerState;
+class Responder;
+class ViewController;
+using ViewControllerPtr = std::shared_ptr<ViewController>;
+} // namespace ui
+using OVAnnotationControllerPtr = std::shared_ptr<OVAnnotationController>;
+using OVFriendPtr = std::shared_ptr<OVFriend>;
+using OVLocationControllerPtr = std::shared_ptr<OVLocationController>;
+using OVMapControlsViewPtr = std::shared_ptr<OVMapControlsView>;
+using OVPathRendererPtr = std::shared_ptr<OVPathRenderer>;
+using OVRouteControllerPtr = std::shared_ptr<OVRouteController>;
+using OVRoutePtr = std::shared_ptr<OVRoute>;
 
 // The public map view: one floor map of one location at a time, with its
 // placemarks, asset tags, the user's position, routes and the floating
@@ -57,6 +81,12 @@ class OVMapView : public ui::View,
                   public OVDBottomSheetDelegate,
                   public OVMapPickerDelegate {
 public:
+    // The same types as the annotation controller's tag predicate, the tag
+    // manager's subscriptions and the content view's long-press block.
+    using TagPredicate = std::function<bool(const OVTag& tag)>;
+    using TagSubscriptions = std::vector<std::shared_ptr<OVDTagSubscription>>;
+    using LongPressBlock = std::function<void(ui::GestureRecognizerState state, graphics::Point mapPoint)>;
+
     static constexpr double ViewportAnimationDuration = 1.0;
     // The closest the location button zooms in.
     static constexpr double ShowLocationZoomLevel = 21.0;
@@ -106,42 +136,42 @@ public:
     void setPreviousProviderType(std::int64_t type) { previousProviderType_ = type; }
 
     // ---- Forwarded to the collaborators
-    std::vector<OVPlacemarkPtr> placemarks() const { return annotationController_->placemarks(); }
-    const std::shared_ptr<OVUserLocation>& userLocation() const { return annotationController_->userLocation(); }
-    const OVAnnotationController::TagPredicate& tagPredicate() const { return annotationController_->tagPredicate(); }
-    void setTagPredicate(OVAnnotationController::TagPredicate predicate);
-    std::optional<OVTagManager::Subscriptions> tagSubscriptions() const;
+    std::vector<OVPlacemarkPtr> placemarks() const;
+    const std::shared_ptr<OVUserLocation>& userLocation() const;
+    const TagPredicate& tagPredicate() const;
+    void setTagPredicate(TagPredicate predicate);
+    std::optional<TagSubscriptions> tagSubscriptions() const;
     // An empty list warns and clears; several subscriptions must all be label
     // subscriptions, else the list is refused with an ERROR line.
-    void setTagSubscriptions(const OVTagManager::Subscriptions& subscriptions);
+    void setTagSubscriptions(const TagSubscriptions& subscriptions);
     void setLoading(bool loading);
-    std::optional<std::string> loadingMessage() const { return controlsView_->loadingMessage(); }
+    std::optional<std::string> loadingMessage() const;
     void setLoadingMessage(std::optional<std::string> message);
-    bool showsPlacemarks() const { return annotationController_->showsPlacemarks(); }
+    bool showsPlacemarks() const;
     void setShowsPlacemarks(bool shows);
-    bool showsTags() const { return annotationController_->showsTags(); }
+    bool showsTags() const;
     void setShowsTags(bool shows);
-    bool showsMapPicker() const { return controlsView_->showsMapPicker(); }
+    bool showsMapPicker() const;
     void setShowsMapPicker(bool shows);
-    bool showsDirectionsControl() const { return controlsView_->showsDirectionsControl(); }
+    bool showsDirectionsControl() const;
     void setShowsDirectionsControl(bool shows);
-    bool showsMapLabel() const { return controlsView_->showsMapLabel(); }
+    bool showsMapLabel() const;
     void setShowsMapLabel(bool shows);
-    bool showsOverviewButton() const { return controlsView_->showsOverviewButton(); }
+    bool showsOverviewButton() const;
     void setShowsOverviewButton(bool shows);
-    bool showsLocationButton() const { return controlsView_->showsLocationButton(); }
+    bool showsLocationButton() const;
     void setShowsLocationButton(bool shows);
-    bool showsAccessibilityButton() const { return controlsView_->showsAccessibilityButton(); }
+    bool showsAccessibilityButton() const;
     void setShowsAccessibilityButton(bool shows);
-    bool showsBannerMessage() const { return controlsView_->showsBannerMessage(); }
+    bool showsBannerMessage() const;
     void setShowsBannerMessage(bool shows);
-    bool showsBeaconSignals() const { return overlayController_->showsBeaconSignals(); }
+    bool showsBeaconSignals() const;
     void setShowsBeaconSignals(bool shows);
-    std::optional<std::uint32_t> beaconSignalMajorMinor() const { return overlayController_->beaconSignalMajorMinor(); }
+    std::optional<std::uint32_t> beaconSignalMajorMinor() const;
     void setBeaconSignalMajorMinor(std::optional<std::uint32_t> number);
     // The content view's long-press block; a new map's surface starts without one.
-    OVMapContentView::LongPressBlock longPressMap() const;
-    void setLongPressMap(OVMapContentView::LongPressBlock block);
+    LongPressBlock longPressMap() const;
+    void setLongPressMap(LongPressBlock block);
 
     // ---- Debug menu entries and friends
     const std::vector<OVMapViewDebugItemPtr>& debugItems() const { return debugItems_; }
@@ -174,7 +204,7 @@ public:
     void removeAnnotation(const OVAnnotationPtr& annotation);
     void removeAnnotations(const std::vector<OVAnnotationPtr>& annotations);
     // Only what the host added.
-    std::vector<OVAnnotationPtr> annotations() const { return annotationController_->userAnnotations(); }
+    std::vector<OVAnnotationPtr> annotations() const;
     OVAnnotationPtr selectedAnnotation() const;
     std::vector<OVAnnotationPtr> selectedAnnotations() const;
     std::vector<OVAnnotationPtr> highlightedAnnotations() const;
@@ -200,7 +230,7 @@ public:
     OVPathRendererPtr rendererForOverlay(const OVPathOverlayPtr& overlay) const;
 
     // ---- Heading and route
-    bool showsUserHeading() const { return annotationController_->showsUserHeading(); }
+    bool showsUserHeading() const;
     void setShowsUserHeading(bool shows);
     OVRoutePtr route() const;
     void setRoute(const OVRoutePtr& route) { setRoute(route, false); }
@@ -212,8 +242,8 @@ public:
     void scrollToOverview();
     bool useAccessiblePaths() const;
     void setUseAccessiblePaths(bool use);
-    bool showsRoutePath() const { return overlayController_->showsRoutePath(); }
-    void setShowsRoutePath(bool shows) { overlayController_->setShowsRoutePath(shows); }
+    bool showsRoutePath() const;
+    void setShowsRoutePath(bool shows);
 
     // ---- Coordinates and viewport
     graphics::Point convertMapPointToView(graphics::Point point, const ui::View* view) const;

@@ -1,19 +1,8 @@
 #pragma once
 
-#include "Classes/Annotations/OVAnnotationView.h"
-#include "Classes/Core/Model/OVAnnotation.h"
-#include "Classes/Core/Model/OVEditorKey.h"
-#include "Classes/Core/Model/OVMap.h"
-#include "Classes/Core/Model/OVPlacemark.h"
-#include "Classes/Directions/OVRoute.h"
-#include "Classes/Directions/OVRouteStep.h"
-#include "Classes/Live/OVFriend.h"
-#include "Classes/Live/OVTag.h"
-#include "Classes/MapSurface/OVPathOverlay.h"
-#include "Classes/MapSurface/OVPathRenderer.h"
+#include "Classes/Annotations/OVAnnotationViewDelegate.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Graphics/Rect.h"
-#include "Platform/UI/Controllers/ViewController.h"
 
 #include <cstddef>
 #include <memory>
@@ -21,8 +10,33 @@
 #include <string>
 #include <vector>
 
-class OVMapView;
+class OVAnnotation;
+class OVAnnotationView;
 class OVDBottomSheetAbstractController;
+class OVEditorKey;
+class OVFriend;
+class OVMap;
+class OVMapView;
+class OVPathOverlay;
+class OVPathRenderer;
+class OVPlacemark;
+class OVRoute;
+class OVRouteStep;
+class OVTag;
+namespace ui {
+class ViewController;
+}
+using OVAnnotationPtr = std::shared_ptr<OVAnnotation>;
+using OVAnnotationViewPtr = std::shared_ptr<OVAnnotationView>;
+using OVEditorKeyPtr = std::shared_ptr<OVEditorKey>;
+using OVFriendPtr = std::shared_ptr<OVFriend>;
+using OVMapPtr = std::shared_ptr<OVMap>;
+using OVPathOverlayPtr = std::shared_ptr<OVPathOverlay>;
+using OVPathRendererPtr = std::shared_ptr<OVPathRenderer>;
+using OVPlacemarkPtr = std::shared_ptr<OVPlacemark>;
+using OVRoutePtr = std::shared_ptr<OVRoute>;
+using OVRouteStepPtr = std::shared_ptr<OVRouteStep>;
+using OVTagPtr = std::shared_ptr<OVTag>;
 
 // What the map view tells its host, on the main thread. mapPickerDidPickMap
 // must be implemented; every other member is optional. A member whose

@@ -1,4 +1,7 @@
 #include "Samples/DesktopHost/DesktopMapScreen.h"
+#include "Classes/Directions/OVRoute.h"
+#include "Classes/MapView/OVMapControlsView.h"
+#include "Classes/MapView/OVMapView.h"
 
 #include "Platform/UI/Gestures/Touch.h"
 
@@ -8,6 +11,8 @@
 #include "Platform/Foundation/ClassName.h"
 #include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <cstdio>
 #include <typeinfo>

@@ -1,4 +1,6 @@
 #include "Samples/DesktopHost/DesktopScene.h"
+#include "Classes/Annotations/OVAnnotationView.h"
+#include "Classes/MapView/OVAnnotationController.h"
 
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
@@ -41,6 +43,7 @@
 #include "Platform/UI/Text/Label.h"
 #include "Platform/UI/Text/TextField.h"
 #include "Platform/UI/Views/Application.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <nlohmann/json.hpp>
 

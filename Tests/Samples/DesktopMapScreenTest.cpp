@@ -10,6 +10,7 @@
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "Classes/Live/OVFriend.h"
+#include <memory>
+
+class OVFriend;
+using OVFriendPtr = std::shared_ptr<OVFriend>;
 
 // Starts directions to a friend whose details sheet asked for them; main
 // thread. A friend sheet shows its Directions button only with a delegate.

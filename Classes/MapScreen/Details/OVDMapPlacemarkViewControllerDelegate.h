@@ -1,6 +1,9 @@
 #pragma once
 
-#include "Classes/Core/Model/OVPlacemark.h"
+#include <memory>
+
+class OVPlacemark;
+using OVPlacemarkPtr = std::shared_ptr<OVPlacemark>;
 
 class OVDMapPlacemarkViewController;
 

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "Classes/Live/OVTag.h"
+#include <memory>
+
+class OVTag;
+using OVTagPtr = std::shared_ptr<OVTag>;
 
 // The receiver of a tag sheet's Directions button, normally the map screen.
 class OVDMapTagDelegate {

@@ -11,6 +11,7 @@
 #include "Classes/MapScreen/MapPicker/OVMapPickerViewController.h"
 #include "Classes/MapScreen/Screen/OVDMapViewControllerDelegate.h"
 #include "Classes/MapView/OVAnnotationKind.h"
+#include "Classes/MapView/OVMapViewDelegate.h"
 #include "Platform/Foundation/MainThread.h"
 
 namespace {

@@ -4,19 +4,27 @@
 #include "Classes/Analytics/GoogleAnalytics/OVAnalyticsMessage.h"
 #include "Classes/Annotations/AnnotationManagerConvenience.h"
 #include "Classes/Annotations/OVAnnotationManager.h"
+#include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVPlacemarkResult.h"
+#include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Directions/OVDDirectionsAssistantViewController.h"
 #include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/MapScreen/Base/OVDCurrentLocationable.h"
 #include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
+#include "Classes/MapScreen/Screen/MapScreenDirectionsMode.h"
 #include "Classes/MapScreen/Screen/OVBottomSheetManager.h"
+#include "Classes/MapScreen/Screen/PendingNavigation.h"
 #include "Classes/MapScreen/Search/OVSearchResultKind.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsTableViewController.h"
+#include "Classes/MapView/OVMapControlsView.h"
+#include "Classes/MapView/OVMapView.h"
 #include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Screen.h"
@@ -28,10 +36,13 @@
 #include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Controllers/TransitionCoordinator.h"
 #include "Platform/UI/Views/RectEdge.h"
+#include "Platform/UI/Views/VisualEffectView.h"
 #include "Platform/UI/Views/Window.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
 #include "controls/Categories/TabBarControllerHideShow.h"
 #include "controls/Helpers/OVDTheme.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,11 +92,19 @@ OVMapViewController::OVMapViewController() {
     setEdgesForExtendedLayout(ui::RectEdgeNone);
     const auto config = Orvane::sharedConfig();
     shouldIndexAnnotations_ = !(config && config->disableCoreSpotlightIndexing());
+    directionsMode_ = std::make_unique<MapScreenDirectionsMode>(*this);
+    pendingNavigation_ = std::make_unique<PendingNavigation>(*this);
     setNavbarDefaults();
 }
 
-OVMapViewController::~OVMapViewController() {
-    if (tagTimeoutTimer_) tagTimeoutTimer_->invalidate();
+OVMapViewController::~OVMapViewController() = default;
+
+void OVMapViewController::showEditorKey(const OVEditorKeyPtr& mapKey, std::optional<bool> isChildViewController) {
+    mapView()->setMapKey(mapKey);
+    if (isChildViewController) {
+        mapView()->setEmbedded(*isChildViewController);
+        setDisplaysSearchSheet(false);
+    }
 }
 
 // MARK: - The map view
@@ -106,6 +125,8 @@ void OVMapViewController::setMapView(std::shared_ptr<OVMapView> mapView) {
     if (mapView_) mapView_->setDelegate(std::weak_ptr<OVMapViewDelegate>(sharedSelf<OVMapViewController>()));
 }
 
+OVEditorKeyPtr OVMapViewController::mapKey() const { return mapView_ ? mapView_->mapKey() : nullptr; }
+
 // MARK: - Life cycle
 
 void OVMapViewController::loadView() { setView(mapView()); }
@@ -124,7 +145,7 @@ void OVMapViewController::viewDidLoad() {
 
 void OVMapViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    if (presentingViewController() && (pendingDestination_ || pendingDirectionsRequest_)) setUpAsDirectionsScreen();
+    directionsMode_->screenWillAppear();
     const auto sheet = bottomSheetViewController();
     if (sheet && sheet->subViewController() && !sheet->subViewController()->shouldShowBehindTabBar())
         setTabBarVisible(false, false);
@@ -133,26 +154,8 @@ void OVMapViewController::viewWillAppear(bool animated) {
 void OVMapViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
     if (loadingError_) handleLoadingError(std::exchange(loadingError_, nullptr));
-    if (pendingDestination_) {
-        startDirectionsToPlacemark(pendingDestination_);
-    } else if (pendingDirectionsRequest_) {
-        directionsRequest_ = std::exchange(pendingDirectionsRequest_, nullptr)->copy();
-        loadDirectionsRequest();
-    }
+    directionsMode_->screenDidAppear();
     updateStatusBarBackground();
-}
-
-// A presented screen with a route to show: a Done button to leave it, the
-// map's loading indicator until the route's floor shows, and the user.
-void OVMapViewController::setUpAsDirectionsScreen() {
-    previousTitle_ = title();
-    setTitle(ErrorHelpers::localizedString("Directions"));
-    auto done = std::make_shared<ui::BarButtonItem>(ui::BarButtonSystemItem::Done, sharedSelf<OVMapViewController>(),
-                                                    &OVMapViewController::doneTapped);
-    done->setAccessibilityIdentifier("Done");
-    navigationItem()->setLeftBarButtonItem(done);
-    mapView()->setLoading(true);
-    mapView()->setShowsUserLocation(true);
 }
 
 void OVMapViewController::viewWillDisappear(bool animated) {
@@ -224,12 +227,12 @@ const ui::ViewPtr& OVMapViewController::statusBarDirectionsBackgroundView() {
 }
 
 void OVMapViewController::updateStatusBarBackground() {
-    if (const auto& band = statusBarBackgroundView()) band->setHidden(directionsModeOn_);
-    if (const auto& band = statusBarDirectionsBackgroundView()) band->setHidden(!directionsModeOn_);
+    if (const auto& band = statusBarBackgroundView()) band->setHidden(directionsModeOn());
+    if (const auto& band = statusBarDirectionsBackgroundView()) band->setHidden(!directionsModeOn());
 }
 
 ui::StatusBarStyle OVMapViewController::preferredStatusBarStyle() const {
-    return directionsModeOn_ ? ui::StatusBarStyle::LightContent : ui::StatusBarStyle::Default;
+    return directionsModeOn() ? ui::StatusBarStyle::LightContent : ui::StatusBarStyle::Default;
 }
 
 // MARK: - Loading errors
@@ -378,8 +381,8 @@ void OVMapViewController::clearHighlightsListedBy(const OVDSheetSearchContainerV
 
 void OVMapViewController::returnToSearchSheet(bool childAllows) {
     const auto mapKey = mapView()->mapKey();
-    if (!displaysSearchSheet_ || !childAllows || !mapKey || !mapKey->parent() || directionsModeOn_ ||
-        pendingDirectionsRequest_ || bottomSheetViewController())
+    if (!displaysSearchSheet_ || !childAllows || !mapKey || !mapKey->parent() || directionsModeOn() ||
+        pendingDirectionsRequest() || bottomSheetViewController())
         return;
     std::vector<OVDSearchResultDisplayablePtr> highlighted;
     for (const auto& annotation : mapView()->highlightedAnnotations())
@@ -483,7 +486,7 @@ void OVMapViewController::handOffSearchResult(const OVDSearchResultDisplayablePt
     const auto kind = searchResultKind(result);
     if (const auto* found = std::get_if<OVTagPtr>(&kind)) {
         const OVTagPtr& tag = *found;
-        tagIDToView_ = tag->mac();
+        setTagIDToView(tag->mac());
         map->setShowsTags(false);
         map->setShowsTags(true);
         map->setTagSubscriptions({OVDTagIdentifierSubscription::subscriptionWithIdentifier(tag->mac().value_or(""))});
@@ -494,7 +497,7 @@ void OVMapViewController::handOffSearchResult(const OVDSearchResultDisplayablePt
     }
     const auto placemark = placemarkOfSearchResult(result);
     if (!placemark || !placemark->key()) return;
-    placemarkIDToView_ = placemark->key()->identifier();
+    setPlacemarkIDToView(placemark->key()->identifier());
     const auto placemarkMap = placemark->key()->parent();
     if (type == OVDSheetSearchResultTypeResult && placemarkMap && !placemarkMap->isEqualToKey(map->mapKey())) {
         // The navigation ends when that floor's placemarks have loaded.
@@ -673,4 +676,115 @@ void OVMapViewController::indexPlacemarks(const std::vector<OVPlacemarkPtr>& pla
         items.push_back(placemark->searchItem());
     }
     indexSearchItems(items, "Failed to index Placemarks for CoreSpotlight");
+}
+
+// MARK: - Directions mode
+
+const OVPlacemarkPtr& OVMapViewController::pendingDestination() const { return directionsMode_->pendingDestination(); }
+
+void OVMapViewController::setPendingDestination(OVPlacemarkPtr placemark) {
+    directionsMode_->setPendingDestination(std::move(placemark));
+}
+
+const std::shared_ptr<OVDirectionsRequest>& OVMapViewController::pendingDirectionsRequest() const {
+    return directionsMode_->pendingDirectionsRequest();
+}
+
+void OVMapViewController::setPendingDirectionsRequest(std::shared_ptr<OVDirectionsRequest> request) {
+    directionsMode_->setPendingDirectionsRequest(std::move(request));
+}
+
+bool OVMapViewController::directionsModeOn() const { return directionsMode_->isOn(); }
+
+bool OVMapViewController::isModal() const { return directionsMode_->isModal(); }
+
+void OVMapViewController::setIsModal(bool modal) { directionsMode_->setIsModal(modal); }
+
+const OVDirectionsPtr& OVMapViewController::directions() const { return directionsMode_->directions(); }
+
+void OVMapViewController::setDirections(OVDirectionsPtr directions) {
+    directionsMode_->setDirections(std::move(directions));
+}
+
+const OVDirectionsRequestPtr& OVMapViewController::directionsRequest() const {
+    return directionsMode_->directionsRequest();
+}
+
+void OVMapViewController::setDirectionsRequest(OVDirectionsRequestPtr request) {
+    directionsMode_->setDirectionsRequest(std::move(request));
+}
+
+bool OVMapViewController::savedLeftItemsSupplementBackButton() const {
+    return directionsMode_->savedLeftItemsSupplementBackButton();
+}
+
+const std::optional<std::string>& OVMapViewController::previousTitle() const {
+    return directionsMode_->previousTitle();
+}
+
+void OVMapViewController::startDirectionsToPlacemark(OVPlacemarkPtr destination, OVPlacemarkPtr start) {
+    directionsMode_->startDirectionsToPlacemark(std::move(destination), std::move(start));
+}
+
+void OVMapViewController::startDirectionsToFriend(const OVFriendPtr& person) {
+    directionsMode_->startDirectionsToFriend(person);
+}
+
+void OVMapViewController::startDirectionsToTag(const OVTagPtr& tag) { directionsMode_->startDirectionsToTag(tag); }
+
+void OVMapViewController::directionsButtonTapped() { directionsMode_->directionsButtonTapped(); }
+
+void OVMapViewController::loadDirectionsRequest(bool reload) { directionsMode_->loadDirectionsRequest(reload); }
+
+void OVMapViewController::directionsRequestFailedWithReload(bool reload) {
+    directionsMode_->directionsRequestFailedWithReload(reload);
+}
+
+foundation::ErrorPtr OVMapViewController::errorForNoRouteFound() const {
+    return MapScreenDirectionsMode::errorForNoRouteFound();
+}
+
+void OVMapViewController::setDirectionsModeOn(bool on) { directionsMode_->setOn(on); }
+
+void OVMapViewController::updateTitleWithStepIndex(long n) { directionsMode_->updateTitleWithStepIndex(n); }
+
+void OVMapViewController::setNavbarDefaults() { directionsMode_->setNavbarDefaults(); }
+
+void OVMapViewController::clearDirections() { directionsMode_->clearDirections(); }
+
+void OVMapViewController::dismissAndCleanUp() { directionsMode_->dismissAndCleanUp(); }
+
+void OVMapViewController::doneTapped() { directionsMode_->doneTapped(); }
+
+void OVMapViewController::endTapped() { directionsMode_->endTapped(); }
+
+void OVMapViewController::overviewTapped() { directionsMode_->overviewTapped(); }
+
+void OVMapViewController::resumeTapped() { directionsMode_->resumeTapped(); }
+
+void OVMapViewController::cancelTapped() { directionsMode_->cancelTapped(); }
+
+void OVMapViewController::addDirectionsSheet() { directionsMode_->addDirectionsSheet(); }
+
+void OVMapViewController::didRequestDirectionsAction(OVDDirectionsAction action) { directionsMode_->perform(action); }
+
+void OVMapViewController::placemarkControllerDidTapGetDirectionsForPlacemark(
+    OVDMapPlacemarkViewController& /*controller*/, const OVPlacemarkPtr& /*placemark*/) {
+    directionsButtonTapped();
+}
+
+void OVMapViewController::directionsStartedForFriend(const OVFriendPtr& person) { startDirectionsToFriend(person); }
+
+void OVMapViewController::directionsStartedForTag(const OVTagPtr& tag) { startDirectionsToTag(tag); }
+
+void OVMapViewController::mapViewDidChangeUseAccessiblePaths(OVMapView& /*mapView*/) {
+    directionsMode_->useAccessiblePathsDidChange();
+}
+
+void OVMapViewController::mapViewRouteDidChange(OVMapView& mapView, const OVRoutePtr& /*route*/) {
+    directionsMode_->stepDidChange(mapView.routeStepIndex());
+}
+
+void OVMapViewController::mapViewWillScrollToStepAtIndex(OVMapView& /*mapView*/, std::size_t index) {
+    directionsMode_->stepDidChange(index);
 }

@@ -1,38 +1,43 @@
 #pragma once
 
-#include "Classes/Annotations/OVAnnotationView.h"
-#include "Classes/Core/Model/OVEditorKey.h"
-#include "Classes/Core/Model/OVPlacemark.h"
-#include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Directions/OVDDirectionsAssistantDelegate.h"
-#include "Classes/Directions/OVDirections.h"
-#include "Classes/Directions/OVDirectionsRequest.h"
-#include "Classes/Live/OVFriend.h"
-#include "Classes/Live/OVTag.h"
 #include "Classes/Location/OVLocationControllerObserver.h"
 #include "Classes/MapScreen/Details/OVDMapFriendDelegate.h"
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewControllerDelegate.h"
 #include "Classes/MapScreen/Details/OVDMapTagDelegate.h"
-#include "Classes/MapScreen/Screen/OVDMapViewControllerDelegate.h"
-#include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchDelegate.h"
 #include "Classes/MapView/OVMapPickerDelegate.h"
-#include "Classes/MapView/OVMapView.h"
 #include "Classes/MapView/OVMapViewDelegate.h"
 #include "Classes/MapView/OVReadyMadeMapScreen.h"
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Controllers/ViewController.h"
-#include "Platform/UI/Views/VisualEffectView.h"
-#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetDelegate.h"
-#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
-#include <functional>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class MapScreenDirectionsMode;
+class OVDBottomSheetAbstractController;
+class OVDBottomSheetViewController;
+class OVDirections;
+class OVDirectionsRequest;
+class OVDMapViewControllerDelegate;
+class OVDSheetSearchContainerViewController;
+class OVMapView;
+class OVPointAnnotation;
+class PendingNavigation;
+namespace foundation {
+class Timer;
+using TimerPtr = std::shared_ptr<Timer>;
+} // namespace foundation
+namespace ui {
+class VisualEffectView;
+}
+using OVDirectionsPtr = std::shared_ptr<OVDirections>;
+using OVDirectionsRequestPtr = std::shared_ptr<OVDirectionsRequest>;
 
 // The ready-made map screen a host presents, pushes or embeds. Its view is
 // one map view (made on first use, with a location controller of its own);
@@ -51,10 +56,13 @@
 // A placemark or asset tag to show that has not loaded yet is waited for
 // and then zoomed to and selected.
 //
+// The screen keeps the sheet, the status bar and the zooms itself; its
+// directions mode (MapScreenDirectionsMode) and its pending navigation
+// (PendingNavigation) are parts it owns, which hold their own state: the
+// screen's operations and delegate callbacks for them hand on to them.
+//
 // A subclass may override any map-view callback; it calls this class's
 // version to keep the screen's own handling. Main thread only.
-class OVDirectionsDestination;
-class OVDirectionsSource;
 class OVMapViewController : public ui::ViewController,
                             public OVReadyMadeMapScreen,
                             public OVLocationControllerObserver,
@@ -82,11 +90,7 @@ public:
     static std::shared_ptr<Screen> createWithEditorKey(const OVEditorKeyPtr& mapKey,
                                                        std::optional<bool> isChildViewController = std::nullopt) {
         auto screen = std::make_shared<Screen>();
-        screen->mapView()->setMapKey(mapKey);
-        if (isChildViewController) {
-            screen->mapView()->setEmbedded(*isChildViewController);
-            screen->setDisplaysSearchSheet(false);
-        }
+        screen->showEditorKey(mapKey, isChildViewController);
         return screen;
     }
 
@@ -95,7 +99,7 @@ public:
     const std::shared_ptr<OVMapView>& mapView();
     // Also makes the screen the view's delegate.
     void setMapView(std::shared_ptr<OVMapView> mapView);
-    OVEditorKeyPtr mapKey() const { return mapView_ ? mapView_->mapKey() : nullptr; }
+    OVEditorKeyPtr mapKey() const;
     // Kept for the host; the screen does not consult it (a placemark's
     // sheet asks the controller that hosts it, see OVDMapViewControllerDelegate).
     const std::shared_ptr<OVDMapViewControllerDelegate>& sheetDelegate() const { return sheetDelegate_; }
@@ -104,8 +108,8 @@ public:
     }
     // Routed to once the screen has appeared; a presented screen with one
     // sets itself up as a directions screen as it appears.
-    const OVPlacemarkPtr& pendingDestination() const { return pendingDestination_; }
-    void setPendingDestination(OVPlacemarkPtr placemark) { pendingDestination_ = std::move(placemark); }
+    const OVPlacemarkPtr& pendingDestination() const;
+    void setPendingDestination(OVPlacemarkPtr placemark);
     // When set, a route that cannot be found (error code 6001) raises no alert.
     bool silenceNoRouteFoundAlerts() const { return silenceNoRouteFoundAlerts_; }
     void setSilenceNoRouteFoundAlerts(bool silence) { silenceNoRouteFoundAlerts_ = silence; }
@@ -119,20 +123,18 @@ public:
     void setDisplaysSearchSheet(bool displays) { displaysSearchSheet_ = displays; }
 
     // ---- State
-    const std::shared_ptr<OVDirectionsRequest>& pendingDirectionsRequest() const { return pendingDirectionsRequest_; }
-    void setPendingDirectionsRequest(std::shared_ptr<OVDirectionsRequest> request) {
-        pendingDirectionsRequest_ = std::move(request);
-    }
+    const std::shared_ptr<OVDirectionsRequest>& pendingDirectionsRequest() const;
+    void setPendingDirectionsRequest(std::shared_ptr<OVDirectionsRequest> request);
     const foundation::ErrorPtr& loadingError() const { return loadingError_; }
     // The sheet on screen; it stays referenced while it closes, until its
     // removal notice comes.
     std::shared_ptr<OVDBottomSheetViewController> bottomSheetViewController() const {
         return bottomSheetViewController_.lock();
     }
-    bool directionsModeOn() const { return directionsModeOn_; }
+    bool directionsModeOn() const;
     // When set, ending a route also dismisses the screen.
-    bool isModal() const { return isModal_; }
-    void setIsModal(bool modal) { isModal_ = modal; }
+    bool isModal() const;
+    void setIsModal(bool modal);
     // The centre of the zoom the screen runs; none when it runs none.
     const std::shared_ptr<OVPointAnnotation>& zoomTarget() const { return zoomTarget_; }
     void setZoomTarget(std::shared_ptr<OVPointAnnotation> target) { zoomTarget_ = std::move(target); }
@@ -201,13 +203,13 @@ public:
     void indexPlacemarks(const std::vector<OVPlacemarkPtr>& placemarks, OVMapView& mapView);
     // ---- Directions (the screen's directions mode)
     // The calculation running or last run; replacing it cancels it.
-    const OVDirectionsPtr& directions() const { return directions_; }
+    const OVDirectionsPtr& directions() const;
     void setDirections(OVDirectionsPtr directions);
-    const OVDirectionsRequestPtr& directionsRequest() const { return directionsRequest_; }
-    void setDirectionsRequest(OVDirectionsRequestPtr request) { directionsRequest_ = std::move(request); }
-    bool savedLeftItemsSupplementBackButton() const { return savedLeftItemsSupplementBackButton_; }
+    const OVDirectionsRequestPtr& directionsRequest() const;
+    void setDirectionsRequest(OVDirectionsRequestPtr request);
+    bool savedLeftItemsSupplementBackButton() const;
     // The title the navigation item gets back when directions end.
-    const std::optional<std::string>& previousTitle() const { return previousTitle_; }
+    const std::optional<std::string>& previousTitle() const;
 
     // Each replaces the request and loads it: from the user's position (or
     // from `start`) to the placemark, the friend or the tag. An end that
@@ -250,21 +252,21 @@ public:
     void addDirectionsSheet();
 
     // ---- Pending navigation: a placemark or tag to show once it has loaded
-    const OVPlacemarkPtr& placemarkToView() const { return placemarkToView_; }
-    void setPlacemarkToView(OVPlacemarkPtr placemark) { placemarkToView_ = std::move(placemark); }
-    const OVPlacemarkPtr& placemarkToSelect() const { return placemarkToSelect_; }
-    void setPlacemarkToSelect(OVPlacemarkPtr placemark) { placemarkToSelect_ = std::move(placemark); }
+    const OVPlacemarkPtr& placemarkToView() const;
+    void setPlacemarkToView(OVPlacemarkPtr placemark);
+    const OVPlacemarkPtr& placemarkToSelect() const;
+    void setPlacemarkToSelect(OVPlacemarkPtr placemark);
     // The key identifier of a placemark to select and zoom to.
-    const std::optional<std::string>& placemarkIDToView() const { return placemarkIDToView_; }
-    void setPlacemarkIDToView(std::optional<std::string> identifier) { placemarkIDToView_ = std::move(identifier); }
-    const OVTagPtr& tagToView() const { return tagToView_; }
-    void setTagToView(OVTagPtr tag) { tagToView_ = std::move(tag); }
-    const OVTagPtr& tagToSelect() const { return tagToSelect_; }
-    void setTagToSelect(OVTagPtr tag) { tagToSelect_ = std::move(tag); }
+    const std::optional<std::string>& placemarkIDToView() const;
+    void setPlacemarkIDToView(std::optional<std::string> identifier);
+    const OVTagPtr& tagToView() const;
+    void setTagToView(OVTagPtr tag);
+    const OVTagPtr& tagToSelect() const;
+    void setTagToSelect(OVTagPtr tag);
     // The MAC address of a tag to select and zoom to.
-    const std::optional<std::string>& tagIDToView() const { return tagIDToView_; }
-    void setTagIDToView(std::optional<std::string> mac) { tagIDToView_ = std::move(mac); }
-    const foundation::TimerPtr& tagTimeoutTimer() const { return tagTimeoutTimer_; }
+    const std::optional<std::string>& tagIDToView() const;
+    void setTagIDToView(std::optional<std::string> mac);
+    const foundation::TimerPtr& tagTimeoutTimer() const;
 
     // The first load of placemarks after a request uses it up: the
     // placemark asked for is shown (even when hidden), zoomed to (once the
@@ -360,20 +362,8 @@ public:
     using OVMapPickerDelegate::mapPickerDetailStringForMap;
 
 private:
-    // The one way a route starts: from `source` to `destination`, which lies
-    // on the map `mapKey` (none: the route-not-found alert and a WARN line
-    // naming `what`).
-    void startDirections(const std::shared_ptr<const OVEditorKey>& mapKey, const std::string& what,
-                         std::shared_ptr<OVDirectionsDestination> destination,
-                         std::shared_ptr<OVDirectionsSource> source);
-    void directionsDidLoad(const OVDirectionsResponsePtr& response, const foundation::ErrorPtr& error, bool reload);
-    // The content of the sheet on screen, or none.
-    ContentPtr sheetContent() const;
-    void setSheetContentLoading(bool loading);
-    // Zooms to a pending tag or placemark now that the map has loaded.
-    void zoomToPendingTarget();
-
-    void setUpAsDirectionsScreen();
+    // Shows `mapKey` on the map view (made here); see createWithEditorKey.
+    void showEditorKey(const OVEditorKeyPtr& mapKey, std::optional<bool> isChildViewController);
     double bottomContentInsetFor(const OVDBottomSheetAbstractController& content,
                                  const OVDBottomSheetViewController* sheet) const;
     void putUpSheet(const ContentPtr& content, bool expandable, bool canBeFloatingSheet);
@@ -401,29 +391,14 @@ private:
 
     std::shared_ptr<OVMapView> mapView_;
     std::shared_ptr<OVDMapViewControllerDelegate> sheetDelegate_;
-    OVPlacemarkPtr pendingDestination_;
     bool silenceNoRouteFoundAlerts_ = false;
     bool shouldIndexAnnotations_ = true;
     bool displaysSearchSheet_ = false;
-    std::shared_ptr<OVDirectionsRequest> pendingDirectionsRequest_;
     foundation::ErrorPtr loadingError_;
     std::weak_ptr<OVDBottomSheetViewController> bottomSheetViewController_;
     std::shared_ptr<ui::VisualEffectView> statusBarBackgroundView_;
     ui::ViewPtr statusBarDirectionsBackgroundView_;
-    bool directionsModeOn_ = false;
-    bool isModal_ = false;
     std::shared_ptr<OVPointAnnotation> zoomTarget_;
-
-    OVDirectionsPtr directions_;
-    OVDirectionsRequestPtr directionsRequest_;
-    bool savedLeftItemsSupplementBackButton_ = false;
-    std::optional<std::string> previousTitle_;
-
-    OVPlacemarkPtr placemarkToView_;
-    OVPlacemarkPtr placemarkToSelect_;
-    std::optional<std::string> placemarkIDToView_;
-    OVTagPtr tagToView_;
-    OVTagPtr tagToSelect_;
-    std::optional<std::string> tagIDToView_;
-    foundation::TimerPtr tagTimeoutTimer_;
+    std::unique_ptr<MapScreenDirectionsMode> directionsMode_;
+    std::unique_ptr<PendingNavigation> pendingNavigation_;
 };

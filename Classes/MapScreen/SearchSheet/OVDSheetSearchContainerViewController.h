@@ -2,19 +2,13 @@
 
 #include "Classes/Core/Model/OVDSearchResultDisplayable.h"
 #include "Classes/Core/Model/OVEditorKey.h"
-#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Location/OVLocation.h"
 #include "Classes/MapScreen/Base/OVDCurrentLocationable.h"
 #include "Classes/MapScreen/SearchSheet/OVDSearchCoordinatorMetadataDelegate.h"
-#include "Classes/MapScreen/SearchSheet/OVDSheetSearchCoordinator.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchDelegate.h"
-#include "Classes/MapScreen/SearchSheet/OVDSheetSearchRecentsTableViewController.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchRecentsTableViewControllerDelegate.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultTableViewControllerDelegate.h"
-#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsTableViewController.h"
-#include "Platform/UI/Controllers/SearchBar.h"
 #include "Platform/UI/Controllers/SearchBarDelegate.h"
-#include "Platform/UI/Controllers/TableViewController.h"
 #include "Platform/UI/Views/TraitCollection.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
 
@@ -22,6 +16,16 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class OVDSheetSearchCoordinator;
+class OVDSheetSearchRecentsTableViewController;
+class OVDSheetSearchResultsTableViewController;
+class OVPlacemark;
+namespace ui {
+class SearchBar;
+class TableViewController;
+} // namespace ui
+using OVPlacemarkPtr = std::shared_ptr<OVPlacemark>;
 
 // The map screen's search sheet: a search bar on top and, under it, one
 // table at a time: the recents with the amenity shortcuts while the field

@@ -8,6 +8,7 @@
 #include "Classes/Diagnostics/OVListSection.h"
 #include "Classes/Diagnostics/OVMapSection.h"
 #include "Classes/Diagnostics/OVMapSectionCell.h"
+#include "Classes/MapSurface/OVPathRenderer.h"
 #include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Layers/Renderer.h"

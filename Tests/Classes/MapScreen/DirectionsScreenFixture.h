@@ -14,6 +14,8 @@
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Classes/Location/OVSimulatedLocationProvider.h"
+#include "Classes/Location/OVUserLocation.h"
+#include "Classes/MapSurface/OVMapContentView.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -22,6 +24,7 @@
 #include "Samples/Building/SampleBuilding.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -4,11 +4,14 @@
 // on the manual clock, with a test subclass that notes what its sheets tell
 // it and when.
 
+#include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
 #include "Classes/MapScreen/Screen/OVMapViewController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Tests/Classes/MapView/MapViewFixture.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 

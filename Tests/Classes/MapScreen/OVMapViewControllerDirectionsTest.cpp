@@ -14,6 +14,8 @@
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/Details/OVDMapTagViewController.h"
 #include "Classes/MapScreen/Screen/ViewControllerDirections.h"
+#include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
@@ -26,6 +28,7 @@
 #include "Tests/Support/PixelCount.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "controls/Helpers/OVDTheme.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -7,10 +7,13 @@
 #include "Classes/Live/OVTagManager.h"
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsTableViewController.h"
 #include "Classes/MapView/OVAnnotationController.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/LogCapture.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SnapshotAssertion.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,12 @@
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/Screen/OVBottomSheetManager.h"
 #include "Classes/MapScreen/Screen/OVBottomSheetManagerPresenter.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Views/VisualEffectView.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Support/LogCapture.h"
 

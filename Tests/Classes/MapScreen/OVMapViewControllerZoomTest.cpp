@@ -1,12 +1,15 @@
 // How the map screen moves the map to annotations and back out, and what it
 // puts into the system search index, on the sample location.
 
+#include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Live/OVTag.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
 #include "Platform/SearchIndex/SearchableIndex.h"
 #include "Platform/SearchIndex/SearchableItem.h"
 #include "Platform/SearchIndex/SearchableItemAttributeSet.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
+#include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -4,12 +4,14 @@
 // clock, with a delegate that records what the map view told it.
 
 #include "Classes/Analytics/OVDAnalyticsManager.h"
+#include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Classes/MapView/OVMapView.h"
+#include "Classes/MapView/OVMapViewDelegate.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"

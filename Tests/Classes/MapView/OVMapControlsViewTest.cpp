@@ -7,7 +7,11 @@
 #include "Classes/MapView/OVMapControlsView.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Model/OVMap.h"
+#include "Classes/Directions/OVDirectionsControl.h"
 #include "Classes/Directions/OVRouteController.h"
+#include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapView/OVMapButton.h"
+#include "Classes/MapView/OVMapLabel.h"
 #include "Classes/MapView/OVMapView.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Location/Heading.h"
@@ -19,6 +23,7 @@
 #include "Tests/Classes/Directions/DirectionsTestSupport.h"
 #include "Tests/Classes/MapView/MapViewFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
+#include "controls/Views/OVAdvisoryNotice.h"
 
 #include <gtest/gtest.h>
 

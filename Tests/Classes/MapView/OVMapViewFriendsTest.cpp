@@ -1,7 +1,10 @@
 // Friends from the sample sharing endpoint on the map view: Grace's map
 // shows Ada, who shares her place in the café upstairs.
 
+#include "Classes/Annotations/OVAnnotationManager.h"
+#include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/MapView/OVMapView.h"
+#include "Classes/MapView/OVMapViewDelegate.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Classes/Live/SharingServiceFixture.h"
 

@@ -3,7 +3,9 @@
 // detail sheet of a selection, and what they tell the map view back; the
 // assertions when the host gives no controller for them; the debug menu.
 
+#include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Annotations/OVPlacemarkAnnotationView.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Classes/MapView/OVMapView.h"
 #include "Classes/MapView/OVMapViewDebugMenuPresenter.h"
 #include "Classes/MapView/OVMapViewSheetPresenter.h"
