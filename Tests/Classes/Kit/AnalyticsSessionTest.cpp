@@ -11,10 +11,15 @@
 #include "Classes/Core/Config/OVDomainConfigObserver.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPlacemarkImageProvider.h"
+#include "Classes/Directions/OVDirectionsSearchScreen.h"
 #include "Classes/Kit/OVKitServices.h"
 #include "Classes/Location/OVLocation.h"
+#include "Classes/MapView/OVMapViewDebugMenuPresenter.h"
+#include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "EmbeddedLibs/OAI/OAI.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
+#include "EmbeddedLibs/Socket.IO/SIOLog.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -75,6 +80,12 @@ protected:
     OVPlacemarkImageProvider::Slot::Scope badgeSlot;
     OVDAnalyticsSubjectReader::Slot::Scope readerSlot;
     OVDomainConfigObserver::Slot::Scope domainObserver;
+    // The rest of what OVKitServices::install() installs, let go of after.
+    OVMapViewSheetPresenter::Slot::Scope sheetSlot;
+    OVMapViewDebugMenuPresenter::Slot::Scope debugMenuSlot;
+    OVDirectionsSearchScreen::Scope searchScreenSlot;
+    SIOLog::Scope socketIOLog;
+    SVGLog::Scope svgLog;
     OAILog::Scope oaiLog;
     foundation::Application::Scope application;
     OVDAnalyticsManager::Scope manager{OVDAnalyticsManager::create()};

@@ -18,9 +18,11 @@
 #include "Classes/Location/OVLocationDataManager.h"
 #include "Classes/Location/OVLocationManager.h"
 #include "Classes/MapScreen/Screen/OVSearchViewController.h"
+#include "Classes/MapView/OVMapViewDebugMenuPresenter.h"
 #include "Classes/MapView/OVMapViewSheetPresenter.h"
 #include "EmbeddedLibs/OAI/OAILog.h"
 #include "EmbeddedLibs/Socket.IO/SIOLog.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
@@ -119,8 +121,10 @@ protected:
     OVDAnalyticsSubjectReader::Slot::Scope readerSlot;
     OVMapViewSheetPresenter::Slot::Scope sheetSlot;
     OVDirectionsSearchScreen::Scope searchSlot;
+    OVMapViewDebugMenuPresenter::Slot::Scope debugMenuSlot;
     OAILog::Scope measurementProtocolLog;
     SIOLog::Scope socketIOLog;
+    SVGLog::Scope svgLog;
     foundation::ManualClock::Scope clock;
     location::Environment::Scope device;
     net::NetworkConditions::Scope network{std::make_shared<net::NetworkConditions>()};
