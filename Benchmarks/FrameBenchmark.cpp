@@ -4,9 +4,8 @@
 // signal circles, drawn frame after frame while it pans (a new content
 // offset every frame), zooms (a pinch step) and turns, each to and fro, at
 // screen scales 1 and 2, and once more when nothing changed; then the pan
-// again under the
-// map screen's blurred views (see addBlurredViews). Two floors: 40 markers, and a
-// crowded one of 10,000 with distinct names, where collisions hide most of
+// again under the map screen's blurred views (see addBlurredViews). Two
+// floors: 40 markers, and a crowded one of 10,000 with distinct names, where collisions hide most of
 // them; for each, the memory the scene took (resident set growth) and the
 // bytes of marker images held. Each scale has a scene of its own on a
 // screen of that scale, as a device with that screen shows it: its views
@@ -444,8 +443,8 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
          }},
     };
 
-    // The markers fade in over a fifth of a second of the scene's clock: let
-    // it pass, so that the frames show them.
+    // A second of the scene's clock, a tick at a time: the beacon signals
+    // posted above reach the signal circles, and the markers fade in.
     {
         Frames first(scene, scale, clock);
         first.warm(motions[0].second(0));

@@ -61,22 +61,16 @@ REGISTRY_EXCEPTIONS = [
     ("Tests/Fuzz/CorpusReplayTest.cpp", "targets", "fuzz targets register at start-up, as gtest's tests do"),
     ("Tests/Fuzz/URLCacheFuzz.cpp", "instance", "libFuzzer calls a target per input: one scratch directory a run"),
 ]
-# Registries still to move into Installable (each changes a platform API):
-# listed so that the check holds everything else to the rule.
-REGISTRY_NOT_YET_MOVED = []
 # Type switches the rule allows (an object typed by a base the code does not
 # own): (file, cast argument, reason).
 LADDER_EXCEPTIONS = [
     ("Platform/UI/Controllers/TableViewController.cpp", "self", "which of the table's protocols a subclass adopts"),
     ("controls/Categories/WindowVisibleViewController.cpp", "controller", "the platform's containers in a window"),
     ("Samples/DesktopHost/DesktopScene.cpp", "view", "the platform's text views found in a view tree"),
-    ("Samples/DesktopHost/DesktopScene.cpp", "sheet?sheet->subViewController():nullptr", "a host reading a sheet"),
+    ("Samples/DesktopHost/DesktopScene.cpp", "content", "a host reading the kit's sheet"),
     ("Classes/MapScreen/SearchSheet/OVDSheetSearchRecentItem.cpp", "result",
      "a host's result class, which a subclass may type otherwise by overriding"),
 ]
-# Ladders still to mend (each wants more than a virtual member): listed so
-# that the check holds everything else to the rule.
-LADDERS_NOT_YET_MENDED = []
 
 # Words that may come right before a cast to void (a cast, not a declarator).
 STATEMENT_WORDS = {"return", "co_return", "co_yield", "throw", "else", "do", "case"}
@@ -337,10 +331,10 @@ def sources(paths):
 def exception_for(path, rule, line_text, what):
     """The named exception that covers a finding, if any."""
     if rule == "registry":
-        named = REGISTRY_EXCEPTIONS + REGISTRY_NOT_YET_MOVED
+        named = REGISTRY_EXCEPTIONS
         return next((e for e in named if path == e[0] and re.search(rf"\b{re.escape(e[1])}\b", line_text)), None)
     if rule == "cast-ladder":
-        named = LADDER_EXCEPTIONS + LADDERS_NOT_YET_MENDED
+        named = LADDER_EXCEPTIONS
         return next((e for e in named if path == e[0] and what.startswith(f"`{e[1]}`")), None)
     return None
 
@@ -367,7 +361,7 @@ def main():
                     continue
                 findings.append((path, line, rule, what))
     if not sys.argv[1:]:
-        for exception in REGISTRY_EXCEPTIONS + REGISTRY_NOT_YET_MOVED + LADDER_EXCEPTIONS + LADDERS_NOT_YET_MENDED:
+        for exception in REGISTRY_EXCEPTIONS + LADDER_EXCEPTIONS:
             if exception not in used:
                 findings.append((exception[0], 0, "exception", f"`{exception[1]}` is excepted but not found: drop it"))
     for path, line, rule, what in sorted(findings):

@@ -345,10 +345,11 @@ bool OVAnnotationController::showsUserLocationNow() const {
 }
 
 void OVAnnotationController::reloadUserLocation() {
+    // The location first, so that a dot's view made now starts from it.
+    userLocation_->setLocation(locationController_ ? locationController_->location() : nullptr);
     userLocation_->setUpdating(locationController_ && locationController_->updating());
     const auto manager = annotationManager_.lock();
     if (!showsUserLocationNow()) {
-        userLocation_->setLocation(locationController_ ? locationController_->location() : nullptr);
         if (manager) manager->removeAnnotation(userLocation_);
         stopExpirationTimer();
         return;

@@ -5,7 +5,6 @@
 #include "Platform/Graphics/Rect.h"
 
 #include <memory>
-#include <mutex>
 
 namespace graphics {
 

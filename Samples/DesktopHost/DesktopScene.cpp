@@ -365,12 +365,11 @@ void DesktopScene::noteWhere() {
     };
     log("where levels " + centre(*levelsControl_->button()));
     const auto sheet = screen_->bottomSheetViewController();
-    const auto placemarkSheet =
-        std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(sheet ? sheet->subViewController() : nullptr);
+    const auto content = sheet ? sheet->subViewController() : nullptr;
+    const auto placemarkSheet = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(content);
     if (placemarkSheet && !placemarkSheet->directionsButton()->isHidden())
         log("where directions " + centre(*placemarkSheet->directionsButton()));
-    const auto assistant =
-        std::dynamic_pointer_cast<OVDDirectionsAssistantViewController>(sheet ? sheet->subViewController() : nullptr);
+    const auto assistant = std::dynamic_pointer_cast<OVDDirectionsAssistantViewController>(content);
     // The assistant's buttons once they have come to rest: a tap while they
     // (or their sheet) still move in does not reach them.
     if (assistant && assistant->isViewLoaded() && atRest(assistant->endRouteButton())) {

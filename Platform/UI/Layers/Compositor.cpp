@@ -29,18 +29,21 @@ bool animates(const Layer& layer) {
     return false;
 }
 
-// Whether the root's own background paints every pixel of a frame of
-// `pixels` opaquely before anything else is drawn: then what the frame
-// showed before needs no clearing.
 // Where a layer that stands where it stood draws differently since `stamp`:
 // the part of its content that says it changed, else all of it.
 graphics::Rect changedExtent(const LayerPainter::Footprint& footprint, std::uint64_t stamp) {
-    // A mask's change may lie anywhere.
-    if (footprint.layer->mask()) return footprint.extent;
-    const auto changed = footprint.layer->contentChangeSince(stamp);
+    const Layer& layer = *footprint.layer;
+    // A mask's change, or a shadow cast by the content's own outline, may
+    // lie anywhere.
+    const bool castsOutline = layer.shadowOpacity() > 0 && !layer.shadowPath();
+    if (layer.mask() || castsOutline) return footprint.extent;
+    const auto changed = layer.contentChangeSince(stamp);
     return changed ? footprint.toCanvas.apply(*changed) : footprint.extent;
 }
 
+// Whether the root's own background paints every pixel of a frame of
+// `pixels` opaquely before anything else is drawn: then what the frame
+// showed before needs no clearing.
 bool paintsEveryPixel(const Layer& root, graphics::Size pixels, double scale) {
     const LayerPtr presented = root.presentationLayer();
     const auto background = presented->backgroundColor();

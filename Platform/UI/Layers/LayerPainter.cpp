@@ -494,6 +494,8 @@ void drawLayer(const Presented& presented, Context& context, const Canvas& canva
     const double opacity = std::min(1.0, layer.opacity());
     const bool shadow = castsShadow(layer);
     const LayerPtr mask = layer.mask();
+    // A shadow turned off lets go of the one kept.
+    if (!shadow) presented.model->shadowMemo().reset();
     if (opacity >= 1 && !shadow && !mask) {
         drawLayerBody(presented, context, canvas);
         return;

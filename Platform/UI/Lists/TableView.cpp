@@ -1162,7 +1162,9 @@ void TableView::finishLeaving(std::optional<std::uint64_t> batch) {
         } else {
             enqueueSupplementary(leaving.supplementary, leaving.footer, leaving.section);
         }
+        // Reused at once when discarded mid-animation: its leaving motion stops here.
         View& view = leaving.cell ? *leaving.cell : *leaving.supplementary.view;
+        view.layer()->removeAllAnimations();
         ViewAnimation::performWithoutAnimation([&view] { view.setAlpha(1); });
     }
 }

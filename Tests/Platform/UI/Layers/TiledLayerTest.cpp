@@ -361,9 +361,13 @@ TEST_F(TiledLayerTest, ALandedTileDamagesOnlyItsRectangleOfTheFrame) {
         ui::Transform3D transform;
         double scale;
         int tolerance;
+        bool castsOutline = false;
     } cases[] = {
         {"plain", ui::Transform3D(), 1, 0},
         {"turned", ui::Transform3D::makeRotation(0.3, 0, 0, 1), 2, 8},
+        // A shadow of the content's outline changes wherever the content
+        // does: the whole layer is drawn again.
+        {"casting its outline", ui::Transform3D(), 1, 0, true},
     };
     const graphics::Point held{300, 300}; // in tile (1, 1)
     const Rect heldTile = layer->tileRect(0, 1, 1);
@@ -376,6 +380,7 @@ TEST_F(TiledLayerTest, ALandedTileDamagesOnlyItsRectangleOfTheFrame) {
         root->addSublayer(layer);
         layer->setDelegate(painter);
         layer->setTransform(c.transform);
+        layer->setShadowOpacity(c.castsOutline ? 0.5 : 0);
         layer->setNeedsDisplay();
         ui::Compositor compositor(c.scale);
         ASSERT_TRUE(compositor.renderLayer(*root));
@@ -392,8 +397,13 @@ TEST_F(TiledLayerTest, ALandedTileDamagesOnlyItsRectangleOfTheFrame) {
         const Rect expected{outward(box.minX(), std::floor), outward(box.minY(), std::floor),
                             outward(box.maxX(), std::ceil) - outward(box.minX(), std::floor),
                             outward(box.maxY(), std::ceil) - outward(box.minY(), std::floor)};
-        EXPECT_EQ(compositor.lastDamage(), expected.intersection(root->bounds()))
+        const Rect damage = c.castsOutline ? layer->frame().intersection(root->bounds()) : expected;
+        EXPECT_TRUE(compositor.lastDamage().containsRect(damage))
             << c.layer << ": " << compositor.lastDamage().description();
+        if (!c.castsOutline) {
+            EXPECT_EQ(compositor.lastDamage(), expected.intersection(root->bounds()))
+                << c.layer << ": " << compositor.lastDamage().description();
+        }
         // Cairo samples turned tiles from the middle of the part it draws
         // again: a few levels off here and there, as in any frame that draws
         // part of a turned layer again.
