@@ -76,9 +76,9 @@ LKLocation LKKalmanSmoother(const LKMap* map, const LKLog* signalLog, const LKLo
     if (!pair->filter) return withStatus(LKLocationStatusLowSignal);
     // Readings after the last whole slice wait for the next call, but they
     // are signal: a last slice without a fix is low signal only when none
-    // came since.
+    // came since. A call dated before the last slice has no "since".
     if (fix.status != LKLocationStatusFix &&
-        LKLocator(map, signalLog, context, pair->time, time - pair->time).status != LKLocationStatusFix)
+        (span < 0 || LKLocator(map, signalLog, context, pair->time, time - pair->time).status != LKLocationStatusFix))
         return withStatus(LKLocationStatusLowSignal);
     LKLocation result{};
     double varianceX, varianceY;

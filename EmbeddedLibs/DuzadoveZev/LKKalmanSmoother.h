@@ -23,8 +23,9 @@ extern "C" {
    its raw fix. When there is no filter, or when neither the last slice (none
    when no slice ran) nor the time since it holds a reading that gives a
    locator fix, the result is status LowSignal with every other field zero
-   and the entry's fix and ellipse are kept. A filter whose covariance breaks down is dropped and a
-   new one starts at the next fix. Missing input, or a slice length that is
+   and the entry's fix and ellipse are kept; so is a call dated before the
+   last slice. A filter whose covariance breaks down is dropped and a new one
+   starts at the next fix. Missing input, or a slice length that is
    not positive and finite, gives status NoInput. */
 LKLocation LKKalmanSmoother(const LKMap* map, const LKLog* signalLog, const LKLog* motionLog, LKContext* context,
                             double time);

@@ -353,7 +353,8 @@ TEST_F(KalmanSmootherFixture, LaterCalls) {
         {"the next second", 31, &signals, LKLocationStatusFix, 31, Moved},
         // No whole slice, but readings since the last one: the filter answers as it stands.
         {"less than a slice later", 30.6, &signals, LKLocationStatusFix, 30, Kept},
-        {"earlier than the last slice", 28.5, &signals, LKLocationStatusFix, 28, Kept},
+        // A call dated before the last slice has nothing since it.
+        {"earlier than the last slice", 28.5, &signals, LKLocationStatusLowSignal, 28, Kept},
         {"less than a slice later, nothing heard since", 30.6, &untilThirty, LKLocationStatusLowSignal, 30, Kept},
         {"last slices without a fix", 33, &untilThirtyOne, LKLocationStatusLowSignal, 33, Predicted},
         {"a gap longer than kalmanMaxDuration", 100, &untilThirtyOne, LKLocationStatusLowSignal, 100, Dropped},
