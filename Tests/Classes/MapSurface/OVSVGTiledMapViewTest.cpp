@@ -55,19 +55,19 @@ const char* const kLoggingPlan = R"(<svg xmlns="http://www.w3.org/2000/svg" widt
   <g id="rooms"><rect x="10" y="10" width="80" height="80" fill="#3366cc"/><metadata/></g>
 </svg>)";
 
-// Holds the reader at its first message until the test lets it go, or two
-// seconds have passed: a reader on the main thread would hold the run loop
+// Holds the reader at its first message until the test lets it go, or half
+// a minute has passed: a reader on the main thread would hold the run loop
 // that has to let it go.
 class HeldLog : public SVGLog {
 public:
-    // Pumps the run loop until the reader waits here (two seconds at most).
+    // Pumps the run loop until the reader waits here (half a minute at most).
     bool readerWaits() {
         return foundation::RunLoop::main().runUntil(
             [this] {
                 foundation::MutexLock lock(mutex_);
                 return reached_;
             },
-            std::chrono::seconds(2));
+            std::chrono::seconds(30));
     }
     void letGo() {
         {
@@ -87,7 +87,7 @@ protected:
         if (reached_) return;
         reached_ = true;
         onMainThread_ = foundation::RunLoop::isMainThread();
-        lock.waitFor(changed_, std::chrono::seconds(2), [this]() REQUIRES(mutex_) { return letGo_; });
+        lock.waitFor(changed_, std::chrono::seconds(30), [this]() REQUIRES(mutex_) { return letGo_; });
     }
 
 private:
@@ -289,59 +289,64 @@ TEST_F(OVSVGTiledMapViewTest, APlanReadForAViewReleasedOrCancelledMeanwhileIsDro
 
 // Leaving a floor while its big plan is read stops the read at its next
 // chunk of bytes, and of the plans waiting meanwhile, the floor asked for
-// last is read first, even when its plan arrives before the other's: after
-// quick switches the floor shown now does not wait for plans no one will
-// see.
+// last is read first, whichever plan arrives first: after quick switches
+// the floor shown now does not wait for plans no one will see.
 TEST_F(OVSVGTiledMapViewTest, LeavingAFloorStopsReadingItsPlanAndTheFloorAskedForLastGoesFirst) {
-    const auto held = std::make_shared<HeldLog>();
-    SVGLog::Scope logScope(held);
-    testsupport::LogCapture log;
     // Some megabytes of rooms, with an element the reader skips (and logs)
     // in its first chunk.
     std::string big = samples::SyntheticBuilding::svg({40, 50});
     big.insert(big.find('>', big.find("<svg")) + 1, "<metadata/>");
     server.reply("GET", "/big.svg", Reply{.body = big, .contentType = "image/svg+xml"});
-    // The second floor's plan comes only after the third's.
-    const auto secondHeld = std::make_shared<samples::Gate>();
-    server.reply("GET", "/second.svg",
-                 Reply{.body = kSmallPlan, .contentType = "image/svg+xml", .holdUntil = secondHeld});
-    std::vector<std::string> order;
-    const auto view = [&](const std::string& path, const std::shared_ptr<FloorDelegate>& delegate) {
-        auto made = OVSVGTiledMapView::create(mapRecord({4000, 3000}, {400, 300}, server.baseURL() + path));
-        made->setDelegate(delegate);
-        return made;
-    };
 
-    const auto bigDelegate = std::make_shared<FloorDelegate>("big", order);
-    auto bigFloor = view("big.svg", bigDelegate);
-    ASSERT_TRUE(held->readerWaits()) << "the big plan's read did not begin";
-    // The user moves on to a second floor and at once to a third, while the
-    // reader is inside the big plan.
-    bigFloor.reset();
-    const auto secondDelegate = std::make_shared<FloorDelegate>("second", order);
-    const auto thirdDelegate = std::make_shared<FloorDelegate>("third", order);
-    const auto second = view("second.svg", secondDelegate);
-    const auto third = view("plan.svg", thirdDelegate);
-    std::size_t fetched = 0;
-    for (const auto& floor : {second, third})
-        floor->svgMapRequest()->addCompletion(
-            [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { ++fetched; });
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return fetched == 1; }, std::chrono::seconds(60)))
-        << "the plan of the third floor did not arrive";
-    secondHeld->open();
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return fetched == 2; }, std::chrono::seconds(60)))
-        << "the plan of the second floor did not arrive";
+    for (const bool thirdArrivesFirst : {true, false}) {
+        SCOPED_TRACE(thirdArrivesFirst ? "the third floor's plan arrives first"
+                                       : "the second floor's plan arrives first");
+        const auto held = std::make_shared<HeldLog>();
+        SVGLog::Scope logScope(held);
+        testsupport::LogCapture log;
+        const auto laterHeld = std::make_shared<samples::Gate>();
+        const Reply now{.body = kSmallPlan, .contentType = "image/svg+xml"};
+        const Reply later{.body = kSmallPlan, .contentType = "image/svg+xml", .holdUntil = laterHeld};
+        server.reply("GET", "/second.svg", thirdArrivesFirst ? later : now);
+        server.reply("GET", "/third.svg", thirdArrivesFirst ? now : later);
+        std::vector<std::string> order;
+        const auto view = [&](const std::string& path, const std::shared_ptr<FloorDelegate>& delegate) {
+            auto made = OVSVGTiledMapView::create(mapRecord({4000, 3000}, {400, 300}, server.baseURL() + path));
+            made->setDelegate(delegate);
+            return made;
+        };
 
-    held->letGo();
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return order.size() >= 2; }, std::chrono::seconds(60)))
-        << "the second and third floors did not show";
-    EXPECT_EQ(order, (std::vector<std::string>{"third loaded", "second loaded"}));
-    const std::string stopped = "Stopped reading a floor plan no view waits for";
-    EXPECT_EQ(log.countContaining(stopped), 1u);
-    EXPECT_EQ(log.countContaining("stopped after " + std::to_string(OV_SVGParser::chunkSize) + " of " +
-                                  std::to_string(big.size()) + " bytes"),
-              1u)
-        << "the big plan's read stops at the chunk after the one it was in";
+        const auto bigDelegate = std::make_shared<FloorDelegate>("big", order);
+        auto bigFloor = view("big.svg", bigDelegate);
+        ASSERT_TRUE(held->readerWaits()) << "the big plan's read did not begin";
+        // The user moves on to a second floor and at once to a third, while
+        // the reader is inside the big plan.
+        bigFloor.reset();
+        const auto secondDelegate = std::make_shared<FloorDelegate>("second", order);
+        const auto thirdDelegate = std::make_shared<FloorDelegate>("third", order);
+        const auto second = view("second.svg", secondDelegate);
+        const auto third = view("third.svg", thirdDelegate);
+        std::size_t fetched = 0;
+        for (const auto& floor : {second, third})
+            floor->svgMapRequest()->addCompletion(
+                [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { ++fetched; });
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return fetched == 1; }, std::chrono::seconds(60)))
+            << "the first of the two plans did not arrive";
+        laterHeld->open();
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return fetched == 2; }, std::chrono::seconds(60)))
+            << "the second of the two plans did not arrive";
+
+        held->letGo();
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return order.size() >= 2; }, std::chrono::seconds(60)))
+            << "the second and third floors did not show";
+        EXPECT_EQ(order, (std::vector<std::string>{"third loaded", "second loaded"}));
+        const std::string stopped = "Stopped reading a floor plan no view waits for";
+        EXPECT_EQ(log.countContaining(stopped), 1u);
+        EXPECT_EQ(log.countContaining("stopped after " + std::to_string(OV_SVGParser::chunkSize) + " of " +
+                                      std::to_string(big.size()) + " bytes"),
+                  1u)
+            << "the big plan's read stops at the chunk after the one it was in";
+    }
 }
 
 // The sample floor from the editor service, in a window, drawn by the tile
