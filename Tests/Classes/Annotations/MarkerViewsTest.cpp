@@ -281,6 +281,29 @@ TEST_F(MarkerViews, PinsThatLookAlikeShareOneImageAndHiddenPinsHoldNone) {
     EXPECT_EQ(images->count(), 1u) << "only the image of the gate on screen is left";
 }
 
+// A pin's image is drawn for the scale of the display it is on: pins of one
+// look on displays of two scales (a window moved to another display) hold
+// two images, each of its display's pixel size.
+TEST_F(MarkerViews, PinsThatLookAlikeOnTwoScalesHoldAnImageForEach) {
+    const OVMarkerImages::Scope images;
+    std::vector<graphics::ImagePtr> drawn;
+    for (const double scale : {2.0, 1.0, 2.0}) {
+        auto pin = std::make_shared<OVPlacemarkAnnotationView>(placemark("Gate", "atm"), "OVPlacemark");
+        pin->sizeToFit();
+        pin->layer()->setContentsScale(scale);
+        pin->layer()->displayIfNeeded();
+        const graphics::ImagePtr image = pin->layer()->contents();
+        ASSERT_NE(image, nullptr) << scale;
+        EXPECT_EQ(image->scale(), scale);
+        EXPECT_EQ(image->pixelWidth(), static_cast<int>(std::ceil(pin->bounds().size.width * scale))) << scale;
+        EXPECT_EQ(image->pixelHeight(), static_cast<int>(std::ceil(pin->bounds().size.height * scale))) << scale;
+        drawn.push_back(image);
+    }
+    EXPECT_NE(drawn[0], drawn[1]) << "each scale draws its own image";
+    EXPECT_EQ(drawn[0], drawn[2]) << "the same scale shares one";
+    EXPECT_EQ(images->count(), 2u);
+}
+
 TEST_F(MarkerViews, ClusterBadgeCountsItsMembers) {
     std::vector<OVAnnotationPtr> members;
     for (int i = 0; i < 12; ++i) members.push_back(annotationAt(i, i));
