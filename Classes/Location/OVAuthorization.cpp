@@ -18,13 +18,15 @@ bool hasUsageDescription(const foundation::JSON& infoPlist, const char* key) {
 // Asks for authorization as the platform allows; throws when the host
 // declares no usage description, naming the file to put one in when known.
 void requestAuthorization(const location::LocationManagerPtr& manager, const foundation::JSON& infoPlist,
-                          OVAuthorizationPlatform platform, const std::string& infoPlistPath) {
+                          OVAuthorizationPlatform platform, const std::string& infoPlistPath,
+                          const foundation::ErrorPtr& infoPlistError) {
     const bool always = hasUsageDescription(infoPlist, "NSLocationAlwaysAndWhenInUseUsageDescription");
     const bool whenInUse = hasUsageDescription(infoPlist, "NSLocationWhenInUseUsageDescription");
     if (!always && !whenInUse) {
         const auto error = ErrorHelpers::_internalRequestMissing();
         std::string reason = error->localizedFailureReason().value_or(error->localizedDescription());
         if (!infoPlistPath.empty()) reason += " Put one of them, a non-empty string, in " + infoPlistPath + ".";
+        if (infoPlistError) reason += " It could not be read: " + infoPlistError->localizedDescription();
         throw foundation::Exception(foundation::InvalidArgumentException, reason);
     }
     if (!manager) return;
@@ -41,18 +43,20 @@ foundation::ErrorPtr OVHandleAuthorizationStatus(const location::LocationManager
                                                  location::AuthorizationStatus status, foundation::ErrorPtr* error) {
     const auto bundle = foundation::Bundle::main();
     return OVHandleAuthorizationStatusInternal(manager, status, error, bundle->infoDictionary(),
-                                               OVAuthorizationPlatform::Current, bundle->bundlePath() + "/Info.plist");
+                                               OVAuthorizationPlatform::Current, bundle->bundlePath() + "/Info.plist",
+                                               bundle->infoDictionaryError());
 }
 
 foundation::ErrorPtr OVHandleAuthorizationStatusInternal(const location::LocationManagerPtr& manager,
                                                          location::AuthorizationStatus status,
                                                          foundation::ErrorPtr* error, const foundation::JSON& infoPlist,
                                                          OVAuthorizationPlatform platform,
-                                                         const std::string& infoPlistPath) {
+                                                         const std::string& infoPlistPath,
+                                                         const foundation::ErrorPtr& infoPlistError) {
     foundation::ErrorPtr result;
     switch (status) {
     case location::AuthorizationStatus::NotDetermined:
-        requestAuthorization(manager, infoPlist, platform, infoPlistPath);
+        requestAuthorization(manager, infoPlist, platform, infoPlistPath, infoPlistError);
         break;
     case location::AuthorizationStatus::Restricted: result = ErrorHelpers::_locationAccessRestricted(); break;
     case location::AuthorizationStatus::Denied: result = ErrorHelpers::_locationAccessDenied(); break;

@@ -29,7 +29,8 @@ foundation::ErrorPtr OVHandleAuthorizationStatus(const location::LocationManager
 //   always-and-when-in-use key is there, else when in use. With neither
 //   key, throws "NSInvalidArgumentException" with the failure reason of the
 //   missing-usage-descriptions error (8008) and no user info, followed by
-//   the file to put a key in when `infoPlistPath` is given.
+//   the file to put a key in when `infoPlistPath` is given, and why that
+//   file could not be read when `infoPlistError` is given.
 // - Restricted: the access-restricted error (3002).
 // - Denied: the access-denied error (3001).
 // - AuthorizedWhenInUse: no error; before version 13 logs at INFO, no
@@ -38,8 +39,7 @@ foundation::ErrorPtr OVHandleAuthorizationStatus(const location::LocationManager
 // - AuthorizedAlways and any other value: no error.
 // Returns the result (nullptr: no error) and, when `error` is given, always
 // stores it there, so that a call clears an earlier error.
-foundation::ErrorPtr
-OVHandleAuthorizationStatusInternal(const location::LocationManagerPtr& manager, location::AuthorizationStatus status,
-                                    foundation::ErrorPtr* error, const foundation::JSON& infoPlist,
-                                    OVAuthorizationPlatform platform = OVAuthorizationPlatform::Current,
-                                    const std::string& infoPlistPath = {});
+foundation::ErrorPtr OVHandleAuthorizationStatusInternal(
+    const location::LocationManagerPtr& manager, location::AuthorizationStatus status, foundation::ErrorPtr* error,
+    const foundation::JSON& infoPlist, OVAuthorizationPlatform platform = OVAuthorizationPlatform::Current,
+    const std::string& infoPlistPath = {}, const foundation::ErrorPtr& infoPlistError = nullptr);

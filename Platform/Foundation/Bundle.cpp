@@ -145,10 +145,18 @@ void Bundle::setKitResourcesPath(std::string path) {
 
 const JSON& Bundle::infoDictionary() const {
     std::call_once(infoOnce_, [this] {
-        auto value = PropertyList::contentsOfFile(path_ + "/Info.plist");
+        ErrorPtr error;
+        auto value = PropertyList::contentsOfFile(path_ + "/Info.plist", &error);
         info_ = std::make_unique<JSON>(value && value->is_object() ? std::move(*value) : JSON::object());
+        if (!value && !(error->domain() == CocoaErrorDomain && error->code() == Data::fileReadNoSuchFileError))
+            infoError_ = std::move(error);
     });
     return *info_;
+}
+
+ErrorPtr Bundle::infoDictionaryError() const {
+    infoDictionary();
+    return infoError_;
 }
 
 std::optional<JSON> Bundle::objectForInfoDictionaryKey(const std::string& key) const {

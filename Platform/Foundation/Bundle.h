@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/Object.h"
@@ -57,6 +58,10 @@ public:
     // The dictionary of "Info.plist"; empty when the file is absent or is no
     // valid property list holding a dictionary.
     const JSON& infoDictionary() const;
+    // Why "Info.plist" could not be read when the file is there (not a
+    // regular file, too large, malformed); nullptr when it was read or is
+    // absent.
+    ErrorPtr infoDictionaryError() const;
     std::optional<JSON> objectForInfoDictionaryKey(const std::string& key) const;
     // CFBundleIdentifier, CFBundleShortVersionString and CFBundleVersion,
     // when present as strings.
@@ -95,6 +100,7 @@ private:
     std::string path_;
     mutable std::once_flag infoOnce_;
     mutable std::unique_ptr<JSON> info_;
+    mutable ErrorPtr infoError_;
     mutable Mutex tablesMutex_;
     // Tables by file path; nullopt for a missing or malformed file.
     mutable std::map<std::string, std::optional<StringsTable>> tables_ GUARDED_BY(tablesMutex_);

@@ -18,7 +18,6 @@ namespace foundation {
 
 namespace {
 
-constexpr long kFileReadNoSuchFileError = 260;
 constexpr long kFileReadUnknownError = 256;
 constexpr long kFileWriteUnknownError = 512;
 
@@ -198,12 +197,14 @@ std::optional<Data> Data::fromBase64(std::string_view text) {
     return Data(std::move(bytes));
 }
 
-std::optional<Data> Data::contentsOfFile(const std::string& path, ErrorPtr* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<Data> Data::contentsOfFile(const std::string& path, ErrorPtr* error, std::size_t limit) {
+    // Not blocking: opening a FIFO would wait for a writer. Only regular
+    // files are read, so the flag changes nothing for what is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         int code = errno;
         if (code == ENOENT || code == ENOTDIR) {
-            setFileError(error, kFileReadNoSuchFileError, path,
+            setFileError(error, Data::fileReadNoSuchFileError, path,
                          "The file " + quotedPath(path) + " couldn\u2019t be opened because there is no such file.",
                          code);
         } else {
@@ -213,9 +214,24 @@ std::optional<Data> Data::contentsOfFile(const std::string& path, ErrorPtr* erro
         }
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        setFileError(error, kFileReadUnknownError, path,
+                     "The file " + quotedPath(path) + " couldn\u2019t be read because it is not a regular file.", 0);
+        return std::nullopt;
+    }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        setFileError(error, Data::fileReadTooLargeError, path,
+                     "The file " + quotedPath(path) + " couldn\u2019t be read because it is larger than " +
+                         std::to_string(limit) + " bytes.",
+                     EFBIG);
+        return std::nullopt;
+    };
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) return tooLarge();
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t buffer[65536];
     for (;;) {
         ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -228,6 +244,8 @@ std::optional<Data> Data::contentsOfFile(const std::string& path, ErrorPtr* erro
                          "The file " + quotedPath(path) + " couldn\u2019t be read: " + std::strerror(code) + ".", code);
             return std::nullopt;
         }
+        // A file that grows while it is read is bounded all the same.
+        if (static_cast<std::size_t>(count) > limit - bytes.size()) return tooLarge();
         bytes.insert(bytes.end(), buffer, buffer + count);
     }
     ::close(fd);

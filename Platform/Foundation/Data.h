@@ -37,8 +37,14 @@ public:
     // Decodes Base64, ignoring line breaks; nullopt for any other invalid input.
     static std::optional<Data> fromBase64(std::string_view text);
 
-    // Reads a whole file; nullopt (and an error in CocoaErrorDomain) on failure.
-    static std::optional<Data> contentsOfFile(const std::string& path, ErrorPtr* error = nullptr);
+    // Reads a whole regular file of at most `limit` bytes; nullopt (and an
+    // error in CocoaErrorDomain) on failure, for anything but a regular file
+    // (a folder, a device, a FIFO) and for a longer file (code
+    // fileReadTooLargeError).
+    static std::optional<Data> contentsOfFile(const std::string& path, ErrorPtr* error = nullptr,
+                                              std::size_t limit = SIZE_MAX);
+    static constexpr long fileReadNoSuchFileError = 260;
+    static constexpr long fileReadTooLargeError = 263;
     // Writes the bytes to a file. Atomically: to a unique temporary file
     // .<name>.XXXXXX in the same directory, locked while it is written, then
     // renamed over the target.

@@ -304,15 +304,15 @@ std::optional<JSON> PropertyList::parse(const Data& data, ErrorPtr* error) {
 }
 
 std::optional<JSON> PropertyList::contentsOfFile(const std::string& path, ErrorPtr* error) {
-    // Refuse an oversized file before reading it into memory.
-    std::error_code ignored;
-    auto size = std::filesystem::file_size(path, ignored);
-    if (!ignored && size > maximumSize) {
-        if (error) *error = makeError("The property list is larger than 16 MiB.");
+    ErrorPtr readError;
+    auto data = Data::contentsOfFile(path, &readError, maximumSize);
+    if (!data) {
+        if (error)
+            *error = readError->code() == Data::fileReadTooLargeError
+                         ? makeError("The property list is larger than 16 MiB.")
+                         : readError;
         return std::nullopt;
     }
-    auto data = Data::contentsOfFile(path, error);
-    if (!data) return std::nullopt;
     return parse(*data, error);
 }
 

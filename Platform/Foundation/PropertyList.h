@@ -33,8 +33,9 @@ public:
     // sets `error` (CocoaErrorDomain, code 3840; "NSDebugDescription" in its
     // user info says what is wrong).
     static std::optional<JSON> parse(const Data& data, ErrorPtr* error = nullptr);
-    // Reads and parses a file; a missing or unreadable file gives the
-    // file error of Data::contentsOfFile.
+    // Reads and parses a regular file of at most maximumSize bytes; a
+    // missing, unreadable, irregular or larger file gives the file error of
+    // Data::contentsOfFile.
     static std::optional<JSON> contentsOfFile(const std::string& path, ErrorPtr* error = nullptr);
 
     // XML property-list text of a value. Binary JSON values are written as

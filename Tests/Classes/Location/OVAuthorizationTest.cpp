@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <vector>
 
 using foundation::JSON;
@@ -200,6 +203,28 @@ public:
     foundation::ErrorPtr error;
     std::vector<long> heard;
 };
+
+// A host's Info.plist that is a FIFO or a device is not read (it would block
+// the main thread or fill the memory): the reason says why.
+TEST_F(OVAuthorization, AnInfoPlistThatIsNoRegularFileIsNotReadAndTheReasonSaysSo) {
+    const std::string reason = *ErrorHelpers::_internalRequestMissing()->localizedFailureReason();
+    for (const bool fifo : {true, false}) {
+        testsupport::TemporaryDirectory host;
+        const std::string plist = host.file("Info.plist");
+        if (fifo) ASSERT_EQ(::mkfifo(plist.c_str(), 0600), 0);
+        else std::filesystem::create_symlink("/dev/zero", plist);
+        testsupport::ScopedValue mainBundle(foundation::Bundle::setMainBundlePath, host.path(), "");
+        try {
+            OVHandleAuthorizationStatus(manager, AuthorizationStatus::NotDetermined);
+            FAIL() << "no usage description must raise";
+        } catch (const foundation::Exception& e) {
+            EXPECT_EQ(e.reason(), reason + " Put one of them, a non-empty string, in " + plist +
+                                      ". It could not be read: The file \u201c" + plist +
+                                      "\u201d couldn\u2019t be read because it is not a regular file.");
+        }
+    }
+    EXPECT_TRUE(environment->requests().empty());
+}
 
 TEST_F(OVAuthorization, TheHostsInfoPlistDrivesTheFlowThroughTheDevice) {
     testsupport::TemporaryDirectory host;

@@ -263,6 +263,41 @@ TEST(DataTest, FileFailuresReportCocoaCodesAndThePath) {
     EXPECT_EQ(directoryEntries(directory.path()), std::vector<std::string>{"taken"});
 }
 
+// Only regular files are read, and no more than the reader's bound: a FIFO
+// would block the opening thread until a writer comes, a device would be
+// read for ever.
+TEST(DataTest, OnlyRegularFilesAreReadAndWithinTheirBound) {
+    testsupport::TemporaryDirectory directory;
+    const std::string fifo = directory.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string exact = directory.file("exact");
+    ASSERT_TRUE(Data::fromString("12345678").writeToFile(exact, false));
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t limit;
+        long code; // 0: read
+    } cases[] = {
+        {"a FIFO no one writes to", fifo, SIZE_MAX, 256},
+        {"an endless device", "/dev/zero", 1 << 20, 256},
+        {"a file over the bound", exact, 7, Data::fileReadTooLargeError},
+        {"a file of the bound", exact, 8, 0},
+    };
+    for (const Case& c : cases) {
+        ErrorPtr error;
+        const auto data = Data::contentsOfFile(c.path, &error, c.limit);
+        if (c.code == 0) {
+            ASSERT_TRUE(data) << c.what;
+            EXPECT_EQ(data->toString(), "12345678");
+            continue;
+        }
+        EXPECT_FALSE(data) << c.what;
+        ASSERT_NE(error, nullptr) << c.what;
+        EXPECT_EQ(error->code(), c.code) << c.what;
+        EXPECT_NE(error->localizedDescription().find(c.path), std::string::npos) << c.what;
+    }
+}
+
 TEST(DataTest, AWriterKilledBeforeTheRenameLeavesTheOldFileAndATemporaryTheCleanUpRemoves) {
     testsupport::TemporaryDirectory directory;
     std::string path = directory.file("settings.plist");

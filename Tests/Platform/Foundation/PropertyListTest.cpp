@@ -5,7 +5,9 @@
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <limits>
@@ -150,6 +152,17 @@ TEST(PropertyListTest, NestingAndSizeAreBounded) {
     error = nullptr;
     EXPECT_FALSE(PropertyList::contentsOfFile(path, &error));
     EXPECT_NE(debugDescription(error).find("larger than 16 MiB"), std::string::npos);
+
+    // A device or a FIFO is no property list: it is not read at all.
+    const std::string fifo = directory.file("fifo.plist");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& irregular : {std::string("/dev/zero"), fifo}) {
+        error = nullptr;
+        EXPECT_FALSE(PropertyList::contentsOfFile(irregular, &error)) << irregular;
+        ASSERT_NE(error, nullptr) << irregular;
+        EXPECT_NE(error->localizedDescription().find("not a regular file"), std::string::npos)
+            << error->localizedDescription();
+    }
 }
 
 TEST(PropertyListTest, EntitiesAndExternalDTDsNeverReadLocalFiles) {
