@@ -43,6 +43,8 @@ std::shared_ptr<OVCampaignLogger> OVCampaignLogger::create() {
 }
 
 void OVCampaignLogger::start() {
+    // A host that never loads the archive still leaves no temporaries behind.
+    OVLog::dispatchQueue()->async(removeStaleTemporaries);
     std::weak_ptr<OVCampaignLogger> weak = weakSelf<OVCampaignLogger>();
     auto archive = [weak](const foundation::Notification&) {
         if (auto self = weak.lock()) self->archiveLogsToDisk();
@@ -122,9 +124,19 @@ std::optional<std::string> OVCampaignLogger::writeFormattedLogsToTempFile() {
 
 std::string OVCampaignLogger::archiveURL() const { return OVCampaignLogsArchivePath(); }
 
-bool OVCampaignLogger::loadLogsFromDiskOnQueue() {
+namespace {
+
+// The temporary files of archive and share-text writes killed before they
+// finished.
+void removeStaleTemporaries() {
     foundation::Data::removeStaleTemporaries(OVCampaignLogsArchivePath());
     foundation::Data::removeStaleTemporaries(OVCampaignLogsTempPath());
+}
+
+} // namespace
+
+bool OVCampaignLogger::loadLogsFromDiskOnQueue() {
+    removeStaleTemporaries();
     auto data = foundation::Data::contentsOfFile(OVCampaignLogsArchivePath());
     if (!data) return false;
     auto decoded =

@@ -58,7 +58,7 @@ public:
     // Reads the archive: records of the last 24 hours (the last 750 when
     // more than 1,000), merged with kept records newer than the newest read.
     // First removes the temporary files of archive and share-text writes
-    // that were killed before they finished.
+    // that were killed before they finished (as the logger's start does).
     bool loadLogsFromDisk();
     bool archiveLogsToDisk();
     // Writes the share text; its path, or nullopt when it could not be written.

@@ -164,7 +164,7 @@ TEST_F(CampaignLog, FailedLoadsLeaveTheKeptRecords) {
 }
 
 // The logger's own writes, killed between writing and renaming.
-TEST_F(CampaignLog, WritersKilledBeforeTheRenameLeaveNoTemporaryAfterTheNextLoad) {
+TEST_F(CampaignLog, WritersKilledBeforeTheRenameLeaveNoTemporaryAfterTheNextLoadOrStart) {
     writeArchive({campaignRecord("archived", kNow - 10)});
     const std::vector<OVLogMessagePtr> newer = {campaignRecord("never archived", kNow - 5)};
     const auto shareText = foundation::Data::fromString(std::string(100, 's'));
@@ -178,6 +178,17 @@ TEST_F(CampaignLog, WritersKilledBeforeTheRenameLeaveNoTemporaryAfterTheNextLoad
 
     ASSERT_TRUE(logger->loadLogsFromDisk());
     EXPECT_EQ(texts(kept()), std::vector<std::string>{"archived"});
+    EXPECT_EQ(testsupport::hiddenFilesIn(library), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::hiddenFilesIn(tmp), std::vector<std::string>{});
+
+    // A logger of the next run removes them when it starts, loaded or not.
+    ASSERT_EQ(testsupport::killWhileWriting(
+                  [&] { foundation::KeyedArchiver::archiveRootObject(newer, OVCampaignLogsArchivePath()); }),
+              SIGKILL);
+    ASSERT_EQ(testsupport::killWhileWriting([&] { shareText.writeToFile(OVCampaignLogsTempPath(), true); }), SIGKILL);
+    ASSERT_EQ(testsupport::hiddenFilesIn(library).size() + testsupport::hiddenFilesIn(tmp).size(), 2u);
+    const auto nextRun = OVCampaignLogger::create();
+    OVLog::dispatchQueue()->sync([] {}); // the logger's start has run on the log queue
     EXPECT_EQ(testsupport::hiddenFilesIn(library), std::vector<std::string>{});
     EXPECT_EQ(testsupport::hiddenFilesIn(tmp), std::vector<std::string>{});
 }
