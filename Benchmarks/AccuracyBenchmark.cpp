@@ -341,9 +341,9 @@ std::optional<LKPoint> baselineAt(const Dataset& data, const std::vector<LKSigna
                     [](double rssi) { return std::pow(10.0, (rssi + 100) / 10); });
 }
 
-// The engine's distance for an RSSI as its model was documented before the
-// mend: the parabola alone, whose distances grow again above -53 dBm.
-double documentedDistance(double rssi) {
+// The engine's distance for an RSSI from the fitted parabola alone, not held
+// at its lowest point: its distances grow again above -53 dBm.
+double unheldDistance(double rssi) {
     double d = 0.011 * rssi * rssi + 1.166 * rssi + 32.257;
     return d < 1 ? 1 : d;
 }
@@ -830,7 +830,7 @@ void printBoundaryChecks(const Dataset& data, const std::vector<LKSignal>& signa
     std::printf("Boundary checks (units and signs where the walk's data meets the engine):\n");
 
     const std::optional<double> rise = firstRise(LKDistanceForRSSI, -100, -30);
-    const std::optional<double> documentedRise = firstRise(documentedDistance, -100, -30);
+    const std::optional<double> unheldRise = firstRise(unheldDistance, -100, -30);
     double roundTrip = 0;
     for (double r = -100; r <= -30; r += 0.1)
         roundTrip =
@@ -839,10 +839,10 @@ void printBoundaryChecks(const Dataset& data, const std::vector<LKSignal>& signa
         std::count_if(signals.begin(), signals.end(), [](const LKSignal& s) { return s.rssi > kModelVertexRSSI; });
     std::printf("- dBm to metres: a stronger reading is never placed farther, -100 to -30 dBm: %s", yesNo(!rise));
     if (rise) std::printf(" (distance grows again from %.1f dBm)", *rise);
-    std::printf(";\n  the model as first documented: %s", yesNo(!documentedRise));
-    if (documentedRise)
-        std::printf(" (from %.1f dBm on; -40 dBm gave %.2f m, -53 dBm %.2f m)", *documentedRise,
-                    documentedDistance(-40), documentedDistance(-53));
+    std::printf(";\n  the parabola not held at its lowest point: %s", yesNo(!unheldRise));
+    if (unheldRise)
+        std::printf(" (from %.1f dBm on; -40 dBm gave %.2f m, -53 dBm %.2f m)", *unheldRise,
+                    unheldDistance(-40), unheldDistance(-53));
     std::printf(".\n  %.0f %% of the walk's readings are stronger than %.0f dBm. Distance back to dBm agrees with the\n"
                 "  reading (held at %.0f dBm above it) within %.3f dB.\n",
                 100.0 * static_cast<double>(strong) / static_cast<double>(signals.size()), kModelVertexRSSI,
@@ -1203,8 +1203,8 @@ void printStages(const Bench& bench, const Score& baselineScore, const Score& de
                 static_cast<double>(signals.size()) / static_cast<double>(std::max(1L, secondsWithReadings)));
     printHeader();
     std::printf("2 distance model\n");
-    printErrors("  the model as first documented (rises again)", "default",
-                distanceErrors(data, whole, [](int, double r, double) { return documentedDistance(r); }));
+    printErrors("  the parabola not held (rises again)", "default",
+                distanceErrors(data, whole, [](int, double r, double) { return unheldDistance(r); }));
     printErrors("  the engine's model, held above -53 dBm", "default",
                 distanceErrors(data, whole, [](int, double r, double) { return LKDistanceForRSSI(r); }));
     PathLoss fits[kBlocks];
@@ -1230,10 +1230,10 @@ void printStages(const Bench& bench, const Score& baselineScore, const Score& de
     printRow("  weighted average (1/d of the 3 strongest)", "default", locatorScore);
     printRow("  least squares", "default",
              evaluateEach(data, signals, whole, [&](double t) { return leastSquares.at(t); }));
-    printRow("  weighted average, model as first documented", "default",
+    printRow("  weighted average, parabola not held", "default",
              evaluateEach(data, signals, whole, [&](double t) {
                  return centroid(data, loudestFirst(meanRSSI(signals, t - 1, t)), 3,
-                                 [](double r) { return 1 / documentedDistance(r); });
+                                 [](double r) { return 1 / unheldDistance(r); });
              }));
     printRow("  weighted average, fitted model (diagnosis)", "default",
              evaluateEach(data, signals, whole, [&](double t) {
