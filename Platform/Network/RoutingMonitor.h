@@ -22,8 +22,8 @@ class RoutingState;
 // each time the answer changes. Replies are matched to their dump by
 // sequence number and port; a dump that went wrong (an error, an
 // interruption, a message it could not read, lost replies, a silent
-// kernel) is dumped again on a fresh socket, so the answer always comes
-// from a whole dump. The sockets belong to the network namespace of the
+// kernel) is dumped again, on a fresh socket when the rest of it was lost,
+// so the answer always comes from a whole dump. The sockets belong to the network namespace of the
 // thread that starts the monitor.
 class RoutingMonitor {
 public:
