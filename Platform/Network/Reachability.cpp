@@ -19,20 +19,25 @@ std::shared_ptr<NetworkConditions> NetworkConditions::system() {
             if (const auto conditions = weak.lock()) conditions->systemDidChange(hasWayOut);
         });
     });
-    if (conditions->monitor_) {
-        foundation::MutexLock lock(conditions->mutex_);
-        // A change heard on the main thread meanwhile is newer.
-        if (!conditions->systemChanged_) conditions->systemReachable_ = conditions->monitor_->initialAnswer();
-    }
     return conditions;
 }
 
 bool NetworkConditions::isReachable(const std::string& hostName) const {
+    if (const auto answer = knownAnswer(hostName)) return *answer;
+    return systemInitialAnswer();
+}
+
+std::optional<bool> NetworkConditions::knownAnswer(const std::string& hostName) const {
     foundation::MutexLock lock(mutex_);
     const auto host = hosts_.find(hostName);
     if (host != hosts_.end()) return host->second;
-    return reachable_.value_or(systemReachable_);
+    if (reachable_) return reachable_;
+    // A change heard on the main thread is newer than the first answer.
+    if (systemChanged_ || !monitor_) return systemReachable_;
+    return monitor_->initialAnswerIfRead();
 }
+
+bool NetworkConditions::systemInitialAnswer() const { return monitor_ ? monitor_->initialAnswer() : true; }
 
 void NetworkConditions::systemDidChange(bool reachable) {
     {
@@ -81,7 +86,8 @@ void Reachability::startNotifier() {
     conditions->monitors_.add(shared_from_this());
     foundation::MutexLock lock(mutex_);
     conditions_ = conditions;
-    lastAnswer_ = conditions->isReachable(hostName_);
+    // Not waited for: the system's first answer may still be being read.
+    lastAnswer_ = conditions->knownAnswer(hostName_);
 }
 
 void Reachability::stopNotifier() {
@@ -118,9 +124,11 @@ void Reachability::conditionsDidChange() {
     {
         foundation::MutexLock lock(mutex_);
         if (!conditions_) return;
+        // Until a change, the host was told the system's first answer.
+        const bool last = lastAnswer_ ? *lastAnswer_ : conditions_->systemInitialAnswer();
         const bool answer = conditions_->isReachable(hostName_);
-        if (answer == lastAnswer_) return;
         lastAnswer_ = answer;
+        if (answer == last) return;
         handler = handler_;
     }
     if (handler) handler(*this);

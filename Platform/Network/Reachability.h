@@ -19,7 +19,9 @@ class RoutingMonitor;
 // host by host. The installed default reads the system: a host can be
 // reached while a default route leaves over a link that is up (the kernel's
 // routes and links, followed as they change; a change is heard on the main
-// thread). What the host says (setReachable) overrides the system. A plain
+// thread). The tables are first read off the caller's thread: a caller that
+// asks before they have been read waits for them (a few seconds at most).
+// What the host says (setReachable) overrides the system, without waiting. A plain
 // NetworkConditions() has no system source: hosts are reachable unless the
 // host says otherwise. A change tells every monitor whose notifier runs and
 // whose host it affects. A test installs a fresh one with
@@ -46,6 +48,12 @@ private:
 
     void systemDidChange(bool reachable);
     void notifyMonitors();
+    // The answer when it is known without waiting: none while the system's
+    // first answer is being read and neither the host nor a change heard
+    // decides.
+    std::optional<bool> knownAnswer(const std::string& hostName) const;
+    // What a caller is told before any change of the system is heard.
+    bool systemInitialAnswer() const;
 
     mutable foundation::Mutex mutex_;
     bool systemReachable_ GUARDED_BY(mutex_) = true;
@@ -89,7 +97,9 @@ private:
     // Taken before the conditions' own lock, never after it.
     mutable foundation::Mutex mutex_;
     std::shared_ptr<NetworkConditions> conditions_ GUARDED_BY(mutex_);
-    bool lastAnswer_ GUARDED_BY(mutex_) = true;
+    // None when the notifier started while the system's first answer was
+    // being read: that answer, once read, is the last one.
+    std::optional<bool> lastAnswer_ GUARDED_BY(mutex_);
     ChangeHandler handler_ GUARDED_BY(mutex_);
 };
 

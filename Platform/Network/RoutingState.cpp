@@ -68,9 +68,23 @@ bool allZero(std::span<const std::uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; });
 }
 
+// The errno an error reply or a closing message carries: the kernel sends a
+// negative errno, 0 for none; any other code is no errno at all.
+int errorCode(std::span<const std::uint8_t> payload) {
+    const int code = read<int>(payload);
+    if (code == 0) return 0;
+    return code < 0 && code > INT_MIN ? -code : EPROTO;
+}
+
 } // namespace
 
-RoutingState::Reading RoutingState::apply(std::span<const std::uint8_t> bytes) {
+RoutingState::Reading RoutingState::apply(std::span<const std::uint8_t> bytes) { return readMessages(bytes, nullptr); }
+
+RoutingState::Reading RoutingState::apply(std::span<const std::uint8_t> bytes, const Dump& dump) {
+    return readMessages(bytes, &dump);
+}
+
+RoutingState::Reading RoutingState::readMessages(std::span<const std::uint8_t> bytes, const Dump* dump) {
     Reading reading;
     while (!bytes.empty()) {
         if (bytes.size() < sizeof(nlmsghdr)) {
@@ -83,19 +97,23 @@ RoutingState::Reading RoutingState::apply(std::span<const std::uint8_t> bytes) {
             break;
         }
         const auto payload = bytes.subspan(sizeof(nlmsghdr), header.nlmsg_len - sizeof(nlmsghdr));
+        bytes = after(bytes, header.nlmsg_len);
+        if (dump && (header.nlmsg_seq != dump->sequence || header.nlmsg_pid != dump->port)) continue;
         if (header.nlmsg_flags & NLM_F_DUMP_INTR) reading.interrupted = true;
         switch (header.nlmsg_type) {
-        case NLMSG_DONE: reading.ended = true; break;
+        case NLMSG_DONE:
+            reading.ended = true;
+            // A dump the kernel could not finish says why here.
+            if (payload.size() >= sizeof(int))
+                if (const int error = errorCode(payload); error != 0) reading.error = error;
+            break;
         case NLMSG_ERROR:
             reading.ended = true;
             if (payload.size() < sizeof(int)) {
                 reading.malformed = true;
                 break;
             }
-            // The kernel sends a negative errno, 0 for an acknowledgement;
-            // any other code is no errno at all.
-            if (const int code = read<int>(payload); code != 0)
-                reading.error = code < 0 && code > INT_MIN ? -code : EPROTO;
+            if (const int error = errorCode(payload); error != 0) reading.error = error;
             break;
         case RTM_NEWLINK:
         case RTM_DELLINK: applyLink(header.nlmsg_type, payload); break;
@@ -103,7 +121,6 @@ RoutingState::Reading RoutingState::apply(std::span<const std::uint8_t> bytes) {
         case RTM_DELROUTE: applyRoute(header.nlmsg_type, payload); break;
         default: break;
         }
-        bytes = after(bytes, header.nlmsg_len);
     }
     return reading;
 }

@@ -22,8 +22,8 @@ public:
     struct Reading {
         // A dump's closing message (NLMSG_DONE) or an error reply came.
         bool ended = false;
-        // The errno of an error reply (EPROTO for a code that is none);
-        // 0 otherwise.
+        // The errno of an error reply or of a closing message that carries
+        // one (EPROTO for a code that is none); 0 otherwise.
         int error = 0;
         // The kernel's tables changed while it dumped them.
         bool interrupted = false;
@@ -31,7 +31,17 @@ public:
         bool malformed = false;
     };
 
+    // The replies of one dump: the sequence number of its request and the
+    // port that asked.
+    struct Dump {
+        std::uint32_t sequence = 0;
+        std::uint32_t port = 0;
+    };
+
     Reading apply(std::span<const std::uint8_t> bytes);
+    // Reads only the replies of `dump`: any other message (a late reply of
+    // an earlier dump, one sent to another port) is skipped.
+    Reading apply(std::span<const std::uint8_t> bytes, const Dump& dump);
     void clear();
 
     // A unicast default route, IPv4 or IPv6, leaves over a link that is up
@@ -52,6 +62,7 @@ private:
         auto operator<=>(const Route&) const = default;
     };
 
+    Reading readMessages(std::span<const std::uint8_t> bytes, const Dump* dump);
     void applyLink(std::uint16_t type, std::span<const std::uint8_t> payload);
     void applyRoute(std::uint16_t type, std::span<const std::uint8_t> payload);
 

@@ -169,3 +169,41 @@ TEST(Reachability, TheSystemsRoutesAndLinksDecide) {
     network->setReachable(true);
     EXPECT_TRUE(network->isReachable("editor.example")) << "the host's word overrides the system";
 }
+
+// A link whose message is over 32 KB (here the loopback link with 400 long
+// alternative names) is read like any other: the kernel leaves it out of a
+// link dump asked without an extension mask.
+TEST(Reachability, ALinkWithAMessageOver32KBIsRead) {
+    const NetworkNamespace space;
+    if (!space.failure().empty()) GTEST_SKIP() << "no network namespace of our own here (" << space.failure() << ")";
+    const auto names = [](int first, int count) {
+        ifinfomsg info{};
+        info.ifi_family = AF_UNSPEC;
+        info.ifi_index = kLoopback;
+        Bytes body;
+        appendRaw(body, &info, sizeof(info));
+        Bytes list;
+        for (int index = first; index < first + count; ++index) {
+            std::string name = "alternative-name-" + std::to_string(index) + "-";
+            name.resize(100, 'x');
+            appendAttribute(list, IFLA_ALT_IFNAME, name.c_str(), name.size() + 1);
+        }
+        appendAttribute(body, IFLA_PROP_LIST | NLA_F_NESTED, list.data(), list.size());
+        return NetworkNamespace::asRequest(message(RTM_NEWLINKPROP, body), NLM_F_CREATE | NLM_F_APPEND);
+    };
+    std::vector<int> errors;
+    space.run([&] {
+        for (int first = 0; first < 400; first += 50) errors.push_back(NetworkNamespace::request(names(first, 50)));
+        errors.push_back(
+            NetworkNamespace::request(NetworkNamespace::asRequest(link(RTM_NEWLINK, kLoopback, IFF_UP, IFF_UP))));
+        errors.push_back(NetworkNamespace::request(
+            NetworkNamespace::asRequest(route(RTM_NEWROUTE, {.link = kLoopback}), NLM_F_CREATE | NLM_F_EXCL)));
+    });
+    for (const int error : errors) ASSERT_EQ(error, 0) << std::strerror(error);
+
+    std::shared_ptr<net::NetworkConditions> conditions;
+    space.run([&] { conditions = net::NetworkConditions::system(); });
+    ASSERT_TRUE(conditions->followsSystem());
+    EXPECT_TRUE(conditions->isReachable("editor.example"))
+        << "the default route over the loopback link, whose message is over 32 KB";
+}

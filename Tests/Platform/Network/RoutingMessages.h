@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace routingtests {
@@ -106,6 +107,24 @@ inline Bytes errorReply(int code) {
     Bytes body;
     appendRaw(body, &reply, sizeof(reply));
     return message(NLMSG_ERROR, body);
+}
+
+// `message` as a reply of the dump `sequence` asked from `port`.
+inline Bytes stamped(Bytes message, std::uint32_t sequence, std::uint32_t port, std::uint16_t flags = NLM_F_MULTI) {
+    nlmsghdr header{};
+    std::memcpy(&header, message.data(), sizeof(header));
+    header.nlmsg_seq = sequence;
+    header.nlmsg_pid = port;
+    header.nlmsg_flags = flags;
+    std::memcpy(message.data(), &header, sizeof(header));
+    return message;
+}
+
+// A closing message that says why the dump ended early (a negative errno).
+inline Bytes doneWithError(int code) {
+    Bytes body(sizeof(code));
+    std::memcpy(body.data(), &code, sizeof(code));
+    return message(NLMSG_DONE, body, NLM_F_MULTI);
 }
 
 inline Bytes joined(std::initializer_list<Bytes> parts) {

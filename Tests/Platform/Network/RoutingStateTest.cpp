@@ -97,12 +97,48 @@ TEST(RoutingState, TellsHowADumpEnded) {
         EXPECT_EQ(reading.error, error);
     }
 
+    reading = state.apply(doneWithError(-EMSGSIZE));
+    EXPECT_TRUE(reading.ended);
+    EXPECT_EQ(reading.error, EMSGSIZE) << "a dump the kernel could not finish";
+
     Bytes interrupted = link(RTM_NEWLINK, 3, kUp);
     const std::uint16_t flags = NLM_F_MULTI | NLM_F_DUMP_INTR;
     std::memcpy(interrupted.data() + offsetof(nlmsghdr, nlmsg_flags), &flags, sizeof(flags));
     reading = state.apply(interrupted);
     EXPECT_TRUE(reading.interrupted);
     EXPECT_FALSE(reading.ended);
+}
+
+// Read as the replies of one dump, the messages of another (a late reply of
+// an earlier dump, a reply sent to another port) change nothing and end
+// nothing.
+TEST(RoutingState, ReadsOnlyTheRepliesOfItsDump) {
+    const net::RoutingState::Dump dump{7, 4242};
+    const auto ofDump = [&](const Bytes& message) { return stamped(message, dump.sequence, dump.port); };
+    const Bytes wayOut = joined({ofDump(link(RTM_NEWLINK, 2, kUp)), ofDump(route(RTM_NEWROUTE, {}))});
+    struct DumpCase {
+        const char* name;
+        Bytes bytes;
+        bool ended;
+        int error;
+    };
+    const DumpCase cases[] = {
+        {"its own replies", joined({wayOut, ofDump(done())}), true, 0},
+        {"an earlier dump's link down and end",
+         joined({wayOut, stamped(link(RTM_NEWLINK, 2, 0), 6, dump.port), stamped(done(), 6, dump.port)}), false, 0},
+        {"another port's route removed and error",
+         joined({wayOut, stamped(route(RTM_DELROUTE, {}), 7, 99), stamped(errorReply(-EBUSY), 7, 99)}), false, 0},
+        {"its own end, carrying an error", joined({wayOut, ofDump(doneWithError(-EMSGSIZE))}), true, EMSGSIZE},
+    };
+    for (const DumpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::RoutingState state;
+        const auto reading = state.apply(c.bytes, dump);
+        EXPECT_TRUE(state.hasWayOut());
+        EXPECT_EQ(reading.ended, c.ended);
+        EXPECT_EQ(reading.error, c.error);
+        EXPECT_FALSE(reading.malformed);
+    }
 }
 
 } // namespace
