@@ -137,7 +137,8 @@ std::optional<net::URLRequest> OVRequestRetryMiddleware::prepare(net::URLRequest
     if (!request.propertyForKey(kRetryIdentifierProperty)) {
         auto identifier = newRetryIdentifier();
         request.setProperty(identifier, kRetryIdentifierProperty);
-        const double duration = std::max(maximumRequestDuration_.load(), request.timeoutInterval().value_or(0));
+        const double duration = std::max({maximumRequestDuration_.load(), request.timeoutInterval().value_or(0),
+                                          request.resourceTimeoutInterval().value_or(0)});
         request.setResourceTimeoutInterval(duration);
         foundation::MutexLock lock(stateMutex_);
         attempts_[identifier] = Attempts{.deadline = now + duration};
