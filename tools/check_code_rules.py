@@ -49,6 +49,7 @@ REGISTRY_EXCEPTIONS = [
     ("Platform/UI/Animation/ViewAnimation.cpp", "stack", "the open animation blocks, a call stack of the main thread"),
     ("Platform/UI/Animation/ViewAnimation.cpp", "capture", "the capture of the innermost open animation block"),
     ("Platform/UI/Animation/AnimationCompletionGroup.cpp", "groups", "the completion groups of the open blocks"),
+    ("Platform/Foundation/Bundle.cpp", "shared", "the bundle paths a host sets, never destroyed: workers read them at exit"),
     ("Platform/Graphics/FontRegistry.cpp", "shared", "mirrors fontconfig's process-wide configuration"),
     ("Platform/Graphics/Font.cpp", "cache", "faces of that configuration, dropped when it changes"),
     ("EmbeddedLibs/DuzadoveZev/LKRandom.cpp", "instance", "the engine's C random stream, like rand; links no Platform"),
@@ -60,6 +61,7 @@ REGISTRY_EXCEPTIONS = [
     ("Platform/UI/Animation/ViewAnimation.cpp", "animations", "the running animations that block touches"),
     ("Tests/Fuzz/CorpusReplayTest.cpp", "targets", "fuzz targets register at start-up, as gtest's tests do"),
     ("Tests/Fuzz/URLCacheFuzz.cpp", "instance", "libFuzzer calls a target per input: one scratch directory a run"),
+    ("Tests/Classes/MapSurface/ExitInFlight/ExitWithWorkInFlight.cpp", "work", "what the host leaves in flight at exit"),
 ]
 # Type switches the rule allows (an object typed by a base the code does not
 # own): (file, cast argument, reason).

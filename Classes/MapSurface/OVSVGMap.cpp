@@ -97,7 +97,8 @@ std::shared_ptr<OVSessionOperation> OVSVGMap::requestForMapWithURL(const std::st
         if (completion) completion(nullptr, ErrorHelpers::_networkIncompleteDataFound());
         return nullptr;
     }
-    const auto request = manager->GET(url, nullptr, OVResponseEncodingImage);
+    auto request = manager->GET(url, nullptr, OVResponseEncodingImage);
+    if (request) request->setMaximumResponseBodyLength(kMaximumPlanLength);
     const std::uint64_t asked = ReadingQueue::shared()->ask();
     return manager->sendRequest(request, true,
                                 [completion = std::move(completion), stop = std::move(stop), asked](

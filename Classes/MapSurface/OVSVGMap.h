@@ -48,8 +48,15 @@ public:
     OVSVGMap() = default;
     explicit OVSVGMap(const graphics::Rect& rect);
 
+    // The most bytes (after inflation) a fetched plan may have. Reading
+    // keeps about five times a plan's bytes in its groups and peaks below
+    // seven times, so a plan this large stays under half a gigabyte; an API
+    // answer keeps the URL session's 32 MiB.
+    static constexpr std::int64_t kMaximumPlanLength = 64 * 1024 * 1024;
+
     // Fetches the SVG at `url` through the shared REST client (as an image
-    // request, cache allowed) and parses it off the main thread
+    // request, cache allowed, of at most kMaximumPlanLength bytes, loading as
+    // long as its bytes keep arriving) and parses it off the main thread
     // (loadMapWithSVGData, with `stop`). The completion (main queue)
     // gets the map, or no map and the request's error, or no map and a
     // parse error (CocoaErrorDomain 3840, its description saying why) when

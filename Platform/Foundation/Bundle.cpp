@@ -16,11 +16,21 @@ namespace {
 
 constexpr const char* kitResourcesName = "OrvaneResources.bundle";
 
-Mutex settingsMutex;
-std::string mainBundlePathSetting GUARDED_BY(settingsMutex);
-std::string kitResourcesPathSetting GUARDED_BY(settingsMutex);
-std::shared_ptr<Bundle> mainBundle GUARDED_BY(settingsMutex);
-std::shared_ptr<Bundle> kitBundle GUARDED_BY(settingsMutex);
+// The paths a host set and the bundles made for them.
+struct Settings {
+    Mutex mutex;
+    std::string mainBundlePath GUARDED_BY(mutex);
+    std::string kitResourcesPath GUARDED_BY(mutex);
+    std::shared_ptr<Bundle> mainBundle GUARDED_BY(mutex);
+    std::shared_ptr<Bundle> kitBundle GUARDED_BY(mutex);
+};
+
+// Never destroyed: workers (a plan being read, a tile being drawn) look up
+// resources while the process exits too.
+Settings& settings() {
+    static auto* shared = new Settings();
+    return *shared;
+}
 
 std::string executableDirectory() {
     std::error_code error;
@@ -50,8 +60,8 @@ std::shared_ptr<Bundle> cached(std::shared_ptr<Bundle>& cache, const std::string
     return cache;
 }
 
-std::string mainBundlePathLocked() REQUIRES(settingsMutex) {
-    return mainBundlePathSetting.empty() ? executableDirectory() : mainBundlePathSetting;
+std::string mainBundlePathLocked(Settings& settings) REQUIRES(settings.mutex) {
+    return settings.mainBundlePath.empty() ? executableDirectory() : settings.mainBundlePath;
 }
 
 // A single path component that stays in its directory.
@@ -87,13 +97,15 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {}
 Bundle::~Bundle() = default;
 
 std::shared_ptr<Bundle> Bundle::main() {
-    MutexLock lock(settingsMutex);
-    return cached(mainBundle, mainBundlePathLocked());
+    auto& shared = settings();
+    MutexLock lock(shared.mutex);
+    return cached(shared.mainBundle, mainBundlePathLocked(shared));
 }
 
 void Bundle::setMainBundlePath(std::string path) {
-    MutexLock lock(settingsMutex);
-    mainBundlePathSetting = std::move(path);
+    auto& shared = settings();
+    MutexLock lock(shared.mutex);
+    shared.mainBundlePath = std::move(path);
 }
 
 std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& path) {
@@ -103,8 +115,8 @@ std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& path) {
 
 namespace {
 
-std::vector<std::string> kitResourcesCandidatesLocked() REQUIRES(settingsMutex) {
-    if (!kitResourcesPathSetting.empty()) return {kitResourcesPathSetting};
+std::vector<std::string> kitResourcesCandidatesLocked(Settings& settings) REQUIRES(settings.mutex) {
+    if (!settings.kitResourcesPath.empty()) return {settings.kitResourcesPath};
     const char* environment = std::getenv("ORVANE_RESOURCES_PATH");
     if (environment && *environment) return {environment};
     const std::string program = executableDirectory();
@@ -115,7 +127,7 @@ std::vector<std::string> kitResourcesCandidatesLocked() REQUIRES(settingsMutex) 
             candidates.push_back(std::move(path));
     };
     add(program + "/" + kitResourcesName);
-    add(mainBundlePathLocked() + "/" + kitResourcesName);
+    add(mainBundlePathLocked(settings) + "/" + kitResourcesName);
     add(program + "/../share/orvane/" + kitResourcesName);
 #if defined(ORVANE_INSTALLED_DATADIR)
     add(std::string(ORVANE_INSTALLED_DATADIR) + "/" + kitResourcesName);
@@ -126,21 +138,24 @@ std::vector<std::string> kitResourcesCandidatesLocked() REQUIRES(settingsMutex) 
 } // namespace
 
 std::vector<std::string> Bundle::kitResourcesSearchPaths() {
-    MutexLock lock(settingsMutex);
-    return kitResourcesCandidatesLocked();
+    auto& shared = settings();
+    MutexLock lock(shared.mutex);
+    return kitResourcesCandidatesLocked(shared);
 }
 
 std::shared_ptr<Bundle> Bundle::kitResources() {
-    MutexLock lock(settingsMutex);
-    for (const auto& candidate : kitResourcesCandidatesLocked()) {
-        if (isDirectory(candidate)) return cached(kitBundle, candidate);
+    auto& shared = settings();
+    MutexLock lock(shared.mutex);
+    for (const auto& candidate : kitResourcesCandidatesLocked(shared)) {
+        if (isDirectory(candidate)) return cached(shared.kitBundle, candidate);
     }
     return nullptr;
 }
 
 void Bundle::setKitResourcesPath(std::string path) {
-    MutexLock lock(settingsMutex);
-    kitResourcesPathSetting = std::move(path);
+    auto& shared = settings();
+    MutexLock lock(shared.mutex);
+    shared.kitResourcesPath = std::move(path);
 }
 
 const JSON& Bundle::infoDictionary() const {

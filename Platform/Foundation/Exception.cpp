@@ -34,7 +34,9 @@ Exception& Exception::operator=(const Exception& other) {
 Exception::~Exception() = default;
 
 const JSON& Exception::userInfo() const {
-    static const JSON none;
+    // Never destroyed: an exception may be read on a worker while the
+    // process exits.
+    static const auto& none = *new const JSON();
     return userInfo_ ? *userInfo_ : none;
 }
 

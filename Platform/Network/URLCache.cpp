@@ -187,7 +187,9 @@ std::optional<DecodedEntry> decodeEntry(const Data& file) {
     auto header = foundation::parseJSON(text.substr(0, newline));
     if (!header || !header->is_object()) return std::nullopt;
     auto field = [&](const char* name) -> const JSON& {
-        static const JSON absent;
+        // Never destroyed: the session's thread may read the cache while the
+        // process exits.
+        static const auto& absent = *new const JSON();
         auto found = header->find(name);
         return found == header->end() ? absent : *found;
     };

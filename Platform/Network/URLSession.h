@@ -27,7 +27,7 @@ struct URLSessionConfiguration {
     double timeoutIntervalForRequest = 60;      // seconds without progress
     double timeoutIntervalForResource = 604800; // seconds for the whole transfer
     // The most body bytes (after inflation) a response may have, unless its
-    // request sets its own: room for the largest floor plans.
+    // request sets its own: room for the largest JSON answers.
     std::int64_t maximumResponseBodyLength = 32 * 1024 * 1024;
     std::map<std::string, std::string> httpAdditionalHeaders;
 

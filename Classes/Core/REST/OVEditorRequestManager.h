@@ -142,7 +142,9 @@ public:
     // containing "://" is taken as it is); GET and DELETE put parameters
     // (a JSON dictionary, or nullptr) into the query, the other methods into
     // the body in the parameter encoding. nullopt when the URL text is not a
-    // URL.
+    // URL. A GET of a picture encoding (a floor plan or a picture) may load
+    // for kDefaultResourceTimeout in all, beyond the retry middleware's time
+    // for an API call, while its bytes keep arriving.
     std::optional<net::URLRequest> requestWithOperation(const std::string& method, const std::string& relativeURL,
                                                         const foundation::JSON* parameters,
                                                         OVRequestParameterEncoding parameterEncoding,

@@ -65,6 +65,12 @@ bool isMultipart(OVRequestParameterEncoding encoding) {
     return encoding == OVRequestParameterEncodingMultipartPUT || encoding == OVRequestParameterEncodingMultipart;
 }
 
+// The answers of floor-plan and picture downloads.
+bool isPictureEncoding(OVResponseEncoding encoding) {
+    return encoding == OVResponseEncodingImage || encoding == OVResponseEncodingPNG ||
+           encoding == OVResponseEncodingJPG;
+}
+
 } // namespace
 
 std::string URLEncodeForQuery(const JSON& value) {
@@ -127,6 +133,12 @@ std::optional<net::URLRequest> OVEditorRequestManager::buildRequest(const std::s
     net::URLRequest request(*url);
     request.setHTTPMethod(method);
     request.setTimeoutInterval(kDefaultRequestTimeout);
+    // A floor plan or a picture may take minutes on a slow link however
+    // steadily it arrives: it may load for the whole resource time-out, not
+    // only for an API call's time (the idle and low-speed limits still end
+    // a stalled one).
+    if (method == "GET" && isPictureEncoding(responseEncoding))
+        request.setResourceTimeoutInterval(kDefaultResourceTimeout);
     request.setValue(userAgent(), "User-Agent");
     request.setValue("gzip", "Accept-Encoding");
     request.setValue(acceptLanguage(), "Accept-Language");

@@ -13,7 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <set>
+#include <array>
+#include <string_view>
 
 namespace {
 
@@ -33,9 +34,13 @@ std::string retryIdentifier(const net::URLRequest& request) {
     return request.propertyForKey(kRetryIdentifierProperty).value_or(request.url().absoluteString());
 }
 
+// The methods whose requests may be sent again. A constant, not a set:
+// postflights run on the request manager's workers, which may still be
+// finishing requests while the process exits and its statics are destroyed.
+constexpr std::array<std::string_view, 5> kIdempotentMethods{"GET", "HEAD", "PUT", "DELETE", "OPTIONS"};
+
 bool isIdempotent(const std::string& method) {
-    static const std::set<std::string> idempotent{"GET", "HEAD", "PUT", "DELETE", "OPTIONS"};
-    return idempotent.contains(method);
+    return std::ranges::find(kIdempotentMethods, method) != kIdempotentMethods.end();
 }
 
 double uptime() { return foundation::Clock::current()->uptime(); }
@@ -137,7 +142,8 @@ std::optional<net::URLRequest> OVRequestRetryMiddleware::prepare(net::URLRequest
     if (!request.propertyForKey(kRetryIdentifierProperty)) {
         auto identifier = newRetryIdentifier();
         request.setProperty(identifier, kRetryIdentifierProperty);
-        const double duration = std::max(maximumRequestDuration_.load(), request.timeoutInterval().value_or(0));
+        const double duration = std::max({maximumRequestDuration_.load(), request.timeoutInterval().value_or(0),
+                                          request.resourceTimeoutInterval().value_or(0)});
         request.setResourceTimeoutInterval(duration);
         foundation::MutexLock lock(stateMutex_);
         attempts_[identifier] = Attempts{.deadline = now + duration};

@@ -15,12 +15,13 @@
 #include <vector>
 
 inline constexpr std::int64_t kOVRequestRetryMiddlewareMaxRetryCount = 3;
-// The longest a request may take, from its first send to the result its
+// The longest an API call may take, from its first send to the result its
 // callers hear, resends and the waits before them included. The editor
 // service answers its JSON in well under a second and its largest pages
-// (a 200-hit search page, a floor plan) in a few seconds even on a slow
-// mobile link; 30 s still lets three quick server errors be resent after
-// 2, 4 and 6 s, or a time-out of the first attempt (15 s) be resent once.
+// (a 200-hit search page) in a few seconds even on a slow mobile link; 30 s
+// still lets three quick server errors be resent after 2, 4 and 6 s, or a
+// time-out of the first attempt (15 s) be resent once. Downloads that may
+// take longer (floor plans, pictures) set their own whole-load time.
 inline constexpr double kOVRequestRetryMiddlewareMaximumRequestDuration = 30;
 
 // Sends a request again when it timed out or the server answered 500 or
@@ -37,10 +38,11 @@ inline constexpr double kOVRequestRetryMiddlewareMaximumRequestDuration = 30;
 // carried to the resend.
 //
 // The whole line is bounded in time: each attempt may load only for what is
-// left of maximumRequestDuration() (or of the request's own time-out, when
-// that is longer) since the first send, and no resend is made that would
-// start after it. A line that runs out ends with the last attempt's error,
-// a time-out for a slow or trickling answer.
+// left of maximumRequestDuration() since the first send, or of the
+// request's own time-out or whole-load time (resourceTimeoutInterval) when
+// that is longer, and no resend is made that would start after it. A line
+// that runs out ends with the last attempt's error, a time-out for a slow or
+// trickling answer.
 class OVRequestRetryMiddleware : public OVBlockMiddleware,
                                  public std::enable_shared_from_this<OVRequestRetryMiddleware> {
 public:

@@ -54,6 +54,31 @@ TEST_F(RequestBuilding, FixedHeadersAndTimeOut) {
               "https://cdn.example/img.png");
 }
 
+// A download of a floor plan or a picture may take minutes on a slow link:
+// it may load for the whole resource time-out while its bytes keep coming.
+// Any other request is left to the retry middleware's time for an API call.
+TEST_F(RequestBuilding, DownloadsOfPicturesMayLoadForTheWholeResourceTimeOut) {
+    struct Case {
+        const char* method;
+        OVResponseEncoding encoding;
+        std::optional<double> resourceTimeout;
+    };
+    const Case cases[] = {
+        {"GET", OVResponseEncodingImage, kDefaultResourceTimeout},
+        {"GET", OVResponseEncodingPNG, kDefaultResourceTimeout},
+        {"GET", OVResponseEncodingJPG, kDefaultResourceTimeout},
+        {"GET", OVResponseEncodingJSON, std::nullopt},
+        {"GET", OVResponseEncodingAny, std::nullopt},
+        {"PUT", OVResponseEncodingImage, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto request = manager->requestWithOperation(c.method, "api/x", nullptr, 0, c.encoding);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->resourceTimeoutInterval(), c.resourceTimeout) << c.method << " " << c.encoding;
+        EXPECT_EQ(request->timeoutInterval(), 15) << "the idle limit";
+    }
+}
+
 TEST_F(RequestBuilding, QueryAndBodyEncodings) {
     JSON empty = JSON::object();
     JSON parameters = {{"q", "a b&c=d+e/f?"}, {"n", 3}};

@@ -208,7 +208,12 @@ TEST_F(Retry, ASlowOrTricklingAnswerFailsWithinTheWholeRequestsTime) {
         time->advance(12.9);
         RunLoop::main().runPendingTasks();
         EXPECT_EQ(received.calls, 0);
+        // What ends the request is an alarm on the clock, due when its 30 s
+        // are up: without one, nothing would end it before the session's
+        // own resource time-out.
+        const auto alarms = time->pendingAlarmCount();
         time->advance(0.1);
+        ASSERT_LT(time->pendingAlarmCount(), alarms) << "nothing was due to end the request when its 30 s were up";
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return received.calls == 1; }, std::chrono::seconds(60)))
             << "no error 30 s after the request was first sent";
         EXPECT_DOUBLE_EQ(failedAt, kOVRequestRetryMiddlewareMaximumRequestDuration);

@@ -1,0 +1,26 @@
+// A host that exits while the kit's workers still finish its requests and
+// read and draw its plans ends cleanly, every time: nothing a worker reads
+// is destroyed under it (Tests/Classes/MapSurface/ExitInFlight).
+
+#include "Tests/Support/ShellCommand.h"
+#include "Tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ExitWithWorkInFlight, TheHostExitsCleanlyEveryTime) {
+    testsupport::TemporaryDirectory container;
+    // Freed memory is overwritten, so that a read of a destroyed static
+    // does not find its old contents still there.
+    const std::string command =
+        "MALLOC_PERTURB_=165 timeout 60 '" + std::string(EXIT_WITH_WORK_IN_FLIGHT) + "' '" + container.path() + "'";
+    for (int run = 0; run < 10; ++run) {
+        const auto result = testsupport::runShellCommand(command);
+        ASSERT_EQ(result.status, 0) << "run " << run << " did not exit cleanly: " << result.output;
+    }
+}
+
+} // namespace
