@@ -389,15 +389,19 @@ TEST_F(MapViewTest, TagsAndTheUsersDotOnTheShownFloor) {
     mapView->setShowsTags(true);
     mapView->annotationController()->tagManager()->setStreamURL(tagServer.streamURL());
     // A list of label subscriptions is taken; a mixed one is refused whole.
+    // The projector is upstairs: it arrives, but stays off the ground floor.
     const auto wheelchairs = OVDTagLabelSubscription::subscriptionWithIdentifier("label-wheelchairs");
-    mapView->setTagSubscriptions({wheelchairs, OVDTagLabelSubscription::subscriptionWithIdentifier("label-pumps")});
+    mapView->setTagSubscriptions({wheelchairs, OVDTagLabelSubscription::subscriptionWithIdentifier("label-pumps"),
+                                  OVDTagLabelSubscription::subscriptionWithIdentifier("label-projectors")});
     ASSERT_TRUE(mapView->tagSubscriptions());
-    EXPECT_EQ(mapView->tagSubscriptions()->size(), 2u);
+    EXPECT_EQ(mapView->tagSubscriptions()->size(), 3u);
     mapView->setTagSubscriptions(
         {wheelchairs, OVDTagIdentifierSubscription::subscriptionWithIdentifier("AC233F000004")});
-    EXPECT_EQ(mapView->tagSubscriptions()->size(), 2u) << "the mixed list is refused";
+    EXPECT_EQ(mapView->tagSubscriptions()->size(), 3u) << "the mixed list is refused";
     ASSERT_TRUE(foundation::RunLoop::main().runUntil(
-        [&] { return mapView->annotationController()->shownTags().size() == 3; }, std::chrono::seconds(10)));
+        [&] { return mapView->annotationController()->filteredTags().size() == 4; }, std::chrono::seconds(10)))
+        << "the three tags of the ground floor and the projector upstairs did not arrive";
+    EXPECT_EQ(mapView->annotationController()->shownTags().size(), 3u);
 
     ASSERT_TRUE(foundation::RunLoop::main().runUntil(
         [&] {
