@@ -165,7 +165,9 @@ TEST_F(MapViewTest, PlacemarksLeftOutAreToldAfterThoseLoaded) {
         EXPECT_EQ(host->placemarkLoads.back(), c.loaded);
         EXPECT_EQ(placemarkMarkers(), c.markers);
         ASSERT_TRUE(host->placemarksLeftOut.back());
-        if (!c.secondPageFails) EXPECT_EQ(host->placemarksLeftOut.back()->code(), net::URLErrorBadServerResponse);
+        if (!c.secondPageFails) {
+            EXPECT_EQ(host->placemarksLeftOut.back()->code(), net::URLErrorBadServerResponse);
+        }
     }
 }
 
