@@ -6,6 +6,7 @@
 #include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
 #include "Classes/Annotations/OVUserAnnotationView.h"
 #include "Classes/Core/Model/OVPlacemarkResponse.h"
+#include "Classes/Core/Model/OVQueryFilter.h"
 #include "Classes/Live/OVFriend.h"
 #include "Classes/Live/OVFriendAnnotationView.h"
 #include "Classes/Live/OVTagAnnotationView.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr const char* kPlacemarkInflatedIdentifier = "OVPlacemarkInflated";
 constexpr const char* kFriendIdentifier = "OVFriend";
 constexpr const char* kTagIdentifier = "OVTag";
 constexpr const char* kUserLocationIdentifier = "OVUserLocation";
+// The query parameter by which the editor service takes a page size.
+constexpr const char* kPageSizeParameter = "page_size";
 
 template <class T>
 std::vector<OVAnnotationPtr> asAnnotations(const std::vector<std::shared_ptr<T>>& items) {
@@ -187,15 +191,20 @@ void OVAnnotationController::removeUserAnnotations(const std::vector<OVAnnotatio
 void OVAnnotationController::loadPlacemarksIfNeeded() {
     if (!mapKey_ || !showsPlacemarks_ || allPlacemarks_ || placemarkRequest_) return;
     placemarkRequest_ = std::make_shared<OVPlacemarkRequest>(mapKey_->parent(), std::nullopt, mapKey_);
+    // The page size the bounds assume: a service that chose smaller pages
+    // would reach the page bound before the placemark bound.
+    placemarkRequest_->setFilter(OVQueryFilter::filterWithField(kPageSizeParameter, std::to_string(PlacemarkPageSize)));
     placemarkTrail_.emplace("placemarks", OVPageTrail::Bounds{MaximumPlacemarkPages, MaximumPlacemarksPerMap,
                                                               MaximumPlacemarkLoadDuration});
     startPlacemarkRequest();
 }
 
 void OVAnnotationController::startPlacemarkRequest() {
-    const auto& page = placemarkRequest_->pageURL();
-    if (auto refused = placemarkTrail_->admit(page ? page->absoluteString() : std::string("(the first page)"))) {
-        placemarksLoaded(nullptr, refused);
+    // Known by the address it loads, so that a page linking to itself is
+    // read once.
+    const auto address = placemarkRequest_->pageAddress();
+    if (auto refused = placemarkTrail_->admit(address.value_or("(a page that cannot be loaded)"))) {
+        showLoadedPlacemarks(refused);
         return;
     }
     placemarkRequest_->setMaximumResults(placemarkTrail_->room());
@@ -216,7 +225,7 @@ void OVAnnotationController::placemarksLoaded(const std::shared_ptr<OVPlacemarkR
     if (!allPlacemarks_) allPlacemarks_.emplace();
     for (const auto& placemark : response->getPlacemarks()) allPlacemarks_->push_back(placemark);
     if (auto tooMany = placemarkTrail_->keep(response->offeredRowCount())) {
-        placemarksLoaded(nullptr, tooMany);
+        showLoadedPlacemarks(tooMany);
         return;
     }
     if (response->nextPage()) {
@@ -224,9 +233,14 @@ void OVAnnotationController::placemarksLoaded(const std::shared_ptr<OVPlacemarkR
         startPlacemarkRequest();
         return;
     }
+    showLoadedPlacemarks(nullptr);
+}
+
+void OVAnnotationController::showLoadedPlacemarks(const foundation::ErrorPtr& leftOut) {
     placemarkRequest_.reset();
+    if (!allPlacemarks_) allPlacemarks_.emplace();
     if (const auto delegate = liveDelegate())
-        delegate->annotationControllerDidLoadPlacemarks(*this, allPlacemarks_, {});
+        delegate->annotationControllerDidLoadPlacemarks(*this, allPlacemarks_, leftOut);
     std::vector<OVPlacemarkPtr> shown;
     for (const auto& placemark : *allPlacemarks_)
         if (!placemark->hideOnMap()) shown.push_back(placemark);

@@ -26,8 +26,8 @@
 class OVUserAnnotationView;
 
 // Decides what the annotation layer of the shown map holds: the map's
-// placemarks (loaded page by page, shown once the last page is in, those
-// hidden on the map left out), the live asset tags of the location, the
+// placemarks (loaded page by page, shown once the last page is in or a
+// bound stops the reading, those hidden on the map left out), the live asset tags of the location, the
 // user's dot while the user is on this map with a fresh position (re-checked
 // every 10 s while shown), and the host's annotations. It supplies the
 // default marker views and relays the annotation manager's events to its
@@ -55,12 +55,14 @@ public:
     static constexpr double MoveDuration = 0.5;
     // How far the placemarks of one map are read. A floor of a large venue
     // (an airport terminal, a hospital) holds hundreds to a couple of
-    // thousand placemarks, served in pages of the service's choosing (100
-    // by default); a map with more than 5,000, more than 100 pages, a page
-    // read twice, or 120 s of paging fails as a failed page does: logged,
-    // reported to the delegate with the error, nothing shown, no new load
-    // until the placemarks are shown again or the map changes. Rows past the
-    // bound are not read.
+    // thousand placemarks; they are asked for in pages of
+    // PlacemarkPageSize. Past 5,000 placemarks, 100 pages or 120 s of
+    // paging, or at a page read before, the reading stops: the placemarks
+    // read within the bound are shown and reported to the delegate with the
+    // error that names the bound, and no new load starts until the
+    // placemarks are shown again or the map changes. Rows past the bound
+    // are not read.
+    static constexpr std::size_t PlacemarkPageSize = 100;
     static constexpr std::size_t MaximumPlacemarksPerMap = 5000;
     static constexpr std::size_t MaximumPlacemarkPages = 100;
     static constexpr double MaximumPlacemarkLoadDuration = 120;
@@ -175,6 +177,9 @@ private:
 
     void placemarksLoaded(const std::shared_ptr<OVPlacemarkResponse>& response, const foundation::ErrorPtr& error);
     void startPlacemarkRequest();
+    // Ends a load that read its last page (no error) or stopped at a bound
+    // (the bound's error): what was read is reported and shown.
+    void showLoadedPlacemarks(const foundation::ErrorPtr& leftOut);
     void hidePlacemarks();
     void hideTags();
     // Whether the tag is on the map shown.

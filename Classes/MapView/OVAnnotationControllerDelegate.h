@@ -36,8 +36,9 @@ public:
                                                                const OVAnnotationViewPtr& view) = 0;
     virtual void annotationControllerDidDeselectAnnotationViews(OVAnnotationController& controller,
                                                                 const std::vector<OVAnnotationViewPtr>& views) = 0;
-    // After the last page (every placemark of the map, no error) or after a
-    // page failed (none, the error).
+    // After the last page (every placemark of the map, no error), after a
+    // page failed (none, the error), or when the reading stopped at a bound
+    // (the placemarks read within it, shown, and the bound's error).
     virtual void annotationControllerDidLoadPlacemarks(OVAnnotationController& controller,
                                                        const std::optional<std::vector<OVPlacemarkPtr>>& placemarks,
                                                        const foundation::ErrorPtr& error) = 0;

@@ -711,8 +711,9 @@ void OVMapView::annotationControllerDidDeselectAnnotationViews(OVAnnotationContr
 
 void OVMapView::annotationControllerDidLoadPlacemarks(OVAnnotationController& /*controller*/,
                                                       const std::optional<std::vector<OVPlacemarkPtr>>& placemarks,
-                                                      const foundation::ErrorPtr& /*error*/) {
+                                                      const foundation::ErrorPtr& error) {
     if (const auto delegate = liveDelegate()) delegate->mapViewDidLoadPlacemarks(*this, placemarks);
+    if (const auto delegate = liveDelegate(); delegate && error) delegate->mapViewDidLeaveOutPlacemarks(*this, error);
 }
 
 void OVMapView::annotationControllerDidLoadTags(OVAnnotationController& /*controller*/,

@@ -83,9 +83,16 @@ public:
     }
     virtual void mapViewDidAddOverlayRenderers(OVMapView& /*mapView*/,
                                                const std::vector<OVPathRendererPtr>& /*renderers*/) {}
-    // Every placemark of the map, or none when loading failed.
+    // Every placemark of the map, or none when loading failed; when the map
+    // holds more than the kit reads (see OVAnnotationController's bounds),
+    // those read within the bound.
     virtual void mapViewDidLoadPlacemarks(OVMapView& /*mapView*/,
                                           const std::optional<std::vector<OVPlacemarkPtr>>& /*placemarks*/) {}
+    // Right after mapViewDidLoadPlacemarks whenever placemarks of the map
+    // are left out: a page failed, or the reading stopped at a bound
+    // (NSURLErrorDomain -1103 past the placemarks or pages, a time-out past
+    // the time, a bad server response for a page read before).
+    virtual void mapViewDidLeaveOutPlacemarks(OVMapView& /*mapView*/, const foundation::ErrorPtr& /*error*/) {}
     virtual void mapViewDidLoadTags(OVMapView& /*mapView*/, const std::vector<OVTagPtr>& /*tags*/) {}
     virtual void mapViewDidUpdateTag(OVMapView& /*mapView*/, const OVTagPtr& /*tag*/) {}
     // The view whose annotation is selected (nullptr: none); std::nullopt

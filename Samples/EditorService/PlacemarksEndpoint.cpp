@@ -99,7 +99,8 @@ Reply PlacemarksEndpoint::list(const RecordedRequest& request) const {
         }
         if (matches) matching.push_back(placemark);
     }
-    const auto page = ResultPages::page(matching, query, baseURL_ + path_.substr(1), defaultPageSize_);
+    const auto page =
+        ResultPages::page(matching, query, baseURL_ + path_.substr(1), defaultPageSize_, "page_size", maximumPageSize_);
     if (!page) return Reply{.status = 404, .body = ResultPages::refusal().dump()};
     return Reply{.body = page->dump()};
 }

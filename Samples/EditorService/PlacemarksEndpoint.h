@@ -3,6 +3,7 @@
 #include "Platform/Foundation/JSON.h"
 #include "Samples/Building/SampleBuilding.h"
 #include "Samples/EditorService/LoopbackHTTPServer.h"
+#include "Samples/EditorService/ResultPages.h"
 
 #include <atomic>
 #include <string>
@@ -25,6 +26,9 @@ public:
     const foundation::JSON& placemarks() const { return *served_; }
     // The page size of a list request without "page_size" (25).
     void setDefaultPageSize(int size) { defaultPageSize_ = size; }
+    // The most placemarks a page holds, whatever "page_size" asks
+    // (ResultPages::MaximumSize).
+    void setMaximumPageSize(int size) { maximumPageSize_ = size; }
 
 private:
     Reply list(const RecordedRequest& request) const;
@@ -34,6 +38,7 @@ private:
     std::string path_;
     std::shared_ptr<const foundation::JSON> served_;
     std::atomic<int> defaultPageSize_{25};
+    std::atomic<int> maximumPageSize_{ResultPages::MaximumSize};
 };
 
 } // namespace samples

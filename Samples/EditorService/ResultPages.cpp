@@ -31,11 +31,11 @@ std::string link(const QueryString& query, const std::string& url, int page) {
 } // namespace
 
 std::optional<JSON> ResultPages::page(const JSON& results, const QueryString& query, const std::string& url,
-                                      int defaultSize, const std::string& sizeParameter) {
+                                      int defaultSize, const std::string& sizeParameter, int maximumSize) {
     const auto size = positive(query.value(sizeParameter), defaultSize);
     const auto number = positive(query.value("page"), 1);
     if (!size || !number) return std::nullopt;
-    const std::size_t perPage = static_cast<std::size_t>(std::min(*size, MaximumSize));
+    const std::size_t perPage = static_cast<std::size_t>(std::min(*size, maximumSize));
     const std::size_t first = (static_cast<std::size_t>(*number) - 1) * perPage;
     if (*number > 1 && first >= results.size()) return std::nullopt;
     JSON page = JSON::array();

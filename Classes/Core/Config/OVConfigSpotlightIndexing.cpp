@@ -7,6 +7,7 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVPageTrail.h"
 #include "Classes/Core/REST/OVRequestBuilding.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
@@ -21,9 +22,11 @@ namespace {
 using PlacemarkList = std::vector<std::shared_ptr<OVPlacemark>>;
 using PlacemarksCompletion = std::function<void(PlacemarkList)>;
 
-void appendPlacemarks(const JSON* results, const std::string& locationID, PlacemarkList& list) {
+// Appends the placemarks of at most the first `most` objects of `results`.
+void appendPlacemarks(const JSON* results, std::size_t most, const std::string& locationID, PlacemarkList& list) {
     if (!results || !results->is_array()) return;
-    for (const auto& object : *results) {
+    for (std::size_t index = 0; index < results->size() && index < most; ++index) {
+        const JSON& object = (*results)[index];
         if (!object.is_object()) continue;
         auto map = ov_identifierText(ovd_valueForKey(object, "map"));
         if (!map) {
@@ -34,33 +37,42 @@ void appendPlacemarks(const JSON* results, const std::string& locationID, Placem
     }
 }
 
-// Loads one page and the pages after it, then hands over everything.
+// Loads one page and the pages after it, within the bounds of the REST
+// client's paged loads, then hands over everything read.
 void loadPage(const OVEditorRequestManagerPtr& manager, const std::string& path, const std::string& locationID,
-              std::shared_ptr<PlacemarkList> list, PlacemarksCompletion completion) {
-    manager->sendRequest(manager->GET(path, nullptr), [=](const OVResponseObject& object, const net::URLResponsePtr&,
-                                                          const foundation::ErrorPtr& error) {
-        if (error) {
-            // A cancelled page ends this location's fetch too, so that the
-            // pass still finishes.
-            if (error->code() == 8005) OVLogWarn("Request cancelled: %@", error);
-            else OVLogError("Request Failed: %@", error);
-            completion(*list);
-            return;
-        }
-        const auto [results, next] = OVReadResultsPage(object.json());
-        appendPlacemarks(results, locationID, *list);
-        if (!next) {
-            completion(*list);
-            return;
-        }
-        auto nextPath = manager->nextPagePath(*next);
-        if (!nextPath) {
-            OVLogError("Request Failed: %@", std::string("a next link that does not lead to the editor"));
-            completion(*list);
-            return;
-        }
-        loadPage(manager, *nextPath, locationID, list, completion);
-    });
+              std::shared_ptr<PlacemarkList> list, std::shared_ptr<OVPageTrail> trail,
+              PlacemarksCompletion completion) {
+    auto request = manager->GET(path, nullptr);
+    if (request && trail->admit(request->url().absoluteString())) {
+        foundation::DispatchQueue::main()->async([completion, list] { completion(*list); });
+        return;
+    }
+    manager->sendRequest(
+        request, [=](const OVResponseObject& object, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+            if (error) {
+                // A cancelled page ends this location's fetch too, so that the
+                // pass still finishes.
+                if (error->code() == 8005) OVLogWarn("Request cancelled: %@", error);
+                else OVLogError("Request Failed: %@", error);
+                completion(*list);
+                return;
+            }
+            const auto [results, next] = OVReadResultsPage(object.json());
+            const std::size_t room = trail->room();
+            const auto tooMany = trail->keep(results && results->is_array() ? results->size() : 0);
+            appendPlacemarks(results, room, locationID, *list);
+            if (!next || tooMany) {
+                completion(*list);
+                return;
+            }
+            auto nextPath = manager->nextPagePath(*next);
+            if (!nextPath) {
+                OVLogError("Request Failed: %@", std::string("a next link that does not lead to the editor"));
+                completion(*list);
+                return;
+            }
+            loadPage(manager, *nextPath, locationID, list, trail, completion);
+        });
 }
 
 } // namespace
@@ -72,8 +84,12 @@ void OVConfig::placemarksForLocationID(const std::string& locationID, Placemarks
         foundation::DispatchQueue::main()->async([completion] { completion({}); });
         return;
     }
+    auto trail = std::make_shared<OVPageTrail>("placemarks to index",
+                                               OVPageTrail::Bounds{OVEditorRequestManager::kPagedLoadMaximumPages,
+                                                                   OVEditorRequestManager::kPagedLoadMaximumItems,
+                                                                   OVEditorRequestManager::kPagedLoadMaximumDuration});
     loadPage(manager, "api/locations/" + OVPathSegment(locationID) + "/placemarks", locationID,
-             std::make_shared<PlacemarkList>(), std::move(completion));
+             std::make_shared<PlacemarkList>(), std::move(trail), std::move(completion));
 }
 
 void OVConfig::indexDataForSpotlightConfiguration(const OVDSpotlightConfigurationPtr& configuration) {

@@ -231,6 +231,9 @@ OVSessionOperationPtr OVMap::getMapsForApp(const std::shared_ptr<const OVEditorK
             foundation::stringWithFormat("api/locations/%@/maps", OVPathSegment(appKey->identifier())), &parameters);
     }
 
+    // A page is read whole before its maps are counted: one far larger than
+    // a page of maps is refused as it arrives.
+    if (request) request->setMaximumResponseBodyLength(kMaximumMapListPageBytes);
     return manager->sendRequest(
         request, true,
         OVDictionaryCompletion("maps", std::move(failure), [appKey, success = std::move(success)](const JSON& page) {

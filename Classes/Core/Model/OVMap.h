@@ -71,10 +71,13 @@ public:
     // How far a caller that pages through the map list may go (an
     // OVPageTrail's bounds): a location has tens of floors and a large
     // campus a few hundred, at 100 to a page; a list longer than 20 pages,
-    // 2,000 maps or 60 s is refused.
+    // 2,000 maps or 60 s is read no further. A page's answer longer than
+    // kMaximumMapListPageBytes (100 maps of up to 40 KiB each) fails with
+    // NSURLErrorDomain -1103 before it is parsed.
     static constexpr std::size_t kMaximumMapListPages = 20;
     static constexpr std::size_t kMaximumMapListMaps = 2000;
     static constexpr double kMaximumMapListDuration = 60;
+    static constexpr std::int64_t kMaximumMapListPageBytes = 4 * 1024 * 1024;
     static OVPageTrail::Bounds mapListBounds() {
         return {kMaximumMapListPages, kMaximumMapListMaps, kMaximumMapListDuration};
     }

@@ -70,31 +70,12 @@ void OVPlacemarkRequest::startWithCompletionHandler(CompletionHandler completion
         return;
     }
 
-    std::optional<net::URLRequest> request;
-    if (pageURL_) {
-        // Only a page of the editor service itself is loaded; the link
-        // carries the parameters.
-        auto path = manager->nextPagePath(JSON(pageURL_->absoluteString()));
-        if (!path) {
-            OVLogError("Refusing to load placemarks from %@: not a page of the editor service",
-                       pageURL_->absoluteString());
-            failLater(std::move(completion),
-                      net::makeURLError(net::URLErrorBadServerResponse, pageURL_->absoluteString()));
-            return;
-        }
-        request = manager->GET(*path, nullptr);
-    } else {
-        std::string path =
-            foundation::stringWithFormat("api/locations/%@/placemarks", OVPathSegment(app_->identifier()));
-        if (identifier_) {
-            request = manager->GET(path + "/" + OVPathSegment(*identifier_), nullptr);
-        } else {
-            JSON parameters = JSON::object();
-            if (mapKey_) parameters["map"] = mapKey_->identifier();
-            for (const auto& filter : filters_)
-                if (filter) parameters[filter->field()] = filter->value();
-            request = manager->GET(path, &parameters);
-        }
+    auto request = urlRequest(*manager);
+    if (!request && pageURL_) {
+        // Only a page of the editor service itself is loaded.
+        OVLogError("Refusing to load placemarks from %@: not a page of the editor service", pageURL_->absoluteString());
+        failLater(std::move(completion), net::makeURLError(net::URLErrorBadServerResponse, pageURL_->absoluteString()));
+        return;
     }
 
     completionHandler_ = std::move(completion);
@@ -108,6 +89,29 @@ void OVPlacemarkRequest::startWithCompletionHandler(CompletionHandler completion
     if (generation_ != generation || !completionHandler_) return;
     if (operation) requestOperation_ = std::move(operation);
     else completionHandler_ = nullptr;
+}
+
+std::optional<net::URLRequest> OVPlacemarkRequest::urlRequest(const OVEditorRequestManager& manager) const {
+    if (pageURL_) {
+        // The link carries the parameters.
+        auto path = manager.nextPagePath(JSON(pageURL_->absoluteString()));
+        return path ? manager.GET(*path, nullptr) : std::nullopt;
+    }
+    const std::string path =
+        foundation::stringWithFormat("api/locations/%@/placemarks", OVPathSegment(app_ ? app_->identifier() : ""));
+    if (identifier_) return manager.GET(path + "/" + OVPathSegment(*identifier_), nullptr);
+    JSON parameters = JSON::object();
+    if (mapKey_) parameters["map"] = mapKey_->identifier();
+    for (const auto& filter : filters_)
+        if (filter) parameters[filter->field()] = filter->value();
+    return manager.GET(path, &parameters);
+}
+
+std::optional<std::string> OVPlacemarkRequest::pageAddress() const {
+    const auto manager = OVEditorRequestManager::manager();
+    const auto request = manager && app_ ? urlRequest(*manager) : std::nullopt;
+    if (!request) return std::nullopt;
+    return request->url().absoluteString();
 }
 
 void OVPlacemarkRequest::cancel() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class OVEditorRequestManager;
 class OVPlacemarkResponse;
 class OVPlacemarkRequest;
 using OVPlacemarkRequestPtr = std::shared_ptr<OVPlacemarkRequest>;
@@ -69,6 +70,11 @@ public:
     // The service's next-page link (next-page requests only).
     const std::optional<net::URL>& pageURL() const { return pageURL_; }
     void setPageURL(std::optional<net::URL> url) { pageURL_ = std::move(url); }
+    // The address a start would load, parameters included, as the shared
+    // request manager builds it: the same for a page and a link back to it.
+    // None before the kit is configured, or for a page link that does not
+    // lead to the editor service.
+    std::optional<std::string> pageAddress() const;
 
     // How many rows of the answer are read at most (none: all of them);
     // the response still tells how many it held.
@@ -79,6 +85,9 @@ public:
     const CompletionHandler& completionHandler() const { return completionHandler_; }
 
 private:
+    // The GET of this request on `manager`; none for a page link that does
+    // not lead to the editor service.
+    std::optional<net::URLRequest> urlRequest(const OVEditorRequestManager& manager) const;
     // Delivers the outcome of the start numbered `generation`, unless a
     // cancel or a later start came in between.
     void finish(std::uint64_t generation, const std::shared_ptr<const OVEditorKey>& app, const OVResponseObject& object,

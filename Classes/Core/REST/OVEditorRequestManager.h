@@ -207,8 +207,10 @@ public:
     // calling the completion once per page. A "next" link that does not lead
     // to this client's host under "/api/" ends the paging with an error; a
     // cancelled page ends it silently. So does, with an error, a page read
-    // before or one past the bounds below: the whole of a large location's
-    // placemarks (a campus of tens of thousands, 100 to a page) fits them.
+    // before or one past the bounds below (a page that passes the item bound
+    // gives its items within it with the error): the whole of a large
+    // location's placemarks (a campus of tens of thousands, 100 to a page)
+    // fits them.
     static constexpr std::size_t kPagedLoadMaximumPages = 500;
     static constexpr std::size_t kPagedLoadMaximumItems = 50000;
     static constexpr double kPagedLoadMaximumDuration = 600;

@@ -9,6 +9,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// Marks the errors of a trail in their user info.
+constexpr const char* kBoundKey = "OVPageTrailBound";
+
+foundation::ErrorPtr boundError(long code, const std::string& url) {
+    auto error = net::makeURLError(code, url);
+    foundation::JSON userInfo = error->userInfo();
+    userInfo[kBoundKey] = true;
+    return foundation::Error::make(error->domain(), code, std::move(userInfo));
+}
+
+} // namespace
+
 OVPageTrail::OVPageTrail(std::string list, Bounds bounds)
     : list_(std::move(list)), bounds_(bounds), startedAt_(foundation::Clock::current()->uptime()) {}
 
@@ -34,12 +48,21 @@ foundation::ErrorPtr OVPageTrail::keep(std::size_t offered) {
     OVLogError("Reading no more %@: a page offered %lu items where %lu more could be kept (at most %lu)", list_,
                static_cast<unsigned long>(offered), static_cast<unsigned long>(kept),
                static_cast<unsigned long>(bounds_.items));
-    return net::makeURLError(net::URLErrorDataLengthExceedsMaximum, "");
+    return boundError(net::URLErrorDataLengthExceedsMaximum, "");
+}
+
+foundation::ErrorPtr OVPageTrail::expire() { return boundError(net::URLErrorTimedOut, ""); }
+
+bool OVPageTrail::isBound(const foundation::ErrorPtr& error) {
+    if (!error) return false;
+    const auto& userInfo = error->userInfo();
+    const auto found = userInfo.find(kBoundKey);
+    return found != userInfo.end() && found->is_boolean() && found->get<bool>();
 }
 
 foundation::ErrorPtr OVPageTrail::refuse(long code, const std::string& url, const std::string& why) const {
     // The link is outside text: logged as a value, which the log bounds.
     OVLogError("Reading no more %@ at %@: %@ (at most %lu pages, %lu items, %g s)", list_, foundation::JSON(url), why,
                static_cast<unsigned long>(bounds_.pages), static_cast<unsigned long>(bounds_.items), bounds_.seconds);
-    return net::makeURLError(code, url);
+    return boundError(code, url);
 }

@@ -12,7 +12,8 @@
 // reader makes one trail per list it reads, admits each page's request URL
 // before fetching it and counts the items it keeps. The first bound passed
 // gives the error that ends the reading, after one log line (bounded, like
-// every line with a link from outside in it).
+// every line with a link from outside in it). Past a bound a reader keeps
+// and shows what it read within it, and reports the error besides.
 class OVPageTrail {
 public:
     struct Bounds {
@@ -40,6 +41,12 @@ public:
     // the reader keeps room() of them at most and the error (resource exceeds
     // maximum size) tells it that the list is longer than it takes.
     foundation::ErrorPtr keep(std::size_t offered);
+    // The error of a reading that ran out of time while a page was on its
+    // way, for a reader that times its pages itself and logs why: timed out.
+    static foundation::ErrorPtr expire();
+    // Whether `error` is one a trail gave: the reading stopped at a bound,
+    // not at a failed page.
+    static bool isBound(const foundation::ErrorPtr& error);
 
     const Bounds& bounds() const { return bounds_; }
     std::size_t pages() const { return seen_.size(); }

@@ -329,8 +329,11 @@ void OVEditorRequestManager::loadPage(const std::string& relativeURL, const JSON
             return;
         }
         const auto [results, next] = OVReadResultsPage(object.json());
+        const std::size_t room = trail->room();
         if (auto tooMany = trail->keep(results && results->is_array() ? results->size() : 0)) {
-            completion(true, nullptr, tooMany);
+            // The page's results within the bound, with the error.
+            const JSON kept(results->begin(), results->begin() + static_cast<std::ptrdiff_t>(room));
+            completion(true, &kept, tooMany);
             return;
         }
         if (!next) {

@@ -18,7 +18,8 @@
 // try again after a failure, its owner makes a new one. A key of another
 // application drops what was loaded and loads that application's maps.
 // It reads at most OVMap's bounds of the map list (pages, maps, time) and no
-// page twice; passing one ends the load as a failed page does.
+// page twice; passing one ends the load with the bound's error, the maps
+// read within it kept (OVPageTrail::isBound tells it from a failed page).
 //
 // Create with std::make_shared. Main thread only.
 class OVDMapPickerCoordinator : public foundation::Object {

@@ -11,7 +11,8 @@ public:
     virtual ~OVDMapPickerCoordinatorDelegate() = default;
 
     virtual void mapPickerCoordinatorDidStartLoading(OVDMapPickerCoordinator& coordinator) = 0;
-    // `error` is nullptr after the last page; else the failed page's error.
+    // `error` is nullptr after the last page; else the failed page's error,
+    // or the error of a bound of the map list passed.
     virtual void mapPickerCoordinatorDidFinishLoadingWithError(OVDMapPickerCoordinator& coordinator,
                                                                const foundation::ErrorPtr& error) = 0;
 };

@@ -3,6 +3,7 @@
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
+#include "Classes/Core/REST/OVPageTrail.h"
 #include "Classes/MapScreen/MapPicker/OVDGroupPickerDataSource.h"
 #include "Classes/MapScreen/MapPicker/OVDMapPickerDataSource.h"
 #include "Classes/MapScreen/MapPicker/OVDMapPickerTableViewCell.h"
@@ -252,7 +253,8 @@ void OVMapPickerViewController::mapPickerCoordinatorDidStartLoading(OVDMapPicker
 
 void OVMapPickerViewController::mapPickerCoordinatorDidFinishLoadingWithError(OVDMapPickerCoordinator& coordinator,
                                                                               const foundation::ErrorPtr& error) {
-    if (error) {
+    // Past a bound of the map list the maps read within it show.
+    if (error && !OVPageTrail::isBound(error)) {
         if (tableView_) tableView_->setLoadingError(ErrorHelpers::localizedString("Unable to Load"), true);
         return;
     }

@@ -145,7 +145,7 @@ void OVSearch::timeOut(std::uint64_t generation) {
     ++generation_;
     auto operation = searchOperation_.lock();
     if (operation) operation->cancel();
-    fail(net::makeURLError(net::URLErrorTimedOut, ""));
+    fail(OVPageTrail::expire());
 }
 
 void OVSearch::cleanUp() {
@@ -178,6 +178,9 @@ void OVSearch::startRequestWithPath(const std::string& path, const JSON* paramet
         failLater(ErrorHelpers::_networkIncompleteDataFound());
         return;
     }
+    // A page is read whole before its hits are counted: one far larger than
+    // a page of hits is refused as it arrives.
+    request->setMaximumResponseBodyLength(kMaximumPageBytes);
     if (trail_) {
         if (auto refused = trail_->admit(request->url().absoluteString())) {
             failLater(std::move(refused));
@@ -223,18 +226,19 @@ void OVSearch::handleResponse(const OVResponseObject& object, const foundation::
         OVLogWarn("The search answer holds %lu results, more than the %lu asked for; the first %lu are kept",
                   static_cast<unsigned long>(page->resultCount), static_cast<unsigned long>(asked),
                   static_cast<unsigned long>(asked));
-    if (trail_) {
-        if (auto tooMany = trail_->keep(std::min(page->resultCount, asked))) {
-            fail(tooMany);
-            return;
-        }
-    }
+    // Past the hit bound the hits read within it still reach the caller,
+    // before the error.
+    const auto tooMany = trail_ ? trail_->keep(std::min(page->resultCount, asked)) : nullptr;
 
     const std::uint64_t generation = generation_;
     auto completion = completionHandler_;
     completion(page->hits, nullptr);
     // The handler may have cancelled or restarted the search.
     if (generation != generation_ || !completionHandler_) return;
+    if (tooMany) {
+        fail(tooMany);
+        return;
+    }
     if (page->next) {
         followNextLink(*page->next);
         return;

@@ -49,6 +49,10 @@ public:
     static constexpr std::size_t kMaximumPages = 10;
     static constexpr std::size_t kMaximumHits = 2000;
     static constexpr double kMaximumDuration = kOVRequestRetryMiddlewareMaximumRequestDuration;
+    // The most bytes of one page's answer: 200 hits of up to 20 KiB each. A
+    // longer answer ends the start with NSURLErrorDomain -1103 before it is
+    // parsed (parsing costs about a dozen times its length).
+    static constexpr std::int64_t kMaximumPageBytes = 4 * 1024 * 1024;
 
     // Stores the request (which keeps its identity: later changes to it apply
     // to later starts) and the default kind clauses. A request without an
@@ -66,10 +70,12 @@ public:
     // first page and ignores every answer.
     //
     // Of each page the first `limit` results are kept (200 without a
-    // limit), the rest dropped with a warning; the pages, the hits and the
-    // time of a start are bounded (kMaximumPages, kMaximumHits,
-    // kMaximumDuration), and a page is never read twice: the bound passed
-    // or the link back is the start's error.
+    // limit), the rest dropped with a warning; the pages, the hits, the
+    // time of a start and the bytes of a page are bounded (kMaximumPages,
+    // kMaximumHits, kMaximumDuration, kMaximumPageBytes), and a page is never
+    // read twice: the bound passed or the link back is the start's error,
+    // after the hits read within the bound (OVPageTrail::isBound tells such
+    // an error from a failed page).
     void startWithCompletionHandler(CompletionHandler completion, FinishedHandler finished);
     // Stops the search; no handler of it is called afterwards.
     void cancel();

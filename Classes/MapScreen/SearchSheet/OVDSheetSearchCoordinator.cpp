@@ -21,7 +21,7 @@ void OVDSheetSearchCoordinator::buildMapNamesByPlacemarkId(const std::optional<n
     foundation::assertMainThread();
     if (!pageURL || !mapTrail_) mapTrail_.emplace("maps", OVMap::mapListBounds());
     if (auto refused = mapTrail_->admit(OVMap::mapListPageName(pageURL))) {
-        reportMaps(nullptr, refused);
+        reportMaps(&mapsByKey_, refused);
         return;
     }
     auto self = sharedSelf<OVDSheetSearchCoordinator>();
@@ -32,7 +32,7 @@ void OVDSheetSearchCoordinator::buildMapNamesByPlacemarkId(const std::optional<n
             const auto tooMany = self->mapTrail_->keep(maps.size());
             for (std::size_t i = 0; i < maps.size() && i < room; ++i)
                 if (maps[i] && maps[i]->key()) self->mapsByKey_[maps[i]->key()] = maps[i];
-            if (tooMany) self->reportMaps(nullptr, tooMany);
+            if (tooMany) self->reportMaps(&self->mapsByKey_, tooMany);
             else if (nextPageURL) self->buildMapNamesByPlacemarkId(nextPageURL);
             else self->reportMaps(&self->mapsByKey_, nullptr);
         },
@@ -113,7 +113,9 @@ OVSearchPtr OVDSheetSearchCoordinator::performSearchFor(const std::string& query
         [request, hits, completion](const OVSearch::Hits& page, const foundation::ErrorPtr& error) {
             if (error) {
                 OVLogError("search coordinator got error:\n%@", error->localizedDescription());
-                completion(request, std::nullopt, error);
+                // A search stopped at a bound gives the hits read within it
+                // with the error; a failed page gives none.
+                completion(request, OVPageTrail::isBound(error) ? std::optional(*hits) : std::nullopt, error);
                 return;
             }
             const auto results = displayableSearchHits(page);

@@ -39,7 +39,8 @@ using OVDSheetSearchCoordinatorPtr = std::shared_ptr<OVDSheetSearchCoordinator>;
 // keeps the coordinator alive until it has ended.
 //
 // The map fetch reads at most OVMap's bounds of the map list (pages, maps,
-// time) and no page twice; passing one ends it as a failed page does.
+// time) and no page twice; passing one ends it with the maps read within
+// the bound and the error.
 class OVDSheetSearchCoordinator : public foundation::Object {
 public:
     // The page size of the server search.
@@ -68,8 +69,9 @@ public:
     void searchFor(const std::string& query, const OVLocationPtr& currentUserLocation,
                    std::function<void()> completion = nullptr);
     // The server search alone: its pages' placemarks and tags (maps are
-    // dropped); on an error none of them, only the error. Calls `completion`
-    // once, unless the returned search is cancelled first.
+    // dropped); on a failed page none of them, only the error; past one of
+    // the search's bounds those read within it and the error. Calls
+    // `completion` once, unless the returned search is cancelled first.
     OVSearchPtr performSearchFor(const std::string& query, SearchCompletion completion);
     // The nearby search alone, around `location`: the first
     // kSheetSearchMaxLocalSearchResultsCount results of its answer. Calls

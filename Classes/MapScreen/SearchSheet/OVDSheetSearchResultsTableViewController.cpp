@@ -174,7 +174,9 @@ void OVDSheetSearchResultsTableViewController::coordinatorDidFinishWithResults(
         return;
     }
     loadViewIfNeeded();
-    if (results->isError()) {
+    // A search that stopped at a bound brings the hits read within it: they
+    // show, and the error view would hide them.
+    if (results->isError() && results->results().empty()) {
         showError(results->error());
         return;
     }

@@ -112,8 +112,9 @@ TEST_F(MapPickerCoordinatorTest, PagesThroughEveryMapAndGroupsThemByBuilding) {
 }
 
 // A map list that links back to a page, or never ends, is read no further
-// than its bounds and ends the load as a failed page does. (The service
-// gives up after 100 pages, so that a load without bounds ends too.)
+// than its bounds and ends the load with the bound's error, the maps read
+// within it kept. (The service gives up after 100 pages, so that a load
+// without bounds ends too.)
 TEST_F(MapPickerCoordinatorTest, AnEndlessMapListEndsTheLoadWithAnError) {
     for (const bool backToItself : {true, false}) {
         SCOPED_TRACE(backToItself ? "linking back" : "for ever");
@@ -138,6 +139,9 @@ TEST_F(MapPickerCoordinatorTest, AnEndlessMapListEndsTheLoadWithAnError) {
         EXPECT_EQ(served.load(), backToItself ? 2 : static_cast<int>(OVMap::kMaximumMapListPages));
         EXPECT_EQ(log.countContaining("Reading no more maps"), 1u);
         EXPECT_FALSE(loader->hasFinished());
+        std::size_t kept = 0;
+        for (const auto& [building, maps] : loader->allMaps().value_or(OVDMapsByGroupName{})) kept += maps.size();
+        EXPECT_EQ(kept, static_cast<std::size_t>(served.load()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Classes/Live/OVTag.h"
 #include "Classes/MapScreen/Search/OVDSearchFactory.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Network/URLError.h"
 #include "Samples/EditorService/QueryString.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Tests/Classes/MapScreen/SampleSearchPositions.h"
@@ -217,6 +218,28 @@ TEST_F(SearchCoordinator, ASecondPageThatFailsLeavesOnlyTheError) {
     EXPECT_EQ(log.countContaining("search coordinator got error:\n"), 1u);
 }
 
+// A server search that never ends stops at its bounds with the hits read
+// within them, and the error: past its pages here.
+TEST_F(SearchCoordinator, ASearchPastItsBoundsKeepsTheHitsReadWithinThem) {
+    std::atomic<int> served{0};
+    server.on("GET", "/api/locations/venue-1/search", [&](const testsupport::RecordedRequest&) {
+        const int number = ++served;
+        std::vector<std::string> names;
+        for (int desk = 1; desk < OVDSheetSearchCoordinator::ServerSearchLimit; ++desk)
+            names.push_back("Desk " + std::to_string(number) + "." + std::to_string(desk));
+        return Reply{.body = searchPage(names, server.baseURL() +
+                                                   "api/locations/venue-1/search?page=" + std::to_string(number + 1))};
+    });
+    search("desk", nullptr);
+    const auto& results = recorder->finished.front();
+    ASSERT_TRUE(results->isError());
+    EXPECT_EQ(results->error()->code(), net::URLErrorDataLengthExceedsMaximum);
+    EXPECT_EQ(served.load(), static_cast<int>(OVSearch::kMaximumPages));
+    // Each page: 199 desks and a map, which is no result.
+    EXPECT_EQ(results->results().size(),
+              OVSearch::kMaximumPages * static_cast<std::size_t>(OVDSheetSearchCoordinator::ServerSearchLimit - 1));
+}
+
 // Only placemarks and tags reach the results: a map hit is dropped.
 TEST_F(SearchCoordinator, MapHitsNeverReachTheResults) {
     server.reply("GET", "/api/locations/venue-1/search", Reply{.body = searchPage({"Desk 1", "Desk 2"}, "")});
@@ -336,8 +359,8 @@ TEST_F(SearchCoordinator, MapsArriveOncePageByPage) {
 }
 
 // A map list whose pages never end, or come back to themselves, is read no
-// further than its bounds and reported as a failure; records without a
-// map's fields (placemarks, say) are no maps.
+// further than its bounds: the maps read within them are reported with the
+// error. Records without a map's fields (placemarks, say) are no maps.
 TEST_F(SearchCoordinator, AnEndlessMapListEndsWithAnErrorAndPlacemarksAreNoMaps) {
     struct Case {
         std::string name;
@@ -361,7 +384,8 @@ TEST_F(SearchCoordinator, AnEndlessMapListEndsWithAnErrorAndPlacemarksAreNoMaps)
         RunLoop::main().runPendingTasks();
         EXPECT_EQ(served.load(), c.requests);
         ASSERT_EQ(seen->mapReports.size(), 1u);
-        EXPECT_FALSE(seen->mapReports[0].maps);
+        ASSERT_TRUE(seen->mapReports[0].maps) << "the maps read within the bounds";
+        EXPECT_EQ(seen->mapReports[0].maps->size(), static_cast<std::size_t>(c.requests));
         ASSERT_TRUE(seen->mapReports[0].error);
         EXPECT_EQ(fetcher->mapsByKey().size(), static_cast<std::size_t>(c.requests));
     }

@@ -31,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -322,6 +323,33 @@ TEST_F(ResultsTableController, AFailedServerSearchShowsTheErrorWithRetry) {
     search("toilet");
     EXPECT_FALSE(table()->isError());
     EXPECT_EQ(rows(), (std::vector<std::string>{"Toilet block"}));
+}
+
+// A search whose pages never end stops at its bounds: the hits read within
+// them are the rows, and no error view covers them; a
+// failure afterwards still shows its error.
+TEST_F(ResultsTableController, ASearchPastItsBoundsShowsTheHitsReadWithinThem) {
+    std::atomic<int> served{0};
+    server.on("GET", kSearchPath, [&](const testsupport::RecordedRequest&) {
+        const int number = ++served;
+        std::vector<std::string> names;
+        for (int desk = 1; desk <= OVDSheetSearchCoordinator::ServerSearchLimit; ++desk)
+            names.push_back("Desk " + std::to_string(number) + "." + std::to_string(desk));
+        nlohmann::json page = nlohmann::json::parse(searchPage(names));
+        page["next"] = server.baseURL() + "api/locations/venue-1/search?page=" + std::to_string(number + 1);
+        return Reply{.body = page.dump()};
+    });
+    search("desk");
+    EXPECT_EQ(served.load(), static_cast<int>(OVSearch::kMaximumPages));
+    EXPECT_FALSE(table()->isError());
+    EXPECT_EQ(controller->dataSource()->getAllResults().size(), OVSearch::kMaximumHits);
+    const auto shown = rows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().rfind("Desk 1.1", 0), 0u) << shown.front();
+
+    server.reply("GET", kSearchPath, Reply{.status = 404, .body = "{\"detail\": \"Not found.\"}"});
+    search("desks");
+    EXPECT_TRUE(table()->isError());
 }
 
 // An empty answer shows the message with the query; the next empty answer

@@ -21,6 +21,8 @@
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -305,6 +307,28 @@ TEST_F(MapPickerSheet, AFailedLoadIsRetriedWithANewCoordinator) {
     waitForLoad(*sheet);
     EXPECT_FALSE(sheet->tableView()->isError());
     EXPECT_EQ(sheet->tableView()->numberOfSections(), 1);
+}
+
+// A map list past its bounds (here a page that links back to itself) shows
+// the maps read within them, not the failure of a load.
+TEST_F(MapPickerSheet, AMapListPastItsBoundsShowsTheMapsReadWithinThem) {
+    std::atomic<int> served{0};
+    server.on("GET", "/api/locations/7/maps", [&](const testsupport::RecordedRequest&) {
+        const int number = ++served;
+        const JSON map = {{"id", number},
+                          {"name", "Floor"},
+                          {"group", std::to_string(100 + number)},
+                          {"group_name", "B" + std::to_string(number)},
+                          {"level", 0},
+                          {"width", 800},
+                          {"height", 600}};
+        return Reply{.body = JSON{{"results", JSON::array({map})}, {"next", "api/locations/7/maps?page=2"}}.dump()};
+    });
+    const auto sheet = openPicker();
+    waitForLoad(*sheet);
+    EXPECT_EQ(served.load(), 2);
+    EXPECT_FALSE(sheet->tableView()->isError());
+    EXPECT_EQ(sheet->tableView()->numberOfSections(), 2) << "a floor of each building read";
 }
 
 // Each floor shows its delegate's detail text; the user's floor its

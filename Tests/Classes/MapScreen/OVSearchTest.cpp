@@ -9,6 +9,7 @@
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVPageTrail.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/MapScreen/Search/OVDSearchFactory.h"
 #include "Classes/MapScreen/Search/OVSearchRequest.h"
@@ -504,25 +505,28 @@ TEST_F(ServerSearch, OfAPageOverTheLimitTheFirstAreKept) {
 }
 
 // A service whose "next" never ends: a page that links back to itself, or
-// to a following page for ever, empty or full, or fuller than asked. The
-// search reads no page twice, at most kMaximumPages pages and kMaximumHits
-// hits, and ends with an error after the pages before it. (The service
-// gives up after 100 pages, so that a search without bounds ends too.)
+// to a following page for ever, empty or full, fuller than asked, or of a
+// size the hit bound falls within. The search reads no page twice, at most
+// kMaximumPages pages and kMaximumHits hits, and ends with an error after
+// the hits read within the bound, the last page's too. (The service gives
+// up after 100 pages, so that a search without bounds ends too.)
 TEST_F(ServerSearch, AnEndlessChainOfPagesEndsWithAnError) {
     struct Case {
         std::string name;
         int perPage;
+        std::int64_t limit;
         bool backToItself;
         long code;
         std::size_t requests, hits;
     };
     const Case cases[] = {
-        {"a page linking to itself", 3, true, net::URLErrorBadServerResponse, 2, 6},
-        {"empty pages for ever", 0, false, net::URLErrorDataLengthExceedsMaximum, OVSearch::kMaximumPages, 0},
-        {"full pages for ever", 200, false, net::URLErrorDataLengthExceedsMaximum, OVSearch::kMaximumPages,
+        {"a page linking to itself", 3, 200, true, net::URLErrorBadServerResponse, 2, 6},
+        {"empty pages for ever", 0, 200, false, net::URLErrorDataLengthExceedsMaximum, OVSearch::kMaximumPages, 0},
+        {"full pages for ever", 200, 200, false, net::URLErrorDataLengthExceedsMaximum, OVSearch::kMaximumPages,
          OVSearch::kMaximumHits},
-        {"pages fuller than asked for ever", 1000, false, net::URLErrorDataLengthExceedsMaximum,
+        {"pages fuller than asked for ever", 1000, 200, false, net::URLErrorDataLengthExceedsMaximum,
          OVSearch::kMaximumPages, OVSearch::kMaximumHits},
+        {"pages of 300 for ever", 300, 300, false, net::URLErrorDataLengthExceedsMaximum, 7, OVSearch::kMaximumHits},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -543,17 +547,52 @@ TEST_F(ServerSearch, AnEndlessChainOfPagesEndsWithAnError) {
             return Reply{.body = answer.dump()};
         });
         testsupport::LogCapture log;
-        auto search = std::make_shared<OVSearch>(request("x", 200, "7"));
+        auto search = std::make_shared<OVSearch>(request("x", c.limit, "7"));
         Outcome outcome;
         run(*search, outcome);
         EXPECT_EQ(served.load(), static_cast<int>(c.requests));
         EXPECT_EQ(outcome.pages.size(), c.requests) << "each page read reaches the caller before the error";
-        EXPECT_LE(outcome.hits().size(), c.hits);
+        EXPECT_EQ(outcome.hits().size(), c.hits);
         EXPECT_EQ(outcome.finished, 0);
         ASSERT_EQ(outcome.errors.size(), 1u);
         EXPECT_EQ(outcome.errors[0]->code(), c.code);
         EXPECT_EQ(log.countContaining("Reading no more search results"), 1u);
+        EXPECT_TRUE(OVPageTrail::isBound(outcome.errors[0])) << "a bound, not a failed page";
         EXPECT_FALSE(search->isSearching());
+    }
+}
+
+// A page is parsed whole before its hits are counted: one longer than
+// kMaximumPageBytes (here 200 hits of 25 KiB) is refused as it arrives, and
+// the search ends with that error; a page just under it is read.
+TEST_F(ServerSearch, APageLongerThanAPageOfHitsIsRefusedUnread) {
+    struct Case {
+        std::string name;
+        std::size_t padding;
+        std::optional<long> code;
+    };
+    const Case cases[] = {{"200 hits of 25 KiB", 25 * 1024, net::URLErrorDataLengthExceedsMaximum},
+                          {"200 hits of 19 KiB", 19 * 1024, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<JSON> results;
+        for (int id = 1; id <= 200; ++id) {
+            JSON hit = placemark(id);
+            hit["description"] = std::string(c.padding, 'x');
+            results.push_back(std::move(hit));
+        }
+        server.reply("GET", "/api/locations/7/search", Reply{.body = page(std::move(results))});
+        auto search = std::make_shared<OVSearch>(request("x", 200, "7"));
+        Outcome outcome;
+        run(*search, outcome);
+        if (!c.code) {
+            EXPECT_TRUE(outcome.errors.empty());
+            EXPECT_EQ(outcome.hits().size(), 200u);
+            continue;
+        }
+        ASSERT_EQ(outcome.errors.size(), 1u);
+        EXPECT_EQ(outcome.errors[0]->code(), *c.code);
+        EXPECT_TRUE(outcome.pages.empty()) << "nothing of the page was read";
     }
 }
 

@@ -48,6 +48,9 @@ struct RecordingMapViewDelegate : OVMapViewDelegate {
     void mapViewDidLoadPlacemarks(OVMapView&, const std::optional<std::vector<OVPlacemarkPtr>>& loaded) override {
         placemarkLoads.push_back(loaded ? loaded->size() : 0);
     }
+    void mapViewDidLeaveOutPlacemarks(OVMapView&, const foundation::ErrorPtr& error) override {
+        placemarksLeftOut.push_back(error);
+    }
     void mapViewLocationProviderDidChange(OVMapView&, std::int64_t from, std::int64_t to) override {
         providerChanges.emplace_back(from, to);
     }
@@ -80,6 +83,8 @@ struct RecordingMapViewDelegate : OVMapViewDelegate {
     std::optional<ui::ViewControllerPtr> sheetController;
     std::vector<foundation::ErrorPtr> failures;
     std::vector<std::size_t> placemarkLoads;
+    // Told after the load, in step with placemarkLoads.
+    std::vector<foundation::ErrorPtr> placemarksLeftOut;
 };
 
 class MapViewFixture : public uitests::AnimationTestFixture {

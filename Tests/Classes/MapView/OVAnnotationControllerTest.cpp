@@ -18,6 +18,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
 #include "Platform/Network/URLError.h"
+#include "Samples/EditorService/QueryString.h"
+#include "Samples/EditorService/ResultPages.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/LogCapture.h"
@@ -145,12 +147,14 @@ TEST_F(AnnotationControllerTest, AControllerThatGoesAwayCancelsItsPlacemarkLoad)
 }
 
 TEST_F(AnnotationControllerTest, PlacemarksOfTheShownMapComePageByPageAndShowOnceAllAreIn) {
-    service.placemarksEndpoint().setDefaultPageSize(5);
+    service.placemarksEndpoint().setMaximumPageSize(5);
     const auto layer = show("floor-1");
     ASSERT_TRUE(eventually([&] { return !delegate->loads.empty(); }));
-    // 19 placemarks on the ground floor, five to a page.
-    EXPECT_EQ(placemarkQueries(), (std::vector<std::string>{"map=floor-1", "map=floor-1&page=2", "map=floor-1&page=3",
-                                                            "map=floor-1&page=4"}));
+    // 19 placemarks on the ground floor, asked for 100 to a page and served
+    // five to a page.
+    EXPECT_EQ(placemarkQueries(),
+              (std::vector<std::string>{"map=floor-1&page_size=100", "map=floor-1&page_size=100&page=2",
+                                        "map=floor-1&page_size=100&page=3", "map=floor-1&page_size=100&page=4"}));
     ASSERT_EQ(delegate->loads.size(), 1u);
     const auto& load = delegate->loads[0];
     ASSERT_TRUE(load.placemarks);
@@ -194,25 +198,28 @@ TEST_F(AnnotationControllerTest, AFailedPageIsReportedAndNotRetriedUntilShownAga
 
 // The placemarks of a map are read within their bounds: of one page far
 // larger than a map holds no more rows are read than the bound; a chain of
-// pages that links back, or never ends, stops. Each fails as a failed page
-// does: one log line, the delegate told with the error, nothing shown. (The
-// service gives up after 300 pages, so that a reader without bounds ends.)
-TEST_F(AnnotationControllerTest, PlacemarksAreReadWithinTheirBounds) {
+// pages that links back, or never ends, stops. What was read within the
+// bound is shown, each page once, and the delegate hears it with the error
+// after one log line. (The service gives up after 300 pages, so that a
+// reader without bounds ends.)
+TEST_F(AnnotationControllerTest, PlacemarksAreReadWithinTheirBoundsAndThoseReadAreShown) {
+    enum class Next { following, itself, secondPage };
     struct Case {
         std::string name;
         int perPage;
-        bool backToItself;
+        Next next;
         int requests;
         std::size_t kept;
         long code;
     };
     const int pages = static_cast<int>(OVAnnotationController::MaximumPlacemarkPages);
     const Case cases[] = {
-        {"one page of 6,000", 6000, false, 1, OVAnnotationController::MaximumPlacemarksPerMap,
+        {"one page of 6,000", 6000, Next::following, 1, OVAnnotationController::MaximumPlacemarksPerMap,
          net::URLErrorDataLengthExceedsMaximum},
-        {"a page linking to itself", 2, true, 2, 4, net::URLErrorBadServerResponse},
-        {"empty pages for ever", 0, false, pages, 0, net::URLErrorDataLengthExceedsMaximum},
-        {"pages of 100 for ever", 100, false, 50, OVAnnotationController::MaximumPlacemarksPerMap,
+        {"a first page linking to itself", 2, Next::itself, 1, 2, net::URLErrorBadServerResponse},
+        {"a second page linking to itself", 2, Next::secondPage, 2, 4, net::URLErrorBadServerResponse},
+        {"empty pages for ever", 0, Next::following, pages, 0, net::URLErrorDataLengthExceedsMaximum},
+        {"pages of 100 for ever", 100, Next::following, 50, OVAnnotationController::MaximumPlacemarksPerMap,
          net::URLErrorDataLengthExceedsMaximum},
     };
     for (const auto& c : cases) {
@@ -221,13 +228,16 @@ TEST_F(AnnotationControllerTest, PlacemarksAreReadWithinTheirBounds) {
         for (int id = 1; id <= c.perPage; ++id)
             rows.push_back({{"id", std::to_string(id)}, {"map", "floor-1"}, {"name", "P"}, {"x", 5}, {"y", 5}});
         const std::string body = foundation::JSON{{"results", rows}}.dump();
+        const std::string path = "api/locations/venue-1/placemarks";
         std::atomic<int> served{0};
-        service.server().on("GET", "/api/locations/venue-1/placemarks", [&](const samples::RecordedRequest&) {
+        service.server().on("GET", "/" + path, [&](const samples::RecordedRequest& request) {
             const int number = ++served;
             foundation::JSON page = foundation::JSON::parse(body);
-            if (number < 300)
-                page["next"] = service.baseURL() + "api/locations/venue-1/placemarks?map=floor-1&page=" +
-                               std::to_string(c.backToItself ? 2 : number + 1);
+            const std::string following = "map=floor-1&page=" + std::to_string(number + 1);
+            const std::string query = c.next == Next::itself       ? request.query
+                                      : c.next == Next::secondPage ? std::string("map=floor-1&page=2")
+                                                                   : following;
+            if (number < 300) page["next"] = service.baseURL() + path + "?" + query;
             return samples::Reply{.body = page.dump()};
         });
         testsupport::LogCapture log;
@@ -239,16 +249,48 @@ TEST_F(AnnotationControllerTest, PlacemarksAreReadWithinTheirBounds) {
         foundation::RunLoop::main().runPendingTasks();
         EXPECT_EQ(served.load(), c.requests);
         ASSERT_EQ(delegate->loads.size(), loadsBefore + 1);
-        EXPECT_FALSE(delegate->loads.back().placemarks);
-        ASSERT_TRUE(delegate->loads.back().error);
-        EXPECT_EQ(delegate->loads.back().error->code(), c.code);
+        const auto& load = delegate->loads.back();
+        ASSERT_TRUE(load.placemarks) << "those read within the bound are reported";
+        EXPECT_EQ(load.placemarks->size(), c.kept);
+        ASSERT_TRUE(load.error);
+        EXPECT_EQ(load.error->code(), c.code);
         EXPECT_EQ(controller->placemarks().size(), c.kept);
-        EXPECT_EQ(placemarksOn(*layer), 0u);
+        EXPECT_EQ(placemarksOn(*layer), c.kept) << "and shown";
         EXPECT_EQ(log.countContaining("Reading no more placemarks"), 1u);
         controller->loadPlacemarksIfNeeded();
         foundation::RunLoop::main().runPendingTasks();
         EXPECT_EQ(served.load(), c.requests) << "no new load of its own";
     }
+}
+
+// A service that pages 25 to a page unless asked otherwise, with 10,000
+// placemarks on a floor: they are asked for in the pages the bounds assume,
+// so that the first 5,000 are read (not the first 2,500 of 100 short
+// pages), shown, and the map view's delegate hears that the rest was left
+// out.
+TEST_F(AnnotationControllerTest, PlacemarksAreAskedForInPagesThatReachTheirBound) {
+    foundation::JSON rows = foundation::JSON::array();
+    for (int id = 1; id <= 10000; ++id)
+        rows.push_back({{"id", std::to_string(id)}, {"map", "floor-1"}, {"name", "P"}, {"x", 5}, {"y", 5}});
+    const std::string path = "api/locations/venue-1/placemarks";
+    service.server().on("GET", "/" + path, [&](const samples::RecordedRequest& request) {
+        const auto page =
+            samples::ResultPages::page(rows, samples::QueryString(request.query), service.baseURL() + path, 25);
+        if (!page) return samples::Reply{.status = 404, .body = samples::ResultPages::refusal().dump()};
+        return samples::Reply{.body = page->dump()};
+    });
+    const auto layer = show("floor-1");
+    ASSERT_TRUE(eventually([&] { return !delegate->loads.empty(); })) << "the delegate heard nothing";
+    const std::size_t pages =
+        OVAnnotationController::MaximumPlacemarksPerMap / OVAnnotationController::PlacemarkPageSize;
+    EXPECT_EQ(placemarkQueries().size(), pages);
+    const auto& load = delegate->loads.front();
+    ASSERT_TRUE(load.placemarks);
+    EXPECT_EQ(load.placemarks->size(), OVAnnotationController::MaximumPlacemarksPerMap);
+    EXPECT_EQ(load.placemarks->back()->key()->identifier(), "5000");
+    ASSERT_TRUE(load.error) << "the rest is left out, and the delegate told so";
+    EXPECT_EQ(load.error->code(), net::URLErrorDataLengthExceedsMaximum);
+    EXPECT_EQ(placemarksOn(*layer), OVAnnotationController::MaximumPlacemarksPerMap);
 }
 
 TEST_F(AnnotationControllerTest, HostAnnotationsAreKeptOnceAndLeaveWithTheMap) {

@@ -28,6 +28,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Location/Environment.h"
+#include "Platform/Network/URLError.h"
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/Renderer.h"
@@ -125,10 +126,49 @@ TEST_F(MapViewTest, SwitchesBetweenTheFloorsAndToTheAnnexEachWithItsPlacemarks) 
     EXPECT_EQ(placemarkMarkers(), 5u);
     EXPECT_EQ(host->starts, 3);
     EXPECT_TRUE(host->failures.empty());
+    EXPECT_TRUE(host->placemarksLeftOut.empty()) << "every placemark of each floor is in";
 
     // The same key again: nothing at all.
     mapView->setMapKey(map("annex-1"));
     EXPECT_EQ(host->starts, 3);
+}
+
+// Placemarks left out are told to the host right after those loaded: a
+// page that links to itself is read once, and its placemarks show; a second
+// page that fails leaves none shown.
+TEST_F(MapViewTest, PlacemarksLeftOutAreToldAfterThoseLoaded) {
+    struct Case {
+        std::string name;
+        std::string floor;
+        bool secondPageFails;
+        std::size_t loaded, markers;
+    };
+    const Case cases[] = {{"a page linking to itself", "floor-1", false, 19, 18},
+                          {"a failed second page", "floor-2", true, 0, 0}};
+    nlohmann::json groundFloor = nlohmann::json::array();
+    for (const auto& placemark : service.placemarksEndpoint().placemarks())
+        if (placemark.value("map", "") == "floor-1") groundFloor.push_back(placemark);
+    const std::string path = "api/locations/venue-1/placemarks";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // By value: the map view may ask again as the test ends.
+        service.server().on("GET", "/" + path, [this, c, groundFloor, path](const samples::RecordedRequest& request) {
+            if (request.query.find("page=2") != std::string::npos)
+                return samples::Reply{.status = 404, .body = R"({"detail": "Not found."})"};
+            const std::string next = request.query + (c.secondPageFails ? "&page=2" : "");
+            return samples::Reply{
+                .body =
+                    nlohmann::json{{"results", groundFloor}, {"next", service.baseURL() + path + "?" + next}}.dump()};
+        });
+        show(c.floor);
+        ASSERT_EQ(host->placemarksLeftOut.size(), host->placemarkLoads.size()) << "once, after the load";
+        EXPECT_EQ(host->placemarkLoads.back(), c.loaded);
+        EXPECT_EQ(placemarkMarkers(), c.markers);
+        ASSERT_TRUE(host->placemarksLeftOut.back());
+        if (!c.secondPageFails) {
+            EXPECT_EQ(host->placemarksLeftOut.back()->code(), net::URLErrorBadServerResponse);
+        }
+    }
 }
 
 // The frames, in the window, of the controls that float over the map and show.
@@ -351,15 +391,19 @@ TEST_F(MapViewTest, TagsAndTheUsersDotOnTheShownFloor) {
     mapView->setShowsTags(true);
     mapView->annotationController()->tagManager()->setStreamURL(tagServer.streamURL());
     // A list of label subscriptions is taken; a mixed one is refused whole.
+    // The projector is upstairs: it arrives, but stays off the ground floor.
     const auto wheelchairs = OVDTagLabelSubscription::subscriptionWithIdentifier("label-wheelchairs");
-    mapView->setTagSubscriptions({wheelchairs, OVDTagLabelSubscription::subscriptionWithIdentifier("label-pumps")});
+    mapView->setTagSubscriptions({wheelchairs, OVDTagLabelSubscription::subscriptionWithIdentifier("label-pumps"),
+                                  OVDTagLabelSubscription::subscriptionWithIdentifier("label-projectors")});
     ASSERT_TRUE(mapView->tagSubscriptions());
-    EXPECT_EQ(mapView->tagSubscriptions()->size(), 2u);
+    EXPECT_EQ(mapView->tagSubscriptions()->size(), 3u);
     mapView->setTagSubscriptions(
         {wheelchairs, OVDTagIdentifierSubscription::subscriptionWithIdentifier("AC233F000004")});
-    EXPECT_EQ(mapView->tagSubscriptions()->size(), 2u) << "the mixed list is refused";
+    EXPECT_EQ(mapView->tagSubscriptions()->size(), 3u) << "the mixed list is refused";
     ASSERT_TRUE(foundation::RunLoop::main().runUntil(
-        [&] { return mapView->annotationController()->shownTags().size() == 3; }, std::chrono::seconds(10)));
+        [&] { return mapView->annotationController()->filteredTags().size() == 4; }, std::chrono::seconds(10)))
+        << "the three tags of the ground floor and the projector upstairs did not arrive";
+    EXPECT_EQ(mapView->annotationController()->shownTags().size(), 3u);
 
     ASSERT_TRUE(foundation::RunLoop::main().runUntil(
         [&] {

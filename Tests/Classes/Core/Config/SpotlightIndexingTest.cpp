@@ -5,10 +5,13 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/SearchIndex/SearchableIndex.h"
 #include "Tests/Support/EditorServiceFixture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <atomic>
 
 using foundation::JSON;
 using foundation::RunLoop;
@@ -69,6 +72,25 @@ TEST_F(SpotlightIndexing, ACancelledFetchStillFinishesThePass) {
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return indexed() == 1; }))
         << "the pass indexes what it has once the cancelled fetch reports";
     gate->open();
+}
+
+// A location whose page links to itself is read once: its placemarks are
+// indexed once and the pass finishes.
+TEST_F(SpotlightIndexing, APageLinkingToItselfIsReadOnce) {
+    std::atomic<int> served{0};
+    server.on("GET", "/api/locations/Loop/placemarks", [&](const testsupport::RecordedRequest&) {
+        ++served;
+        return Reply{.body = JSON{{"results", {placemark("p1", "m1", "Round Hall")}},
+                                  {"next", server.baseURL() + "api/locations/Loop/placemarks"}}
+                                 .dump()};
+    });
+    testsupport::LogCapture log;
+    OVConfig::indexDataForSpotlightConfiguration(
+        OVDSpotlightConfiguration::spotlightConfigurationWithLocationIDs({"Loop"}, false));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return indexed() == 1; }, std::chrono::seconds(60)))
+        << "the pass did not finish";
+    EXPECT_EQ(served.load(), 1);
+    EXPECT_EQ(log.countContaining("Reading no more placemarks to index"), 1u);
 }
 
 TEST(SpotlightConfigurationRecord, CopyAndDescription) {

@@ -507,6 +507,31 @@ TEST_F(MapFetching, PageLinksAreChecked) {
     }
 }
 
+// A page of the map list is parsed whole before its maps are counted: one
+// longer than kMaximumMapListPageBytes (100 maps of 48 KiB) is refused as it
+// arrives; a page just under it is read.
+TEST_F(MapFetching, AMapListPageLongerThanAPageOfMapsIsRefusedUnread) {
+    for (const std::size_t padding : {std::size_t{48} * 1024, std::size_t{38} * 1024}) {
+        SCOPED_TRACE(padding);
+        JSON maps = JSON::array();
+        for (int id = 1; id <= 100; ++id)
+            maps.push_back({{"id", id}, {"width", 1}, {"height", 1}, {"description", std::string(padding, 'x')}});
+        server.reply("GET", "/api/locations/7/maps", Reply{.body = page(maps, nullptr)});
+        Outcome outcome;
+        OVMap::getMapsForApp(appKey("7"), std::nullopt, outcome.page(), outcome.failure());
+        outcome.wait();
+        const bool over = padding * 100 > static_cast<std::size_t>(OVMap::kMaximumMapListPageBytes);
+        if (!over) {
+            EXPECT_EQ(outcome.error, nullptr);
+            EXPECT_EQ(outcome.maps.size(), 100u);
+            continue;
+        }
+        ASSERT_NE(outcome.error, nullptr);
+        EXPECT_EQ(outcome.error->code(), net::URLErrorDataLengthExceedsMaximum);
+        EXPECT_TRUE(outcome.maps.empty());
+    }
+}
+
 TEST_F(MapFetching, BeforeConfigurationEveryFetchFails) {
     OVEditorRequestManager::setManager(nullptr);
     auto mapKey = OVEditorKey::keyForMap("34", "7");

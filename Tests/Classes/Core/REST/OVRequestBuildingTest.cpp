@@ -246,6 +246,25 @@ TEST_F(Paging, AListThatLinksBackOrNeverEndsEndsWithAnError) {
     EXPECT_EQ(endless.back().error->code(), net::URLErrorDataLengthExceedsMaximum);
 }
 
+// A page with more items than the bound leaves: the items within it come
+// with the error, and no further page is read.
+TEST_F(Paging, APagePastTheItemBoundGivesThoseWithinItAndTheError) {
+    const auto bound = OVEditorRequestManager::kPagedLoadMaximumItems;
+    JSON items = JSON::array();
+    for (std::size_t item = 0; item < bound + 10; ++item) items.push_back(item);
+    server.reply("GET", "/api/crowded",
+                 Reply{.body = JSON{{"results", items}, {"next", "/api/crowded?page=2"}}.dump()});
+    auto crowded = load("api/crowded");
+    ASSERT_EQ(crowded.size(), 1u);
+    EXPECT_TRUE(crowded[0].last);
+    ASSERT_TRUE(crowded[0].results);
+    EXPECT_EQ(crowded[0].results->size(), bound);
+    EXPECT_EQ(crowded[0].results->back(), bound - 1);
+    ASSERT_TRUE(crowded[0].error);
+    EXPECT_EQ(crowded[0].error->code(), net::URLErrorDataLengthExceedsMaximum);
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST_F(Paging, ANextLinkAwayFromTheEditorEndsWithAnError) {
     for (const std::string next : {"https://attacker.example/api/steal", "ftp://127.0.0.1/api/x", "/notapi/x"}) {
         server.reply("GET", "/api/list", Reply{.body = JSON{{"results", {1}}, {"next", next}}.dump()});
