@@ -10,6 +10,7 @@
 #include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 #include "Classes/Core/REST/OVSuccessFilterMiddleware.h"
 #include "EmbeddedLibs/OVSessionOperation/URLRequestHelpers.h"
+#include "Platform/Network/URLError.h"
 
 #include <string_view>
 #include <vector>
@@ -287,6 +288,8 @@ void OVEditorRequestManager::confineCredentials(const net::URLRequest& callers, 
 // decide what this caller receives.
 OVSessionOperationPtr OVEditorRequestManager::runningOperationMatching(const net::URLRequest& request) const {
     for (const auto& queued : operationQ_->operations()) {
+        // The session hands its events to the manager through this queue.
+        if (std::dynamic_pointer_cast<foundation::BlockOperation>(queued)) continue;
         auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
         if (!operation) {
             OVLogError("unexpected operation type");
@@ -350,8 +353,14 @@ void OVEditorRequestManager::didReceiveData(net::URLSessionDataTask& task, const
 void OVEditorRequestManager::didComplete(net::URLSessionDataTask& task, foundation::ErrorPtr error) {
     auto operation = sessionOperationForTaskId(task.taskIdentifier());
     if (!operation) {
-        OVLogWarn("strange there's no operation associated with the task for %@",
-                  task.currentRequest().url().absoluteString());
+        // A cancelled operation leaves the queue at once and answers its
+        // callers itself; its task ends later.
+        if (error && error->domain() == net::URLErrorDomain && error->code() == net::URLErrorCancelled)
+            OVLogDebug("the task for %@ ended after its operation was cancelled",
+                       task.currentRequest().url().absoluteString());
+        else
+            OVLogWarn("strange there's no operation associated with the task for %@",
+                      task.currentRequest().url().absoluteString());
         return;
     }
     runChain(operation, task, std::move(error));

@@ -282,8 +282,9 @@ bool OVMapViewController::sheetAlreadyShows(const ContentPtr& content) const {
 }
 
 void OVMapViewController::putUpSheet(const ContentPtr& content, bool expandable, bool canBeFloatingSheet) {
-    // Closed already, but its removal notices are still on their way.
-    if (const auto old = bottomSheetViewController()) {
+    // A sheet swapped out is down already, its removal notices on their way;
+    // one still up (another put-up came during the swap) is taken down now.
+    if (const auto old = bottomSheetViewController(); old && old->parentViewController()) {
         const auto& oldContent = old->subViewController();
         OVLogWarn("force removing %@", oldContent ? oldContent->description() : std::string("(null)"));
         old->closeAndRemoveAnimated(false, true, nullptr);

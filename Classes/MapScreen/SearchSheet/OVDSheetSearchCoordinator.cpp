@@ -1,5 +1,6 @@
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchCoordinator.h"
 
+#include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Helpers/OVHelperFunctions.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/MapScreen/Search/OVDSearchFactory.h"
@@ -54,11 +55,15 @@ void OVDSheetSearchCoordinator::searchFor(const std::string& query, const OVLoca
     }
     cancelRunningQuery();
     auto self = sharedSelf<OVDSheetSearchCoordinator>();
+    auto running = std::make_shared<Query>();
+    running->results = std::make_shared<OVDSheetSearchCombinedResults>(query);
+    running->completion = std::move(completion);
+    runningQuery_ = running;
+    const auto combined = running->results;
     if (currentUserLocation) {
-        auto combined = std::make_shared<OVDSheetSearchCombinedResults>(query);
         auto group = foundation::DispatchGroup::create();
         group->enter();
-        runningSearch_ =
+        running->search =
             performSearchFor(query, [combined, group](const OVSearchRequestPtr& request, const auto& results,
                                                       const foundation::ErrorPtr& error) {
                 combined->setRequest(request);
@@ -67,7 +72,7 @@ void OVDSheetSearchCoordinator::searchFor(const std::string& query, const OVLoca
                 group->leave();
             });
         group->enter();
-        runningLocalSearch_ =
+        running->localSearch =
             performLocalSearchFor(query, currentUserLocation,
                                   [combined, group](const OVLocalSearchRequestPtr& request, const auto& results,
                                                     const foundation::ErrorPtr& error) {
@@ -76,31 +81,49 @@ void OVDSheetSearchCoordinator::searchFor(const std::string& query, const OVLoca
                                       combined->setLocalError(error);
                                       group->leave();
                                   });
-        group->notify(foundation::DispatchQueue::main(),
-                      [self, combined, completion] { self->reportFinish(combined, completion); });
+        group->notify(foundation::DispatchQueue::main(), [self, running] { self->finish(running); });
     } else {
-        runningSearch_ =
-            performSearchFor(query, [self, query, completion](const OVSearchRequestPtr& request, const auto& results,
+        running->search =
+            performSearchFor(query, [self, running, combined](const OVSearchRequestPtr& request, const auto& results,
                                                               const foundation::ErrorPtr& error) {
-                auto combined = std::make_shared<OVDSheetSearchCombinedResults>(
-                    query, results.value_or(std::vector<OVDSearchResultDisplayablePtr>{}), error);
                 combined->setRequest(request);
-                self->reportFinish(combined, completion);
+                combined->setResults(results.value_or(std::vector<OVDSearchResultDisplayablePtr>{}));
+                combined->setError(error);
+                self->finish(running);
             });
     }
     if (auto delegate = resultsDelegate_.lock()) delegate->coordinatorDidStartForQuery(*this, query);
 }
 
-// The replaced query's handlers are never called: it ends without a report.
+// The replaced query's answers are dropped: it ends with the cancellation
+// alone, so that none of its results is taken for the newer query's.
 void OVDSheetSearchCoordinator::cancelRunningQuery() {
-    if (auto search = std::exchange(runningSearch_, nullptr)) search->cancel();
-    if (auto search = std::exchange(runningLocalSearch_, nullptr)) search->cancel();
+    const auto replaced = std::exchange(runningQuery_, nullptr);
+    if (!replaced) return;
+    const auto cancelled = ErrorHelpers::_internalNetworkOperationCancelled();
+    auto results = std::make_shared<OVDSheetSearchCombinedResults>(replaced->results->query());
+    results->setError(cancelled);
+    if (const auto search = std::exchange(replaced->search, nullptr)) {
+        search->cancel();
+        results->setRequest(search->request());
+    }
+    if (const auto search = std::exchange(replaced->localSearch, nullptr)) {
+        search->cancel();
+        results->setLocalRequest(search->request());
+        results->setLocalError(cancelled);
+    }
+    replaced->results = std::move(results);
+    foundation::DispatchQueue::main()->async(
+        [self = sharedSelf<OVDSheetSearchCoordinator>(), replaced] { self->finish(replaced); });
 }
 
-void OVDSheetSearchCoordinator::reportFinish(const OVDSheetSearchCombinedResultsPtr& results,
-                                             const std::function<void()>& completion) {
-    if (auto delegate = resultsDelegate_.lock()) delegate->coordinatorDidFinishWithResults(*this, results);
-    if (completion) completion();
+void OVDSheetSearchCoordinator::finish(const QueryPtr& query) {
+    if (std::exchange(query->finished, true)) return;
+    if (runningQuery_ == query) runningQuery_ = nullptr;
+    query->search = nullptr;
+    query->localSearch = nullptr;
+    if (auto delegate = resultsDelegate_.lock()) delegate->coordinatorDidFinishWithResults(*this, query->results);
+    if (const auto completion = std::exchange(query->completion, nullptr)) completion();
 }
 
 OVSearchPtr OVDSheetSearchCoordinator::performSearchFor(const std::string& query, SearchCompletion completion) {

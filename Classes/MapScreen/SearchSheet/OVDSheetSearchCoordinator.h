@@ -31,12 +31,13 @@ using OVDSheetSearchCoordinatorPtr = std::shared_ptr<OVDSheetSearchCoordinator>;
 // their building and floor. Make it with std::make_shared; main thread only.
 //
 // For each query the results delegate hears its start (inside the call,
-// after the searches were sent) and then exactly one finish with the
-// query's combined result, followed by the caller's completion. A newer
-// query replaces the one still running: that one's searches are cancelled,
-// and it sends no finish report and drops its completion, since the results
-// table shows only the latest query's answer. A running search or map fetch
-// keeps the coordinator alive until it has ended.
+// after the searches were sent) and then, later on the main queue, exactly
+// one finish with the query's combined result, followed by the caller's
+// completion. A newer query replaces the one still running: that one's
+// searches are cancelled, and it finishes as cancelled, without results and
+// with error 8005 "Operation cancelled" as its server error (and nearby
+// error, when it searched nearby), after the newer query's start. A running
+// search or map fetch keeps the coordinator alive until it has ended.
 //
 // The map fetch reads at most OVMap's bounds of the map list (pages, maps,
 // time) and no page twice; passing one ends it with the maps read within
@@ -93,17 +94,29 @@ public:
     const OVEditorKeyPtr& appKey() const { return appKey_; }
 
 private:
-    void reportFinish(const OVDSheetSearchCombinedResultsPtr& results, const std::function<void()>& completion);
+    // One query from its start to its finish report.
+    struct Query {
+        OVDSheetSearchCombinedResultsPtr results;
+        std::function<void()> completion;
+        OVSearchPtr search;
+        OVLocalSearchPtr localSearch;
+        bool finished = false;
+    };
+    using QueryPtr = std::shared_ptr<Query>;
+
+    // The finish report of `query` and its completion, unless it finished.
+    void finish(const QueryPtr& query);
     void reportMaps(const OVMapsByKey* maps, const foundation::ErrorPtr& error);
+    // Cancels the running query's searches; it finishes one main-queue turn
+    // later, as cancelled.
     void cancelRunningQuery();
 
     std::weak_ptr<OVDSearchCoordinatorResultsDelegate> resultsDelegate_;
     std::weak_ptr<OVDSearchCoordinatorMetadataDelegate> metadataDelegate_;
     OVMapsByKey mapsByKey_;
     OVEditorKeyPtr appKey_;
-    // The searches of the latest query, while they may still answer.
-    OVSearchPtr runningSearch_;
-    OVLocalSearchPtr runningLocalSearch_;
+    // The latest query, until it finished or was replaced.
+    QueryPtr runningQuery_;
     // The map list read so far.
     std::optional<OVPageTrail> mapTrail_;
 };

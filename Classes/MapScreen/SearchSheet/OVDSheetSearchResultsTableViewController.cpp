@@ -3,6 +3,7 @@
 #include "Classes/Analytics/Base/OVDAnalyticsSearchEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/REST/OVMiddlewareChecks.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchNoCurrentFloorResultsCell.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
 #include "Platform/Foundation/Format.h"
@@ -169,7 +170,9 @@ void OVDSheetSearchResultsTableViewController::coordinatorDidStartForQuery(OVDSh
 
 void OVDSheetSearchResultsTableViewController::coordinatorDidFinishWithResults(
     OVDSheetSearchCoordinator& /*coordinator*/, const OVDSheetSearchCombinedResultsPtr& results) {
-    if (!results || results->query() != lastQuery_) {
+    // A replaced query ends as cancelled, also when the newer one has the
+    // same text: it answers nothing.
+    if (!results || results->query() != lastQuery_ || isOperationCancelled(results->error())) {
         OVLogDebug("Dropping results for query: %@", results ? results->query() : std::string());
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVMiddlewareChecks.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/MapScreen/Search/OVDSearchFactory.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -250,59 +251,92 @@ TEST_F(SearchCoordinator, MapHitsNeverReachTheResults) {
 }
 
 // Two queries typed in quick succession: two start reports in typing order,
-// and one finish, the newer query's, with its own query and nearby part: the
-// older one was replaced, and its results would be shown to no one.
-TEST_F(SearchCoordinator, OfOverlappingQueriesTheNewerFinishesWithItsOwnQuery) {
+// then the older query's finish, as cancelled and without results (it was
+// replaced), and the newer query's with its own query and nearby part. Each
+// completion runs once.
+TEST_F(SearchCoordinator, OfOverlappingQueriesTheOlderEndsCancelledAndTheNewerFinishes) {
     useSampleService();
-    int completions = 0;
-    coordinator->searchFor("toil", nullptr, [&] { ++completions; });
-    coordinator->searchFor("toilet", at("floor-2", 20, 12), [&] { ++completions; });
+    int older = 0;
+    int newer = 0;
+    coordinator->searchFor("toil", nullptr, [&] { ++older; });
+    coordinator->searchFor("toilet", at("floor-2", 20, 12), [&] { ++newer; });
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start toil", "start toilet"}));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions == 1; }));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !OVEditorRequestManager::manager()->isPerformingOperations(); }));
+    EXPECT_EQ(older, 0) << "the replaced query ends on the main queue, after the newer one's start";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return newer == 1; })) << "the newer query did not finish";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !OVEditorRequestManager::manager()->isPerformingOperations(); }))
+        << "the requests did not end";
     RunLoop::main().runPendingTasks();
-    EXPECT_EQ(completions, 1);
-    ASSERT_EQ(recorder->finished.size(), 1u);
-    EXPECT_EQ(recorder->finished[0]->query(), "toilet");
-    EXPECT_NE(recorder->finished[0]->localRequest(), nullptr);
-    EXPECT_FALSE(recorder->finished[0]->results().empty());
+    EXPECT_EQ(older, 1);
+    EXPECT_EQ(newer, 1);
+    EXPECT_EQ(recorder->events,
+              (std::vector<std::string>{"start toil", "start toilet", "finish toil", "finish toilet"}));
+    ASSERT_EQ(recorder->finished.size(), 2u);
+    const auto& replaced = recorder->finished[0];
+    EXPECT_TRUE(isOperationCancelled(replaced->error())) << replaced->description();
+    EXPECT_TRUE(replaced->results().empty());
+    EXPECT_FALSE(replaced->localRequest()) << "it searched nothing nearby";
+    EXPECT_FALSE(replaced->localError());
+    EXPECT_EQ(recorder->finished[1]->query(), "toilet");
+    EXPECT_NE(recorder->finished[1]->localRequest(), nullptr);
+    EXPECT_FALSE(recorder->finished[1]->results().empty());
+    EXPECT_FALSE(recorder->finished[1]->error());
 }
 
 // A newer query replaces the one still running: its search is cancelled (no
-// further page of it is fetched) and it ends without a report. Here the
-// service links every page to a following one, and holds the older query's
-// second page until the newer query has started.
+// further page of it is fetched) and it ends once, as cancelled, with none
+// of the hits its first page brought, also when the page on its way arrives
+// after the newer query's. With a position both of its searches are
+// cancelled. Here the service links every page to a following one, and
+// holds the older query's second page until the newer query has finished.
 TEST_F(SearchCoordinator, ANewerQueryCancelsTheOneItReplaces) {
-    auto held = std::make_shared<testsupport::Gate>();
-    std::atomic<int> older{0}, newer{0};
-    server.on("GET", "/api/locations/venue-1/search", [&](const testsupport::RecordedRequest& sent) {
-        const bool isOlder =
-            samples::QueryString(sent.query).value("q").value_or("").find("\"des\"") != std::string::npos ||
-            sent.query.find("from=older") != std::string::npos;
-        const int number = isOlder ? ++older : ++newer;
-        const std::string next = "/api/locations/venue-1/search?from=" + std::string(isOlder ? "older" : "newer") +
-                                 "&page=" + std::to_string(number + 1);
-        Reply reply{.body = searchPage({"Desk " + std::to_string(number)}, number < 100 ? next : "")};
-        if (isOlder && number == 2) reply.holdUntil = held;
-        return reply;
-    });
-    int completions = 0;
-    coordinator->searchFor("des", nullptr, [&] { ++completions; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return older.load() == 2; }, std::chrono::seconds(60)))
-        << "the older query's second page was not asked for";
-    coordinator->searchFor("desk", nullptr, [&] { ++completions; });
-    held->open();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return completions > 0; }, std::chrono::seconds(60)))
-        << "the newer query did not finish";
-    ASSERT_TRUE(
-        RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); }, std::chrono::seconds(60)))
-        << "the requests did not end";
-    RunLoop::main().runPendingTasks();
-    EXPECT_EQ(older.load(), 2) << "no page of the replaced query after the one on its way";
-    EXPECT_EQ(newer.load(), static_cast<int>(OVSearch::kMaximumPages));
-    EXPECT_EQ(completions, 1);
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start des", "start desk", "finish desk"}));
-    EXPECT_TRUE(recorder->finished.back()->isError()) << "the newer query's endless pages end with an error";
+    for (const bool nearby : {false, true}) {
+        SCOPED_TRACE(nearby ? "with a position" : "without a position");
+        recorder->events.clear();
+        recorder->finished.clear();
+        auto held = std::make_shared<testsupport::Gate>();
+        std::atomic<int> older{0}, newer{0};
+        server.on("GET", "/api/locations/venue-1/search", [&](const testsupport::RecordedRequest& sent) {
+            const bool isOlder =
+                samples::QueryString(sent.query).value("q").value_or("").find("\"des\"") != std::string::npos ||
+                sent.query.find("from=older") != std::string::npos;
+            const int number = isOlder ? ++older : ++newer;
+            const std::string next = "/api/locations/venue-1/search?from=" + std::string(isOlder ? "older" : "newer") +
+                                     "&page=" + std::to_string(number + 1);
+            Reply reply{.body = searchPage({"Desk " + std::to_string(number)}, number < 100 ? next : "")};
+            if (isOlder && number == 2) reply.holdUntil = held;
+            return reply;
+        });
+        server.reply("GET", "/api/search/local", Reply{.body = R"({"results": []})"});
+        const OVLocationPtr position = nearby ? at("floor-1", 3, 11) : nullptr;
+        int olderCompletions = 0;
+        int newerCompletions = 0;
+        coordinator->searchFor("des", position, [&] { ++olderCompletions; });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return older.load() == 2; }, std::chrono::seconds(60)))
+            << "the older query's second page was not asked for";
+        coordinator->searchFor("desk", position, [&] { ++newerCompletions; });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return newerCompletions > 0; }, std::chrono::seconds(60)))
+            << "the newer query did not finish";
+        held->open();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !requestManager()->isPerformingOperations(); },
+                                             std::chrono::seconds(60)))
+            << "the requests did not end";
+        RunLoop::main().runPendingTasks();
+        EXPECT_EQ(older.load(), 2) << "no page of the replaced query after the one on its way";
+        EXPECT_EQ(newer.load(), static_cast<int>(OVSearch::kMaximumPages));
+        EXPECT_EQ(olderCompletions, 1);
+        EXPECT_EQ(newerCompletions, 1);
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"start des", "start desk", "finish des", "finish desk"}));
+        ASSERT_EQ(recorder->finished.size(), 2u);
+        const auto& replaced = recorder->finished[0];
+        EXPECT_TRUE(isOperationCancelled(replaced->error())) << replaced->description();
+        EXPECT_TRUE(replaced->results().empty()) << "the hit of its first page is not shown";
+        EXPECT_TRUE(replaced->request());
+        EXPECT_EQ(replaced->localRequest() != nullptr, nearby);
+        EXPECT_EQ(isOperationCancelled(replaced->localError()), nearby);
+        EXPECT_TRUE(replaced->localResults().empty());
+        EXPECT_TRUE(recorder->finished[1]->isError()) << "the newer query's endless pages end with an error";
+        EXPECT_FALSE(isOperationCancelled(recorder->finished[1]->error()));
+    }
 }
 
 // The owner may let the coordinator go while a query runs: the query still

@@ -249,52 +249,54 @@ TEST_F(ResultsTableController, AnAnswerWithANearbyPartAndCategories) {
     EXPECT_SNAPSHOT(*picture(), "results-table-nearby-and-categories", 8);
 }
 
-// Two keystrokes: the first query is cancelled by the second, so its answer,
-// arriving after the second search started (here even after its answer),
-// reaches no one; an answer to an earlier query that still came would be
-// dropped by the table.
+// Two keystrokes: the first query is cancelled by the second and ends as
+// cancelled, after the second started (here even after the second's answer
+// and the first's held page). The table drops it, also when both keystrokes
+// searched the same text ("caf(" searches "caf"): neither its results nor
+// the cancellation show.
 TEST_F(ResultsTableController, AnswersToEarlierQueriesAreDropped) {
-    const auto held = std::make_shared<testsupport::Gate>();
-    server.on("GET", kSearchPath, [held](const testsupport::RecordedRequest& request) {
-        const bool second =
-            samples::QueryString(request.query).value("q").value_or("").find("caf") != std::string::npos;
-        Reply reply{.body = searchPage(second ? std::vector<std::string>{"Café corner"}
-                                              : std::vector<std::string>{"Cabin", "Car park"})};
-        if (!second) reply.holdUntil = held;
-        return reply;
-    });
-    testsupport::LogCapture log;
-    OVLog::setLogLevel(OVLogLevelDebug);
-    bool firstDone = false;
-    bool secondDone = false;
-    coordinator->searchFor("ca", nullptr, [&] { firstDone = true; });
-    coordinator->searchFor("caf", nullptr, [&] { secondDone = true; });
-    EXPECT_EQ(controller->lastQuery(), "caf");
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return secondDone; }));
-    settle();
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Café corner"}));
-
-    held->open();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !OVEditorRequestManager::manager()->isPerformingOperations(); },
-                                         std::chrono::seconds(60)))
-        << "the first query's request did not end";
-    settle();
-    EXPECT_FALSE(firstDone) << "the replaced query is not reported";
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Café corner"}));
-    EXPECT_EQ(log.countContaining("Dropping results"), 0u);
-
-    controller->coordinatorDidFinishWithResults(
-        *coordinator,
-        std::make_shared<OVDSheetSearchCombinedResults>("ca", std::vector<OVDSearchResultDisplayablePtr>{}, nullptr));
-    settle();
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Café corner"}));
-    const auto messages = log.messages();
-    const auto dropped = std::find_if(messages.begin(), messages.end(), [](const auto& message) {
-        return message->message() == "Dropping results for query: ca";
-    });
-    ASSERT_NE(dropped, messages.end());
-    EXPECT_EQ((*dropped)->level(), OVLogLevelDebug);
-    EXPECT_EQ(log.countContaining("Dropping results"), 1u);
+    struct Case {
+        std::string first;
+        std::string second;
+    };
+    for (const auto& c : {Case{"ca", "caf"}, Case{"caf", "caf"}}) {
+        SCOPED_TRACE(c.first + " then " + c.second);
+        const auto held = std::make_shared<testsupport::Gate>();
+        std::atomic<int> served{0};
+        server.on("GET", kSearchPath, [held, &served](const testsupport::RecordedRequest&) {
+            const bool first = ++served == 1;
+            Reply reply{.body = searchPage(first ? std::vector<std::string>{"Cabin", "Car park"}
+                                                 : std::vector<std::string>{"Café corner"})};
+            if (first) reply.holdUntil = held;
+            return reply;
+        });
+        testsupport::LogCapture log;
+        OVLog::setLogLevel(OVLogLevelDebug);
+        int firstDone = 0;
+        bool secondDone = false;
+        coordinator->searchFor(c.first, nullptr, [&] { ++firstDone; });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return served.load() == 1; }, std::chrono::seconds(60)))
+            << "the first query was not sent";
+        coordinator->searchFor(c.second, nullptr, [&] { secondDone = true; });
+        EXPECT_EQ(controller->lastQuery(), c.second);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return secondDone; }, std::chrono::seconds(60)))
+            << "the second query did not finish";
+        held->open();
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return !OVEditorRequestManager::manager()->isPerformingOperations(); }, std::chrono::seconds(60)))
+            << "the first query's request did not end";
+        settle();
+        EXPECT_EQ(firstDone, 1) << "the replaced query ends once";
+        EXPECT_EQ(rows(), (std::vector<std::string>{"Café corner"}));
+        EXPECT_FALSE(table()->isError());
+        const auto messages = log.messages();
+        const auto dropped = std::find_if(messages.begin(), messages.end(), [&](const auto& message) {
+            return message->message() == "Dropping results for query: " + c.first;
+        });
+        ASSERT_NE(dropped, messages.end());
+        EXPECT_EQ((*dropped)->level(), OVLogLevelDebug);
+        EXPECT_EQ(log.countContaining("Dropping results"), 1u);
+    }
 }
 
 // The server search failed while the nearby search found toilets: the

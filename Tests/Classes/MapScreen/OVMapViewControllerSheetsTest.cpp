@@ -48,7 +48,8 @@ TEST_F(MapScreenSheetsTest, APlacemarkBringsItsSheetAnotherSwapsItAndTheMapTakes
     EXPECT_EQ(screen->events[up].substr(6), "sheet up Office A");
     for (std::size_t i = up + 1; i < screen->events.size(); ++i)
         EXPECT_EQ(screen->events[i].substr(6), "removed Meeting room") << testing::PrintToString(screen->events);
-    EXPECT_EQ(log.countContaining("force removing"), 1u);
+    // A swap is the screen's normal way: nothing in it is worth a warning.
+    for (const auto& message : log.messages()) EXPECT_GT(message->level(), OVLogLevelWarn) << message->message();
 
     screen->events.clear();
     tap({60, 150});

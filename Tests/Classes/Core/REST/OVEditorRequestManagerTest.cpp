@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
@@ -257,6 +258,35 @@ TEST_F(RequestManager, CancellingGivesMergedCallersError8005OrNothing) {
         EXPECT_EQ(received->error->code(), 8005) << "a cancelled request answers every caller with 8005";
         EXPECT_EQ(received->response, nullptr);
     }
+}
+
+// The normal paths of the queue give no warning: the session's deliveries,
+// which run on the manager's queue, are passed over while merging, and the
+// task of a cancelled request, ending after its operation has left the
+// queue, is expected.
+TEST_F(RequestManager, DeliveriesAndCancelledTasksAreNoCauseForWarnings) {
+    testsupport::LogCapture log;
+    OVLog::setLogLevel(OVLogLevelDebug);
+    auto delivering = std::make_shared<testsupport::Gate>();
+    manager->operationQueue()->addOperationWithBlock([delivering] { delivering->waitUntilOpen(); });
+    auto held = std::make_shared<testsupport::Gate>();
+    server.reply("GET", "/api/slow", Reply{.body = "{}", .holdUntil = held});
+    Received first, merged;
+    auto operation = manager->sendRequest(get("api/slow"), true, false, first.completion());
+    EXPECT_EQ(manager->sendRequest(get("api/slow"), true, false, merged.completion()), operation);
+    delivering->open();
+    server.waitForRequests(1);
+    operation->cancel();
+    held->open();
+    waitFor(first);
+    waitFor(merged);
+    EXPECT_EQ(first.error->code(), 8005);
+    const auto ended = [&] { return log.countContaining("/api/slow") > 0; };
+    ASSERT_TRUE(RunLoop::main().runUntil(ended, std::chrono::seconds(60)))
+        << "the cancelled request's task did not end";
+    waitUntilIdle();
+    for (const auto& message : log.messages()) EXPECT_GT(message->level(), OVLogLevelWarn) << message->message();
+    EXPECT_EQ(log.countContaining("ended after its operation was cancelled"), 1u);
 }
 
 TEST_F(RequestManager, CachePolicyFollowsBothSwitches) {
