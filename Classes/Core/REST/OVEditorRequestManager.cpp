@@ -288,14 +288,10 @@ void OVEditorRequestManager::confineCredentials(const net::URLRequest& callers, 
 // decide what this caller receives.
 OVSessionOperationPtr OVEditorRequestManager::runningOperationMatching(const net::URLRequest& request) const {
     for (const auto& queued : operationQ_->operations()) {
-        // The session hands its events to the manager through this queue.
-        if (std::dynamic_pointer_cast<foundation::BlockOperation>(queued)) continue;
-        auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
-        if (!operation) {
-            OVLogError("unexpected operation type");
-            continue;
-        }
-        if (operation->isCancelled() || operation->isFinished()) continue;
+        // The queue also carries the session's deliveries to the manager,
+        // as block operations: only session operations are merged with.
+        const auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
+        if (!operation || operation->isCancelled() || operation->isFinished()) continue;
         if (sameRequest(operation->task()->originalRequest(), request)) return operation;
     }
     return nullptr;
