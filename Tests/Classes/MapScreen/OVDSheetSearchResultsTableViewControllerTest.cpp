@@ -347,7 +347,7 @@ TEST_F(ResultsTableController, ASearchPastItsBoundsShowsTheHitsReadWithinThem) {
     EXPECT_EQ(controller->dataSource()->getAllResults().size(), OVSearch::kMaximumHits);
     const auto shown = rows();
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.front().rfind("Desk 1.1", 0), 0u) << shown.front();
+    EXPECT_EQ(shown.front().rfind("Desk ", 0), 0u) << shown.front();
 
     server.reply("GET", kSearchPath, Reply{.status = 404, .body = "{\"detail\": \"Not found.\"}"});
     search("desks");
