@@ -46,6 +46,11 @@ public:
 
     bool isUserLocation() const { return userLocation_; }
     void setUserLocation(bool userLocation) { userLocation_ = userLocation; }
+    // A live marker: an asset tag or a friend, whose object moves on its
+    // own (the user's dot aside), drawn below the plan's markers. A host's
+    // plain points are not.
+    bool isLiveMarker() const { return liveMarker_; }
+    void setLiveMarker(bool liveMarker) { liveMarker_ = liveMarker; }
     bool respondsToDisplayPriority() const { return respondsToDisplayPriority_; }
     void setRespondsToDisplayPriority(bool responds) { respondsToDisplayPriority_ = responds; }
     bool respondsToSetIsInflated() const { return respondsToSetIsInflated_; }
@@ -124,6 +129,7 @@ protected:
 
 private:
     bool userLocation_ = false;
+    bool liveMarker_ = false;
     bool respondsToDisplayPriority_ = false;
     bool respondsToSetIsInflated_ = false;
     OVAnnotationPtr annotation_;

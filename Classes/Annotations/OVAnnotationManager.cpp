@@ -20,6 +20,9 @@ constexpr double kViewportMargin = 100;
 constexpr double kZoomJump = 1.0;
 constexpr double kRepositionZoomTolerance = 0.02;
 constexpr double kFadeDuration = 0.2;
+// How far below the other markers live markers stand (more than any
+// display order is long).
+constexpr double kLiveMarkerDepth = 1e9;
 const char* const kFadeKey = "opacity";
 
 bool contains(const std::vector<OVAnnotationPtr>& list, const OVAnnotationPtr& annotation) {
@@ -752,22 +755,9 @@ OVAnnotationManager::collisionDetectionWithOnScreenVisible(const std::vector<OVA
     std::vector<long> mapSlotOfPlaced; // index into `map` of each kept entry, -1 before it hid anything
 
     PlacedGrid grid(gridCellSize(collision));
-    // Live markers (asset tags, friends, plain points) are drawn over the
-    // plan's markers and stay: a competing marker under one of them is
-    // hidden, as under a kept marker, rather than read through the pin.
-    std::size_t obstacles = 0;
-    for (const auto& entry : visible) {
-        if (entry->collisionMode() != OVAnnotationCollisionModeNone || entry->isUserLocation() || isSelected(entry))
-            continue;
-        grid.add(entry->frame());
-        ++obstacles;
-    }
     for (const auto& entry : collision) {
-        const long found = grid.firstIntersecting(entry->frame());
-        if (found >= 0 && static_cast<std::size_t>(found) < obstacles) {
-            outHidden.push_back(entry);
-        } else if (found >= 0) {
-            const long winner = found - static_cast<long>(obstacles);
+        const long winner = grid.firstIntersecting(entry->frame());
+        if (winner >= 0) {
             outHidden.push_back(entry);
             long& slot = mapSlotOfPlaced[static_cast<std::size_t>(winner)];
             if (slot < 0) {
@@ -1041,7 +1031,11 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     view->setCenter(annotationTransform_.apply(center));
 
     double zPosition = entry->calculatedZPosition();
-    if (drawnSelected || cluster) {
+    if (entry->isLiveMarker()) {
+        // Below the plan's markers, so that a room's name is read over a
+        // passing pin; the selected one above the other live markers.
+        zPosition = (drawnSelected ? 1 : zPosition) - kLiveMarkerDepth;
+    } else if (drawnSelected || cluster) {
         zPosition = FrontZPosition;
         if (entry->view()) bringSubviewToFront(entry->view());
         if (entry->inflatedView()) bringSubviewToFront(entry->inflatedView());

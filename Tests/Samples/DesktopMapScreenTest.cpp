@@ -1,11 +1,18 @@
 // The desktop host's map screen without a window of its own: a placemark's
 // sheet filled with the place's details from the sample editor service
-// (picture, description, links), and a chosen link noted on the event log.
+// (picture, description, links), a chosen link noted on the event log, and
+// the ground floor's room names while tags move.
 
 #include "Samples/DesktopHost/DesktopMapScreen.h"
+#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
+#include "Classes/Live/OVFriend.h"
+#include "Classes/Live/OVSharingSession.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Graphics/Screen.h"
 #include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
@@ -16,6 +23,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +53,9 @@ private:
 
 class DesktopMapScreenTest : public mapviewtests::MapViewFixture {
 protected:
-    DesktopMapScreenTest() { window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 390, 640}); }
+    explicit DesktopMapScreenTest(graphics::Size size = {390, 640}) {
+        window = std::make_shared<ui::Window>(graphics::Rect{{0, 0}, size});
+    }
     void SetUp() override {
         MapViewFixture::SetUp();
         mapView->removeFromSuperview();
@@ -120,5 +132,148 @@ TEST_F(DesktopMapScreenTest, HostAnnotationsComeBackWithTheirFloor) {
         << "the tag keeps the kit's marker";
     EXPECT_TRUE(std::dynamic_pointer_cast<desktop::DesktopPinView>(mapView->viewForAnnotation(lockers)));
 }
+
+// The desktop window's two sizes: 1024 × 720 at 1x and 640 × 420 at 2x.
+struct WindowSize {
+    graphics::Size size;
+    double scale;
+};
+
+// The ground floor as the desktop host shows it, with the sample location's
+// tags going round their loops as the host's tag feed moves them (1.5 m
+// about their places, once in 20 s), a friend in the open space, the
+// parcel lockers by the entrance and the microscope in the lab.
+class RoomNamesWhileTagsMove : public DesktopMapScreenTest, public testing::WithParamInterface<WindowSize> {
+protected:
+    static constexpr double kLoopMetres = 1.5;
+    static constexpr double kLoopSeconds = 20;
+
+    RoomNamesWhileTagsMove() : DesktopMapScreenTest(GetParam().size) { display_->setScale(GetParam().scale); }
+
+    // The names of the rooms whose markers show.
+    std::set<std::string> shownNames() const {
+        std::set<std::string> names;
+        for (const auto& entry : mapView->annotationManager()->visibleEntries()) {
+            const auto room = std::dynamic_pointer_cast<OVPlacemark>(entry->annotation());
+            if (room && entry->view() && entry->view()->layer()->opacity() > 0.5) names.insert(room->name());
+        }
+        return names;
+    }
+    std::optional<graphics::Point> besidePlace(const std::string& name, double dx) const {
+        for (const auto& placemark : service.building().placemarks())
+            if (placemark.value("name", "") == name && placemark.value("map", "") == "floor-1")
+                return graphics::Point{(placemark.value("x", 0.0) + dx) * kUnits, placemark.value("y", 0.0) * kUnits};
+        return std::nullopt;
+    }
+    void addLiveMarkers() {
+        const foundation::Date now = foundation::Clock::current()->now();
+        const auto ada = besidePlace("Open space", 3);
+        ASSERT_TRUE(ada);
+        const auto friendAda =
+            OVFriend::friendWithJSON({{"id", "ada"},
+                                      {"full_name", "Ada Park"},
+                                      {"map_id", "floor-1"},
+                                      {"app_id", "venue-1"},
+                                      {"x", ada->x},
+                                      {"y", ada->y},
+                                      {"timestamp", OVSharingSession::dateFormatter().stringFromDate(now)},
+                                      {"sharing", false}});
+        ASSERT_TRUE(friendAda);
+        live_.push_back(friendAda);
+        screen->addHostAnnotation("floor-1", friendAda, desktop::DesktopMapScreen::Marker::Kit);
+        const auto lockers = besidePlace("Main entrance", 3);
+        ASSERT_TRUE(lockers);
+        auto point = std::make_shared<OVPointAnnotation>(*lockers);
+        point->setTitle(std::string("Parcel lockers"));
+        screen->addHostAnnotation("floor-1", point);
+        const auto microscope = besidePlace("Lab", 2);
+        ASSERT_TRUE(microscope);
+        addTag("C0:FF:EE:10:00:07", "Microscope", *microscope);
+        // Each of the location's tags, the upstairs ones too, turns the
+        // feed's phase on.
+        double phase = 0;
+        for (const auto& tag : service.building().tags()) {
+            phase += 1.7;
+            if (tag.value("map", "") != "floor-1") continue;
+            moving_.push_back({addTag(tag.value("mac", ""), tag.value("name", ""), {}), tag.value("x", 0.0),
+                               tag.value("y", 0.0), phase});
+        }
+        ASSERT_EQ(moving_.size(), 3u);
+    }
+    OVTagPtr addTag(const std::string& mac, const std::string& name, graphics::Point at) {
+        const foundation::JSON location = {{"x", at.x}, {"y", at.y}, {"map_id", "floor-1"}, {"location_id", "venue-1"}};
+        auto tag = OVTag::tagWithJSON({{"mac", mac},
+                                       {"name", name},
+                                       {"calculations", {{"default", {{"location", location}, {"timestamp", 0}}}}}});
+        live_.push_back(tag);
+        screen->addHostAnnotation("floor-1", tag, desktop::DesktopMapScreen::Marker::Kit);
+        return tag;
+    }
+    // Where the feed puts each moving tag at `seconds`.
+    void moveTags(double seconds) {
+        for (const auto& moving : moving_) {
+            const double angle = 2 * std::numbers::pi * seconds / kLoopSeconds + moving.phase;
+            moving.tag->setPoint({(moving.x + kLoopMetres * std::cos(angle)) * kUnits,
+                                  (moving.y + kLoopMetres * std::sin(angle)) * kUnits});
+        }
+    }
+    // Each shown room's marker that a live marker's frame meets stands
+    // above that marker: its name is drawn over the pin, not under it.
+    void expectNamesAboveLiveMarkers(double seconds) const {
+        const auto& manager = *mapView->annotationManager();
+        for (const auto& room : manager.visibleEntries()) {
+            const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(room->annotation());
+            if (!placemark || !room->view()) continue;
+            for (const auto& annotation : live_) {
+                const auto marker = manager.viewForAnnotation(annotation);
+                if (!marker || !marker->frame().intersects(room->view()->frame())) continue;
+                EXPECT_GT(room->view()->layer()->zPosition(), marker->layer()->zPosition())
+                    << placemark->name() << " under " << annotation->title().value_or(std::nullopt).value_or("?")
+                    << " at " << seconds << " s";
+            }
+        }
+    }
+
+    static constexpr double kUnits = samples::SampleBuilding::UnitsPerMeter;
+    struct Moving {
+        OVTagPtr tag;
+        double x, y; // the loop's centre, metres
+        double phase;
+    };
+    graphics::Screen::Scope display_;
+    std::vector<Moving> moving_;
+    std::vector<OVAnnotationPtr> live_;
+};
+
+// For a minute of moving tags the names that show are those that show
+// without any live marker, every moment: no name comes and goes.
+TEST_P(RoomNamesWhileTagsMove, TheSameNamesShowForAMinute) {
+    const std::set<std::string> alone = shownNames();
+    ASSERT_GE(alone.size(), 8u) << "the ground floor's room names at this size";
+    addLiveMarkers();
+    settle();
+    std::size_t fewest = alone.size(), changes = 0;
+    std::set<std::string> before = shownNames();
+    for (double seconds = 0; seconds <= 60; seconds += 0.5) {
+        moveTags(seconds);
+        advance(0.5);
+        foundation::RunLoop::main().runPendingTasks();
+        window->layoutIfNeeded();
+        const std::set<std::string> now = shownNames();
+        EXPECT_EQ(now, alone) << "at " << seconds << " s";
+        fewest = std::min(fewest, now.size());
+        changes += now != before;
+        before = now;
+        expectNamesAboveLiveMarkers(seconds);
+    }
+    EXPECT_EQ(fewest, alone.size());
+    EXPECT_EQ(changes, 0u) << alone.size() << " names alone, as few as " << fewest << " with the tags";
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopWindow, RoomNamesWhileTagsMove,
+                         testing::Values(WindowSize{{1024, 720}, 1}, WindowSize{{640, 420}, 2}),
+                         [](const testing::TestParamInfo<WindowSize>& info) {
+                             return info.param.scale == 1 ? std::string("At1x") : std::string("At2x");
+                         });
 
 } // namespace

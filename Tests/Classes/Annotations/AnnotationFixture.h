@@ -9,6 +9,7 @@
 #include "Classes/Annotations/OVDClusteredAnnotation.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
+#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Observable.h"
@@ -85,6 +86,26 @@ using TestAnnotationPtr = std::shared_ptr<TestAnnotation>;
 inline TestAnnotationPtr annotationAt(double x, double y, std::optional<std::string> title = std::nullopt) {
     return std::make_shared<TestAnnotation>(graphics::Point{x, y}, std::move(title));
 }
+
+// A marker whose object moves on its own, as an asset tag or a friend.
+class LiveTestAnnotation : public foundation::Object, public OVMovingAnnotation {
+public:
+    LiveTestAnnotation(graphics::Point point, std::string title) : point_(point), title_(std::move(title)) {}
+
+    graphics::Point point() const override { return point_.get(); }
+    void setPoint(graphics::Point point) { point_.set(point); }
+    [[nodiscard]] foundation::Observation observePoint(PointObserver observer) override {
+        return point_.observe(std::move(observer));
+    }
+    std::optional<std::optional<std::string>> title() const override {
+        return std::optional<std::optional<std::string>>(std::in_place, title_);
+    }
+    OVEditorKeyPtr mapKey() const override { return nullptr; }
+
+private:
+    foundation::Observable<graphics::Point> point_;
+    std::string title_;
+};
 
 // A marker of a fixed size in screen points.
 class TestMarker : public OVAnnotationView {

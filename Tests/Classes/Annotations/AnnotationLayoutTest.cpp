@@ -126,28 +126,34 @@ TEST_F(AnnotationLayout, OneLocationUpdateMovesTheUsersDotAndSizesItsHaloTogethe
     EXPECT_EQ(view->annotationColor(), OVUserAnnotationView::colorBeacon());
 }
 
-// A marker outside the competition (an asset tag, a friend) stays where it
-// is and the competing markers it lies on give way, so that no pin sits on
-// a room's label; apart, both show.
-TEST_F(AnnotationLayout, AMarkerOutsideTheCompetitionHidesTheCompetingMarkersUnderIt) {
+// A live marker (an asset tag, a friend) and a host's plain point take no
+// part in the competition: lying on A and B they hide neither (A hides B
+// as before), so that room names stay put while tags move. A live marker
+// stands below the competing markers, so that a name is read over the pin,
+// and when selected it rises above the other live markers only; a plain
+// point keeps its place in the display order.
+TEST_F(AnnotationLayout, LiveMarkersAndPlainPointsHideNothingAndLiveOnesStandBelow) {
     addRow();
-    const struct {
-        graphics::Point tagPoint;
-        std::vector<std::string> shown;
-    } cases[] = {
-        {{105, 100}, {"C", "T"}},      // T lies on A and B; C only touches it
-        {{105, 130}, {"A", "C", "T"}}, // below the row: A hides B as before
-    };
-    for (const auto& test : cases) {
-        auto tag = annotationAt(test.tagPoint.x, test.tagPoint.y, "T");
-        tag->collidesFlag = false;
-        manager->addAnnotation(tag);
-        layout();
-        auto shown = shownTitles();
-        std::sort(shown.begin(), shown.end());
-        EXPECT_EQ(shown, test.shown) << "T at " << test.tagPoint.y;
-        manager->removeAnnotation(tag);
-    }
+    auto tag = std::make_shared<LiveTestAnnotation>(graphics::Point{105, 100}, "T");
+    auto other = std::make_shared<LiveTestAnnotation>(graphics::Point{102, 101}, "U");
+    auto point = annotationAt(108, 101, "0");
+    point->collidesFlag = false;
+    manager->addAnnotations({tag, other, point});
+    layout();
+    auto shown = shownTitles();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"0", "A", "C", "T", "U"}));
+    const auto z = [&](const OVAnnotationPtr& annotation) { return entryOf(annotation)->view()->layer()->zPosition(); };
+    EXPECT_LT(z(tag), z(c)) << "the last of the plan's markers stands above a live one";
+    EXPECT_GT(z(point), z(a)) << "the plain point keeps its place in the display order (its title first)";
+
+    manager->setSelectedAnnotation(tag, false);
+    layout();
+    EXPECT_GT(z(tag), z(other)) << "selected: above the other live markers";
+    EXPECT_LT(z(tag), z(c)) << "and still below the plan's markers";
+    shown = shownTitles();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"0", "A", "C", "T", "U"}));
 }
 
 TEST_F(AnnotationLayout, ZoomRangeHidesAMarkerThatHasNeverBeenShown) {

@@ -413,20 +413,28 @@ TEST_F(MapViewTest, TagsAndTheUsersDotOnTheShownFloor) {
         std::chrono::seconds(10)))
         << "the user's dot on the ground floor";
     settle();
-    // No tag's pin lies on a room's marker and label that shows.
-    std::vector<std::pair<std::string, graphics::Rect>> pins, rooms;
+    // A room's marker and name that a tag's pin meets stand above the pin.
+    struct Shown {
+        std::string name;
+        graphics::Rect frame;
+        double z;
+    };
+    std::vector<Shown> pins, rooms;
     for (const auto& entry : mapView->annotationManager()->visibleEntries()) {
         const auto& marker = entry->view();
         if (!marker || marker->alpha() < 0.01) continue;
         const graphics::Rect frame = marker->convertRectToView(marker->bounds(), window.get());
         if (const auto tag = std::dynamic_pointer_cast<OVTag>(entry->annotation()))
-            pins.emplace_back(tag->name().value_or(""), frame);
+            pins.push_back({tag->name().value_or(""), frame, marker->layer()->zPosition()});
         if (const auto room = std::dynamic_pointer_cast<OVPlacemark>(entry->annotation()))
-            rooms.emplace_back(room->name(), frame);
+            rooms.push_back({room->name(), frame, marker->layer()->zPosition()});
     }
     EXPECT_EQ(pins.size(), 3u);
-    for (const auto& [tag, pin] : pins)
-        for (const auto& [room, marker] : rooms) EXPECT_FALSE(pin.intersects(marker)) << tag << " lies on " << room;
+    for (const auto& pin : pins)
+        for (const auto& room : rooms)
+            if (pin.frame.intersects(room.frame)) {
+                EXPECT_GT(room.z, pin.z) << pin.name << " lies over " << room.name;
+            }
     EXPECT_SNAPSHOT(*picture(), "map_view_ground_floor_live", 8);
     mapView->setShowsTags(false);
 }
