@@ -2,6 +2,7 @@
 
 #include "Classes/Analytics/GoogleAnalytics/OVAnalyticsController.h"
 #include "Classes/Analytics/GoogleAnalytics/OVAnalyticsMessage.h"
+#include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 bool OVOnlyDragSelectedAnnotation = false;
 
@@ -149,7 +152,8 @@ void OVMapContentView::surfaceLoaded(const foundation::ErrorPtr& error) {
 void OVMapContentView::scrollToOverview() {
     foundation::assertMainThread();
     const auto surface = surfaceView();
-    if (scrollView_ && surface) scrollView_->scrollToRect(overviewRect(), 0, kOverviewDuration);
+    if (scrollView_ && surface)
+        scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(), kOverviewDuration);
 }
 
 // ---- Answers to the annotation layer
@@ -396,7 +400,49 @@ void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controll
         return;
     }
     const auto surface = surfaceView();
-    if (scrollView_ && surface) scrollView_->scrollToRect(overviewRect(), 0, animated ? kOverviewDuration : 0);
+    if (scrollView_ && surface)
+        scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(),
+                                        animated ? kOverviewDuration : 0);
+}
+
+// What a step keeps in view: its path, and the user's dot while the user is
+// on it (the route's end is its last step's end). In the axes the step turns
+// the map to, their box made square and grown by kRouteStepMargin on every
+// side is what the step shows; a map too small to show that at
+// kRouteStepMinimumZoomLevel comes that close, cutting into the margin, as
+// long as the box and the markers at its edges stay in the room.
+OVMapContentView::StepFraming OVMapContentView::stepFraming(const OVRouteStep& step, double rotation) const {
+    std::vector<graphics::Point> kept = pointsArray(step.path());
+    const OVLocationControllerPtr& locations = routeController_->locationController();
+    const OVLocationPtr location = locations ? locations->location() : nullptr;
+    if (location && location->mapKey() && location->mapKey()->isEqualToKey(mapKey_) &&
+        routeController_->userStepIndex() == routeController_->routeStepIndex())
+        kept.push_back(routeController_->displayPointForLocation(location));
+    const double margin = kRouteStepMargin * map_->unitsPerMeter();
+    if (kept.empty()) return {step.pathBoundsSafe().insetBy(-margin, -margin), {}};
+
+    const double cosine = std::cos(rotation);
+    const double sine = std::sin(rotation);
+    constexpr double far = std::numeric_limits<double>::infinity();
+    double minX = far, minY = far, maxX = -far, maxY = -far;
+    for (const graphics::Point& p : kept) {
+        const double x = p.x * cosine - p.y * sine;
+        const double y = p.x * sine + p.y * cosine;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    // The box's centre, turned back into map axes.
+    const double x = (minX + maxX) / 2;
+    const double y = (minY + maxY) / 2;
+    const graphics::Point centre{x * cosine + y * sine, -x * sine + y * cosine};
+    const double side = std::max(maxX - minX, maxY - minY);
+    const auto square = [&](double length) {
+        return graphics::Rect{centre.x - length / 2, centre.y - length / 2, length, length};
+    };
+    return {square(side + 2 * margin),
+            {map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel), square(side), kRouteStepMarkerRoom}};
 }
 
 void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&, bool animated) {
@@ -404,18 +450,20 @@ void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&
     if (!routeController_ || !routeController_->directionsControlVisible() || !currentStepIsOnThisMap()) return;
     if (!scrollView_ || !map_) return;
     const OVRouteStepPtr step = routeController_->routeStep();
-    const double margin = kRouteStepMargin * map_->unitsPerMeter();
-    graphics::Rect rect = step->pathBoundsSafe().insetBy(-margin, -margin);
     const double duration = animated ? kRouteStepDuration : 0;
     const double rotation = step->heading();
+    const StepFraming framing = stepFraming(*step, rotation);
     if (const auto delegate = delegate_.lock()) {
-        if (const auto chosen = delegate->mapContentViewWillScrollToRect(*this, rect, step)) {
-            scrollView_->scrollToRect(*chosen, rotation, scrollView_->maximumZoomScale(), duration);
+        if (const auto chosen = delegate->mapContentViewWillScrollToRect(*this, framing.rect, step)) {
+            // A rectangle of the delegate's own is shown as it is.
+            scrollView_->scrollToRectInRoom(*chosen, rotation, scrollView_->maximumZoomScale(), duration,
+                                            *chosen == framing.rect ? framing.closeUp : OVMapScrollView::CloseUp{});
             sendEvent("mapContentView:willScrollToRect:forRouteStep:");
             return;
         }
     }
-    scrollView_->scrollToRect(rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration);
+    scrollView_->scrollToRectInRoom(framing.rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration,
+                                    framing.closeUp);
 }
 
 void OVMapContentView::routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) {

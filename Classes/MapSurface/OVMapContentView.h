@@ -57,6 +57,13 @@ public:
     static constexpr double kRouteStepMargin = 15.0;
     // A route step is zoomed no further than this map zoom level unless the delegate chose the rectangle.
     static constexpr double kRouteStepZoomLevel = 21.0;
+    // On a small map a route step comes at least this close (about 10
+    // points a metre), its margin giving way, as long as what it keeps in
+    // view stays there.
+    static constexpr double kRouteStepMinimumZoomLevel = 20.5;
+    // Points kept around what a route step keeps in view, for the markers
+    // drawn there (the user's dot, the destination's marker).
+    static constexpr double kRouteStepMarkerRoom = 28.0;
     // Share of the visible area's shorter side within which a tap hits an overlay.
     static constexpr float kOverlayTapTolerance = 0.07f;
     // More controls than this are cleared all along the top or bottom.
@@ -140,6 +147,12 @@ private:
     graphics::Point mapPointOf(const ui::GestureRecognizer& recognizer) const;
     void selectAnnotation(const OVAnnotationPtr& annotation) const;
     bool currentStepIsOnThisMap() const;
+    // Where and how close the current step is shown.
+    struct StepFraming {
+        graphics::Rect rect;
+        OVMapScrollView::CloseUp closeUp;
+    };
+    StepFraming stepFraming(const OVRouteStep& step, double rotation) const;
     void applyFitInsets();
     graphics::EdgeInsets fitInsetsClearOfControls() const;
     graphics::Rect overviewRect() const;

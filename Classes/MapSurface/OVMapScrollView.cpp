@@ -184,7 +184,7 @@ void OVMapScrollView::setFitInsets(const graphics::EdgeInsets& insets) {
     if (minimum > 0 && std::abs(scrollView_->zoomScale() - minimum) < 1e-9) wantsDisplayFullMap_ = true;
     fitInsets_ = insets;
     // A kept move is fitted anew to the room at the next layout.
-    if (framing_) framing_->fittedTo = {-1, -1};
+    if (framing_) framing_->fittedTo.reset();
     setNeedsLayout();
 }
 
@@ -281,21 +281,48 @@ ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* eve
 
 // ---- Moving
 
+graphics::Rect OVMapScrollView::framingRoom() const {
+    const graphics::EdgeInsets safe = safeAreaInsets();
+    const graphics::EdgeInsets clear{std::max(fitInsets_.top, safe.top), std::max(fitInsets_.left, safe.left),
+                                     std::max(fitInsets_.bottom, safe.bottom), std::max(fitInsets_.right, safe.right)};
+    // The bounds: a floor change's scaling of the frame does not move it.
+    return clear.inset({{0, 0}, bounds().size});
+}
+
+graphics::Rect OVMapScrollView::fitAreaFor(const Framing& framing) const {
+    return framing.inRoom ? framingRoom() : safeBounds(*this);
+}
+
+// The target, made square, fits the area it is fitted to. Into the safe
+// area it is placed at the square's top-left corner; into the room, with its
+// centre on the room's centre (turned into the holder's axes).
 OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing) const {
     const graphics::Rect r = squared(framing.rect);
-    graphics::Size safe = framing.fittedTo;
-    if (safe.width <= 0) safe.width = 1;
-    if (safe.height <= 0) safe.height = 1;
-    const double fit = std::min(safe.width / r.size.width, safe.height / r.size.height);
-    const double zoom = std::min(std::max(fit, scrollView_->minimumZoomScale()),
-                                 std::min(scrollView_->maximumZoomScale(), framing.maximumZoomScale));
+    const graphics::Rect area = framing.fittedTo.value_or(graphics::Rect{}).standardized();
+    const double width = area.size.width > 0 ? area.size.width : 1;
+    const double height = area.size.height > 0 ? area.size.height : 1;
+    const double fit = std::min(width / r.size.width, height / r.size.height);
+    const double cap = std::min(scrollView_->maximumZoomScale(), framing.maximumZoomScale);
+    double zoom = std::min(std::max(fit, scrollView_->minimumZoomScale()), cap);
 
-    // The rectangle shown at that zoom, about the same centre, fills the
-    // part of the screen that R would fill at the fitting scale.
-    const graphics::Size shown{r.size.width * fit / zoom, r.size.height * fit / zoom};
-    const graphics::Point origin{r.origin.x - (shown.width - r.size.width) / 2,
-                                 r.origin.y - (shown.height - r.size.height) / 2};
-    graphics::Point offset{origin.x * zoom, origin.y * zoom};
+    graphics::Point offset;
+    if (framing.inRoom) {
+        zoom = std::min(closerZoom(framing, area, zoom), cap);
+        const double side = scrollView_->frame().size.width;
+        const graphics::Point holder = holder_->center();
+        const double x = area.midX() - holder.x;
+        const double y = area.midY() - holder.y;
+        const double cosine = std::cos(framing.rotation);
+        const double sine = std::sin(framing.rotation);
+        const graphics::Point shift{x * cosine + y * sine, -x * sine + y * cosine};
+        offset = {r.midX() * zoom - side / 2 - shift.x, r.midY() * zoom - side / 2 - shift.y};
+    } else {
+        // The rectangle shown at that zoom, about the same centre, fills the
+        // part of the screen that R would fill at the fitting scale.
+        const graphics::Size shown{r.size.width * fit / zoom, r.size.height * fit / zoom};
+        offset = {(r.origin.x - (shown.width - r.size.width) / 2) * zoom,
+                  (r.origin.y - (shown.height - r.size.height) / 2) * zoom};
+    }
     const graphics::EdgeInsets insets = insetsForZoomScale(zoom, framing.rotation);
     const graphics::Size content = contentBoundsSize();
     const graphics::Size s = scrollView_->frame().size;
@@ -306,16 +333,47 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
     return {zoom, offset};
 }
 
+double OVMapScrollView::closerZoom(const Framing& framing, const graphics::Rect& area, double fitted) {
+    const CloseUp& closeUp = framing.closeUp;
+    if (!(fitted < closeUp.minimumZoomScale)) return fitted;
+    const graphics::Rect kept = squared(closeUp.kept);
+    const double room = std::min(area.size.width, area.size.height) - 2 * closeUp.keptMargin;
+    const double keeping = room > 0 ? room / kept.size.width : 0;
+    return std::max(fitted, std::min(closeUp.minimumZoomScale, keeping));
+}
+
 void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,
                                    double duration, std::function<void()> completion) {
+    startMove(Framing{rect,
+                      rotation,
+                      maximumZoomScale,
+                      false,
+                      {},
+                      std::nullopt,
+                      0,
+                      std::make_shared<MoveCompletion>(MoveCompletion{std::move(completion)})},
+              duration);
+}
+
+void OVMapScrollView::scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale,
+                                         double duration, const CloseUp& closeUp) {
+    startMove(
+        Framing{rect, rotation, maximumZoomScale, true, closeUp, std::nullopt, 0, std::make_shared<MoveCompletion>()},
+        duration);
+}
+
+void OVMapScrollView::scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale,
+                                         double duration) {
+    scrollToRectInRoom(rect, rotation, maximumZoomScale, duration, CloseUp{});
+}
+
+void OVMapScrollView::startMove(Framing framing, double duration) {
     foundation::assertMainThread();
-    framing_ = Framing{rect,
-                       rotation,
-                       maximumZoomScale,
-                       safeBounds(*this).size,
-                       ui::currentMediaTime() + std::max(duration, 0.0),
-                       std::make_shared<MoveCompletion>(MoveCompletion{std::move(completion)})};
+    framing.fittedTo = fitAreaFor(framing);
+    framing.endsAt = ui::currentMediaTime() + std::max(duration, 0.0);
+    framing_ = std::move(framing);
     const Placement to = placementFor(*framing_);
+    const double rotation = framing_->rotation;
     if (duration > 0) {
         const bool queued = OVMapScrollViewAnimator::hasActiveAnimation(*layer());
         animateMove(to, rotation, queued ? 0 : duration, queued ? duration : 0);
@@ -346,9 +404,9 @@ void OVMapScrollView::animateMove(const Placement& to, double rotation, double d
 // over what is left of its animation or at once when it has ended.
 void OVMapScrollView::refitFraming() {
     if (!framing_ || !contentView_) return;
-    const graphics::Size safe = safeBounds(*this).size;
-    if (safe == framing_->fittedTo) return;
-    framing_->fittedTo = safe;
+    const graphics::Rect area = fitAreaFor(*framing_);
+    if (framing_->fittedTo == area) return;
+    framing_->fittedTo = area;
     const Placement to = placementFor(*framing_);
     const double left = framing_->endsAt - ui::currentMediaTime();
     if (left > 0 && OVMapScrollViewAnimator::hasActiveAnimation(*layer())) {

@@ -91,6 +91,24 @@ public:
                       std::function<void()> completion);
     void scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration);
     void scrollToRect(const graphics::Rect& rect, double rotation, double duration);
+    // How close scrollToRectInRoom comes to a target that the room shows
+    // small: to at least `minimumZoomScale`, cutting into the target's edges,
+    // as long as `kept` (map points) with `keptMargin` points around it
+    // still fits the room.
+    struct CloseUp {
+        double minimumZoomScale = 0;
+        graphics::Rect kept;
+        double keptMargin = 0;
+    };
+    // As scrollToRect, but `rect` is fitted into framingRoom() and centred
+    // there, clear of what the fit insets keep clear, and stays so as that
+    // room changes.
+    void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration,
+                            const CloseUp& closeUp);
+    void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration);
+    // The part of the view, in its own coordinates, that scrollToRectInRoom
+    // frames in: the view less the fit insets and its safe-area insets.
+    graphics::Rect framingRoom() const;
     // Removes every running animator: its frames stop where they were, and
     // the rectangle of the last move is no longer kept framed.
     void cancelAnimations();
@@ -138,8 +156,11 @@ private:
         graphics::Rect rect;
         double rotation = 0;
         double maximumZoomScale = 1;
-        graphics::Size fittedTo; // the safe area's size it was fitted to
-        double endsAt = 0;       // media time
+        bool inRoom = false; // fitted into framingRoom(), else into the safe area
+        CloseUp closeUp;     // in the room
+        // The area it was fitted to; none: to be fitted anew.
+        std::optional<graphics::Rect> fittedTo;
+        double endsAt = 0; // media time
         std::shared_ptr<MoveCompletion> completion;
     };
     struct Placement {
@@ -148,7 +169,12 @@ private:
     };
 
     explicit OVMapScrollView(const graphics::Rect& frame);
+    // Where a framing is fitted now: its room, or the safe area.
+    graphics::Rect fitAreaFor(const Framing& framing) const;
     Placement placementFor(const Framing& framing) const;
+    // The zoom `fitted` raised as the framing's close-up allows in `area`.
+    static double closerZoom(const Framing& framing, const graphics::Rect& area, double fitted);
+    void startMove(Framing framing, double duration);
     void animateMove(const Placement& to, double rotation, double duration, double delay);
     void refitFraming();
     void setUp(ui::ViewPtr contentView);

@@ -430,8 +430,8 @@ void OVMapControlsView::layoutSubviews() {
     ui::View::layoutSubviews();
     if (!contentView_) return;
     std::vector<graphics::Rect> frames;
-    for (const ui::ViewPtr& control :
-         std::vector<ui::ViewPtr>{watermark_, mapSegmentedControls_, mapLabel_, overviewButton_, accessibleButton_}) {
+    for (const ui::ViewPtr& control : std::vector<ui::ViewPtr>{watermark_, mapSegmentedControls_, mapLabel_,
+                                                               overviewButton_, accessibleButton_, advisoryNotice_}) {
         if (!control || control->isHidden() || control->alpha() < 0.01) continue;
         frames.push_back(convertRectToView(control->frame(), contentView_.get()));
     }

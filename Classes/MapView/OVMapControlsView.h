@@ -163,8 +163,9 @@ public:
     const ui::LayoutGuidePtr& contentGuide() const { return contentGuide_; }
 
     // ---- View
-    // Tells the content view where the watermark, the strip, the map label
-    // and the buttons are, so that the map is fitted clear of them.
+    // Tells the content view where the watermark, the strip, the map label,
+    // the buttons and the advisory notice are, so that the map is fitted
+    // clear of them.
     void layoutSubviews() override;
     void didMoveToWindow() override;
     void safeAreaInsetsDidChange() override;

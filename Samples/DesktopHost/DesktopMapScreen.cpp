@@ -4,13 +4,19 @@
 #include "Classes/MapView/OVMapView.h"
 
 #include "Platform/UI/Gestures/Touch.h"
+#include "Platform/UI/Layout/LayoutConstraint.h"
+#include "Platform/UI/Layout/LayoutDimension.h"
+#include "Platform/UI/Layout/LayoutXAxisAnchor.h"
+#include "Platform/UI/Layout/LayoutYAxisAnchor.h"
 
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
 #include "Platform/Foundation/ClassName.h"
+#include "Platform/UI/Layout/LayoutGuide.h"
 #include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
+#include "controls/Views/OVAdvisoryNotice.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
@@ -120,10 +126,35 @@ void DesktopMapScreen::locationControllerDidUpdateLocation(OVLocationController&
     log_("located " + locatedOn_);
 }
 
+// The kit lays its step cards and advisory notice across the top of the map
+// (the notice under the cards) and keeps its content guide above a sheet:
+// the control follows that layout rather than points of its own.
 void DesktopMapScreen::setLevelsControl(const std::shared_ptr<OVLevelsControl>& control) {
     levelsControl_ = control;
     const auto& map = mapView();
-    map->insertSubviewAbove(control, map->controlsView());
+    const auto& controls = map->controlsView();
+    map->insertSubviewAbove(control, controls);
+    control->setTranslatesAutoresizingMaskIntoConstraints(false);
+    const auto priority = [](ui::LayoutConstraintPtr constraint, ui::LayoutPriority value) {
+        constraint->setPriority(value);
+        return constraint;
+    };
+    const double listHeight = LevelsControlRows * OVLevelsControl::RowHeight;
+    ui::LayoutConstraint::activateConstraints({
+        control->leadingAnchor()->constraintEqualToAnchor(map->leadingAnchor(), LevelsControlMargin),
+        control->widthAnchor()->constraintEqualToConstant(OVLevelsControl::ControlSize),
+        control->topAnchor()->constraintGreaterThanOrEqualToAnchor(map->topAnchor(), LevelsControlTop),
+        control->topAnchor()->constraintGreaterThanOrEqualToAnchor(controls->advisoryNotice()->bottomAnchor(),
+                                                                   LevelsControlMargin),
+        priority(control->topAnchor()->constraintEqualToAnchor(map->topAnchor(), LevelsControlTop),
+                 ui::LayoutPriorityDefaultLow),
+        control->heightAnchor()->constraintGreaterThanOrEqualToConstant(OVLevelsControl::ControlSize),
+        priority(control->heightAnchor()->constraintEqualToConstant(OVLevelsControl::ControlSize + listHeight),
+                 ui::LayoutPriorityDefaultLow - 1),
+        priority(control->bottomAnchor()->constraintLessThanOrEqualToAnchor(controls->contentGuide()->bottomAnchor(),
+                                                                            -LevelsControlMargin),
+                 ui::LayoutPriorityDefaultHigh),
+    });
     control->cancelRecognizer()->setDelegate(weakSelf<DesktopMapScreen>());
     map->addGestureRecognizer(control->cancelRecognizer());
 }

@@ -31,8 +31,17 @@ public:
     // `appIdentifier`: the application whose placemarks' details the
     // sheets show.
     DesktopMapScreen(Log log, std::string appIdentifier);
+    // Where the floor control lies: at the map's left, LevelsControlTop
+    // points down or LevelsControlMargin below the kit's advisory notice
+    // (under the step cards), whichever is lower; its list opens downwards
+    // for up to LevelsControlRows floors, no further than LevelsControlMargin
+    // above the room the kit keeps over a sheet.
+    static constexpr double LevelsControlMargin = 20;
+    static constexpr double LevelsControlTop = 140;
+    static constexpr int LevelsControlRows = 6;
     // The floor control goes onto the map, above its controls and below the
-    // sheets; a touch on the map anywhere but on it closes its list.
+    // sheets, where LevelsControlTop says; a touch on the map anywhere but
+    // on it closes its list.
     void setLevelsControl(const std::shared_ptr<OVLevelsControl>& control);
     // How a host annotation shows: with the host's own pin, or with the
     // kit's marker of its kind (a friend, a tag).

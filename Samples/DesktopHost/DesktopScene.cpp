@@ -164,12 +164,10 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     window_->makeKeyAndVisible();
 
     // The floor control on the left (the map's own controls keep the right),
-    // below where the route's step cards come, its list opening downwards;
+    // clear of the kit's step cards and notices, its list opening downwards;
     // a touch anywhere else closes it. It lies on the map beneath the
     // sheets, which come up over it.
-    const double margin = 20, top = 140, height = OVLevelsControl::ControlSize + 6 * OVLevelsControl::RowHeight;
-    levelsControl_ = OVLevelsControl::create({margin, top, OVLevelsControl::ControlSize, height});
-    levelsControl_->setAutoresizingMask(ui::FlexibleRightMargin | ui::FlexibleBottomMargin);
+    levelsControl_ = OVLevelsControl::create({});
     levelsControl_->setDelegate(screen_);
     screen_->setLevelsControl(levelsControl_);
 

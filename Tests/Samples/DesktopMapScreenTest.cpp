@@ -1,22 +1,29 @@
 // The desktop host's map screen without a window of its own: a placemark's
 // sheet filled with the place's details from the sample editor service
 // (picture, description, links), a chosen link noted on the event log, and
-// the ground floor's room names while tags move.
+// the ground floor's room names while tags move, and the floor control clear
+// of the kit's step cards and notice.
 
 #include "Samples/DesktopHost/DesktopMapScreen.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
+#include "Classes/Directions/OVRoute.h"
 #include "Classes/Live/OVFriend.h"
 #include "Classes/Live/OVSharingSession.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
+#include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
+#include "Tests/Classes/Directions/DirectionsTestSupport.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
+#include "controls/Views/OVAdvisoryNotice.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
@@ -275,5 +282,67 @@ INSTANTIATE_TEST_SUITE_P(DesktopWindow, RoomNamesWhileTagsMove,
                          [](const testing::TestParamInfo<WindowSize>& info) {
                              return info.param.scale == 1 ? std::string("At1x") : std::string("At2x");
                          });
+
+// At the README's small window: the floor control, at rest 140 points
+// down, goes below the step cards and the advisory notice while they reach
+// that far, so that a touch on the notice's close button reaches that
+// button and leaves the floor list shut.
+class DesktopMapScreenSmallWindowTest : public DesktopMapScreenTest {
+protected:
+    DesktopMapScreenSmallWindowTest() : DesktopMapScreenTest({640, 420}) {}
+    void SetUp() override {
+        DesktopMapScreenTest::SetUp();
+        screen->setLevelsControl(control);
+        settle();
+    }
+    graphics::Rect inWindow(const ui::ViewPtr& view) const {
+        return view->convertRectToView(view->bounds(), window.get());
+    }
+    // Where a touch reaches the floor control's button.
+    graphics::Rect levelsButtonTouchArea() const {
+        const double margin = OVLevelsControl::TouchMargin;
+        return inWindow(control->button()).insetBy(-margin, -margin);
+    }
+
+    std::shared_ptr<OVLevelsControl> control = OVLevelsControl::create({});
+    ui::TouchSynthesis touches{window};
+};
+
+TEST_F(DesktopMapScreenSmallWindowTest, TheNoticesCloseButtonIsClearOfTheFloorControl) {
+    const auto& controls = mapView->controlsView();
+    const auto& notice = controls->advisoryNotice();
+    EXPECT_EQ(inWindow(control).minY(), desktop::DesktopMapScreen::LevelsControlTop) << "at rest";
+
+    using directionstests::step;
+    mapView->setRoute(directionstests::routeOf({step("floor-1", "60,112,60,100", 1.2, "Head straight"),
+                                                step("floor-1", "60,100,350,100", 29, "Turn right")},
+                                               directionstests::sentRequest({60, 112}, {350, 100})),
+                      true);
+    settle();
+    ASSERT_TRUE(controls->upperDirectionControlsVisible()) << "the step cards show";
+    controls->showAdvisoryNotice("Reorient yourself to the directions line");
+    settle();
+    ASSERT_EQ(notice->alpha(), 1);
+
+    const graphics::Rect close = inWindow(notice->dismissButton());
+    EXPECT_FALSE(levelsButtonTouchArea().intersects(inWindow(notice)))
+        << "the floor control's button " << levelsButtonTouchArea().description() << " reaches the notice "
+        << inWindow(notice).description();
+    EXPECT_GE(inWindow(control).minY(), inWindow(notice).maxY() + desktop::DesktopMapScreen::LevelsControlMargin);
+    const graphics::Rect list = inWindow(control);
+    const auto& content = controls->contentView();
+    EXPECT_LE(list.maxY(), inWindow(content).maxY()) << "the list opens no further than the map";
+
+    const ui::ViewPtr hit = window->hitTest({close.midX(), close.midY()}, nullptr);
+    EXPECT_EQ(hit, notice->dismissButton()) << "a touch there reaches " << (hit ? hit->description() : "nothing");
+    touches.tap({close.midX(), close.midY()});
+    settle();
+    EXPECT_FALSE(control->isExpanded()) << "the tap reached the floor control";
+
+    // The notice gone with the route, the control is back where it rests.
+    mapView->setRoute(nullptr, true);
+    settle();
+    EXPECT_EQ(inWindow(control).minY(), desktop::DesktopMapScreen::LevelsControlTop);
+}
 
 } // namespace

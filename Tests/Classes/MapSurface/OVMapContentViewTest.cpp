@@ -393,7 +393,7 @@ TEST_F(OVMapContentViewTest, RouteStepsOfThisMapScrollAndTurnTheMap) {
                                   step("floor-1", "300,100,300,400", 30)},
                                  directionstests::sentRequest({100, 100}, {300, 400})));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"will scroll"}));
-    EXPECT_EQ(recorder->scrollRects.back(), (Rect{-50, -50, 500, 300})) << "the step grown by 15 m";
+    EXPECT_EQ(recorder->scrollRects.back(), (Rect{-50, -150, 500, 500})) << "the step grown by 15 m, made square";
     EXPECT_DOUBLE_EQ(view->scrollView()->extraPadding(), 200);
     settle(1.1);
     EXPECT_NEAR(angle(), -M_PI / 2, 1e-6);

@@ -154,6 +154,49 @@ TEST_F(OVMapScrollViewTest, TheSurfaceIsFittedIntoTheViewLessTheRoomKeptClear) {
     EXPECT_NEAR(onScreen({400, 200}).y, 240, 1e-6);
 }
 
+// A rectangle framed in the room is fitted into what the room kept clear
+// leaves and centred there, turned or not; it follows the room when the
+// room changes; a close-up comes nearer while what it keeps fits.
+TEST_F(OVMapScrollViewTest, ARectangleFramedInTheRoomFitsWhatTheRoomLeavesAndItsMiddle) {
+    const struct Case {
+        const char* name;
+        EdgeInsets room;
+        double rotation;
+    } cases[] = {
+        {"room at the bottom and the right", {0, 0, 60, 100}, 0},
+        {"room at the top, turned a quarter", {120, 0, 0, 0}, -kPi / 2},
+        {"room on the left, turned a little", {0, 150, 0, 0}, 0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show({400, 300}, {1000, 1000}, 8, 200);
+        view->setFitInsets(c.room);
+        window->layoutIfNeeded();
+        view->scrollToRectInRoom({500, 400, 100, 100}, c.rotation, 8, 0);
+        const Rect room = view->framingRoom();
+        EXPECT_EQ(room, c.room.inset({0, 0, 400, 300}));
+        const double side = std::min(room.size.width, room.size.height);
+        EXPECT_NEAR(view->zoomScale(), side / 100, 1e-9);
+        const Point middle = onScreen({550, 450});
+        EXPECT_NEAR(middle.x, room.midX(), 1e-6);
+        EXPECT_NEAR(middle.y, room.midY(), 1e-6);
+    }
+
+    // The room grows at the bottom: the rectangle moves with its middle.
+    view->setFitInsets({0, 150, 100, 0});
+    window->layoutIfNeeded();
+    EXPECT_NEAR(onScreen({550, 450}).y, 100, 1e-6);
+    EXPECT_NEAR(view->zoomScale(), 2, 1e-9);
+
+    // A close-up: at least the zoom asked for, as long as the square kept
+    // fits, with 10 points around it, in the room's shorter side of 200.
+    view->scrollToRectInRoom({500, 400, 100, 100}, 0, 8, 0, {4, {540, 440, 20, 20}, 10});
+    EXPECT_NEAR(view->zoomScale(), 4, 1e-9);
+    view->scrollToRectInRoom({500, 400, 100, 100}, 0, 8, 0, {20, {530, 430, 40, 40}, 10});
+    EXPECT_NEAR(view->zoomScale(), 4.5, 1e-9) << "(200 - 2 x 10) / 40: what is kept still fits";
+    EXPECT_NEAR(onScreen({550, 450}).y, 100, 1e-6);
+}
+
 // A map smaller than the view rests in its middle from the start, so that
 // the first touch finds it where it shows and does not move it.
 TEST_F(OVMapScrollViewTest, AMapSmallerThanTheViewRestsCentredAndATapLeavesItThere) {
