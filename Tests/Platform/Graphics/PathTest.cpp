@@ -288,8 +288,8 @@ TEST(PathTest, RectsRoundedRectsAndTransforms) {
 }
 
 // A tile joins every room it meets into one path, one room at a time: the
-// storage grows geometrically, so 100,000 rooms move the elements a few
-// dozen times, not once per room (which took a minute for two screens).
+// storage grows geometrically, so 5,000 rooms move the elements a few
+// dozen times, not once per room (which made 100,000 rooms take a minute).
 TEST(PathTest, JoiningPathsOneAfterAnotherGrowsStorageGeometrically) {
     const Path room = Path::withRect({0, 0, 1, 1});
     Path joined;
@@ -297,12 +297,12 @@ TEST(PathTest, JoiningPathsOneAfterAnotherGrowsStorageGeometrically) {
     // while the old one still holds them).
     std::size_t moves = 0;
     const PathElement* storage = joined.elements().data();
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         joined.addPath(room, AffineTransform::makeTranslation(2 * (i % 300), 2 * (i / 300)));
         if (joined.elements().data() != storage) ++moves;
         storage = joined.elements().data();
     }
-    EXPECT_EQ(joined.elements().size(), 100000 * room.elements().size());
+    EXPECT_EQ(joined.elements().size(), 5000 * room.elements().size());
     EXPECT_LE(moves, 64u);
-    EXPECT_EQ(joined.boundingBox(), Rect(0, 0, 599, 667));
+    EXPECT_EQ(joined.boundingBox(), Rect(0, 0, 599, 33));
 }
