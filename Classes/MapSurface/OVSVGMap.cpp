@@ -15,6 +15,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Layers/Layer.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -38,15 +39,9 @@ double OV_hill2d(double x) {
 
 namespace {
 
-// Parses never overlap: the reader is not made for concurrent use.
-foundation::Mutex& parseLock() {
-    static foundation::Mutex lock;
-    return lock;
-}
-
 // Fetched plans waiting to be read, and the serial queue that reads them
-// one at a time (as the parse lock would anyway, so that waiting reads hold
-// no worker thread). Each plan handed in queues one read of the newest plan
+// one at a time (so that waiting reads hold no worker thread, and a view's
+// floors are read in the order they are wanted). Each plan handed in queues one read of the newest plan
 // waiting, newest by when it was asked for (a fetched plan: when its fetch
 // began, whatever order the answers come in): after quick switches between
 // floors, the floor asked for last is read first, and the plans of floors
@@ -140,7 +135,8 @@ void OVSVGMap::read(std::shared_ptr<const foundation::Data> data, Completion com
 
 OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* error, std::stop_token stop) {
     auto map = std::make_shared<OVSVGMap>();
-    foundation::MutexLock lock(parseLock());
+    // No lock: a read has its own bytes, parser and document and shares
+    // no file, so plans are read side by side.
     // Each top-level layer becomes its group as soon as it has been read;
     // its shapes became paths as they were read, and went: the elements of
     // the whole plan are never held at once, and no layers are made.
@@ -179,6 +175,19 @@ OVSVGMapPtr OVSVGMap::mapWithSVGData(const foundation::Data& data, ErrorPtr* err
         if (error) *error = foundation::Error::withDescription(foundation::CocoaErrorDomain, 3840, description);
     }
     return map;
+}
+
+void OVSVGMap::buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root) {
+    foundation::assertMainThread();
+    removeGroups();
+    if (!root) return;
+    for (const auto& layer : root->sublayers()) {
+        if (layer->name().empty()) continue;
+        auto group = OVSVGPathGroup::fromCALayer(layer);
+        foundation::MutexLock lock(groupLock_);
+        group->setTransform(transform_);
+        groups_.push_back(std::move(group));
+    }
 }
 
 void OVSVGMap::removeGroups() {

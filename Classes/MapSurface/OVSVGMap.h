@@ -21,6 +21,9 @@
 namespace graphics {
 class Context;
 }
+namespace ui {
+class Layer;
+}
 class OVSessionOperation;
 class SVGDrawnLayer;
 class OVSVGMap;
@@ -74,8 +77,9 @@ public:
     // bytes, with an empty map and an error saying so. Each shape becomes
     // its path as soon as it has been read, and each named top-level layer
     // its group, so the elements of the whole plan are never held at once;
-    // no layers are made, and any thread may parse. Parses are serialised
-    // process-wide.
+    // no layers are made, and any thread may parse, side by side with
+    // other parses. The reader's bounds (names, attributes, depth, time,
+    // geometry: OV_SVGParser) refuse a plan that would take it long.
     static OVSVGMapPtr mapWithSVGData(const foundation::Data& data, foundation::ErrorPtr* error = nullptr,
                                       std::stop_token stop = {});
     // mapWithSVGData on the floor-plan reading queue (serial, off the main
@@ -86,6 +90,12 @@ public:
     // through `stop` is not read, or no further, and its completion is not
     // called.
     static void loadMapWithSVGData(foundation::Data data, Completion completion, std::stop_token stop = {});
+
+    // Replaces the groups with one per named top-level layer under `root`
+    // (a document's layerTree()), each made by OVSVGPathGroup::fromCALayer
+    // with the map's transform: the groups reading the plan's bytes gives.
+    // No root leaves no groups. Main thread.
+    void buildGroupsFromLayerTree(const std::shared_ptr<ui::Layer>& root);
 
     // Stored, then handed to every group (scale and viewport rebuild their
     // zoom-level records).

@@ -5,13 +5,16 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Screen.h"
+#include "Platform/UI/Layers/ShapeLayer.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <utility>
 
 using foundation::JSON;
@@ -126,6 +129,37 @@ OVSVGPathGroupPtr OVSVGPathGroup::fromDrawnLayer(SVGDrawnLayer& layer) {
     group->paths_ = layer.takePaths();
     for (const Path& path : group->paths_)
         if (const Rect box = path.boundingBox(); !box.isNull()) group->frame_ = group->frame_.unionWith(box);
+    return group;
+}
+
+OVSVGPathGroupPtr OVSVGPathGroup::fromCALayer(const std::shared_ptr<ui::Layer>& layer) {
+    foundation::assertMainThread();
+    if (!layer) return nullptr;
+    auto group = std::make_shared<OVSVGPathGroup>();
+    group->name_ = layer->name();
+    if (!layer->sublayers().empty())
+        if (auto first = std::dynamic_pointer_cast<const ui::ShapeLayer>(layer->sublayers().front()))
+            group->style_ = OVSVGLayerStyle::fromCAShapeLayer(first);
+    // Each layer with the origin of its frame in map coordinates: frames
+    // are relative to their parent's, and the tree (a document keeps it)
+    // is not changed.
+    std::deque<std::pair<std::shared_ptr<ui::Layer>, graphics::Point>> queue{{layer, layer->frame().origin}};
+    while (!queue.empty()) {
+        const auto [current, origin] = queue.front();
+        queue.pop_front();
+        if (group->name_.empty()) group->name_ = current->name();
+        const auto shape = std::dynamic_pointer_cast<const ui::ShapeLayer>(current);
+        if (shape && !group->style_) group->style_ = OVSVGLayerStyle::fromCAShapeLayer(shape);
+        if (shape && shape->path()) {
+            const Rect box = shape->path()->boundingBox();
+            if (!box.isNull() && std::max(box.size.width, box.size.height) > 0)
+                group->addPath(
+                    shape->path()->transformed(graphics::AffineTransform::makeTranslation(origin.x, origin.y)));
+        }
+        for (const auto& sublayer : current->sublayers())
+            queue.emplace_back(sublayer, graphics::Point{origin.x + sublayer->frame().origin.x,
+                                                         origin.y + sublayer->frame().origin.y});
+    }
     return group;
 }
 

@@ -16,6 +16,9 @@
 namespace graphics {
 class Context;
 }
+namespace ui {
+class Layer;
+}
 class SVGDrawnLayer;
 
 class OVSVGPathGroup;
@@ -48,6 +51,14 @@ public:
     // name, its paths (taken from it) and the style of its paint; no style
     // when it has no shape.
     static OVSVGPathGroupPtr fromDrawnLayer(SVGDrawnLayer& layer);
+    // The group of the layer subtree under `layer` (a top-level layer of a
+    // document's layer tree), walked breadth first: every shape layer's
+    // path with a size, moved into map coordinates by the frame origins of
+    // the layers above it, and the style of the first sublayer when that is
+    // a shape layer, else of the first shape layer met. The same group as
+    // the plan read without layers gives; the tree is left as it was.
+    // nullptr for no layer. Main thread (layers live there).
+    static OVSVGPathGroupPtr fromCALayer(const std::shared_ptr<ui::Layer>& layer);
 
     // Adds a copy of the path and grows the frame by its bounding box.
     void addPath(const graphics::Path& path);

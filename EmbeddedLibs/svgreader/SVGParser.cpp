@@ -12,10 +12,12 @@
 #include "EmbeddedLibs/svgreader/SVGPathElement.h"
 #include "EmbeddedLibs/svgreader/SVGPolygonElement.h"
 #include "EmbeddedLibs/svgreader/SVGPolylineElement.h"
+#include "EmbeddedLibs/svgreader/SVGReadNotes.h"
 #include "EmbeddedLibs/svgreader/SVGRectElement.h"
 #include "EmbeddedLibs/svgreader/SVGStyleElement.h"
 #include "EmbeddedLibs/svgreader/SVGTextElement.h"
 #include "EmbeddedLibs/svgreader/SVGTitleElement.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/UUID.h"
 
@@ -182,6 +184,7 @@ OV_SVGAttributes::Table OV_SVGParser::attributesFromCSS(std::string_view text) {
 bool OV_SVGParser::parse(std::string* error) {
     initializeLibxml();
     elementMap();
+    SVGReadNotes notes;
     Context context;
     context.document = document_.lock();
     if (!context.document) {
@@ -193,6 +196,7 @@ bool OV_SVGParser::parse(std::string* error) {
     xmlContext_ = nullptr;
     context.parser.reset();
     elementStack_.clear();
+    notes.finish();
     if (pendingException_) std::rethrow_exception(pendingException_);
     if (failed_ && error) *error = errorMessage_.empty() ? "The file could not be read." : errorMessage_;
     return !failed_;
@@ -213,6 +217,7 @@ bool OV_SVGParser::parseChunks(Context& context) {
         return false;
     }
     xmlContext_ = context.parser.get();
+    deadline_ = foundation::Clock::current()->uptime() + maximumReadTime;
     // Deliberately without XML_PARSE_NOENT, XML_PARSE_DTDLOAD and
     // XML_PARSE_HUGE: no entity is expanded, no external DTD or entity is
     // read, and libxml2's size and depth limits stay on.
@@ -237,17 +242,60 @@ bool OV_SVGParser::parseChunks(Context& context) {
 }
 
 bool OV_SVGParser::feed(Context& context, const char* bytes, std::size_t length, bool final) {
+    // Of a file, the bytes read so far are all that is known.
+    const auto readSoFar = [&] {
+        return foundation::stringWithFormat("after %lu of %lu bytes", static_cast<unsigned long>(bytesRead_),
+                                            static_cast<unsigned long>(readsFile_ ? bytesRead_ : bytes_.size()));
+    };
     if (stop_.stop_requested()) {
-        const std::size_t total = readsFile_ ? bytesRead_ : bytes_.size();
-        handleError(foundation::stringWithFormat("The read was stopped after %lu of %lu bytes.",
-                                                 static_cast<unsigned long>(bytesRead_),
-                                                 static_cast<unsigned long>(total)));
+        handleError(foundation::stringWithFormat("The read was stopped %@.", readSoFar()));
         return false;
     }
+    if (foundation::Clock::current()->uptime() > deadline_) {
+        handleError(foundation::stringWithFormat("The read took longer than %g s and was stopped %@.", maximumReadTime,
+                                                 readSoFar()));
+        return false;
+    }
+    checkAttributeCounts(bytes, length);
+    if (failed_) return false;
     bytesRead_ += length;
     const int status = xmlParseChunk(context.parser.get(), bytes, static_cast<int>(length), final ? 1 : 0);
     if (status != 0 && !failed_) handleError("XML error " + std::to_string(status) + ".");
+    checkNames();
     return !failed_;
+}
+
+void OV_SVGParser::checkNames() {
+    if (failed_ || !xmlContext_) return;
+    const auto* parser = static_cast<xmlParserCtxt*>(xmlContext_);
+    if (parser->dict && static_cast<std::size_t>(xmlDictSize(parser->dict)) > maximumNames)
+        handleError(
+            foundation::stringWithFormat("The plan uses more than %lu different names of elements and attributes.",
+                                         static_cast<unsigned long>(maximumNames)));
+}
+
+void OV_SVGParser::checkAttributeCounts(const char* bytes, std::size_t length) {
+    // Attribute values may hold '>' but never '<': every '<' starts markup,
+    // so a stray quote (in a comment, say) is forgotten at the next one.
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = bytes[i];
+        if (c == '<') {
+            inTag_ = true;
+            quote_ = 0;
+            tagAttributes_ = 0;
+        } else if (!inTag_) {
+            continue;
+        } else if (quote_) {
+            if (c == quote_) quote_ = 0;
+        } else if (c == '"' || c == '\'') {
+            quote_ = c;
+        } else if (c == '>') {
+            inTag_ = false;
+        } else if (c == '=' && ++tagAttributes_ > maximumAttributes) {
+            return handleError(foundation::stringWithFormat("A start tag holds more than %lu attributes.",
+                                                            static_cast<unsigned long>(maximumAttributes)));
+        }
+    }
 }
 
 void OV_SVGParser::handleError(std::string message) {
@@ -263,6 +311,8 @@ void OV_SVGParser::handleStartElement(std::string_view name, OV_SVGAttributes::T
     if (elementStack_.size() >= maximumDepth)
         return handleError(foundation::stringWithFormat("Elements are nested deeper than %lu.",
                                                         static_cast<unsigned long>(maximumDepth)));
+    checkNames();
+    if (failed_) return;
     try {
         // The svg element opens the document; one inside the open document
         // is skipped like any element the reader does not know, so that it
@@ -345,16 +395,11 @@ void OV_SVGParser::checkGeometry() {
 }
 
 void OV_SVGParser::logSkippedElement(std::string_view name) {
-    if (loggedElements_.contains(name)) return;
-    loggedElements_.emplace(name);
-    SVGLog::log(foundation::stringWithFormat("Skipped element %@: the floor-plan reader does not draw it.", name));
+    SVGLog::note("Skipped element %@: the floor-plan reader does not draw it.", name);
 }
 
 void OV_SVGParser::logSkippedAttributes(const OV_SVGElement& element, const OV_SVGAttributes& attributes) {
-    for (const auto& name : attributes.unreadNames()) {
-        if (loggedAttributes_.contains(name)) continue;
-        loggedAttributes_.insert(name);
-        SVGLog::log(foundation::stringWithFormat("Skipped attribute %@ of %@: the floor-plan reader does not use it.",
-                                                 name, element.localName()));
-    }
+    for (const auto& name : attributes.unreadNames())
+        SVGLog::note("Skipped attribute %@: the floor-plan reader does not use it.",
+                     foundation::stringWithFormat("%@ of %@", name, element.localName()));
 }

@@ -8,7 +8,6 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <set>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -25,12 +24,18 @@ class OV_SVGDocument;
 // name (svg:rect is a rect, xlink:href is "href").
 //
 // A read fails on XML that is not well-formed, on an end tag that does not
-// match the open element, on elements nested deeper than 256, and on a
-// document whose shapes build more path
-// elements than its size allows (65,536 plus four per byte read): so no
-// input makes the reader's memory grow faster than the input itself. A read
-// whose stop token is asked to stop fails before its next chunk, saying how
-// far it came.
+// match the open element, on elements nested deeper than 256, on a
+// document whose shapes build more path elements than its size allows
+// (65,536 plus four per byte read), on more than 4,096 distinct names (of
+// elements, attributes, prefixes and declarations: libxml2 keeps each in
+// its dictionary), on a start tag of more than 1,024 attributes (libxml2
+// compares each with all before it) and on a read that takes longer than
+// 60 s: so no input makes the reader's memory grow faster than the input
+// itself, or its time much faster. A read whose stop token is asked to
+// stop fails before its next chunk, saying how far it came.
+//
+// The notes of a read (what it passes over) go to SVGLog once per kind
+// (SVGReadNotes).
 class OV_SVGParser {
 public:
     static constexpr std::size_t chunkSize = 10240;
@@ -39,6 +44,12 @@ public:
     static constexpr std::size_t maximumDepth = 256;
     static constexpr std::size_t baseGeometryAllowance = 65536;
     static constexpr std::size_t geometryAllowancePerByte = 4;
+    // Floor plans use a few dozen names, and tags of a few attributes.
+    static constexpr std::size_t maximumNames = 4096;
+    static constexpr std::size_t maximumAttributes = 1024;
+    // Seconds (of the installed clock) a read may take; the largest plans
+    // read in a few.
+    static constexpr double maximumReadTime = 60;
 
     // A parser for one file, or for bytes that outlive it, and one document
     // (held weakly).
@@ -77,6 +88,13 @@ private:
     bool parseChunks(Context& context);
     // Fails the read when the document's shapes outgrow the allowance.
     void checkGeometry();
+    // Fails the read when libxml2's dictionary holds more than
+    // maximumNames names.
+    void checkNames();
+    // Fails the read when a start tag in `bytes` (read on from the bytes
+    // before) holds more than maximumAttributes attributes, before libxml2
+    // parses it.
+    void checkAttributeCounts(const char* bytes, std::size_t length);
     void logSkippedElement(std::string_view name);
     void logSkippedAttributes(const OV_SVGElement& element, const OV_SVGAttributes& attributes);
 
@@ -95,9 +113,12 @@ private:
     // libxml2 is left behind.
     std::exception_ptr pendingException_;
     std::size_t bytesRead_ = 0;
-    // The kinds of skipped elements and attributes logged in this read.
-    std::set<std::string, std::less<>> loggedElements_;
-    std::set<std::string, std::less<>> loggedAttributes_;
+    double deadline_ = 0;
+    // Where the scan of start tags stands: inside a tag (and which quote
+    // is open), and the attributes (their '=') counted in it.
+    bool inTag_ = false;
+    char quote_ = 0;
+    std::size_t tagAttributes_ = 0;
     // Stops the push parser from inside a callback.
     void* xmlContext_ = nullptr;
 };

@@ -51,7 +51,7 @@ graphics::Path SVGPathDataReader::run() {
         case 'c': readCurveto(arguments, relative); break;
         case 'S':
         case 's': readSmoothCurveto(arguments, relative); break;
-        default: SVGLog::log(std::string("unsupported command ") + command); break;
+        default: SVGLog::note("unsupported command %@", std::string_view(&command, 1)); break;
         }
     }
     return std::move(path_);

@@ -323,7 +323,7 @@ graphics::Path OV_SVGCreatePathFromPointsInString(std::string_view text, bool cl
 
 double OV_SVGPercentageFromString(std::string_view text) {
     if (text.empty() || text.back() != '%') {
-        SVGLog::log("Invalid percentage: " + std::string(text));
+        SVGLog::note("Invalid percentage: %@", text);
         return -1;
     }
     return OV_SVGNumberFromString(text) / 100;

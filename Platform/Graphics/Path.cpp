@@ -261,10 +261,16 @@ void Path::addLines(const std::vector<Point>& points) {
 }
 
 void Path::addPath(const Path& other, const AffineTransform& transform) {
-    // Copy first: other may be this path.
-    std::vector<PathElement> added = other.elements_;
-    elements_.reserve(elements_.size() + added.size());
-    for (PathElement& element : added) {
+    const std::size_t added = other.elements_.size();
+    const std::size_t needed = elements_.size() + added;
+    // Grown geometrically, never to the exact size: paths joined one after
+    // another (every shape of a tile) move the elements a logarithmic
+    // number of times, not once per join.
+    if (needed > elements_.capacity()) elements_.reserve(std::max(needed, 2 * elements_.capacity()));
+    // By index: other may be this path, whose first `added` elements stay
+    // in place now that no push reallocates.
+    for (std::size_t index = 0; index < added; ++index) {
+        PathElement element = other.elements_[index];
         for (int i = 0; i < element.pointCount(); ++i) element.points[i] = transform.apply(element.points[i]);
         if (element.type == ElementType::MoveTo) subpathStart_ = element.points[0];
         elements_.push_back(element);

@@ -10,6 +10,7 @@
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 #include "EmbeddedLibs/svgreader/SVGGroupElement.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
+#include "EmbeddedLibs/svgreader/SVGReadNotes.h"
 #include "EmbeddedLibs/svgreader/SVGShapeElement.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/Exception.h"
@@ -25,10 +26,14 @@ namespace {
 using fuzzing::check;
 using graphics::Rect;
 
-// The reader's messages are expected here: keep them out of the output.
+// The reader's messages are expected here: keep them out of the output,
+// and count them.
 class SilentLog : public SVGLog {
+public:
+    std::size_t lines = 0;
+
 protected:
-    void write(const std::string&) override {}
+    void write(const std::string&) override { ++lines; }
 };
 
 bool isFinite(const Rect& r) {
@@ -97,10 +102,12 @@ std::size_t checkLayer(const OV_SVGElement& element, const ui::Layer& layer, gra
 } // namespace
 
 ORVANE_FUZZ_TARGET(SVGReader) {
-    [[maybe_unused]] static const bool quiet = [] {
-        SVGLog::install(std::make_shared<SilentLog>());
-        return true;
+    static const auto log = [] {
+        auto silent = std::make_shared<SilentLog>();
+        SVGLog::install(silent);
+        return silent;
     }();
+    log->lines = 0;
     std::shared_ptr<OV_SVGDocument> document;
     try {
         document = OV_SVGDocument::documentWithData(foundation::Data(data, size));
@@ -108,6 +115,9 @@ ORVANE_FUZZ_TARGET(SVGReader) {
         check(e.reason() == "invalid coord", "only unreadable coordinates throw");
         return 0;
     }
+    // Each kind of note once and once more when the read ends, the other
+    // kinds in one line, and the two lines of a failed read.
+    check(log->lines <= 2 * SVGReadNotes::maximumKinds + 3, "a read logs a bounded number of lines");
     if (!document) return 0;
     const auto tree = document->layerTree();
     check(tree && tree == document->layerTree(), "the layer tree is made once");

@@ -4,26 +4,29 @@
 #include "Classes/MapSurface/OVHillCurve.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
+#include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/CodableColor.h"
 #include "Platform/Graphics/ImageContext.h"
-#include "Platform/UI/Layers/ShapeLayer.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Samples/FloorPlans/SampleFloorPlan.h"
 #include "Samples/FloorPlans/SyntheticBuilding.h"
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/KitResources.h"
+#include "Tests/Support/LayerTreeDump.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -291,43 +294,14 @@ const char* const kEveryKindPlan = R"svg(<svg xmlns="http://www.w3.org/2000/svg"
   <image id="logo" x="250.5" y="10" width="30" height="30" href="logo.png"/>
 </svg>)svg";
 
-// The groups as the map made them from the document's layer tree, before
-// it read plans without layers: each named top-level layer walked breadth
-// first, its shape paths moved by the origins of the layers above them,
-// with the style of its first sublayer when that is a shape layer, else of
-// the first shape layer met.
+// The groups of the plan's layer tree: the document read with its layers,
+// and the map's layer-tree road over them.
 std::vector<OVSVGPathGroupPtr> groupsOfTheLayerTree(const std::string& plan) {
     const auto document = OV_SVGDocument::documentWithData(Data::fromString(plan));
-    std::vector<OVSVGPathGroupPtr> groups;
-    if (!document) return groups;
-    for (const auto& top : document->layerTree()->sublayers()) {
-        if (top->name().empty()) continue;
-        auto group = std::make_shared<OVSVGPathGroup>();
-        group->setName(top->name());
-        std::shared_ptr<OVSVGLayerStyle> style;
-        if (!top->sublayers().empty())
-            if (auto first = std::dynamic_pointer_cast<const ui::ShapeLayer>(top->sublayers().front()))
-                style = OVSVGLayerStyle::fromCAShapeLayer(first);
-        std::deque<std::pair<ui::LayerPtr, graphics::Point>> queue{{top, top->frame().origin}};
-        while (!queue.empty()) {
-            const auto [layer, origin] = queue.front();
-            queue.pop_front();
-            const auto shape = std::dynamic_pointer_cast<const ui::ShapeLayer>(layer);
-            if (!style && shape) style = OVSVGLayerStyle::fromCAShapeLayer(shape);
-            if (shape && shape->path()) {
-                const Rect box = shape->path()->boundingBox();
-                if (!box.isNull() && std::max(box.size.width, box.size.height) > 0)
-                    group->addPath(
-                        shape->path()->transformed(graphics::AffineTransform::makeTranslation(origin.x, origin.y)));
-            }
-            for (const auto& sublayer : layer->sublayers())
-                queue.emplace_back(sublayer, graphics::Point{origin.x + sublayer->frame().origin.x,
-                                                             origin.y + sublayer->frame().origin.y});
-        }
-        group->setStyle(style);
-        groups.push_back(std::move(group));
-    }
-    return groups;
+    if (!document) return {};
+    const auto map = std::make_shared<OVSVGMap>();
+    map->buildGroupsFromLayerTree(document->layerTree());
+    return map->groups();
 }
 
 void expectSameGroups(const std::vector<OVSVGPathGroupPtr>& drawn, const std::vector<OVSVGPathGroupPtr>& expected,
@@ -352,8 +326,9 @@ void expectSameGroups(const std::vector<OVSVGPathGroupPtr>& drawn, const std::ve
 
 } // namespace
 
-// The groups read straight from the bytes are those the layer tree gave,
-// path for path and setting for setting, so the plan draws as before.
+// The two roads to a plan's groups, straight from the bytes and over the
+// document's layer tree (for hosts that hold one), give the same groups,
+// path for path and setting for setting.
 TEST(OVSVGMap, PlansReadWithoutLayersGiveTheGroupsOfTheLayerTree) {
     testsupport::useKitResources();
     const struct {
@@ -372,6 +347,102 @@ TEST(OVSVGMap, PlansReadWithoutLayersGiveTheGroupsOfTheLayerTree) {
         EXPECT_GE(map->groups().size(), 2u) << plan.name;
         expectSameGroups(map->groups(), groupsOfTheLayerTree(plan.svg), plan.name);
     }
+}
+
+// The layer-tree road reads the document's tree without changing it: built
+// twice over the same tree, the groups are the same, and the tree is as it
+// was. The groups take the map's transform; no tree leaves no groups.
+TEST(OVSVGMap, GroupsBuiltFromALayerTreeLeaveTheTreeAsItWas) {
+    testsupport::useKitResources();
+    const auto document = OV_SVGDocument::documentWithData(bytes(kEveryKindPlan));
+    ASSERT_TRUE(document);
+    const auto tree = document->layerTree();
+    const std::string before = testsupport::layerTreeDump(*tree);
+    const auto map = std::make_shared<OVSVGMap>();
+    const auto moved = graphics::AffineTransform::makeTranslation(3, 4);
+    map->setTransform(moved);
+    map->buildGroupsFromLayerTree(tree);
+    const auto first = map->groups();
+    map->buildGroupsFromLayerTree(tree);
+    expectSameGroups(map->groups(), first, "every kind, built twice");
+    EXPECT_EQ(testsupport::layerTreeDump(*tree), before);
+    ASSERT_FALSE(first.empty());
+    for (const auto& group : first) EXPECT_EQ(group->transform(), moved) << group->name();
+
+    map->buildGroupsFromLayerTree(nullptr);
+    EXPECT_TRUE(map->groups().empty());
+    EXPECT_FALSE(OVSVGPathGroup::fromCALayer(nullptr));
+}
+
+namespace {
+
+// Holds the first read that logs at its first message until let go (a
+// minute at most).
+class HoldingLog : public SVGLog {
+public:
+    bool reachedWithin(std::chrono::seconds seconds) {
+        foundation::MutexLock lock(mutex_);
+        return lock.waitFor(changed_, seconds, [this]() REQUIRES(mutex_) { return reached_; });
+    }
+    void letGo() {
+        {
+            foundation::MutexLock lock(mutex_);
+            letGo_ = true;
+        }
+        changed_.notify_all();
+    }
+
+protected:
+    void write(const std::string&) override {
+        foundation::MutexLock lock(mutex_);
+        if (reached_) return;
+        reached_ = true;
+        changed_.notify_all();
+        lock.waitFor(changed_, std::chrono::minutes(1), [this]() REQUIRES(mutex_) { return letGo_; });
+    }
+
+private:
+    foundation::Mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ GUARDED_BY(mutex_) = false;
+    bool letGo_ GUARDED_BY(mutex_) = false;
+};
+
+} // namespace
+
+// One plan in the middle of its read holds no other: while the first waits
+// inside its read, a second is read whole on another thread.
+TEST(OVSVGMap, APlanIsReadWhileAnotherIsInTheMiddleOfItsRead) {
+    testsupport::useKitResources();
+    const auto log = std::make_shared<HoldingLog>();
+    SVGLog::Scope logScope(log);
+    std::thread first([] { OVSVGMap::mapWithSVGData(bytes(kEveryKindPlan)); });
+    if (!log->reachedWithin(std::chrono::minutes(1))) {
+        log->letGo();
+        first.join();
+        FAIL() << "the first plan did not log";
+    }
+
+    foundation::Mutex mutex;
+    std::condition_variable changed;
+    OVSVGMapPtr second;
+    std::thread reader([&] {
+        auto map = OVSVGMap::mapWithSVGData(bytes(kPlan));
+        foundation::MutexLock lock(mutex);
+        second = std::move(map);
+        changed.notify_all();
+    });
+    bool readMeanwhile = false;
+    {
+        foundation::MutexLock lock(mutex);
+        readMeanwhile = lock.waitFor(changed, std::chrono::seconds(20), [&]() REQUIRES(mutex) { return !!second; });
+    }
+    log->letGo();
+    first.join();
+    reader.join();
+    EXPECT_TRUE(readMeanwhile) << "the second plan was not read while the first was inside its read";
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->groups().empty());
 }
 
 // With the main-thread checks on (they abort the process when a layer is

@@ -47,7 +47,9 @@ TEST_F(SVGDocument, Size) {
         EXPECT_EQ(document->height(), c.height) << c.attributes;
         EXPECT_EQ(document->layerTree()->frame(), graphics::Rect(0, 0, c.width, c.height));
     }
-    EXPECT_EQ(log().count("SVG contains invalid data"), 3u);
+    // Once a read, and once more when a read met it again.
+    EXPECT_EQ(log().count("SVG contains invalid data"), 2u);
+    EXPECT_EQ(log().count("SVG contains invalid data: 1 more time in this plan."), 1u);
     const auto framed = std::make_shared<OV_SVGDocument>(graphics::Rect{5, 5, 30, 40});
     EXPECT_EQ(framed->width(), 30);
     EXPECT_EQ(framed->height(), 40);
@@ -167,11 +169,14 @@ TEST_F(SVGDocument, TopLevelLayersDrawnAsReadAreHandedOnAtTheirEndTags) {
         std::vector<graphics::Path> paths;
         std::optional<OV_SVGShapeElement::Paint> paint;
         std::vector<std::string> logSoFar;
+        std::vector<std::string> skippedSoFar;
     };
     std::vector<Drawn> drawn;
     const auto document = std::make_shared<OV_SVGDocument>();
     document->drawTopLevelLayersAsRead([&](SVGDrawnLayer layer) {
-        drawn.push_back({layer.name(), layer.takePaths(), layer.paint(), log().messages});
+        std::vector<std::string> skipped;
+        for (const auto& child : document->children()) skipped.push_back(child->localName());
+        drawn.push_back({layer.name(), layer.takePaths(), layer.paint(), log().messages, std::move(skipped)});
     });
     ASSERT_TRUE(document->parseData(foundation::Data::fromString(plan)));
 
@@ -188,13 +193,12 @@ TEST_F(SVGDocument, TopLevelLayersDrawnAsReadAreHandedOnAtTheirEndTags) {
     ASSERT_TRUE(drawn[1].paint);
     EXPECT_EQ(drawn[1].paint->lineWidth, 2);
     EXPECT_FALSE(drawn[2].paint) << "text has no shape";
-    const std::string first = "Skipped element first: the floor-plan reader does not draw it.";
-    const std::string second = "Skipped element second: the floor-plan reader does not draw it.";
-    EXPECT_EQ(drawn[0].logSoFar,
-              std::vector<std::string>{"Skipped element unknown: the floor-plan reader does not draw it."})
-        << "the rooms before the first skipped element";
-    EXPECT_EQ(drawn[1].logSoFar.back(), first) << "the wall between the two";
-    EXPECT_EQ(drawn[2].logSoFar.back(), second);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(drawn[0].logSoFar, Names{"Skipped element unknown: the floor-plan reader does not draw it."});
+    EXPECT_EQ(drawn[0].skippedSoFar, (Names{"defs", "title"})) << "the rooms before the first skipped element";
+    EXPECT_EQ(drawn[1].skippedSoFar, (Names{"defs", "title", "first"})) << "the wall between the two";
+    EXPECT_EQ(drawn[2].skippedSoFar, (Names{"defs", "title", "first", "second"}));
+    EXPECT_EQ(log().messages.back(), "Skipped element: 2 more times in this plan (first, second).");
     EXPECT_EQ(document->children().size(), 4u) << "the definitions, the title and the skipped elements";
     for (const auto& child : document->children()) EXPECT_FALSE(child->layered()) << child->localName();
     EXPECT_EQ(document->layerTree()->sublayers().size(), 0u);

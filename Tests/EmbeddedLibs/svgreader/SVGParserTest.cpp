@@ -1,7 +1,9 @@
 #include "EmbeddedLibs/svgreader/SVGParser.h"
 #include "EmbeddedLibs/svgreader/SVGGroupElement.h"
+#include "EmbeddedLibs/svgreader/SVGReadNotes.h"
 #include "EmbeddedLibs/svgreader/SVGRectElement.h"
 #include "EmbeddedLibs/svgreader/SVGTextElement.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
 #include "Tests/EmbeddedLibs/svgreader/SVGReaderTesting.h"
 #include "Tests/Support/TemporaryDirectory.h"
@@ -11,8 +13,11 @@
 #include <malloc.h>
 
 #include <fstream>
+#include <memory>
+#include <span>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +173,8 @@ TEST_F(SVGParser, AnUnreadableCoordinateEndsTheRead) {
     EXPECT_NE(read(svgAround("<path d=\"M0,0 L10,10\"/>")), nullptr);
 }
 
+// Each kind is logged when first met, naming what met it; when the read
+// ends, a line per kind met again says how often and names the others.
 TEST_F(SVGParser, SkippedElementsAndAttributesAreLoggedOncePerKind) {
     const auto document = read(svgAround("<metadata><rdf/></metadata><desc>about</desc>"
                                          "<rect transform=\"rotate(5)\" class=\"x\" width=\"1\"/>"
@@ -176,11 +183,9 @@ TEST_F(SVGParser, SkippedElementsAndAttributesAreLoggedOncePerKind) {
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(log().messages, (std::vector<std::string>{
                                   "Skipped element metadata: the floor-plan reader does not draw it.",
-                                  "Skipped element rdf: the floor-plan reader does not draw it.",
-                                  "Skipped element desc: the floor-plan reader does not draw it.",
                                   "Skipped attribute transform of rect: the floor-plan reader does not use it.",
-                                  "Skipped attribute filter of g: the floor-plan reader does not use it.",
-                                  "Skipped element linearGradient: the floor-plan reader does not draw it.",
+                                  "Skipped element: 4 more times in this plan (rdf, desc, linearGradient).",
+                                  "Skipped attribute: 2 more times in this plan (filter of g, transform of g).",
                               }));
     // Unknown elements are kept, outside the layer tree.
     EXPECT_EQ(document->children().size(), 6u);
@@ -248,3 +253,100 @@ TEST_F(SVGParser, GeometryBeyondWhatTheSizeAllowsFailsTheRead) {
 }
 
 } // namespace
+
+namespace {
+
+// Reads `body` into a document kept here, whatever the outcome.
+struct KeptRead {
+    bool read = false;
+    std::string reason;
+    std::shared_ptr<OV_SVGDocument> document = std::make_shared<OV_SVGDocument>();
+};
+
+KeptRead readKept(const std::string& body) {
+    KeptRead kept;
+    const auto data = foundation::Data::fromString(svgAround(body));
+    OV_SVGParser parser(std::span<const std::uint8_t>(data.bytes(), data.length()), kept.document);
+    kept.read = parser.parse(&kept.reason);
+    return kept;
+}
+
+} // namespace
+
+// A plan of ever new names, or a start tag of countless attributes, is
+// refused within the first few thousand names, with a clear reason and a
+// few lines of log: libxml2 would keep every name in its dictionary, and
+// compare each attribute of a tag with all before it, for minutes.
+TEST_F(SVGParser, PlansOfCountlessNamesOrAttributesAreRefusedEarly) {
+    std::string names, attributes = "<g";
+    for (int i = 0; i < 200000; ++i) names += "<e" + std::to_string(i) + " a" + std::to_string(i) + "=\"1\"/>";
+    for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    attributes += "/>";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string reason;
+        std::size_t logLines;
+    };
+    const Case cases[] = {
+        {"distinct names", names, "The plan uses more than 4096 different names of elements and attributes.", 2},
+        {"attributes of one tag", attributes, "A start tag holds more than 1024 attributes.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log().messages.clear();
+        const auto kept = readKept(c.body);
+        EXPECT_FALSE(kept.read);
+        EXPECT_EQ(kept.reason, c.reason);
+        EXPECT_LE(kept.document->children().size(), OV_SVGParser::maximumNames) << "read on past the bound";
+        ASSERT_EQ(log().messages.size(), c.logLines) << "one line a name";
+        for (const auto& message : log().messages) EXPECT_LE(message.size(), 300u) << message;
+    }
+    std::string few;
+    for (int i = 0; i < 100; ++i) few += "<e" + std::to_string(i) + " a" + std::to_string(i) + "=\"1\"/>";
+    const auto kept = readKept(few);
+    EXPECT_TRUE(kept.read) << "a few unknown names are read: " << kept.reason;
+}
+
+// The notes of a read name what came, cut short, and its kinds: many
+// shapes of unreadable data give two lines, not one a shape.
+TEST_F(SVGParser, NotesOfARepeatedKindGiveOneLineWhenTheReadEnds) {
+    const std::string longName(500, 'x');
+    std::string body = "<" + longName + "/>";
+    for (int i = 0; i < 500; ++i) body += "<rect x=\"-1e40\" width=\"20\" height=\"20\"/><u" + std::to_string(i) + "/>";
+    ASSERT_TRUE(read(svgAround(body)));
+    ASSERT_EQ(log().messages.size(), 4u) << log().messages.back();
+    EXPECT_EQ(log().messages[0], "Skipped element " + longName.substr(0, SVGReadNotes::detailBytes) +
+                                     "…: the floor-plan reader does not draw it.");
+    EXPECT_EQ(log().messages[1], "SVG contains invalid data");
+    EXPECT_EQ(log().messages[2], "Skipped element: 500 more times in this plan (u0, u1, u2, u3, u4, u5, u6, u7, …).");
+    EXPECT_EQ(log().messages[3], "SVG contains invalid data: 499 more times in this plan.");
+}
+
+// A read that takes longer than its time ends before its next chunk,
+// saying so (here the clock moves past it as the first chunk is read).
+TEST_F(SVGParser, AReadThatTakesTooLongEndsBeforeItsNextChunk) {
+    foundation::ManualClock::Scope clock;
+    class SlowLog : public svgtesting::CapturedLog {
+    public:
+        explicit SlowLog(foundation::ManualClock& clock) : clock_(clock) {}
+
+    protected:
+        void write(const std::string& message) override {
+            CapturedLog::write(message);
+            clock_.advance(OV_SVGParser::maximumReadTime + 1);
+        }
+
+    private:
+        foundation::ManualClock& clock_;
+    };
+    SVGLog::Scope slow(std::make_shared<SlowLog>(clock.clock()));
+    std::string body = "<metadata/>";
+    for (int i = 0; i < 2000; ++i) body += "<rect id=\"room-" + std::to_string(i) + "\" width=\"1\" height=\"1\"/>";
+    const auto data = foundation::Data::fromString(svgAround(body));
+    ASSERT_GT(data.length(), 4 * OV_SVGParser::chunkSize);
+    std::string reason;
+    EXPECT_EQ(OV_SVGDocument::documentWithData(data, &reason), nullptr);
+    EXPECT_EQ(reason, "The read took longer than 60 s and was stopped after " +
+                          std::to_string(OV_SVGParser::chunkSize) + " of " + std::to_string(data.length()) + " bytes.");
+}

@@ -161,7 +161,11 @@ TEST_F(SVGShapes, ShapesWhoseGeometryIsNotFiniteAreRefused) {
         ASSERT_NE(shape, nullptr);
         EXPECT_FALSE(shape->path()) << shapes[i];
     }
-    EXPECT_EQ(log().count("SVG contains invalid data"), std::size(shapes));
+    // Once, and how many more when the read ends.
+    EXPECT_EQ(log().count("SVG contains invalid data"), 1u);
+    EXPECT_EQ(log().count("SVG contains invalid data: " + std::to_string(std::size(shapes) - 1) +
+                          " more times in this plan."),
+              1u);
 }
 
 TEST_F(SVGShapes, CircleRadius) {

@@ -286,3 +286,23 @@ TEST(PathTest, RectsRoundedRectsAndTransforms) {
     doubled.apply([&](const PathElement& e) { moves += e.type == ElementType::MoveTo; });
     EXPECT_EQ(moves, 2);
 }
+
+// A tile joins every room it meets into one path, one room at a time: the
+// storage grows geometrically, so 5,000 rooms move the elements a few
+// dozen times, not once per room (which made 100,000 rooms take a minute).
+TEST(PathTest, JoiningPathsOneAfterAnotherGrowsStorageGeometrically) {
+    const Path room = Path::withRect({0, 0, 1, 1});
+    Path joined;
+    // The elements move when their storage grows (the new block is taken
+    // while the old one still holds them).
+    std::size_t moves = 0;
+    const PathElement* storage = joined.elements().data();
+    for (int i = 0; i < 5000; ++i) {
+        joined.addPath(room, AffineTransform::makeTranslation(2 * (i % 300), 2 * (i / 300)));
+        if (joined.elements().data() != storage) ++moves;
+        storage = joined.elements().data();
+    }
+    EXPECT_EQ(joined.elements().size(), 5000 * room.elements().size());
+    EXPECT_LE(moves, 64u);
+    EXPECT_EQ(joined.boundingBox(), Rect(0, 0, 599, 33));
+}
