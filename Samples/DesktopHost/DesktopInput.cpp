@@ -8,16 +8,23 @@
 #include "Platform/UI/Views/Application.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <utility>
 
 namespace desktop {
 
 namespace {
 
 constexpr int kFinger = 1;
-// The two fingers of a pinch and of a turn.
+
+double uptime() { return foundation::Clock::current()->uptime(); }
+
+double distance(graphics::Point a, graphics::Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
 } // namespace
 
 DesktopInput::DesktopInput(std::shared_ptr<ui::Window> window, PointConverter toPoints)
@@ -34,23 +41,18 @@ bool DesktopInput::isTyping() const {
 
 bool DesktopInput::handle(const SDL_Event& event) {
     switch (event.type) {
+    case SDL_SYSWMEVENT: noteSystemEvent(event); return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        const graphics::Point point = toPoints_(event.button.x, event.button.y);
-        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        if (event.button.button == SDL_BUTTON_LEFT && down != fingerDown_)
-            finger(down ? ui::TouchPhase::Began : ui::TouchPhase::Ended, point);
-        else if (event.button.button == SDL_BUTTON_RIGHT && down && !turn_) beginTurn(point);
-        else if (event.button.button == SDL_BUTTON_RIGHT && !down && turn_) {
-            twoFingers(ui::TouchPhase::Ended, *turn_, kTurnFingers);
-            turn_.reset();
-        }
+        const double time = eventTime(event);
+        if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT) return true;
+        button(event.button.button == SDL_BUTTON_LEFT ? Button::Left : Button::Right, event.type == SDL_MOUSEBUTTONDOWN,
+               toPoints_(event.button.x, event.button.y), time);
         return true;
     }
     case SDL_MOUSEMOTION: {
-        const graphics::Point point = toPoints_(event.motion.x, event.motion.y);
-        if (fingerDown_) finger(ui::TouchPhase::Moved, point);
-        if (turn_) turn(point);
+        const double time = eventTime(event);
+        pointerMoved(toPoints_(event.motion.x, event.motion.y), time);
         return true;
     }
     case SDL_MOUSEWHEEL: {
@@ -66,6 +68,41 @@ bool DesktopInput::handle(const SDL_Event& event) {
     }
 }
 
+// SDL hands on an X event as a system event first, then as its own: the
+// pointer's events keep the X server's time for the one that follows.
+void DesktopInput::noteSystemEvent([[maybe_unused]] const SDL_Event& event) {
+    serverTime_.reset();
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const SDL_SysWMmsg* message = event.syswm.msg;
+    if (!message || message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = message->msg.x11.event;
+    if (x.type == ButtonPress || x.type == ButtonRelease) serverTime_ = static_cast<std::uint32_t>(x.xbutton.time);
+    if (x.type == MotionNotify) serverTime_ = static_cast<std::uint32_t>(x.xmotion.time);
+#endif
+}
+
+double DesktopInput::eventTime(const SDL_Event& event) {
+    const double now = uptime();
+    if (const auto server = std::exchange(serverTime_, std::nullopt)) return serverClock_.uptimeOf(*server, now);
+    return sdlClock_.uptimeOf(event.common.timestamp, now);
+}
+
+void DesktopInput::button(Button button, bool down, graphics::Point point, double time) {
+    if (button == Button::Left && down != fingerDown_) {
+        if (turn_ && turn_->liftAt) liftTurn();
+        return finger(down ? ui::TouchPhase::Began : ui::TouchPhase::Ended, point);
+    }
+    if (button != Button::Right) return;
+    if (down && turn_ && turn_->liftAt) liftTurn();
+    if (down && !turn_) return beginTurn(point, time);
+    if (!down && turn_ && !turn_->liftAt) endTurn(time);
+}
+
+void DesktopInput::pointerMoved(graphics::Point point, double time) {
+    if (fingerDown_) finger(ui::TouchPhase::Moved, point);
+    if (turn_ && !turn_->liftAt) turn(point, time);
+}
+
 void DesktopInput::finger(ui::TouchPhase phase, graphics::Point point) {
     fingerDown_ = phase == ui::TouchPhase::Began || phase == ui::TouchPhase::Moved;
     send({{kFinger, phase, point}});
@@ -75,7 +112,8 @@ void DesktopInput::finger(ui::TouchPhase phase, graphics::Point point) {
 // brings them together.
 void DesktopInput::wheel(graphics::Point pointer, double notches) {
     if (notches == 0) return;
-    const double now = foundation::Clock::current()->uptime();
+    if (turn_ && turn_->liftAt) liftTurn();
+    const double now = uptime();
     if (!pinch_) {
         pinch_ = TwoFingers{pointer, PinchSpan, 0, now};
         twoFingers(ui::TouchPhase::Began, *pinch_, kPinchFingers);
@@ -90,21 +128,70 @@ void DesktopInput::wheel(graphics::Point pointer, double notches) {
     twoFingers(ui::TouchPhase::Moved, *pinch_, kPinchFingers);
 }
 
-void DesktopInput::liftIdlePinch(double uptime) {
-    if (!pinch_ || uptime - pinch_->lastMove < PinchIdle) return;
-    twoFingers(ui::TouchPhase::Ended, *pinch_, kPinchFingers);
-    pinch_.reset();
+void DesktopInput::liftDueFingers(double uptime) {
+    if (pinch_ && uptime - pinch_->lastMove >= PinchIdle) {
+        twoFingers(ui::TouchPhase::Ended, *pinch_, kPinchFingers);
+        pinch_.reset();
+    }
+    if (turn_ && turn_->liftAt && uptime >= *turn_->liftAt) liftTurn();
 }
 
-void DesktopInput::beginTurn(graphics::Point point) {
-    turn_ = TwoFingers{point, PinchSpan, 0, foundation::Clock::current()->uptime()};
-    turnStartX_ = point.x;
-    twoFingers(ui::TouchPhase::Began, *turn_, kTurnFingers);
+// The fingers straddle the pointer, where the user pressed, on a
+// horizontal line, which turns as the pointer goes round the window's middle.
+void DesktopInput::beginTurn(graphics::Point point, double time) {
+    const auto window = touchWindow_ ? touchWindow_ : keyWindow();
+    Turn turn;
+    turn.fingers = TwoFingers{point, PinchSpan, 0, 0};
+    turn.middle = window->bounds().center();
+    if (distance(point, turn.middle) >= TurnDeadZone)
+        turn.pointerAngle = std::atan2(point.y - turn.middle.y, point.x - turn.middle.x);
+    turn_ = turn;
+    touchDownAgain(point, time);
+    twoFingers(ui::TouchPhase::Began, turn_->fingers, kTurnFingers);
 }
 
-void DesktopInput::turn(graphics::Point point) {
-    turn_->angle = (point.x - turnStartX_) * RadiansPerPoint;
-    twoFingers(ui::TouchPhase::Moved, *turn_, kTurnFingers);
+void DesktopInput::turn(graphics::Point point, double time) {
+    Turn& turn = *turn_;
+    const double before = turn.fingers.angle;
+    if (distance(point, turn.middle) < TurnDeadZone) {
+        turn.pointerAngle.reset();
+    } else {
+        const double angle = std::atan2(point.y - turn.middle.y, point.x - turn.middle.x);
+        if (turn.pointerAngle) turn.fingers.angle += std::remainder(angle - *turn.pointerAngle, 2 * std::numbers::pi);
+        turn.pointerAngle = angle;
+    }
+    if (turn.fingers.angle != before) twoFingers(ui::TouchPhase::Moved, turn.fingers, kTurnFingers);
+    // How far each finger went since it came down: the chord of the turn.
+    const double moved = turn.fingers.span * std::abs(std::sin((turn.fingers.angle - turn.angleAtDown) / 2));
+    if (moved > HoldSlop) turn.holding = false;
+    if (!turn.holding || distance(point, turn.anchor) <= HoldSlop) return;
+    // The pointer went on without the fingers: they come down afresh.
+    twoFingers(ui::TouchPhase::Cancelled, turn.fingers, kTurnFingers);
+    touchDownAgain(point, time);
+    twoFingers(ui::TouchPhase::Began, turn.fingers, kTurnFingers);
+}
+
+void DesktopInput::touchDownAgain(graphics::Point point, double time) {
+    turn_->anchor = point;
+    turn_->angleAtDown = turn_->fingers.angle;
+    turn_->downUptime = uptime();
+    turn_->downTime = time;
+}
+
+// Held fingers lift once the host has seen them held as long as the button
+// was; turning ones at once.
+void DesktopInput::endTurn(double time) {
+    const double liftAt = turn_->downUptime + (time - turn_->downTime);
+    if (turn_->holding && liftAt > uptime()) {
+        turn_->liftAt = liftAt;
+        return;
+    }
+    liftTurn();
+}
+
+void DesktopInput::liftTurn() {
+    twoFingers(ui::TouchPhase::Ended, turn_->fingers, kTurnFingers);
+    turn_.reset();
 }
 
 // The two fingers `span` apart about the centre, on a line turned by

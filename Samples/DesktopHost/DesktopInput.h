@@ -3,7 +3,9 @@
 #include "Platform/Graphics/Point.h"
 #include "Platform/UI/Gestures/Touch.h"
 #include "Platform/UI/Views/Window.h"
+#include "Samples/DesktopHost/EventClock.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,10 +24,24 @@ namespace desktop {
 // - the wheel pinches about the pointer: two fingers on a horizontal line
 //   through it, PinchSpan apart, come closer or go apart by PinchStep a
 //   notch, and lift PinchIdle seconds after the last notch;
-// - a drag with the right button turns two fingers, PinchSpan apart, about
-//   where it began, by RadiansPerPoint for each point moved sideways;
+// - the right button puts two fingers down on a horizontal line through the
+//   pointer, PinchSpan apart, and a drag turns that line by the angle the
+//   pointer sweeps about the window's middle (where the map turns), up,
+//   down or sideways alike (a pointer within TurnDeadZone points of the
+//   middle turns nothing);
+// - the right button held within HoldSlop points of where its fingers came
+//   down holds them still, as the debug menu's two fingers held want. When
+//   the pointer goes farther while the fingers stayed (towards or away from
+//   the middle), they are cancelled and come down again: only a button held
+//   still counts as held;
 // - typed text, backspace and return go to the first responder when it
 //   takes typing (ui::KeyInput).
+//
+// The fingers of a held right button lift no sooner after they came down,
+// on the host's clock, than the button was held by the events' own times
+// (the X server's when the host lets system events through, else SDL's;
+// see EventClock): a busy host that handles the button's going down and up
+// together still sees the whole hold.
 //
 // Touches and typing go to the application's key window (`window` when
 // there is none); the fingers of one gesture stay with the window they
@@ -37,18 +53,27 @@ public:
     static constexpr double PinchSpan = 200;
     static constexpr double PinchStep = 1.15;
     static constexpr double PinchIdle = 0.15;
-    static constexpr double RadiansPerPoint = 0.01;
+    static constexpr double HoldSlop = 10;
+    static constexpr double TurnDeadZone = 20;
+
+    enum class Button { Left, Right };
 
     using PointConverter = std::function<graphics::Point(double x, double y)>;
     DesktopInput(std::shared_ptr<ui::Window> window, PointConverter toPoints);
 
     // Whether the first responder takes typing: keys are text then.
     bool isTyping() const;
-    // Handles a mouse, wheel or typing event; false for any other event.
+    // Handles a mouse, wheel, typing or system event; false for any other.
     bool handle(const SDL_Event& event);
-    // Lifts the fingers of a wheel pinch whose last notch is PinchIdle
-    // seconds old at `uptime`; the host calls it at every turn of its loop.
-    void liftIdlePinch(double uptime);
+    // The mouse, in points; `time` is its event's, on the host's clock.
+    void button(Button button, bool down, graphics::Point point, double time);
+    void pointerMoved(graphics::Point point, double time);
+    void wheel(graphics::Point pointer, double notches);
+    // Lifts the fingers whose time has come at `uptime`: a wheel pinch's
+    // PinchIdle seconds after its last notch, a held right button's once
+    // the host has seen the whole hold. The host calls it at every turn of
+    // its loop.
+    void liftDueFingers(double uptime);
 
 private:
     // The two fingers of a pinch and of a turn.
@@ -61,13 +86,34 @@ private:
         double angle = 0;
         double lastMove = 0; // uptime
     };
+    struct Turn {
+        TwoFingers fingers;
+        // What the pointer goes round: the window's middle, where the map turns.
+        graphics::Point middle;
+        // The pointer when the fingers came down, and their angle then.
+        graphics::Point anchor;
+        double angleAtDown = 0;
+        // When they came down: on the host's clock, and the event's time.
+        double downUptime = 0;
+        double downTime = 0;
+        // Whether they have stayed within HoldSlop since.
+        bool holding = true;
+        // The pointer's angle about the middle, when last outside the dead zone.
+        std::optional<double> pointerAngle;
+        // When the fingers lift, once the button is up (host's clock).
+        std::optional<double> liftAt;
+    };
 
     void finger(ui::TouchPhase phase, graphics::Point point);
-    void wheel(graphics::Point pointer, double notches);
-    void beginTurn(graphics::Point point);
-    void turn(graphics::Point point);
+    void beginTurn(graphics::Point point, double time);
+    void turn(graphics::Point point, double time);
+    void touchDownAgain(graphics::Point point, double time);
+    void endTurn(double time);
+    void liftTurn();
     void twoFingers(ui::TouchPhase phase, const TwoFingers& fingers, const int (&ids)[2]);
     bool type(const SDL_Event& event);
+    double eventTime(const SDL_Event& event);
+    void noteSystemEvent(const SDL_Event& event);
     void send(const std::vector<ui::TouchInput>& touches);
     std::shared_ptr<ui::Window> keyWindow() const;
 
@@ -77,8 +123,11 @@ private:
     PointConverter toPoints_;
     bool fingerDown_ = false;
     std::optional<TwoFingers> pinch_;
-    std::optional<TwoFingers> turn_;
-    double turnStartX_ = 0;
+    std::optional<Turn> turn_;
+    // The X server's time of the event SDL hands on next, when it told.
+    std::optional<std::uint32_t> serverTime_;
+    EventClock serverClock_;
+    EventClock sdlClock_;
 };
 
 } // namespace desktop

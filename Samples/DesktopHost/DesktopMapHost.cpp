@@ -39,6 +39,8 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     if (!options_.tour.empty())
         tourClock_.emplace(PinnedDateClock::forTour(foundation::Clock::current(), options_.paused));
     scene_ = std::make_unique<DesktopScene>(options_, desktopWindow_.size());
+    // The X server's times of the pointer's events come as system events.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     input_ = std::make_unique<DesktopInput>(
         scene_->window(), [this](double x, double y) { return desktopWindow_.pointFromWindow(x, y); });
     compositor_ = std::make_unique<ui::Compositor>(scale_);
@@ -71,7 +73,7 @@ int DesktopMapHost::run() {
             while (SDL_PollEvent(&event));
         }
         const double now = uptime();
-        input_->liftIdlePinch(now);
+        input_->liftDueFingers(now);
         scene_->update(now);
         foundation::RunLoop::main().runPendingTasks();
         drawIfNeeded(now);

@@ -61,6 +61,7 @@ void TouchSynthesis::drag(graphics::Point from, graphics::Point to, double speed
         wait(duration / static_cast<double>(steps));
         send(fingers, TouchPhase::Moved, row(between(from, to, static_cast<double>(step) / steps), touches));
     }
+    wait(StepInterval);
     send(fingers, TouchPhase::Ended, row(to, touches));
 }
 
@@ -73,6 +74,7 @@ void TouchSynthesis::pinch(graphics::Point center, double fromDistance, double t
         const double fraction = static_cast<double>(step) / steps;
         send(fingers, TouchPhase::Moved, pair(center, fromDistance + (toDistance - fromDistance) * fraction, 0));
     }
+    wait(StepInterval);
     send(fingers, TouchPhase::Ended, pair(center, toDistance, 0));
 }
 
@@ -84,6 +86,7 @@ void TouchSynthesis::rotate(graphics::Point center, double distance, double angl
         wait(duration / static_cast<double>(steps));
         send(fingers, TouchPhase::Moved, pair(center, distance, angle * static_cast<double>(step) / steps));
     }
+    wait(StepInterval);
     send(fingers, TouchPhase::Ended, pair(center, distance, angle));
 }
 

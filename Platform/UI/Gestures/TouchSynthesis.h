@@ -18,7 +18,8 @@ class Window;
 // the steps would wait real time while the manual clock stands. Fingers of
 // multi-finger taps and presses stand TouchSpacing points apart in a row
 // centred on the point; movements go in steps of StepInterval seconds. The
-// fingers lift where they last moved, at the time of the last step.
+// fingers of a moving gesture lift where they last moved, a step after it,
+// as a device reports a lift.
 class TouchSynthesis {
 public:
     static constexpr double StepInterval = 1.0 / 60;

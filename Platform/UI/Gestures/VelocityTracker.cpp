@@ -1,25 +1,55 @@
 #include "Platform/UI/Gestures/VelocityTracker.h"
 
+#include <algorithm>
+
 namespace ui {
 
+namespace {
+
+// Samples a horizon apart, by the sum of frame intervals, are within it.
+constexpr double kTimeTolerance = 1e-9;
+
+} // namespace
+
 void VelocityTracker::reset() {
-    previous_.reset();
-    last_.reset();
+    samples_.clear();
+    now_ = 0;
 }
 
 void VelocityTracker::addSample(double time, graphics::Point value) {
-    if (last_ && time <= last_->time) {
-        last_->value = value;
+    if (!samples_.empty() && time <= samples_.back().time) {
+        samples_.back().value = value;
         return;
     }
-    previous_ = last_;
-    last_ = Sample{time, value};
+    now_ = time;
+    if (!samples_.empty() && value == samples_.back().value) return;
+    samples_.push_back({time, value});
+    while (samples_.size() > kMaximumSamples || samples_.front().time < time - Horizon - kTimeTolerance)
+        samples_.pop_front();
 }
 
 graphics::Point VelocityTracker::velocity() const {
-    if (!previous_ || !last_) return {};
-    const double interval = last_->time - previous_->time;
-    return {(last_->value.x - previous_->value.x) / interval, (last_->value.y - previous_->value.y) / interval};
+    // The movements within the horizon of the present, by least squares
+    // on times and values taken from their means.
+    const auto first = std::find_if(samples_.begin(), samples_.end(), [this](const Sample& sample) {
+        return sample.time >= now_ - Horizon - kTimeTolerance;
+    });
+    const auto count = static_cast<double>(std::distance(first, samples_.end()));
+    if (count < 2) return {};
+    double meanTime = 0, meanX = 0, meanY = 0;
+    for (auto sample = first; sample != samples_.end(); ++sample) {
+        meanTime += sample->time / count;
+        meanX += sample->value.x / count;
+        meanY += sample->value.y / count;
+    }
+    double spread = 0, alongX = 0, alongY = 0;
+    for (auto sample = first; sample != samples_.end(); ++sample) {
+        const double dt = sample->time - meanTime;
+        spread += dt * dt;
+        alongX += dt * (sample->value.x - meanX);
+        alongY += dt * (sample->value.y - meanY);
+    }
+    return {alongX / spread, alongY / spread};
 }
 
 } // namespace ui

@@ -187,6 +187,40 @@ TEST_P(StepCards, AHandScrollHoldsTheShownStepForTenSeconds) {
     EXPECT_EQ(control->collectionView()->contentOffset().x, offsetOfCard(0));
 }
 
+// A flick turns the card though it went far less than half a card; the
+// same short drag held still before the lift springs back. The lift comes
+// a frame or more after the last move, as a device reports it.
+TEST_P(StepCards, AFlickTurnsTheCardAndAShortDragThatRestedDoesNot) {
+    const struct Case {
+        const char* name;
+        double restBeforeLift;
+        long cardsTurned;
+    } cases[] = {
+        {"a flick lifted a frame after its last move", ui::TouchSynthesis::StepInterval, 1},
+        {"a short drag held still before the lift", 0.2, 0},
+    };
+    follow(kMeetingRoom, kOpenSpace);
+    settle();
+    int finger = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = control->routeStepIndex();
+        // 90 points the way the cards go on, at 900 points a second.
+        const double way = rightToLeft() ? 15 : -15;
+        window->sendTouches({{finger, ui::TouchPhase::Began, {200, 60}}});
+        for (int step = 1; step <= 6; ++step) {
+            advance(ui::TouchSynthesis::StepInterval);
+            window->sendTouches({{finger, ui::TouchPhase::Moved, {200 + way * step, 60}}});
+        }
+        advance(c.restBeforeLift);
+        window->sendTouches({{finger++, ui::TouchPhase::Ended, {200 + way * 6, 60}}});
+        for (int step = 0; step < 50 && control->collectionView()->isDecelerating(); ++step) advance(0.1);
+        settle();
+        EXPECT_EQ(control->routeStepIndex(), before + c.cardsTurned);
+        EXPECT_EQ(control->collectionView()->contentOffset().x, offsetOfCard(before + c.cardsTurned));
+    }
+}
+
 TEST_P(StepCards, SnapshotMidRoute) {
     follow(kMeetingRoom, kOpenSpace);
     walk({{kMeetingRoom}, {kMeetingDoor}, {{12, 10}}});

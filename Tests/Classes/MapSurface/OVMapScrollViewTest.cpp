@@ -3,6 +3,7 @@
 #include "Classes/MapSurface/OVMapScrollViewAnimator.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
+#include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Platform/UI/Views/Window.h"
 #include "Tests/Platform/UI/AnimationTestFixture.h"
@@ -221,6 +222,43 @@ TEST_F(OVMapScrollViewTest, AResizeAfterTheUserMovedTheMapKeepsTheContentOffset)
     EXPECT_EQ(view->scrollView()->bounds().size, (Size{300, 300}));
     EXPECT_EQ(view->scrollView()->contentOffset(), offset);
     EXPECT_EQ(view->scrollViewHolder()->center(), (Point{150, 250}));
+}
+
+// A finger let go while moving flings the map on; one that rested before
+// it lifted leaves the map where it is. The lift comes a frame or more
+// after the last move, as a device reports it.
+TEST_F(OVMapScrollViewTest, AFlickFlingsTheMapOnAfterTheLift) {
+    const struct Case {
+        const char* name;
+        double restBeforeLift;
+        bool flings;
+    } cases[] = {
+        {"lifted a frame after its last move", ui::TouchSynthesis::StepInterval, true},
+        {"lifted after resting a fifth of a second", 0.2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show({400, 400}, {1000, 1000}, 4);
+        view->scrollToRect({300, 300, 400, 400}, 0, 0);
+        const double startX = view->scrollView()->contentOffset().x;
+        // Leftwards at 900 points a second, 15 points a frame.
+        window->sendTouches({{1, ui::TouchPhase::Began, {300, 200}}});
+        for (int step = 1; step <= 8; ++step) {
+            advance(ui::TouchSynthesis::StepInterval);
+            window->sendTouches({{1, ui::TouchPhase::Moved, {300.0 - 15 * step, 200}}});
+        }
+        advance(c.restBeforeLift);
+        window->sendTouches({{1, ui::TouchPhase::Ended, {180, 200}}});
+        const double lifted = view->scrollView()->contentOffset().x;
+        EXPECT_GT(lifted - startX, 120 - 2 * ui::PanGestureRecognizer::MinimumMovement) << "the map follows the finger";
+        for (int frame = 0; frame < 120; ++frame) advance(1.0 / 60);
+        const double rest = view->scrollView()->contentOffset().x;
+        // 0.9 points a millisecond, decaying at the map's rate of 0.99 a
+        // millisecond, carries the map 89 points on.
+        if (c.flings) EXPECT_NEAR(rest - lifted, 0.9 * 0.99 / 0.01, 1) << "the map flings on";
+        else EXPECT_EQ(rest, lifted);
+        EXPECT_FALSE(view->scrollView()->isDecelerating());
+    }
 }
 
 // The rectangle of the last move stays framed while the view changes size
