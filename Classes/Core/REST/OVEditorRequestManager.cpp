@@ -10,7 +10,6 @@
 #include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 #include "Classes/Core/REST/OVSuccessFilterMiddleware.h"
 #include "EmbeddedLibs/OVSessionOperation/URLRequestHelpers.h"
-#include "Platform/Network/URLError.h"
 
 #include <string_view>
 #include <vector>
@@ -237,6 +236,10 @@ OVSessionOperationPtr OVEditorRequestManager::sendRequest(const std::optional<ne
     auto operation = OVSessionOperation::operationWithSession(session, *prepared);
     operation->addCompletion(std::move(completion));
     if (progress) *progress = operation->task()->progress();
+    {
+        foundation::MutexLock lock(sentMutex_);
+        sent_[operation->task()->taskIdentifier()] = operation;
+    }
     operationQ_->addOperation(operation);
     return operation;
 }
@@ -347,11 +350,19 @@ void OVEditorRequestManager::didReceiveData(net::URLSessionDataTask& task, const
 }
 
 void OVEditorRequestManager::didComplete(net::URLSessionDataTask& task, foundation::ErrorPtr error) {
+    OVSessionOperationPtr sent;
+    {
+        foundation::MutexLock lock(sentMutex_);
+        if (const auto found = sent_.find(task.taskIdentifier()); found != sent_.end()) {
+            sent = std::move(found->second);
+            sent_.erase(found);
+        }
+    }
     auto operation = sessionOperationForTaskId(task.taskIdentifier());
     if (!operation) {
         // A cancelled operation leaves the queue at once and answers its
-        // callers itself; its task ends later.
-        if (error && error->domain() == net::URLErrorDomain && error->code() == net::URLErrorCancelled)
+        // callers itself; its task ends later, with an answer or without.
+        if (sent && sent->isCancelled())
             OVLogDebug("the task for %@ ended after its operation was cancelled",
                        task.currentRequest().url().absoluteString());
         else

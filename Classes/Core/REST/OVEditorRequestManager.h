@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -274,6 +275,10 @@ private:
     foundation::DispatchQueuePtr taskCompletionQueue_;
     mutable foundation::Mutex sessionMutex_;
     net::URLSessionPtr session_ GUARDED_BY(sessionMutex_);
+    // The operations queued, by task, until their task ends: a cancelled one
+    // has left the queue by then.
+    mutable foundation::Mutex sentMutex_;
+    std::map<std::uint64_t, OVSessionOperationPtr> sent_ GUARDED_BY(sentMutex_);
 };
 
 using OVEditorRequestManagerPtr = std::shared_ptr<OVEditorRequestManager>;

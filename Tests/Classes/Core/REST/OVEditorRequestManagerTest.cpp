@@ -284,9 +284,28 @@ TEST_F(RequestManager, DeliveriesAndCancelledTasksAreNoCauseForWarnings) {
     const auto ended = [&] { return log.countContaining("/api/slow") > 0; };
     ASSERT_TRUE(RunLoop::main().runUntil(ended, std::chrono::seconds(60)))
         << "the cancelled request's task did not end";
+
+    // Cancelled after its task has ended with the answer, before the session
+    // delivered that end (held here by the suspended queue).
+    auto answered = std::make_shared<testsupport::Gate>();
+    server.reply("GET", "/api/quick", Reply{.body = "{}", .holdUntil = answered});
+    Received quick;
+    auto late = manager->sendRequest(get("api/quick"), quick.completion());
+    server.waitForRequests(2);
+    manager->operationQueue()->setSuspended(true);
+    answered->open();
+    const bool taskEnded = RunLoop::main().runUntil(
+        [&] { return late->task()->state() == net::URLSessionTaskState::Completed; }, std::chrono::seconds(60));
+    late->cancel();
+    manager->operationQueue()->setSuspended(false);
+    ASSERT_TRUE(taskEnded) << "the quick request's task did not end";
+    waitFor(quick);
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return log.countContaining("/api/quick") > 0; }, std::chrono::seconds(60)))
+        << "the session did not deliver the end of the quick request's task";
     waitUntilIdle();
     for (const auto& message : log.messages()) EXPECT_GT(message->level(), OVLogLevelWarn) << message->message();
-    EXPECT_EQ(log.countContaining("ended after its operation was cancelled"), 1u);
+    EXPECT_EQ(log.countContaining("ended after its operation was cancelled"), 2u);
 }
 
 TEST_F(RequestManager, CachePolicyFollowsBothSwitches) {
