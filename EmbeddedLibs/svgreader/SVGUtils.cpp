@@ -156,17 +156,7 @@ const char* const gColorNames[OV_SVGColorNameCount] = {"aliceblue",
                                                        "yellow",
                                                        "yellowgreen"};
 
-namespace {
-
-// A named colour's channels. Plain bytes, never destroyed: plans are read on
-// workers, which may still be reading one while the process exits.
-struct NamedColor {
-    std::uint8_t r, g, b, a;
-};
-
-} // namespace
-
-constexpr NamedColor gColorValues[OV_SVGColorNameCount] = {
+const OV_SVGColor gColorValues[OV_SVGColorNameCount] = {
     {240, 248, 255, 255}, {250, 235, 215, 255}, {0, 255, 255, 255},   {127, 255, 212, 255}, {240, 255, 255, 255},
     {245, 245, 220, 255}, {255, 228, 196, 255}, {0, 0, 0, 255},       {255, 235, 205, 255}, {0, 0, 255, 255},
     {138, 43, 226, 255},  {165, 42, 42, 255},   {222, 184, 135, 255}, {95, 158, 160, 255},  {127, 255, 0, 255},
@@ -292,8 +282,7 @@ OV_SVGColor OV_ColorValueWithName(std::string_view name) {
     const auto* found = std::lower_bound(
         begin, end, name, [](const char* entry, std::string_view wanted) { return std::string_view(entry) < wanted; });
     if (found == end || std::string_view(*found) != name) return opaqueBlack();
-    const NamedColor& color = gColorValues[found - begin];
-    return OV_SVGColorMake(color.r, color.g, color.b, color.a);
+    return gColorValues[found - begin];
 }
 
 std::optional<graphics::Color> OV_CGColorWithSVGColor(const OV_SVGColor& color) {

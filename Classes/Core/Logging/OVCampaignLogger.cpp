@@ -34,6 +34,17 @@ std::string OVUserLibraryPath() { return foundation::Container::libraryPath(); }
 std::string OVCampaignLogsArchivePath() { return OVUserLibraryPath() + "/OVCampaignLogArchive"; }
 std::string OVCampaignLogsTempPath() { return foundation::Container::temporaryPath() + "/CampaignLogs.txt"; }
 
+namespace {
+
+// The temporary files of archive and share-text writes killed before they
+// finished.
+void removeStaleTemporaries() {
+    foundation::Data::removeStaleTemporaries(OVCampaignLogsArchivePath());
+    foundation::Data::removeStaleTemporaries(OVCampaignLogsTempPath());
+}
+
+} // namespace
+
 OVCampaignLogger::OVCampaignLogger() : formatter_(std::make_shared<OVLogFormatter>()) {}
 
 std::shared_ptr<OVCampaignLogger> OVCampaignLogger::create() {
@@ -123,17 +134,6 @@ std::optional<std::string> OVCampaignLogger::writeFormattedLogsToTempFile() {
 }
 
 std::string OVCampaignLogger::archiveURL() const { return OVCampaignLogsArchivePath(); }
-
-namespace {
-
-// The temporary files of archive and share-text writes killed before they
-// finished.
-void removeStaleTemporaries() {
-    foundation::Data::removeStaleTemporaries(OVCampaignLogsArchivePath());
-    foundation::Data::removeStaleTemporaries(OVCampaignLogsTempPath());
-}
-
-} // namespace
 
 bool OVCampaignLogger::loadLogsFromDiskOnQueue() {
     removeStaleTemporaries();
