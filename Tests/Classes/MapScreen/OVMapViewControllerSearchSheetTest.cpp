@@ -10,6 +10,7 @@
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsTableViewController.h"
 #include "Classes/MapView/OVAnnotationController.h"
 #include "Classes/MapView/OVMapControlsView.h"
+#include "Platform/UI/Controllers/SearchBar.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/LogCapture.h"
@@ -72,6 +73,21 @@ TEST_F(MapScreenSearchSheet, TheSearchSheetComesUpWithTheScreenAndBackAfterADeta
     const auto back = searchSheet();
     ASSERT_TRUE(back) << "the search sheet comes back";
     EXPECT_NE(back, first);
+}
+
+// Docked at its minimum height, the sheet holds its whole search bar: the
+// field keeps the bar's margin below it, clear of the window's bottom edge.
+TEST_F(MapScreenSearchSheet, TheDockedSheetHoldsItsWholeSearchBar) {
+    const auto sheet = searchSheet();
+    ASSERT_TRUE(sheet);
+    const auto bar = sheet->searchBar();
+    ASSERT_TRUE(bar);
+    window->layoutIfNeeded();
+    const auto& field = bar->searchTextField();
+    const graphics::Rect barRect = bar->convertRectToView(bar->bounds(), nullptr);
+    const graphics::Rect fieldRect = field->convertRectToView(field->bounds(), nullptr);
+    EXPECT_LE(barRect.maxY(), window->bounds().maxY()) << "the bar runs past the window's bottom";
+    EXPECT_GE(window->bounds().maxY() - fieldRect.maxY(), 12) << "the field's bottom edge is at " << fieldRect.maxY();
 }
 
 TEST_F(MapScreenSearchSheet, SeveralResultsAreHighlightedOnceTheSheetHasMovedNoneClearsThem) {
