@@ -400,6 +400,15 @@ std::vector<OVDVerticalSegment> OVMapControlsView::buildMapControlSegments() {
     return segments;
 }
 
+void OVMapControlsView::setStripCoveredBySheet(bool covered) {
+    foundation::assertMainThread();
+    if (covered == stripCoveredBySheet_) return;
+    stripCoveredBySheet_ = covered;
+    if (!mapSegmentedControls_) return;
+    ui::ViewAnimation::animateWithDuration(
+        AnimationDuration, [strip = mapSegmentedControls_, covered] { strip->setAlpha(covered ? 0 : 1); });
+}
+
 void OVMapControlsView::updateMapControls() {
     if (!mapSegmentsHaveChanged_ && mapSegmentedControls_) return;
     mapSegmentsHaveChanged_ = false;
@@ -417,6 +426,7 @@ void OVMapControlsView::updateMapControls() {
     }
     mapSegmentedControls_ = OVDVerticalSegmentedControl::create(segments);
     mapSegmentedControls_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    mapSegmentedControls_->setAlpha(stripCoveredBySheet_ ? 0 : 1);
     addSubview(mapSegmentedControls_);
     ui::LayoutConstraint::activateConstraints({
         mapSegmentedControls_->topAnchor()->constraintEqualToAnchor(advisoryNotice_->bottomAnchor(), Margin),

@@ -130,6 +130,10 @@ public:
     // Rebuilds the strip when its segments changed (or it was never made).
     void updateMapControls();
     void reloadMapPicker() { updateMapControls(); }
+    // A sheet at its full height comes up over the strip: the strip fades
+    // out rather than show cut by the sheet's edge, and back as it lowers.
+    void setStripCoveredBySheet(bool covered);
+    bool isStripCoveredBySheet() const { return stripCoveredBySheet_; }
     // Map levels (when showsMapPicker), then current location (when both
     // showsUserLocation and showsLocationButton); empty when neither.
     std::vector<OVDVerticalSegment> buildMapControlSegments();
@@ -219,6 +223,7 @@ private:
     ui::ViewPtr directionsSpacer_;
     std::shared_ptr<OVDVerticalSegmentedControl> mapSegmentedControls_;
     bool mapSegmentsHaveChanged_ = false;
+    bool stripCoveredBySheet_ = false;
     OVMapLabelPtr mapLabel_;
     std::shared_ptr<OVAdvisoryNotice> advisoryNotice_;
     std::shared_ptr<ui::ActivityIndicatorView> spinner_;

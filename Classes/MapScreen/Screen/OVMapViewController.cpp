@@ -336,7 +336,12 @@ OVMapViewController::ContentPtr OVMapViewController::bottomSheetForMapView(OVMap
 
 void OVMapViewController::sheetWillDismiss() {
     mapView()->controlsView()->setBottomContentInset(0);
+    mapView()->controlsView()->setStripCoveredBySheet(false);
     setTabBarVisible(true, true);
+}
+
+void OVMapViewController::sheetHeightDidChangeToCompletion(double completion) {
+    mapView()->controlsView()->setStripCoveredBySheet(completion >= 1);
 }
 
 void OVMapViewController::bottomSheetDidRemoveChild(const std::shared_ptr<OVDBottomSheetViewController>& sheet,

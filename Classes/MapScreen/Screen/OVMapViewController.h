@@ -293,6 +293,9 @@ public:
     // ---- OVDBottomSheetDelegate
     // The controls come down to the bottom and the tab bar shows again.
     void sheetWillDismiss() override;
+    // The strip of map controls fades under a sheet raised to its full
+    // height, which reaches over it.
+    void sheetHeightDidChangeToCompletion(double completion) override;
     // Forgets the sheet when it is the one on screen and ends the selection
     // it belonged to.
     void bottomSheetDidRemoveChild(const std::shared_ptr<OVDBottomSheetViewController>& sheet,

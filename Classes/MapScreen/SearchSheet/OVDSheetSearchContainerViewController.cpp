@@ -94,6 +94,12 @@ void OVDSheetSearchContainerViewController::viewDidLoad() {
     OVDBottomSheetAbstractController::viewDidLoad();
     view()->setBackgroundColor(graphics::Color::white());
     view()->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The search bar lies 16 below the top margin, and the sheet's minimum
+    // height holds all of it only over a controller's own margin of 0: the
+    // view's default 8 pushed the field to 4 points from the sheet's bottom.
+    graphics::EdgeInsets margins = view()->layoutMargins();
+    margins.top = 0;
+    view()->setLayoutMargins(margins);
     setupTopContent();
     setContentViewController(recentsTableViewController_);
 }

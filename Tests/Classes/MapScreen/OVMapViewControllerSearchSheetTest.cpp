@@ -10,9 +10,11 @@
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsTableViewController.h"
 #include "Classes/MapView/OVAnnotationController.h"
 #include "Classes/MapView/OVMapControlsView.h"
+#include "Platform/UI/Controllers/SearchBar.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/LogCapture.h"
+#include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalSegmentedControl.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,41 @@ TEST_F(MapScreenSearchSheet, TheSearchSheetComesUpWithTheScreenAndBackAfterADeta
     const auto back = searchSheet();
     ASSERT_TRUE(back) << "the search sheet comes back";
     EXPECT_NE(back, first);
+}
+
+// Docked at its minimum height, the sheet holds its whole search bar: the
+// field keeps the bar's margin below it, clear of the window's bottom edge.
+TEST_F(MapScreenSearchSheet, TheDockedSheetHoldsItsWholeSearchBar) {
+    const auto sheet = searchSheet();
+    ASSERT_TRUE(sheet);
+    const auto bar = sheet->searchBar();
+    ASSERT_TRUE(bar);
+    window->layoutIfNeeded();
+    const auto& field = bar->searchTextField();
+    const graphics::Rect barRect = bar->convertRectToView(bar->bounds(), nullptr);
+    const graphics::Rect fieldRect = field->convertRectToView(field->bounds(), nullptr);
+    EXPECT_LE(barRect.maxY(), window->bounds().maxY()) << "the bar runs past the window's bottom";
+    EXPECT_GE(window->bounds().maxY() - fieldRect.maxY(), 12) << "the field's bottom edge is at " << fieldRect.maxY();
+}
+
+// The sheet raised to its full height reaches over the map controls' strip
+// at the top: the strip fades out, not cut by the sheet's edge, and comes
+// back when the sheet lowers.
+TEST_F(MapScreenSearchSheet, TheStripFadesUnderTheRaisedSheet) {
+    const auto container = screen->bottomSheetViewController();
+    ASSERT_TRUE(container);
+    const auto& strip = mapView->controlsView()->mapSegmentedControls();
+    ASSERT_TRUE(strip);
+    EXPECT_DOUBLE_EQ(strip->alpha(), 1);
+    container->showAtState(4, true, nullptr);
+    watchSheets(1);
+    const graphics::Rect sheetRect = container->view()->convertRectToView(container->view()->bounds(), nullptr);
+    const graphics::Rect stripRect = strip->convertRectToView(strip->bounds(), nullptr);
+    ASSERT_LT(sheetRect.minY(), stripRect.maxY()) << "the raised sheet reaches over the strip";
+    EXPECT_DOUBLE_EQ(strip->alpha(), 0) << "the strip shows cut by the sheet at " << sheetRect.minY();
+    container->showAtState(1, true, nullptr);
+    watchSheets(1);
+    EXPECT_DOUBLE_EQ(strip->alpha(), 1) << "the strip is back over the lowered sheet";
 }
 
 TEST_F(MapScreenSearchSheet, SeveralResultsAreHighlightedOnceTheSheetHasMovedNoneClearsThem) {
