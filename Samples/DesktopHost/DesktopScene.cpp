@@ -231,13 +231,12 @@ void DesktopScene::addSampleAnnotations() {
     }
 }
 
-// The debug menu's "Location Diagnostics" under "More": the kit's location
-// settings page of the shown map, pushed in the menu. The row carries the
-// page's own title (the menu's tool of that name opens the live visualiser).
+// The debug menu's "Location Settings": the kit's location diagnostics page
+// of the shown map, pushed in the menu.
 void DesktopScene::addLocationSettings() {
     const std::weak_ptr<OVMapView> weakMap = mapView_;
-    mapView_->addDebugItem(OVMapViewDebugItem::debugItemWithEnabledTitle(
-        "Location Diagnostics", "Location Diagnostics", nullptr, [weakMap] {
+    mapView_->addDebugItem(
+        OVMapViewDebugItem::debugItemWithEnabledTitle("Location Settings", "Location Settings", nullptr, [weakMap] {
             const auto mapView = weakMap.lock();
             const auto navigation = debugMenu();
             if (!mapView || !navigation) return;
