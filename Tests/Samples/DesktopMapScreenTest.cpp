@@ -292,6 +292,8 @@ protected:
     DesktopMapScreenSmallWindowTest() : DesktopMapScreenTest({640, 420}) {}
     void SetUp() override {
         DesktopMapScreenTest::SetUp();
+        // Made once the kit's resources are in place, with its images.
+        control = OVLevelsControl::create({});
         screen->setLevelsControl(control);
         settle();
     }
@@ -304,7 +306,7 @@ protected:
         return inWindow(control->button()).insetBy(-margin, -margin);
     }
 
-    std::shared_ptr<OVLevelsControl> control = OVLevelsControl::create({});
+    std::shared_ptr<OVLevelsControl> control;
     ui::TouchSynthesis touches{window};
 };
 

@@ -54,8 +54,10 @@ std::shared_ptr<OVCampaignLogger> OVCampaignLogger::create() {
 }
 
 void OVCampaignLogger::start() {
-    // A host that never loads the archive still leaves no temporaries behind.
-    OVLog::dispatchQueue()->async(removeStaleTemporaries);
+    // A host that never loads the archive still leaves no temporaries
+    // behind. (Not on the log queue: the log facility makes its own logger
+    // while it is made.)
+    removeStaleTemporaries();
     std::weak_ptr<OVCampaignLogger> weak = weakSelf<OVCampaignLogger>();
     auto archive = [weak](const foundation::Notification&) {
         if (auto self = weak.lock()) self->archiveLogsToDisk();

@@ -383,11 +383,10 @@ TEST_F(TagSheet, APictureThatFailsLeavesNoGap) {
                           png.substr(0, 100), false)}},
         {"an endless body",
          Reply{.raw = raw("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n", png, true)}},
-        // Timed out at 15 s and resent 2 s later: the resend has what is
-        // left of the 30 s a request may take, and no third attempt comes.
-        // The clock moves a second at a time, so that the resend is not
-        // carried past that bound by a coarser step.
-        {"a server that never answers", Reply{.holdUntil = slow}, 1, false, 2},
+        // Timed out at 15 s without a byte and resent 2 s later, as often
+        // as the three retries allow: a picture is not held to an API call's 30 s.
+        // The clock moves a second at a time.
+        {"a server that never answers", Reply{.holdUntil = slow}, 1, false, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

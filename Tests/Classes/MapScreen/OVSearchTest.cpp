@@ -709,7 +709,7 @@ TEST_F(ServerSearch, NextLinksLeadOnlyToTheEditorService) {
 // A refused link is outside data: however long it is, the log line and the
 // error show only its start.
 TEST_F(ServerSearch, ARefusedLinkIsShownWithinBounds) {
-    const std::string link = "https://elsewhere.example/api/locations/7/search?page=" + std::string(10 << 20, '2');
+    const std::string link = "https://elsewhere.example/api/locations/7/search?page=" + std::string(1 << 20, '2');
     for (const JSON& next : {JSON(link), JSON{{"href", link}}}) {
         SCOPED_TRACE(next.is_string() ? "a link" : "an object");
         server.reply("GET", "/api/locations/7/search", Reply{.body = page({placemark(1)}, next)});

@@ -224,15 +224,16 @@ TEST_F(AnnotationControllerTest, PlacemarksAreReadWithinTheirBoundsAndThoseReadA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        foundation::JSON rows = foundation::JSON::array();
-        for (int id = 1; id <= c.perPage; ++id)
-            rows.push_back({{"id", std::to_string(id)}, {"map", "floor-1"}, {"name", "P"}, {"x", 5}, {"y", 5}});
-        const std::string body = foundation::JSON{{"results", rows}}.dump();
         const std::string path = "api/locations/venue-1/placemarks";
         std::atomic<int> served{0};
         service.server().on("GET", "/" + path, [&](const samples::RecordedRequest& request) {
             const int number = ++served;
-            foundation::JSON page = foundation::JSON::parse(body);
+            // Each page holds placemarks of its own.
+            const int first = (number - 1) * c.perPage;
+            foundation::JSON rows = foundation::JSON::array();
+            for (int id = first + 1; id <= first + c.perPage; ++id)
+                rows.push_back({{"id", std::to_string(id)}, {"map", "floor-1"}, {"name", "P"}, {"x", 5}, {"y", 5}});
+            foundation::JSON page{{"results", rows}};
             const std::string following = "map=floor-1&page=" + std::to_string(number + 1);
             const std::string query = c.next == Next::itself       ? request.query
                                       : c.next == Next::secondPage ? std::string("map=floor-1&page=2")

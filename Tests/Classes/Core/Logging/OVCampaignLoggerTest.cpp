@@ -188,7 +188,6 @@ TEST_F(CampaignLog, WritersKilledBeforeTheRenameLeaveNoTemporaryAfterTheNextLoad
     ASSERT_EQ(testsupport::killWhileWriting([&] { shareText.writeToFile(OVCampaignLogsTempPath(), true); }), SIGKILL);
     ASSERT_EQ(testsupport::hiddenFilesIn(library).size() + testsupport::hiddenFilesIn(tmp).size(), 2u);
     const auto nextRun = OVCampaignLogger::create();
-    OVLog::dispatchQueue()->sync([] {}); // the logger's start has run on the log queue
     EXPECT_EQ(testsupport::hiddenFilesIn(library), std::vector<std::string>{});
     EXPECT_EQ(testsupport::hiddenFilesIn(tmp), std::vector<std::string>{});
 }
