@@ -163,13 +163,14 @@ protected:
         for (const auto& sublayer : layer.sublayers()) stopPulse(*sublayer);
     }
 
-    // Expects `mapPoint` to show in the middle of the map's visible area
-    // (the map surface's frame, between the step cards and the sheet).
+    // Expects `mapPoint` to show in the middle of the part of the map's
+    // visible area (between the step cards and the sheet) that the map's
+    // controls leave clear, where directions frame what they show.
     void expectInTheMiddle(graphics::Point mapPoint, const std::string& what) const {
         const auto& scroll = mapView->contentView()->scrollView();
         ASSERT_TRUE(scroll) << "no floor plan on screen for " << what;
         const graphics::Point shown = scroll->contentView()->convertPointToView(mapPoint, nullptr);
-        const graphics::Rect area = scroll->convertRectToView(scroll->bounds(), nullptr);
+        const graphics::Rect area = scroll->convertRectToView(scroll->framingRoom(), nullptr);
         EXPECT_NEAR(shown.x, area.midX(), 0.5) << what << " across " << area.description();
         EXPECT_NEAR(shown.y, area.midY(), 0.5) << what << " down " << area.description();
     }
