@@ -841,8 +841,8 @@ void printBoundaryChecks(const Dataset& data, const std::vector<LKSignal>& signa
     if (rise) std::printf(" (distance grows again from %.1f dBm)", *rise);
     std::printf(";\n  the parabola not held at its lowest point: %s", yesNo(!unheldRise));
     if (unheldRise)
-        std::printf(" (from %.1f dBm on; -40 dBm gave %.2f m, -53 dBm %.2f m)", *unheldRise,
-                    unheldDistance(-40), unheldDistance(-53));
+        std::printf(" (from %.1f dBm on; -40 dBm gave %.2f m, -53 dBm %.2f m)", *unheldRise, unheldDistance(-40),
+                    unheldDistance(-53));
     std::printf(".\n  %.0f %% of the walk's readings are stronger than %.0f dBm. Distance back to dBm agrees with the\n"
                 "  reading (held at %.0f dBm above it) within %.3f dB.\n",
                 100.0 * static_cast<double>(strong) / static_cast<double>(signals.size()), kModelVertexRSSI,
@@ -1230,8 +1230,7 @@ void printStages(const Bench& bench, const Score& baselineScore, const Score& de
     printRow("  weighted average (1/d of the 3 strongest)", "default", locatorScore);
     printRow("  least squares", "default",
              evaluateEach(data, signals, whole, [&](double t) { return leastSquares.at(t); }));
-    printRow("  weighted average, parabola not held", "default",
-             evaluateEach(data, signals, whole, [&](double t) {
+    printRow("  weighted average, parabola not held", "default", evaluateEach(data, signals, whole, [&](double t) {
                  return centroid(data, loudestFirst(meanRSSI(signals, t - 1, t)), 3,
                                  [](double r) { return 1 / unheldDistance(r); });
              }));

@@ -1,6 +1,5 @@
 #include "Classes/Annotations/OVAnnotationEntry.h"
 
-#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Location/OVUserLocation.h"
 
 #include <cmath>
@@ -34,7 +33,7 @@ OVAnnotationEntryPtr OVAnnotationEntry::entryWithAnnotation(const OVAnnotationPt
                                 ? OVAnnotationCollisionModeCollide
                                 : OVAnnotationCollisionModeNone);
     entry->userLocation_ = dynamic_cast<const OVUserLocation*>(annotation.get()) != nullptr;
-    entry->liveMarker_ = !entry->userLocation_ && dynamic_cast<const OVMovingAnnotation*>(annotation.get()) != nullptr;
+    entry->liveMarker_ = !entry->userLocation_ && annotation->movesOnItsOwn();
     entry->respondsToSetIsInflated_ = annotation->isInflated().has_value();
     return entry;
 }
