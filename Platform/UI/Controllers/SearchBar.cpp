@@ -169,9 +169,14 @@ void SearchBar::textChanged() {
     for (const auto& listener : listeners()) listener->searchBarTextDidChange(*this, current);
 }
 
+// The bar's search controller steps down before the delegate hears Cancel: a
+// delegate that then takes the whole screen away would otherwise leave the
+// search's own dismissal refused, and never ended, behind the screen's.
 void SearchBar::cancelTapped() {
     const auto self = sharedSelf<SearchBar>();
-    for (const auto& listener : listeners()) listener->searchBarCancelButtonClicked(*this);
+    auto heard = listeners();
+    std::reverse(heard.begin(), heard.end());
+    for (const auto& listener : heard) listener->searchBarCancelButtonClicked(*this);
 }
 
 } // namespace ui

@@ -134,6 +134,46 @@ TEST_F(AlertAndSearch, SearchBecomesActiveWhileTheBarIsEdited) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// A delegate that takes the whole screen away on Cancel: the search steps
+// down first and its dismissal ends, told once, with the screen's.
+class ClosesOnCancel : public ui::SearchBarDelegate {
+public:
+    explicit ClosesOnCancel(std::shared_ptr<ui::ViewController> root) : root_(std::move(root)) {}
+    bool closed = false;
+
+    void searchBarCancelButtonClicked(ui::SearchBar&) override {
+        root_->dismissViewControllerAnimated(true, [this] { closed = true; });
+    }
+
+private:
+    std::shared_ptr<ui::ViewController> root_;
+};
+
+TEST_F(AlertAndSearch, CancelThatClosesTheScreenEndsTheSearchToo) {
+    const auto content = std::make_shared<ui::ViewController>();
+    content->setDefinesPresentationContext(true);
+    const auto search = ui::SearchController::create(nullptr);
+    const auto recorder = std::make_shared<SearchRecorder>();
+    search->setDelegate(recorder);
+    content->navigationItem()->setSearchController(search);
+    root->presentViewController(ui::NavigationController::create(content), true, nullptr);
+    clock->advance(0.3);
+    const auto closer = std::make_shared<ClosesOnCancel>(root);
+    const auto& bar = search->searchBar();
+    bar->setDelegate(closer);
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    clock->advance(0.3);
+    ASSERT_EQ(content->presentedViewController(), search);
+
+    recorder->events.clear();
+    bar->cancelButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    clock->advance(0.3);
+    EXPECT_TRUE(closer->closed) << "the screen did not go";
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"willDismiss", "didDismiss"}));
+    EXPECT_FALSE(search->isActive());
+}
+
 // A search controller held by a navigation item: its bar stands under the
 // title, the content starts below it, and, active, the search covers only
 // the item controller's view (which defines the presentation context).
