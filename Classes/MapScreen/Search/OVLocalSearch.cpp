@@ -15,14 +15,6 @@ using foundation::JSON;
 
 namespace {
 
-// Nothing was sent: the handler hears the failure on the main queue, as it
-// hears every answer.
-void failLater(OVLocalSearch::CompletionHandler completion, foundation::ErrorPtr error) {
-    if (!completion) return;
-    foundation::DispatchQueue::main()->async(
-        [completion = std::move(completion), error = std::move(error)] { completion(nullptr, error); });
-}
-
 // "Incomplete data" (5001) with the reason the request cannot be sent.
 foundation::ErrorPtr unusableRequestError(const std::string& reason) {
     JSON userInfo = ErrorHelpers::_networkIncompleteDataFound()->userInfo();
@@ -107,13 +99,13 @@ void OVLocalSearch::startWithCompletionHandler(CompletionHandler completion) {
     }
     const std::uint64_t generation = ++generation_;
     if (auto reason = unusableReason(request_.get())) {
-        failLater(std::move(completion), unusableRequestError(*reason));
+        failLater(generation, std::move(completion), unusableRequestError(*reason));
         return;
     }
     auto manager = OVEditorRequestManager::manager();
     if (!manager) {
         OVLogError("OVLocalSearch started before Orvane is configured: there is no request manager");
-        failLater(std::move(completion), ErrorHelpers::_networkIncompleteDataFound());
+        failLater(generation, std::move(completion), ErrorHelpers::_networkIncompleteDataFound());
         return;
     }
     const JSON query = parameters(*request_);
@@ -132,6 +124,16 @@ void OVLocalSearch::startWithCompletionHandler(CompletionHandler completion) {
     if (generation_ != generation || !completionHandler_) return;
     if (operation) searchOperation_ = std::move(operation);
     else completionHandler_ = nullptr;
+}
+
+// Nothing was sent: the handler hears the failure on the main queue, as it
+// hears every answer, unless the search is cancelled or started again first.
+void OVLocalSearch::failLater(std::uint64_t generation, CompletionHandler completion, foundation::ErrorPtr error) {
+    if (!completion) return;
+    foundation::DispatchQueue::main()->async(
+        [self = sharedSelf<OVLocalSearch>(), generation, completion = std::move(completion), error = std::move(error)] {
+            if (self->generation_ == generation) completion(nullptr, error);
+        });
 }
 
 void OVLocalSearch::cancel() {

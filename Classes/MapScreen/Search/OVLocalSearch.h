@@ -75,6 +75,7 @@ private:
     // Delivers the answer of the start numbered `generation`, unless a
     // cancel or a later start came in between.
     void requestDidFinish(std::uint64_t generation, const OVResponseObject& object, const foundation::ErrorPtr& error);
+    void failLater(std::uint64_t generation, CompletionHandler completion, foundation::ErrorPtr error);
 
     OVLocalSearchRequestPtr request_;
     OVSessionOperationPtr searchOperation_;

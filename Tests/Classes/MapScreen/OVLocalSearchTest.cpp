@@ -265,6 +265,15 @@ TEST_F(LocalSearchTest, ARequestThatCannotRunFailsThroughItsHandler) {
     }
     EXPECT_EQ(server.requestCount(), 1u) << "only the usable request was sent";
 
+    // Cancelled before its failure comes, a search that could not run stays
+    // silent, as a cancelled request does.
+    Outcome cancelled;
+    const auto unusable = std::make_shared<OVLocalSearch>(nearby("cafe", nullptr));
+    unusable->startWithCompletionHandler(cancelled.handler());
+    unusable->cancel();
+    RunLoop::main().runPendingTasks();
+    EXPECT_EQ(cancelled.calls, 0);
+
     // A start search needs no location.
     auto start = nearby("cafe", nullptr);
     start->setSearchType(OVLocalSearchTypeStart);
