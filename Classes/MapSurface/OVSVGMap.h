@@ -53,8 +53,9 @@ public:
 
     // The most bytes (after inflation) a fetched plan may have. Reading
     // keeps about five times a plan's bytes in its groups and peaks below
-    // seven times, so a plan this large stays under half a gigabyte; an API
-    // answer keeps the URL session's 32 MiB.
+    // seven times, so a plan this large stays under half a gigabyte (one of
+    // countless tiny elements is held near it by the reader's element
+    // bound); an API answer keeps the URL session's 32 MiB.
     static constexpr std::int64_t kMaximumPlanLength = 64 * 1024 * 1024;
 
     // Fetches the SVG at `url` through the shared REST client (as an image

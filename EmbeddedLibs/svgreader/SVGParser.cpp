@@ -311,6 +311,9 @@ void OV_SVGParser::handleStartElement(std::string_view name, OV_SVGAttributes::T
     if (elementStack_.size() >= maximumDepth)
         return handleError(foundation::stringWithFormat("Elements are nested deeper than %lu.",
                                                         static_cast<unsigned long>(maximumDepth)));
+    if (++elementsRead_ > maximumElements)
+        return handleError(foundation::stringWithFormat("The plan holds more than %lu elements.",
+                                                        static_cast<unsigned long>(maximumElements)));
     checkNames();
     if (failed_) return;
     try {

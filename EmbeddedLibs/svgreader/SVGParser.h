@@ -47,6 +47,10 @@ public:
     // Floor plans use a few dozen names, and tags of a few attributes.
     static constexpr std::size_t maximumNames = 4096;
     static constexpr std::size_t maximumAttributes = 1024;
+    // An element costs a few hundred bytes once read, whatever its size in
+    // the plan: this keeps a plan of countless tiny elements near half a
+    // gigabyte, far above the largest real plans.
+    static constexpr std::size_t maximumElements = 500000;
     // Seconds (of the installed clock) a read may take; the largest plans
     // read in a few.
     static constexpr double maximumReadTime = 60;
@@ -113,6 +117,7 @@ private:
     // libxml2 is left behind.
     std::exception_ptr pendingException_;
     std::size_t bytesRead_ = 0;
+    std::size_t elementsRead_ = 0;
     double deadline_ = 0;
     // Where the scan of start tags stands: inside a tag (and which quote
     // is open), and the attributes (their '=') counted in it.

@@ -308,6 +308,29 @@ TEST_F(SVGParser, PlansOfCountlessNamesOrAttributesAreRefusedEarly) {
     EXPECT_TRUE(kept.read) << "a few unknown names are read: " << kept.reason;
 }
 
+// Every element read costs a few hundred bytes, however short it was in the
+// plan: a plan of countless tiny ones is refused at the element bound, and
+// one of as many as the bound allows is read.
+TEST_F(SVGParser, PlansOfCountlessElementsAreRefusedAtTheirBound) {
+    const auto repeated = [](const std::string& unit, std::size_t times) {
+        std::string body;
+        body.reserve(unit.size() * times);
+        for (std::size_t i = 0; i < times; ++i) body += unit;
+        return body;
+    };
+    const std::size_t bound = OV_SVGParser::maximumElements;
+    for (const char* unit : {"<x/>", "<g/>"}) {
+        SCOPED_TRACE(unit);
+        const auto over = readKept(repeated(unit, bound));
+        EXPECT_FALSE(over.read);
+        EXPECT_EQ(over.reason, "The plan holds more than 500000 elements.");
+        EXPECT_LT(over.document->children().size(), bound) << "read on past the bound";
+    }
+    const auto within = readKept(repeated("<x/>", bound - 1));
+    EXPECT_TRUE(within.read) << within.reason;
+    EXPECT_EQ(within.document->children().size(), bound - 1);
+}
+
 // The notes of a read name what came, cut short, and its kinds: many
 // shapes of unreadable data give two lines, not one a shape.
 TEST_F(SVGParser, NotesOfARepeatedKindGiveOneLineWhenTheReadEnds) {
