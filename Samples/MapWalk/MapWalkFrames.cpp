@@ -21,6 +21,8 @@ namespace {
 using foundation::RunLoop;
 
 constexpr graphics::Rect kWindowFrame{0, 0, 480, 360};
+// Points kept clear round the plan, for the beacons and markers at its walls.
+constexpr double kPlanMargin = 16;
 // Network answers come from a real socket; none should take this long.
 constexpr std::chrono::seconds kAnswerTimeout{30};
 
@@ -61,6 +63,10 @@ void MapWalkFrames::prepare() {
     const auto shown = placemarks();
     summary_.placemarks = shown.size();
     scene_.show(shown);
+    // The frames follow the walker (frameWalker), not the route's steps:
+    // there are no step cards, and the map is not turned.
+    scene_.routeController()->setDirectionsControlVisible(false);
+    scene_.view()->setMarkerRoom({kPlanMargin, kPlanMargin, kPlanMargin, kPlanMargin});
     const LKPoint entrance = floor_.route().front().point;
     const OVRoutePtr route = scene_.requestRoute(mapPoint(entrance), mapPoint(centreOf(roomNamed(floor_, "Kitchen"))));
     if (!route) throw std::runtime_error("the editor service gave no route from the entrance to the kitchen");
@@ -97,15 +103,17 @@ void MapWalkFrames::walkWillDeliverRanging(double /*walkTime*/, std::vector<loca
 void MapWalkFrames::walkDidMakeFix(double /*walkTime*/, const OVLocationPtr& location) {
     if (!location || !location->mapKey() || !location->mapKey()->isEqualToKey(scene_.mapKey())) return;
     ++summary_.fixesShown;
-    if (const auto marker =
-            std::dynamic_pointer_cast<OVUserAnnotationView>(scene_.annotations()->viewForAnnotation(scene_.user())))
-        marker->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
+    if (const auto marker = userMarker()) marker->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
     scene_.user()->show(location, location->point());
     // The route controller follows the user as the location manager tells
     // it, and a new route starts from the application's last location.
     OVLocationManager::cachedLastLocations()[scene_.appKey()] = location;
     scene_.locationController()->locationManager(*scene_.locationController()->locationManager(), location);
     showSignalOfNearestBeacon(location->point());
+}
+
+std::shared_ptr<OVUserAnnotationView> MapWalkFrames::userMarker() const {
+    return std::dynamic_pointer_cast<OVUserAnnotationView>(scene_.annotations()->viewForAnnotation(scene_.user()));
 }
 
 // Twelve translucent circles over one another wash the plan out: the
@@ -156,10 +164,33 @@ MapWalkSummary MapWalkFrames::finish() {
     return summary_;
 }
 
+// The plan's whole depth with the user's dot, north up: a square across
+// the plan's shorter side, centred on the dot along the longer one. The
+// scroll view fits it into the window less the plan's margin and, without
+// the padding that lets a route's end reach the window's middle, keeps the
+// plan's ends at that margin: no side of the frame stands empty.
+void MapWalkFrames::frameWalker() {
+    const auto& scrollView = scene_.view()->scrollView();
+    const ui::ViewPtr surface = scene_.view()->surfaceView();
+    if (!scrollView || !surface) return;
+    const graphics::Rect plan = surface->bounds();
+    const graphics::Point dot = summary_.fixesShown > 0 ? scene_.user()->point() : plan.center();
+    const double side = std::min(plan.size.width, plan.size.height);
+    const graphics::Point centre =
+        plan.size.width >= plan.size.height ? graphics::Point{dot.x, plan.midY()} : graphics::Point{plan.midX(), dot.y};
+    scrollView->setExtraPadding(0);
+    scrollView->scrollToRectInRoom({centre.x - side / 2, centre.y - side / 2, side, side}, 0,
+                                   scrollView->maximumZoomScale(), 0);
+}
+
 void MapWalkFrames::drawFrame(const std::string& name) {
     const auto began = std::chrono::steady_clock::now();
     RunLoop::main().runPendingTasks();
-    scene_.overlays()->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
+    frameWalker();
+    // The signal circle and the dot's accuracy halo at the frame's zoom.
+    const double zoomScale = scene_.view()->scrollView()->zoomScale();
+    scene_.overlays()->setMapZoomScale(zoomScale);
+    if (const auto marker = userMarker()) marker->setMapZoomScale(zoomScale);
     scene_.window()->layoutIfNeeded();
     // The first pass asks for the tiles in view, the second draws them.
     compositor_.renderView(*scene_.window());
@@ -172,8 +203,18 @@ void MapWalkFrames::drawFrame(const std::string& name) {
     if (!png || !png->writeToFile(path.string(), true, &error))
         throw std::runtime_error("could not write " + path.string() +
                                  (error ? ": " + error->localizedDescription() : std::string()));
-    summary_.frames.push_back(path);
+    summary_.frames.push_back(frameShown(path));
     summary_.drawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+// Where the dot and the plan stand in the window.
+MapWalkFrame MapWalkFrames::frameShown(std::filesystem::path path) const {
+    const ui::Window& window = *scene_.window();
+    const ui::ViewPtr surface = scene_.view()->surfaceView();
+    MapWalkFrame frame{std::move(path), std::nullopt, surface->convertRectToView(surface->bounds(), &window)};
+    const OVAnnotationViewPtr dot = scene_.annotations()->viewForAnnotation(scene_.user());
+    if (dot && dot->layer()->opacity() > 0) frame.dot = dot->convertRectToView(dot->bounds(), &window);
+    return frame;
 }
 
 } // namespace samples

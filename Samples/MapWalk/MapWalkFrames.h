@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Classes/Annotations/OVUserAnnotationView.h"
 #include "Classes/Directions/OVRoute.h"
+#include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Layers/Compositor.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Samples/MapWalk/MapScene.h"
@@ -17,9 +19,16 @@
 
 namespace samples {
 
+// One frame of the walk, in the window's points.
+struct MapWalkFrame {
+    std::filesystem::path path;
+    std::optional<graphics::Rect> dot; // the user's dot, when shown
+    graphics::Rect plan;               // the floor plan's bounds, where it is drawn
+};
+
 // What the map showed during a walk.
 struct MapWalkSummary {
-    std::vector<std::filesystem::path> frames; // in the order drawn
+    std::vector<MapWalkFrame> frames; // in the order drawn
     std::size_t firstRouteSteps = 0;
     double firstRouteMetres = 0;
     std::size_t routes = 0;      // the first route and every new one asked for on the way
@@ -38,9 +47,10 @@ struct MapWalkSummary {
 // entrance to the kitchen from the editor service followed by the route
 // controller, and the signal circle of the beacon nearest the user's dot
 // (of the location provider's rangings; all of them would wash the plan
-// out). It
-// rides along a ProviderWalk and draws a PNG frame every FrameInterval
-// seconds of walk, and one at the end.
+// out). It rides along a ProviderWalk and draws a PNG frame every
+// FrameInterval seconds of walk, and one at the end. Each frame shows the
+// plan north up around the user's dot: across the plan's whole depth, with
+// the walker in the middle as far as the plan's ends allow.
 //
 // The caller does what ProviderWalk asks (manual clock, location stand-in,
 // the shared request manager on `service`). Main thread.
@@ -74,7 +84,10 @@ private:
     std::vector<OVAnnotationPtr> placemarks() const;
     void countRouteChanges();
     void showSignalOfNearestBeacon(graphics::Point point);
+    std::shared_ptr<OVUserAnnotationView> userMarker() const;
+    void frameWalker();
     void drawFrame(const std::string& name);
+    MapWalkFrame frameShown(std::filesystem::path path) const;
 
     const SampleFloor& floor_;
     std::filesystem::path directory_;
