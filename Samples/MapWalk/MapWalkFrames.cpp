@@ -9,6 +9,7 @@
 #include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -60,9 +61,14 @@ MapWalkFrames::~MapWalkFrames() = default;
 
 void MapWalkFrames::prepare() {
     std::filesystem::create_directories(directory_);
-    const auto shown = placemarks();
-    summary_.placemarks = shown.size();
-    scene_.show(shown);
+    placemarks_ = placemarks();
+    summary_.placemarks = placemarks_.size();
+    // The dot stands below the placemarks' markers, as the kit draws tags
+    // and friends, so that a room's name is read over the walker there.
+    double lowest = 0;
+    for (const OVPlacemarkPtr& placemark : placemarks_) lowest = std::min(lowest, placemark->zPosition());
+    scene_.user()->setZPosition(lowest - 1);
+    scene_.show({placemarks_.begin(), placemarks_.end()});
     // The frames follow the walker (frameWalker), not the route's steps:
     // there are no step cards, and the map is not turned.
     scene_.routeController()->setDirectionsControlVisible(false);
@@ -78,7 +84,7 @@ void MapWalkFrames::prepare() {
 
 // A marker at the entrance and one in the middle of every room but the
 // corridor; the kitchen, where the walk goes, in green.
-std::vector<OVAnnotationPtr> MapWalkFrames::placemarks() const {
+std::vector<OVPlacemarkPtr> MapWalkFrames::placemarks() const {
     const auto placemark = [&](const std::string& name, LKPoint at, graphics::Color color) {
         auto placemark = std::make_shared<OVPlacemark>(scene_.mapKey(), mapPoint(at));
         placemark->setKey(OVEditorKey::keyForPlacemark(name, scene_.mapKey()));
@@ -86,7 +92,7 @@ std::vector<OVAnnotationPtr> MapWalkFrames::placemarks() const {
         placemark->setColor(color);
         return placemark;
     };
-    std::vector<OVAnnotationPtr> placemarks{
+    std::vector<OVPlacemarkPtr> placemarks{
         placemark("Entrance", floor_.route().front().point, graphics::Color{0.85, 0.3, 0.2, 1})};
     for (const Room& room : floor_.rooms()) {
         if (room.name == "Corridor") continue;
@@ -207,13 +213,23 @@ void MapWalkFrames::drawFrame(const std::string& name) {
     summary_.drawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
-// Where the dot and the plan stand in the window.
+// Where the dot and the plan stand in the window, and the names the dot
+// covers: placemarks' markers it overlaps that are drawn below it.
 MapWalkFrame MapWalkFrames::frameShown(std::filesystem::path path) const {
     const ui::Window& window = *scene_.window();
     const ui::ViewPtr surface = scene_.view()->surfaceView();
-    MapWalkFrame frame{std::move(path), std::nullopt, surface->convertRectToView(surface->bounds(), &window)};
-    const OVAnnotationViewPtr dot = scene_.annotations()->viewForAnnotation(scene_.user());
-    if (dot && dot->layer()->opacity() > 0) frame.dot = dot->convertRectToView(dot->bounds(), &window);
+    MapWalkFrame frame{std::move(path), std::nullopt, surface->convertRectToView(surface->bounds(), &window), {}};
+    const OVAnnotationManager& manager = *scene_.annotations();
+    const OVAnnotationViewPtr dot = manager.viewForAnnotation(scene_.user());
+    if (!dot || !(dot->layer()->opacity() > 0)) return frame;
+    frame.dot = dot->convertRectToView(dot->bounds(), &window);
+    for (const OVPlacemarkPtr& placemark : placemarks_) {
+        const OVAnnotationViewPtr marker = manager.viewForAnnotation(placemark);
+        if (!marker || !(marker->layer()->opacity() > 0)) continue;
+        if (marker->layer()->zPosition() >= dot->layer()->zPosition()) continue;
+        if (!marker->convertRectToView(marker->bounds(), &window).intersects(*frame.dot)) continue;
+        frame.namesUnderDot.push_back(placemark->name());
+    }
     return frame;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Annotations/OVUserAnnotationView.h"
+#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Directions/OVRoute.h"
 #include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Layers/Compositor.h"
@@ -24,6 +25,8 @@ struct MapWalkFrame {
     std::filesystem::path path;
     std::optional<graphics::Rect> dot; // the user's dot, when shown
     graphics::Rect plan;               // the floor plan's bounds, where it is drawn
+    // Names of the markers the user's dot is drawn over (none: it stands below them).
+    std::vector<std::string> namesUnderDot;
 };
 
 // What the map showed during a walk.
@@ -50,7 +53,8 @@ struct MapWalkSummary {
 // out). It rides along a ProviderWalk and draws a PNG frame every
 // FrameInterval seconds of walk, and one at the end. Each frame shows the
 // plan north up around the user's dot: across the plan's whole depth, with
-// the walker in the middle as far as the plan's ends allow.
+// the walker in the middle as far as the plan's ends allow. The dot stands
+// below the room markers, whose names it would hide.
 //
 // The caller does what ProviderWalk asks (manual clock, location stand-in,
 // the shared request manager on `service`). Main thread.
@@ -81,7 +85,7 @@ public:
     MapWalkFrames& operator=(const MapWalkFrames&) = delete;
 
 private:
-    std::vector<OVAnnotationPtr> placemarks() const;
+    std::vector<OVPlacemarkPtr> placemarks() const;
     void countRouteChanges();
     void showSignalOfNearestBeacon(graphics::Point point);
     std::shared_ptr<OVUserAnnotationView> userMarker() const;
@@ -94,6 +98,7 @@ private:
     double walkStart_;
     double nextFrame_;
     MapScene scene_;
+    std::vector<OVPlacemarkPtr> placemarks_;
     ui::Compositor compositor_{Scale};
     OVRoutePtr lastRoute_;
     long lastStepIndex_ = -1;

@@ -103,7 +103,8 @@ TEST_F(MapWalkFramesTest, DrawsTheMapWithRouteAndUserEveryTenSecondsOfWalk) {
 // Each frame of the whole walk shows the plan north up, the user's dot
 // well inside the frame, the room the walker is in (the corridor aside)
 // whole, and the plan reaching to within a tenth of the frame of every
-// edge, so that no side stands empty.
+// edge, so that no side stands empty; the room names the dot meets are
+// drawn over it.
 TEST_F(MapWalkFramesTest, EveryFrameShowsTheWalkerWithThePlanAroundIt) {
     constexpr double kDotMargin = 8;
     const SimulatedWalk wholeWalk = WalkSimulator(floor).simulate(floor.route());
@@ -130,6 +131,7 @@ TEST_F(MapWalkFramesTest, EveryFrameShowsTheWalkerWithThePlanAroundIt) {
                                   window.size.height / 10};
         for (int side = 0; side < 4; ++side)
             EXPECT_LE(gaps[side], allowed[side]) << "empty band on side " << side << " (left, right, top, bottom)";
+        EXPECT_EQ(frame.namesUnderDot, std::vector<std::string>{}) << "names hidden by the dot";
 
         const double pointsPerMetre = frame.plan.size.width / floor.width();
         const graphics::Point dot = frame.dot->center();
