@@ -87,15 +87,15 @@ std::string mapSummaryText(const MapWalkSummary& map, const std::filesystem::pat
     std::snprintf(text, sizeof text,
                   "The map: the floor plan from the editor service in a map content view, drawn at %.0fx, with\n"
                   "%zu placemarks and the user's dot on %zu fixes. The route from the entrance to the kitchen:\n"
-                  "%zu steps, %.1f m; the route controller turned the map to another step %zu time(s) and asked for\n"
+                  "%zu steps, %.1f m; the route controller moved on to another step %zu time(s) and asked for\n"
                   "%zu new route(s) on the way. At the end: %zu marker(s) in view (the user's dot included), the\n"
                   "signal circle of the beacon nearest the dot (of %zu beacons heard). %zu frames (every %.0f s of\n"
-                  "walk and the end) drawn in %.2f s:\n",
+                  "walk and the end), each the plan north up around the dot, drawn in %.2f s:\n",
                   MapWalkFrames::Scale, map.placemarks, map.fixesShown, map.firstRouteSteps, map.firstRouteMetres,
                   map.stepChanges, map.routes > 0 ? map.routes - 1 : 0, map.markers, map.beaconCircles,
                   map.frames.size(), MapWalkFrames::FrameInterval, map.drawingSeconds);
     std::string result = text;
-    for (const auto& frame : map.frames) result += "    " + frame.filename().string() + "\n";
+    for (const auto& frame : map.frames) result += "    " + frame.path.filename().string() + "\n";
     result += "in " + std::filesystem::absolute(directory).lexically_normal().string() + "\n";
     return result;
 }

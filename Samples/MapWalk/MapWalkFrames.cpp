@@ -9,6 +9,7 @@
 #include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,8 @@ namespace {
 using foundation::RunLoop;
 
 constexpr graphics::Rect kWindowFrame{0, 0, 480, 360};
+// Points kept clear round the plan, for the beacons and markers at its walls.
+constexpr double kPlanMargin = 16;
 // Network answers come from a real socket; none should take this long.
 constexpr std::chrono::seconds kAnswerTimeout{30};
 
@@ -58,9 +61,18 @@ MapWalkFrames::~MapWalkFrames() = default;
 
 void MapWalkFrames::prepare() {
     std::filesystem::create_directories(directory_);
-    const auto shown = placemarks();
-    summary_.placemarks = shown.size();
-    scene_.show(shown);
+    placemarks_ = placemarks();
+    summary_.placemarks = placemarks_.size();
+    // The dot stands below the placemarks' markers, as the kit draws tags
+    // and friends, so that a room's name is read over the walker there.
+    double lowest = 0;
+    for (const OVPlacemarkPtr& placemark : placemarks_) lowest = std::min(lowest, placemark->zPosition());
+    scene_.user()->setZPosition(lowest - 1);
+    scene_.show({placemarks_.begin(), placemarks_.end()});
+    // The frames follow the walker (frameWalker), not the route's steps:
+    // there are no step cards, and the map is not turned.
+    scene_.routeController()->setDirectionsControlVisible(false);
+    scene_.view()->setMarkerRoom({kPlanMargin, kPlanMargin, kPlanMargin, kPlanMargin});
     const LKPoint entrance = floor_.route().front().point;
     const OVRoutePtr route = scene_.requestRoute(mapPoint(entrance), mapPoint(centreOf(roomNamed(floor_, "Kitchen"))));
     if (!route) throw std::runtime_error("the editor service gave no route from the entrance to the kitchen");
@@ -72,7 +84,7 @@ void MapWalkFrames::prepare() {
 
 // A marker at the entrance and one in the middle of every room but the
 // corridor; the kitchen, where the walk goes, in green.
-std::vector<OVAnnotationPtr> MapWalkFrames::placemarks() const {
+std::vector<OVPlacemarkPtr> MapWalkFrames::placemarks() const {
     const auto placemark = [&](const std::string& name, LKPoint at, graphics::Color color) {
         auto placemark = std::make_shared<OVPlacemark>(scene_.mapKey(), mapPoint(at));
         placemark->setKey(OVEditorKey::keyForPlacemark(name, scene_.mapKey()));
@@ -80,7 +92,7 @@ std::vector<OVAnnotationPtr> MapWalkFrames::placemarks() const {
         placemark->setColor(color);
         return placemark;
     };
-    std::vector<OVAnnotationPtr> placemarks{
+    std::vector<OVPlacemarkPtr> placemarks{
         placemark("Entrance", floor_.route().front().point, graphics::Color{0.85, 0.3, 0.2, 1})};
     for (const Room& room : floor_.rooms()) {
         if (room.name == "Corridor") continue;
@@ -97,15 +109,17 @@ void MapWalkFrames::walkWillDeliverRanging(double /*walkTime*/, std::vector<loca
 void MapWalkFrames::walkDidMakeFix(double /*walkTime*/, const OVLocationPtr& location) {
     if (!location || !location->mapKey() || !location->mapKey()->isEqualToKey(scene_.mapKey())) return;
     ++summary_.fixesShown;
-    if (const auto marker =
-            std::dynamic_pointer_cast<OVUserAnnotationView>(scene_.annotations()->viewForAnnotation(scene_.user())))
-        marker->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
+    if (const auto marker = userMarker()) marker->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
     scene_.user()->show(location, location->point());
     // The route controller follows the user as the location manager tells
     // it, and a new route starts from the application's last location.
     OVLocationManager::cachedLastLocations()[scene_.appKey()] = location;
     scene_.locationController()->locationManager(*scene_.locationController()->locationManager(), location);
     showSignalOfNearestBeacon(location->point());
+}
+
+std::shared_ptr<OVUserAnnotationView> MapWalkFrames::userMarker() const {
+    return std::dynamic_pointer_cast<OVUserAnnotationView>(scene_.annotations()->viewForAnnotation(scene_.user()));
 }
 
 // Twelve translucent circles over one another wash the plan out: the
@@ -156,10 +170,33 @@ MapWalkSummary MapWalkFrames::finish() {
     return summary_;
 }
 
+// The plan's whole depth with the user's dot, north up: a square across
+// the plan's shorter side, centred on the dot along the longer one. The
+// scroll view fits it into the window less the plan's margin and, without
+// the padding that lets a route's end reach the window's middle, keeps the
+// plan's ends at that margin: no side of the frame stands empty.
+void MapWalkFrames::frameWalker() {
+    const auto& scrollView = scene_.view()->scrollView();
+    const ui::ViewPtr surface = scene_.view()->surfaceView();
+    if (!scrollView || !surface) return;
+    const graphics::Rect plan = surface->bounds();
+    const graphics::Point dot = summary_.fixesShown > 0 ? scene_.user()->point() : plan.center();
+    const double side = std::min(plan.size.width, plan.size.height);
+    const graphics::Point centre =
+        plan.size.width >= plan.size.height ? graphics::Point{dot.x, plan.midY()} : graphics::Point{plan.midX(), dot.y};
+    scrollView->setExtraPadding(0);
+    scrollView->scrollToRectInRoom({centre.x - side / 2, centre.y - side / 2, side, side}, 0,
+                                   scrollView->maximumZoomScale(), 0);
+}
+
 void MapWalkFrames::drawFrame(const std::string& name) {
     const auto began = std::chrono::steady_clock::now();
     RunLoop::main().runPendingTasks();
-    scene_.overlays()->setMapZoomScale(scene_.view()->scrollView()->zoomScale());
+    frameWalker();
+    // The signal circle and the dot's accuracy halo at the frame's zoom.
+    const double zoomScale = scene_.view()->scrollView()->zoomScale();
+    scene_.overlays()->setMapZoomScale(zoomScale);
+    if (const auto marker = userMarker()) marker->setMapZoomScale(zoomScale);
     scene_.window()->layoutIfNeeded();
     // The first pass asks for the tiles in view, the second draws them.
     compositor_.renderView(*scene_.window());
@@ -172,8 +209,28 @@ void MapWalkFrames::drawFrame(const std::string& name) {
     if (!png || !png->writeToFile(path.string(), true, &error))
         throw std::runtime_error("could not write " + path.string() +
                                  (error ? ": " + error->localizedDescription() : std::string()));
-    summary_.frames.push_back(path);
+    summary_.frames.push_back(frameShown(path));
     summary_.drawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+// Where the dot and the plan stand in the window, and the names the dot
+// covers: placemarks' markers it overlaps that are drawn below it.
+MapWalkFrame MapWalkFrames::frameShown(std::filesystem::path path) const {
+    const ui::Window& window = *scene_.window();
+    const ui::ViewPtr surface = scene_.view()->surfaceView();
+    MapWalkFrame frame{std::move(path), std::nullopt, surface->convertRectToView(surface->bounds(), &window), {}};
+    const OVAnnotationManager& manager = *scene_.annotations();
+    const OVAnnotationViewPtr dot = manager.viewForAnnotation(scene_.user());
+    if (!dot || !(dot->layer()->opacity() > 0)) return frame;
+    frame.dot = dot->convertRectToView(dot->bounds(), &window);
+    for (const OVPlacemarkPtr& placemark : placemarks_) {
+        const OVAnnotationViewPtr marker = manager.viewForAnnotation(placemark);
+        if (!marker || !(marker->layer()->opacity() > 0)) continue;
+        if (marker->layer()->zPosition() >= dot->layer()->zPosition()) continue;
+        if (!marker->convertRectToView(marker->bounds(), &window).intersects(*frame.dot)) continue;
+        frame.namesUnderDot.push_back(placemark->name());
+    }
+    return frame;
 }
 
 } // namespace samples

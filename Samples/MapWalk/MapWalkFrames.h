@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Classes/Annotations/OVUserAnnotationView.h"
+#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Directions/OVRoute.h"
+#include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Layers/Compositor.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Samples/MapWalk/MapScene.h"
@@ -17,9 +20,18 @@
 
 namespace samples {
 
+// One frame of the walk, in the window's points.
+struct MapWalkFrame {
+    std::filesystem::path path;
+    std::optional<graphics::Rect> dot; // the user's dot, when shown
+    graphics::Rect plan;               // the floor plan's bounds, where it is drawn
+    // Names of the markers the user's dot is drawn over (none: it stands below them).
+    std::vector<std::string> namesUnderDot;
+};
+
 // What the map showed during a walk.
 struct MapWalkSummary {
-    std::vector<std::filesystem::path> frames; // in the order drawn
+    std::vector<MapWalkFrame> frames; // in the order drawn
     std::size_t firstRouteSteps = 0;
     double firstRouteMetres = 0;
     std::size_t routes = 0;      // the first route and every new one asked for on the way
@@ -38,9 +50,11 @@ struct MapWalkSummary {
 // entrance to the kitchen from the editor service followed by the route
 // controller, and the signal circle of the beacon nearest the user's dot
 // (of the location provider's rangings; all of them would wash the plan
-// out). It
-// rides along a ProviderWalk and draws a PNG frame every FrameInterval
-// seconds of walk, and one at the end.
+// out). It rides along a ProviderWalk and draws a PNG frame every
+// FrameInterval seconds of walk, and one at the end. Each frame shows the
+// plan north up around the user's dot: across the plan's whole depth, with
+// the walker in the middle as far as the plan's ends allow. The dot stands
+// below the room markers, whose names it would hide.
 //
 // The caller does what ProviderWalk asks (manual clock, location stand-in,
 // the shared request manager on `service`). Main thread.
@@ -71,16 +85,20 @@ public:
     MapWalkFrames& operator=(const MapWalkFrames&) = delete;
 
 private:
-    std::vector<OVAnnotationPtr> placemarks() const;
+    std::vector<OVPlacemarkPtr> placemarks() const;
     void countRouteChanges();
     void showSignalOfNearestBeacon(graphics::Point point);
+    std::shared_ptr<OVUserAnnotationView> userMarker() const;
+    void frameWalker();
     void drawFrame(const std::string& name);
+    MapWalkFrame frameShown(std::filesystem::path path) const;
 
     const SampleFloor& floor_;
     std::filesystem::path directory_;
     double walkStart_;
     double nextFrame_;
     MapScene scene_;
+    std::vector<OVPlacemarkPtr> placemarks_;
     ui::Compositor compositor_{Scale};
     OVRoutePtr lastRoute_;
     long lastStepIndex_ = -1;
