@@ -259,9 +259,10 @@ void OVPlacemarkAnnotationView::drawTextLabelWith(const graphics::Rect& labelRec
     const int lines = static_cast<int>(std::max<std::int64_t>(0, maxLabelLines_));
     graphics::TextLayout fill(*label, area, lines, true);
     graphics::TextLayout stroke(outline, area, lines, true);
+    // The layout centres each line across the area itself: the area starts
+    // at the point, and only the height is placed here.
     const graphics::Size size = fill.size();
-    const graphics::Point origin{std::floor(point.x + (labelRect.size.width - size.width) / 2),
-                                 std::floor(point.y + (labelRect.size.height - size.height) / 2)};
+    const graphics::Point origin{std::floor(point.x), std::floor(point.y + (labelRect.size.height - size.height) / 2)};
     for (const auto& offset : kOutline) stroke.draw(*context, {origin.x + offset[0], origin.y + offset[1]});
     fill.draw(*context, origin);
 }

@@ -174,6 +174,32 @@ TEST_F(MarkerViews, PlacemarkMarkersMeasureTheirLabel) {
     }
 }
 
+// A marker's name stands in the middle of the marker, under its icon, its
+// outline whole: the ink's middle is within 1.5 pt of the marker's (letters
+// stand a little apart from their own edges, each by its own amount).
+TEST_F(MarkerViews, ANameStandsInTheMiddleOfItsMarker) {
+    for (const auto& [name, type] : {std::pair{"Office A", "office"}, {"Main Hall", "label_building"}}) {
+        SCOPED_TRACE(name);
+        auto marker = std::make_shared<OVPlacemarkAnnotationView>(placemark(name, type), "OVPlacemark");
+        marker->sizeToFit();
+        const auto image = ui::Renderer(2).renderView(*marker);
+        ASSERT_NE(image, nullptr);
+        // Columns of the name's ink, below the icon's disc.
+        const int top = marker->icon() ? 2 * 22 : 0;
+        int left = image->pixelWidth(), right = -1;
+        for (int y = top; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x)
+                if (image->pixelAt(x, y).alpha > 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left) << "no name was drawn";
+        EXPECT_GT(left, 0) << "the name's outline is cut at the left";
+        EXPECT_LT(right, image->pixelWidth() - 1) << "the name's outline is cut at the right";
+        EXPECT_NEAR(left, image->pixelWidth() - 1 - right, 6) << "pixels free left and right of the name";
+    }
+}
+
 // Regular and enlarged placemark markers and cluster badges, as a map
 // supplies them; clusters only when asked for.
 class PlacemarkMarkers : public OVAnnotationManagerDelegate {
