@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -178,6 +179,21 @@ double OVMapScrollView::minimumZoomScaleToFit() const {
     return std::min(room.width / content.width, room.height / content.height);
 }
 
+double OVMapScrollView::allowedMinimumZoomScale() const {
+    const double fit = minimumZoomScaleToFit();
+    return belowFitZoomScale_ ? std::min(fit, *belowFitZoomScale_) : fit;
+}
+
+// Set before the move starts, so that neither its frames nor a layout on
+// the way clamp it to the surface's fit.
+void OVMapScrollView::allowMoveTo(const Placement& to) {
+    const double fit = minimumZoomScaleToFit();
+    const double least = to.belowFit ? std::min(to.zoom, scrollView_->zoomScale()) : scrollView_->zoomScale();
+    belowFitZoomScale_.reset();
+    if (least < fit) belowFitZoomScale_ = least;
+    if (fit > 0) scrollView_->setMinimumZoomScale(allowedMinimumZoomScale());
+}
+
 void OVMapScrollView::setFitInsets(const graphics::EdgeInsets& insets) {
     if (insets == fitInsets_) return;
     const double minimum = minimumZoomScaleToFit();
@@ -258,14 +274,15 @@ void OVMapScrollView::layoutSubviews() {
         scrollView_->setContentOffset(offset);
     }
 
-    const double minimum = minimumZoomScaleToFit();
-    if (minimum > 0) {
+    const double fit = minimumZoomScaleToFit();
+    if (fit > 0) {
+        const double minimum = allowedMinimumZoomScale();
         scrollView_->setMinimumZoomScale(minimum);
         scrollView_->setMaximumZoomScale(maximumZoomScale_);
         if (scrollView_->zoomScale() < minimum) scrollView_->setZoomScale(minimum);
         if (scrollView_->zoomScale() > maximumZoomScale_) scrollView_->setZoomScale(maximumZoomScale_);
         if (wantsDisplayFullMap_) {
-            scrollView_->setZoomScale(minimum);
+            scrollView_->setZoomScale(fit);
             wantsDisplayFullMap_ = false;
         }
     }
@@ -303,11 +320,24 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
     const double height = area.size.height > 0 ? area.size.height : 1;
     const double fit = std::min(width / r.size.width, height / r.size.height);
     const double cap = std::min(scrollView_->maximumZoomScale(), framing.maximumZoomScale);
-    double zoom = std::min(std::max(fit, scrollView_->minimumZoomScale()), cap);
+    // The surface's fit, not a minimum a move went below to.
+    const double surfaceFit = minimumZoomScaleToFit();
+    const double floor = surfaceFit > 0 ? surfaceFit : scrollView_->minimumZoomScale();
+    double zoom = std::min(std::max(fit, floor), cap);
 
     graphics::Point offset;
+    bool belowFit = false;
     if (framing.inRoom) {
-        zoom = std::min(closerZoom(framing, area, zoom), cap);
+        // The zoom the inner scroll view shows: no further out than the
+        // surface's fit, unless what the framing keeps needs it, and then
+        // no further out than its close-up.
+        zoom = std::max(std::min(closerZoom(framing, area, zoom), cap), floor);
+        const auto keeping = keepingZoom(framing, area);
+        const double least = keeping ? std::max({fit, *keeping, framing.closeUp.minimumZoomScale}) : zoom;
+        if (zoom > least) {
+            zoom = least;
+            belowFit = true;
+        }
         const double side = scrollView_->frame().size.width;
         const graphics::Point holder = holder_->center();
         const double x = area.midX() - holder.x;
@@ -330,16 +360,21 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
     offset.y = std::min(offset.y, content.height * zoom - s.height + insets.bottom);
     offset.x = std::max(offset.x, -insets.left);
     offset.y = std::max(offset.y, -insets.top);
-    return {zoom, offset};
+    return {zoom, offset, belowFit};
 }
 
 double OVMapScrollView::closerZoom(const Framing& framing, const graphics::Rect& area, double fitted) {
+    if (!(fitted < framing.closeUp.minimumZoomScale)) return fitted;
+    const double keeping = keepingZoom(framing, area).value_or(std::numeric_limits<double>::infinity());
+    return std::max(fitted, std::min(framing.closeUp.minimumZoomScale, keeping));
+}
+
+std::optional<double> OVMapScrollView::keepingZoom(const Framing& framing, const graphics::Rect& area) {
     const CloseUp& closeUp = framing.closeUp;
-    if (!(fitted < closeUp.minimumZoomScale)) return fitted;
+    if (!(closeUp.minimumZoomScale > 0)) return std::nullopt;
     const graphics::Rect kept = squared(closeUp.kept);
     const double room = std::min(area.size.width, area.size.height) - 2 * closeUp.keptMargin;
-    const double keeping = room > 0 ? room / kept.size.width : 0;
-    return std::max(fitted, std::min(closeUp.minimumZoomScale, keeping));
+    return room > 0 ? room / kept.size.width : 0;
 }
 
 void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,
@@ -373,6 +408,7 @@ void OVMapScrollView::startMove(Framing framing, double duration) {
     framing.endsAt = ui::currentMediaTime() + std::max(duration, 0.0);
     framing_ = std::move(framing);
     const Placement to = placementFor(*framing_);
+    allowMoveTo(to);
     const double rotation = framing_->rotation;
     if (duration > 0) {
         const bool queued = OVMapScrollViewAnimator::hasActiveAnimation(*layer());
@@ -408,6 +444,7 @@ void OVMapScrollView::refitFraming() {
     if (framing_->fittedTo == area) return;
     framing_->fittedTo = area;
     const Placement to = placementFor(*framing_);
+    allowMoveTo(to);
     const double left = framing_->endsAt - ui::currentMediaTime();
     if (left > 0 && OVMapScrollViewAnimator::hasActiveAnimation(*layer())) {
         animateMove(to, framing_->rotation, left, 0);

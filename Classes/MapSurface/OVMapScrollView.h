@@ -94,7 +94,10 @@ public:
     // How close scrollToRectInRoom comes to a target that the room shows
     // small: to at least `minimumZoomScale`, cutting into the target's edges,
     // as long as `kept` (map points) with `keptMargin` points around it
-    // still fits the room.
+    // still fits the room. What is kept stays in the room: where the whole
+    // surface's fit is too close for that (a long step with the map turned),
+    // the move goes below that fit as far as `kept` needs, and the user may
+    // zoom out that far until the next move.
     struct CloseUp {
         double minimumZoomScale = 0;
         graphics::Rect kept;
@@ -166,6 +169,7 @@ private:
     struct Placement {
         double zoom = 1;
         graphics::Point offset;
+        bool belowFit = false; // a room framing that goes below the surface's fit to keep what it keeps
     };
 
     explicit OVMapScrollView(const graphics::Rect& frame);
@@ -196,6 +200,15 @@ private:
     // insetsForZoomScale with `fit` as the fit insets.
     graphics::EdgeInsets insetsFor(double zoomScale, double rotation, const graphics::EdgeInsets& fit) const;
     double minimumZoomScaleToFit() const;
+    // The least zoom the inner scroll view allows: the surface's fit, or
+    // the zoom a move went below it to.
+    double allowedMinimumZoomScale() const;
+    // The inner scroll view's minimum for a move from the current zoom to
+    // `to`: low enough for both, when either is below the surface's fit.
+    void allowMoveTo(const Placement& to);
+    // The zoom at which what `framing` keeps, with its margin, fills the
+    // shorter side of `area`; none without a close-up.
+    static std::optional<double> keepingZoom(const Framing& framing, const graphics::Rect& area);
     // How far the middle of the room left by `fit` lies from the view's
     // middle, in the holder's axes at `rotation`.
     static graphics::Point roomShift(const graphics::EdgeInsets& fit, double rotation);
@@ -213,4 +226,6 @@ private:
     double initialGestureRotation_ = 0;
     double initialGestureAcceptedRotation_ = 0;
     std::optional<Framing> framing_;
+    // The least zoom of the last move when it went below the surface's fit.
+    std::optional<double> belowFitZoomScale_;
 };
