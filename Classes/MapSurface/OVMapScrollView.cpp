@@ -194,6 +194,13 @@ void OVMapScrollView::allowMoveTo(const Placement& to) {
     if (fit > 0) scrollView_->setMinimumZoomScale(allowedMinimumZoomScale());
 }
 
+void OVMapScrollView::setMarkerRoom(const graphics::EdgeInsets& room) {
+    if (room == markerRoom_) return;
+    markerRoom_ = room;
+    if (framing_) framing_->fittedTo.reset();
+    setNeedsLayout();
+}
+
 void OVMapScrollView::setFitInsets(const graphics::EdgeInsets& insets) {
     if (insets == fitInsets_) return;
     const double minimum = minimumZoomScaleToFit();
@@ -298,16 +305,26 @@ ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* eve
 
 // ---- Moving
 
-graphics::Rect OVMapScrollView::framingRoom() const {
+graphics::Rect OVMapScrollView::roomLeftBy(const graphics::EdgeInsets& clear) const {
     const graphics::EdgeInsets safe = safeAreaInsets();
-    const graphics::EdgeInsets clear{std::max(fitInsets_.top, safe.top), std::max(fitInsets_.left, safe.left),
-                                     std::max(fitInsets_.bottom, safe.bottom), std::max(fitInsets_.right, safe.right)};
+    const graphics::EdgeInsets kept{std::max(clear.top, safe.top), std::max(clear.left, safe.left),
+                                    std::max(clear.bottom, safe.bottom), std::max(clear.right, safe.right)};
     // The bounds: a floor change's scaling of the frame does not move it.
-    return clear.inset({{0, 0}, bounds().size});
+    return kept.inset({{0, 0}, bounds().size});
+}
+
+graphics::Rect OVMapScrollView::framingRoom() const { return roomLeftBy(fitInsets_); }
+
+graphics::Rect OVMapScrollView::closeUpRoom() const {
+    const graphics::EdgeInsets& f = fitInsets_;
+    const graphics::EdgeInsets& m = markerRoom_;
+    return roomLeftBy({std::max(f.top - m.top, 0.0), std::max(f.left - m.left, 0.0), std::max(f.bottom - m.bottom, 0.0),
+                       std::max(f.right - m.right, 0.0)});
 }
 
 graphics::Rect OVMapScrollView::fitAreaFor(const Framing& framing) const {
-    return framing.inRoom ? framingRoom() : safeBounds(*this);
+    if (!framing.inRoom) return safeBounds(*this);
+    return framing.closeUp.minimumZoomScale > 0 ? closeUpRoom() : framingRoom();
 }
 
 // The target, made square, fits the area it is fitted to. Into the safe

@@ -68,6 +68,11 @@ public:
     // view's edge. A surface shown whole stays whole when the room changes.
     const graphics::EdgeInsets& fitInsets() const { return fitInsets_; }
     void setFitInsets(const graphics::EdgeInsets& insets);
+    // Of the fit insets, the room kept for markers at the surface's edges
+    // (none at first). A close-up keeps its own margin around what it keeps
+    // instead, so it is framed in closeUpRoom(), which leaves this out.
+    const graphics::EdgeInsets& markerRoom() const { return markerRoom_; }
+    void setMarkerRoom(const graphics::EdgeInsets& room);
     // Asks the next layout with a content view to zoom out to the whole surface; on at first.
     bool wantsDisplayFullMap() const { return wantsDisplayFullMap_; }
     void setWantsDisplayFullMap(bool wants) { wantsDisplayFullMap_ = wants; }
@@ -103,15 +108,17 @@ public:
         graphics::Rect kept;
         double keptMargin = 0;
     };
-    // As scrollToRect, but `rect` is fitted into framingRoom() and centred
-    // there, clear of what the fit insets keep clear, and stays so as that
-    // room changes.
+    // As scrollToRect, but `rect` is fitted into framingRoom() (with a
+    // close-up, closeUpRoom()) and centred there, clear of what the fit
+    // insets keep clear, and stays so as that room changes.
     void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration,
                             const CloseUp& closeUp);
     void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration);
     // The part of the view, in its own coordinates, that scrollToRectInRoom
     // frames in: the view less the fit insets and its safe-area insets.
     graphics::Rect framingRoom() const;
+    // framingRoom() without the marker room: where a close-up is framed.
+    graphics::Rect closeUpRoom() const;
     // Removes every running animator: its frames stop where they were, and
     // the rectangle of the last move is no longer kept framed.
     void cancelAnimations();
@@ -159,7 +166,7 @@ private:
         graphics::Rect rect;
         double rotation = 0;
         double maximumZoomScale = 1;
-        bool inRoom = false; // fitted into framingRoom(), else into the safe area
+        bool inRoom = false; // fitted into framingRoom() or closeUpRoom(), else into the safe area
         CloseUp closeUp;     // in the room
         // The area it was fitted to; none: to be fitted anew.
         std::optional<graphics::Rect> fittedTo;
@@ -173,6 +180,8 @@ private:
     };
 
     explicit OVMapScrollView(const graphics::Rect& frame);
+    // The view less `clear` and its safe-area insets.
+    graphics::Rect roomLeftBy(const graphics::EdgeInsets& clear) const;
     // Where a framing is fitted now: its room, or the safe area.
     graphics::Rect fitAreaFor(const Framing& framing) const;
     Placement placementFor(const Framing& framing) const;
@@ -218,6 +227,7 @@ private:
     double maximumZoomScale_ = 1.0;
     double extraPadding_ = 0;
     graphics::EdgeInsets fitInsets_;
+    graphics::EdgeInsets markerRoom_;
     bool wantsDisplayFullMap_ = true;
     ui::ViewPtr holder_;
     std::shared_ptr<ui::ScrollView> scrollView_;

@@ -177,6 +177,23 @@ TEST_P(RouteFramingTest, EveryStepShowsItsPathTheDotAndTheEndClearOfWhatCoversTh
     }
 }
 
+// The watermark at the top and the map label at the bottom, both centred,
+// narrow the room a step is framed in from the top and the bottom: a band
+// beside either would leave the step less than half the map's width, off
+// to one side.
+TEST_P(RouteFramingTest, CentredControlsNarrowTheRoomFromTheTopAndBottom) {
+    mapView->setRoute(toOfficeA(), true);
+    settle();
+    const auto& scroll = mapView->contentView()->scrollView();
+    const graphics::Rect room = scroll->convertRectToView(scroll->closeUpRoom(), window.get());
+    const graphics::Rect area = mapArea();
+    EXPECT_GT(room.size.width, area.size.width / 2) << room.description() << " in " << area.description();
+    for (const auto& [name, frame] : shownControls()) {
+        if (name != "watermark" && name != "map label") continue;
+        EXPECT_FALSE(room.intersects(frame)) << "the " << name << " " << frame.description();
+    }
+}
+
 // A step a few metres long comes at least to zoom level 20.5 (about 10
 // points a metre) where the room allows, whatever the window's size.
 TEST_P(RouteFramingTest, AShortStepComesCloseEnoughToRead) {
