@@ -307,10 +307,10 @@ ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* eve
 
 graphics::Rect OVMapScrollView::roomLeftBy(const graphics::EdgeInsets& clear) const {
     const graphics::EdgeInsets safe = safeAreaInsets();
-    const graphics::EdgeInsets kept{std::max(clear.top, safe.top), std::max(clear.left, safe.left),
-                                    std::max(clear.bottom, safe.bottom), std::max(clear.right, safe.right)};
+    const graphics::EdgeInsets insets{std::max(clear.top, safe.top), std::max(clear.left, safe.left),
+                                      std::max(clear.bottom, safe.bottom), std::max(clear.right, safe.right)};
     // The bounds: a floor change's scaling of the frame does not move it.
-    return kept.inset({{0, 0}, bounds().size});
+    return insets.inset({{0, 0}, bounds().size});
 }
 
 graphics::Rect OVMapScrollView::framingRoom() const { return roomLeftBy(fitInsets_); }
@@ -339,8 +339,8 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
     const double cap = std::min(scrollView_->maximumZoomScale(), framing.maximumZoomScale);
     // The surface's fit, not a minimum a move went below to.
     const double surfaceFit = minimumZoomScaleToFit();
-    const double floor = surfaceFit > 0 ? surfaceFit : scrollView_->minimumZoomScale();
-    double zoom = std::min(std::max(fit, floor), cap);
+    const double least = surfaceFit > 0 ? surfaceFit : scrollView_->minimumZoomScale();
+    double zoom = std::min(std::max(fit, least), cap);
 
     graphics::Point offset;
     bool belowFit = false;
@@ -348,11 +348,11 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
         // The zoom the inner scroll view shows: no further out than the
         // surface's fit, unless what the framing keeps needs it, and then
         // no further out than its close-up.
-        zoom = std::max(std::min(closerZoom(framing, area, zoom), cap), floor);
+        zoom = std::max(std::min(closerZoom(framing, area, zoom), cap), least);
         const auto keeping = keepingZoom(framing, area);
-        const double least = keeping ? std::max({fit, *keeping, framing.closeUp.minimumZoomScale}) : zoom;
-        if (zoom > least) {
-            zoom = least;
+        const double keepingAll = keeping ? std::max({fit, *keeping, framing.closeUp.minimumZoomScale}) : zoom;
+        if (zoom > keepingAll) {
+            zoom = keepingAll;
             belowFit = true;
         }
         const double side = scrollView_->frame().size.width;
