@@ -185,13 +185,18 @@ void OVMapContentView::applyFitInsets() {
     if (!scrollView_) return;
     const graphics::EdgeInsets controls = fitInsetsClearOfControls();
     const graphics::EdgeInsets& room = markerRoom_;
+    scrollView_->setMarkerRoom(room);
     scrollView_->setFitInsets({controls.top + room.top, controls.left + room.left, controls.bottom + room.bottom,
                                controls.right + room.right});
 }
 
 // Each control is cleared by a band across the map on its side, either
 // along the top or bottom or along the left or right edge; of every way to
-// choose, the one that fits the surface largest.
+// choose, the one that fits the surface largest. A control that reaches
+// across the map's middle from left to right (a centred label at the top or
+// bottom) is cleared along the top or bottom, and one that reaches across
+// it from top to bottom, along its side: a band the other way would take
+// more than half the map. One that reaches across both ways may go either.
 graphics::EdgeInsets OVMapContentView::fitInsetsClearOfControls() const {
     // Where the scroll view lies, whatever a floor change's scaling does to its frame.
     const graphics::Rect area = safeBounds(*this);
@@ -207,11 +212,17 @@ graphics::EdgeInsets OVMapContentView::fitInsetsClearOfControls() const {
     const unsigned ways = over.size() > kMaxControlsCleared ? 1u : 1u << over.size();
     graphics::EdgeInsets best;
     double bestScale = -1;
+    const auto across = [](double min, double middle, double max) { return min < middle && middle < max; };
     for (unsigned sides = 0; sides < ways; ++sides) {
         graphics::EdgeInsets insets;
+        bool possible = true;
         for (std::size_t i = 0; i < over.size(); ++i) {
             const graphics::Rect& f = over[i];
-            if (sides & (1u << i)) {
+            const bool side = sides & (1u << i);
+            const bool acrossWidth = across(f.minX(), area.midX(), f.maxX());
+            const bool acrossHeight = across(f.minY(), area.midY(), f.maxY());
+            if (acrossWidth != acrossHeight && side == acrossWidth) possible = false;
+            if (side) {
                 if (f.center().x < area.center().x) insets.left = std::max(insets.left, f.maxX() - area.minX());
                 else insets.right = std::max(insets.right, area.maxX() - f.minX());
             } else if (f.center().y < area.center().y) {
@@ -220,6 +231,7 @@ graphics::EdgeInsets OVMapContentView::fitInsetsClearOfControls() const {
                 insets.bottom = std::max(insets.bottom, area.maxY() - f.minY());
             }
         }
+        if (!possible) continue;
         const double width = area.size.width - insets.left - insets.right - room.left - room.right;
         const double height = area.size.height - insets.top - insets.bottom - room.top - room.bottom;
         const double scale = std::min(width / plan.width, height / plan.height);

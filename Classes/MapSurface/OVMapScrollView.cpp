@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -178,6 +179,28 @@ double OVMapScrollView::minimumZoomScaleToFit() const {
     return std::min(room.width / content.width, room.height / content.height);
 }
 
+double OVMapScrollView::allowedMinimumZoomScale() const {
+    const double fit = minimumZoomScaleToFit();
+    return belowFitZoomScale_ ? std::min(fit, *belowFitZoomScale_) : fit;
+}
+
+// Set before the move starts, so that neither its frames nor a layout on
+// the way clamp it to the surface's fit.
+void OVMapScrollView::allowMoveTo(const Placement& to) {
+    const double fit = minimumZoomScaleToFit();
+    const double least = to.belowFit ? std::min(to.zoom, scrollView_->zoomScale()) : scrollView_->zoomScale();
+    belowFitZoomScale_.reset();
+    if (least < fit) belowFitZoomScale_ = least;
+    if (fit > 0) scrollView_->setMinimumZoomScale(allowedMinimumZoomScale());
+}
+
+void OVMapScrollView::setMarkerRoom(const graphics::EdgeInsets& room) {
+    if (room == markerRoom_) return;
+    markerRoom_ = room;
+    if (framing_) framing_->fittedTo.reset();
+    setNeedsLayout();
+}
+
 void OVMapScrollView::setFitInsets(const graphics::EdgeInsets& insets) {
     if (insets == fitInsets_) return;
     const double minimum = minimumZoomScaleToFit();
@@ -258,14 +281,15 @@ void OVMapScrollView::layoutSubviews() {
         scrollView_->setContentOffset(offset);
     }
 
-    const double minimum = minimumZoomScaleToFit();
-    if (minimum > 0) {
+    const double fit = minimumZoomScaleToFit();
+    if (fit > 0) {
+        const double minimum = allowedMinimumZoomScale();
         scrollView_->setMinimumZoomScale(minimum);
         scrollView_->setMaximumZoomScale(maximumZoomScale_);
         if (scrollView_->zoomScale() < minimum) scrollView_->setZoomScale(minimum);
         if (scrollView_->zoomScale() > maximumZoomScale_) scrollView_->setZoomScale(maximumZoomScale_);
         if (wantsDisplayFullMap_) {
-            scrollView_->setZoomScale(minimum);
+            scrollView_->setZoomScale(fit);
             wantsDisplayFullMap_ = false;
         }
     }
@@ -281,16 +305,26 @@ ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* eve
 
 // ---- Moving
 
-graphics::Rect OVMapScrollView::framingRoom() const {
+graphics::Rect OVMapScrollView::roomLeftBy(const graphics::EdgeInsets& clear) const {
     const graphics::EdgeInsets safe = safeAreaInsets();
-    const graphics::EdgeInsets clear{std::max(fitInsets_.top, safe.top), std::max(fitInsets_.left, safe.left),
-                                     std::max(fitInsets_.bottom, safe.bottom), std::max(fitInsets_.right, safe.right)};
+    const graphics::EdgeInsets insets{std::max(clear.top, safe.top), std::max(clear.left, safe.left),
+                                      std::max(clear.bottom, safe.bottom), std::max(clear.right, safe.right)};
     // The bounds: a floor change's scaling of the frame does not move it.
-    return clear.inset({{0, 0}, bounds().size});
+    return insets.inset({{0, 0}, bounds().size});
+}
+
+graphics::Rect OVMapScrollView::framingRoom() const { return roomLeftBy(fitInsets_); }
+
+graphics::Rect OVMapScrollView::closeUpRoom() const {
+    const graphics::EdgeInsets& f = fitInsets_;
+    const graphics::EdgeInsets& m = markerRoom_;
+    return roomLeftBy({std::max(f.top - m.top, 0.0), std::max(f.left - m.left, 0.0), std::max(f.bottom - m.bottom, 0.0),
+                       std::max(f.right - m.right, 0.0)});
 }
 
 graphics::Rect OVMapScrollView::fitAreaFor(const Framing& framing) const {
-    return framing.inRoom ? framingRoom() : safeBounds(*this);
+    if (!framing.inRoom) return safeBounds(*this);
+    return framing.closeUp.minimumZoomScale > 0 ? closeUpRoom() : framingRoom();
 }
 
 // The target, made square, fits the area it is fitted to. Into the safe
@@ -303,11 +337,24 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
     const double height = area.size.height > 0 ? area.size.height : 1;
     const double fit = std::min(width / r.size.width, height / r.size.height);
     const double cap = std::min(scrollView_->maximumZoomScale(), framing.maximumZoomScale);
-    double zoom = std::min(std::max(fit, scrollView_->minimumZoomScale()), cap);
+    // The surface's fit, not a minimum a move went below to.
+    const double surfaceFit = minimumZoomScaleToFit();
+    const double least = surfaceFit > 0 ? surfaceFit : scrollView_->minimumZoomScale();
+    double zoom = std::min(std::max(fit, least), cap);
 
     graphics::Point offset;
+    bool belowFit = false;
     if (framing.inRoom) {
-        zoom = std::min(closerZoom(framing, area, zoom), cap);
+        // The zoom the inner scroll view shows: no further out than the
+        // surface's fit, unless what the framing keeps needs it, and then
+        // no further out than its close-up.
+        zoom = std::max(std::min(closerZoom(framing, area, zoom), cap), least);
+        const auto keeping = keepingZoom(framing, area);
+        const double keepingAll = keeping ? std::max({fit, *keeping, framing.closeUp.minimumZoomScale}) : zoom;
+        if (zoom > keepingAll) {
+            zoom = keepingAll;
+            belowFit = true;
+        }
         const double side = scrollView_->frame().size.width;
         const graphics::Point holder = holder_->center();
         const double x = area.midX() - holder.x;
@@ -330,16 +377,21 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
     offset.y = std::min(offset.y, content.height * zoom - s.height + insets.bottom);
     offset.x = std::max(offset.x, -insets.left);
     offset.y = std::max(offset.y, -insets.top);
-    return {zoom, offset};
+    return {zoom, offset, belowFit};
 }
 
 double OVMapScrollView::closerZoom(const Framing& framing, const graphics::Rect& area, double fitted) {
+    if (!(fitted < framing.closeUp.minimumZoomScale)) return fitted;
+    const double keeping = keepingZoom(framing, area).value_or(std::numeric_limits<double>::infinity());
+    return std::max(fitted, std::min(framing.closeUp.minimumZoomScale, keeping));
+}
+
+std::optional<double> OVMapScrollView::keepingZoom(const Framing& framing, const graphics::Rect& area) {
     const CloseUp& closeUp = framing.closeUp;
-    if (!(fitted < closeUp.minimumZoomScale)) return fitted;
+    if (!(closeUp.minimumZoomScale > 0)) return std::nullopt;
     const graphics::Rect kept = squared(closeUp.kept);
     const double room = std::min(area.size.width, area.size.height) - 2 * closeUp.keptMargin;
-    const double keeping = room > 0 ? room / kept.size.width : 0;
-    return std::max(fitted, std::min(closeUp.minimumZoomScale, keeping));
+    return room > 0 ? room / kept.size.width : 0;
 }
 
 void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,
@@ -373,6 +425,7 @@ void OVMapScrollView::startMove(Framing framing, double duration) {
     framing.endsAt = ui::currentMediaTime() + std::max(duration, 0.0);
     framing_ = std::move(framing);
     const Placement to = placementFor(*framing_);
+    allowMoveTo(to);
     const double rotation = framing_->rotation;
     if (duration > 0) {
         const bool queued = OVMapScrollViewAnimator::hasActiveAnimation(*layer());
@@ -408,6 +461,7 @@ void OVMapScrollView::refitFraming() {
     if (framing_->fittedTo == area) return;
     framing_->fittedTo = area;
     const Placement to = placementFor(*framing_);
+    allowMoveTo(to);
     const double left = framing_->endsAt - ui::currentMediaTime();
     if (left > 0 && OVMapScrollViewAnimator::hasActiveAnimation(*layer())) {
         animateMove(to, framing_->rotation, left, 0);

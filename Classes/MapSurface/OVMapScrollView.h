@@ -68,6 +68,11 @@ public:
     // view's edge. A surface shown whole stays whole when the room changes.
     const graphics::EdgeInsets& fitInsets() const { return fitInsets_; }
     void setFitInsets(const graphics::EdgeInsets& insets);
+    // Of the fit insets, the room kept for markers at the surface's edges
+    // (none at first). A close-up keeps its own margin around what it keeps
+    // instead, so it is framed in closeUpRoom(), which leaves this out.
+    const graphics::EdgeInsets& markerRoom() const { return markerRoom_; }
+    void setMarkerRoom(const graphics::EdgeInsets& room);
     // Asks the next layout with a content view to zoom out to the whole surface; on at first.
     bool wantsDisplayFullMap() const { return wantsDisplayFullMap_; }
     void setWantsDisplayFullMap(bool wants) { wantsDisplayFullMap_ = wants; }
@@ -94,21 +99,26 @@ public:
     // How close scrollToRectInRoom comes to a target that the room shows
     // small: to at least `minimumZoomScale`, cutting into the target's edges,
     // as long as `kept` (map points) with `keptMargin` points around it
-    // still fits the room.
+    // still fits the room. What is kept stays in the room: where the whole
+    // surface's fit is too close for that (a long step with the map turned),
+    // the move goes below that fit as far as `kept` needs, and the user may
+    // zoom out that far until the next move.
     struct CloseUp {
         double minimumZoomScale = 0;
         graphics::Rect kept;
         double keptMargin = 0;
     };
-    // As scrollToRect, but `rect` is fitted into framingRoom() and centred
-    // there, clear of what the fit insets keep clear, and stays so as that
-    // room changes.
+    // As scrollToRect, but `rect` is fitted into framingRoom() (with a
+    // close-up, closeUpRoom()) and centred there, clear of what the fit
+    // insets keep clear, and stays so as that room changes.
     void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration,
                             const CloseUp& closeUp);
     void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration);
     // The part of the view, in its own coordinates, that scrollToRectInRoom
     // frames in: the view less the fit insets and its safe-area insets.
     graphics::Rect framingRoom() const;
+    // framingRoom() without the marker room: where a close-up is framed.
+    graphics::Rect closeUpRoom() const;
     // Removes every running animator: its frames stop where they were, and
     // the rectangle of the last move is no longer kept framed.
     void cancelAnimations();
@@ -156,7 +166,7 @@ private:
         graphics::Rect rect;
         double rotation = 0;
         double maximumZoomScale = 1;
-        bool inRoom = false; // fitted into framingRoom(), else into the safe area
+        bool inRoom = false; // fitted into framingRoom() or closeUpRoom(), else into the safe area
         CloseUp closeUp;     // in the room
         // The area it was fitted to; none: to be fitted anew.
         std::optional<graphics::Rect> fittedTo;
@@ -166,9 +176,12 @@ private:
     struct Placement {
         double zoom = 1;
         graphics::Point offset;
+        bool belowFit = false; // a room framing that goes below the surface's fit to keep what it keeps
     };
 
     explicit OVMapScrollView(const graphics::Rect& frame);
+    // The view less `clear` and its safe-area insets.
+    graphics::Rect roomLeftBy(const graphics::EdgeInsets& clear) const;
     // Where a framing is fitted now: its room, or the safe area.
     graphics::Rect fitAreaFor(const Framing& framing) const;
     Placement placementFor(const Framing& framing) const;
@@ -196,6 +209,15 @@ private:
     // insetsForZoomScale with `fit` as the fit insets.
     graphics::EdgeInsets insetsFor(double zoomScale, double rotation, const graphics::EdgeInsets& fit) const;
     double minimumZoomScaleToFit() const;
+    // The least zoom the inner scroll view allows: the surface's fit, or
+    // the zoom a move went below it to.
+    double allowedMinimumZoomScale() const;
+    // The inner scroll view's minimum for a move from the current zoom to
+    // `to`: low enough for both, when either is below the surface's fit.
+    void allowMoveTo(const Placement& to);
+    // The zoom at which what `framing` keeps, with its margin, fills the
+    // shorter side of `area`; none without a close-up.
+    static std::optional<double> keepingZoom(const Framing& framing, const graphics::Rect& area);
     // How far the middle of the room left by `fit` lies from the view's
     // middle, in the holder's axes at `rotation`.
     static graphics::Point roomShift(const graphics::EdgeInsets& fit, double rotation);
@@ -205,6 +227,7 @@ private:
     double maximumZoomScale_ = 1.0;
     double extraPadding_ = 0;
     graphics::EdgeInsets fitInsets_;
+    graphics::EdgeInsets markerRoom_;
     bool wantsDisplayFullMap_ = true;
     ui::ViewPtr holder_;
     std::shared_ptr<ui::ScrollView> scrollView_;
@@ -213,4 +236,6 @@ private:
     double initialGestureRotation_ = 0;
     double initialGestureAcceptedRotation_ = 0;
     std::optional<Framing> framing_;
+    // The least zoom of the last move when it went below the surface's fit.
+    std::optional<double> belowFitZoomScale_;
 };

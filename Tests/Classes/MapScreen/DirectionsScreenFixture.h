@@ -165,12 +165,15 @@ protected:
 
     // Expects `mapPoint` to show in the middle of the part of the map's
     // visible area (between the step cards and the sheet) that the map's
-    // controls leave clear, where directions frame what they show.
-    void expectInTheMiddle(graphics::Point mapPoint, const std::string& what) const {
+    // controls leave clear, where directions frame what they show: a step
+    // (`closeUp`) in that part less the room kept for markers at the plan's
+    // edges, since it keeps a margin of its own.
+    void expectInTheMiddle(graphics::Point mapPoint, const std::string& what, bool closeUp) const {
         const auto& scroll = mapView->contentView()->scrollView();
         ASSERT_TRUE(scroll) << "no floor plan on screen for " << what;
         const graphics::Point shown = scroll->contentView()->convertPointToView(mapPoint, nullptr);
-        const graphics::Rect area = scroll->convertRectToView(scroll->framingRoom(), nullptr);
+        const graphics::Rect room = closeUp ? scroll->closeUpRoom() : scroll->framingRoom();
+        const graphics::Rect area = scroll->convertRectToView(room, nullptr);
         EXPECT_NEAR(shown.x, area.midX(), 0.5) << what << " across " << area.description();
         EXPECT_NEAR(shown.y, area.midY(), 0.5) << what << " down " << area.description();
     }

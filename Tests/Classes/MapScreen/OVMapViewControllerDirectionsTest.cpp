@@ -344,23 +344,23 @@ TEST_F(DirectionsModeTest, TheAssistantsActions) {
     ASSERT_TRUE(assistant());
     const std::size_t step = mapView->routeStepIndex();
     const graphics::Point stepMiddle = mapView->route()->steps()->at(step)->pathBoundsSafe().center();
-    expectInTheMiddle(stepMiddle, "the first step");
+    expectInTheMiddle(stepMiddle, "the first step", true);
     touches->tap(centreOf(*assistant()->overviewButton()));
     settle();
     EXPECT_FALSE(mapView->routeController()->directionsControlVisible());
     EXPECT_TRUE(assistant()->resumeEnabled());
     const graphics::Point planMiddle = mapView->contentView()->scrollView()->contentView()->bounds().center();
-    expectInTheMiddle(planMiddle, "the overview");
+    expectInTheMiddle(planMiddle, "the overview", false);
     EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-9);
     EXPECT_SNAPSHOT(*restingPicture(mapView), "map-screen-directions-overview", 8);
     touches->tap(centreOf(*assistant()->overviewButton()));
     settle();
     EXPECT_TRUE(mapView->routeController()->directionsControlVisible());
     EXPECT_EQ(mapView->routeStepIndex(), step);
-    expectInTheMiddle(stepMiddle, "the step resumed");
+    expectInTheMiddle(stepMiddle, "the step resumed", true);
     touches->tap(centreOf(*assistant()->overviewButton()));
     settle();
-    expectInTheMiddle(planMiddle, "the overview again");
+    expectInTheMiddle(planMiddle, "the overview again", false);
 
     for (const long action : {3L, -1L}) screen->didRequestDirectionsAction(static_cast<OVDDirectionsAction>(action));
     EXPECT_TRUE(mapView->route());

@@ -198,6 +198,44 @@ TEST_F(OVMapScrollViewTest, ARectangleFramedInTheRoomFitsWhatTheRoomLeavesAndIts
     EXPECT_NEAR(onScreen({550, 450}).y, 100, 1e-6);
 }
 
+// What a close-up keeps stays in the room: where the whole surface's fit
+// would show it too long (a long step with the map turned a quarter), the
+// move goes below that fit as far as it needs, but no further than its
+// close-up; a layout keeps it there, and the next move comes back within
+// the surface's fit.
+TEST_F(OVMapScrollViewTest, WhatACloseUpKeepsStaysInTheRoomBelowTheSurfacesFit) {
+    show({400, 300}, {1000, 250}, 8, 200);
+    ASSERT_NEAR(view->scrollView()->minimumZoomScale(), 0.4, 1e-9) << "the surface's fit: 400 / 1000";
+    const Rect kept{100, 120, 800, 0};
+    const Rect shown = kept.insetBy(-100, -100);
+    const struct Case {
+        const char* name;
+        double closeUp;
+        double zoom;
+    } cases[] = {
+        {"as far as it needs: (300 - 2 x 10) / 800", 0.2, 0.35},
+        {"no further than the close-up", 0.38, 0.38},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->scrollToRectInRoom(shown, -kPi / 2, 8, 0, {c.closeUp, kept, 10});
+        EXPECT_NEAR(view->zoomScale(), c.zoom, 1e-9);
+        view->setNeedsLayout();
+        window->layoutIfNeeded();
+        EXPECT_NEAR(view->zoomScale(), c.zoom, 1e-9) << "after a layout";
+        const Point middle = onScreen({500, 120});
+        EXPECT_NEAR(middle.x, 200, 1e-6);
+        EXPECT_NEAR(middle.y, 150, 1e-6);
+    }
+    EXPECT_NEAR(onScreen({100, 120}).y - onScreen({900, 120}).y, 800 * 0.38, 1e-6) << "turned a quarter: upright";
+
+    view->scrollToRectInRoom({400, 100, 50, 50}, 0, 8, 0);
+    EXPECT_NEAR(view->zoomScale(), 6, 1e-9) << "300 / 50";
+    view->scrollToRectInRoom({0, 0, 1000, 1000}, 0, 8, 0);
+    EXPECT_NEAR(view->zoomScale(), 0.4, 1e-9) << "within the surface's fit again";
+    EXPECT_NEAR(view->scrollView()->minimumZoomScale(), 0.4, 1e-9);
+}
+
 // A map smaller than the view rests in its middle from the start, so that
 // the first touch finds it where it shows and does not move it.
 TEST_F(OVMapScrollViewTest, AMapSmallerThanTheViewRestsCentredAndATapLeavesItThere) {

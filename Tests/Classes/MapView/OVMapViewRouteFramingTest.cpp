@@ -88,6 +88,16 @@ protected:
                        sentRequest({60, 112}, {155, 45}));
     }
 
+    // From the user by the west door east along the corridor nearly to
+    // its end, then up into the kitchen: a long step that turns the map a
+    // quarter, so that the whole floor's fit would show it too long for the
+    // room, and a short one at the end.
+    static OVRoutePtr toTheKitchen() {
+        return routeOf({step("floor-1", "60,100,350,100", 29, "Head straight"),
+                        step("floor-1", "350,100,350,40", 6, "Arrive at Your Destination")},
+                       sentRequest({60, 112}, {350, 40}));
+    }
+
     // A map point in the window.
     graphics::Point onScreen(graphics::Point point) const {
         return mapView->annotationManager()->convertPointToView(point, window.get());
@@ -167,6 +177,23 @@ TEST_P(RouteFramingTest, EveryStepShowsItsPathTheDotAndTheEndClearOfWhatCoversTh
     }
 }
 
+// The watermark at the top and the map label at the bottom, both centred,
+// narrow the room a step is framed in from the top and the bottom: a band
+// beside either would leave the step less than half the map's width, off
+// to one side.
+TEST_P(RouteFramingTest, CentredControlsNarrowTheRoomFromTheTopAndBottom) {
+    mapView->setRoute(toOfficeA(), true);
+    settle();
+    const auto& scroll = mapView->contentView()->scrollView();
+    const graphics::Rect room = scroll->convertRectToView(scroll->closeUpRoom(), window.get());
+    const graphics::Rect area = mapArea();
+    EXPECT_GT(room.size.width, area.size.width / 2) << room.description() << " in " << area.description();
+    for (const auto& [name, frame] : shownControls()) {
+        if (name != "watermark" && name != "map label") continue;
+        EXPECT_FALSE(room.intersects(frame)) << "the " << name << " " << frame.description();
+    }
+}
+
 // A step a few metres long comes at least to zoom level 20.5 (about 10
 // points a metre) where the room allows, whatever the window's size.
 TEST_P(RouteFramingTest, AShortStepComesCloseEnoughToRead) {
@@ -178,6 +205,32 @@ TEST_P(RouteFramingTest, AShortStepComesCloseEnoughToRead) {
     const graphics::Point end = onScreen({60, 100});
     EXPECT_GE(std::hypot(end.x - start.x, end.y - start.y), 11) << "1.2 m on screen, in points";
 }
+
+// Windows whose room keeps a 29 m step at zoom level 20.5 or closer.
+class LongStepFramingTest : public RouteFramingTest {};
+
+// A long step with the map turned a quarter is shown whole, with the
+// user's dot at its start, below the zoom that fits the whole floor (which
+// would show it too long for the room); the short step after it comes back
+// to that zoom.
+TEST_P(LongStepFramingTest, ALongTurnedStepIsShownWholeBelowTheWholeFloorsFit) {
+    mapView->setRoute(toTheKitchen(), true);
+    settle();
+    ASSERT_TRUE(controls()->upperDirectionControlsVisible()) << "the step cards show";
+    expectClear(0, OVMapContentView::kRouteStepMarkerRoom / 2);
+    mapView->setRouteStepIndex(1, true);
+    settle();
+    expectClear(1, OVMapContentView::kRouteStepMarkerRoom / 2);
+    const auto& scroll = mapView->contentView()->scrollView();
+    const graphics::Rect room = scroll->fitInsets().inset(scroll->bounds());
+    const graphics::Size floor = scroll->contentView()->bounds().size;
+    EXPECT_GE(scroll->zoomScale(), std::min(room.size.width / floor.width, room.size.height / floor.height) - 1e-9)
+        << "the short step, within the whole floor's fit";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, LongStepFramingTest,
+                         testing::Values(WindowSize{"desktop", 1024, 720, 110}, WindowSize{"phone", 390, 844, 130}),
+                         [](const testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, RouteFramingTest,
                          testing::Values(WindowSize{"desktop", 1024, 720, 110}, WindowSize{"small", 640, 420, 100},
