@@ -54,6 +54,13 @@ void OVSessionOperation::addCompletion(OVRequestCompletion completion) {
     completions_.push_back(std::move(completion));
 }
 
+bool OVSessionOperation::addCompletionIfUnanswered(OVRequestCompletion& completion) {
+    foundation::MutexLock lock(mutex_);
+    if (completionsCalled_) return false;
+    if (completion) completions_.push_back(std::move(completion));
+    return true;
+}
+
 std::vector<OVRequestCompletion> OVSessionOperation::completions() const {
     foundation::MutexLock lock(mutex_);
     return completions_;
@@ -74,14 +81,15 @@ void OVSessionOperation::callCompletionsAndFinishWithResponse(const net::URLResp
                                                               const OVResponseObject& object,
                                                               const foundation::ErrorPtr& error) {
     // Called once; and never for an operation cancelled before it started,
-    // whatever report of its task comes later.
-    const bool refused = completionsCalled_.exchange(true) || (isCancelled() && !started_);
-    // Let go of the completions either way, as they will not be called
-    // again: a caller often keeps this operation in what its completion
-    // captures.
+    // whatever report of its task comes later. The completions are let go
+    // of either way, as they will not be called again (a caller often keeps
+    // this operation in what its completion captures), and are taken with
+    // the mark, so that none is added after them.
+    bool refused;
     std::vector<OVRequestCompletion> completions;
     {
         foundation::MutexLock lock(mutex_);
+        refused = completionsCalled_.exchange(true) || (isCancelled() && !started_);
         completions.swap(completions_);
     }
     if (refused) {

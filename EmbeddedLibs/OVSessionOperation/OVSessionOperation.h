@@ -39,6 +39,10 @@ public:
     // Appends a completion; an empty one is ignored.
     void addCompletion(OVRequestCompletion completion);
     std::vector<OVRequestCompletion> completions() const;
+    // Appends `completion` (taking it) unless the completions have already
+    // been taken to be called, which answers false and leaves it to the
+    // caller: a caller joining a request in flight is answered either way.
+    bool addCompletionIfUnanswered(OVRequestCompletion& completion);
 
     void addResponseData(const foundation::Data& data);
     // All body bytes once the task completed; nullopt before.

@@ -225,10 +225,10 @@ OVSessionOperationPtr OVEditorRequestManager::sendRequest(const std::optional<ne
     if (request->propertyForKey(kConfinedOriginProperty)) confineCredentials(*request, *prepared);
 
     if (!allowDuplicates && prepared->httpMethod() == "GET") {
-        if (auto running = runningOperationMatching(*prepared)) {
-            running->addCompletion(std::move(completion));
+        // One that is already answering its callers takes no more.
+        if (auto running = runningOperationMatching(*prepared);
+            running && running->addCompletionIfUnanswered(completion))
             return running;
-        }
     }
     if (const auto& cache = session->configuration().urlCache; cache && cache->cachedResponseForRequest(*prepared))
         OVLogVerbose("cached request will be used for request to: %@", prepared->url().absoluteString());

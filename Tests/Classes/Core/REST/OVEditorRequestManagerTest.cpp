@@ -236,6 +236,24 @@ TEST_F(RequestManager, DuplicatesAllowedAndPostsAreNeverMerged) {
     waitFor(d);
 }
 
+// A caller that asks for the same page again as its answer comes (a reload)
+// joins no operation that has already answered: it gets an answer of its
+// own.
+TEST_F(RequestManager, AskingAgainAsTheAnswerComesIsAnsweredToo) {
+    server.reply("GET", "/api/data", Reply{.body = "{}"});
+    Received again;
+    bool askedAgain = false;
+    manager->sendRequest(get("api/data"), true, false,
+                         [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
+                             askedAgain = true;
+                             manager->sendRequest(get("api/data"), true, false, again.completion());
+                         });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return askedAgain; }, std::chrono::seconds(60)))
+        << "the first answer did not come";
+    waitFor(again);
+    EXPECT_EQ(again.status(), 200);
+}
+
 TEST_F(RequestManager, CancellingGivesMergedCallersError8005OrNothing) {
     auto gate = std::make_shared<testsupport::Gate>();
     server.reply("GET", "/api/slow", Reply{.body = "{}", .holdUntil = gate});
