@@ -94,8 +94,8 @@ private:
     std::unique_ptr<graphics::Context> overlay_;
     double overlayDrawnAt_ = -1;
     double lastFrameAt_ = 0;
-    // When the picture last waited for something under way (DesktopScene::isLoading).
-    double lastLoadingAt_ = 0;
+    // Whether the picture waited for something under way (DesktopScene::isLoading) as the last frame began.
+    bool loadingBeforeFrame_ = false;
     bool drawnSinceStill_ = false;
     std::unique_ptr<TourPlayer> tour_;
     std::unique_ptr<XdotoolInput> xdotool_;
