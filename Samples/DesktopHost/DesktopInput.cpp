@@ -90,28 +90,49 @@ double DesktopInput::eventTime(const SDL_Event& event) {
 void DesktopInput::button(Button button, bool down, graphics::Point point, double time) {
     if (button == Button::Left && down != fingerDown_) {
         if (turn_ && turn_->liftAt) liftTurn();
-        return finger(down ? ui::TouchPhase::Began : ui::TouchPhase::Ended, point);
+        if (fingerLift_) liftFinger();
+        if (down) return finger(ui::TouchPhase::Began, point, time);
+        return endFinger(point, time);
     }
     if (button != Button::Right) return;
+    if (down && fingerLift_) liftFinger();
     if (down && turn_ && turn_->liftAt) liftTurn();
     if (down && !turn_) return beginTurn(point, time);
     if (!down && turn_ && !turn_->liftAt) endTurn(time);
 }
 
 void DesktopInput::pointerMoved(graphics::Point point, double time) {
-    if (fingerDown_) finger(ui::TouchPhase::Moved, point);
+    if (fingerDown_) finger(ui::TouchPhase::Moved, point, time);
     if (turn_ && !turn_->liftAt) turn(point, time);
 }
 
-void DesktopInput::finger(ui::TouchPhase phase, graphics::Point point) {
-    fingerDown_ = phase == ui::TouchPhase::Began || phase == ui::TouchPhase::Moved;
+void DesktopInput::finger(ui::TouchPhase phase, graphics::Point point, double time) {
+    fingerDown_ = true;
+    fingerMovedUptime_ = uptime();
+    fingerMovedTime_ = time;
     send({{kFinger, phase, point}});
+}
+
+// The finger lifts no sooner after its last move, on the host's clock, than
+// the button went up after it by the events' times: a drag held still
+// before the button goes up does not fling, however late it is handled.
+void DesktopInput::endFinger(graphics::Point point, double time) {
+    fingerDown_ = false;
+    fingerLift_ = FingerLift{fingerMovedUptime_ + (time - fingerMovedTime_), point};
+    if (fingerLift_->at <= uptime()) liftFinger();
+}
+
+void DesktopInput::liftFinger() {
+    const graphics::Point point = fingerLift_->point;
+    fingerLift_.reset();
+    send({{kFinger, ui::TouchPhase::Ended, point}});
 }
 
 // A notch up spreads the fingers (the map comes closer), a notch down
 // brings them together.
 void DesktopInput::wheel(graphics::Point pointer, double notches) {
     if (notches == 0) return;
+    if (fingerLift_) liftFinger();
     if (turn_ && turn_->liftAt) liftTurn();
     const double now = uptime();
     if (!pinch_) {
@@ -134,6 +155,7 @@ void DesktopInput::liftDueFingers(double uptime) {
         pinch_.reset();
     }
     if (turn_ && turn_->liftAt && uptime >= *turn_->liftAt) liftTurn();
+    if (fingerLift_ && uptime >= fingerLift_->at) liftFinger();
 }
 
 // The fingers straddle the pointer, where the user pressed, on a

@@ -38,10 +38,12 @@ namespace desktop {
 //   takes typing (ui::KeyInput).
 //
 // The fingers of a held right button lift no sooner after they came down,
-// on the host's clock, than the button was held by the events' own times
-// (the X server's when the host lets system events through, else SDL's;
-// see EventClock): a busy host that handles the button's going down and up
-// together still sees the whole hold.
+// and the left button's finger no sooner after its last move, on the
+// host's clock, than the button was held by the events' own times (the X
+// server's when the host lets system events through, else SDL's; see
+// EventClock): a busy host that handles the button's going down and up
+// together still sees the whole hold, and a drag held still before the
+// button goes up does not fling.
 //
 // Touches and typing go to the application's key window (`window` when
 // there is none); the fingers of one gesture stay with the window they
@@ -70,8 +72,8 @@ public:
     void pointerMoved(graphics::Point point, double time);
     void wheel(graphics::Point pointer, double notches);
     // Lifts the fingers whose time has come at `uptime`: a wheel pinch's
-    // PinchIdle seconds after its last notch, a held right button's once
-    // the host has seen the whole hold. The host calls it at every turn of
+    // PinchIdle seconds after its last notch, a held button's once the host
+    // has seen the whole hold. The host calls it at every turn of
     // its loop.
     void liftDueFingers(double uptime);
 
@@ -104,7 +106,9 @@ private:
         std::optional<double> liftAt;
     };
 
-    void finger(ui::TouchPhase phase, graphics::Point point);
+    void finger(ui::TouchPhase phase, graphics::Point point, double time);
+    void endFinger(graphics::Point point, double time);
+    void liftFinger();
     void beginTurn(graphics::Point point, double time);
     void turn(graphics::Point point, double time);
     void touchDownAgain(graphics::Point point, double time);
@@ -122,6 +126,16 @@ private:
     int fingersOnTouchWindow_ = 0;
     PointConverter toPoints_;
     bool fingerDown_ = false;
+    // When the left button's finger last went down or moved: on the host's
+    // clock, and its event's time.
+    double fingerMovedUptime_ = 0;
+    double fingerMovedTime_ = 0;
+    // Where and when (host's clock) the finger lifts, once the button is up.
+    struct FingerLift {
+        double at = 0;
+        graphics::Point point;
+    };
+    std::optional<FingerLift> fingerLift_;
     std::optional<TwoFingers> pinch_;
     std::optional<Turn> turn_;
     // The X server's time of the event SDL hands on next, when it told.

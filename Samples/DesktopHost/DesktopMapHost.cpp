@@ -20,7 +20,8 @@ namespace desktop {
 
 namespace {
 
-// The picture is still when no frame was drawn for this long.
+// The picture is still when no frame was drawn for this long and nothing
+// it waits for is under way.
 constexpr double kStillAfter = 0.25;
 // For a tour, longer than a tap recognizer waits to tell a tap from a double tap.
 constexpr double kTourStillAfter = ui::TapGestureRecognizer::MaximumTapInterval + 0.25;
@@ -137,7 +138,9 @@ bool DesktopMapHost::inputHandled() {
     return true;
 }
 
-bool DesktopMapHost::isStill() { return uptime() - std::max(lastFrameAt_, lastInputAt_) >= kTourStillAfter; }
+bool DesktopMapHost::isStill() {
+    return !loadingBeforeFrame_ && uptime() - std::max(lastFrameAt_, lastInputAt_) >= kTourStillAfter;
+}
 
 bool DesktopMapHost::handle(const SDL_Event& event) {
     switch (event.type) {
@@ -205,7 +208,10 @@ bool DesktopMapHost::drawWindowInFront() {
     return !wasShown || frontCompositor_->framesDrawn() > drawn;
 }
 
+// What loads is asked before the frame: a tile or a floor plan that is
+// there by then is in the frame.
 void DesktopMapHost::drawIfNeeded(double now) {
+    loadingBeforeFrame_ = scene_->isLoading();
     const auto began = std::chrono::steady_clock::now();
     const std::size_t drawn = compositor_->framesDrawn();
     compositor_->renderView(*scene_->window());
@@ -216,7 +222,7 @@ void DesktopMapHost::drawIfNeeded(double now) {
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
         lastFrameAt_ = now;
         drawnSinceStill_ = true;
-    } else if (drawnSinceStill_ && now - lastFrameAt_ >= kStillAfter) {
+    } else if (drawnSinceStill_ && !loadingBeforeFrame_ && now - lastFrameAt_ >= kStillAfter) {
         drawnSinceStill_ = false;
         log("still");
     }

@@ -40,7 +40,8 @@ namespace desktop {
 // stops short.
 //
 // Besides the scene's lines it logs "ready", "resized <width>x<height>
-// scale <scale>", "still" when frames stop coming after some were drawn,
+// scale <scale>", "still" when frames stop coming after some were drawn
+// and nothing the picture waits for is under way (DesktopScene::isLoading),
 // and the walk's keys.
 //
 // SDL must be initialised with its video subsystem. Main thread.
@@ -77,6 +78,7 @@ private:
     void key(const std::string& name) override;
     bool inputHandled() override;
     bool isStill() override;
+    bool isLoading() override { return scene_->isLoading(); }
 
     HostOptions options_;
     DesktopWindow desktopWindow_;
@@ -92,6 +94,8 @@ private:
     std::unique_ptr<graphics::Context> overlay_;
     double overlayDrawnAt_ = -1;
     double lastFrameAt_ = 0;
+    // Whether the picture waited for something under way (DesktopScene::isLoading) as the last frame began.
+    bool loadingBeforeFrame_ = false;
     bool drawnSinceStill_ = false;
     std::unique_ptr<TourPlayer> tour_;
     std::unique_ptr<XdotoolInput> xdotool_;

@@ -24,6 +24,7 @@
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
+#include "Classes/MapView/OVMapControlsView.h"
 #include "Classes/MapView/OVMapViewDebugItem.h"
 #include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
 #include "Platform/Foundation/Clock.h"
@@ -484,6 +485,10 @@ graphics::Point DesktopScene::levelsButtonPoint() const { return centreInWindow(
 bool DesktopScene::isBusy() const {
     const auto manager = OVEditorRequestManager::manager();
     return manager && manager->isPerformingOperations();
+}
+
+bool DesktopScene::isLoading() const {
+    return isBusy() || mapView_->controlsView()->showsLoadingIndicator() || !ui::TiledLayer::isTileQueueIdle();
 }
 
 graphics::ImagePtr DesktopScene::picture(double scale) const {

@@ -89,10 +89,13 @@ public:
     std::optional<graphics::Point> levelPoint(const std::string& name) const;
     graphics::Point levelsButtonPoint() const;
     bool isLevelListOpen() const { return levelsControl_->isExpanded(); }
-    // Whether a request to the editor service is under way. (Animations
-    // show in the frames drawn; a finished one a layer keeps, filling
-    // forwards, changes nothing.)
+    // Whether a request to the editor service is under way.
     bool isBusy() const;
+    // Whether the picture still waits for something under way on another
+    // thread: a request to the editor service, the map's floor plan being
+    // read, tiles being drawn. (Animations show in the frames drawn; a
+    // finished one a layer keeps, filling forwards, changes nothing.)
+    bool isLoading() const;
     // The windows as the screen shows them, the one in front over the
     // scene's, at `scale` pixels a point, opaque.
     graphics::ImagePtr picture(double scale) const;

@@ -50,6 +50,7 @@ private:
     // Touches go a frame at a time, as a finger's come between frames.
     bool inputHandled() override { return pendingTouches_.empty(); }
     bool isStill() override;
+    bool isLoading() override { return scene_->isLoading(); }
     void drawFrame(double uptime);
     void queueStillFrames(double seconds);
     void sendPendingTouch();

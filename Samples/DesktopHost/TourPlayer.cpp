@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Image.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -12,6 +13,8 @@ TourPlayer::TourPlayer(Tour tour, std::filesystem::path screens, double scale)
     : tour_(std::move(tour)), screens_(std::move(screens)), scale_(scale) {}
 
 TourPlayer::State TourPlayer::play(TourStage& stage, double uptime) {
+    const double sinceLastTurn = lastTurn_ < 0 ? 0 : uptime - lastTurn_;
+    lastTurn_ = uptime;
     while (state_ == State::Playing) {
         if (next_ == tour_.steps().size()) {
             state_ = State::Finished;
@@ -20,12 +23,15 @@ TourPlayer::State TourPlayer::play(TourStage& stage, double uptime) {
         const TourStep& step = tour_.steps()[next_];
         if (stepBegan_ < 0) stepBegan_ = uptime;
         if (!perform(stage, step, uptime)) {
-            if (step.kind != TourStep::Kind::WaitSeconds && uptime - stepBegan_ > StepTimeout)
+            // Time in which something loaded went on: a busy machine's slow answer is no step stuck.
+            if (!stage.isLoading()) waited_ += std::min(sinceLastTurn, uptime - stepBegan_);
+            if (step.kind != TourStep::Kind::WaitSeconds && waited_ > StepTimeout)
                 fail(step, "still waiting for " + waitingFor(step));
             break;
         }
         ++next_;
         stepBegan_ = -1;
+        waited_ = 0;
         acted_ = false;
     }
     return state_;
@@ -35,7 +41,7 @@ bool TourPlayer::perform(TourStage& stage, const TourStep& step, double uptime) 
     using Kind = TourStep::Kind;
     switch (step.kind) {
     case Kind::Shot: return shoot(stage, step);
-    case Kind::WaitStill: return stage.isStill() && !stage.scene().isBusy();
+    case Kind::WaitStill: return stage.isStill() && !stage.isLoading();
     case Kind::WaitText: return stage.scene().textPoint(step.text).has_value();
     case Kind::WaitSeconds: return uptime - stepBegan_ >= step.numbers[0];
     default: break;
@@ -79,7 +85,7 @@ bool TourPlayer::act(TourStage& stage, const TourStep& step) {
 }
 
 bool TourPlayer::shoot(TourStage& stage, const TourStep& step) {
-    if (!stage.isStill() || stage.scene().isBusy()) return false;
+    if (!stage.isStill() || stage.isLoading()) return false;
     const graphics::ImagePtr picture = stage.scene().picture(scale_);
     const auto png = picture ? picture->pngData() : std::nullopt;
     std::error_code error;

@@ -28,13 +28,16 @@ public:
     virtual bool inputHandled() = 0;
     // Whether no frame has been drawn for a while.
     virtual bool isStill() = 0;
+    // Whether the picture waits for something under way (DesktopScene::isLoading).
+    virtual bool isLoading() = 0;
 };
 
 // Plays a tour on a stage a turn at a time, in the host's loop: each turn
 // goes on with the current step as far as it can without waiting. A step
 // that names something waits for it to be shown; a shot waits until the
-// picture is still and nothing loads, then writes <screens>/<name>.png. A
-// step that cannot go on within StepTimeout seconds fails the tour.
+// picture is still and nothing loads, then writes
+// <screens>/<name>.png. A step that cannot go on for StepTimeout seconds in
+// which nothing loaded fails the tour.
 class TourPlayer {
 public:
     static constexpr double StepTimeout = 20;
@@ -64,6 +67,9 @@ private:
     // When the current step began (-1: not yet), whether its input went.
     double stepBegan_ = -1;
     bool acted_ = false;
+    // Seconds the current step waited while nothing loaded; the last turn's uptime.
+    double waited_ = 0;
+    double lastTurn_ = -1;
     State state_ = State::Playing;
     std::string failure_;
     std::vector<std::filesystem::path> shots_;

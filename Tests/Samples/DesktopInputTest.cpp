@@ -137,4 +137,26 @@ TEST_F(DesktopInputTest, AHoldHandledLateStillLastsAsLongAsTheButtonWasHeld) {
     EXPECT_EQ(hold->state(), GestureRecognizerState::Possible) << "and lifted";
 }
 
+// The left button too: pressed, held still and let go, all handled late
+// together, its finger stays down as long as the button was held, so that
+// a long press (and a drag's rest before the button goes up) is seen.
+TEST_F(DesktopInputTest, ALeftButtonHandledLateStillLastsAsLongAsItWasHeld) {
+    const auto press = std::make_shared<ui::LongPressGestureRecognizer>();
+    int presses = 0;
+    press->addAction([&](ui::GestureRecognizer&) {
+        if (press->state() == GestureRecognizerState::Began) ++presses;
+    });
+    view->addGestureRecognizer(press);
+    frames(3);
+    const double pressed = now() - 2;
+    input.button(DesktopInput::Button::Left, true, {200, 200}, pressed);
+    input.pointerMoved({202, 201}, pressed + 0.1);
+    input.button(DesktopInput::Button::Left, false, {202, 201}, pressed + 0.8);
+    EXPECT_EQ(presses, 0);
+    frames(0.65);
+    EXPECT_EQ(presses, 1) << "the finger was held 0.7 seconds after its last move on the host's clock";
+    frames(0.1);
+    EXPECT_EQ(press->state(), GestureRecognizerState::Possible) << "and lifted";
+}
+
 } // namespace

@@ -169,7 +169,9 @@ public:
     void key(const std::string&) override { ++keys; }
     bool inputHandled() override { return false; }
     bool isStill() override { return true; }
+    bool isLoading() override { return loading; }
     int keys = 0;
+    bool loading = false;
 };
 
 } // namespace
@@ -192,4 +194,24 @@ TEST(TourPlayer, WaitsAsLongAsAskedAndGivesUpOnAStepThatCannotGoOn) {
     EXPECT_EQ(player.play(stage, 160 + desktop::TourPlayer::StepTimeout), State::Playing);
     EXPECT_EQ(player.play(stage, 160.1 + desktop::TourPlayer::StepTimeout), State::Failed);
     EXPECT_EQ(player.failure(), "line 2: still waiting for the input to be handled");
+}
+
+// Time in which something loads counts for no step: a busy machine's slow
+// answer or floor plan is no step stuck. The rest of the time does.
+TEST(TourPlayer, AStepGivesUpOnlyAfterItsTimeWithNothingLoading) {
+    const testsupport::TemporaryDirectory directory;
+    auto tour = Tour::parse("key escape\n", nullptr);
+    ASSERT_TRUE(tour);
+    desktop::TourPlayer player(*tour, directory.path(), 2);
+    StuckStage stage;
+    using State = desktop::TourPlayer::State;
+
+    EXPECT_EQ(player.play(stage, 100), State::Playing);
+    EXPECT_EQ(stage.keys, 1);
+    stage.loading = true;
+    EXPECT_EQ(player.play(stage, 100 + 3 * desktop::TourPlayer::StepTimeout), State::Playing) << player.failure();
+    stage.loading = false;
+    EXPECT_EQ(player.play(stage, 100 + 3.5 * desktop::TourPlayer::StepTimeout), State::Playing) << player.failure();
+    EXPECT_EQ(player.play(stage, 100.1 + 4 * desktop::TourPlayer::StepTimeout), State::Failed);
+    EXPECT_EQ(player.failure(), "line 1: still waiting for the input to be handled");
 }

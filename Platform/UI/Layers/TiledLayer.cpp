@@ -90,6 +90,11 @@ public:
         while (unfinished_ != 0) lock.wait(idle_);
     }
 
+    bool isIdle() {
+        foundation::MutexLock lock(mutex_);
+        return unfinished_ == 0;
+    }
+
 private:
     TileQueue() : maxWorkers_(std::max(2u, std::thread::hardware_concurrency())) {}
 
@@ -313,6 +318,8 @@ std::size_t TiledLayer::pendingTileCount() const {
 }
 
 void TiledLayer::drainTileQueue() { TileQueue::shared().drain(); }
+
+bool TiledLayer::isTileQueueIdle() { return TileQueue::shared().isIdle(); }
 
 // ---- Drawing
 

@@ -90,6 +90,9 @@ public:
     std::size_t drawingsInBands() const;
     // Waits until no tile of any tiled layer is queued or being drawn.
     static void drainTileQueue();
+    // Whether no tile of any tiled layer is queued or being drawn: a host
+    // that waits for the picture to settle without blocking asks this.
+    static bool isTileQueueIdle();
 
 protected:
     TiledLayer(const TiledLayer& other) = default;

@@ -179,6 +179,25 @@ TEST_F(TiledLayerTest, TilesAreDrawnOnWorkerThreadsAndCompositedOnceDrawn) {
     EXPECT_EQ(painter->rects.size(), 12u);
 }
 
+// The queue tells it is idle only once the last tile has landed, so that a
+// host waiting for the picture to settle does not take a half-drawn one.
+TEST_F(TiledLayerTest, TheQueueIsIdleOnlyOnceEveryTileHasLanded) {
+    TiledLayer::drainTileQueue();
+    EXPECT_TRUE(TiledLayer::isTileQueueIdle()) << "nothing queued";
+    const auto holder = std::make_shared<HeldTilePainter>(graphics::Point{300, 300});
+    const LetGo letGo{holder->gate};
+    layer->setDelegate(holder);
+    render();
+    ASSERT_TRUE(testsupport::holdUntil([&] { return layer->pendingTileCount() == 1; }, std::chrono::seconds(60)))
+        << "the tiles but the held one did not land";
+    EXPECT_FALSE(TiledLayer::isTileQueueIdle()) << "a tile is being drawn";
+    holder->gate.open();
+    ASSERT_TRUE(testsupport::holdUntil([] { return TiledLayer::isTileQueueIdle(); }, std::chrono::seconds(60)))
+        << "the queue did not become idle";
+    EXPECT_EQ(layer->pendingTileCount(), 0u);
+    EXPECT_EQ(layer->cachedTileCount(), 12u);
+}
+
 TEST_F(TiledLayerTest, MarkingForDisplayDropsTheTilesAndLateOnesAreNotKept) {
     render();
     TiledLayer::drainTileQueue();
