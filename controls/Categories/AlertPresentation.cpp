@@ -11,7 +11,7 @@ void present(const ui::ViewControllerPtr& alert, const VisibleController& visibl
     const auto top = window ? visible(*window) : nullptr;
     if (!top || !alert) return;
     if (std::dynamic_pointer_cast<ui::AlertController>(top)) {
-        // Kept from the original behaviour, but no longer silent.
+        // Another alert on screen keeps this one back; it is logged.
         const auto* shown = dynamic_cast<const ui::AlertController*>(alert.get());
         OVLogWarn("%s: alert \"%s\" not shown: another alert is already on screen", caller,
                   shown && shown->alertTitle() ? *shown->alertTitle() : alert->title());
