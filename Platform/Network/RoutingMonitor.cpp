@@ -1,5 +1,6 @@
 #include "Platform/Network/RoutingMonitor.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Network/RoutingState.h"
 
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace net {
 
@@ -28,7 +30,7 @@ constexpr std::size_t kReceiveBufferSize = 32 * 1024;
 // (and its dump asked again) rather than read.
 constexpr std::size_t kLargestDatagram = 256 * 1024;
 // A dump that keeps going wrong is asked again this often, then after
-// kRetryDelay, doubling up to kLongestRetryDelay.
+// kRetryDelay on the installed clock, doubling up to kLongestRetryDelay.
 constexpr int kDumpAttempts = 5;
 constexpr milliseconds kRetryDelay{1000};
 constexpr milliseconds kLongestRetryDelay{60'000};
@@ -109,6 +111,41 @@ bool sendDumpRequest(int fd, std::uint16_t type, std::uint32_t sequence) {
     request.body.rtgen_family = AF_UNSPEC;
     return sendAll(fd, &request, request.header.nlmsg_len);
 }
+
+// The end of a back-off: an alarm on the installed clock (which a test's
+// manual clock moves) that rings an eventfd of its own. One for each wait,
+// so that an alarm firing as its wait ends for a change rings no later one.
+class BackOff {
+public:
+    explicit BackOff(milliseconds delay) : delay_(delay), clock_(foundation::Clock::current()) {
+        alarm_ = clock_->scheduleAlarm(clock_->uptime() + std::chrono::duration<double>(delay).count(),
+                                       [bell = bell_] { bell->ring(); });
+    }
+    ~BackOff() { clock_->cancelAlarm(alarm_); }
+    BackOff(const BackOff&) = delete;
+    BackOff& operator=(const BackOff&) = delete;
+
+    // What to poll for the end: the bell, or (without one) a time-out.
+    int fd() const { return bell_->fd; }
+    int pollTimeout() const { return bell_->fd >= 0 ? -1 : int(delay_.count()); }
+
+private:
+    struct Bell {
+        const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        ~Bell() {
+            if (fd >= 0) close(fd);
+        }
+        void ring() const {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = write(fd, &one, sizeof(one));
+        }
+    };
+
+    const milliseconds delay_;
+    const std::shared_ptr<foundation::Clock> clock_;
+    const std::shared_ptr<Bell> bell_ = std::make_shared<Bell>();
+    foundation::Clock::AlarmId alarm_ = 0;
+};
 
 int pollTimeout(std::optional<steady_clock::time_point> deadline) {
     if (!deadline) return -1;
@@ -208,14 +245,13 @@ void RoutingMonitor::run() {
 }
 
 bool RoutingMonitor::waitForChange(std::optional<milliseconds> retry) {
-    std::optional<steady_clock::time_point> deadline;
-    if (retry) deadline = steady_clock::now() + *retry;
+    const auto backOff = retry ? std::make_unique<BackOff>(*retry) : nullptr;
     for (;;) {
-        pollfd watched[] = {{changes_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        const int ready = poll(watched, 2, pollTimeout(deadline));
+        pollfd watched[] = {{changes_, POLLIN, 0}, {wake_, POLLIN, 0}, {backOff ? backOff->fd() : -1, POLLIN, 0}};
+        const int ready = poll(watched, 3, backOff ? backOff->pollTimeout() : -1);
         if (ready < 0 && errno == EINTR) continue;
         if (watched[1].revents != 0) return false;
-        if (ready <= 0) return true;
+        if (ready <= 0 || watched[2].revents != 0) return true;
         break;
     }
     // The notices only say that something changed, and an overrun

@@ -23,8 +23,10 @@ class RoutingState;
 // sequence number and port; a dump that went wrong (an error, an
 // interruption, a message it could not read, lost replies, a silent
 // kernel) is dumped again, on a fresh socket when the rest of it was lost,
-// so the answer always comes from a whole dump. The sockets belong to the network namespace of the
-// thread that starts the monitor.
+// so the answer always comes from a whole dump; one that keeps going wrong
+// is asked again after a back-off, an alarm on the installed clock. The
+// sockets belong to the network namespace of the thread that starts the
+// monitor.
 class RoutingMonitor {
 public:
     using Handler = std::function<void(bool hasWayOut)>;
@@ -65,7 +67,8 @@ private:
     Outcome ask(bool& hasWayOut);
     Outcome dump(std::uint16_t type, RoutingState& state);
     Received receive(std::size_t& size);
-    // Waits for a change notice (or `retry` to pass); false when stopped.
+    // Waits for a change notice (or `retry` to pass on the installed clock);
+    // false when stopped.
     bool waitForChange(std::optional<std::chrono::milliseconds> retry);
     bool recordInitialAnswer(bool hasWayOut);
     void run();

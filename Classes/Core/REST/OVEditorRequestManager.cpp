@@ -359,9 +359,10 @@ void OVEditorRequestManager::didComplete(net::URLSessionDataTask& task, foundati
         }
     }
     auto operation = sessionOperationForTaskId(task.taskIdentifier());
-    if (!operation) {
-        // A cancelled operation leaves the queue at once and answers its
-        // callers itself; its task ends later, with an answer or without.
+    if (!operation || operation->isCancelled()) {
+        // A cancelled operation answers its callers itself and leaves the
+        // queue; its task ends later, with an answer or without, and may end
+        // before the operation has left (it is cancelled first).
         if (sent && sent->isCancelled())
             OVLogDebug("the task for %@ ended after its operation was cancelled",
                        task.currentRequest().url().absoluteString());

@@ -1,6 +1,8 @@
 #include "Platform/Network/RoutingMonitor.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Tests/Platform/Network/RoutingMessages.h"
 
 #include <poll.h>
@@ -417,6 +419,39 @@ TEST(RoutingMonitor, KeepsFollowingWhateverTheSocketCarries) {
         ASSERT_TRUE(monitor);
         expectFollowed(kernel, *monitor, answers);
     }
+}
+
+// A dump that keeps going wrong is asked again once a back-off is over on
+// the clock: after six failed dumps in a row (the five tries of the first
+// ask and the first of the next) the answer comes from a whole dump, and
+// the monitor follows changes after it.
+TEST(RoutingMonitor, ComesBackAfterSixFailedDumpsInARow) {
+    foundation::ManualClock::Scope clock;
+    StandInKernel kernel;
+    ASSERT_EQ(kernel.failure(), "");
+    setUpHost(kernel);
+    // No way out: unlike the answer a caller is given when no dump comes.
+    kernel.setLink(kEthernet, IFF_UP);
+    for (int failure = 0; failure < 6; ++failure)
+        kernel.misbehave([](const Tables&, const Reply& reply) {
+            return std::vector<Bytes>{stamped(errorReply(-EBUSY), reply.sequence, reply.port, 0)};
+        });
+    Answers answers;
+    const auto monitor = net::RoutingMonitor::start(answers.handler(), kernel.peer());
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(kernel.waitForLinkDumps(5)) << "the first five dumps were not asked";
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return clock->pendingAlarmCount() == 1; }, kDeadline))
+        << "nothing was set to ask again after five failed dumps";
+    EXPECT_EQ(monitor->initialAnswerIfRead(), std::nullopt) << "no answer from failed dumps";
+
+    clock->advance(0.9);
+    EXPECT_EQ(clock->pendingAlarmCount(), 1u) << "asked again before the back-off's second was over";
+    clock->advance(0.1);
+    EXPECT_FALSE(monitor->initialAnswer()) << "the first whole dump says the link is down";
+    EXPECT_EQ(kernel.linkDumpsAsked(), 7u) << "the sixth dump failed, the seventh answered";
+    kernel.setLink(kEthernet, kUp);
+    ASSERT_TRUE(answers.waitFor(1)) << "the link coming up after the failed dumps was not reported";
+    EXPECT_EQ(answers.heard(), std::vector<bool>{true});
 }
 
 // A link message over 32 KB is not left out: the dump asks for replies

@@ -326,6 +326,49 @@ TEST_F(RequestManager, DeliveriesAndCancelledTasksAreNoCauseForWarnings) {
     EXPECT_EQ(log.countContaining("ended after its operation was cancelled"), 2u);
 }
 
+// A request's task may end while the request is being cancelled: once it
+// is marked cancelled, before it has left the queue. That moment is held
+// here by taking the first steps of its cancel by hand (the mark, then the
+// task's own cancel, or its answer coming in their stead). The task's end
+// runs no middleware chain and is logged as expected; the callers, the
+// first and a merged one, hear 8005 once the cancel is through.
+TEST_F(RequestManager, ATaskEndingAsItsRequestIsCancelledIsExpected) {
+    struct Case {
+        const char* what;
+        bool cancelsTask;
+    };
+    for (const Case c : {Case{"its task cancelled", true}, Case{"its answer in", false}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::LogCapture log;
+        OVLog::setLogLevel(OVLogLevelDebug);
+        const std::string path = c.cancelsTask ? "/api/cancelled" : "/api/answered";
+        auto held = std::make_shared<testsupport::Gate>();
+        server.reply("GET", path, Reply{.body = "{}", .holdUntil = held});
+        const auto asked = server.requestCount();
+        Received first, merged;
+        auto operation = manager->sendRequest(get(path.substr(1)), true, false, first.completion());
+        ASSERT_EQ(manager->sendRequest(get(path.substr(1)), true, false, merged.completion()), operation);
+        server.waitForRequests(asked + 1);
+        operation->foundation::Operation::cancel();
+        if (c.cancelsTask) operation->task()->cancel();
+        else held->open();
+        const auto ended = [&] { return log.countContaining(path + " ended after its operation was cancelled") > 0; };
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return ended() || first.called; }, std::chrono::seconds(60)))
+            << "the task's end was not delivered";
+        EXPECT_FALSE(first.called) << "the chain ran for the task of a cancelled request and answered its callers";
+        ASSERT_TRUE(ended()) << "the task's end was not logged";
+
+        operation->cancel();
+        held->open();
+        waitFor(first);
+        waitFor(merged);
+        for (const auto* received : {&first, &merged}) EXPECT_EQ(received->error->code(), 8005);
+        waitUntilIdle();
+        for (const auto& message : log.messages()) EXPECT_GT(message->level(), OVLogLevelWarn) << message->message();
+        EXPECT_EQ(log.countContaining("ended after its operation was cancelled"), 1u);
+    }
+}
+
 TEST_F(RequestManager, CachePolicyFollowsBothSwitches) {
     server.reply("GET", "/api/c", Reply{.headers = {{"Cache-Control", "max-age=600"}}, .body = R"({"n": 1})"});
     Received first;

@@ -10,8 +10,9 @@
 //   ExitWithWorkInFlight <container directory>
 //
 // Exits 0 once the work in flight is through; a worker that reads a
-// destroyed static crashes the process (the more surely with freed memory
-// overwritten: MALLOC_PERTURB_).
+// destroyed static crashes the process, surely only once freed memory is
+// overwritten: run it with MALLOC_PERTURB_ set and the thread caches off
+// (GLIBC_TUNABLES=glibc.malloc.tcache_count=0), or it refuses to run (2).
 
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestRetryMiddleware.h"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -101,10 +103,15 @@ void sendWork(const std::string& api, const std::string& plan, bool wait) {
     if (wait) foundation::RunLoop::main().runUntil([&] { return apiDone && planDone; }, std::chrono::seconds(30));
 }
 
+// Set once the held work is under way; a run that stopped before leaves
+// nothing to finish. Trivially destroyed, so still there at exit.
+std::atomic<bool> workLeftInFlight{false};
+
 // Runs while the process exits, after its static objects are gone:
 // lets the held answers come and waits until the chain has seen both, then
 // reads and draws a plan on a thread.
 void finishWorkInFlight() {
+    if (!workLeftInFlight) return;
     auto& work = inFlight();
     work.answers->open();
     work.witness->waitForResults(4);
@@ -119,10 +126,22 @@ void finishWorkInFlight() {
 // object of the process is destroyed.
 [[maybe_unused]] const bool kFinishesWorkAtExit = std::atexit(finishWorkInFlight) == 0;
 
+// Whether what is freed is overwritten: MALLOC_PERTURB_ fills a freed
+// block only once it reaches the allocator's bins, which a block kept in a
+// thread's cache does not.
+bool freedMemoryIsOverwritten() {
+    const char* perturb = std::getenv("MALLOC_PERTURB_");
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return perturb && std::atoi(perturb) != 0 && tunables &&
+           std::string_view(tunables).find("glibc.malloc.tcache_count=0") != std::string_view::npos;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return std::fprintf(stderr, "usage: %s CONTAINER_DIRECTORY\n", argv[0]), 2;
+    if (!freedMemoryIsOverwritten())
+        return std::fputs("run with MALLOC_PERTURB_ set and GLIBC_TUNABLES=glibc.malloc.tcache_count=0\n", stderr), 2;
     foundation::Container::setRootPath(argv[1]);
     auto& work = inFlight();
     const samples::Reply busy{.status = 503, .body = R"({"detail": "busy"})"};
@@ -147,5 +166,6 @@ int main(int argc, char** argv) {
     sendWork("api/held", "held.svg", false);
     if (!work.server.waitForRequests(4, std::chrono::seconds(30)))
         return std::fputs("the held requests did not arrive\n", stderr), 1;
+    workLeftInFlight = true;
     return 0;
 }

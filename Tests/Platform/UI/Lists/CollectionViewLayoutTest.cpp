@@ -392,7 +392,9 @@ TEST_F(CollectionViewLayoutTest, AFlickDeceleratesToTheCardTheLayoutNamesInEithe
         advance(5);
         EXPECT_EQ(collectionView->contentOffset(), (Point{second, 0}));
         EXPECT_FALSE(collectionView->isDecelerating());
-        EXPECT_EQ(collectionView->cellForItemAtIndexPath({0, 1})->alpha(), 1);
+        const auto card = collectionView->cellForItemAtIndexPath({0, 1});
+        ASSERT_NE(card, nullptr) << "the second card is not in view";
+        EXPECT_EQ(card->alpha(), 1);
         EXPECT_TRUE(collectionView->indexPathsForSelectedItems().empty());
     }
 }
