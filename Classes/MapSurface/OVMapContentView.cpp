@@ -181,6 +181,12 @@ void OVMapContentView::setMarkerRoom(const graphics::EdgeInsets& room) {
     applyFitInsets();
 }
 
+void OVMapContentView::setCoveredHeight(double height) {
+    if (height == coveredHeight_) return;
+    coveredHeight_ = height;
+    applyFitInsets();
+}
+
 void OVMapContentView::applyFitInsets() {
     if (!scrollView_) return;
     const graphics::EdgeInsets controls = fitInsetsClearOfControls();
@@ -188,6 +194,9 @@ void OVMapContentView::applyFitInsets() {
     scrollView_->setMarkerRoom(room);
     scrollView_->setFitInsets({controls.top + room.top, controls.left + room.left, controls.bottom + room.bottom,
                                controls.right + room.right});
+    // The scroll view lies in the safe area.
+    const double belowScrollView = bounds().maxY() - safeBounds(*this).maxY();
+    scrollView_->setCoveredInsets({0, 0, std::max(0.0, coveredHeight_ - belowScrollView), 0});
 }
 
 // Each control is cleared by a band across the map on its side, either

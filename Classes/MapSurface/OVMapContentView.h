@@ -105,6 +105,10 @@ public:
     // fitted: for the markers at its edges. None at first.
     const graphics::EdgeInsets& markerRoom() const { return markerRoom_; }
     void setMarkerRoom(const graphics::EdgeInsets& room);
+    // Height at the bottom of this view that a view over the map (a sheet)
+    // covers; 0 at first. See OVMapScrollView::coveredInsets.
+    double coveredHeight() const { return coveredHeight_; }
+    void setCoveredHeight(double height);
 
     // Shows the whole surface unrotated, animated.
     void scrollToOverview();
@@ -167,6 +171,7 @@ private:
     std::shared_ptr<OVMapScrollView> scrollView_;
     std::vector<graphics::Rect> controlsFrames_;
     graphics::EdgeInsets markerRoom_;
+    double coveredHeight_ = 0;
     OVSVGTiledMapViewPtr mapSVGView_;
     OVURLImageViewPtr mapImageView_;
     std::shared_ptr<OVSessionOperation> mapLoadOperation_;

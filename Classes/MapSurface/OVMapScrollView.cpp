@@ -208,14 +208,49 @@ void OVMapScrollView::setFitInsets(const graphics::EdgeInsets& insets) {
     fitInsets_ = insets;
     // A kept move is fitted anew to the room at the next layout.
     if (framing_) framing_->fittedTo.reset();
+    keptPointDue_ = pointKeptInView_.has_value();
+    restClearDue_ = settleAnimated_ = true;
     setNeedsLayout();
 }
+
+void OVMapScrollView::setCoveredInsets(const graphics::EdgeInsets& insets) {
+    if (insets == coveredInsets_) return;
+    coveredInsets_ = insets;
+    keptPointDue_ = pointKeptInView_.has_value();
+    restClearDue_ = settleAnimated_ = true;
+    setNeedsLayout();
+}
+
+void OVMapScrollView::setPointKeptInView(std::optional<graphics::Point> point) {
+    pointKeptInView_ = point;
+    if (!point) keptPointDue_ = false;
+}
+
+// A covered edge keeps the marker room beyond it, as a control's does.
+graphics::EdgeInsets OVMapScrollView::fitAndCoveredInsets() const {
+    const graphics::EdgeInsets& f = fitInsets_;
+    const graphics::EdgeInsets& c = coveredInsets_;
+    const graphics::EdgeInsets& m = markerRoom_;
+    const auto edge = [](double fit, double covered, double room) {
+        return covered > 0 ? std::max(fit, covered + room) : fit;
+    };
+    return {edge(f.top, c.top, m.top), edge(f.left, c.left, m.left), edge(f.bottom, c.bottom, m.bottom),
+            edge(f.right, c.right, m.right)};
+}
+
+graphics::Rect OVMapScrollView::keptRoom() const { return roomLeftBy(fitAndCoveredInsets()); }
 
 // The room the surface may take is the view less the fit insets: it is
 // centred there (the shift between that room's centre and the view's, turned
 // into the holder's axes), and its edges go no further than that room's.
+// With covered room, the offsets of both rests and all between them: each
+// inset the larger of the two.
 graphics::EdgeInsets OVMapScrollView::insetsForZoomScale(double zoomScale, double rotation) const {
-    return insetsFor(zoomScale, rotation, fitInsets_);
+    const graphics::EdgeInsets fit = insetsFor(zoomScale, rotation, fitInsets_);
+    if (coveredInsets_ == graphics::EdgeInsets{}) return fit;
+    const graphics::EdgeInsets clear = insetsFor(zoomScale, rotation, fitAndCoveredInsets());
+    return {std::max(fit.top, clear.top), std::max(fit.left, clear.left), std::max(fit.bottom, clear.bottom),
+            std::max(fit.right, clear.right)};
 }
 
 graphics::EdgeInsets OVMapScrollView::insetsFor(double zoomScale, double rotation,
@@ -257,28 +292,42 @@ void OVMapScrollView::keepOffsetInRange(const graphics::EdgeInsets& insets) {
     if (inner.isTracking() || inner.isDragging() || inner.isDecelerating() || inner.isZooming() ||
         OVMapScrollViewAnimator::hasActiveAnimation(*layer()))
         return;
-    const graphics::Size content = inner.contentSize();
-    const graphics::Size size = inner.bounds().size;
+    const graphics::Point offset = inner.contentOffset();
+    const graphics::Point clamped = clampedOffset(offset, insets);
+    if (clamped != offset) scrollView_->setContentOffset(clamped);
+}
+
+graphics::Point OVMapScrollView::clampedOffset(graphics::Point offset, const graphics::EdgeInsets& insets) const {
+    const graphics::Size content = scrollView_->contentSize();
+    const graphics::Size size = scrollView_->bounds().size;
     const graphics::Point minimum{-insets.left, -insets.top};
     const graphics::Point maximum{std::max(minimum.x, content.width + insets.right - size.width),
                                   std::max(minimum.y, content.height + insets.bottom - size.height)};
-    const graphics::Point offset = inner.contentOffset();
-    const graphics::Point clamped{std::clamp(offset.x, minimum.x, maximum.x),
-                                  std::clamp(offset.y, minimum.y, maximum.y)};
-    if (clamped != offset) scrollView_->setContentOffset(clamped);
+    return {std::clamp(offset.x, minimum.x, maximum.x), std::clamp(offset.y, minimum.y, maximum.y)};
 }
 
 void OVMapScrollView::layoutSubviews() {
     ui::View::layoutSubviews();
     const graphics::Size size = bounds().size;
+    // A new size: a surface shown whole is shown whole again, one zoomed
+    // into keeps its zoom and the map point in the middle, and a kept point
+    // is brought back into view.
+    if (laidOutSize_.width > 0 && laidOutSize_.height > 0 && size != laidOutSize_) {
+        if (laidOutFit_ > 0 && std::abs(scrollView_->zoomScale() / laidOutFit_ - 1) < 1e-6) wantsDisplayFullMap_ = true;
+        keptPointDue_ = pointKeptInView_.has_value();
+        restClearDue_ = true;
+        settleAnimated_ = false;
+    }
     holder_->setCenter({std::roundf(float(size.width / 2)), std::roundf(float(size.height / 2))});
 
     const double side = std::min(size.width, size.height);
+    const double laidOutSide = scrollView_->bounds().size.width;
     if (scrollView_->bounds().size != graphics::Size{side, side}) {
         const graphics::Point offset = scrollView_->contentOffset();
+        const double grown = laidOutSide > 0 ? (side - laidOutSide) / 2 : 0;
         holder_->setBounds({0, 0, side, side});
         scrollView_->setBounds({0, 0, side, side});
-        scrollView_->setContentOffset(offset);
+        scrollView_->setContentOffset({offset.x - grown, offset.y - grown});
     }
 
     const double fit = minimumZoomScaleToFit();
@@ -295,6 +344,52 @@ void OVMapScrollView::layoutSubviews() {
     }
     adjustScrollViewContentInset();
     refitFraming();
+    if (keptPointDue_ || restClearDue_) settleClearOfCover();
+    laidOutSize_ = size;
+    laidOutFit_ = minimumZoomScaleToFit();
+}
+
+// Waits while a gesture or a move runs: the move's end lays out again.
+// A resize moves the map at once, a sheet coming or going over an animation.
+void OVMapScrollView::settleClearOfCover() {
+    const ui::ScrollView& inner = *scrollView_;
+    if (!contentView_ || inner.isTracking() || inner.isDragging() || inner.isDecelerating() || inner.isZooming() ||
+        OVMapScrollViewAnimator::hasActiveAnimation(*layer()))
+        return;
+    const bool animated = std::exchange(settleAnimated_, false);
+    const double zoom = inner.zoomScale();
+    const double angle = holderAngle();
+    const graphics::Point from = inner.contentOffset();
+    graphics::Point offset = from;
+    // A sheet raised nearly to the top leaves no room worth moving the map
+    // for: it stays where it is under the sheet.
+    const graphics::Rect room = keptRoom();
+    const graphics::EdgeInsets& m = markerRoom_;
+    const bool roomy = !room.isNull() && room.height() >= m.top + m.bottom && room.width() >= m.left + m.right;
+    // Shown whole, the surface rests as clear of the cover as it can.
+    const double fit = minimumZoomScaleToFit();
+    if (std::exchange(restClearDue_, false) && roomy && fit > 0 && std::abs(zoom / fit - 1) < 1e-6)
+        offset = clampedOffset(offset, insetsFor(zoom, angle, fitAndCoveredInsets()));
+    // Where the kept point is at that offset, and the least further move
+    // that brings it into the room (in the inner scroll view's coordinates,
+    // which turn with the map).
+    if (std::exchange(keptPointDue_, false) && pointKeptInView_ && roomy) {
+        const graphics::Point kept = contentView_->convertPointToView(*pointKeptInView_, scrollView_.get());
+        const graphics::Point at =
+            scrollView_->convertPointToView({kept.x - (offset.x - from.x), kept.y - (offset.y - from.y)}, this);
+        const graphics::Point to{std::clamp(at.x, room.minX(), room.maxX()),
+                                 std::clamp(at.y, room.minY(), room.maxY())};
+        const graphics::Point a = convertPointToView(at, scrollView_.get());
+        const graphics::Point b = convertPointToView(to, scrollView_.get());
+        offset = clampedOffset({offset.x + a.x - b.x, offset.y + a.y - b.y}, insetsForZoomScale(zoom, angle));
+    }
+    if (offset == from) return;
+    if (!animated) {
+        scrollView_->setContentOffset(offset);
+        return;
+    }
+    OVMapScrollViewAnimator::animateWithDuration(kSnapBackDuration, 0, weakSelf<OVMapScrollView>(), angle, angle, zoom,
+                                                 zoom, from, offset, layer(), nullptr);
 }
 
 ui::ViewPtr OVMapScrollView::hitTest(graphics::Point point, const ui::Event* event) {
@@ -522,12 +617,17 @@ void OVMapScrollView::scrollViewDidZoom(ui::ScrollView& /*scrollView*/) {
 
 void OVMapScrollView::scrollViewDidScroll(ui::ScrollView& /*scrollView*/) { tellDidScroll(); }
 
-// The user takes the map over: what a move framed is no longer kept.
-void OVMapScrollView::scrollViewWillBeginDragging(ui::ScrollView& /*scrollView*/) { framing_.reset(); }
+// The user takes the map over: what a move framed is no longer kept, nor
+// a kept point brought back.
+void OVMapScrollView::scrollViewWillBeginDragging(ui::ScrollView& /*scrollView*/) {
+    framing_.reset();
+    keptPointDue_ = restClearDue_ = false;
+}
 
 void OVMapScrollView::scrollViewWillBeginZooming(ui::ScrollView& /*scrollView*/,
                                                  const std::shared_ptr<ui::View>& /*view*/) {
     framing_.reset();
+    keptPointDue_ = restClearDue_ = false;
 }
 
 void OVMapScrollView::tellDidScroll() {
@@ -601,6 +701,7 @@ void OVMapScrollView::scrollViewAnimatorDidAnimate(OVMapScrollViewAnimator& anim
 }
 
 bool OVMapScrollView::animationDidFinish(OVMapScrollViewAnimator& /*animator*/, bool /*animated*/) {
+    if (keptPointDue_ || restClearDue_) setNeedsLayout();
     if (const auto delegate = delegate_.lock()) delegate->mapScrollViewDidFinishAnimation(*this, true);
     return true;
 }

@@ -74,8 +74,26 @@ public:
     const graphics::EdgeInsets& markerRoom() const { return markerRoom_; }
     void setMarkerRoom(const graphics::EdgeInsets& room);
     // Asks the next layout with a content view to zoom out to the whole surface; on at first.
+    // A view that changes size while it shows the whole surface (at the
+    // fit of its size before) asks for it too, so that it shows the whole
+    // surface at its new size.
     bool wantsDisplayFullMap() const { return wantsDisplayFullMap_; }
     void setWantsDisplayFullMap(bool wants) { wantsDisplayFullMap_ = wants; }
+    // Room covered by views over the map (a sheet), points from each edge
+    // of the view; none at first. The surface is fitted as without it, but
+    // may also be pushed clear of it, and of the marker room beyond it,
+    // resting where it was until something moves it.
+    const graphics::EdgeInsets& coveredInsets() const { return coveredInsets_; }
+    void setCoveredInsets(const graphics::EdgeInsets& insets);
+    // A map point kept in view (a selected marker); none at first. Whenever
+    // the covered room or the fit insets change, or the view changes size,
+    // the next layout brings it into keptRoom() by the least move at the zoom
+    // shown, unless a gesture or a move is under way. Setting it moves nothing.
+    const std::optional<graphics::Point>& pointKeptInView() const { return pointKeptInView_; }
+    void setPointKeptInView(std::optional<graphics::Point> point);
+    // Where a kept point is kept, in the view's coordinates: framingRoom()
+    // less the covered room and the marker room beyond it.
+    graphics::Rect keptRoom() const;
 
     double zoomScale() const;
     // The scale by the zoom combined with the rotation.
@@ -124,6 +142,8 @@ public:
     void cancelAnimations();
 
     // ---- Inner workings, also used by the gestures
+    // The inner scroll view's content insets at a zoom and rotation: with
+    // covered room, what lets the surface rest as without it or clear of it.
     graphics::EdgeInsets insetsForZoomScale(double zoomScale, double rotation) const;
     void adjustScrollViewContentInset();
     void keepOffsetInRange(const graphics::EdgeInsets& insets);
@@ -221,6 +241,14 @@ private:
     // How far the middle of the room left by `fit` lies from the view's
     // middle, in the holder's axes at `rotation`.
     static graphics::Point roomShift(const graphics::EdgeInsets& fit, double rotation);
+    // The fit insets grown by the covered room.
+    graphics::EdgeInsets fitAndCoveredInsets() const;
+    // What is due as the room changes: the surface shown whole moved as
+    // clear of the cover as it can, then by the least at its zoom that brings
+    // the kept point into keptRoom().
+    void settleClearOfCover();
+    // `offset` within the range the content `insets` give.
+    graphics::Point clampedOffset(graphics::Point offset, const graphics::EdgeInsets& insets) const;
 
     std::weak_ptr<OVMapScrollViewDelegate> delegate_;
     ui::ViewPtr contentView_;
@@ -238,4 +266,14 @@ private:
     std::optional<Framing> framing_;
     // The least zoom of the last move when it went below the surface's fit.
     std::optional<double> belowFitZoomScale_;
+    graphics::EdgeInsets coveredInsets_;
+    std::optional<graphics::Point> pointKeptInView_;
+    // Due at the next layout: the kept point brought into view, the surface
+    // shown whole moved clear of the cover; animated or at once.
+    bool keptPointDue_ = false;
+    bool restClearDue_ = false;
+    bool settleAnimated_ = false;
+    // The view's size and the surface's fit at the last layout.
+    graphics::Size laidOutSize_;
+    double laidOutFit_ = 0;
 };

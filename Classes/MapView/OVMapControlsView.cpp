@@ -234,6 +234,12 @@ void OVMapControlsView::setBottomContentInset(double inset) {
     if (window()) ui::ViewAnimation::animateWithDuration(AnimationDuration, [this] { layoutIfNeeded(); });
 }
 
+void OVMapControlsView::setSheetCoverHeight(double height) {
+    if (height == sheetCoverHeight_) return;
+    sheetCoverHeight_ = height;
+    setNeedsLayout();
+}
+
 // MARK: - Flags
 
 void OVMapControlsView::setShowsWatermark(bool shows) {
@@ -250,6 +256,7 @@ void OVMapControlsView::setShowsMapPicker(bool shows) {
 
 void OVMapControlsView::setShowsMapLabel(bool shows) {
     showsMapLabel_ = shows;
+    if (shows) labelRoomKeptForPicker_ = false;
     reloadButtons();
 }
 
@@ -442,10 +449,14 @@ void OVMapControlsView::layoutSubviews() {
     std::vector<graphics::Rect> frames;
     for (const ui::ViewPtr& control : std::vector<ui::ViewPtr>{watermark_, mapSegmentedControls_, mapLabel_,
                                                                overviewButton_, accessibleButton_, advisoryNotice_}) {
-        if (!control || control->isHidden() || control->alpha() < 0.01) continue;
+        const bool kept = control == mapLabel_ && labelRoomKeptForPicker_;
+        if (!control || (!kept && (control->isHidden() || control->alpha() < 0.01))) continue;
         frames.push_back(convertRectToView(control->frame(), contentView_.get()));
     }
     contentView_->setControlsFrames(std::move(frames));
+    const graphics::Rect content = contentView_->frame();
+    const double coverTop = bounds().maxY() - sheetCoverHeight_;
+    contentView_->setCoveredHeight(sheetCoverHeight_ > 0 ? std::max(0.0, content.maxY() - coverTop) : 0);
 }
 
 void OVMapControlsView::didMoveToWindow() {
@@ -490,8 +501,11 @@ void OVMapControlsView::mapLayersButtonAction() {
     const auto delegate = delegate_.lock();
     if (!delegate) return;
     // Hidden while the picker shows; the map view shows it again when the
-    // picker's sheet is dismissed.
-    if (delegate->mapControlsViewWantsMapPickerForMapKey(*this, map_ ? map_->key() : nullptr)) setShowsMapLabel(false);
+    // picker's sheet is dismissed. Its room stays kept meanwhile: the map
+    // does not zoom in for the picker's while, under the picker's sheet.
+    if (!delegate->mapControlsViewWantsMapPickerForMapKey(*this, map_ ? map_->key() : nullptr)) return;
+    labelRoomKeptForPicker_ = mapLabel_->alpha() >= 0.01;
+    setShowsMapLabel(false);
 }
 
 long OVMapControlsView::locationSegmentIndex() { return buildMapControlSegments().size() == 2 ? 1 : 0; }

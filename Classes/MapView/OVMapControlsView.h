@@ -89,6 +89,11 @@ public:
     // Height at the bottom kept free for a sheet; animated while in a window.
     double bottomContentInset() const { return bottomContentInset_; }
     void setBottomContentInset(double inset);
+    // Height at the bottom that a sheet covers over the map (one the map
+    // runs under); 0 at first. The map keeps what it keeps in view (a
+    // selection) clear of it.
+    double sheetCoverHeight() const { return sheetCoverHeight_; }
+    void setSheetCoverHeight(double height);
 
     // ---- What shows
     bool showsWatermark() const { return showsWatermark_; }
@@ -209,6 +214,9 @@ private:
     OVLocationControllerPtr locationController_;
     OVMapPtr map_;
     double bottomContentInset_ = 0;
+    double sheetCoverHeight_ = 0;
+    // The map label is hidden for the map picker and its room still kept.
+    bool labelRoomKeptForPicker_ = false;
     bool showsWatermark_ = false;
     bool showsMapPicker_ = false;
     bool showsDirectionsControl_ = false;

@@ -624,6 +624,7 @@ void OVMapView::annotationControllerDidSelectAnnotationView(OVAnnotationControll
     const OVAnnotationPtr annotation = view ? view->annotation() : nullptr;
     trackSelection(annotation);
     logCall("selected");
+    keepInView(annotation);
     if (const auto delegate = liveDelegate()) delegate->mapViewDidSelectAnnotationView(*this, view);
     const auto kind = annotationKind(annotation);
     const auto* placemark = std::get_if<OVPlacemarkPtr>(&kind);
@@ -687,7 +688,13 @@ void OVMapView::trackSelection(const OVAnnotationPtr& annotation) {
     if (event) analytics->track(event);
 }
 
+void OVMapView::keepInView(const OVAnnotationPtr& annotation) {
+    if (const auto scrollView = contentView_ ? contentView_->scrollView() : nullptr)
+        scrollView->setPointKeptInView(annotation ? std::optional(annotation->point()) : std::nullopt);
+}
+
 void OVMapView::commonAnnotationDeselect() {
+    keepInView(nullptr);
     controlsView_->setShowsWatermark(localShowsWatermark_);
     if (bottomSheetController_) bottomSheetController_->closeAndRemove(true);
 }

@@ -294,6 +294,8 @@ void OVMapViewController::putUpSheet(const ContentPtr& content, bool expandable,
                                                                         expandable, canBeFloatingSheet);
     bottomSheetViewController_ = sheet;
     mapView()->controlsView()->setBottomContentInset(bottomContentInsetFor(*content, sheet.get()));
+    // Up at its first height already: the sheet reports later changes.
+    updateSheetCover();
 }
 
 // The map's controls stay above a sheet at the bottom of the screen that
@@ -312,6 +314,7 @@ void OVMapViewController::addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey)
     }
     const auto self = sharedSelf<OVMapViewController>();
     bottomSheetViewController_ = OVBottomSheetManager::showMapPickerBottomSheetForKey(mapKey, self, self);
+    updateSheetCover();
 }
 
 void OVMapViewController::showBottomSheetForAnnotationView(const OVAnnotationViewPtr& view) {
@@ -336,12 +339,29 @@ OVMapViewController::ContentPtr OVMapViewController::bottomSheetForMapView(OVMap
 
 void OVMapViewController::sheetWillDismiss() {
     mapView()->controlsView()->setBottomContentInset(0);
+    mapView()->controlsView()->setSheetCoverHeight(0);
     mapView()->controlsView()->setStripCoveredBySheet(false);
     setTabBarVisible(true, true);
 }
 
 void OVMapViewController::sheetHeightDidChangeToCompletion(double completion) {
     mapView()->controlsView()->setStripCoveredBySheet(completion >= 1);
+    updateSheetCover();
+}
+
+// How far the sheet on screen reaches over the map from the bottom, where it
+// is going: the map keeps a selection clear of it. A floating sheet keeps
+// to a side, and none is counted for it.
+void OVMapViewController::updateSheetCover() {
+    const auto& controls = mapView()->controlsView();
+    const auto sheet = bottomSheetViewController();
+    double covered = 0;
+    if (sheet && sheet->parentViewController() && sheet->isViewLoaded() && !sheet->isFloatingSheet()) {
+        const ui::ViewPtr& sheetView = sheet->view();
+        const double top = sheetView->convertPointToView({0, 0}, controls.get()).y;
+        if (!sheetView->isHidden()) covered = std::max(0.0, controls->bounds().maxY() - top);
+    }
+    controls->setSheetCoverHeight(covered);
 }
 
 void OVMapViewController::bottomSheetDidRemoveChild(const std::shared_ptr<OVDBottomSheetViewController>& sheet,
@@ -350,6 +370,7 @@ void OVMapViewController::bottomSheetDidRemoveChild(const std::shared_ptr<OVDBot
     const auto& map = mapView();
     if (sheet && sheet == bottomSheetViewController()) {
         bottomSheetViewController_.reset();
+        map->controlsView()->setSheetCoverHeight(0);
         // The selection stays while highlights show or a zoom runs towards it.
         const OVAnnotationPtr selected = map->selectedAnnotation();
         const graphics::Point zoomPoint = zoomTarget_ ? zoomTarget_->point() : graphics::Point{};

@@ -294,7 +294,8 @@ public:
     // The controls come down to the bottom and the tab bar shows again.
     void sheetWillDismiss() override;
     // The strip of map controls fades under a sheet raised to its full
-    // height, which reaches over it.
+    // height, which reaches over it; the map keeps a selection clear of
+    // the sheet.
     void sheetHeightDidChangeToCompletion(double completion) override;
     // Forgets the sheet when it is the one on screen and ends the selection
     // it belonged to.
@@ -370,6 +371,7 @@ private:
     double bottomContentInsetFor(const OVDBottomSheetAbstractController& content,
                                  const OVDBottomSheetViewController* sheet) const;
     void putUpSheet(const ContentPtr& content, bool expandable, bool canBeFloatingSheet);
+    void updateSheetCover();
     // Whether the sheet on screen already shows what `content` would: the
     // details of the selected annotation.
     bool sheetAlreadyShows(const ContentPtr& content) const;

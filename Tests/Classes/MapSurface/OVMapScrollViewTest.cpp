@@ -248,18 +248,36 @@ TEST_F(OVMapScrollViewTest, AMapSmallerThanTheViewRestsCentredAndATapLeavesItThe
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"tap"}));
 }
 
-// Once the user has taken the map over, a resize leaves the map where it is.
-TEST_F(OVMapScrollViewTest, AResizeAfterTheUserMovedTheMapKeepsTheContentOffset) {
+// Once the user has taken the map over, a resize leaves the map where it
+// is: at its zoom, the map point in the middle still in the middle.
+TEST_F(OVMapScrollViewTest, AResizeAfterTheUserMovedTheMapKeepsItsZoomAndMiddle) {
     show({400, 400}, {1000, 1000}, 4);
     view->scrollToRect({300, 300, 100, 100}, 0, 0);
     touches->drag({200, 200}, {150, 180}, 200);
     settle();
-    const Point offset = view->scrollView()->contentOffset();
+    const double zoom = view->zoomScale();
+    const Point middle = window->convertPointToView({200, 200}, content.get());
     view->setFrame({0, 0, 300, 500});
     view->layoutIfNeeded();
     EXPECT_EQ(view->scrollView()->bounds().size, (Size{300, 300}));
-    EXPECT_EQ(view->scrollView()->contentOffset(), offset);
     EXPECT_EQ(view->scrollViewHolder()->center(), (Point{150, 250}));
+    EXPECT_DOUBLE_EQ(view->zoomScale(), zoom);
+    const Point now = onScreen(middle);
+    EXPECT_NEAR(now.x, 150, 1e-6);
+    EXPECT_NEAR(now.y, 250, 1e-6);
+}
+
+// Shown whole, the surface is shown whole again after every resize.
+TEST_F(OVMapScrollViewTest, AResizeOfTheSurfaceShownWholeFitsItAgain) {
+    show({400, 300}, {400, 200}, 4);
+    for (const Size size : {Size{300, 200}, Size{600, 500}, Size{400, 300}}) {
+        SCOPED_TRACE(size.description());
+        view->setFrame({{0, 0}, size});
+        view->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(view->zoomScale(), std::min(size.width / 400, size.height / 200));
+        EXPECT_EQ(onScreen({0, 0}).x, 0);
+        EXPECT_NEAR(onScreen({400, 200}).x, size.width, 1e-9);
+    }
 }
 
 // A finger let go while moving flings the map on; one that rested before
