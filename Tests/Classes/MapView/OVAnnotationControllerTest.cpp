@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -294,7 +295,10 @@ TEST_F(AnnotationControllerTest, PlacemarksInShortPagesAreReadUpToTheirBound) {
         ASSERT_TRUE(eventually([&] { return delegate->loads.size() > loadsBefore; })) << "the delegate heard nothing";
         const auto queries = placemarkQueries();
         EXPECT_EQ(queries.size() - queriesBefore, c.requests);
-        for (const auto& query : queries) EXPECT_EQ(query.find("page_size"), std::string::npos) << query;
+        EXPECT_EQ(std::count_if(queries.begin(), queries.end(),
+                                [](const std::string& query) { return query.find("page_size") != std::string::npos; }),
+                  0)
+            << "no page size is asked for";
         const auto& load = delegate->loads.back();
         ASSERT_TRUE(load.placemarks);
         EXPECT_EQ(load.placemarks->size(), bound);
