@@ -6,7 +6,6 @@
 #include "Classes/Annotations/OVPlacemarkInflatedAnnotationView.h"
 #include "Classes/Annotations/OVUserAnnotationView.h"
 #include "Classes/Core/Model/OVPlacemarkResponse.h"
-#include "Classes/Core/Model/OVQueryFilter.h"
 #include "Classes/Live/OVFriend.h"
 #include "Classes/Live/OVFriendAnnotationView.h"
 #include "Classes/Live/OVTagAnnotationView.h"
@@ -27,8 +26,6 @@ constexpr const char* kPlacemarkInflatedIdentifier = "OVPlacemarkInflated";
 constexpr const char* kFriendIdentifier = "OVFriend";
 constexpr const char* kTagIdentifier = "OVTag";
 constexpr const char* kUserLocationIdentifier = "OVUserLocation";
-// The query parameter by which the editor service takes a page size.
-constexpr const char* kPageSizeParameter = "page_size";
 
 template <class T>
 std::vector<OVAnnotationPtr> asAnnotations(const std::vector<std::shared_ptr<T>>& items) {
@@ -190,12 +187,12 @@ void OVAnnotationController::removeUserAnnotations(const std::vector<OVAnnotatio
 
 void OVAnnotationController::loadPlacemarksIfNeeded() {
     if (!mapKey_ || !showsPlacemarks_ || allPlacemarks_ || placemarkRequest_) return;
+    // No filters: the service chooses the page size.
     placemarkRequest_ = std::make_shared<OVPlacemarkRequest>(mapKey_->parent(), std::nullopt, mapKey_);
-    // The page size the bounds assume: a service that chose smaller pages
-    // would reach the page bound before the placemark bound.
-    placemarkRequest_->setFilter(OVQueryFilter::filterWithField(kPageSizeParameter, std::to_string(PlacemarkPageSize)));
-    placemarkTrail_.emplace("placemarks", OVPageTrail::Bounds{MaximumPlacemarkPages, MaximumPlacemarksPerMap,
-                                                              MaximumPlacemarkLoadDuration});
+    placemarkTrail_.emplace("placemarks", OVPageTrail::Bounds{.pages = MaximumPlacemarkPages,
+                                                              .items = MaximumPlacemarksPerMap,
+                                                              .seconds = MaximumPlacemarkLoadDuration,
+                                                              .emptyPages = MaximumEmptyPlacemarkPages});
     startPlacemarkRequest();
 }
 

@@ -55,16 +55,18 @@ public:
     static constexpr double MoveDuration = 0.5;
     // How far the placemarks of one map are read. A floor of a large venue
     // (an airport terminal, a hospital) holds hundreds to a couple of
-    // thousand placemarks; they are asked for in pages of
-    // PlacemarkPageSize. Past 5,000 placemarks, 100 pages or 120 s of
-    // paging, or at a page read before, the reading stops: the placemarks
-    // read within the bound are shown and reported to the delegate with the
-    // error that names the bound, and no new load starts until the
-    // placemarks are shown again or the map changes. Rows past the bound
-    // are not read.
-    static constexpr std::size_t PlacemarkPageSize = 100;
+    // thousand placemarks, in pages of the service's choosing. Past 5,000
+    // placemarks, 120 s of paging or 10 pages that brought no placemark, or
+    // at a page read before, the reading stops: the placemarks read within
+    // the bound are shown and reported to the delegate with the error that
+    // names the bound, and no new load starts until the placemarks are shown
+    // again or the map changes. Rows past the bound are not read. The page
+    // bound follows from the others: every page but an empty one brings a
+    // placemark, so however small a service's pages, the placemark bound
+    // (or the time) ends the reading first.
     static constexpr std::size_t MaximumPlacemarksPerMap = 5000;
-    static constexpr std::size_t MaximumPlacemarkPages = 100;
+    static constexpr std::size_t MaximumEmptyPlacemarkPages = 10;
+    static constexpr std::size_t MaximumPlacemarkPages = MaximumPlacemarksPerMap + MaximumEmptyPlacemarkPages;
     static constexpr double MaximumPlacemarkLoadDuration = 120;
 
     static std::shared_ptr<OVAnnotationController> create();

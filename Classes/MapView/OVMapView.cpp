@@ -10,6 +10,7 @@
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVMap.h"
+#include "Classes/Core/REST/OVPageTrail.h"
 #include "Classes/Directions/OVRouteController.h"
 #include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
@@ -720,7 +721,10 @@ void OVMapView::annotationControllerDidLoadPlacemarks(OVAnnotationController& /*
                                                       const std::optional<std::vector<OVPlacemarkPtr>>& placemarks,
                                                       const foundation::ErrorPtr& error) {
     if (const auto delegate = liveDelegate()) delegate->mapViewDidLoadPlacemarks(*this, placemarks);
-    if (const auto delegate = liveDelegate(); delegate && error) delegate->mapViewDidLeaveOutPlacemarks(*this, error);
+    // Only the kit's own bounds leave placemarks out; a failed page goes no
+    // further than the placemarks missing.
+    if (const auto delegate = liveDelegate(); delegate && OVPageTrail::isBound(error))
+        delegate->mapViewDidLeaveOutPlacemarks(*this, error);
 }
 
 void OVMapView::annotationControllerDidLoadTags(OVAnnotationController& /*controller*/,

@@ -88,10 +88,11 @@ public:
     // those read within the bound.
     virtual void mapViewDidLoadPlacemarks(OVMapView& /*mapView*/,
                                           const std::optional<std::vector<OVPlacemarkPtr>>& /*placemarks*/) {}
-    // Right after mapViewDidLoadPlacemarks whenever placemarks of the map
-    // are left out: a page failed, or the reading stopped at a bound
-    // (NSURLErrorDomain -1103 past the placemarks or pages, a time-out past
-    // the time, a bad server response for a page read before).
+    // Right after mapViewDidLoadPlacemarks when the kit's own bound stopped
+    // the reading and placemarks of the map may be left out: NSURLErrorDomain
+    // -1103 past the placemarks or after pages that brought none, a time-out
+    // past the time, a bad server response for a page read before. A failed
+    // page is not told here: the placemarks come as none.
     virtual void mapViewDidLeaveOutPlacemarks(OVMapView& /*mapView*/, const foundation::ErrorPtr& /*error*/) {}
     virtual void mapViewDidLoadTags(OVMapView& /*mapView*/, const std::vector<OVTagPtr>& /*tags*/) {}
     virtual void mapViewDidUpdateTag(OVMapView& /*mapView*/, const OVTagPtr& /*tag*/) {}

@@ -31,6 +31,10 @@ foundation::ErrorPtr OVPageTrail::admit(const std::string& url) {
     if (seen_.size() >= bounds_.pages)
         return refuse(net::URLErrorDataLengthExceedsMaximum, url,
                       foundation::stringWithFormat("%lu pages were read", static_cast<unsigned long>(seen_.size())));
+    if (emptyPages_ >= bounds_.emptyPages)
+        return refuse(
+            net::URLErrorDataLengthExceedsMaximum, url,
+            foundation::stringWithFormat("%lu pages brought nothing", static_cast<unsigned long>(emptyPages_)));
     if (room() == 0)
         return refuse(net::URLErrorDataLengthExceedsMaximum, url,
                       foundation::stringWithFormat("%lu items are kept", static_cast<unsigned long>(items_)));
@@ -42,6 +46,7 @@ foundation::ErrorPtr OVPageTrail::admit(const std::string& url) {
 }
 
 foundation::ErrorPtr OVPageTrail::keep(std::size_t offered) {
+    if (offered == 0) ++emptyPages_;
     const std::size_t kept = std::min(offered, room());
     items_ += kept;
     if (kept == offered) return nullptr;

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Error.h"
 
 #include <cstddef>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -23,6 +24,10 @@ public:
         std::size_t items = 0;
         // From the first page's request on; checked before each page.
         double seconds = 0;
+        // Pages that brought no item. A reader whose page bound is to
+        // follow from its item bound sets it: the pages that bring items
+        // then end at the item bound, and the others here.
+        std::size_t emptyPages = std::numeric_limits<std::size_t>::max();
     };
 
     // `list` names the list in the log lines ("search results"). Starts
@@ -32,14 +37,16 @@ public:
     // Before fetching the page whose request URL is `url`: none when it may
     // be fetched; otherwise the error that ends the reading: a page fetched
     // before (a link back, bad server response), a page past the page
-    // bound, or a page more while the items are at their bound (resource
-    // exceeds maximum size), or time past the bound (timed out).
+    // bound or the empty-page bound, or a page more while the items are at
+    // their bound (resource exceeds maximum size), or time past the bound
+    // (timed out).
     foundation::ErrorPtr admit(const std::string& url);
     // How many more items may be kept.
     std::size_t room() const { return items_ < bounds_.items ? bounds_.items - items_ : 0; }
-    // Counts a page's `offered` items as kept: none when they fit; otherwise
-    // the reader keeps room() of them at most and the error (resource exceeds
-    // maximum size) tells it that the list is longer than it takes.
+    // Counts a page's `offered` items as kept (a page offering none as an
+    // empty page): none when they fit; otherwise the reader keeps room() of
+    // them at most and the error (resource exceeds maximum size) tells it
+    // that the list is longer than it takes.
     foundation::ErrorPtr keep(std::size_t offered);
     // The error of a reading that ran out of time while a page was on its
     // way, for a reader that times its pages itself and logs why: timed out.
@@ -51,6 +58,7 @@ public:
     const Bounds& bounds() const { return bounds_; }
     std::size_t pages() const { return seen_.size(); }
     std::size_t items() const { return items_; }
+    std::size_t emptyPages() const { return emptyPages_; }
 
 private:
     foundation::ErrorPtr refuse(long code, const std::string& url, const std::string& why) const;
@@ -60,4 +68,5 @@ private:
     double startedAt_;
     std::set<std::string> seen_;
     std::size_t items_ = 0;
+    std::size_t emptyPages_ = 0;
 };

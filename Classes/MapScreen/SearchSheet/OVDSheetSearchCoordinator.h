@@ -89,6 +89,11 @@ public:
     void setMetadataDelegate(std::weak_ptr<OVDSearchCoordinatorMetadataDelegate> delegate) {
         metadataDelegate_ = std::move(delegate);
     }
+    // The combined result the running query finishes with (none while no
+    // query runs): a results delegate that takes it at the query's start
+    // knows that query's finish by it. A replaced query finishes with
+    // another.
+    OVDSheetSearchCombinedResultsPtr runningResults() const { return runningQuery_ ? runningQuery_->results : nullptr; }
     // Filled by the map fetch and never emptied.
     const OVMapsByKey& mapsByKey() const { return mapsByKey_; }
     const OVEditorKeyPtr& appKey() const { return appKey_; }

@@ -3,7 +3,7 @@
 #include "Classes/Analytics/Base/OVDAnalyticsSearchEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/Logging/OVLog.h"
-#include "Classes/Core/REST/OVMiddlewareChecks.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchCoordinator.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchNoCurrentFloorResultsCell.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
 #include "Platform/Foundation/Format.h"
@@ -163,16 +163,17 @@ std::optional<bool> OVDSheetSearchResultsTableViewController::tableViewIsEmpty(O
 
 // MARK: - Search coordinator
 
-void OVDSheetSearchResultsTableViewController::coordinatorDidStartForQuery(OVDSheetSearchCoordinator& /*coordinator*/,
+void OVDSheetSearchResultsTableViewController::coordinatorDidStartForQuery(OVDSheetSearchCoordinator& coordinator,
                                                                            const std::string& query) {
     lastQuery_ = query;
+    lastQueryResults_ = coordinator.runningResults();
 }
 
 void OVDSheetSearchResultsTableViewController::coordinatorDidFinishWithResults(
     OVDSheetSearchCoordinator& /*coordinator*/, const OVDSheetSearchCombinedResultsPtr& results) {
-    // A replaced query ends as cancelled, also when the newer one has the
-    // same text: it answers nothing.
-    if (!results || results->query() != lastQuery_ || isOperationCancelled(results->error())) {
+    // A replaced query answers nothing, also when the newer one has the
+    // same text.
+    if (!results || results != lastQueryResults_.lock()) {
         OVLogDebug("Dropping results for query: %@", results ? results->query() : std::string());
         return;
     }

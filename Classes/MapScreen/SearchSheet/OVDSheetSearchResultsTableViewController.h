@@ -99,7 +99,10 @@ public:
 
     // ---- Search coordinator
     void coordinatorDidStartForQuery(OVDSheetSearchCoordinator& coordinator, const std::string& query) override;
-    // Drops an answer to any other query than the last one started.
+    // Drops an answer to any other query than the last one started, known
+    // by the coordinator's combined result for it (a replaced query with the
+    // same text is another query). The last query's answer shows whatever
+    // its error.
     void coordinatorDidFinishWithResults(OVDSheetSearchCoordinator& coordinator,
                                          const OVDSheetSearchCombinedResultsPtr& results) override;
 
@@ -118,4 +121,6 @@ private:
     OVDSheetSearchResultsDataSourcePtr dataSource_;
     std::weak_ptr<OVDTableView> ovdTableView_;
     std::optional<std::string> lastQuery_;
+    // The combined result the last query started finishes with.
+    std::weak_ptr<const OVDSheetSearchCombinedResults> lastQueryResults_;
 };

@@ -8,6 +8,7 @@
 #include "Classes/Analytics/Base/OVDAnalyticsSearchEvent.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Core/REST/OVRequestManagerMiddleware.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchCoordinator.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchNoCurrentFloorResultsCell.h"
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultCell.h"
@@ -325,6 +326,60 @@ TEST_F(ResultsTableController, AFailedServerSearchShowsTheErrorWithRetry) {
     search("toilet");
     EXPECT_FALSE(table()->isError());
     EXPECT_EQ(rows(), (std::vector<std::string>{"Toilet block"}));
+}
+
+// A middleware of the host that stops every request before it is sent.
+struct SendStopper : OVBlockMiddleware {
+    SendStopper() {
+        setPreflight([](net::URLRequest) -> std::optional<net::URLRequest> { return std::nullopt; });
+    }
+    std::string identifier() const override { return "SendStopper"; }
+};
+
+// The last query's own search ends cancelled (error 8005): the host had the
+// request manager cancel every operation, or its middleware stopped the
+// request. That is no replaced query's answer: the table shows the error,
+// in place of the rows before, with its retry button.
+TEST_F(ResultsTableController, TheLastQuerysCancelledSearchShowsTheErrorWithRetry) {
+    enum class Stop { everyOperationCancelled, sendStopped };
+    for (const Stop stop : {Stop::everyOperationCancelled, Stop::sendStopped}) {
+        SCOPED_TRACE(stop == Stop::sendStopped ? "the send stopped" : "every operation cancelled");
+        server.on("GET", kSearchPath,
+                  [](const testsupport::RecordedRequest&) { return Reply{.body = searchPage({"Café corner"})}; });
+        search("caf");
+        ASSERT_EQ(rows(), (std::vector<std::string>{"Café corner"}));
+
+        const auto held = std::make_shared<testsupport::Gate>();
+        std::atomic<int> served{0};
+        server.on("GET", kSearchPath, [held, &served](const testsupport::RecordedRequest&) {
+            ++served;
+            Reply reply{.body = searchPage({"Cabin"})};
+            reply.holdUntil = held;
+            return reply;
+        });
+        const auto stopper = std::make_shared<SendStopper>();
+        if (stop == Stop::sendStopped) OVEditorRequestManager::manager()->addMiddleware(stopper);
+        bool done = false;
+        coordinator->searchFor("cab", nullptr, [&] { done = true; });
+        if (stop == Stop::everyOperationCancelled) {
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return served.load() == 1; }, std::chrono::seconds(60)))
+                << "the query was not sent";
+            OVEditorRequestManager::manager()->cancelAllOperations();
+        }
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(60)))
+            << "the query did not finish";
+        held->open();
+        OVEditorRequestManager::manager()->removeMiddleware(stopper);
+        letAnimationsEnd();
+        EXPECT_TRUE(table()->isError()) << "the cancelled search is not shown";
+        EXPECT_TRUE(rows().empty());
+        const auto error = table()->errorView();
+        if (!table()->isError() || !error) continue;
+        const int retries = recorder->retries;
+        touches.tap(middleOf(*error->retryButton()));
+        settle();
+        EXPECT_EQ(recorder->retries, retries + 1);
+    }
 }
 
 // A search whose pages never end stops at its bounds: the hits read within

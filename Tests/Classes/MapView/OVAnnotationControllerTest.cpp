@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -150,11 +151,10 @@ TEST_F(AnnotationControllerTest, PlacemarksOfTheShownMapComePageByPageAndShowOnc
     service.placemarksEndpoint().setMaximumPageSize(5);
     const auto layer = show("floor-1");
     ASSERT_TRUE(eventually([&] { return !delegate->loads.empty(); }));
-    // 19 placemarks on the ground floor, asked for 100 to a page and served
-    // five to a page.
-    EXPECT_EQ(placemarkQueries(),
-              (std::vector<std::string>{"map=floor-1&page_size=100", "map=floor-1&page_size=100&page=2",
-                                        "map=floor-1&page_size=100&page=3", "map=floor-1&page_size=100&page=4"}));
+    // 19 placemarks on the ground floor, asked for with no page size and
+    // served five to a page.
+    EXPECT_EQ(placemarkQueries(), (std::vector<std::string>{"map=floor-1", "map=floor-1&page=2", "map=floor-1&page=3",
+                                                            "map=floor-1&page=4"}));
     ASSERT_EQ(delegate->loads.size(), 1u);
     const auto& load = delegate->loads[0];
     ASSERT_TRUE(load.placemarks);
@@ -212,13 +212,13 @@ TEST_F(AnnotationControllerTest, PlacemarksAreReadWithinTheirBoundsAndThoseReadA
         std::size_t kept;
         long code;
     };
-    const int pages = static_cast<int>(OVAnnotationController::MaximumPlacemarkPages);
+    const int emptyPages = static_cast<int>(OVAnnotationController::MaximumEmptyPlacemarkPages);
     const Case cases[] = {
         {"one page of 6,000", 6000, Next::following, 1, OVAnnotationController::MaximumPlacemarksPerMap,
          net::URLErrorDataLengthExceedsMaximum},
         {"a first page linking to itself", 2, Next::itself, 1, 2, net::URLErrorBadServerResponse},
         {"a second page linking to itself", 2, Next::secondPage, 2, 4, net::URLErrorBadServerResponse},
-        {"empty pages for ever", 0, Next::following, pages, 0, net::URLErrorDataLengthExceedsMaximum},
+        {"empty pages for ever", 0, Next::following, emptyPages, 0, net::URLErrorDataLengthExceedsMaximum},
         {"pages of 100 for ever", 100, Next::following, 50, OVAnnotationController::MaximumPlacemarksPerMap,
          net::URLErrorDataLengthExceedsMaximum},
     };
@@ -264,34 +264,53 @@ TEST_F(AnnotationControllerTest, PlacemarksAreReadWithinTheirBoundsAndThoseReadA
     }
 }
 
-// A service that pages 25 to a page unless asked otherwise, with 10,000
-// placemarks on a floor: they are asked for in the pages the bounds assume,
-// so that the first 5,000 are read (not the first 2,500 of 100 short
-// pages), shown, and the map view's delegate hears that the rest was left
-// out.
-TEST_F(AnnotationControllerTest, PlacemarksAreAskedForInPagesThatReachTheirBound) {
-    foundation::JSON rows = foundation::JSON::array();
-    for (int id = 1; id <= 10000; ++id)
-        rows.push_back({{"id", std::to_string(id)}, {"map", "floor-1"}, {"name", "P"}, {"x", 5}, {"y", 5}});
-    const std::string path = "api/locations/venue-1/placemarks";
-    service.server().on("GET", "/" + path, [&](const samples::RecordedRequest& request) {
-        const auto page =
-            samples::ResultPages::page(rows, samples::QueryString(request.query), service.baseURL() + path, 25);
-        if (!page) return samples::Reply{.status = 404, .body = samples::ResultPages::refusal().dump()};
-        return samples::Reply{.body = page->dump()};
-    });
-    const auto layer = show("floor-1");
-    ASSERT_TRUE(eventually([&] { return !delegate->loads.empty(); })) << "the delegate heard nothing";
-    const std::size_t pages =
-        OVAnnotationController::MaximumPlacemarksPerMap / OVAnnotationController::PlacemarkPageSize;
-    EXPECT_EQ(placemarkQueries().size(), pages);
-    const auto& load = delegate->loads.front();
-    ASSERT_TRUE(load.placemarks);
-    EXPECT_EQ(load.placemarks->size(), OVAnnotationController::MaximumPlacemarksPerMap);
-    EXPECT_EQ(load.placemarks->back()->key()->identifier(), "5000");
-    ASSERT_TRUE(load.error) << "the rest is left out, and the delegate told so";
-    EXPECT_EQ(load.error->code(), net::URLErrorDataLengthExceedsMaximum);
-    EXPECT_EQ(placemarksOn(*layer), OVAnnotationController::MaximumPlacemarksPerMap);
+// A service that gives 25 placemarks to a page whatever it is asked: the
+// placemarks are asked for with no page size, and those of a floor of
+// 5,000 are all read and shown. Of a floor of 10,000 the first 5,000 are
+// read and shown (not the first 2,500 of 100 short pages), and only then is
+// the delegate told that the rest was left out.
+TEST_F(AnnotationControllerTest, PlacemarksInShortPagesAreReadUpToTheirBound) {
+    const std::size_t bound = OVAnnotationController::MaximumPlacemarksPerMap;
+    struct Case {
+        std::size_t onTheFloor;
+        std::size_t requests;
+        bool leftOut;
+    };
+    for (const auto& c : {Case{bound, bound / 25, false}, Case{2 * bound, bound / 25, true}}) {
+        SCOPED_TRACE(std::to_string(c.onTheFloor) + " placemarks on the floor");
+        foundation::JSON rows = foundation::JSON::array();
+        for (std::size_t id = 1; id <= c.onTheFloor; ++id)
+            rows.push_back({{"id", std::to_string(id)}, {"map", "floor-1"}, {"name", "P"}, {"x", 5}, {"y", 5}});
+        const std::string path = "api/locations/venue-1/placemarks";
+        // By value: a request may still come in as the case ends.
+        service.server().on("GET", "/" + path, [rows, url = service.baseURL() + path](const auto& request) {
+            const auto page =
+                samples::ResultPages::page(rows, samples::QueryString(request.query), url, 25, "page_size", 25);
+            if (!page) return samples::Reply{.status = 404, .body = samples::ResultPages::refusal().dump()};
+            return samples::Reply{.body = page->dump()};
+        });
+        const auto queriesBefore = placemarkQueries().size();
+        const auto loadsBefore = delegate->loads.size();
+        const auto layer = show("floor-1");
+        ASSERT_TRUE(eventually([&] { return delegate->loads.size() > loadsBefore; })) << "the delegate heard nothing";
+        const auto queries = placemarkQueries();
+        EXPECT_EQ(queries.size() - queriesBefore, c.requests);
+        EXPECT_EQ(std::count_if(queries.begin(), queries.end(),
+                                [](const std::string& query) { return query.find("page_size") != std::string::npos; }),
+                  0)
+            << "no page size is asked for";
+        const auto& load = delegate->loads.back();
+        ASSERT_TRUE(load.placemarks);
+        EXPECT_EQ(load.placemarks->size(), bound);
+        EXPECT_EQ(load.placemarks->back()->key()->identifier(), std::to_string(bound));
+        EXPECT_EQ(placemarksOn(*layer), bound);
+        if (!c.leftOut) {
+            EXPECT_FALSE(load.error) << "every placemark was read";
+            continue;
+        }
+        ASSERT_TRUE(load.error) << "the rest is left out, and the delegate told so";
+        EXPECT_EQ(load.error->code(), net::URLErrorDataLengthExceedsMaximum);
+    }
 }
 
 TEST_F(AnnotationControllerTest, HostAnnotationsAreKeptOnceAndLeaveWithTheMap) {

@@ -133,10 +133,12 @@ TEST_F(MapViewTest, SwitchesBetweenTheFloorsAndToTheAnnexEachWithItsPlacemarks) 
     EXPECT_EQ(host->starts, 3);
 }
 
-// Placemarks left out are told to the host right after those loaded: a
-// page that links to itself is read once, and its placemarks show; a second
-// page that fails leaves none shown.
-TEST_F(MapViewTest, PlacemarksLeftOutAreToldAfterThoseLoaded) {
+// Placemarks left out by the kit's own bound are told to the host right
+// after those loaded: a page that links to itself is read once, its
+// placemarks show, and the host hears the bound. A second page that fails
+// leaves none shown, and the host hears only that: no bound left placemarks
+// out.
+TEST_F(MapViewTest, PlacemarksLeftOutByABoundAreToldAfterThoseLoaded) {
     struct Case {
         std::string name;
         std::string floor;
@@ -160,14 +162,17 @@ TEST_F(MapViewTest, PlacemarksLeftOutAreToldAfterThoseLoaded) {
                 .body =
                     nlohmann::json{{"results", groundFloor}, {"next", service.baseURL() + path + "?" + next}}.dump()};
         });
+        const std::size_t toldBefore = host->placemarksLeftOut.size();
         show(c.floor);
-        ASSERT_EQ(host->placemarksLeftOut.size(), host->placemarkLoads.size()) << "once, after the load";
         EXPECT_EQ(host->placemarkLoads.back(), c.loaded);
         EXPECT_EQ(placemarkMarkers(), c.markers);
-        ASSERT_TRUE(host->placemarksLeftOut.back());
-        if (!c.secondPageFails) {
-            EXPECT_EQ(host->placemarksLeftOut.back()->code(), net::URLErrorBadServerResponse);
+        if (c.secondPageFails) {
+            EXPECT_EQ(host->placemarksLeftOut.size(), toldBefore) << "a failed page is no bound's doing";
+            continue;
         }
+        ASSERT_EQ(host->placemarksLeftOut.size(), toldBefore + 1) << "once, after the load";
+        ASSERT_TRUE(host->placemarksLeftOut.back());
+        EXPECT_EQ(host->placemarksLeftOut.back()->code(), net::URLErrorBadServerResponse);
     }
 }
 
