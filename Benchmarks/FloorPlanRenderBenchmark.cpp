@@ -376,7 +376,6 @@ int main(int argc, char** argv) {
     std::printf("First screens of plans whose segments cross the whole plan:\n");
     firstScreen("a path of 1,000,000 segments", crossingPlan(1, 1000000, false));
     firstScreen("6 paths of 1,000,000 segments", crossingPlan(6, 1000000, false));
-    firstScreen("6 filled paths of 1,000,000", crossingPlan(6, 1000000, true));
     std::printf("Pictures: %s\n", dir.c_str());
     return 0;
 }

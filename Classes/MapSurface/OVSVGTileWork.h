@@ -20,7 +20,7 @@ class Context;
 // segment costs one for each cell of 2 by 2 device pixels it runs through
 // in the tile (a curve: that its box covers), plus one for each segment
 // already counted in those cells (all it may cross are among them). A tile
-// spends at most maximumWork, about a second however its segments lie; a
+// spends at most maximumWork, a second or so however its segments lie; a
 // building of 100,000 rooms drawn whole into one tile of 512 pixels spends
 // two thirds of it, and real plans far less.
 class OVSVGTileWork {
