@@ -15,7 +15,8 @@ constexpr std::size_t kMaximumCells = std::size_t(1) << 20;
 
 OVSVGTileWork::OVSVGTileWork(const graphics::Context& context) : toDevice_(context.currentTransform()) {
     const graphics::Rect clip = toDevice_.apply(context.clipBoundingBox());
-    if (clip.isNull() || !std::isfinite(clip.size.width) || !std::isfinite(clip.size.height)) return;
+    // Without cells (no clip, or one past any surface), elements alone count.
+    if (clip.isNull() || !(clip.size.width < 1e7) || !(clip.size.height < 1e7)) return;
     left_ = clip.minX();
     top_ = clip.minY();
     const auto count = [&](double side) { return static_cast<std::size_t>(std::ceil(side / cell_)) + 1; };
@@ -65,6 +66,10 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
     return true;
 }
 
+std::size_t OVSVGTileWork::cellAlong(double offset, std::size_t cells) const {
+    return static_cast<std::size_t>(std::clamp(std::floor(offset / cell_), 0.0, double(cells - 1)));
+}
+
 std::uint64_t OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to) {
     if (segmentsInCell_.empty() || !std::isfinite(from.x + from.y + to.x + to.y)) return 0;
     // The part of the line inside the cells (Liang and Barsky), walked in
@@ -88,11 +93,8 @@ std::uint64_t OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to) 
     std::size_t last = segmentsInCell_.size();
     for (std::size_t step = 0; step <= steps && work_ + work <= maximumWork; ++step) {
         const double t = enter + (leave - enter) * double(step) / double(steps);
-        const auto cellOf = [&](double offset, std::size_t cells) {
-            return static_cast<std::size_t>(std::clamp(std::floor(offset / cell_), 0.0, double(cells - 1)));
-        };
         const std::size_t cell =
-            cellOf(from.y + dy * t - top_, rows_) * columns_ + cellOf(from.x + dx * t - left_, columns_);
+            cellAlong(from.y + dy * t - top_, rows_) * columns_ + cellAlong(from.x + dx * t - left_, columns_);
         if (cell == last) continue;
         last = cell;
         std::uint32_t& segments = segmentsInCell_[cell];
@@ -104,11 +106,8 @@ std::uint64_t OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to) 
 
 std::uint64_t OVSVGTileWork::segmentWork(double minX, double minY, double maxX, double maxY) {
     if (segmentsInCell_.empty() || !std::isfinite(minX + minY + maxX + maxY) || maxX < left_ || maxY < top_) return 0;
-    const auto cellOf = [&](double offset, std::size_t cells) {
-        return static_cast<std::size_t>(std::clamp(std::floor(offset / cell_), 0.0, double(cells - 1)));
-    };
-    const std::size_t column0 = cellOf(minX - left_, columns_), column1 = cellOf(maxX - left_, columns_);
-    const std::size_t row0 = cellOf(minY - top_, rows_), row1 = cellOf(maxY - top_, rows_);
+    const std::size_t column0 = cellAlong(minX - left_, columns_), column1 = cellAlong(maxX - left_, columns_);
+    const std::size_t row0 = cellAlong(minY - top_, rows_), row1 = cellAlong(maxY - top_, rows_);
     // Past the clip on the far side: the clamped cells are the last ones.
     if (minX - left_ > double(columns_) * cell_ || minY - top_ > double(rows_) * cell_) return 0;
     std::uint64_t work = 0;

@@ -50,6 +50,9 @@ private:
     // in device pixels; counts it in its cells.
     std::uint64_t segmentWork(double minX, double minY, double maxX, double maxY);
 
+    // The cell `offset` device pixels from the first, of `cells`, clamped.
+    std::size_t cellAlong(double offset, std::size_t cells) const;
+
     graphics::AffineTransform toDevice_;
     double left_ = 0, top_ = 0, cell_ = cellPixels;
     std::size_t columns_ = 0, rows_ = 0;
