@@ -9,7 +9,10 @@
 // two pictures agree (mean absolute channel difference over white, and the
 // share of pixels with a channel more than 8/255 apart), and the time the
 // tiled view spends per 256-point tile of the first screen of a 390 × 844
-// view at its shallowest and its deepest level of detail.
+// view at its shallowest and its deepest level of detail. Last, the time to
+// the first screen of plans whose segments all cross the plan, a scribble
+// the reader accepts and the work a tile may take keeps short
+// (--crossing PATHS SEGMENTS fill|stroke measures one such plan alone).
 //
 // The kit draws what its floor-plan model draws, with the kit's resource
 // bundle (its map textures) beside the program as a host ships it: the
@@ -274,6 +277,58 @@ void tileTimings(const Plan& plan) {
     }
 }
 
+// A plan of 1000 by 1000 of `paths` paths of `segments` segments each,
+// every segment crossing the plan from one side to the other: a scribble no
+// editor makes, which the reader accepts. Stroked, or filled.
+std::string crossingPlan(int paths, int segments, bool filled) {
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\"><g id=\"scribble\">";
+    std::uint32_t seed = 1;
+    for (int path = 0; path < paths; ++path) {
+        svg += filled ? "<path fill=\"#808080\" d=\"M0 0" : "<path fill=\"none\" stroke=\"#000\" d=\"M0 0";
+        for (int i = 0; i < segments; ++i) {
+            seed = seed * 1664525 + 1013904223;
+            svg += (i % 2 ? " L0 " : " L1000 ") + std::to_string((seed >> 8) % 1000);
+        }
+        svg += "\"/>";
+    }
+    return svg + "</g></svg>";
+}
+
+// The time a tiled view of 390 × 844 points takes to show the plan's first
+// screen: the plan read, and every tile of the screen at the shallowest
+// level of detail (the whole plan inside the view port) drawn one after
+// the other, as the map's group lock draws them.
+void firstScreen(const std::string& name, const std::string& svg) {
+    auto start = Clock::now();
+    const auto map = OVSVGMap::mapWithSVGData(foundation::Data::fromString(svg));
+    const double readMilliseconds = millisecondsSince(start);
+    map->setMapScale(kUnitsPerMeter);
+    const graphics::Size viewport{390, 844};
+    map->setViewport(viewport);
+    const graphics::Size size = map->size();
+    const double screenScale = graphics::Screen::main()->scale();
+    const double tilePixels = 256 * screenScale;
+    const double fit = std::min(viewport.width / size.width, viewport.height / size.height);
+    const double pixelsPerUnit = screenScale * std::ldexp(1.0, -int(std::max(0.0, std::ceil(std::log2(1 / fit)))));
+    const double side = tilePixels / pixelsPerUnit;
+    std::vector<double> tiles;
+    start = Clock::now();
+    for (double y = 0; y < std::min(viewport.height * screenScale / pixelsPerUnit, size.height); y += side) {
+        for (double x = 0; x < std::min(viewport.width * screenScale / pixelsPerUnit, size.width); x += side) {
+            const auto tileStart = Clock::now();
+            graphics::Context context({tilePixels, tilePixels}, 1.0);
+            context.scaleCTM(pixelsPerUnit, pixelsPerUnit);
+            context.translateCTM(-x, -y);
+            context.clipToRect({x, y, side, side});
+            map->drawToContext(context, {x, y, side, side});
+            tiles.push_back(millisecondsSince(tileStart));
+        }
+    }
+    std::printf("  %-28s %6.1f MB  read %7.1f ms  first screen %8.1f ms (%zu tiles, slowest %7.1f ms)\n", name.c_str(),
+                double(svg.size()) / 1e6, readMilliseconds, millisecondsSince(start), tiles.size(),
+                *std::max_element(tiles.begin(), tiles.end()));
+}
+
 Plan writePlan(const std::string& name, const std::string& svg, const fs::path& dir) {
     Plan plan{name, dir / (name + ".svg")};
     std::ofstream(plan.file, std::ios::binary) << svg;
@@ -296,6 +351,14 @@ int main(int argc, char** argv) {
         return measure(std::vector<std::string>(argv + 2, argv + argc));
     if (argc == 6 && std::string(argv[1]) == "--draw")
         return drawWithKit(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]) ? 0 : 1;
+    // One plan of crossing paths: --crossing PATHS SEGMENTS fill|stroke.
+    if (argc == 5 && std::string(argv[1]) == "--crossing") {
+        const int paths = std::atoi(argv[2]), segments = std::atoi(argv[3]);
+        const bool filled = std::string(argv[4]) == "fill";
+        firstScreen(std::to_string(paths) + " x " + std::to_string(segments) + (filled ? " filled" : " stroked"),
+                    crossingPlan(paths, segments, filled));
+        return 0;
+    }
 
     const fs::path dir = fs::temp_directory_path() / ("orvane-floorplan-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -310,6 +373,9 @@ int main(int argc, char** argv) {
         for (int width : {1024, 4096}) compareRenderers(plan, width, dir);
     std::printf("Tiles of the tiled view (screen scale %.0f):\n", graphics::Screen::main()->scale());
     for (const Plan& plan : plans) tileTimings(plan);
+    std::printf("First screens of plans whose segments cross the whole plan:\n");
+    firstScreen("a path of 1,000,000 segments", crossingPlan(1, 1000000, false));
+    firstScreen("6 paths of 1,000,000 segments", crossingPlan(6, 1000000, false));
     std::printf("Pictures: %s\n", dir.c_str());
     return 0;
 }

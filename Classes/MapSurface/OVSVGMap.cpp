@@ -4,6 +4,7 @@
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/MapSurface/OVHillCurve.h"
+#include "Classes/MapSurface/OVSVGTileWork.h"
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
@@ -294,13 +295,24 @@ void OVSVGMap::drawToContext(graphics::Context& context, const graphics::Rect& r
     const std::int32_t level = zoomLevelForContextScale(context.currentTransform().a);
     foundation::MutexLock lock(groupLock_);
     const auto groups = groups_;
+    OVSVGTileWork work(context);
+    std::string firstLeftOut;
     for (const auto& group : groups) {
         if (!OVSVGPathGroup::meets(group->frame(), rect)) continue;
+        const bool spent = work.isSpent();
         try {
-            group->drawGroupInContext(context, rect, level);
+            group->drawGroupInContext(context, rect, level, work);
         } catch (const std::exception& exception) {
             OVLogError("Floor-plan group %@ could not be drawn: %@", group->name(), std::string(exception.what()));
         }
+        if (!spent && work.isSpent()) firstLeftOut = group->name();
+    }
+    if (work.elementsLeftOut() > 0 && !toldOfWorkLeftOut_) {
+        toldOfWorkLeftOut_ = true;
+        OVLogError("The floor plan is too dense to draw whole: a tile of %g by %g map units left out %lu path "
+                   "elements, from group %@ on, past the work a tile may take. Further tiles that leave some out "
+                   "are not logged.",
+                   rect.size.width, rect.size.height, static_cast<unsigned long>(work.elementsLeftOut()), firstLeftOut);
     }
 }
 

@@ -116,7 +116,9 @@ public:
     // Draws the part of the map inside `rect` (map coordinates) into
     // `context` (the thread's current one), every group at the drawing zoom
     // level of the context's scale. Never throws: a group that fails to
-    // draw is logged and skipped.
+    // draw is logged and skipped. The drawing takes at most the work of a
+    // tile (OVSVGTileWork): past it, the subpaths left are not drawn, and
+    // the first drawing of the map that leaves some out logs an error.
     void drawToContext(graphics::Context& context, const graphics::Rect& rect);
     // With the context's clip as the rectangle.
     void drawToContext(graphics::Context& context);
@@ -155,4 +157,7 @@ private:
     graphics::Size viewport_ GUARDED_BY(groupLock_);
     graphics::Size size_;
     graphics::AffineTransform transform_ GUARDED_BY(groupLock_) = graphics::AffineTransform::identity();
+    // Whether a tile left path elements out for the work it may take (the
+    // first such tile is logged).
+    bool toldOfWorkLeftOut_ GUARDED_BY(groupLock_) = false;
 };

@@ -1,5 +1,6 @@
 #include "Classes/MapSurface/OVSVGPathGroup.h"
 
+#include "Classes/MapSurface/OVSVGTileWork.h"
 #include "EmbeddedLibs/svgreader/SVGDrawnLayer.h"
 
 #include "Platform/Foundation/JSON.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <span>
 #include <utility>
 
 using foundation::JSON;
@@ -180,6 +182,36 @@ void OVSVGPathGroup::buildLimitations() {
 
 // ---- Drawing
 
+namespace {
+
+void append(Path& path, const graphics::PathElement& element) {
+    const auto& p = element.points;
+    switch (element.type) {
+    case graphics::ElementType::MoveTo: path.moveTo(p[0]); break;
+    case graphics::ElementType::LineTo: path.lineTo(p[0]); break;
+    case graphics::ElementType::QuadCurveTo: path.quadCurveTo(p[0], p[1]); break;
+    case graphics::ElementType::CurveTo: path.curveTo(p[0], p[1], p[2]); break;
+    case graphics::ElementType::CloseSubpath: path.closeSubpath(); break;
+    }
+}
+
+// Appends to `combined` the subpaths of `path` (each from a move to the
+// next) that fit in the tile's work, as they are.
+void addWithinWork(Path& combined, const Path& path, OVSVGTileWork& work) {
+    if (work.isSpent()) return work.leaveOut(path.elements().size());
+    const std::span<const graphics::PathElement> elements(path.elements());
+    for (std::size_t start = 0; start < elements.size();) {
+        std::size_t end = start + 1;
+        while (end < elements.size() && elements[end].type != graphics::ElementType::MoveTo) ++end;
+        const auto subpath = elements.subspan(start, end - start);
+        if (work.admit(subpath))
+            for (const graphics::PathElement& element : subpath) append(combined, element);
+        start = end;
+    }
+}
+
+} // namespace
+
 bool OVSVGPathGroup::meets(const Rect& a, const Rect& b) {
     if (a.isNull() || b.isNull()) return false;
     return std::max(a.minX(), b.minX()) <= std::min(a.maxX(), b.maxX()) &&
@@ -191,6 +223,12 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, std::int32_t zoomLevel
 }
 
 void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std::int32_t zoomLevel) {
+    OVSVGTileWork work(context);
+    drawGroupInContext(context, rect, zoomLevel, work);
+}
+
+void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std::int32_t zoomLevel,
+                                        OVSVGTileWork& work) {
     if (!style_) return;
     style_->setZoomLevel(zoomLevel);
     context.saveGState();
@@ -204,7 +242,7 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
 
     Path combined;
     for (const Path& path : paths_)
-        if (meets(path.boundingBox(), rect)) combined.addPath(path);
+        if (meets(path.boundingBox(), rect)) addWithinWork(combined, path, work);
     if (!combined.isEmpty()) {
         if (!style_->fillIsDisabled() && style_->fillColor()) {
             context.fill(combined);

@@ -20,6 +20,7 @@ namespace ui {
 class Layer;
 }
 class SVGDrawnLayer;
+class OVSVGTileWork;
 
 class OVSVGPathGroup;
 using OVSVGPathGroupPtr = std::shared_ptr<OVSVGPathGroup>;
@@ -75,6 +76,11 @@ public:
     void drawGroupInContext(graphics::Context& context, const graphics::Rect& rect, std::int32_t zoomLevel);
     // The same with the context's clip as the rectangle.
     void drawGroupInContext(graphics::Context& context, std::int32_t zoomLevel);
+    // The same as one group of a tile that spends `work`: the subpaths
+    // that fit in what is left are drawn, in order, and the rest are left
+    // out (counted there).
+    void drawGroupInContext(graphics::Context& context, const graphics::Rect& rect, std::int32_t zoomLevel,
+                            OVSVGTileWork& work);
 
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }

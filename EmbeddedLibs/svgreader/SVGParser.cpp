@@ -275,27 +275,9 @@ void OV_SVGParser::checkNames() {
 }
 
 void OV_SVGParser::checkAttributeCounts(const char* bytes, std::size_t length) {
-    // Attribute values may hold '>' but never '<': every '<' starts markup,
-    // so a stray quote (in a comment, say) is forgotten at the next one.
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = bytes[i];
-        if (c == '<') {
-            inTag_ = true;
-            quote_ = 0;
-            tagAttributes_ = 0;
-        } else if (!inTag_) {
-            continue;
-        } else if (quote_) {
-            if (c == quote_) quote_ = 0;
-        } else if (c == '"' || c == '\'') {
-            quote_ = c;
-        } else if (c == '>') {
-            inTag_ = false;
-        } else if (c == '=' && ++tagAttributes_ > maximumAttributes) {
-            return handleError(foundation::stringWithFormat("A start tag holds more than %lu attributes.",
-                                                            static_cast<unsigned long>(maximumAttributes)));
-        }
-    }
+    if (!startTags_.scan({bytes, length}))
+        handleError(foundation::stringWithFormat("A start tag holds more than %lu attributes.",
+                                                 static_cast<unsigned long>(maximumAttributes)));
 }
 
 void OV_SVGParser::handleError(std::string message) {

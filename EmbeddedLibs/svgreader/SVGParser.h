@@ -2,6 +2,7 @@
 
 #include "EmbeddedLibs/svgreader/SVGAttributes.h"
 #include "EmbeddedLibs/svgreader/SVGElement.h"
+#include "EmbeddedLibs/svgreader/SVGStartTagScanner.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -97,7 +98,8 @@ private:
     void checkNames();
     // Fails the read when a start tag in `bytes` (read on from the bytes
     // before) holds more than maximumAttributes attributes, before libxml2
-    // parses it.
+    // parses it; comments, instructions, CDATA sections and declarations
+    // hold none.
     void checkAttributeCounts(const char* bytes, std::size_t length);
     void logSkippedElement(std::string_view name);
     void logSkippedAttributes(const OV_SVGElement& element, const OV_SVGAttributes& attributes);
@@ -119,11 +121,8 @@ private:
     std::size_t bytesRead_ = 0;
     std::size_t elementsRead_ = 0;
     double deadline_ = 0;
-    // Where the scan of start tags stands: inside a tag (and which quote
-    // is open), and the attributes (their '=') counted in it.
-    bool inTag_ = false;
-    char quote_ = 0;
-    std::size_t tagAttributes_ = 0;
+    // Counts the attributes of the start tags in the bytes fed so far.
+    SVGStartTagScanner startTags_{maximumAttributes};
     // Stops the push parser from inside a callback.
     void* xmlContext_ = nullptr;
 };

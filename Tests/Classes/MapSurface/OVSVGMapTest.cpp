@@ -2,6 +2,7 @@
 
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/MapSurface/OVHillCurve.h"
+#include "Classes/MapSurface/OVSVGTileWork.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
@@ -17,6 +18,7 @@
 #include "Tests/Support/EditorServiceFixture.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/LayerTreeDump.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,52 @@ TEST(OVSVGMap, DrawsEachGroupFilledOrElseStrokedOnceItHasAViewport) {
     // group's frame (which holds the origin) meets the tile.
     const auto corner = drawn(*map, {0, 0, 100, 60});
     EXPECT_EQ(corner->pixelAt(130, 40).alpha, 0);
+}
+
+// A tile takes bounded work however its segments cross: a scribble of
+// segments across the whole plan, each crossing most others (Cairo's time
+// grows with the crossings: unbounded, 20,000 took seconds and a million
+// never ended), is drawn up to the work a tile may take, the rest is left
+// out and the first such tile logged; the groups before it are drawn
+// whole, and a large real plan leaves nothing out.
+TEST(OVSVGMap, ATileDrawsNoMoreThanItsWorkHoweverItsSegmentsCross) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000">)"
+                      R"(<g id="rooms"><rect x="100" y="100" width="200" height="200" fill="#ff0000"/></g>)"
+                      R"(<g id="scribble"><path fill="none" stroke="#000000" d=")";
+    for (int i = 0; i < 20000; ++i)
+        svg += "M500 " + std::to_string(i * 7919 % 1000) + " L1000 " + std::to_string(i * 104729 % 1000) + " ";
+    svg += R"("/></g></svg>)";
+    const auto map = OVSVGMap::mapWithSVGData(bytes(svg));
+    map->setMapScale(10);
+    map->setViewport({390, 844});
+    testsupport::LogCapture log;
+    for (int tile = 0; tile < 2; ++tile) {
+        graphics::ImageContext canvas({500, 500}, false, 1);
+        canvas.context().scaleCTM(0.5, 0.5);
+        map->drawToContext(canvas.context(), {0, 0, 1000, 1000});
+        int red = 0;
+        for (int y = 50; y < 150; ++y)
+            for (int x = 50; x < 150; ++x) red += canvas.image()->pixelAt(x, y) == Pixel{255, 0, 0, 255};
+        EXPECT_EQ(red, 100 * 100) << "the group before is drawn whole";
+    }
+    const auto texts = log.texts();
+    ASSERT_EQ(log.countContaining("The floor plan is too dense to draw whole"), 1u) << "the first such tile is logged";
+    EXPECT_NE(texts.back().find("from group scribble on"), std::string::npos) << texts.back();
+
+    // The synthetic building drawn whole into one tile spends a small part
+    // of a tile's work.
+    const auto building = OVSVGMap::mapWithSVGData(bytes(samples::SyntheticBuilding::svg({})));
+    building->setMapScale(10);
+    building->setViewport({390, 844});
+    const graphics::Size size = building->size();
+    graphics::ImageContext canvas({512, 512}, false, 1);
+    canvas.context().scaleCTM(512 / size.width, 512 / size.height);
+    OVSVGTileWork work(canvas.context());
+    for (const auto& group : building->groups())
+        group->drawGroupInContext(canvas.context(), {0, 0, size.width, size.height},
+                                  building->zoomLevelForContextScale(512 / size.width), work);
+    EXPECT_EQ(work.elementsLeftOut(), 0u);
+    EXPECT_LT(work.work(), OVSVGTileWork::maximumWork / 10) << "a real plan is drawn whole, far within the bound";
 }
 
 TEST(OVSVGMap, ADisabledGroupLeavesTheGraphicsStateAsItFoundIt) {

@@ -308,6 +308,59 @@ TEST_F(SVGParser, PlansOfCountlessNamesOrAttributesAreRefusedEarly) {
     EXPECT_TRUE(kept.read) << "a few unknown names are read: " << kept.reason;
 }
 
+// Only start tags hold attributes: a comment, an instruction, a CDATA
+// section or a doctype holding more '=' than a tag may hold attributes is
+// read (a ruler in a comment), wherever the chunks of the read cut it; a
+// start tag over the bound is refused however it is cut, and after all of
+// them.
+TEST_F(SVGParser, OnlyStartTagsHaveTheirAttributesCounted) {
+    const std::string ruler(1100, '=');
+    std::string crowdedTag = "<g";
+    for (int i = 0; i < 1100; ++i) crowdedTag += " a" + std::to_string(i) + "=\"1\"";
+    crowdedTag += "/>";
+    const std::string open = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">";
+    const std::string close = "<rect width=\"20\" height=\"20\"/></svg>";
+    const std::string comment = "<!--" + ruler + " it's -->";
+    const std::string instruction = "<?ruler " + ruler + " ?>";
+    const std::string cdata = "<text><![CDATA[" + ruler + "]]]" + ruler + "]]></text>";
+    struct Case {
+        const char* name;
+        std::string before, markup, after;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"comment", open, comment, close, false},
+        {"instruction", open, instruction, close, false},
+        {"CDATA section", open, cdata, close, false},
+        {"doctype", "", "<!DOCTYPE svg [<!ENTITY ruler \"<" + ruler + "\"><!-- > -->]>", open + close, false},
+        {"start tag", open, crowdedTag, close, true},
+        {"start tag after the others", open, comment + instruction + cdata + crowdedTag, close, true},
+    };
+    for (const auto& c : cases) {
+        // The chunk boundary falls `cut` bytes into the markup: in its
+        // opening and in its closing.
+        std::vector<std::size_t> cuts;
+        for (std::size_t cut = 1; cut <= 10; ++cut) cuts.insert(cuts.end(), {cut, c.markup.size() - cut});
+        for (const std::size_t cut : cuts) {
+            SCOPED_TRACE(std::string(c.name) + " cut after " + std::to_string(cut) + " bytes");
+            const std::size_t start = c.before.size() + cut, boundary = OV_SVGParser::chunkSize;
+            const std::string text =
+                std::string(boundary * (1 + start / boundary) - start, ' ') + c.before + c.markup + c.after;
+            const auto data = foundation::Data::fromString(text);
+            const auto document = std::make_shared<OV_SVGDocument>();
+            OV_SVGParser parser(std::span<const std::uint8_t>(data.bytes(), data.length()), document);
+            std::string reason;
+            if (c.refused) {
+                EXPECT_FALSE(parser.parse(&reason));
+                EXPECT_EQ(reason, "A start tag holds more than 1024 attributes.");
+            } else {
+                EXPECT_TRUE(parser.parse(&reason)) << reason;
+                EXPECT_EQ(document->children().size(), 1u + (c.markup == cdata)) << "the plan read to its end";
+            }
+        }
+    }
+}
+
 // Every element read costs a few hundred bytes, however short it was in the
 // plan: a plan of countless tiny ones is refused at the element bound, and
 // one of as many as the bound allows is read.
