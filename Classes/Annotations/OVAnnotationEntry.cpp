@@ -1,6 +1,6 @@
 #include "Classes/Annotations/OVAnnotationEntry.h"
 
-#include "Classes/Location/OVUserLocation.h"
+#include "Classes/Core/Model/OVLiveMarker.h"
 
 #include <cmath>
 #include <cstdio>
@@ -32,8 +32,9 @@ OVAnnotationEntryPtr OVAnnotationEntry::entryWithAnnotation(const OVAnnotationPt
     entry->setCollisionMode(annotation->collides() || entry->respondsToDisplayPriority_
                                 ? OVAnnotationCollisionModeCollide
                                 : OVAnnotationCollisionModeNone);
-    entry->userLocation_ = dynamic_cast<const OVUserLocation*>(annotation.get()) != nullptr;
-    entry->liveMarker_ = !entry->userLocation_ && annotation->movesOnItsOwn();
+    const auto* live = dynamic_cast<const OVLiveMarker*>(annotation.get());
+    entry->userLocation_ = live && live->isUserLocation();
+    entry->liveMarker_ = live && !entry->userLocation_;
     entry->respondsToSetIsInflated_ = annotation->isInflated().has_value();
     return entry;
 }

@@ -46,9 +46,9 @@ public:
 
     bool isUserLocation() const { return userLocation_; }
     void setUserLocation(bool userLocation) { userLocation_ = userLocation; }
-    // A live marker: an asset tag or a friend, whose object moves on its
-    // own (the user's dot aside), drawn below the plan's markers. A host's
-    // plain points are not.
+    // A live marker: an asset tag or a friend of the kit's own (OVLiveMarker),
+    // whose object moves on its own (the user's dot aside). A host's own
+    // annotations are not, whether they move or not.
     bool isLiveMarker() const { return liveMarker_; }
     void setLiveMarker(bool liveMarker) { liveMarker_ = liveMarker; }
     bool respondsToDisplayPriority() const { return respondsToDisplayPriority_; }

@@ -20,10 +20,35 @@ constexpr double kViewportMargin = 100;
 constexpr double kZoomJump = 1.0;
 constexpr double kRepositionZoomTolerance = 0.02;
 constexpr double kFadeDuration = 0.2;
-// How far below the other markers live markers stand (more than any
-// display order is long).
-constexpr double kLiveMarkerDepth = 1e9;
+// The bands of the stacking, each wider than any display order is long:
+// the markers of the plan and the host at their place in the display order,
+// above them the markers that move on their own (the user's dot, tags and
+// friends), above those the markers' names; a selection in front of all.
+constexpr double kMovingMarkerBand = 1e9;
+constexpr double kNameBand = 2e9;
 const char* const kFadeKey = "opacity";
+
+// Fades the layer to `opacity` unless it is there or on its way.
+void fadeLayer(ui::Layer& layer, double opacity, bool animated) {
+    bool needed;
+    if (auto running = std::dynamic_pointer_cast<ui::BasicAnimation>(layer.animationForKey(kFadeKey))) {
+        const auto* target = running->toValue() ? std::get_if<double>(&*running->toValue()) : nullptr;
+        needed = !target || *target != opacity;
+    } else {
+        needed = static_cast<double>(static_cast<float>(layer.opacity())) != opacity;
+    }
+    if (!needed) return;
+    if (animated) {
+        auto fade = ui::BasicAnimation::animationWithKeyPath(kFadeKey);
+        fade->setDuration(kFadeDuration);
+        fade->setFromValue(layer.presentationLayer()->opacity());
+        fade->setToValue(opacity);
+        layer.addAnimation(fade, kFadeKey);
+    }
+    layer.setOpacity(static_cast<float>(opacity));
+}
+
+bool movesOnItsOwn(const OVAnnotationEntry& entry) { return entry.isLiveMarker() || entry.isUserLocation(); }
 
 bool contains(const std::vector<OVAnnotationPtr>& list, const OVAnnotationPtr& annotation) {
     return std::any_of(list.begin(), list.end(), [&](const OVAnnotationPtr& member) {
@@ -44,9 +69,26 @@ OVAnnotationEntryPtr entryWithAnnotation(const Entries& list, const OVAnnotation
     return nullptr;
 }
 
-// The hidden flag, set only when it changes (the pass runs on every scroll step).
+// The hidden flag, set only when it changes (the pass runs on every scroll
+// step), the marker's name part following the marker.
 void showOrHide(const OVAnnotationViewPtr& view, bool hidden) {
-    if (view && view->isHidden() != hidden) view->setHidden(hidden);
+    if (!view) return;
+    for (const ui::ViewPtr& part : {ui::ViewPtr(view), view->namePart()}) {
+        if (part && part->isHidden() != hidden) part->setHidden(hidden);
+    }
+}
+
+// The marker's name part where the marker is, as the marker is drawn.
+void placeNamePart(const OVAnnotationView& view) {
+    const ui::ViewPtr& part = view.namePart();
+    if (!part) return;
+    if (!(part->bounds() == view.bounds())) {
+        part->setBounds(view.bounds());
+        part->setNeedsDisplay();
+    }
+    part->layer()->setAnchorPoint(view.layer()->anchorPoint());
+    part->setTransform(view.transform());
+    part->setCenter(view.center());
 }
 
 OVEditorKeyPtr keyOf(const OVAnnotationPtr& annotation) {
@@ -419,7 +461,9 @@ OVAnnotationViewPtr OVAnnotationManager::annotationAtPoint(graphics::Point point
             view = entry->view();
         }
         if (!view) {
-            OVLogError("couldn't determine view to use for annotation entry: %s", entry->description().c_str());
+            // Off screen or never shown, a marker has no view to be hit.
+            if (wasShown(entry))
+                OVLogError("couldn't determine view to use for annotation entry: %s", entry->description().c_str());
             continue;
         }
         if (view->layer()->opacity() < 0.001 || view->isHidden()) continue;
@@ -428,7 +472,9 @@ OVAnnotationViewPtr OVAnnotationManager::annotationAtPoint(graphics::Point point
         if (!view->pointInside(local, nullptr) || isClusterMember(entry)) continue;
         const graphics::Rect bounds = view->bounds();
         const double distance = std::hypot(local.x - bounds.midX(), local.y - bounds.midY());
-        const int rank = entry->respondsToDisplayPriority() ? 0 : 1;
+        // A marker that moves on its own is drawn above the plan's icons and
+        // is hit where it shows over one.
+        const int rank = (entry->respondsToDisplayPriority() ? 0 : 2) + (movesOnItsOwn(*entry) ? 1 : 0);
         if (!best || rank > bestRank || (rank == bestRank && distance < bestDistance)) {
             best = view;
             bestDistance = distance;
@@ -436,6 +482,10 @@ OVAnnotationViewPtr OVAnnotationManager::annotationAtPoint(graphics::Point point
         }
     }
     return best;
+}
+
+bool OVAnnotationManager::wasShown(const OVAnnotationEntryPtr& entry) const {
+    return std::find(visibleEntries_.begin(), visibleEntries_.end(), entry) != visibleEntries_.end();
 }
 
 void OVAnnotationManager::annotationPointDidChange(const OVAnnotation* annotation) {
@@ -898,6 +948,10 @@ bool OVAnnotationManager::addViewForAnnotation(const OVAnnotationEntryPtr& entry
             view->sizeToFit();
             entry->setView(view);
             addSubview(view);
+            if (const ui::ViewPtr& name = view->namePart()) {
+                name->layer()->setOpacity(0);
+                addSubview(name);
+            }
         }
         answer = true;
     } else if (cluster) {
@@ -966,6 +1020,7 @@ void OVAnnotationManager::removeAndCacheViewForAnnotation(const OVAnnotationEntr
     if (entry->view()) {
         entry->setCachedView(entry->view());
         entry->cachedView()->layer()->setOpacity(0);
+        if (const ui::ViewPtr& name = entry->cachedView()->namePart()) name->layer()->setOpacity(0);
         entry->setView(nullptr);
     }
     if (entry->inflatedView()) {
@@ -987,6 +1042,7 @@ void OVAnnotationManager::destroyViewForAnnotation(const OVAnnotationEntryPtr& e
     auto& queue = reuseQueues_[view->reuseIdentifier()];
     if (queue.size() < ReuseQueueCapacity) queue.push_back(view);
     view->removeFromSuperview();
+    if (view->namePart()) view->namePart()->removeFromSuperview();
     entry->setView(nullptr);
     entry->setCachedView(nullptr);
     for (const auto& inflated : {entry->inflatedView(), entry->cachedInflatedView()}) {
@@ -1030,17 +1086,20 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     center = OV_CGCenterPointAdjustedToScreenPixels(center, view->layer()->anchorPoint(), view->bounds());
     view->setCenter(annotationTransform_.apply(center));
 
+    placeNamePart(*view);
+
     double zPosition = entry->calculatedZPosition();
-    if (entry->isLiveMarker()) {
-        // Below the plan's markers, so that a room's name is read over a
-        // passing pin; the selected one above the other live markers.
-        zPosition = (drawnSelected ? 1 : zPosition) - kLiveMarkerDepth;
-    } else if (drawnSelected || cluster) {
-        zPosition = FrontZPosition;
+    double nameZPosition = zPosition + kNameBand;
+    if (drawnSelected || cluster) {
+        zPosition = nameZPosition = FrontZPosition;
         if (entry->view()) bringSubviewToFront(entry->view());
+        if (view->namePart()) bringSubviewToFront(view->namePart());
         if (entry->inflatedView()) bringSubviewToFront(entry->inflatedView());
+    } else if (movesOnItsOwn(*entry)) {
+        zPosition += kMovingMarkerBand;
     }
     view->layer()->setZPosition(zPosition);
+    if (view->namePart()) view->namePart()->layer()->setZPosition(nameZPosition);
 
     entry->setFrame(view->frame());
     entry->setLastDrawnAt(zoomLevel);
@@ -1054,21 +1113,6 @@ void OVAnnotationManager::fadeViewForAnnotation(const OVAnnotationEntryPtr& entr
         OVLogWarn("no view for annotation %s when fading to opacity %f", entry->description().c_str(), opacity);
         return;
     }
-    const ui::LayerPtr& layer = view->layer();
-    bool needed;
-    if (auto running = std::dynamic_pointer_cast<ui::BasicAnimation>(layer->animationForKey(kFadeKey))) {
-        const auto* target = running->toValue() ? std::get_if<double>(&*running->toValue()) : nullptr;
-        needed = !target || *target != opacity;
-    } else {
-        needed = static_cast<double>(static_cast<float>(layer->opacity())) != opacity;
-    }
-    if (!needed) return;
-    if (view->animates()) {
-        auto fade = ui::BasicAnimation::animationWithKeyPath(kFadeKey);
-        fade->setDuration(kFadeDuration);
-        fade->setFromValue(layer->presentationLayer()->opacity());
-        fade->setToValue(opacity);
-        layer->addAnimation(fade, kFadeKey);
-    }
-    layer->setOpacity(static_cast<float>(opacity));
+    fadeLayer(*view->layer(), opacity, view->animates());
+    if (view->namePart()) fadeLayer(*view->namePart()->layer(), opacity, view->animates());
 }

@@ -67,7 +67,11 @@ public:
     OVAnnotationViewPtr dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier);
 
     // The marker view under `point` (manager coordinates); with
-    // `draggableOnly`, only draggable views count.
+    // `draggableOnly`, only draggable views count. Markers without display
+    // priority come first, then those that move on their own (drawn above
+    // the plan's icons), then the nearest centre. A marker off screen or not
+    // shown has no view and is passed over; a shown one without a view is
+    // logged.
     OVAnnotationViewPtr annotationAtPoint(graphics::Point point, bool draggableOnly);
     // The installed regular view while it shows, else the enlarged view.
     OVAnnotationViewPtr viewForAnnotation(const OVAnnotationPtr& annotation) const;
@@ -178,6 +182,8 @@ private:
     void rebuildPassSets();
     void checkInvariant() const;
     bool onScreen(const OVAnnotationEntryPtr& entry) const;
+    // Shown by the last layout pass.
+    bool wasShown(const OVAnnotationEntryPtr& entry) const;
     void classifyOnScreen(const OVAnnotationEntryPtr& entry, double zoomLevel, PassCandidates& candidates) const;
     // Notes whether an entry of the display order holds a view now.
     void updateViewHolder(const OVAnnotationEntryPtr& entry);

@@ -58,9 +58,51 @@ constexpr double kOutline[][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-0.7, -0.7}
 
 } // namespace
 
+// The marker's name, drawn by its marker into a view of its own. It lives
+// no longer than its marker needs it: the marker's end leaves it blank.
+class OVPlacemarkAnnotationView::NamePart : public ui::View {
+public:
+    explicit NamePart(const OVPlacemarkAnnotationView& marker) : ui::View(graphics::Rect{}), marker_(&marker) {
+        setOpaque(false);
+        setUserInteractionEnabled(false);
+    }
+    void forgetMarker() { marker_ = nullptr; }
+
+    void drawRect(const graphics::Rect& rect) override {
+        if (marker_) marker_->drawLabel(rect);
+    }
+    bool displayLayer(ui::Layer& layer) override {
+        if (!marker_ || &layer != this->layer().get()) return false;
+        return displayShared(*this, layer, "name," + marker_->look());
+    }
+
+private:
+    const OVPlacemarkAnnotationView* marker_;
+};
+
 OVPlacemarkAnnotationView::OVPlacemarkAnnotationView(OVAnnotationPtr annotation, std::string reuseIdentifier)
     : OVPlacemarkAnnotationView(annotation, std::move(reuseIdentifier), UncheckedAnnotation{}) {
     applyAnnotation(annotation);
+    name_ = std::make_shared<NamePart>(*this);
+    setNamePart(name_);
+}
+
+OVPlacemarkAnnotationView::~OVPlacemarkAnnotationView() {
+    if (!name_) return;
+    name_->forgetMarker();
+    name_->removeFromSuperview();
+}
+
+void OVPlacemarkAnnotationView::drawNameInMarker() {
+    if (!name_) return;
+    name_->forgetMarker();
+    name_.reset();
+    setNamePart(nullptr);
+}
+
+void OVPlacemarkAnnotationView::lookChanged() {
+    setNeedsDisplay();
+    if (name_) name_->setNeedsDisplay();
 }
 
 OVPlacemarkAnnotationView::OVPlacemarkAnnotationView(OVAnnotationPtr annotation, std::string reuseIdentifier,
@@ -74,7 +116,7 @@ OVPlacemarkAnnotationView::OVPlacemarkAnnotationView(OVAnnotationPtr annotation,
 void OVPlacemarkAnnotationView::setAnnotation(OVAnnotationPtr annotation) {
     OVAnnotationView::setAnnotation(annotation);
     applyAnnotation(annotation);
-    setNeedsDisplay();
+    lookChanged();
 }
 
 void OVPlacemarkAnnotationView::applyAnnotation(const OVAnnotationPtr& annotation) {
@@ -96,44 +138,44 @@ graphics::ImagePtr OVPlacemarkAnnotationView::icon() const {
 }
 void OVPlacemarkAnnotationView::setIcon(graphics::ImagePtr icon) {
     icon_ = std::move(icon);
-    setNeedsDisplay();
+    lookChanged();
 }
 std::string OVPlacemarkAnnotationView::text() const {
     return text_ ? *text_ : textForPlacemark(annotationAsPlacemark().get());
 }
 void OVPlacemarkAnnotationView::setText(std::optional<std::string> text) {
     text_ = std::move(text);
-    setNeedsDisplay();
+    lookChanged();
 }
 graphics::Font OVPlacemarkAnnotationView::font() const {
     return font_ ? *font_ : fontForPlacemark(annotationAsPlacemark().get());
 }
 void OVPlacemarkAnnotationView::setFont(std::optional<graphics::Font> font) {
     font_ = std::move(font);
-    setNeedsDisplay();
+    lookChanged();
 }
 graphics::Color OVPlacemarkAnnotationView::textColor() const {
     return textColor_ ? *textColor_ : textColorForPlacemark(annotationAsPlacemark().get());
 }
 void OVPlacemarkAnnotationView::setTextColor(std::optional<graphics::Color> color) {
     textColor_ = color;
-    setNeedsDisplay();
+    lookChanged();
 }
 graphics::Color OVPlacemarkAnnotationView::iconColor() const { return iconColor_.value_or(graphics::Color::white()); }
 void OVPlacemarkAnnotationView::setIconColor(std::optional<graphics::Color> color) {
     iconColor_ = color;
-    setNeedsDisplay();
+    lookChanged();
 }
 graphics::Color OVPlacemarkAnnotationView::iconBackgroundColor() const {
     return iconBackgroundColor_ ? *iconBackgroundColor_ : colorForPlacemark(annotationAsPlacemark().get());
 }
 void OVPlacemarkAnnotationView::setIconBackgroundColor(std::optional<graphics::Color> color) {
     iconBackgroundColor_ = color;
-    setNeedsDisplay();
+    lookChanged();
 }
 void OVPlacemarkAnnotationView::setShadowColor(std::optional<graphics::Color> color) {
     shadowColor_ = color;
-    setNeedsDisplay();
+    lookChanged();
 }
 
 bool OVPlacemarkAnnotationView::isLabelPlacemark(const OVPlacemark* placemark) {
@@ -225,12 +267,8 @@ void OVPlacemarkAnnotationView::drawIcon(graphics::Context& context, const graph
 void OVPlacemarkAnnotationView::drawRect(const graphics::Rect& rect) {
     auto context = graphics::Context::current();
     if (!context) return;
-    graphics::Rect labelArea = rect;
-    const bool hasIcon = icon() != nullptr;
-    if (hasIcon) {
+    if (icon()) {
         const double size = kPlacemarkAnnotationViewIconBackgroundSize;
-        labelArea.origin.y += size;
-        labelArea.size.height = std::max(0.0, labelArea.size.height - size);
         const graphics::Rect circle = OV_CGRectAdjustedToScreenPixels({(rect.size.width - size) / 2, 0, size, size});
         context->saveGState();
         context->setFillColor(iconBackgroundColor());
@@ -239,12 +277,22 @@ void OVPlacemarkAnnotationView::drawRect(const graphics::Rect& rect) {
         context->restoreGState();
         drawIcon(*context, circle.insetBy(2, 2), iconColor());
     }
-    if (attributedText()) {
-        labelArea = OV_CGRectAdjustedToScreenPixels(labelArea);
-        const double y = hasIcon ? 20 : 0;
-        const double x = rect.size.width / 2 - labelArea.size.width / 2;
-        drawTextLabelWith(OV_CGRectAdjustedToScreenPixels(labelArea), {x, y});
+    if (!name_) drawLabel(rect);
+}
+
+void OVPlacemarkAnnotationView::drawLabel(const graphics::Rect& rect) const {
+    if (!attributedText()) return;
+    graphics::Rect labelArea = rect;
+    const bool hasIcon = icon() != nullptr;
+    if (hasIcon) {
+        const double size = kPlacemarkAnnotationViewIconBackgroundSize;
+        labelArea.origin.y += size;
+        labelArea.size.height = std::max(0.0, labelArea.size.height - size);
     }
+    labelArea = OV_CGRectAdjustedToScreenPixels(labelArea);
+    const double y = hasIcon ? 20 : 0;
+    const double x = rect.size.width / 2 - labelArea.size.width / 2;
+    drawTextLabelWith(OV_CGRectAdjustedToScreenPixels(labelArea), {x, y});
 }
 
 void OVPlacemarkAnnotationView::drawTextLabelWith(const graphics::Rect& labelRect, graphics::Point point) const {
@@ -296,14 +344,17 @@ std::optional<std::string> OVPlacemarkAnnotationView::drawingKey() const {
 bool OVPlacemarkAnnotationView::displayLayer(ui::Layer& layer) {
     if (&layer != this->layer().get()) return false;
     const std::optional<std::string> key = drawingKey();
-    if (!key) return false;
+    return key && displayShared(*this, layer, *key);
+}
+
+bool OVPlacemarkAnnotationView::displayShared(ui::View& view, ui::Layer& layer, const std::string& key) {
     const graphics::Rect b = layer.bounds();
     const double scale = layer.contentsScale();
-    layer.setContents(OVMarkerImages::shared()->imageFor(*key, scale, [&]() -> graphics::ImagePtr {
+    layer.setContents(OVMarkerImages::shared()->imageFor(key, scale, [&]() -> graphics::ImagePtr {
         if (b.size.width <= 0 || b.size.height <= 0 || scale <= 0) return nullptr;
         graphics::Context context(b.size, scale);
         context.translateCTM(-b.origin.x, -b.origin.y);
-        drawLayer(layer, context);
+        view.drawLayer(layer, context);
         return context.hasDrawn() ? context.makeImage() : nullptr;
     }));
     return true;

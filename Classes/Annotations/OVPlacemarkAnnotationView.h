@@ -32,11 +32,14 @@ extern const double kPlacemarkInflatedAnnotationViewTextMargin; // 3
 // carrying the glyph of its type, with the name as a centred, white-outlined
 // label underneath; "label_" types draw only their name, bold and upper
 // case. Each appearance value is derived from the placemark unless set.
+// The name is drawn in the marker's name part (OVAnnotationView::namePart),
+// so that it stands above the live markers while the circle stays below.
 // Throws InternalInconsistencyException for an annotation that is not a
 // placemark.
 class OVPlacemarkAnnotationView : public OVAnnotationView {
 public:
     OVPlacemarkAnnotationView(OVAnnotationPtr annotation, std::string reuseIdentifier);
+    ~OVPlacemarkAnnotationView() override;
 
     void setAnnotation(OVAnnotationPtr annotation) override;
     // Checks the annotation's kind.
@@ -88,12 +91,17 @@ public:
     // Draws the label laid out in `labelRect`'s size with its top left at
     // `point`, filled in the text colour over a white outline.
     void drawTextLabelWith(const graphics::Rect& labelRect, graphics::Point point) const;
+    // Draws the label where drawRect(rect) puts it: under the circle when
+    // there is a glyph, else at the top.
+    void drawLabel(const graphics::Rect& rect) const;
 
 protected:
     // For subclasses that check their annotation themselves (C++ runs the
     // base's applyAnnotation, not theirs, inside this constructor).
     struct UncheckedAnnotation {};
     OVPlacemarkAnnotationView(OVAnnotationPtr annotation, std::string reuseIdentifier, UncheckedAnnotation);
+    // For a subclass that draws the whole marker, its name too: no name part.
+    void drawNameInMarker();
 
     // The bounding size of the label within the label constraints; zero for none.
     graphics::Rect measuredTextRect() const;
@@ -106,6 +114,14 @@ protected:
     std::string look() const;
 
 private:
+    class NamePart;
+    // Draws the marker anew, its name part too.
+    void lookChanged();
+    // Sets the layer's contents to the shared image of `key`, drawn by the
+    // view's drawLayer when no marker holds it yet.
+    static bool displayShared(ui::View& view, ui::Layer& layer, const std::string& key);
+
+    std::shared_ptr<NamePart> name_;
     std::int64_t maxLabelLines_ = 6;
     graphics::BlendMode blendMode_ = graphics::BlendMode::Overlay;
     std::optional<graphics::ImagePtr> icon_;

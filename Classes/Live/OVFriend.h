@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVLiveMarker.h"
 #include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Location/OVLocation.h"
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
@@ -33,7 +34,7 @@ using OVFriendPtr = std::shared_ptr<OVFriend>;
 // (nullptr when nothing was sent). An identifier that cannot stand in a
 // path (OVSharingPaths.h) sends nothing and completes with 5001.
 // Main thread only.
-class OVFriend : public foundation::Object, public OVMovingAnnotation {
+class OVFriend : public foundation::Object, public OVMovingAnnotation, public OVLiveMarker {
 public:
     using FriendCompletion = std::function<void(const OVFriendPtr& person, const foundation::ErrorPtr& error)>;
     using FriendsCompletion =

@@ -2,6 +2,7 @@
 
 #include "Classes/Core/Model/OVDSearchResultDisplayable.h"
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVLiveMarker.h"
 #include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/JSON.h"
@@ -35,7 +36,10 @@ using OVTagPtr = std::shared_ptr<OVTag>;
 // "tags" gives the "name" of each element. The location needs numbers "x"
 // and "y" (single precision) and non-empty text "map_id" and "location_id";
 // its timestamp is "timestamp" seconds since 1970 beside it, 0 when missing.
-class OVTag : public foundation::Object, public OVMovingAnnotation, public OVDSearchResultDisplayable {
+class OVTag : public foundation::Object,
+              public OVMovingAnnotation,
+              public OVLiveMarker,
+              public OVDSearchResultDisplayable {
 public:
     // No fields, available, at (0, 0).
     OVTag();

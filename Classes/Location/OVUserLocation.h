@@ -2,6 +2,7 @@
 
 #include "Classes/Core/Model/OVAnnotation.h"
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/Model/OVLiveMarker.h"
 #include "Classes/Location/OVLocation.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Observable.h"
@@ -19,7 +20,7 @@
 // 3 simulated) plus one for a stale location (InactiveType). The marker view
 // uses a custom colour in place of its own for that type when one is set.
 // Equality is identity. Main thread only.
-class OVUserLocation : public foundation::Object, public OVAnnotation {
+class OVUserLocation : public foundation::Object, public OVAnnotation, public OVLiveMarker {
 public:
     // The colour slot of a location that has aged.
     static constexpr OVLocationProviderType InactiveType = 4;
@@ -68,6 +69,8 @@ public:
     void setZPosition(double zPosition) { zPosition_ = zPosition; }
     bool collides() const override { return collides_; }
     void setCollides(bool collides) { collides_ = collides; }
+    // OVLiveMarker
+    bool isUserLocation() const override { return true; }
 
     const std::optional<graphics::Color>& colorUnknownCustom() const { return colorUnknownCustom_; }
     void setColorUnknownCustom(std::optional<graphics::Color> color) { colorUnknownCustom_ = color; }

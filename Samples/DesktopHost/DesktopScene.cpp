@@ -209,12 +209,11 @@ void DesktopScene::addSampleAnnotations() {
         mapView_->setFriends({ada});
         screen_->addHostAnnotation(service_.mapIdentifier(), ada, DesktopMapScreen::Marker::Kit);
     }
-    if (const auto point = at("Main entrance", 3)) {
-        auto lockers = std::make_shared<OVPointAnnotation>(*point);
-        lockers->setTitle(std::string("Parcel lockers"));
-        lockers->setSubtitle(std::string("Open from 7:00 to 20:00"));
-        screen_->addHostAnnotation(service_.mapIdentifier(), lockers);
-    }
+    auto lockers = std::make_shared<OVPointAnnotation>(
+        graphics::Point{LockersPlace.x * unitsPerMeter, LockersPlace.y * unitsPerMeter});
+    lockers->setTitle(std::string("Parcel lockers"));
+    lockers->setSubtitle(std::string("Open from 7:00 to 20:00"));
+    screen_->addHostAnnotation(service_.mapIdentifier(), lockers);
     if (const auto point = at("Lab", 2)) {
         const foundation::JSON location = {{"x", point->x},
                                            {"y", point->y},

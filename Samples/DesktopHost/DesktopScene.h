@@ -58,6 +58,10 @@ public:
     // Throws std::runtime_error when the walkthrough cannot be replayed.
     DesktopScene(const HostOptions& options, graphics::Size size);
     ~DesktopScene();
+    // Where the sample's own plain point, the parcel lockers, stands on the
+    // ground floor, in metres: where its pin covers no room's name.
+    static constexpr graphics::Point LockersPlace{2.5, 18.5};
+
     DesktopScene(const DesktopScene&) = delete;
     DesktopScene& operator=(const DesktopScene&) = delete;
 

@@ -63,11 +63,6 @@ void MapWalkFrames::prepare() {
     std::filesystem::create_directories(directory_);
     placemarks_ = placemarks();
     summary_.placemarks = placemarks_.size();
-    // The dot stands below the placemarks' markers, as the kit draws tags
-    // and friends, so that a room's name is read over the walker there.
-    double lowest = 0;
-    for (const OVPlacemarkPtr& placemark : placemarks_) lowest = std::min(lowest, placemark->zPosition());
-    scene_.user()->setZPosition(lowest - 1);
     scene_.show({placemarks_.begin(), placemarks_.end()});
     // The frames follow the walker (frameWalker), not the route's steps:
     // there are no step cards, and the map is not turned.
@@ -214,7 +209,7 @@ void MapWalkFrames::drawFrame(const std::string& name) {
 }
 
 // Where the dot and the plan stand in the window, and the names the dot
-// covers: placemarks' markers it overlaps that are drawn below it.
+// covers: placemarks' markers it overlaps whose names are drawn below it.
 MapWalkFrame MapWalkFrames::frameShown(std::filesystem::path path) const {
     const ui::Window& window = *scene_.window();
     const ui::ViewPtr surface = scene_.view()->surfaceView();
@@ -226,7 +221,8 @@ MapWalkFrame MapWalkFrames::frameShown(std::filesystem::path path) const {
     for (const OVPlacemarkPtr& placemark : placemarks_) {
         const OVAnnotationViewPtr marker = manager.viewForAnnotation(placemark);
         if (!marker || !(marker->layer()->opacity() > 0)) continue;
-        if (marker->layer()->zPosition() >= dot->layer()->zPosition()) continue;
+        const ui::ViewPtr name = marker->namePart() ? marker->namePart() : marker;
+        if (name->layer()->zPosition() >= dot->layer()->zPosition()) continue;
         if (!marker->convertRectToView(marker->bounds(), &window).intersects(*frame.dot)) continue;
         frame.namesUnderDot.push_back(placemark->name());
     }

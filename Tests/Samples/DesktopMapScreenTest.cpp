@@ -20,6 +20,7 @@
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Samples/DesktopHost/DesktopPinView.h"
 #include "Samples/DesktopHost/DesktopPlacemarkRows.h"
+#include "Samples/DesktopHost/DesktopScene.h"
 #include "Tests/Classes/Directions/DirectionsTestSupport.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Support/SnapshotAssertion.h"
@@ -188,11 +189,10 @@ protected:
         ASSERT_TRUE(friendAda);
         live_.push_back(friendAda);
         screen->addHostAnnotation("floor-1", friendAda, desktop::DesktopMapScreen::Marker::Kit);
-        const auto lockers = besidePlace("Main entrance", 3);
-        ASSERT_TRUE(lockers);
-        auto point = std::make_shared<OVPointAnnotation>(*lockers);
-        point->setTitle(std::string("Parcel lockers"));
-        screen->addHostAnnotation("floor-1", point);
+        lockers_ = std::make_shared<OVPointAnnotation>(graphics::Point{desktop::DesktopScene::LockersPlace.x * kUnits,
+                                                                       desktop::DesktopScene::LockersPlace.y * kUnits});
+        lockers_->setTitle(std::string("Parcel lockers"));
+        screen->addHostAnnotation("floor-1", lockers_);
         const auto microscope = besidePlace("Lab", 2);
         ASSERT_TRUE(microscope);
         addTag("C0:FF:EE:10:00:07", "Microscope", *microscope);
@@ -224,19 +224,24 @@ protected:
                                   (moving.y + kLoopMetres * std::sin(angle)) * kUnits});
         }
     }
-    // Each shown room's marker that a live marker's frame meets stands
-    // above that marker: its name is drawn over the pin, not under it.
-    void expectNamesAboveLiveMarkers(double seconds) const {
-        const auto& manager = *mapView->annotationManager();
-        for (const auto& room : manager.visibleEntries()) {
-            const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(room->annotation());
-            if (!placemark || !room->view()) continue;
-            for (const auto& annotation : live_) {
-                const auto marker = manager.viewForAnnotation(annotation);
-                if (!marker || !marker->frame().intersects(room->view()->frame())) continue;
-                EXPECT_GT(room->view()->layer()->zPosition(), marker->layer()->zPosition())
-                    << placemark->name() << " under " << annotation->title().value_or(std::nullopt).value_or("?")
-                    << " at " << seconds << " s";
+    // Each live marker shows over the icon of every shown room's marker its
+    // frame meets, and that room's name over it; a tap on its centre hits it.
+    void expectLiveMarkersBetweenIconsAndNames(double seconds) const {
+        auto& manager = *mapView->annotationManager();
+        for (const auto& annotation : live_) {
+            const auto marker = manager.viewForAnnotation(annotation);
+            if (!marker || !(marker->layer()->opacity() > 0)) continue;
+            const std::string name = annotation->title().value_or(std::nullopt).value_or("?");
+            const auto hit = manager.annotationAtPoint(marker->center(), false);
+            EXPECT_EQ(hit, marker) << name << " not hit at its centre at " << seconds << " s";
+            for (const auto& room : manager.visibleEntries()) {
+                const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(room->annotation());
+                if (!placemark || !room->view() || !marker->frame().intersects(room->view()->frame())) continue;
+                EXPECT_GT(marker->layer()->zPosition(), room->view()->layer()->zPosition())
+                    << name << " under the icon of " << placemark->name() << " at " << seconds << " s";
+                ASSERT_TRUE(room->view()->namePart());
+                EXPECT_GT(room->view()->namePart()->layer()->zPosition(), marker->layer()->zPosition())
+                    << placemark->name() << "'s name under " << name << " at " << seconds << " s";
             }
         }
     }
@@ -250,6 +255,7 @@ protected:
     graphics::Screen::Scope display_;
     std::vector<Moving> moving_;
     std::vector<OVAnnotationPtr> live_;
+    std::shared_ptr<OVPointAnnotation> lockers_;
 };
 
 // For a minute of moving tags the names that show are those that show
@@ -271,10 +277,35 @@ TEST_P(RoomNamesWhileTagsMove, TheSameNamesShowForAMinute) {
         fewest = std::min(fewest, now.size());
         changes += now != before;
         before = now;
-        expectNamesAboveLiveMarkers(seconds);
+        expectLiveMarkersBetweenIconsAndNames(seconds);
     }
     EXPECT_EQ(fewest, alone.size());
     EXPECT_EQ(changes, 0u) << alone.size() << " names alone, as few as " << fewest << " with the tags";
+}
+
+// The sample host's own point (the parcel lockers) stands where its pin
+// meets no shown room's marker, at rest and zoomed in on it twice.
+TEST_P(RoomNamesWhileTagsMove, TheHostsOwnPointCoversNoName) {
+    addLiveMarkers();
+    settle();
+    auto& manager = *mapView->annotationManager();
+    for (const double zoom : {1.0, 2.0, 4.0}) {
+        if (zoom > 1) {
+            const graphics::Size size = mapView->visibleMapRect().size;
+            const graphics::Point at = lockers_->point();
+            mapView->setVisibleMapRect(
+                {at.x - size.width / 4, at.y - size.height / 4, size.width / 2, size.height / 2});
+            settle();
+        }
+        const auto pin = manager.viewForAnnotation(lockers_);
+        ASSERT_TRUE(pin && pin->layer()->opacity() > 0) << "the lockers' pin shows at zoom " << zoom;
+        for (const auto& room : manager.visibleEntries()) {
+            const auto placemark = std::dynamic_pointer_cast<OVPlacemark>(room->annotation());
+            if (!placemark || !room->view() || !(room->view()->layer()->opacity() > 0)) continue;
+            EXPECT_FALSE(pin->frame().intersects(room->view()->frame()))
+                << "the lockers cover " << placemark->name() << " at " << zoom << " times the rest";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopWindow, RoomNamesWhileTagsMove,

@@ -59,8 +59,6 @@ public:
     virtual double zPosition() const { return 0; }
     // Whether the marker takes part in collision hiding.
     virtual bool collides() const { return false; }
-    // Whether the object moves about the map on its own (a tag, a friend).
-    virtual bool movesOnItsOwn() const { return false; }
     // The marker's opacity while shown; 0 also means 1.
     virtual double preferredOpacity() const { return 1.0; }
     // The enlarged-marker state that the layer sets; nullopt / false: the

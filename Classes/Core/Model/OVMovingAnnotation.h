@@ -14,7 +14,6 @@ class OVMovingAnnotation : public OVAnnotation {
 public:
     // The map the object is on now; nullptr when it is on no map.
     virtual OVEditorKeyPtr mapKey() const = 0;
-    bool movesOnItsOwn() const override { return true; }
 
 protected:
     OVMovingAnnotation() = default;

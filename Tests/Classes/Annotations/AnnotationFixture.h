@@ -9,6 +9,7 @@
 #include "Classes/Annotations/OVDClusteredAnnotation.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
+#include "Classes/Core/Model/OVLiveMarker.h"
 #include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Object.h"
@@ -87,10 +88,12 @@ inline TestAnnotationPtr annotationAt(double x, double y, std::optional<std::str
     return std::make_shared<TestAnnotation>(graphics::Point{x, y}, std::move(title));
 }
 
-// A marker whose object moves on its own, as an asset tag or a friend.
-class LiveTestAnnotation : public foundation::Object, public OVMovingAnnotation {
+// A marker whose object moves on its own: as a host's own moving
+// annotation (a directions end), or, as one of the kit's live markers (an
+// asset tag or a friend), the LiveTestAnnotation below.
+class MovingTestAnnotation : public foundation::Object, public OVMovingAnnotation {
 public:
-    LiveTestAnnotation(graphics::Point point, std::string title) : point_(point), title_(std::move(title)) {}
+    MovingTestAnnotation(graphics::Point point, std::string title) : point_(point), title_(std::move(title)) {}
 
     graphics::Point point() const override { return point_.get(); }
     void setPoint(graphics::Point point) { point_.set(point); }
@@ -107,11 +110,18 @@ private:
     std::string title_;
 };
 
-// A marker of a fixed size in screen points.
+class LiveTestAnnotation : public MovingTestAnnotation, public OVLiveMarker {
+public:
+    using MovingTestAnnotation::MovingTestAnnotation;
+};
+
+// A marker of a fixed size in screen points, with a name part when asked.
 class TestMarker : public OVAnnotationView {
 public:
-    TestMarker(OVAnnotationPtr annotation, std::string identifier, double side)
-        : OVAnnotationView(std::move(annotation), std::move(identifier)), side_(side) {}
+    TestMarker(OVAnnotationPtr annotation, std::string identifier, double side, bool named = false)
+        : OVAnnotationView(std::move(annotation), std::move(identifier)), side_(side) {
+        if (named) setNamePart(std::make_shared<ui::View>(graphics::Rect{}));
+    }
     graphics::Size sizeThatFits(graphics::Size) const override { return {side_, side_}; }
     int prepareCount = 0;
     void prepareForReuse() override { ++prepareCount; }
@@ -173,7 +183,11 @@ public:
         if (!identifier.empty()) {
             if (auto view = manager.dequeueReusableAnnotationViewWithIdentifier(identifier)) return view;
         }
-        return std::make_shared<TestMarker>(annotation, identifier, cluster ? 30 : inflated ? 40 : 20);
+        return std::make_shared<TestMarker>(annotation, identifier,
+                                            cluster    ? 30
+                                            : inflated ? 40
+                                                       : 20,
+                                            namedMarkers && !cluster);
     }
     bool annotationManagerShouldClusterHighlightedAnnotations(OVAnnotationManager&) override { return clusters; }
     void annotationManagerDidAddAnnotationViews(OVAnnotationManager&,
@@ -199,6 +213,7 @@ public:
     int viewRequests = 0;
     bool returnsNil = false;
     bool clusters = true;
+    bool namedMarkers = false; // markers with a name part
     std::string reuseIdentifier = "marker";
     std::vector<std::vector<OVAnnotationViewPtr>> added;
     std::vector<OVAnnotationViewPtr> selected, deselected;

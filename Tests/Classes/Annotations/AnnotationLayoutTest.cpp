@@ -128,32 +128,66 @@ TEST_F(AnnotationLayout, OneLocationUpdateMovesTheUsersDotAndSizesItsHaloTogethe
 
 // A live marker (an asset tag, a friend) and a host's plain point take no
 // part in the competition: lying on A and B they hide neither (A hides B
-// as before), so that room names stay put while tags move. A live marker
-// stands below the competing markers, so that a name is read over the pin,
-// and when selected it rises above the other live markers only; a plain
-// point keeps its place in the display order.
-TEST_F(AnnotationLayout, LiveMarkersAndPlainPointsHideNothingAndLiveOnesStandBelow) {
+// as before), so that room names stay put while tags move. The stacking
+// has three bands: the plan's and the host's markers in display order (a
+// host's own moving annotation among them), above them the markers that
+// move on their own (the user's dot with the live markers), above those the
+// markers' names, so that a live marker shows over an icon and a name over
+// the live marker. A live marker is hit where it shows over an icon, and a
+// selected one stands in front of everything.
+TEST_F(AnnotationLayout, LiveMarkersStandAboveIconsBelowNamesAndHideNothing) {
+    delegate->namedMarkers = true;
     addRow();
     auto tag = std::make_shared<LiveTestAnnotation>(graphics::Point{105, 100}, "T");
     auto other = std::make_shared<LiveTestAnnotation>(graphics::Point{102, 101}, "U");
+    auto walker = std::make_shared<MovingTestAnnotation>(graphics::Point{103, 99}, "P");
     auto point = annotationAt(108, 101, "0");
     point->collidesFlag = false;
-    manager->addAnnotations({tag, other, point});
+    auto user = std::make_shared<OVUserLocation>();
+    user->setPoint({104, 102});
+    user->setTitle("me");
+    manager->addAnnotations({tag, other, walker, point, user});
     layout();
     auto shown = shownTitles();
     std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, (std::vector<std::string>{"0", "A", "C", "T", "U"}));
-    const auto z = [&](const OVAnnotationPtr& annotation) { return entryOf(annotation)->view()->layer()->zPosition(); };
-    EXPECT_LT(z(tag), z(c)) << "the last of the plan's markers stands above a live one";
+    EXPECT_EQ(shown, (std::vector<std::string>{"0", "A", "C", "P", "T", "U", "me"}));
+
+    const auto view = [&](const OVAnnotationPtr& annotation) { return entryOf(annotation)->view(); };
+    const auto z = [&](const OVAnnotationPtr& annotation) { return view(annotation)->layer()->zPosition(); };
+    const auto nameZ = [&](const OVAnnotationPtr& annotation) {
+        return view(annotation)->namePart()->layer()->zPosition();
+    };
+    for (const OVAnnotationPtr& moving : std::vector<OVAnnotationPtr>{tag, other, user}) {
+        for (const OVAnnotationPtr& marker : std::vector<OVAnnotationPtr>{a, c, point, walker}) {
+            const std::string names = *moving->title().value_or(std::nullopt) + " over " +
+                                      marker->title().value_or(std::nullopt).value_or("?");
+            EXPECT_GT(z(moving), z(marker)) << names << "'s icon";
+            EXPECT_LT(z(moving), nameZ(marker)) << names << "'s name";
+        }
+    }
     EXPECT_GT(z(point), z(a)) << "the plain point keeps its place in the display order (its title first)";
+    EXPECT_GT(z(user), z(tag)) << "the user's dot keeps its rank among the moving markers";
+    EXPECT_LT(z(walker), z(tag)) << "a host's moving annotation, ranked before T, stays among the plan's markers";
+    // The name parts go with their markers: placed with them, hidden with them.
+    EXPECT_EQ(view(a)->namePart()->center(), view(a)->center());
+    EXPECT_EQ(view(a)->namePart()->superview(), manager);
+    EXPECT_EQ(view(b)->namePart()->layer()->opacity(), 0) << "B is hidden by A, its name with it";
+    EXPECT_EQ(view(a)->namePart()->layer()->opacity(), 1);
+
+    // Nearer the centres of A and P, but on U, which shows over them.
+    EXPECT_EQ(manager->annotationAtPoint({101, 100}, false)->annotation(), other);
 
     manager->setSelectedAnnotation(tag, false);
     layout();
-    EXPECT_GT(z(tag), z(other)) << "selected: above the other live markers";
-    EXPECT_LT(z(tag), z(c)) << "and still below the plan's markers";
+    EXPECT_EQ(z(tag), OVAnnotationManager::FrontZPosition) << "selected: in front of every marker and name";
+    EXPECT_GT(z(tag), nameZ(a));
     shown = shownTitles();
     std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, (std::vector<std::string>{"0", "A", "C", "T", "U"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"0", "A", "C", "P", "T", "U", "me"}));
+
+    const auto aView = view(a);
+    manager->removeAnnotation(a);
+    EXPECT_EQ(aView->namePart()->superview(), nullptr) << "a removed marker's name leaves with it";
 }
 
 TEST_F(AnnotationLayout, ZoomRangeHidesAMarkerThatHasNeverBeenShown) {

@@ -41,9 +41,16 @@ protected:
         graphics::Screen::main()->setScale(2);
     }
     // A white host with the marker's anchor point at `at`.
+    // As the manager places a marker: its name part with it, above it.
     static void place(const ui::ViewPtr& host, const OVAnnotationViewPtr& marker, graphics::Point at) {
         marker->setCenter(at);
         host->addSubview(marker);
+        if (const ui::ViewPtr& name = marker->namePart()) {
+            name->setBounds(marker->bounds());
+            name->layer()->setAnchorPoint(marker->layer()->anchorPoint());
+            name->setCenter(at);
+            host->addSubview(name);
+        }
     }
     static ui::ViewPtr host(double width, double height) {
         auto view = std::make_shared<ui::View>(graphics::Rect{0, 0, width, height});
@@ -182,7 +189,11 @@ TEST_F(MarkerViews, ANameStandsInTheMiddleOfItsMarker) {
         SCOPED_TRACE(name);
         auto marker = std::make_shared<OVPlacemarkAnnotationView>(placemark(name, type), "OVPlacemark");
         marker->sizeToFit();
-        const auto image = ui::Renderer(2).renderView(*marker);
+        // The name is drawn in the marker's name part, of the marker's bounds.
+        const ui::ViewPtr& part = marker->namePart();
+        ASSERT_NE(part, nullptr);
+        part->setBounds(marker->bounds());
+        const auto image = ui::Renderer(2).renderView(*part);
         ASSERT_NE(image, nullptr);
         // Columns of the name's ink, below the icon's disc.
         const int top = marker->icon() ? 2 * 22 : 0;
@@ -249,9 +260,9 @@ TEST_F(MarkerViews, TheManagerDrawsTheEnlargedMarkersOfAHighlightHighlightedUnti
     EXPECT_FALSE(view->isHighlightColliding());
 }
 
-// Pins of one look (kind, name, state, scale) show one drawn image; a pin
-// that shows nothing, hidden by a pin of higher rank or scrolled away,
-// holds no image at all.
+// Pins of one look (kind, name, state, scale) show one drawn image, and
+// their names another; a pin that shows nothing, hidden by a pin of higher
+// rank or scrolled away, holds no image at all.
 TEST_F(MarkerViews, PinsThatLookAlikeShareOneImageAndHiddenPinsHoldNone) {
     const OVMarkerImages::Scope images;
     auto markers = std::make_shared<PlacemarkMarkers>();
@@ -288,7 +299,7 @@ TEST_F(MarkerViews, PinsThatLookAlikeShareOneImageAndHiddenPinsHoldNone) {
     EXPECT_EQ(layerOf(west)->contents(), layerOf(east)->contents()) << "one image for the two gates";
     ASSERT_NE(layerOf(exit)->contents(), nullptr);
     EXPECT_NE(layerOf(exit)->contents(), layerOf(west)->contents());
-    EXPECT_EQ(images->count(), 2u);
+    EXPECT_EQ(images->count(), 4u) << "a pin's image and a name's for each look";
 
     auto cafe = pin("Café", {52, 102}, "cafe");
     cafe->setZPosition(1); // ranks above the west gate, whose pin it covers
@@ -304,7 +315,7 @@ TEST_F(MarkerViews, PinsThatLookAlikeShareOneImageAndHiddenPinsHoldNone) {
     EXPECT_TRUE(holdsNothing(east)) << "scrolled away";
     EXPECT_TRUE(holdsNothing(exit)) << "scrolled away";
     ASSERT_NE(layerOf(south)->contents(), nullptr);
-    EXPECT_EQ(images->count(), 1u) << "only the image of the gate on screen is left";
+    EXPECT_EQ(images->count(), 2u) << "only the images of the gate on screen are left";
 }
 
 // A pin's image is drawn for the scale of the display it is on: pins of one

@@ -255,11 +255,35 @@ TEST_F(AnnotationHitTest, PrefersAnnotationsWithoutDisplayPriorityThenTheNearest
     EXPECT_EQ(manager->annotationAtPoint({300, 300}, false), nullptr);
 }
 
-TEST_F(AnnotationHitTest, EntriesWithoutAViewAreLoggedAndSkipped) {
+// A marker off screen (never shown, or shown and cached since), outside
+// its zoom range or hidden by a collision has no view to hit, which is the
+// normal path: a tap passes it over quietly. A marker the last pass showed
+// that has no view is an error, and logged.
+TEST_F(AnnotationHitTest, OnlyAShownMarkerWithoutAViewIsLogged) {
     auto unseen = annotationAt(900, 900, "unseen");
-    manager->addAnnotation(unseen);
+    auto outOfRange = annotationAt(150, 150, "range");
+    outOfRange->minimumZoom = 19;
+    auto winner = annotationAt(100, 100, "A");
+    auto loser = annotationAt(105, 100, "B");
+    manager->addAnnotations({unseen, outOfRange, winner, loser});
+    layout();
+    const char* const message = "couldn't determine view to use for annotation entry:";
     EXPECT_EQ(manager->annotationAtPoint({900, 900}, false), nullptr);
-    EXPECT_EQ(logs.countContaining("couldn't determine view to use for annotation entry:"), 1u);
+    EXPECT_EQ(manager->annotationAtPoint({100, 100}, false)->annotation(), winner);
+    EXPECT_EQ(logs.countContaining(message), 0u) << "off screen, out of range, hidden: nothing to log";
+
+    geometry->scrollTo({0, 400});
+    layout();
+    ASSERT_EQ(entryOf(winner)->view(), nullptr) << "off screen now, its view cached";
+    EXPECT_EQ(manager->annotationAtPoint({100, 100}, false), nullptr);
+    EXPECT_EQ(logs.countContaining(message), 0u) << "cached off screen";
+
+    geometry->scrollTo({0, 0});
+    layout();
+    manager->removeAndCacheViewForAnnotation(entryOf(winner));
+    EXPECT_EQ(manager->annotationAtPoint({100, 100}, false), nullptr);
+    EXPECT_EQ(logs.countContaining(message), 1u) << "shown, yet without a view";
+    EXPECT_EQ(logs.countContaining("name: A "), 1u);
 }
 
 class MovingAnnotation : public ManagerFixture {};

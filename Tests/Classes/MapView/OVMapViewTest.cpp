@@ -418,27 +418,32 @@ TEST_F(MapViewTest, TagsAndTheUsersDotOnTheShownFloor) {
         std::chrono::seconds(10)))
         << "the user's dot on the ground floor";
     settle();
-    // A room's marker and name that a tag's pin meets stand above the pin.
+    // A tag's pin stands above the icon of a room's marker it meets, and
+    // the room's name above the pin.
     struct Shown {
         std::string name;
         graphics::Rect frame;
         double z;
+        double nameZ;
     };
     std::vector<Shown> pins, rooms;
     for (const auto& entry : mapView->annotationManager()->visibleEntries()) {
         const auto& marker = entry->view();
         if (!marker || marker->alpha() < 0.01) continue;
         const graphics::Rect frame = marker->convertRectToView(marker->bounds(), window.get());
+        const double z = marker->layer()->zPosition();
+        const double nameZ = marker->namePart() ? marker->namePart()->layer()->zPosition() : z;
         if (const auto tag = std::dynamic_pointer_cast<OVTag>(entry->annotation()))
-            pins.push_back({tag->name().value_or(""), frame, marker->layer()->zPosition()});
+            pins.push_back({tag->name().value_or(""), frame, z, nameZ});
         if (const auto room = std::dynamic_pointer_cast<OVPlacemark>(entry->annotation()))
-            rooms.push_back({room->name(), frame, marker->layer()->zPosition()});
+            rooms.push_back({room->name(), frame, z, nameZ});
     }
     EXPECT_EQ(pins.size(), 3u);
     for (const auto& pin : pins)
         for (const auto& room : rooms)
             if (pin.frame.intersects(room.frame)) {
-                EXPECT_GT(room.z, pin.z) << pin.name << " lies over " << room.name;
+                EXPECT_LT(room.z, pin.z) << pin.name << " lies under the icon of " << room.name;
+                EXPECT_GT(room.nameZ, pin.z) << pin.name << " lies over the name of " << room.name;
             }
     EXPECT_SNAPSHOT(*picture(), "map_view_ground_floor_live", 8);
     mapView->setShowsTags(false);
