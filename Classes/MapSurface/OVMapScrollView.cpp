@@ -398,7 +398,7 @@ std::optional<double> OVMapScrollView::keepingZoom(const Framing& framing, const
 
 double OVMapScrollView::legibleZoomScale(const CloseUp& closeUp) const {
     const graphics::Size content = contentBoundsSize();
-    const graphics::Size view = roomLeftBy({}).size;
+    const graphics::Size view = roomLeftBy(markerRoom_).size;
     if (!(closeUp.legibleZoomScale > 0) || !(content.width > 0 && content.height > 0)) return 0;
     return std::min({closeUp.legibleZoomScale, view.width / content.width, view.height / content.height});
 }

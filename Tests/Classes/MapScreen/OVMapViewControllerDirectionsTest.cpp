@@ -336,9 +336,7 @@ TEST_F(DirectionsModeTest, ToAFriendAndToATagFromTheirSheets) {
 // The step and the overview are framed in the middle of the area the step
 // cards and the assistant leave for the map, which changes size as the
 // cards come and go: the first overview after a turned step is framed
-// like any later one. The overview is no smaller than a step: a plan
-// wider than that area at that zoom is moved from the middle as far as
-// brings the route into it.
+// like any later one, with the route on the shown floor in that area.
 TEST_F(DirectionsModeTest, TheAssistantsActions) {
     deliver(kMeetingRoom);
     screen->startDirectionsToPlacemark(samplePlacemark("204"));
@@ -353,8 +351,6 @@ TEST_F(DirectionsModeTest, TheAssistantsActions) {
     EXPECT_FALSE(mapView->routeController()->directionsControlVisible());
     EXPECT_TRUE(assistant()->resumeEnabled());
     const auto& scroll = mapView->contentView()->scrollView();
-    EXPECT_GE(mapView->zoomScale(),
-              mapView->map()->zoomScaleWithLevel(OVMapContentView::kRouteStepMinimumZoomLevel) - 1e-9);
     const graphics::Rect room = scroll->convertRectToView(scroll->framingRoom(), nullptr);
     for (const auto& routeStep : *mapView->route()->steps()) {
         if (!routeStep->mapKey()->isEqualToKey(mapView->mapKey())) continue;
