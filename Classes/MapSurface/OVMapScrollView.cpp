@@ -6,6 +6,7 @@
 #include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
 #include "Platform/UI/Gestures/RotationGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Views/Window.h"
 #include "controls/Categories/ViewRotation.h"
 #include "controls/Categories/ViewSafeAreaInsets.h"
 
@@ -398,7 +399,10 @@ std::optional<double> OVMapScrollView::keepingZoom(const Framing& framing, const
 
 double OVMapScrollView::legibleZoomScale(const CloseUp& closeUp) const {
     const graphics::Size content = contentBoundsSize();
-    const graphics::Size view = roomLeftBy(markerRoom_).size;
+    // The window's size, as the floor is shown at rest there, not the part
+    // of it that the step cards and a sheet leave.
+    const auto shown = window();
+    const graphics::Size view = markerRoom_.inset(shown ? shown->bounds() : bounds()).size;
     if (!(closeUp.legibleZoomScale > 0) || !(content.width > 0 && content.height > 0)) return 0;
     return std::min({closeUp.legibleZoomScale, view.width / content.width, view.height / content.height});
 }

@@ -130,7 +130,7 @@ public:
     // framingRoom() without the marker room: where a close-up is framed.
     graphics::Rect closeUpRoom() const;
     // The zoom below which a move with `closeUp` does not go: its legible
-    // zoom, or the whole surface's fit in the view less the marker room
+    // zoom, or the whole surface's fit in the window less the marker room
     // where that is smaller; 0 when it has none.
     double legibleZoomScale(const CloseUp& closeUp) const;
     // Removes every running animator: its frames stop where they were, and

@@ -152,12 +152,12 @@ protected:
                 {"the step's end", path.back()}};
     }
     // The least zoom a step or the overview is drawn at: zoom level 20.5,
-    // or the whole floor's fit in the map, with room for the markers at its
-    // edges, where that is smaller.
+    // or the whole floor's fit in the window, with room for the markers at
+    // its edges, where that is smaller.
     double legibleZoom() const {
         const auto& scroll = mapView->contentView()->scrollView();
         const graphics::Size floor = scroll->contentView()->bounds().size;
-        const graphics::Size view = scroll->markerRoom().inset(scroll->bounds()).size;
+        const graphics::Size view = scroll->markerRoom().inset(window->bounds()).size;
         return std::min({mapView->map()->zoomScaleWithLevel(OVMapContentView::kRouteStepMinimumZoomLevel),
                          view.width / floor.width, view.height / floor.height});
     }
