@@ -337,7 +337,10 @@ TEST_P(RouteFramingTest, TheOverviewIsNoSmallerThanAStep) {
 }
 
 // Windows and whether their room holds the kitchen route's first step
-// whole at a legible zoom.
+// whole at a legible zoom. An upright phone has no row: its floor's fit is
+// below zoom level 20.5 and the quarter-turned step runs along its long
+// side, so the step is whole at the floor's fit and neither the lowering
+// nor the least zoom shows there; a phone on its side shows the least zoom.
 class LongStepFramingTest : public RouteFramingTest {};
 
 // A long step with the map turned a quarter is never drawn smaller than
@@ -368,7 +371,8 @@ TEST_P(LongStepFramingTest, ALongTurnedStepIsLegibleWithTheDotAndWhereItLeadsInV
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LongStepFramingTest,
                          testing::Values(WindowSize{"desktop", 1024, 720, 110},
-                                         WindowSize{"small", 640, 420, 100, false}, WindowSize{"phone", 390, 844, 130}),
+                                         WindowSize{"small", 640, 420, 100, false},
+                                         WindowSize{"phoneOnItsSide", 844, 390, 100, false}),
                          [](const testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, RouteFramingTest,
