@@ -55,10 +55,11 @@ public:
     // further in than map zoom level 21; where that room is small it comes
     // to level 20.5, its margin giving way, and it is never drawn smaller
     // than level 20.5 (or than the whole floor's fit in the window, with
-    // room for the markers at its edges, where that is smaller). A step too long for the room goes below the whole floor's
-    // fit as far as keeps it whole, down to that level; longer still, the
-    // user's dot (or the step's start) and its end are kept in the room, the
-    // dot first, and the rest runs off. A rectangle of the delegate's own is
+    // room for the markers at its edges, where that is smaller). A step too
+    // long for the room goes below the whole floor's fit as far as keeps it
+    // whole, down to that level; longer still, the user's dot (or the step's
+    // start) and its end are kept in the room, the dot first, and the rest
+    // runs off. A rectangle of the delegate's own is
     // framed in the same room, zoomed no further than the scroll view
     // allows, with none of that.
     virtual std::optional<graphics::Rect> mapContentViewWillScrollToRect(OVMapContentView& /*view*/,
