@@ -287,6 +287,31 @@ TEST_P(RouteFramingTest, TheNoticeComingOrGoingFramesTheStepAgain) {
     EXPECT_NEAR(onScreen({150, 100}).y, end.y, 0.5);
 }
 
+// The advisory notice arriving over a framed step: the room left for the
+// step is where the controls stand once the notice has come, a band across
+// the map below it (the watermark gives way to the notice rather than
+// standing over the map's middle), and the step is centred across that
+// band, legible and clear as far as the band holds it.
+TEST_P(RouteFramingTest, UnderTheNoticeTheStepIsCentredInTheBandLeftBelowIt) {
+    mapView->setRoute(toOfficeA(), true);
+    settle();
+    mapView->setRouteStepIndex(1, true);
+    settle();
+    controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+    settle();
+    const auto& scroll = mapView->contentView()->scrollView();
+    const graphics::Rect room = scroll->convertRectToView(scroll->closeUpRoom(), window.get());
+    const graphics::Rect area = mapArea();
+    EXPECT_GT(room.size.width, area.size.width / 2) << room.description() << " in " << area.description();
+    for (const auto& [name, frame] : shownControls())
+        EXPECT_FALSE(room.intersects(frame))
+            << "the room " << room.description() << " reaches under the " << name << " " << frame.description();
+    const graphics::Point start = onScreen({60, 100});
+    const graphics::Point end = onScreen({150, 100});
+    EXPECT_NEAR((start.x + end.x) / 2, roomMiddle().x, 1) << "the step across the room";
+    expectFramed(1);
+}
+
 // A route that replaces the one shown (a re-route, with the step cards
 // already up) frames its steps as the same route would be framed first:
 // each at the same zoom and place, legible and clear.
