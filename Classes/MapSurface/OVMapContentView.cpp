@@ -153,7 +153,30 @@ void OVMapContentView::scrollToOverview() {
     foundation::assertMainThread();
     const auto surface = surfaceView();
     if (scrollView_ && surface)
-        scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(), kOverviewDuration);
+        scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(), kOverviewDuration,
+                                        overviewCloseUp());
+}
+
+// With a route on this surface: the route's points here and the user's dot
+// (kept first, then the route's end here), at no less than a step's least zoom.
+OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
+    const OVRoutePtr route = routeController_ ? routeController_->route() : nullptr;
+    if (!route || !map_ || !route->steps()) return {};
+    std::vector<graphics::Point> points;
+    for (const OVRouteStepPtr& step : *route->steps())
+        if (step && step->mapKey() && mapKey_ && step->mapKey()->isEqualToKey(mapKey_))
+            for (const graphics::Point& point : pointsArray(step->path())) points.push_back(point);
+    if (points.empty()) return {};
+    std::vector<graphics::Point> keptFirst{points.front(), points.back()};
+    const OVLocationControllerPtr& locations = routeController_->locationController();
+    const OVLocationPtr location = locations ? locations->location() : nullptr;
+    if (location && location->mapKey() && location->mapKey()->isEqualToKey(mapKey_)) {
+        points.push_back(routeController_->displayPointForLocation(location));
+        keptFirst.front() = points.back();
+    }
+    graphics::Rect kept{points.front(), {0, 0}};
+    for (const graphics::Point& point : points) kept = kept.unionWith(graphics::Rect{point, {0, 0}});
+    return {0, kept, 0, map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel), std::move(keptFirst)};
 }
 
 // ---- Answers to the annotation layer
@@ -431,16 +454,22 @@ void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controll
 // the map to, their box made square and grown by kRouteStepMargin on every
 // side is what the step shows; a map too small to show that at
 // kRouteStepMinimumZoomLevel comes that close, cutting into the margin, as
-// long as the box and the markers at its edges stay in the room.
+// long as the box and the markers at its edges stay in the room. It is
+// never shown smaller than that level (where the floor fits the view
+// larger): a step too long for the room there keeps the user's dot (or the
+// step's start) and where it leads in the room, and runs off beyond them.
 OVMapContentView::StepFraming OVMapContentView::stepFraming(const OVRouteStep& step, double rotation) const {
     std::vector<graphics::Point> kept = pointsArray(step.path());
+    const double margin = kRouteStepMargin * map_->unitsPerMeter();
+    if (kept.empty()) return {step.pathBoundsSafe().insetBy(-margin, -margin), {}};
+    std::vector<graphics::Point> keptFirst{kept.front(), kept.back()};
     const OVLocationControllerPtr& locations = routeController_->locationController();
     const OVLocationPtr location = locations ? locations->location() : nullptr;
     if (location && location->mapKey() && location->mapKey()->isEqualToKey(mapKey_) &&
-        routeController_->userStepIndex() == routeController_->routeStepIndex())
+        routeController_->userStepIndex() == routeController_->routeStepIndex()) {
         kept.push_back(routeController_->displayPointForLocation(location));
-    const double margin = kRouteStepMargin * map_->unitsPerMeter();
-    if (kept.empty()) return {step.pathBoundsSafe().insetBy(-margin, -margin), {}};
+        keptFirst.front() = kept.back();
+    }
 
     const double cosine = std::cos(rotation);
     const double sine = std::sin(rotation);
@@ -462,8 +491,8 @@ OVMapContentView::StepFraming OVMapContentView::stepFraming(const OVRouteStep& s
     const auto square = [&](double length) {
         return graphics::Rect{centre.x - length / 2, centre.y - length / 2, length, length};
     };
-    return {square(side + 2 * margin),
-            {map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel), square(side), kRouteStepMarkerRoom}};
+    const double legible = map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel);
+    return {square(side + 2 * margin), {legible, square(side), kRouteStepMarkerRoom, legible, std::move(keptFirst)}};
 }
 
 void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&, bool animated) {

@@ -110,7 +110,9 @@ public:
     double coveredHeight() const { return coveredHeight_; }
     void setCoveredHeight(double height);
 
-    // Shows the whole surface unrotated, animated.
+    // Shows the whole surface unrotated, animated; with a route, no smaller
+    // than a route step is shown (the route's part on this surface and the
+    // user's dot kept in view first).
     void scrollToOverview();
 
     // ---- The steps of loading, public for the callbacks that drive them
@@ -160,6 +162,7 @@ private:
     void applyFitInsets();
     graphics::EdgeInsets fitInsetsClearOfControls() const;
     graphics::Rect overviewRect() const;
+    OVMapScrollView::CloseUp overviewCloseUp() const;
 
     OVEditorKeyPtr mapKey_;
     OVMapPtr map_;

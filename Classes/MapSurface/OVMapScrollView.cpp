@@ -6,6 +6,7 @@
 #include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
 #include "Platform/UI/Gestures/RotationGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Views/Window.h"
 #include "controls/Categories/ViewRotation.h"
 #include "controls/Categories/ViewSafeAreaInsets.h"
 
@@ -450,6 +451,8 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
             zoom = keepingAll;
             belowFit = true;
         }
+        zoom = std::max(zoom, std::min(legibleZoomScale(framing.closeUp), cap));
+        const graphics::Point centre = framedCentre(framing, area, zoom);
         const double side = scrollView_->frame().size.width;
         const graphics::Point holder = holder_->center();
         const double x = area.midX() - holder.x;
@@ -457,7 +460,7 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
         const double cosine = std::cos(framing.rotation);
         const double sine = std::sin(framing.rotation);
         const graphics::Point shift{x * cosine + y * sine, -x * sine + y * cosine};
-        offset = {r.midX() * zoom - side / 2 - shift.x, r.midY() * zoom - side / 2 - shift.y};
+        offset = {centre.x * zoom - side / 2 - shift.x, centre.y * zoom - side / 2 - shift.y};
     } else {
         // The rectangle shown at that zoom, about the same centre, fills the
         // part of the screen that R would fill at the fitting scale.
@@ -487,6 +490,50 @@ std::optional<double> OVMapScrollView::keepingZoom(const Framing& framing, const
     const graphics::Rect kept = squared(closeUp.kept);
     const double room = std::min(area.size.width, area.size.height) - 2 * closeUp.keptMargin;
     return room > 0 ? room / kept.size.width : 0;
+}
+
+double OVMapScrollView::legibleZoomScale(const CloseUp& closeUp) const {
+    const graphics::Size content = contentBoundsSize();
+    // The window's size, as the floor is shown at rest there, not the part
+    // of it that the step cards and a sheet leave.
+    const auto shown = window();
+    const graphics::Size view = markerRoom_.inset(shown ? shown->bounds() : bounds()).size;
+    if (!(closeUp.legibleZoomScale > 0) || !(content.width > 0 && content.height > 0)) return 0;
+    return std::min({closeUp.legibleZoomScale, view.width / content.width, view.height / content.height});
+}
+
+// In the axes the move turns the map to, which are the area's: the target's
+// centre is moved as little as brings the square kept into the area (onto
+// its centre when it cannot be whole there), then onto each point kept
+// first, from the last to the first, so that the first wins.
+graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const graphics::Rect& area, double zoom) {
+    const graphics::Rect target = squared(framing.rect);
+    const CloseUp& closeUp = framing.closeUp;
+    if (!(closeUp.minimumZoomScale > 0 || closeUp.legibleZoomScale > 0) || !(zoom > 0)) return target.center();
+    const double cosine = std::cos(framing.rotation);
+    const double sine = std::sin(framing.rotation);
+    const auto turned = [&](graphics::Point p) {
+        return graphics::Point{p.x * cosine - p.y * sine, p.x * sine + p.y * cosine};
+    };
+    // Half the area's sides less the margin, in map points.
+    const double halfWidth = (area.size.width / 2 - closeUp.keptMargin) / zoom;
+    const double halfHeight = (area.size.height / 2 - closeUp.keptMargin) / zoom;
+    // `centre` moved as little as puts [low, high] within half a side of it.
+    const auto bring = [](double centre, double low, double high, double half) {
+        if (high - low >= 2 * half) return (low + high) / 2;
+        return std::clamp(centre, high - half, low + half);
+    };
+    graphics::Point centre = turned(target.center());
+    const graphics::Rect kept = squared(closeUp.kept);
+    const graphics::Point keptCentre = turned(kept.center());
+    const double keptHalf = kept.size.width / 2;
+    centre = {bring(centre.x, keptCentre.x - keptHalf, keptCentre.x + keptHalf, halfWidth),
+              bring(centre.y, keptCentre.y - keptHalf, keptCentre.y + keptHalf, halfHeight)};
+    for (auto point = closeUp.keptFirst.rbegin(); point != closeUp.keptFirst.rend(); ++point) {
+        const graphics::Point p = turned(*point);
+        centre = {bring(centre.x, p.x, p.x, halfWidth), bring(centre.y, p.y, p.y, halfHeight)};
+    }
+    return {centre.x * cosine + centre.y * sine, -centre.x * sine + centre.y * cosine};
 }
 
 void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,

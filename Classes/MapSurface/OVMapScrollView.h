@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ui {
 class GestureRecognizer;
@@ -116,15 +117,24 @@ public:
     void scrollToRect(const graphics::Rect& rect, double rotation, double duration);
     // How close scrollToRectInRoom comes to a target that the room shows
     // small: to at least `minimumZoomScale`, cutting into the target's edges,
-    // as long as `kept` (map points) with `keptMargin` points around it
-    // still fits the room. What is kept stays in the room: where the whole
-    // surface's fit is too close for that (a long step with the map turned),
-    // the move goes below that fit as far as `kept` needs, and the user may
-    // zoom out that far until the next move.
+    // as long as `kept` (map points, a square in the axes the move turns the
+    // map to) with `keptMargin` points around it still fits the room. What
+    // is kept stays in the room: where the whole surface's fit is too close
+    // for that (a long step with the map turned), the move goes below that
+    // fit as far as `kept` needs, and the user may zoom out that far until
+    // the next move.
+    //
+    // It never goes below `legibleZoomScale` (the least zoom at which the
+    // surface can be read), or below the whole surface's fit in the view
+    // where that is smaller, not even to keep `kept` whole: then `kept` is
+    // centred in the room and each of `keptFirst` is brought into it, the
+    // first over the others, and the rest runs off.
     struct CloseUp {
         double minimumZoomScale = 0;
         graphics::Rect kept;
         double keptMargin = 0;
+        double legibleZoomScale = 0;
+        std::vector<graphics::Point> keptFirst;
     };
     // As scrollToRect, but `rect` is fitted into framingRoom() (with a
     // close-up, closeUpRoom()) and centred there, clear of what the fit
@@ -137,6 +147,10 @@ public:
     graphics::Rect framingRoom() const;
     // framingRoom() without the marker room: where a close-up is framed.
     graphics::Rect closeUpRoom() const;
+    // The zoom below which a move with `closeUp` does not go: its legible
+    // zoom, or the whole surface's fit in the window less the marker room
+    // where that is smaller; 0 when it has none.
+    double legibleZoomScale(const CloseUp& closeUp) const;
     // Removes every running animator: its frames stop where they were, and
     // the rectangle of the last move is no longer kept framed.
     void cancelAnimations();
@@ -238,6 +252,10 @@ private:
     // The zoom at which what `framing` keeps, with its margin, fills the
     // shorter side of `area`; none without a close-up.
     static std::optional<double> keepingZoom(const Framing& framing, const graphics::Rect& area);
+    // The map point put in the middle of `area` at `zoom`: the target's
+    // centre, moved as little as brings the close-up's `kept` and then each
+    // of its `keptFirst` into the area.
+    static graphics::Point framedCentre(const Framing& framing, const graphics::Rect& area, double zoom);
     // How far the middle of the room left by `fit` lies from the view's
     // middle, in the holder's axes at `rotation`.
     static graphics::Point roomShift(const graphics::EdgeInsets& fit, double rotation);

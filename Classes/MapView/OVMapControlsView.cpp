@@ -297,20 +297,37 @@ void OVMapControlsView::setShowsLoadingIndicator(bool shows) {
 void OVMapControlsView::showAdvisoryNotice(const std::string& text) {
     if (!showsBannerMessage_) return;
     advisoryNotice_->setText(text);
-    ui::ViewAnimation::animateWithDuration(AnimationDuration, [this] {
-        advisoryNotice_->setAlpha(1);
-        advisoryNoticeHeightConstraint_->setConstant(AdvisoryNoticeHeight);
-        layoutIfNeeded();
-    });
+    ui::ViewAnimation::animateWithDuration(
+        AnimationDuration,
+        [this] {
+            advisoryNotice_->setAlpha(1);
+            advisoryNoticeHeightConstraint_->setConstant(AdvisoryNoticeHeight);
+            updateWatermarkAlpha();
+            layoutIfNeeded();
+        },
+        reportControlsWhenSettled());
 }
 
 void OVMapControlsView::hideAdvisoryNotice() {
     advisoryNotice_->setText(std::nullopt);
-    ui::ViewAnimation::animateWithDuration(AnimationDuration, [this] {
-        advisoryNotice_->setAlpha(0);
-        advisoryNoticeHeightConstraint_->setConstant(0);
-        layoutIfNeeded();
-    });
+    ui::ViewAnimation::animateWithDuration(
+        AnimationDuration,
+        [this] {
+            advisoryNotice_->setAlpha(0);
+            advisoryNoticeHeightConstraint_->setConstant(0);
+            updateWatermarkAlpha();
+            layoutIfNeeded();
+        },
+        reportControlsWhenSettled());
+}
+
+// The layout inside an animation reports the controls as they stood before
+// it (a notice arriving still transparent, the watermark where it was), so
+// the map learns where they settle once the animation ends.
+ui::ViewAnimation::Completion OVMapControlsView::reportControlsWhenSettled() {
+    return [weak = std::weak_ptr<OVMapControlsView>(sharedSelf<OVMapControlsView>())](bool) {
+        if (const auto self = weak.lock()) self->setNeedsLayout();
+    };
 }
 
 // MARK: - Layout
@@ -359,6 +376,14 @@ void OVMapControlsView::animateLayout(std::function<void()> completion) {
         });
 }
 
+// The watermark gives way to the advisory notice while it shows: below it,
+// in a short map, the watermark would stand over the map's middle, where a
+// step's end lies.
+void OVMapControlsView::updateWatermarkAlpha() {
+    const bool noticeShown = advisoryNoticeHeightConstraint_->constant() > 0;
+    watermark_->setAlpha(showsWatermark_ && !noticeShown ? 1 : 0);
+}
+
 void OVMapControlsView::reloadButtons() {
     ui::ViewAnimation::animateWithDuration(AnimationDuration, [this] {
         const bool routed = hasRoute();
@@ -368,7 +393,7 @@ void OVMapControlsView::reloadButtons() {
         accessibleButton_->setSelected(routeController_ && routeController_->useAccessiblePaths());
         const bool named = map_ && (hasText(map_->name()) || hasText(map_->groupName()));
         mapLabel_->setAlpha(showsMapLabel_ && named ? 1 : 0);
-        watermark_->setAlpha(showsWatermark_ ? 1 : 0);
+        updateWatermarkAlpha();
 
         // The label keeps clear of the accessible-routes button while it shows.
         mapLabelTrailingConstraint_->setActive(false);

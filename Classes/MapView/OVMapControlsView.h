@@ -5,6 +5,7 @@
 #include "Classes/Location/OVLocationControllerObserver.h"
 #include "Classes/MapView/OVMapControlsViewDelegate.h"
 #include "Platform/Foundation/Timer.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Layout/LayoutConstraint.h"
 #include "Platform/UI/Layout/LayoutGuide.h"
 #include "Platform/UI/Views/View.h"
@@ -207,6 +208,8 @@ private:
     void stopWaitingForLocation();
     void applyFloorChangeTransition(double position);
     bool hasRoute() const;
+    void updateWatermarkAlpha();
+    ui::ViewAnimation::Completion reportControlsWhenSettled();
 
     std::weak_ptr<OVMapControlsViewDelegate> delegate_;
     std::shared_ptr<OVMapContentView> contentView_;

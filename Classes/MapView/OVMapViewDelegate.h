@@ -63,7 +63,11 @@ public:
     virtual void mapViewDidChangeUseAccessiblePaths(OVMapView& /*mapView*/) {}
     virtual void mapViewRouteDidChange(OVMapView& /*mapView*/, const OVRoutePtr& /*route*/) {}
     virtual void mapViewWillScrollToStepAtIndex(OVMapView& /*mapView*/, std::size_t /*index*/) {}
-    // The rectangle to scroll to for a route step; none keeps the proposed one.
+    // The rectangle to scroll to for a route step; none keeps the proposed
+    // one. The proposed one is the square around the step's path and the
+    // user's dot in the axes the step turns the map to, grown by 15 m, and
+    // is framed in the part of the map the controls leave clear, legibly
+    // (OVMapContentViewDelegate::mapContentViewWillScrollToRect says how).
     virtual std::optional<graphics::Rect> mapViewWillScrollToRectForRouteStep(OVMapView& /*mapView*/,
                                                                               const graphics::Rect& /*rect*/,
                                                                               const OVRouteStepPtr& /*step*/) {

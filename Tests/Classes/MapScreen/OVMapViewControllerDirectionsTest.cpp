@@ -5,6 +5,7 @@
 // the accessible-routes preference, failures, friends and tags, and the
 // assistant's actions.
 
+#include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Directions/OVDirectionsControl.h"
 #include "Classes/Directions/OVDirectionsSlide.h"
 #include "Classes/Directions/OVRouteController.h"
@@ -334,8 +335,8 @@ TEST_F(DirectionsModeTest, ToAFriendAndToATagFromTheirSheets) {
 //
 // The step and the overview are framed in the middle of the area the step
 // cards and the assistant leave for the map, which changes size as the
-// cards come and go: the first overview after a turned step is centred
-// like any later one.
+// cards come and go: the first overview after a turned step is framed
+// like any later one, with the route on the shown floor in that area.
 TEST_F(DirectionsModeTest, TheAssistantsActions) {
     deliver(kMeetingRoom);
     screen->startDirectionsToPlacemark(samplePlacemark("204"));
@@ -349,8 +350,19 @@ TEST_F(DirectionsModeTest, TheAssistantsActions) {
     settle();
     EXPECT_FALSE(mapView->routeController()->directionsControlVisible());
     EXPECT_TRUE(assistant()->resumeEnabled());
-    const graphics::Point planMiddle = mapView->contentView()->scrollView()->contentView()->bounds().center();
-    expectInTheMiddle(planMiddle, "the overview", false);
+    const auto& scroll = mapView->contentView()->scrollView();
+    const graphics::Rect room = scroll->convertRectToView(scroll->framingRoom(), nullptr);
+    for (const auto& routeStep : *mapView->route()->steps()) {
+        if (!routeStep->mapKey()->isEqualToKey(mapView->mapKey())) continue;
+        for (const graphics::Point point : pointsArray(routeStep->path())) {
+            const graphics::Point shown = scroll->contentView()->convertPointToView(point, nullptr);
+            EXPECT_TRUE(room.insetBy(-0.5, -0.5).containsPoint(shown))
+                << "the overview leaves the route's " << shown.description() << " out of " << room.description();
+        }
+    }
+    // The map point the overview puts in the room's middle.
+    const graphics::Point overviewMiddle =
+        scroll->contentView()->convertPointFromView({room.midX(), room.midY()}, nullptr);
     EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-9);
     EXPECT_SNAPSHOT(*restingPicture(mapView), "map-screen-directions-overview", 8);
     touches->tap(centreOf(*assistant()->overviewButton()));
@@ -360,7 +372,7 @@ TEST_F(DirectionsModeTest, TheAssistantsActions) {
     expectInTheMiddle(stepMiddle, "the step resumed", true);
     touches->tap(centreOf(*assistant()->overviewButton()));
     settle();
-    expectInTheMiddle(planMiddle, "the overview again", false);
+    expectInTheMiddle(overviewMiddle, "the overview again", false);
 
     for (const long action : {3L, -1L}) screen->didRequestDirectionsAction(static_cast<OVDDirectionsAction>(action));
     EXPECT_TRUE(mapView->route());

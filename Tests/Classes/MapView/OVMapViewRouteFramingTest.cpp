@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -40,6 +41,8 @@ struct WindowSize {
     double width;
     double height;
     double sheet; // points a sheet takes at the bottom
+    // Whether the room holds the kitchen route's long first step whole at a legible zoom.
+    bool longStepWhole = true;
 };
 
 std::ostream& operator<<(std::ostream& stream, const WindowSize& size) { return stream << size.name; }
@@ -138,12 +141,71 @@ protected:
             kept.emplace_back("the route's end", pointsArray(steps.back()->path()).back());
         return kept;
     }
+    // The user's dot while the user is on step `index`, else the step's
+    // start, and where the step leads.
+    std::vector<std::pair<std::string, graphics::Point>> keptFirst(long index) const {
+        auto kept = keptInView(index);
+        const auto dot =
+            std::find_if(kept.begin(), kept.end(), [](const auto& k) { return k.first == "the user's dot"; });
+        const auto path = pointsArray((*mapView->route()->steps())[std::size_t(index)]->path());
+        return {dot != kept.end() ? *dot : std::pair<std::string, graphics::Point>{"the step's start", path.front()},
+                {"the step's end", path.back()}};
+    }
+    // The least zoom a step or the overview is drawn at: zoom level 20.5,
+    // or the whole floor's fit in the window, with room for the markers at
+    // its edges, where that is smaller.
+    double legibleZoom() const {
+        const auto& scroll = mapView->contentView()->scrollView();
+        const graphics::Size floor = scroll->contentView()->bounds().size;
+        const graphics::Size view = scroll->markerRoom().inset(window->bounds()).size;
+        return std::min({mapView->map()->zoomScaleWithLevel(OVMapContentView::kRouteStepMinimumZoomLevel),
+                         view.width / floor.width, view.height / floor.height});
+    }
+    // The middle of the room the controls leave for a step, in the window.
+    graphics::Point roomMiddle() const {
+        const auto& scroll = mapView->contentView()->scrollView();
+        const graphics::Rect room = scroll->convertRectToView(scroll->closeUpRoom(), window.get());
+        return {room.midX(), room.midY()};
+    }
+    // Whether the room the controls leave holds all that step `index` keeps
+    // in view, made square, with room for its markers on every side, at the
+    // zoom shown.
+    bool holdsWhole(long index) const {
+        double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+        for (const auto& kept : keptInView(index)) {
+            const graphics::Point at = onScreen(kept.second);
+            minX = std::min(minX, at.x);
+            maxX = std::max(maxX, at.x);
+            minY = std::min(minY, at.y);
+            maxY = std::max(maxY, at.y);
+        }
+        const auto& scroll = mapView->contentView()->scrollView();
+        const graphics::Size room = scroll->closeUpRoom().size;
+        return std::max(maxX - minX, maxY - minY) + 2 * OVMapContentView::kRouteStepMarkerRoom <=
+               std::min(room.width, room.height) + 1e-6;
+    }
+    // Step `index` is drawn no smaller than the legible zoom. Where the room
+    // holds it whole there, what it keeps in view is clear; else the user's
+    // dot (or the step's start) is, and the step leads on up the screen.
+    void expectFramed(long index) {
+        const double markers = OVMapContentView::kRouteStepMarkerRoom / 2;
+        EXPECT_GE(mapView->zoomScale(), legibleZoom() - 1e-9) << "step " << index + 1;
+        if (holdsWhole(index)) {
+            expectClear(index, markers);
+            return;
+        }
+        const auto first = keptFirst(index);
+        expectClear(index, {first.front()}, markers);
+        EXPECT_LT(onScreen(first.back().second).y, onScreen(first.front().second).y)
+            << "step " << index + 1 << " leads up the screen";
+    }
     // Every point `index` keeps in view lies, with `room` points around it,
     // in the map's area and out from under the controls.
-    void expectClear(long index, double room) {
+    void expectClear(long index, double room) { expectClear(index, keptInView(index), room); }
+    void expectClear(long index, const std::vector<std::pair<std::string, graphics::Point>>& kept, double room) {
         const graphics::Rect area = mapArea();
         const auto shown = shownControls();
-        for (const auto& [what, point] : keptInView(index)) {
+        for (const auto& [what, point] : kept) {
             const graphics::Point at = onScreen(point);
             const graphics::Rect around{at.x - room, at.y - room, 2 * room, 2 * room};
             EXPECT_TRUE(area.containsRect(around))
@@ -156,24 +218,24 @@ protected:
     }
 };
 
-// Each step, the overview after it, and each step again under the advisory
-// notice: what the step keeps in view is clear, with room for its markers.
+// Each step, and each step again under the advisory notice: legible, and
+// what the step keeps in view clear, with room for its markers, as far as
+// the room holds it.
 TEST_P(RouteFramingTest, EveryStepShowsItsPathTheDotAndTheEndClearOfWhatCoversTheMap) {
     mapView->setRoute(toOfficeA(), true);
     settle();
     ASSERT_TRUE(controls()->upperDirectionControlsVisible()) << "the step cards show";
-    const double room = OVMapContentView::kRouteStepMarkerRoom / 2;
     for (long index = 0; index < 3; ++index) {
         mapView->setRouteStepIndex(index, true);
         settle();
-        expectClear(index, room);
+        expectFramed(index);
     }
     controls()->showAdvisoryNotice("Reorient yourself to the directions line");
     settle();
     for (long index = 0; index < 3; ++index) {
         mapView->setRouteStepIndex(index, true);
         settle();
-        expectClear(index, room);
+        expectFramed(index);
     }
 }
 
@@ -206,21 +268,125 @@ TEST_P(RouteFramingTest, AShortStepComesCloseEnoughToRead) {
     EXPECT_GE(std::hypot(end.x - start.x, end.y - start.y), 11) << "1.2 m on screen, in points";
 }
 
-// Windows whose room keeps a 29 m step at zoom level 20.5 or closer.
+// The advisory notice coming over a framed step frames it again in the
+// room the notice leaves, and going frames it as it was.
+TEST_P(RouteFramingTest, TheNoticeComingOrGoingFramesTheStepAgain) {
+    mapView->setRoute(toOfficeA(), true);
+    settle();
+    mapView->setRouteStepIndex(1, true);
+    settle();
+    const double zoom = mapView->zoomScale();
+    const graphics::Point end = onScreen({150, 100});
+    controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+    settle();
+    expectFramed(1);
+    controls()->hideAdvisoryNotice();
+    settle();
+    EXPECT_NEAR(mapView->zoomScale(), zoom, 1e-6);
+    EXPECT_NEAR(onScreen({150, 100}).x, end.x, 0.5);
+    EXPECT_NEAR(onScreen({150, 100}).y, end.y, 0.5);
+}
+
+// The advisory notice arriving over a framed step: the room left for the
+// step is where the controls stand once the notice has come, a band across
+// the map below it (the watermark gives way to the notice rather than
+// standing over the map's middle), and the step is centred across that
+// band, legible and clear as far as the band holds it.
+TEST_P(RouteFramingTest, UnderTheNoticeTheStepIsCentredInTheBandLeftBelowIt) {
+    mapView->setRoute(toOfficeA(), true);
+    settle();
+    mapView->setRouteStepIndex(1, true);
+    settle();
+    controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+    settle();
+    const auto& scroll = mapView->contentView()->scrollView();
+    const graphics::Rect room = scroll->convertRectToView(scroll->closeUpRoom(), window.get());
+    const graphics::Rect area = mapArea();
+    EXPECT_GT(room.size.width, area.size.width / 2) << room.description() << " in " << area.description();
+    for (const auto& [name, frame] : shownControls())
+        EXPECT_FALSE(room.intersects(frame))
+            << "the room " << room.description() << " reaches under the " << name << " " << frame.description();
+    const graphics::Point start = onScreen({60, 100});
+    const graphics::Point end = onScreen({150, 100});
+    EXPECT_NEAR((start.x + end.x) / 2, roomMiddle().x, 1) << "the step across the room";
+    expectFramed(1);
+}
+
+// A route that replaces the one shown (a re-route, with the step cards
+// already up) frames its steps as the same route would be framed first:
+// each at the same zoom and place, legible and clear.
+TEST_P(RouteFramingTest, ARerouteIsFramedAsAFirstRoute) {
+    std::vector<std::pair<double, graphics::Point>> first;
+    mapView->setRoute(toOfficeA(), true);
+    settle();
+    for (long index = 0; index < 3; ++index) {
+        mapView->setRouteStepIndex(index, true);
+        settle();
+        first.emplace_back(mapView->zoomScale(), onScreen({150, 100}));
+    }
+    mapView->setRoute(toTheKitchen(), true);
+    settle();
+    mapView->setRouteStepIndex(1, true);
+    settle();
+    mapView->routeController()->setRoute(toOfficeA(), true);
+    settle();
+    for (long index = 0; index < 3; ++index) {
+        mapView->setRouteStepIndex(index, true);
+        settle();
+        EXPECT_NEAR(mapView->zoomScale(), first[std::size_t(index)].first, 1e-6) << "step " << index + 1;
+        const graphics::Point corner = onScreen({150, 100});
+        EXPECT_NEAR(corner.x, first[std::size_t(index)].second.x, 0.5) << "step " << index + 1;
+        EXPECT_NEAR(corner.y, first[std::size_t(index)].second.y, 0.5) << "step " << index + 1;
+        expectFramed(index);
+    }
+}
+
+// The route's overview (the step cards gone) is no smaller than a step:
+// the whole floor where that is legible, else the route's part with the
+// user's dot and the route's end in view.
+TEST_P(RouteFramingTest, TheOverviewIsNoSmallerThanAStep) {
+    mapView->setRoute(toTheKitchen(), true);
+    settle();
+    mapView->contentView()->scrollToOverview();
+    mapView->setDirectionsControlVisible(false);
+    settle();
+    EXPECT_GE(mapView->zoomScale(), legibleZoom() - 1e-9);
+    EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-9);
+    const graphics::Rect area = mapArea();
+    const auto& routeController = mapView->routeController();
+    for (const graphics::Point point :
+         {routeController->displayPointForLocation(mapView->locationController()->location()),
+          graphics::Point{350, 40}})
+        EXPECT_TRUE(area.containsPoint(onScreen(point)))
+            << onScreen(point).description() << " in " << area.description();
+}
+
+// Windows and whether their room holds the kitchen route's first step
+// whole at a legible zoom. An upright phone has no row: its floor's fit is
+// below zoom level 20.5 and the quarter-turned step runs along its long
+// side, so the step is whole at the floor's fit and neither the lowering
+// nor the least zoom shows there; a phone on its side shows the least zoom.
 class LongStepFramingTest : public RouteFramingTest {};
 
-// A long step with the map turned a quarter is shown whole, with the
-// user's dot at its start, below the zoom that fits the whole floor (which
-// would show it too long for the room); the short step after it comes back
-// to that zoom.
-TEST_P(LongStepFramingTest, ALongTurnedStepIsShownWholeBelowTheWholeFloorsFit) {
+// A long step with the map turned a quarter is never drawn smaller than
+// the legible zoom, and the user's dot at its start and its end stay
+// clear of the controls. Where the room holds it whole at that zoom it is
+// whole (on the desktop window below the zoom that fits the whole floor,
+// which would show it too long for the room); where it does not (the small
+// window), the dot stays in the room and the step runs off ahead of it.
+// The short step after it comes back to the whole floor's fit.
+TEST_P(LongStepFramingTest, ALongTurnedStepIsLegibleWithTheDotAndWhereItLeadsInView) {
     mapView->setRoute(toTheKitchen(), true);
     settle();
     ASSERT_TRUE(controls()->upperDirectionControlsVisible()) << "the step cards show";
-    expectClear(0, OVMapContentView::kRouteStepMarkerRoom / 2);
+    EXPECT_EQ(holdsWhole(0), GetParam().longStepWhole);
+    expectFramed(0);
+    if (!GetParam().longStepWhole) {
+        EXPECT_GT(onScreen(keptFirst(0).front().second).y, roomMiddle().y) << "the dot stands in the room's lower half";
+    }
     mapView->setRouteStepIndex(1, true);
     settle();
-    expectClear(1, OVMapContentView::kRouteStepMarkerRoom / 2);
+    expectFramed(1);
     const auto& scroll = mapView->contentView()->scrollView();
     const graphics::Rect room = scroll->fitInsets().inset(scroll->bounds());
     const graphics::Size floor = scroll->contentView()->bounds().size;
@@ -229,7 +395,9 @@ TEST_P(LongStepFramingTest, ALongTurnedStepIsShownWholeBelowTheWholeFloorsFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LongStepFramingTest,
-                         testing::Values(WindowSize{"desktop", 1024, 720, 110}, WindowSize{"phone", 390, 844, 130}),
+                         testing::Values(WindowSize{"desktop", 1024, 720, 110},
+                                         WindowSize{"small", 640, 420, 100, false},
+                                         WindowSize{"phoneOnItsSide", 844, 390, 100, false}),
                          [](const testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, RouteFramingTest,
