@@ -149,6 +149,10 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
                 ? std::make_unique<WalkPlayback>(WalkPlayback::sampleWalk(service_.building(), options_.seed),
                                                  service_.beaconUUID(), uptime())
                 : recordedWalk(options_.walkthrough);
+    // Paused at its start: not at whatever the rest of the set-up took,
+    // whose readings (seconds of them on a busy machine) would place the
+    // user and keep the dot pulsing.
+    walk_->setPaused(options_.paused, uptime());
 
     graphics::Screen::main()->setBounds({{0, 0}, size});
     window_ = std::make_shared<ui::Window>(graphics::Rect{{0, 0}, size});
@@ -179,7 +183,6 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     addLogViewer();
     addSampleAnnotations();
 
-    walk_->setPaused(options_.paused, uptime());
     if (options_.tags) showTags();
 }
 
