@@ -9,11 +9,15 @@
 #include "Platform/UI/Views/Application.h"
 
 #include <SDL.h>
+#include <cxxabi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
 namespace desktop {
@@ -25,11 +29,31 @@ namespace {
 constexpr double kStillAfter = 0.25;
 // For a tour, longer than a tap recognizer waits to tell a tap from a double tap.
 constexpr double kTourStillAfter = ui::TapGestureRecognizer::MaximumTapInterval + 0.25;
+// Frames drawn one after the other this long, with nothing loading, are
+// reported once with what keeps them coming.
+constexpr double kRunOnReportAfter = 5;
 // How often the frame-time overlay is drawn again.
 constexpr double kOverlayInterval = 0.5;
 constexpr graphics::Size kOverlaySize{330, 22};
 
 double uptime() { return foundation::Clock::current()->uptime(); }
+
+// The layers of a tree that animate now: each with its view's kind, its
+// frame in the root's points and its animations' keys.
+void listAnimating(const ui::Layer& layer, const ui::Layer& root, std::string& list) {
+    if (layer.hasRunningAnimations()) {
+        const auto delegate = layer.delegate().lock();
+        const auto& kind = delegate ? typeid(*delegate) : typeid(layer);
+        int status = 0;
+        char* name = abi::__cxa_demangle(kind.name(), nullptr, nullptr, &status);
+        list += std::string("\n  ") + (status == 0 && name ? name : kind.name()) + " " +
+                layer.convertRectToLayer(layer.bounds(), &root).description() + ":";
+        std::free(name);
+        for (const auto& key : layer.animationKeys()) list += " " + key;
+    }
+    if (const auto& mask = layer.mask()) listAnimating(*mask, root, list);
+    for (const auto& sublayer : layer.sublayers()) listAnimating(*sublayer, root, list);
+}
 
 } // namespace
 
@@ -220,6 +244,8 @@ void DesktopMapHost::drawIfNeeded(double now) {
     if (newFrame) {
         frameTimes_.add(now,
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        if (now - lastFrameAt_ >= kStillAfter || loadingBeforeFrame_) framesRunSince_ = now;
+        if (now - framesRunSince_ >= kRunOnReportAfter) reportFramesRunningOn(now);
         lastFrameAt_ = now;
         drawnSinceStill_ = true;
     } else if (drawnSinceStill_ && !loadingBeforeFrame_ && now - lastFrameAt_ >= kStillAfter) {
@@ -231,6 +257,20 @@ void DesktopMapHost::drawIfNeeded(double now) {
     const graphics::Context* cover = windowInFrontShown_ ? frontCompositor_->frame() : nullptr;
     if ((newFrame || newOverlay) && compositor_->frame())
         desktopWindow_.present(*compositor_->frame(), cover, overlay_.get());
+}
+
+// Once a run: what has kept frames coming with nothing loading, for one who
+// wonders why the window does not come to rest.
+void DesktopMapHost::reportFramesRunningOn(double now) {
+    if (framesRunReported_ == framesRunSince_) return;
+    framesRunReported_ = framesRunSince_;
+    std::string animating;
+    listAnimating(*scene_->window()->layer(), *scene_->window()->layer(), animating);
+    if (const auto front = scene_->windowInFront()) listAnimating(*front->layer(), *front->layer(), animating);
+    std::fprintf(stderr,
+                 "orvane-desktop: frames have come for %.0f s with nothing loading; last drawn %s; animating:%s\n",
+                 now - framesRunSince_, compositor_->lastDamage().description().c_str(),
+                 animating.empty() ? " nothing" : animating.c_str());
 }
 
 void DesktopMapHost::drawOverlay(double now) {

@@ -67,6 +67,7 @@ private:
     bool drawWindowInFront();
     void drawIfNeeded(double uptime);
     void drawOverlay(double uptime);
+    void reportFramesRunningOn(double uptime);
     // Plays the tour on; whether it has ended (and with it the host).
     bool playTour(double uptime);
 
@@ -97,6 +98,9 @@ private:
     // Whether the picture waited for something under way (DesktopScene::isLoading) as the last frame began.
     bool loadingBeforeFrame_ = false;
     bool drawnSinceStill_ = false;
+    // When frames began to come one after the other, and the last such run reported.
+    double framesRunSince_ = 0;
+    double framesRunReported_ = -1;
     std::unique_ptr<TourPlayer> tour_;
     std::unique_ptr<XdotoolInput> xdotool_;
     double lastInputAt_ = 0;
