@@ -29,6 +29,11 @@ namespace {
 constexpr double kStillAfter = 0.25;
 // For a tour, longer than a tap recognizer waits to tell a tap from a double tap.
 constexpr double kTourStillAfter = ui::TapGestureRecognizer::MaximumTapInterval + 0.25;
+// Turns of the loop in a row that must draw nothing once that time has
+// passed: a busy machine can hold the host still for longer than it, and
+// the first turn after runs what fell due meanwhile, which may show only
+// in the next frame.
+constexpr int kQuietTurns = 2;
 // Frames drawn one after the other this long, with nothing loading, are
 // reported once with what keeps them coming.
 constexpr double kRunOnReportAfter = 5;
@@ -37,6 +42,11 @@ constexpr double kOverlayInterval = 0.5;
 constexpr graphics::Size kOverlaySize{330, 22};
 
 double uptime() { return foundation::Clock::current()->uptime(); }
+
+// The code points of UTF-8 text: one text event's worth of typed characters each.
+std::size_t characterCount(const std::string& text) {
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
 
 // The layers of a tree that animate now: each with its view's kind, its
 // frame in the root's points and its animations' keys.
@@ -127,22 +137,22 @@ bool DesktopMapHost::playTour(double now) {
 // the debug menu's two fingers, as a user gives them.
 void DesktopMapHost::tap(graphics::Point point) {
     xdotool_->click(desktopWindow_.windowFromPoint(point));
-    inputUnderWay_ = true;
+    awaitInput(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1);
 }
 
 void DesktopMapHost::drag(graphics::Point from, graphics::Point to) {
     xdotool_->drag(desktopWindow_.windowFromPoint(from), desktopWindow_.windowFromPoint(to));
-    inputUnderWay_ = true;
+    awaitInput(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1);
 }
 
 void DesktopMapHost::hold(graphics::Point point, double seconds) {
     xdotool_->holdRight(desktopWindow_.windowFromPoint(point), seconds);
-    inputUnderWay_ = true;
+    awaitInput(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 1);
 }
 
 void DesktopMapHost::type(const std::string& text) {
     xdotool_->type(text);
-    inputUnderWay_ = true;
+    awaitInput(SDL_TEXTINPUT, 0, characterCount(text));
 }
 
 void DesktopMapHost::key(const std::string& name) {
@@ -151,22 +161,36 @@ void DesktopMapHost::key(const std::string& name) {
                               : name == "backspace" ? "BackSpace"
                                                     : name;
     xdotool_->key(xName);
+    awaitInput(SDL_KEYUP, 0, 1);
+}
+
+void DesktopMapHost::awaitInput(std::uint32_t type, std::uint8_t button, std::size_t count) {
+    awaited_ = {type, button, count};
     inputUnderWay_ = true;
 }
 
-// The events are in the window's queue once xdotool is done; the picture
-// counts as changing from then on, until what they set off has shown.
+// xdotool ending does not mean that its events have reached the window: a
+// busy X server hands them on later. The input is handled once the last of
+// them (the button's release, the key's, the text typed) has come and been
+// handled; the picture counts as changing from then on, until what they
+// set off has shown.
 bool DesktopMapHost::inputHandled() {
-    if (!xdotool_->isDone()) return false;
+    if (!xdotool_->isDone() || awaited_.count > 0) return false;
     if (std::exchange(inputUnderWay_, false)) lastInputAt_ = uptime();
     return true;
 }
 
-bool DesktopMapHost::isStill() {
-    return !loadingBeforeFrame_ && uptime() - std::max(lastFrameAt_, lastInputAt_) >= kTourStillAfter;
+void DesktopMapHost::noteAwaitedInput(const SDL_Event& event) {
+    if (awaited_.count == 0 || event.type != awaited_.type) return;
+    if (event.type == SDL_MOUSEBUTTONUP && event.button.button != awaited_.button) return;
+    const std::size_t seen = event.type == SDL_TEXTINPUT ? characterCount(event.text.text) : 1;
+    awaited_.count -= std::min(seen, awaited_.count);
 }
 
+bool DesktopMapHost::isStill() { return !loadingBeforeFrame_ && tourQuietTurns_ >= kQuietTurns; }
+
 bool DesktopMapHost::handle(const SDL_Event& event) {
+    noteAwaitedInput(event);
     switch (event.type) {
     case SDL_QUIT: return true;
     case SDL_WINDOWEVENT:
@@ -248,7 +272,11 @@ void DesktopMapHost::drawIfNeeded(double now) {
         if (now - framesRunSince_ >= kRunOnReportAfter) reportFramesRunningOn(now);
         lastFrameAt_ = now;
         drawnSinceStill_ = true;
-    } else if (drawnSinceStill_ && !loadingBeforeFrame_ && now - lastFrameAt_ >= kStillAfter) {
+    }
+    quietTurns_ = newFrame || now - lastFrameAt_ < kStillAfter ? 0 : quietTurns_ + 1;
+    tourQuietTurns_ =
+        newFrame || now - std::max(lastFrameAt_, lastInputAt_) < kTourStillAfter ? 0 : tourQuietTurns_ + 1;
+    if (drawnSinceStill_ && !loadingBeforeFrame_ && quietTurns_ >= kQuietTurns) {
         drawnSinceStill_ = false;
         log("still");
     }

@@ -414,11 +414,13 @@ void DesktopScene::noteRestingView(double now) {
 // "sheet closed" when it has gone.
 void DesktopScene::noteSheet() {
     feedSearchSheet();
-    const std::string shown = screen_->sheetDescription();
+    const std::string shown = sheetDescription();
     if (shown == sheetNoted_) return;
     log(shown.empty() ? "sheet closed" : "sheet " + shown);
     sheetNoted_ = shown;
 }
+
+std::string DesktopScene::sheetDescription() const { return screen_->sheetDescription(); }
 
 // The kit leaves a search sheet's amenity shortcuts to its host: each new
 // search sheet gets the location's facility placemarks, as a host that
