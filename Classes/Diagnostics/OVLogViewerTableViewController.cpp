@@ -16,6 +16,7 @@
 #include "Platform/UI/Views/RectEdge.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
 #include "controls/Helpers/OVDTheme.h"
+#include "controls/Views/OVDNoResultsView.h"
 
 #include <nlohmann/json.hpp>
 
@@ -105,6 +106,15 @@ const std::vector<OVLogMessagePtr>& OVLogViewerTableViewController::filteredLogs
 void OVLogViewerTableViewController::reloadLogs() {
     heldLogs_ = logs();
     listedSearch_.reset();
+    const auto table = tableView();
+    const bool saysEmpty = std::dynamic_pointer_cast<OVDNoResultsView>(table->backgroundView()) != nullptr;
+    if (!heldLogs_.empty()) {
+        if (saysEmpty) table->setBackgroundView(nullptr);
+    } else if (!saysEmpty) {
+        const auto empty = OVDNoResultsView::create();
+        empty->messageLabel()->setText(hostTranslation(EmptyMessage));
+        table->setBackgroundView(empty);
+    }
 }
 
 const ui::BarButtonItemPtr& OVLogViewerTableViewController::logSettingsBarButtonItem() {

@@ -23,7 +23,8 @@
 // tester can search them (message, domain or level name), pull to refresh,
 // mail the listed ones and open the log level settings of `logDomains`.
 // The host opens it with logViewerPresentedInController; the list stays
-// empty unless the host has added the in-memory logger to OVLog.
+// empty unless the host has added the in-memory logger to OVLog. An empty
+// list says so in a plain line behind it (EmptyMessage).
 //
 // Main thread only.
 class OVLogViewerTableViewController : public ui::TableViewController,
@@ -34,6 +35,9 @@ class OVLogViewerTableViewController : public ui::TableViewController,
                                        public mail::MailComposeViewControllerDelegate {
 public:
     static constexpr const char* CellReuseIdentifier = "CellReuseIdentifier";
+    // What the list says behind it while no message is held at the chosen
+    // levels (the host's translation of it, as for the title).
+    static constexpr const char* EmptyMessage = "No messages at the chosen log levels";
     static constexpr double EstimatedRowHeight = 64;
     // How long the refresh spinner keeps turning after a pull.
     static constexpr double RefreshSpinnerDuration = 2;
@@ -98,6 +102,7 @@ public:
 private:
     void presentUnableToSendMailAlert();
     // Takes the logger's messages afresh; the next filteredLogs filters them.
+    // An empty list says so.
     void reloadLogs();
 
     std::vector<std::string> logDomains_;

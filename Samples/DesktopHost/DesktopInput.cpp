@@ -1,6 +1,9 @@
 #include "Samples/DesktopHost/DesktopInput.h"
 
+#include "Classes/MapSurface/OVMapScrollView.h"
 #include "Platform/UI/Gestures/PinchGestureRecognizer.h"
+#include "Platform/UI/Gestures/RotationGestureRecognizer.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
@@ -20,6 +23,14 @@ namespace desktop {
 namespace {
 
 constexpr int kFinger = 1;
+
+// A turn's start begins the rotation, then takes it past the map's
+// acceptance; each finger goes twice as far as a tap (or a held press) lets
+// it, with a point to spare for the chord being shorter than the arc.
+static_assert(DesktopInput::TurnStart / 2 > ui::RotationGestureRecognizer::MinimumRotation);
+static_assert(DesktopInput::TurnStart > OVMapScrollView::kRotationAcceptance);
+static_assert(DesktopInput::PinchSpan / 2 * DesktopInput::TurnStart >
+              2 * ui::TapGestureRecognizer::MaximumMovement + 1);
 
 double uptime() { return foundation::Clock::current()->uptime(); }
 
@@ -103,7 +114,7 @@ void DesktopInput::button(Button button, bool down, graphics::Point point, doubl
 
 void DesktopInput::pointerMoved(graphics::Point point, double time) {
     if (fingerDown_) finger(ui::TouchPhase::Moved, point, time);
-    if (turn_ && !turn_->liftAt) turn(point, time);
+    if (turn_ && !turn_->liftAt) turn(point);
 }
 
 void DesktopInput::finger(ui::TouchPhase phase, graphics::Point point, double time) {
@@ -158,46 +169,49 @@ void DesktopInput::liftDueFingers(double uptime) {
     if (fingerLift_ && uptime >= fingerLift_->at) liftFinger();
 }
 
-// The fingers straddle the pointer, where the user pressed, on a
-// horizontal line, which turns as the pointer goes round the window's middle.
+// The fingers straddle the window's middle, where the map turns, on a
+// horizontal line.
 void DesktopInput::beginTurn(graphics::Point point, double time) {
     const auto window = touchWindow_ ? touchWindow_ : keyWindow();
     Turn turn;
-    turn.fingers = TwoFingers{point, PinchSpan, 0, 0};
-    turn.middle = window->bounds().center();
-    if (distance(point, turn.middle) >= TurnDeadZone)
-        turn.pointerAngle = std::atan2(point.y - turn.middle.y, point.x - turn.middle.x);
+    turn.fingers = TwoFingers{window->bounds().center(), PinchSpan, 0, 0};
+    turn.anchor = point;
+    turn.downUptime = uptime();
+    turn.downTime = time;
+    if (distance(point, turn.fingers.centre) >= TurnDeadZone)
+        turn.pointerAngle = std::atan2(point.y - turn.fingers.centre.y, point.x - turn.fingers.centre.x);
     turn_ = turn;
-    touchDownAgain(point, time);
     twoFingers(ui::TouchPhase::Began, turn_->fingers, kTurnFingers);
 }
 
-void DesktopInput::turn(graphics::Point point, double time) {
+// The first move past the hold's slop makes the press a turn: the fingers
+// turn by TurnStart in two moves, the first beginning the rotation and the
+// second taking it past the map's acceptance, which the map does not follow.
+// From then on they turn by what the pointer swept, which the map follows
+// move for move.
+void DesktopInput::turn(graphics::Point point) {
     Turn& turn = *turn_;
-    const double before = turn.fingers.angle;
-    if (distance(point, turn.middle) < TurnDeadZone) {
+    const graphics::Point middle = turn.fingers.centre;
+    if (distance(point, middle) < TurnDeadZone) {
         turn.pointerAngle.reset();
     } else {
-        const double angle = std::atan2(point.y - turn.middle.y, point.x - turn.middle.x);
-        if (turn.pointerAngle) turn.fingers.angle += std::remainder(angle - *turn.pointerAngle, 2 * std::numbers::pi);
+        const double angle = std::atan2(point.y - middle.y, point.x - middle.x);
+        if (turn.pointerAngle) turn.swept += std::remainder(angle - *turn.pointerAngle, 2 * std::numbers::pi);
         turn.pointerAngle = angle;
     }
-    if (turn.fingers.angle != before) twoFingers(ui::TouchPhase::Moved, turn.fingers, kTurnFingers);
-    // How far each finger went since it came down: the chord of the turn.
-    const double moved = turn.fingers.span * std::abs(std::sin((turn.fingers.angle - turn.angleAtDown) / 2));
-    if (moved > HoldSlop) turn.holding = false;
-    if (!turn.holding || distance(point, turn.anchor) <= HoldSlop) return;
-    // The pointer went on without the fingers: they come down afresh.
-    twoFingers(ui::TouchPhase::Cancelled, turn.fingers, kTurnFingers);
-    touchDownAgain(point, time);
-    twoFingers(ui::TouchPhase::Began, turn.fingers, kTurnFingers);
+    if (turn.holding) {
+        if (distance(point, turn.anchor) <= HoldSlop) return;
+        turn.holding = false;
+        turnFingers(TurnStart / 2);
+        turnFingers(TurnStart);
+    }
+    turnFingers(TurnStart + turn.swept);
 }
 
-void DesktopInput::touchDownAgain(graphics::Point point, double time) {
-    turn_->anchor = point;
-    turn_->angleAtDown = turn_->fingers.angle;
-    turn_->downUptime = uptime();
-    turn_->downTime = time;
+void DesktopInput::turnFingers(double angle) {
+    if (turn_->fingers.angle == angle) return;
+    turn_->fingers.angle = angle;
+    twoFingers(ui::TouchPhase::Moved, turn_->fingers, kTurnFingers);
 }
 
 // Held fingers lift once the host has seen them held as long as the button

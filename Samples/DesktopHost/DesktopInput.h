@@ -24,16 +24,18 @@ namespace desktop {
 // - the wheel pinches about the pointer: two fingers on a horizontal line
 //   through it, PinchSpan apart, come closer or go apart by PinchStep a
 //   notch, and lift PinchIdle seconds after the last notch;
-// - the right button puts two fingers down on a horizontal line through the
-//   pointer, PinchSpan apart, and a drag turns that line by the angle the
-//   pointer sweeps about the window's middle (where the map turns), up,
-//   down or sideways alike (a pointer within TurnDeadZone points of the
-//   middle turns nothing);
-// - the right button held within HoldSlop points of where its fingers came
-//   down holds them still, as the debug menu's two fingers held want. When
-//   the pointer goes farther while the fingers stayed (towards or away from
-//   the middle), they are cancelled and come down again: only a button held
-//   still counts as held;
+// - the right button puts two fingers down PinchSpan apart on a horizontal
+//   line through the window's middle (where the map turns), so that they
+//   stay on the map wherever the pointer is. Held within HoldSlop points of
+//   where it went down, the button holds them still, as the debug menu's
+//   two fingers held want. Once the pointer goes farther the press is a
+//   turn for good: the fingers first turn by TurnStart, past what a tap or
+//   a held press allows and past the map's acceptance of a turn (which the
+//   map does not follow), then by the whole angle the pointer has swept
+//   about the middle since the button went down, up, down or sideways
+//   alike, at any distance and however far apart its events (a pointer
+//   within TurnDeadZone points of the middle sweeps nothing). They never
+//   lift before the button does, so a turn is never read as taps;
 // - typed text, backspace and return go to the first responder when it
 //   takes typing (ui::KeyInput).
 //
@@ -57,6 +59,7 @@ public:
     static constexpr double PinchIdle = 0.15;
     static constexpr double HoldSlop = 10;
     static constexpr double TurnDeadZone = 20;
+    static constexpr double TurnStart = 0.25; // radians
 
     enum class Button { Left, Right };
 
@@ -89,16 +92,16 @@ private:
         double lastMove = 0; // uptime
     };
     struct Turn {
+        // About the window's middle, where the map turns.
         TwoFingers fingers;
-        // What the pointer goes round: the window's middle, where the map turns.
-        graphics::Point middle;
-        // The pointer when the fingers came down, and their angle then.
+        // Where the button went down.
         graphics::Point anchor;
-        double angleAtDown = 0;
+        // The angle the pointer swept about the middle since.
+        double swept = 0;
         // When they came down: on the host's clock, and the event's time.
         double downUptime = 0;
         double downTime = 0;
-        // Whether they have stayed within HoldSlop since.
+        // Whether the pointer has stayed within HoldSlop of the anchor.
         bool holding = true;
         // The pointer's angle about the middle, when last outside the dead zone.
         std::optional<double> pointerAngle;
@@ -110,8 +113,8 @@ private:
     void endFinger(graphics::Point point, double time);
     void liftFinger();
     void beginTurn(graphics::Point point, double time);
-    void turn(graphics::Point point, double time);
-    void touchDownAgain(graphics::Point point, double time);
+    void turn(graphics::Point point);
+    void turnFingers(double angle);
     void endTurn(double time);
     void liftTurn();
     void twoFingers(ui::TouchPhase phase, const TwoFingers& fingers, const int (&ids)[2]);

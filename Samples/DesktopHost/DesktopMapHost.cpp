@@ -9,11 +9,15 @@
 #include "Platform/UI/Views/Application.h"
 
 #include <SDL.h>
+#include <cxxabi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
 namespace desktop {
@@ -25,11 +29,41 @@ namespace {
 constexpr double kStillAfter = 0.25;
 // For a tour, longer than a tap recognizer waits to tell a tap from a double tap.
 constexpr double kTourStillAfter = ui::TapGestureRecognizer::MaximumTapInterval + 0.25;
+// Turns of the loop in a row that must draw nothing once that time has
+// passed: a busy machine can hold the host still for longer than it, and
+// the first turn after runs what fell due meanwhile, which may show only
+// in the next frame.
+constexpr int kQuietTurns = 2;
+// Frames drawn one after the other this long, with nothing loading, are
+// reported once with what keeps them coming.
+constexpr double kRunOnReportAfter = 5;
 // How often the frame-time overlay is drawn again.
 constexpr double kOverlayInterval = 0.5;
 constexpr graphics::Size kOverlaySize{330, 22};
 
 double uptime() { return foundation::Clock::current()->uptime(); }
+
+// The code points of UTF-8 text: one text event's worth of typed characters each.
+std::size_t characterCount(const std::string& text) {
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The layers of a tree that animate now: each with its view's kind, its
+// frame in the root's points and its animations' keys.
+void listAnimating(const ui::Layer& layer, const ui::Layer& root, std::string& list) {
+    if (layer.hasRunningAnimations()) {
+        const auto delegate = layer.delegate().lock();
+        const auto& kind = delegate ? typeid(*delegate) : typeid(layer);
+        int status = 0;
+        char* name = abi::__cxa_demangle(kind.name(), nullptr, nullptr, &status);
+        list += std::string("\n  ") + (status == 0 && name ? name : kind.name()) + " " +
+                layer.convertRectToLayer(layer.bounds(), &root).description() + ":";
+        std::free(name);
+        for (const auto& key : layer.animationKeys()) list += " " + key;
+    }
+    if (const auto& mask = layer.mask()) listAnimating(*mask, root, list);
+    for (const auto& sublayer : layer.sublayers()) listAnimating(*sublayer, root, list);
+}
 
 } // namespace
 
@@ -103,22 +137,22 @@ bool DesktopMapHost::playTour(double now) {
 // the debug menu's two fingers, as a user gives them.
 void DesktopMapHost::tap(graphics::Point point) {
     xdotool_->click(desktopWindow_.windowFromPoint(point));
-    inputUnderWay_ = true;
+    awaitInput(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1);
 }
 
 void DesktopMapHost::drag(graphics::Point from, graphics::Point to) {
     xdotool_->drag(desktopWindow_.windowFromPoint(from), desktopWindow_.windowFromPoint(to));
-    inputUnderWay_ = true;
+    awaitInput(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1);
 }
 
 void DesktopMapHost::hold(graphics::Point point, double seconds) {
     xdotool_->holdRight(desktopWindow_.windowFromPoint(point), seconds);
-    inputUnderWay_ = true;
+    awaitInput(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 1);
 }
 
 void DesktopMapHost::type(const std::string& text) {
     xdotool_->type(text);
-    inputUnderWay_ = true;
+    awaitInput(SDL_TEXTINPUT, 0, characterCount(text));
 }
 
 void DesktopMapHost::key(const std::string& name) {
@@ -127,22 +161,36 @@ void DesktopMapHost::key(const std::string& name) {
                               : name == "backspace" ? "BackSpace"
                                                     : name;
     xdotool_->key(xName);
+    awaitInput(SDL_KEYUP, 0, 1);
+}
+
+void DesktopMapHost::awaitInput(std::uint32_t type, std::uint8_t button, std::size_t count) {
+    awaited_ = {type, button, count};
     inputUnderWay_ = true;
 }
 
-// The events are in the window's queue once xdotool is done; the picture
-// counts as changing from then on, until what they set off has shown.
+// xdotool ending does not mean that its events have reached the window: a
+// busy X server hands them on later. The input is handled once the last of
+// them (the button's release, the key's, the text typed) has come and been
+// handled; the picture counts as changing from then on, until what they
+// set off has shown.
 bool DesktopMapHost::inputHandled() {
-    if (!xdotool_->isDone()) return false;
+    if (!xdotool_->isDone() || awaited_.count > 0) return false;
     if (std::exchange(inputUnderWay_, false)) lastInputAt_ = uptime();
     return true;
 }
 
-bool DesktopMapHost::isStill() {
-    return !loadingBeforeFrame_ && uptime() - std::max(lastFrameAt_, lastInputAt_) >= kTourStillAfter;
+void DesktopMapHost::noteAwaitedInput(const SDL_Event& event) {
+    if (awaited_.count == 0 || event.type != awaited_.type) return;
+    if (event.type == SDL_MOUSEBUTTONUP && event.button.button != awaited_.button) return;
+    const std::size_t seen = event.type == SDL_TEXTINPUT ? characterCount(event.text.text) : 1;
+    awaited_.count -= std::min(seen, awaited_.count);
 }
 
+bool DesktopMapHost::isStill() { return !loadingBeforeFrame_ && tourQuietTurns_ >= kQuietTurns; }
+
 bool DesktopMapHost::handle(const SDL_Event& event) {
+    noteAwaitedInput(event);
     switch (event.type) {
     case SDL_QUIT: return true;
     case SDL_WINDOWEVENT:
@@ -220,9 +268,15 @@ void DesktopMapHost::drawIfNeeded(double now) {
     if (newFrame) {
         frameTimes_.add(now,
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        if (now - lastFrameAt_ >= kStillAfter || loadingBeforeFrame_) framesRunSince_ = now;
+        if (now - framesRunSince_ >= kRunOnReportAfter) reportFramesRunningOn(now);
         lastFrameAt_ = now;
         drawnSinceStill_ = true;
-    } else if (drawnSinceStill_ && !loadingBeforeFrame_ && now - lastFrameAt_ >= kStillAfter) {
+    }
+    quietTurns_ = newFrame || now - lastFrameAt_ < kStillAfter ? 0 : quietTurns_ + 1;
+    tourQuietTurns_ =
+        newFrame || now - std::max(lastFrameAt_, lastInputAt_) < kTourStillAfter ? 0 : tourQuietTurns_ + 1;
+    if (drawnSinceStill_ && !loadingBeforeFrame_ && quietTurns_ >= kQuietTurns) {
         drawnSinceStill_ = false;
         log("still");
     }
@@ -231,6 +285,20 @@ void DesktopMapHost::drawIfNeeded(double now) {
     const graphics::Context* cover = windowInFrontShown_ ? frontCompositor_->frame() : nullptr;
     if ((newFrame || newOverlay) && compositor_->frame())
         desktopWindow_.present(*compositor_->frame(), cover, overlay_.get());
+}
+
+// Once a run: what has kept frames coming with nothing loading, for one who
+// wonders why the window does not come to rest.
+void DesktopMapHost::reportFramesRunningOn(double now) {
+    if (framesRunReported_ == framesRunSince_) return;
+    framesRunReported_ = framesRunSince_;
+    std::string animating;
+    listAnimating(*scene_->window()->layer(), *scene_->window()->layer(), animating);
+    if (const auto front = scene_->windowInFront()) listAnimating(*front->layer(), *front->layer(), animating);
+    std::fprintf(stderr,
+                 "orvane-desktop: frames have come for %.0f s with nothing loading; last drawn %s; animating:%s\n",
+                 now - framesRunSince_, compositor_->lastDamage().description().c_str(),
+                 animating.empty() ? " nothing" : animating.c_str());
 }
 
 void DesktopMapHost::drawOverlay(double now) {

@@ -12,6 +12,8 @@
 #include "Samples/DesktopHost/TourPlayer.h"
 #include "Samples/DesktopHost/XdotoolInput.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -67,6 +69,7 @@ private:
     bool drawWindowInFront();
     void drawIfNeeded(double uptime);
     void drawOverlay(double uptime);
+    void reportFramesRunningOn(double uptime);
     // Plays the tour on; whether it has ended (and with it the host).
     bool playTour(double uptime);
 
@@ -77,7 +80,11 @@ private:
     void type(const std::string& text) override;
     void key(const std::string& name) override;
     bool inputHandled() override;
+    bool isTyping() override { return input_->isTyping(); }
     bool isStill() override;
+    // The tour's input ends with `count` events of `type` (of `button`, for a button's).
+    void awaitInput(std::uint32_t type, std::uint8_t button, std::size_t count);
+    void noteAwaitedInput(const SDL_Event& event);
     bool isLoading() override { return scene_->isLoading(); }
 
     HostOptions options_;
@@ -97,10 +104,23 @@ private:
     // Whether the picture waited for something under way (DesktopScene::isLoading) as the last frame began.
     bool loadingBeforeFrame_ = false;
     bool drawnSinceStill_ = false;
+    // Turns in a row that drew nothing after no frame for kStillAfter (for
+    // a tour: no frame and no input for kTourStillAfter).
+    int quietTurns_ = 0;
+    int tourQuietTurns_ = 0;
+    // When frames began to come one after the other, and the last such run reported.
+    double framesRunSince_ = 0;
+    double framesRunReported_ = -1;
     std::unique_ptr<TourPlayer> tour_;
     std::unique_ptr<XdotoolInput> xdotool_;
     double lastInputAt_ = 0;
     bool inputUnderWay_ = false;
+    // The tour's input events the window has yet to see.
+    struct AwaitedInput {
+        std::uint32_t type = 0;
+        std::uint8_t button = 0;
+        std::size_t count = 0;
+    } awaited_;
     int status_ = 0;
 };
 

@@ -168,10 +168,12 @@ void DesktopMapScreen::levelsControlDidLoadLevels(OVLevelsControl&, const std::v
     log_("levels " + std::to_string(levels.size()));
 }
 
+// The list closes with the choice, so that the next click reaches the map.
 // The selection, and with it its sheet, ends before the map shows the
 // chosen floor.
-void DesktopMapScreen::levelsControlDidSelectLevel(OVLevelsControl&, const OVMapPtr& level) {
+void DesktopMapScreen::levelsControlDidSelectLevel(OVLevelsControl& control, const OVMapPtr& level) {
     if (!level) return;
+    control.setExpanded(false, true);
     log_("level chosen " + level->key()->identifier());
     mapView()->deselectAnnotationAnimated(true);
     mapView()->setMapKey(level->key());

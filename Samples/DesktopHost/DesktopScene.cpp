@@ -149,6 +149,10 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
                 ? std::make_unique<WalkPlayback>(WalkPlayback::sampleWalk(service_.building(), options_.seed),
                                                  service_.beaconUUID(), uptime())
                 : recordedWalk(options_.walkthrough);
+    // Paused at its start: not at whatever the rest of the set-up took,
+    // whose readings (seconds of them on a busy machine) would place the
+    // user and keep the dot pulsing.
+    walk_->setPaused(options_.paused, uptime());
 
     graphics::Screen::main()->setBounds({{0, 0}, size});
     window_ = std::make_shared<ui::Window>(graphics::Rect{{0, 0}, size});
@@ -179,7 +183,6 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     addLogViewer();
     addSampleAnnotations();
 
-    walk_->setPaused(options_.paused, uptime());
     if (options_.tags) showTags();
 }
 
@@ -410,11 +413,13 @@ void DesktopScene::noteRestingView(double now) {
 // "sheet closed" when it has gone.
 void DesktopScene::noteSheet() {
     feedSearchSheet();
-    const std::string shown = screen_->sheetDescription();
+    const std::string shown = sheetDescription();
     if (shown == sheetNoted_) return;
     log(shown.empty() ? "sheet closed" : "sheet " + shown);
     sheetNoted_ = shown;
 }
+
+std::string DesktopScene::sheetDescription() const { return screen_->sheetDescription(); }
 
 // The kit leaves a search sheet's amenity shortcuts to its host: each new
 // search sheet gets the location's facility placemarks, as a host that

@@ -93,6 +93,9 @@ public:
     std::optional<graphics::Point> levelPoint(const std::string& name) const;
     graphics::Point levelsButtonPoint() const;
     bool isLevelListOpen() const { return levelsControl_->isExpanded(); }
+    // What the screen's sheet shows (the title of a placemark's, marker's
+    // or friend's sheet, else its kind), as logged; empty with no sheet.
+    std::string sheetDescription() const;
     // Whether a request to the editor service is under way.
     bool isBusy() const;
     // Whether the picture still waits for something under way on another

@@ -161,6 +161,8 @@ void HeadlessHost::sendPendingTouch() {
     lastFrameAt_ = clock_->uptime();
 }
 
+bool HeadlessHost::isTyping() { return typingInput(keyWindow(scene_->window())) != nullptr; }
+
 void HeadlessHost::type(const std::string& text) {
     if (ui::KeyInput* input = typingInput(keyWindow(scene_->window()))) input->insertText(text);
     lastFrameAt_ = clock_->uptime();

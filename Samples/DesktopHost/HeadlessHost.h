@@ -49,6 +49,7 @@ private:
     void key(const std::string& name) override;
     // Touches go a frame at a time, as a finger's come between frames.
     bool inputHandled() override { return pendingTouches_.empty(); }
+    bool isTyping() override;
     bool isStill() override;
     bool isLoading() override { return scene_->isLoading(); }
     void drawFrame(double uptime);

@@ -47,13 +47,22 @@ bool TourPlayer::perform(TourStage& stage, const TourStep& step, double uptime) 
     default: break;
     }
     if (!acted_) acted_ = act(stage, step);
-    return acted_ && stage.inputHandled();
+    if (!acted_ || !stage.inputHandled()) return false;
+    // A placemark's tap has done what it means once its sheet is up.
+    return step.kind != Kind::TapPlacemark || stage.scene().sheetDescription() == step.text;
+}
+
+bool TourPlayer::needsKeyboard(const TourStep& step) {
+    return step.kind == TourStep::Kind::Type ||
+           (step.kind == TourStep::Kind::Key && (step.text == "return" || step.text == "backspace"));
 }
 
 // Gives the step's input once what it names is shown; false until then.
 bool TourPlayer::act(TourStage& stage, const TourStep& step) {
     using Kind = TourStep::Kind;
     const auto& n = step.numbers;
+    // Keys sent before the field has the keyboard would be lost.
+    if (needsKeyboard(step) && !stage.isTyping()) return false;
     switch (step.kind) {
     case Kind::TapPlacemark:
         if (const auto point = stage.scene().placemarkPoint(step.text)) stage.tap(*point);
@@ -105,16 +114,16 @@ void TourPlayer::fail(const TourStep& step, const std::string& why) {
     failure_ = "line " + std::to_string(step.line) + ": " + why;
 }
 
-std::string TourPlayer::waitingFor(const TourStep& step) {
+std::string TourPlayer::waitingFor(const TourStep& step) const {
     using Kind = TourStep::Kind;
     switch (step.kind) {
-    case Kind::TapPlacemark: return "the placemark \"" + step.text + "\"";
+    case Kind::TapPlacemark: return "the placemark \"" + step.text + "\" and its sheet";
     case Kind::TapText:
     case Kind::WaitText: return "\"" + step.text + "\" on the screen";
     case Kind::Level: return "the floor \"" + step.text + "\"";
     case Kind::Shot:
     case Kind::WaitStill: return "the screen to come to rest";
-    default: return "the input to be handled";
+    default: return needsKeyboard(step) && !acted_ ? "a text field to have the keyboard" : "the input to be handled";
     }
 }
 

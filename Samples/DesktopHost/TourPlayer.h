@@ -26,6 +26,8 @@ public:
     virtual void key(const std::string& name) = 0;
     // Whether the input given last has been handled.
     virtual bool inputHandled() = 0;
+    // Whether a text field of the key window has the keyboard (is first responder).
+    virtual bool isTyping() = 0;
     // Whether no frame has been drawn for a while.
     virtual bool isStill() = 0;
     // Whether the picture waits for something under way (DesktopScene::isLoading).
@@ -34,8 +36,10 @@ public:
 
 // Plays a tour on a stage a turn at a time, in the host's loop: each turn
 // goes on with the current step as far as it can without waiting. A step
-// that names something waits for it to be shown; a shot waits until the
-// picture is still and nothing loads, then writes
+// that names something waits for it to be shown, and a tapped placemark
+// for its sheet; typing (and return or backspace) waits for a text field
+// to have the keyboard; a shot waits until the picture is still and
+// nothing loads, then writes
 // <screens>/<name>.png. A step that cannot go on for StepTimeout seconds in
 // which nothing loaded fails the tour.
 class TourPlayer {
@@ -58,7 +62,9 @@ private:
     bool act(TourStage& stage, const TourStep& step);
     bool shoot(TourStage& stage, const TourStep& step);
     void fail(const TourStep& step, const std::string& why);
-    static std::string waitingFor(const TourStep& step);
+    std::string waitingFor(const TourStep& step) const;
+    // Whether the step's keys go to a text field (typing, return, backspace).
+    static bool needsKeyboard(const TourStep& step);
 
     Tour tour_;
     std::filesystem::path screens_;

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -275,13 +276,20 @@ protected:
         return image;
     }
     struct Visible {
-        double x, y, width, height, zoom;
+        double x, y, width, height, zoom, angle;
     };
-    Visible waitForVisible() {
-        const auto line = host->waitFor("visible");
-        if (!line) throw std::runtime_error("the map did not come to rest");
+    // The map's next rest ("visible ..."); none within `patience`.
+    std::optional<Visible> nextVisible(std::chrono::milliseconds patience) {
+        const auto line = host->waitFor("visible", patience);
+        if (!line) return std::nullopt;
         const auto w = wordsOf(*line);
-        return {std::stod(w[1]), std::stod(w[2]), std::stod(w[3]), std::stod(w[4]), std::stod(w[6])};
+        return Visible{std::stod(w[1]), std::stod(w[2]), std::stod(w[3]),
+                       std::stod(w[4]), std::stod(w[6]), std::stod(w[8])};
+    }
+    Visible waitForVisible() {
+        const auto visible = nextVisible(kPatience);
+        if (!visible) throw std::runtime_error("the map did not come to rest");
+        return *visible;
     }
 
     VirtualDisplay display;
@@ -354,9 +362,7 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     // The Directions button of a placemark's sheet, once the walk has
     // placed the user downstairs: the sheet goes, the route from the user
     // to the placemark comes with the directions assistant, and its End
-    // Route button ends it. (Escape first closes the floor list, which a
-    // touch elsewhere would only close.)
-    xdotool("key --window " + window + " Escape");
+    // Route button ends it.
     xdotool("key --window " + window + " space");
     ASSERT_TRUE(host->waitFor("walk going"));
     ASSERT_TRUE(host->waitFor("located floor-1"));
@@ -424,6 +430,61 @@ TEST_F(DesktopHostWindowTest, TheRightButtonHeldStillOpensTheDebugMenuAndDoneClo
     // Done, at the left of the menu's navigation bar.
     xdotool("mousemove --window " + window + " " + at(30, 22) + " click 1");
     ASSERT_TRUE(host->waitFor("debug menu closed"));
+}
+
+// A right drag turns the map by the angle the pointer sweeps about the
+// window's middle, near it or far from it (across the top, farther than
+// the fingers stand), whether the pointer's events come a few points apart
+// or many: the map neither zooms nor selects what lies under its fingers.
+TEST_F(DesktopHostWindowTest, ARightDragTurnsTheMapByTheAngleItSweepsNearTheMiddleOrFar) {
+    const Visible resting = waitForVisible();
+    const double middleX = 300, middleY = 225;
+    const struct Case {
+        std::string name;
+        double radius;  // of a quarter turn clockwise from the top left; 0: across the top
+        double spacing; // points between the pointer's events
+    } cases[] = {
+        {"at 80 points, events 3 apart", 80, 3},    {"at 160 points, events 3 apart", 160, 3},
+        {"across the top, events 3 apart", 0, 3},   {"at 120 points, events 15 apart", 120, 15},
+        {"across the top, events 30 apart", 0, 30},
+    };
+    double angle = resting.angle;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = [&](double f) -> std::pair<double, double> {
+            if (c.radius == 0) return {40 + 520 * f, 15};
+            const double a = -3 * std::numbers::pi / 4 + f * std::numbers::pi / 2;
+            return {middleX + c.radius * std::cos(a), middleY + c.radius * std::sin(a)};
+        };
+        const double length = c.radius == 0 ? 520 : c.radius * std::numbers::pi / 2;
+        const int steps = int(std::lround(length / c.spacing));
+        // Where the pointer goes, in whole window pixels, and the angle it sweeps.
+        const auto pixel = [](double points) { return std::lround(points * kScale) / kScale; };
+        const auto [fromX, fromY] = path(0);
+        const auto [toX, toY] = path(1);
+        const double swept = std::remainder(std::atan2(pixel(toY) - middleY, pixel(toX) - middleX) -
+                                                std::atan2(pixel(fromY) - middleY, pixel(fromX) - middleX),
+                                            2 * std::numbers::pi);
+        std::string drag = "mousemove --window " + window + " " + at(fromX, fromY) + " mousedown 3";
+        for (int step = 1; step <= steps; ++step) {
+            const auto [x, y] = path(double(step) / steps);
+            drag += " mousemove --window " + window + " " + at(x, y);
+        }
+        xdotool(drag + " mouseup 3");
+        angle += swept;
+        // A busy host may rest on the way; it rests at the end too.
+        const auto off = [&](const Visible& visible) {
+            return std::remainder(visible.angle - angle, 2 * std::numbers::pi);
+        };
+        Visible turned = waitForVisible();
+        while (std::abs(off(turned)) > 0.005)
+            if (const auto later = nextVisible(std::chrono::seconds(3))) turned = *later;
+            else break;
+        EXPECT_NEAR(off(turned), 0, 0.005) << "turned to " << turned.angle << ", " << swept << " swept";
+        angle = turned.angle;
+        EXPECT_NEAR(turned.zoom, resting.zoom, 1e-4);
+    }
+    for (const std::string& line : host->lines()) EXPECT_NE(line.rfind("selected", 0), 0u) << line;
 }
 
 // The tour of every screen, played in the window with real X input (the

@@ -2,9 +2,9 @@
 // hands them on (a busy host handles some late), on the manual clock.
 
 #include "Samples/DesktopHost/DesktopInput.h"
+#include "Classes/MapSurface/OVMapScrollView.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
-#include "Platform/UI/Gestures/RotationGestureRecognizer.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -24,26 +25,58 @@ using ui::GestureRecognizerState;
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
+constexpr double kPi = std::numbers::pi;
 // The window's middle, about which the right button's fingers turn.
 constexpr Point kMiddle{300, 225};
 
-// A window with the map's recognizers of two fingers: turning, and the
-// debug menu's two fingers held for 2 seconds.
+// Counts what the map does of a gesture that it tells.
+class MapDelegate : public OVMapScrollViewDelegate {
+public:
+    void mapScrollViewWasTappedWithRecognizer(OVMapScrollView&, ui::GestureRecognizer&) override { ++taps; }
+    void mapScrollViewWasLongPresssedWithRecognizer(OVMapScrollView&, ui::GestureRecognizer& recognizer) override {
+        if (recognizer.state() == GestureRecognizerState::Began) ++presses;
+        if (recognizer.state() == GestureRecognizerState::Ended) ++pressesEnded;
+    }
+    void mapScrollViewWasLongDoublePressedWithRecognizer(OVMapScrollView&, ui::GestureRecognizer& recognizer) override {
+        if (recognizer.state() == GestureRecognizerState::Began) ++holds;
+        if (recognizer.state() == GestureRecognizerState::Ended) ++holdsEnded;
+    }
+    int taps = 0;
+    int holds = 0;
+    int holdsEnded = 0;
+    int presses = 0;
+    int pressesEnded = 0;
+};
+
+// A window filled by the kit's map, with its own recognizers: turning,
+// taps of one and two fingers, and the debug menu's two fingers held for
+// 2 seconds.
 class DesktopInputTest : public ::testing::Test {
 protected:
     DesktopInputTest() {
         window->makeKeyAndVisible();
-        window->addSubview(view);
-        hold->setNumberOfTouchesRequired(2);
-        hold->setMinimumPressDuration(2);
-        for (const ui::GestureRecognizerPtr& recognizer : std::vector<ui::GestureRecognizerPtr>{rotation, hold})
-            view->addGestureRecognizer(recognizer);
-        rotation->addAction([this](ui::GestureRecognizer&) { turned = rotation->rotation(); });
-        hold->addAction([this](ui::GestureRecognizer&) {
-            if (hold->state() == GestureRecognizerState::Began) ++holds;
-        });
+        showMap();
+    }
+    // A new map, north up, zoomed in so that a two-finger tap would zoom it out.
+    void showMap() {
+        if (map) map->removeFromSuperview();
+        map = OVMapScrollView::create(window->bounds(), std::make_shared<ui::View>(graphics::Rect{0, 0, 1000, 1000}));
+        map->setMaximumZoomScale(4);
+        map->setDelegate(delegate);
+        window->addSubview(map);
+        window->layoutIfNeeded();
+        map->scrollView()->setZoomScale(1);
+        for (const auto& recognizer : map->gestureRecognizers())
+            if (std::dynamic_pointer_cast<ui::TapGestureRecognizer>(recognizer))
+                recognizer->addAction([this](ui::GestureRecognizer&) { ++taps; });
+        delegate->holds = 0;
+        taps = 0;
     }
     double now() const { return foundation::Clock::current()->uptime(); }
+    // The map's turn, clockwise on the screen.
+    double mapAngle() const { return std::atan2(map->contentTransform().b, map->contentTransform().a); }
+    // The map point under the window's middle.
+    Point mapPointInTheMiddle() const { return map->contentView()->convertPointFromView(kMiddle, nullptr); }
     // Time goes on a frame at a time, the host lifting what is due at each.
     void frames(double seconds) {
         for (double left = seconds; left > 1e-9; left -= kFrame) {
@@ -64,37 +97,72 @@ protected:
     ui::Application::Scope application;
     foundation::ManualClock::Scope clock;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 600, 450});
-    std::shared_ptr<ui::View> view = std::make_shared<ui::View>(graphics::Rect{0, 0, 600, 450});
-    std::shared_ptr<ui::RotationGestureRecognizer> rotation = std::make_shared<ui::RotationGestureRecognizer>();
-    std::shared_ptr<ui::LongPressGestureRecognizer> hold = std::make_shared<ui::LongPressGestureRecognizer>();
+    std::shared_ptr<OVMapScrollView> map;
+    std::shared_ptr<MapDelegate> delegate = std::make_shared<MapDelegate>();
     DesktopInput input{window, [](double x, double y) { return Point{x, y}; }};
-    double turned = 0;
-    int holds = 0;
+    int taps = 0;
 };
 
 // A right drag turns the map by the angle the pointer sweeps about the
-// window's middle, up, down or sideways alike.
-TEST_F(DesktopInputTest, ARightDragTurnsByTheAngleThePointerSweepsAboutTheMiddle) {
-    const struct Case {
-        const char* name;
-        Point from, to;
-        double angle; // clockwise on the screen
-    } cases[] = {
-        {"down, right of the middle", {450, 225}, {450, 375}, std::numbers::pi / 4},
-        {"up, right of the middle", {450, 225}, {450, 75}, -std::numbers::pi / 4},
-        {"sideways, above the middle", {300, 75}, {450, 75}, std::numbers::pi / 4},
-        {"down, left of the middle", {150, 225}, {150, 375}, -std::numbers::pi / 4},
+// window's middle, near it or far (across the top, where the pointer is
+// farther from the middle than the fingers), whether the pointer's events
+// come a point apart or many: the map neither zooms, nor moves, nor reads
+// a tap.
+TEST_F(DesktopInputTest, ARightDragTurnsTheMapByTheAngleItSweepsAtAnyDistanceAndEventSpacing) {
+    // A quarter turn clockwise on a circle about the middle, from its top left.
+    const auto arc = [](double radius) {
+        return [radius](double f) {
+            const double angle = -3 * kPi / 4 + f * kPi / 2;
+            return Point{kMiddle.x + radius * std::cos(angle), kMiddle.y + radius * std::sin(angle)};
+        };
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        turned = 0;
-        input.button(DesktopInput::Button::Right, true, c.from, now());
-        moveAlong(c.from, c.to, 15);
-        input.button(DesktopInput::Button::Right, false, c.to, now());
-        frames(0.1);
-        EXPECT_NEAR(turned, c.angle, 1e-9);
-        EXPECT_EQ(holds, 0) << "a drag is no hold";
-    }
+    const auto line = [](Point from, Point to) {
+        return [from, to](double f) { return Point{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}; };
+    };
+    const auto sweep = [](Point from, Point to) {
+        return std::remainder(std::atan2(to.y - kMiddle.y, to.x - kMiddle.x) -
+                                  std::atan2(from.y - kMiddle.y, from.x - kMiddle.x),
+                              2 * kPi);
+    };
+    const struct Case {
+        std::string name;
+        std::function<Point(double)> path;
+        double length; // points
+        double angle;  // clockwise on the screen
+    } shapes[] = {
+        {"arc at 40 points", arc(40), 40 * kPi / 2, kPi / 2},
+        {"arc at 80 points", arc(80), 80 * kPi / 2, kPi / 2},
+        {"arc at 120 points", arc(120), 120 * kPi / 2, kPi / 2},
+        {"arc at 160 points", arc(160), 160 * kPi / 2, kPi / 2},
+        {"arc at 200 points", arc(200), 200 * kPi / 2, kPi / 2},
+        {"across the top, right to left", line({560, 15}, {40, 15}), 520, sweep({560, 15}, {40, 15})},
+        {"down, right of the middle", line({450, 225}, {450, 375}), 150, kPi / 4},
+        {"up, right of the middle", line({450, 225}, {450, 75}), 150, -kPi / 4},
+        {"sideways, above the middle", line({300, 75}, {450, 75}), 150, kPi / 4},
+        {"down, left of the middle", line({150, 225}, {150, 375}), 150, -kPi / 4},
+    };
+    for (const Case& shape : shapes)
+        for (const double spacing : {1.0, 3.0, 10.0, 30.0}) {
+            SCOPED_TRACE(shape.name + ", events " + std::to_string(int(spacing)) + " points apart");
+            showMap();
+            const Point middle = mapPointInTheMiddle();
+            const double zoom = map->zoomScale();
+            input.button(DesktopInput::Button::Right, true, shape.path(0), now());
+            const int steps = std::max(1, int(std::lround(shape.length / spacing)));
+            for (int step = 1; step <= steps; ++step) {
+                frames(kFrame);
+                input.pointerMoved(shape.path(double(step) / steps), now());
+            }
+            frames(0.05);
+            input.button(DesktopInput::Button::Right, false, shape.path(1), now());
+            frames(0.5);
+            EXPECT_NEAR(mapAngle(), shape.angle, 1e-6);
+            EXPECT_EQ(map->zoomScale(), zoom);
+            EXPECT_NEAR(mapPointInTheMiddle().x, middle.x, 1e-6);
+            EXPECT_NEAR(mapPointInTheMiddle().y, middle.y, 1e-6);
+            EXPECT_EQ(taps, 0);
+            EXPECT_EQ(delegate->holds, 0) << "a drag is no hold";
+        }
 }
 
 // Only the right button held still, within a few points, opens the debug
@@ -113,12 +181,12 @@ TEST_F(DesktopInputTest, OnlyTheRightButtonHeldStillHoldsItsFingers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        holds = 0;
+        delegate->holds = 0;
         input.button(DesktopInput::Button::Right, true, c.from, now());
         moveAlong(c.from, c.to, 150); // over 2.5 seconds
         input.button(DesktopInput::Button::Right, false, c.to, now());
         frames(0.1);
-        EXPECT_EQ(holds, c.holds);
+        EXPECT_EQ(delegate->holds, c.holds);
     }
 }
 
@@ -130,33 +198,27 @@ TEST_F(DesktopInputTest, AHoldHandledLateStillLastsAsLongAsTheButtonWasHeld) {
     const double pressed = now() - 2.8;
     input.button(DesktopInput::Button::Right, true, {450, 225}, pressed);
     input.button(DesktopInput::Button::Right, false, {450, 225}, pressed + 2.5);
-    EXPECT_EQ(holds, 0);
+    EXPECT_EQ(delegate->holds, 0);
     frames(2.1);
-    EXPECT_EQ(holds, 1) << "the fingers were held 2 seconds on the host's clock";
+    EXPECT_EQ(delegate->holds, 1) << "the fingers were held 2 seconds on the host's clock";
     frames(0.5);
-    EXPECT_EQ(hold->state(), GestureRecognizerState::Possible) << "and lifted";
+    EXPECT_EQ(delegate->holdsEnded, 1) << "and lifted";
 }
 
 // The left button too: pressed, held still and let go, all handled late
 // together, its finger stays down as long as the button was held, so that
 // a long press (and a drag's rest before the button goes up) is seen.
 TEST_F(DesktopInputTest, ALeftButtonHandledLateStillLastsAsLongAsItWasHeld) {
-    const auto press = std::make_shared<ui::LongPressGestureRecognizer>();
-    int presses = 0;
-    press->addAction([&](ui::GestureRecognizer&) {
-        if (press->state() == GestureRecognizerState::Began) ++presses;
-    });
-    view->addGestureRecognizer(press);
     frames(3);
     const double pressed = now() - 2;
     input.button(DesktopInput::Button::Left, true, {200, 200}, pressed);
     input.pointerMoved({202, 201}, pressed + 0.1);
     input.button(DesktopInput::Button::Left, false, {202, 201}, pressed + 0.8);
-    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(delegate->presses, 0);
     frames(0.65);
-    EXPECT_EQ(presses, 1) << "the finger was held 0.7 seconds after its last move on the host's clock";
+    EXPECT_EQ(delegate->presses, 1) << "the finger was held 0.7 seconds after its last move on the host's clock";
     frames(0.1);
-    EXPECT_EQ(press->state(), GestureRecognizerState::Possible) << "and lifted";
+    EXPECT_EQ(delegate->pressesEnded, 1) << "and lifted";
 }
 
 } // namespace

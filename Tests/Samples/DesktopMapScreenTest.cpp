@@ -378,4 +378,19 @@ TEST_F(DesktopMapScreenSmallWindowTest, TheNoticesCloseButtonIsClearOfTheFloorCo
     EXPECT_EQ(inWindow(control).minY(), desktop::DesktopMapScreen::LevelsControlTop);
 }
 
+// A floor chosen from the open list closes it: the next click reaches the map.
+TEST_F(DesktopMapScreenSmallWindowTest, ChoosingAFloorClosesTheList) {
+    control->setDelegate(screen);
+    control->setMaps({mapView->map()});
+    control->setExpanded(true, false);
+    settle();
+    // The row chosen, as the list's table tells it.
+    control->didSelectRowAtIndexPath(*control->tableView(), ui::IndexPath::forRow(0, 0));
+    settle();
+    ASSERT_NE(std::find(lines.begin(), lines.end(), "level chosen " + mapView->map()->key()->identifier()), lines.end())
+        << "the row was not chosen";
+    EXPECT_FALSE(control->isExpanded());
+    EXPECT_FALSE(control->cancelRecognizer()->isEnabled()) << "a click on the map would only close the list";
+}
+
 } // namespace

@@ -165,13 +165,16 @@ public:
     void tap(graphics::Point) override {}
     void drag(graphics::Point, graphics::Point) override {}
     void hold(graphics::Point, double) override {}
-    void type(const std::string&) override {}
+    void type(const std::string& text) override { typed += text; }
     void key(const std::string&) override { ++keys; }
     bool inputHandled() override { return false; }
+    bool isTyping() override { return typing; }
     bool isStill() override { return true; }
     bool isLoading() override { return loading; }
     int keys = 0;
     bool loading = false;
+    bool typing = false;
+    std::string typed;
 };
 
 } // namespace
@@ -214,4 +217,29 @@ TEST(TourPlayer, AStepGivesUpOnlyAfterItsTimeWithNothingLoading) {
     EXPECT_EQ(player.play(stage, 100 + 3.5 * desktop::TourPlayer::StepTimeout), State::Playing) << player.failure();
     EXPECT_EQ(player.play(stage, 100.1 + 4 * desktop::TourPlayer::StepTimeout), State::Failed);
     EXPECT_EQ(player.failure(), "line 1: still waiting for the input to be handled");
+}
+
+// Keys typed before a text field has the keyboard would be lost (the first
+// letters of a search): typing waits for the field, and a field that never
+// takes the keyboard fails the tour, saying so.
+TEST(TourPlayer, TypingWaitsForATextFieldToHaveTheKeyboard) {
+    const testsupport::TemporaryDirectory directory;
+    auto tour = Tour::parse("type \"Kitch\"\n", nullptr);
+    ASSERT_TRUE(tour);
+    using State = desktop::TourPlayer::State;
+
+    desktop::TourPlayer player(*tour, directory.path(), 2);
+    StuckStage stage;
+    EXPECT_EQ(player.play(stage, 100), State::Playing);
+    EXPECT_EQ(stage.typed, "");
+    stage.typing = true;
+    EXPECT_EQ(player.play(stage, 100.5), State::Playing);
+    EXPECT_EQ(stage.typed, "Kitch");
+
+    desktop::TourPlayer neverFocused(*tour, directory.path(), 2);
+    StuckStage noField;
+    EXPECT_EQ(neverFocused.play(noField, 100), State::Playing);
+    EXPECT_EQ(neverFocused.play(noField, 100.1 + desktop::TourPlayer::StepTimeout), State::Failed);
+    EXPECT_EQ(neverFocused.failure(), "line 1: still waiting for a text field to have the keyboard");
+    EXPECT_EQ(noField.typed, "");
 }

@@ -26,6 +26,7 @@
 #include "Tests/Support/SnapshotAssertion.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "controls/Helpers/OVDTheme.h"
+#include "controls/Views/OVDNoResultsView.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -398,6 +399,28 @@ TEST_F(LogViewer, ADomainTurnedOffInTheSettingsIsHidden) {
     for (const auto& listed : viewer->filteredLogs()) EXPECT_NE(listed->domain(), OVCampaignLoggerDomain);
     setCampaignLevel(OVLogLevelVerbose);
     EXPECT_EQ(viewer->tableView()->numberOfRowsInSection(0), 5);
+}
+
+// With nothing held at the chosen levels the list says so, in the plain
+// line the kit's lists put behind an empty list; once messages show again
+// (a pull after the levels changed) the line goes.
+TEST_F(LogViewer, NothingAtTheChosenLevelsIsSaid) {
+    holdMessages();
+    for (const std::string& domain :
+         {std::string(OVDefaultLoggerDomain), kErrorDomain, std::string(OVCampaignLoggerDomain)})
+        OVLog::setLogLevel(OVLogLevelOff, domain);
+    open();
+    EXPECT_EQ(viewer->tableView()->numberOfRowsInSection(0), 0);
+    const auto empty = std::dynamic_pointer_cast<OVDNoResultsView>(viewer->tableView()->backgroundView());
+    ASSERT_NE(empty, nullptr) << "the empty list says nothing";
+    EXPECT_EQ(empty->messageLabel()->text(), "No messages at the chosen log levels");
+    const ui::Renderer renderer(2);
+    EXPECT_SNAPSHOT(*renderer.renderView(*window), "log-viewer-empty", 8);
+
+    OVLog::setLogLevel(OVLogLevelError, OVDefaultLoggerDomain);
+    viewer->refresh();
+    EXPECT_EQ(viewer->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(viewer->tableView()->backgroundView(), nullptr);
 }
 
 // The list is taken and filtered once per change (the viewer appearing, a
