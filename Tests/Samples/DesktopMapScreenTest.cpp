@@ -23,6 +23,7 @@
 #include "Samples/DesktopHost/DesktopScene.h"
 #include "Tests/Classes/Directions/DirectionsTestSupport.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
+#include "Tests/Samples/RecordingDesktopScreen.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "controls/Views/OVAdvisoryNotice.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
@@ -39,25 +40,7 @@
 
 namespace {
 
-// The desktop screen, its map view's loading also reaching the fixture.
-class Screen : public desktop::DesktopMapScreen {
-public:
-    Screen(std::vector<std::string>& lines, std::shared_ptr<mapviewtests::RecordingMapViewDelegate> host)
-        : DesktopMapScreen([&lines](const std::string& line) { lines.push_back(line); }, "venue-1"),
-          host_(std::move(host)) {}
-    void mapViewDidFinishLoadingMap(OVMapView& mapView) override {
-        DesktopMapScreen::mapViewDidFinishLoadingMap(mapView);
-        host_->mapViewDidFinishLoadingMap(mapView);
-    }
-    void mapViewDidLoadPlacemarks(OVMapView& mapView,
-                                  const std::optional<std::vector<OVPlacemarkPtr>>& placemarks) override {
-        DesktopMapScreen::mapViewDidLoadPlacemarks(mapView, placemarks);
-        host_->mapViewDidLoadPlacemarks(mapView, placemarks);
-    }
-
-private:
-    std::shared_ptr<mapviewtests::RecordingMapViewDelegate> host_;
-};
+using Screen = desktoptests::RecordingDesktopScreen;
 
 class DesktopMapScreenTest : public mapviewtests::MapViewFixture {
 protected:
@@ -67,7 +50,7 @@ protected:
     void SetUp() override {
         MapViewFixture::SetUp();
         mapView->removeFromSuperview();
-        screen = std::make_shared<Screen>(lines, host);
+        screen = std::make_shared<Screen>([this](const std::string& line) { lines.push_back(line); }, host);
         window->setRootViewController(screen);
         mapView = screen->mapView();
         show("floor-1");

@@ -19,6 +19,7 @@
 #include "Platform/UI/Lists/ScrollView.h"
 #include "Samples/DesktopHost/DesktopMapScreen.h"
 #include "Tests/Classes/MapView/MapViewFixture.h"
+#include "Tests/Samples/RecordingDesktopScreen.h"
 #include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalSegmentedControl.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
@@ -31,24 +32,7 @@
 
 namespace {
 
-// The host's screen, its map view's loading also reaching the fixture.
-class Screen : public desktop::DesktopMapScreen {
-public:
-    Screen(std::shared_ptr<mapviewtests::RecordingMapViewDelegate> host)
-        : DesktopMapScreen([](const std::string&) {}, "venue-1"), host_(std::move(host)) {}
-    void mapViewDidFinishLoadingMap(OVMapView& mapView) override {
-        DesktopMapScreen::mapViewDidFinishLoadingMap(mapView);
-        host_->mapViewDidFinishLoadingMap(mapView);
-    }
-    void mapViewDidLoadPlacemarks(OVMapView& mapView,
-                                  const std::optional<std::vector<OVPlacemarkPtr>>& placemarks) override {
-        DesktopMapScreen::mapViewDidLoadPlacemarks(mapView, placemarks);
-        host_->mapViewDidLoadPlacemarks(mapView, placemarks);
-    }
-
-private:
-    std::shared_ptr<mapviewtests::RecordingMapViewDelegate> host_;
-};
+using Screen = desktoptests::RecordingDesktopScreen;
 
 struct WindowAt {
     graphics::Size size;
@@ -67,7 +51,7 @@ protected:
     void SetUp() override {
         MapViewFixture::SetUp();
         mapView->removeFromSuperview();
-        screen = std::make_shared<Screen>(host);
+        screen = std::make_shared<Screen>([](const std::string&) {}, host);
         // As the host has it: the ground floor first, a search sheet kept up.
         screen->setDisplaysSearchSheet(true);
         mapView = screen->mapView();
