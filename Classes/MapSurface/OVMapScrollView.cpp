@@ -505,7 +505,9 @@ double OVMapScrollView::legibleZoomScale(const CloseUp& closeUp) const {
 // In the axes the move turns the map to, which are the area's: the target's
 // centre is moved as little as brings the square kept into the area (onto
 // its centre when it cannot be whole there), then onto each point kept
-// first, from the last to the first, so that the first wins.
+// first, from the last to the first, so that the first wins. A square the
+// area holds whole, but not with its margin, is centred whole: its margin
+// shrinks to what the area leaves.
 graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const graphics::Rect& area, double zoom) {
     const graphics::Rect target = squared(framing.rect);
     const CloseUp& closeUp = framing.closeUp;
@@ -515,16 +517,20 @@ graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const grap
     const auto turned = [&](graphics::Point p) {
         return graphics::Point{p.x * cosine - p.y * sine, p.x * sine + p.y * cosine};
     };
+    const graphics::Rect kept = squared(closeUp.kept);
+    const double keptSide = kept.size.width * zoom;
+    const auto margin = [&](double side) {
+        return keptSide <= side ? std::min(closeUp.keptMargin, (side - keptSide) / 2) : closeUp.keptMargin;
+    };
     // Half the area's sides less the margin, in map points.
-    const double halfWidth = (area.size.width / 2 - closeUp.keptMargin) / zoom;
-    const double halfHeight = (area.size.height / 2 - closeUp.keptMargin) / zoom;
+    const double halfWidth = (area.size.width / 2 - margin(area.size.width)) / zoom;
+    const double halfHeight = (area.size.height / 2 - margin(area.size.height)) / zoom;
     // `centre` moved as little as puts [low, high] within half a side of it.
     const auto bring = [](double centre, double low, double high, double half) {
         if (high - low >= 2 * half) return (low + high) / 2;
         return std::clamp(centre, high - half, low + half);
     };
     graphics::Point centre = turned(target.center());
-    const graphics::Rect kept = squared(closeUp.kept);
     const graphics::Point keptCentre = turned(kept.center());
     const double keptHalf = kept.size.width / 2;
     centre = {bring(centre.x, keptCentre.x - keptHalf, keptCentre.x + keptHalf, halfWidth),

@@ -129,6 +129,8 @@ public:
     // where that is smaller, not even to keep `kept` whole: then `kept` is
     // centred in the room and each of `keptFirst` is brought into it, the
     // first over the others, and the rest runs off.
+    // Where the room holds `kept` whole at the zoom shown but not with its
+    // margin, it is centred whole and its margin shrinks to what is left.
     struct CloseUp {
         double minimumZoomScale = 0;
         graphics::Rect kept;

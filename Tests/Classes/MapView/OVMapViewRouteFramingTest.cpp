@@ -168,9 +168,9 @@ protected:
         return {room.midX(), room.midY()};
     }
     // Whether the room the controls leave holds all that step `index` keeps
-    // in view, made square, with room for its markers on every side, at the
-    // zoom shown.
-    bool holdsWhole(long index) const {
+    // in view, made square, with `margin` points on every side (room for
+    // its markers at first), at the zoom shown.
+    bool holdsWhole(long index, double margin = OVMapContentView::kRouteStepMarkerRoom) const {
         double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
         for (const auto& kept : keptInView(index)) {
             const graphics::Point at = onScreen(kept.second);
@@ -181,17 +181,27 @@ protected:
         }
         const auto& scroll = mapView->contentView()->scrollView();
         const graphics::Size room = scroll->closeUpRoom().size;
-        return std::max(maxX - minX, maxY - minY) + 2 * OVMapContentView::kRouteStepMarkerRoom <=
-               std::min(room.width, room.height) + 1e-6;
+        return std::max(maxX - minX, maxY - minY) + 2 * margin <= std::min(room.width, room.height) + 1e-6;
     }
     // Step `index` is drawn no smaller than the legible zoom. Where the room
-    // holds it whole there, what it keeps in view is clear; else the user's
-    // dot (or the step's start) is, and the step leads on up the screen.
+    // holds it whole there, what it keeps in view is clear; where it holds
+    // it whole only without its markers' room, it lies whole in the room;
+    // else the user's dot (or the step's start) is clear, and the step
+    // leads on up the screen.
     void expectFramed(long index) {
         const double markers = OVMapContentView::kRouteStepMarkerRoom / 2;
         EXPECT_GE(mapView->zoomScale(), legibleZoom() - 1e-9) << "step " << index + 1;
         if (holdsWhole(index)) {
             expectClear(index, markers);
+            return;
+        }
+        if (holdsWhole(index, 0)) {
+            const auto& scroll = mapView->contentView()->scrollView();
+            const graphics::Rect room = scroll->convertRectToView(scroll->closeUpRoom(), window.get()).insetBy(-1, -1);
+            for (const auto& [what, point] : keptInView(index))
+                EXPECT_TRUE(room.containsPoint(onScreen(point)))
+                    << "step " << index + 1 << ": " << what << " at " << onScreen(point).description()
+                    << " leaves the room " << room.description() << ", which holds the step whole";
             return;
         }
         const auto first = keptFirst(index);
