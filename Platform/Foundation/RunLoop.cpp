@@ -41,7 +41,13 @@ RunLoop& RunLoop::main() {
     return *loop;
 }
 
-bool RunLoop::isMainThread() { return gettid() == getpid(); }
+// The main thread's id is the process's. Asked on nearly every view and
+// layer call, so each thread makes the two system calls once (in a child of
+// fork() the forking thread keeps its answer).
+bool RunLoop::isMainThread() {
+    thread_local const bool isMain = gettid() == getpid();
+    return isMain;
+}
 
 void RunLoop::post(std::function<void()> task) {
     const bool fromMain = isMainThread();
