@@ -53,7 +53,8 @@ std::size_t characterCount(const std::string& text) {
 void listAnimating(const ui::Layer& layer, const ui::Layer& root, std::string& list) {
     if (layer.hasRunningAnimations()) {
         const auto delegate = layer.delegate().lock();
-        const auto& kind = delegate ? typeid(*delegate) : typeid(layer);
+        const auto* owner = delegate.get();
+        const auto& kind = owner ? typeid(*owner) : typeid(layer);
         int status = 0;
         char* name = abi::__cxa_demangle(kind.name(), nullptr, nullptr, &status);
         list += std::string("\n  ") + (status == 0 && name ? name : kind.name()) + " " +

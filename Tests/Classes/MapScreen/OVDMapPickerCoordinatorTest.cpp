@@ -44,8 +44,10 @@ protected:
     static OVEditorKeyPtr mapOf(const std::string& app, const std::string& map = "1") {
         return OVEditorKey::keyForMap(map, app);
     }
-    std::string page(JSON maps, const std::string& next) const {
-        return JSON{{"results", maps}, {"next", next.empty() ? JSON() : JSON(server.baseURL() + next)}}.dump();
+    // The maps as a vector: a braced JSON of one element is that element
+    // itself for some compilers and an array of it for others.
+    std::string page(const std::vector<JSON>& maps, const std::string& next) const {
+        return JSON{{"results", JSON(maps)}, {"next", next.empty() ? JSON() : JSON(server.baseURL() + next)}}.dump();
     }
     static JSON map(int id, const char* name, JSON group = nullptr, JSON groupName = nullptr, int level = 0) {
         return {{"id", id},       {"name", name}, {"group", group}, {"group_name", groupName},
@@ -163,7 +165,7 @@ TEST_F(MapPickerCoordinatorTest, AFailedPageEndsTheLoadAndKeepsTheEarlierPages) 
     foundation::RunLoop::main().runPendingTasks();
     EXPECT_EQ(requestsFor("7"), 2u);
 
-    server.reply("GET", "/api/locations/8/maps", Reply{.body = page(JSON::array(), "")});
+    server.reply("GET", "/api/locations/8/maps", Reply{.body = page({}, "")});
     auto empty = std::make_shared<OVDMapPickerCoordinator>(mapOf("8"));
     auto heard = std::make_shared<Listener>();
     empty->setDelegate(heard);
