@@ -109,8 +109,10 @@ protected:
         controller->setMapKey(map(identifier), manager);
         return manager;
     }
+    // Generous: a floor of 5,000 placemarks is 200 pages, which take more
+    // than ten seconds in the sanitizer build.
     static bool eventually(const std::function<bool()>& condition) {
-        return foundation::RunLoop::main().runUntil(condition, std::chrono::seconds(10));
+        return foundation::RunLoop::main().runUntil(condition, std::chrono::seconds(60));
     }
     // The placemark pages the service answered, by query.
     std::vector<std::string> placemarkQueries() {
