@@ -43,7 +43,9 @@ function(orvane_install_if_kit target)
 endfunction()
 
 # One test executable per library folder, every test registered with CTest,
-# each given TIMEOUT seconds (120 unless said).
+# each given TIMEOUT seconds (120 unless said). A parameterised test is
+# registered under the name its suite gives each case, without a dump of
+# the parameter's bytes.
 function(orvane_tests name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -53,6 +55,6 @@ function(orvane_tests name)
   target_compile_options(${name} PRIVATE ${ORVANE_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} Orvane::TestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h <gtest/gtest.h>)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

@@ -216,7 +216,12 @@ TEST_P(MapViewFirstZoomTest, EveryMarkerIsInsideTheViewAndClearOfTheControls) {
     EXPECT_GE(markers, 3u) << "the floor's markers show";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFloor, MapViewFirstZoomTest, testing::Values("floor-1", "floor-2", "annex-1"));
+INSTANTIATE_TEST_SUITE_P(EveryFloor, MapViewFirstZoomTest, testing::Values("floor-1", "floor-2", "annex-1"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 TEST_F(MapViewTest, AKeyOfAnotherLocationIsRefusedAndTheShownMapStays) {
     show("floor-1");
