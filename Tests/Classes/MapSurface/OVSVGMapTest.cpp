@@ -151,9 +151,10 @@ TEST(OVSVGMap, ATileDrawsNoMoreThanItsWorkHoweverItsSegmentsCross) {
         graphics::ImageContext canvas({500, 500}, false, 1);
         canvas.context().scaleCTM(0.5, 0.5);
         map->drawToContext(canvas.context(), {0, 0, 1000, 1000});
+        const auto image = canvas.image();
         int red = 0;
         for (int y = 50; y < 150; ++y)
-            for (int x = 50; x < 150; ++x) red += canvas.image()->pixelAt(x, y) == Pixel{255, 0, 0, 255};
+            for (int x = 50; x < 150; ++x) red += image->pixelAt(x, y) == Pixel{255, 0, 0, 255};
         EXPECT_EQ(red, 100 * 100) << "the group before is drawn whole";
     }
     const auto texts = log.texts();
