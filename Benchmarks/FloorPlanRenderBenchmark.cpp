@@ -147,9 +147,11 @@ std::optional<Run> runKit(const Plan& plan, int width, int height, const fs::pat
 // The child's work: read, drawn whole at `width` × `height` pixels and
 // written as PNG, as the kit's floor-plan model draws it.
 bool drawWithKit(const fs::path& file, int width, int height, const fs::path& out) {
-    const auto bytes = foundation::Data::contentsOfFile(file.string());
+    auto bytes = foundation::Data::contentsOfFile(file.string());
     if (!bytes) return false;
     const auto map = OVSVGMap::mapWithSVGData(*bytes);
+    // The kit lets a plan's bytes go once they are read.
+    bytes.reset();
     map->setMapScale(kUnitsPerMeter);
     map->setViewport({390, 844});
     const graphics::Size size = map->size();

@@ -653,6 +653,39 @@ TEST(OVSVGMap, ReadingABigPlanPeaksNearWhatItsGroupsKeep) {
         << "the read peaked at " << peak / static_cast<double>(plan.length()) << " times the plan's size";
 }
 
+// Drawing a tile hands a group's paths to Cairo as they are, without a
+// copy: a layer of 100,000 seats in one path, whose box meets every tile,
+// drawn into a tile of one corner holds little more than Cairo's own path
+// (a copy of the seats held their bytes again, or twice that while it
+// grew).
+TEST(OVSVGMap, DrawingATileHoldsNoCopyOfItsPaths) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back";
+#endif
+    constexpr int kSeats = 100000;
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000">)"
+                      R"(<g id="Seats"><path fill="#808080" d=")";
+    for (int seat = 0; seat < kSeats; ++seat)
+        svg += "M" + std::to_string(seat % 400 * 5) + " " + std::to_string(seat / 400 * 8) + " h4 v3 h-4 z ";
+    svg += R"("/></g></svg>)";
+    const auto map = OVSVGMap::mapWithSVGData(bytes(svg));
+    map->setMapScale(10);
+    map->setViewport({390, 844});
+    ASSERT_EQ(map->groups().size(), 1u);
+    const double pathBytes = double(map->groups()[0]->paths().at(0).elements().size()) * sizeof(graphics::PathElement);
+    EXPECT_EQ(pathBytes, 5.0 * kSeats * sizeof(graphics::PathElement));
+
+    graphics::ImageContext canvas({256, 256}, false, 1);
+    malloc_trim(0);
+    const double resident = residentBytes("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    map->drawToContext(canvas.context(), {0, 0, 256, 256});
+    const double peak = residentBytes("VmHWM") - resident;
+    EXPECT_EQ(canvas.image()->pixelAt(2, 1), (Pixel{128, 128, 128, 255})) << "the first seat";
+    EXPECT_LT(peak, 0.5 * pathBytes) << "the drawing peaked at " << peak / pathBytes
+                                     << " times the bytes of the seats' path";
+}
+
 // ---- Fetching
 
 class OVSVGMapFetching : public ::testing::Test, protected testsupport::EditorServiceFixture {
