@@ -43,10 +43,12 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
         const auto device = [&](int index) { return toDevice_.apply(element.points[index]); };
         switch (element.type) {
         case graphics::ElementType::MoveTo: current = start = device(0); break;
-        case graphics::ElementType::LineTo:
-            lineWork(current, device(0), work);
-            current = device(0);
+        case graphics::ElementType::LineTo: {
+            const graphics::Point end = device(0);
+            lineWork(current, end, work);
+            current = end;
             break;
+        }
         case graphics::ElementType::CloseSubpath:
             lineWork(current, start, work);
             current = start;
@@ -62,10 +64,12 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
             current = end;
             break;
         }
-        case graphics::ElementType::CurveTo:
-            curveWork({current, device(0), device(1), device(2)}, work);
-            current = device(2);
+        case graphics::ElementType::CurveTo: {
+            const graphics::Point end = device(2);
+            curveWork({current, device(0), device(1), end}, work);
+            current = end;
             break;
+        }
         }
         if (work_ + work > maximumWork) {
             spent_ = true;
