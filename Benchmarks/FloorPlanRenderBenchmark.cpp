@@ -11,8 +11,9 @@
 // tiled view spends per 256-point tile of the first screen of a 390 × 844
 // view at its shallowest and its deepest level of detail. Last, the time to
 // the first screen of plans whose segments all cross the plan, a scribble
-// the reader accepts and the work a tile may take keeps short
-// (--crossing PATHS SEGMENTS fill|stroke measures one such plan alone).
+// the reader accepts and the work a tile may take bounds: a few long paths,
+// and many short ones of lines or of curves (--crossing PATHS SEGMENTS
+// fill|stroke|curve measures one such plan alone).
 //
 // The kit draws what its floor-plan model draws, with the kit's resource
 // bundle (its map textures) beside the program as a host ships it: the
@@ -147,9 +148,11 @@ std::optional<Run> runKit(const Plan& plan, int width, int height, const fs::pat
 // The child's work: read, drawn whole at `width` × `height` pixels and
 // written as PNG, as the kit's floor-plan model draws it.
 bool drawWithKit(const fs::path& file, int width, int height, const fs::path& out) {
-    const auto bytes = foundation::Data::contentsOfFile(file.string());
+    auto bytes = foundation::Data::contentsOfFile(file.string());
     if (!bytes) return false;
     const auto map = OVSVGMap::mapWithSVGData(*bytes);
+    // The kit lets a plan's bytes go once they are read.
+    bytes.reset();
     map->setMapScale(kUnitsPerMeter);
     map->setViewport({390, 844});
     const graphics::Size size = map->size();
@@ -279,15 +282,24 @@ void tileTimings(const Plan& plan) {
 
 // A plan of 1000 by 1000 of `paths` paths of `segments` segments each,
 // every segment crossing the plan from one side to the other: a scribble no
-// editor makes, which the reader accepts. Stroked, or filled.
-std::string crossingPlan(int paths, int segments, bool filled) {
+// editor makes, which the reader accepts. Lines stroked or filled, or
+// stroked curves whose control points lie on the far sides.
+enum class Scribble { stroked, filled, curved };
+
+std::string crossingPlan(int paths, int segments, Scribble kind) {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\"><g id=\"scribble\">";
     std::uint32_t seed = 1;
+    const auto next = [&] {
+        seed = seed * 1664525 + 1013904223;
+        return std::to_string((seed >> 8) % 1000);
+    };
     for (int path = 0; path < paths; ++path) {
-        svg += filled ? "<path fill=\"#808080\" d=\"M0 0" : "<path fill=\"none\" stroke=\"#000\" d=\"M0 0";
+        svg += kind == Scribble::filled ? "<path fill=\"#808080\" d=\"M0 0"
+                                        : "<path fill=\"none\" stroke=\"#000\" d=\"M0 0";
         for (int i = 0; i < segments; ++i) {
-            seed = seed * 1664525 + 1013904223;
-            svg += (i % 2 ? " L0 " : " L1000 ") + std::to_string((seed >> 8) % 1000);
+            const std::string side = i % 2 ? "0 " : "1000 ", other = i % 2 ? "1000 " : "0 ";
+            if (kind == Scribble::curved) svg += " C" + side + next() + " " + other + next() + " " + side + next();
+            else svg += " L" + side + next();
         }
         svg += "\"/>";
     }
@@ -351,12 +363,15 @@ int main(int argc, char** argv) {
         return measure(std::vector<std::string>(argv + 2, argv + argc));
     if (argc == 6 && std::string(argv[1]) == "--draw")
         return drawWithKit(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]) ? 0 : 1;
-    // One plan of crossing paths: --crossing PATHS SEGMENTS fill|stroke.
+    // One plan of crossing paths: --crossing PATHS SEGMENTS fill|stroke|curve.
     if (argc == 5 && std::string(argv[1]) == "--crossing") {
         const int paths = std::atoi(argv[2]), segments = std::atoi(argv[3]);
-        const bool filled = std::string(argv[4]) == "fill";
-        firstScreen(std::to_string(paths) + " x " + std::to_string(segments) + (filled ? " filled" : " stroked"),
-                    crossingPlan(paths, segments, filled));
+        const std::string kind = argv[4];
+        const Scribble scribble = kind == "fill"    ? Scribble::filled
+                                  : kind == "curve" ? Scribble::curved
+                                                    : Scribble::stroked;
+        firstScreen(std::to_string(paths) + " x " + std::to_string(segments) + " " + kind,
+                    crossingPlan(paths, segments, scribble));
         return 0;
     }
 
@@ -374,8 +389,11 @@ int main(int argc, char** argv) {
     std::printf("Tiles of the tiled view (screen scale %.0f):\n", graphics::Screen::main()->scale());
     for (const Plan& plan : plans) tileTimings(plan);
     std::printf("First screens of plans whose segments cross the whole plan:\n");
-    firstScreen("a path of 1,000,000 segments", crossingPlan(1, 1000000, false));
-    firstScreen("6 paths of 1,000,000 segments", crossingPlan(6, 1000000, false));
+    firstScreen("a path of 1,000,000 segments", crossingPlan(1, 1000000, Scribble::stroked));
+    firstScreen("6 paths of 1,000,000 segments", crossingPlan(6, 1000000, Scribble::stroked));
+    // Many short paths: the tile draws as many as its work allows.
+    firstScreen("20,000 paths of 3 segments", crossingPlan(20000, 3, Scribble::stroked));
+    firstScreen("20,000 paths of 2 curves", crossingPlan(20000, 2, Scribble::curved));
     std::printf("Pictures: %s\n", dir.c_str());
     return 0;
 }

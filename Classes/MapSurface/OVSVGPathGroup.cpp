@@ -184,30 +184,37 @@ void OVSVGPathGroup::buildLimitations() {
 
 namespace {
 
-void append(Path& path, const graphics::PathElement& element) {
+void append(Context& context, const graphics::PathElement& element) {
     const auto& p = element.points;
     switch (element.type) {
-    case graphics::ElementType::MoveTo: path.moveTo(p[0]); break;
-    case graphics::ElementType::LineTo: path.lineTo(p[0]); break;
-    case graphics::ElementType::QuadCurveTo: path.quadCurveTo(p[0], p[1]); break;
-    case graphics::ElementType::CurveTo: path.curveTo(p[0], p[1], p[2]); break;
-    case graphics::ElementType::CloseSubpath: path.closeSubpath(); break;
+    case graphics::ElementType::MoveTo: context.moveTo(p[0]); break;
+    case graphics::ElementType::LineTo: context.addLineTo(p[0]); break;
+    case graphics::ElementType::QuadCurveTo: context.addQuadCurveTo(p[0], p[1]); break;
+    case graphics::ElementType::CurveTo: context.addCurveTo(p[0], p[1], p[2]); break;
+    case graphics::ElementType::CloseSubpath: context.closePath(); break;
     }
 }
 
-// Appends to `combined` the subpaths of `path` (each from a move to the
-// next) that fit in the tile's work, as they are.
-void addWithinWork(Path& combined, const Path& path, OVSVGTileWork& work) {
-    if (work.isSpent()) return work.leaveOut(path.elements().size());
+// Adds to the context's path the subpaths of `path` (each from a move to
+// the next) that fit in the tile's work, as they are; whether it added any.
+bool addWithinWork(Context& context, const Path& path, OVSVGTileWork& work) {
+    if (work.isSpent()) {
+        work.leaveOut(path.elements().size());
+        return false;
+    }
     const std::span<const graphics::PathElement> elements(path.elements());
+    bool added = false;
     for (std::size_t start = 0; start < elements.size();) {
         std::size_t end = start + 1;
         while (end < elements.size() && elements[end].type != graphics::ElementType::MoveTo) ++end;
         const auto subpath = elements.subspan(start, end - start);
-        if (work.admit(subpath))
-            for (const graphics::PathElement& element : subpath) append(combined, element);
+        if (work.admit(subpath)) {
+            for (const graphics::PathElement& element : subpath) append(context, element);
+            added = true;
+        }
         start = end;
     }
+    return added;
 }
 
 } // namespace
@@ -240,18 +247,19 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     }
     applyStyle(context);
 
-    Path combined;
+    // The paths go to the context as one path, without a copy of them.
+    context.beginPath();
+    bool added = false;
     for (const Path& path : paths_)
-        if (meets(path.boundingBox(), rect)) addWithinWork(combined, path, work);
-    if (!combined.isEmpty()) {
-        if (!style_->fillIsDisabled() && style_->fillColor()) {
-            context.fill(combined);
-        } else if (!style_->strokeIsDisabled() && style_->strokeColor()) {
-            context.setLineCap(lineCapOf(style_->lineCap()));
-            context.setLineJoin(lineJoinOf(style_->lineJoin()));
-            context.stroke(combined);
-        }
+        if (meets(path.boundingBox(), rect)) added = addWithinWork(context, path, work) || added;
+    if (added && !style_->fillIsDisabled() && style_->fillColor()) {
+        context.fillPath();
+    } else if (added && !style_->strokeIsDisabled() && style_->strokeColor()) {
+        context.setLineCap(lineCapOf(style_->lineCap()));
+        context.setLineJoin(lineJoinOf(style_->lineJoin()));
+        context.strokePath();
     }
+    context.beginPath();
     context.restoreGState();
 }
 

@@ -10,6 +10,11 @@ namespace {
 
 // Cells of a very large context grow so that their count stays below this.
 constexpr std::size_t kMaximumCells = std::size_t(1) << 20;
+// How far, in device pixels, the straight pieces a curve is costed as may
+// stray from it: Cairo's default tolerance, with which it flattens curves.
+constexpr double kFlatness = 0.1;
+// A curve is cut into at most 2 to the power of this pieces.
+constexpr int kMaximumCurveDepth = 16;
 
 } // namespace
 
@@ -35,26 +40,36 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
     graphics::Point current, start;
     for (const graphics::PathElement& element : elements) {
         ++work;
-        if (element.type == graphics::ElementType::MoveTo) {
-            current = start = toDevice_.apply(element.points[0]);
-            continue;
-        }
-        double minX = current.x, maxX = current.x, minY = current.y, maxY = current.y;
-        const auto extend = [&](graphics::Point p) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-        };
-        if (element.type == graphics::ElementType::CloseSubpath || element.type == graphics::ElementType::LineTo) {
-            const graphics::Point end =
-                element.type == graphics::ElementType::LineTo ? toDevice_.apply(element.points[0]) : start;
-            work += lineWork(current, end);
+        const auto device = [&](int index) { return toDevice_.apply(element.points[index]); };
+        switch (element.type) {
+        case graphics::ElementType::MoveTo: current = start = device(0); break;
+        case graphics::ElementType::LineTo: {
+            const graphics::Point end = device(0);
+            lineWork(current, end, work);
             current = end;
-        } else {
-            for (int i = 0; i < element.pointCount(); ++i) extend(toDevice_.apply(element.points[i]));
-            current = toDevice_.apply(element.endPoint());
-            work += segmentWork(minX, minY, maxX, maxY);
+            break;
+        }
+        case graphics::ElementType::CloseSubpath:
+            lineWork(current, start, work);
+            current = start;
+            break;
+        case graphics::ElementType::QuadCurveTo: {
+            // The cubic of the same curve.
+            const graphics::Point control = device(0), end = device(1);
+            curveWork({current,
+                       {current.x + 2.0 / 3 * (control.x - current.x), current.y + 2.0 / 3 * (control.y - current.y)},
+                       {end.x + 2.0 / 3 * (control.x - end.x), end.y + 2.0 / 3 * (control.y - end.y)},
+                       end},
+                      work);
+            current = end;
+            break;
+        }
+        case graphics::ElementType::CurveTo: {
+            const graphics::Point end = device(2);
+            curveWork({current, device(0), device(1), end}, work);
+            current = end;
+            break;
+        }
         }
         if (work_ + work > maximumWork) {
             spent_ = true;
@@ -70,8 +85,8 @@ std::size_t OVSVGTileWork::cellAlong(double offset, std::size_t cells) const {
     return static_cast<std::size_t>(std::clamp(std::floor(offset / cell_), 0.0, double(cells - 1)));
 }
 
-std::uint64_t OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to) {
-    if (segmentsInCell_.empty() || !std::isfinite(from.x + from.y + to.x + to.y)) return 0;
+void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint64_t& work) {
+    if (segmentsInCell_.empty() || !std::isfinite(from.x + from.y + to.x + to.y)) return;
     // The part of the line inside the cells (Liang and Barsky), walked in
     // steps of half a cell.
     const double right = left_ + double(columns_) * cell_, bottom = top_ + double(rows_) * cell_;
@@ -86,10 +101,9 @@ std::uint64_t OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to) 
     };
     if (!clip(-dx, from.x - left_) || !clip(dx, right - from.x) || !clip(-dy, from.y - top_) ||
         !clip(dy, bottom - from.y))
-        return 0;
+        return;
     const double length = std::hypot(dx, dy) * (leave - enter);
     const std::size_t steps = static_cast<std::size_t>(std::ceil(length / (cell_ / 2))) + 1;
-    std::uint64_t work = 0;
     std::size_t last = segmentsInCell_.size();
     for (std::size_t step = 0; step <= steps && work_ + work <= maximumWork; ++step) {
         const double t = enter + (leave - enter) * double(step) / double(steps);
@@ -101,23 +115,32 @@ std::uint64_t OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to) 
         work += 1 + std::uint64_t(segments);
         if (segments < std::numeric_limits<std::uint32_t>::max()) ++segments;
     }
-    return work;
 }
 
-std::uint64_t OVSVGTileWork::segmentWork(double minX, double minY, double maxX, double maxY) {
-    if (segmentsInCell_.empty() || !std::isfinite(minX + minY + maxX + maxY) || maxX < left_ || maxY < top_) return 0;
-    const std::size_t column0 = cellAlong(minX - left_, columns_), column1 = cellAlong(maxX - left_, columns_);
-    const std::size_t row0 = cellAlong(minY - top_, rows_), row1 = cellAlong(maxY - top_, rows_);
-    // Past the clip on the far side: the clamped cells are the last ones.
-    if (minX - left_ > double(columns_) * cell_ || minY - top_ > double(rows_) * cell_) return 0;
-    std::uint64_t work = 0;
-    for (std::size_t row = row0; row <= row1; ++row) {
-        for (std::size_t column = column0; column <= column1; ++column) {
-            std::uint32_t& segments = segmentsInCell_[row * columns_ + column];
-            work += 1 + std::uint64_t(segments);
-            if (segments < std::numeric_limits<std::uint32_t>::max()) ++segments;
-        }
-        if (work_ + work > maximumWork) break;
-    }
-    return work;
+// The curve cut in halves (de Casteljau) until each piece strays from its
+// chord by no more than kFlatness, as Cairo flattens it; the pieces that
+// may meet the cells are costed as lines.
+void OVSVGTileWork::curveWork(const Cubic& curve, std::uint64_t& work, int depth) {
+    if (segmentsInCell_.empty() || work_ + work > maximumWork) return;
+    const auto [minX, maxX] = std::minmax({curve[0].x, curve[1].x, curve[2].x, curve[3].x});
+    const auto [minY, maxY] = std::minmax({curve[0].y, curve[1].y, curve[2].y, curve[3].y});
+    if (!std::isfinite(minX + maxX + minY + maxY) || maxX < left_ || maxY < top_ ||
+        minX > left_ + double(columns_) * cell_ || minY > top_ + double(rows_) * cell_)
+        return;
+    // Three quarters of the larger second difference bound how far the
+    // curve strays from its chord.
+    const auto secondDifference = [&](int i) {
+        return std::hypot(curve[i].x - 2 * curve[i + 1].x + curve[i + 2].x,
+                          curve[i].y - 2 * curve[i + 1].y + curve[i + 2].y);
+    };
+    if (depth == kMaximumCurveDepth || 0.75 * std::max(secondDifference(0), secondDifference(1)) <= kFlatness)
+        return lineWork(curve[0], curve[3], work);
+    const auto middle = [](graphics::Point a, graphics::Point b) {
+        return graphics::Point{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    };
+    const graphics::Point a = middle(curve[0], curve[1]), b = middle(curve[1], curve[2]),
+                          c = middle(curve[2], curve[3]);
+    const graphics::Point ab = middle(a, b), bc = middle(b, c), split = middle(ab, bc);
+    curveWork({curve[0], a, ab, split}, work, depth + 1);
+    curveWork({split, bc, c, curve[3]}, work, depth + 1);
 }

@@ -3,6 +3,7 @@
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Path.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,11 +19,12 @@ class Context;
 // through and, above all, with the other segments it crosses, and every
 // segment of a tile may cross every other (a scribble across the plan): a
 // segment costs one for each cell of 2 by 2 device pixels it runs through
-// in the tile (a curve: that its box covers), plus one for each segment
-// already counted in those cells (all it may cross are among them). A tile
-// spends at most maximumWork, a second or so however its segments lie; a
-// building of 100,000 rooms drawn whole into one tile of 512 pixels spends
-// two thirds of it, and real plans far less.
+// in the tile, plus one for each segment already counted in those cells
+// (all it may cross are among them). A curve costs as the segments Cairo
+// flattens it into would. A tile spends at most maximumWork: about a second
+// for long crossing lines, a few for crossing segments of a few pixels,
+// straight or curved. A building of 100,000 rooms drawn whole into one tile
+// of 512 pixels spends three quarters of it, and real plans far less.
 class OVSVGTileWork {
 public:
     static constexpr std::uint64_t maximumWork = 30'000'000;
@@ -43,12 +45,13 @@ public:
     std::size_t elementsLeftOut() const { return elementsLeftOut_; }
 
 private:
-    // The cost of a line between two device points: the cells it runs
-    // through; counts it in them.
-    std::uint64_t lineWork(graphics::Point from, graphics::Point to);
-    // The cost of a curve whose points span `minX`…`maxX`, `minY`…`maxY`
-    // in device pixels; counts it in its cells.
-    std::uint64_t segmentWork(double minX, double minY, double maxX, double maxY);
+    using Cubic = std::array<graphics::Point, 4>;
+
+    // Add to `work` the cost of a line between two device points (the
+    // cells it runs through), or of a cubic curve (that of the lines it is
+    // flattened into), and count it in those cells.
+    void lineWork(graphics::Point from, graphics::Point to, std::uint64_t& work);
+    void curveWork(const Cubic& curve, std::uint64_t& work, int depth = 0);
 
     // The cell `offset` device pixels from the first, of `cells`, clamped.
     std::size_t cellAlong(double offset, std::size_t cells) const;

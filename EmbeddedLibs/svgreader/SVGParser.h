@@ -48,9 +48,13 @@ public:
     // Floor plans use a few dozen names, and tags of a few attributes.
     static constexpr std::size_t maximumNames = 4096;
     static constexpr std::size_t maximumAttributes = 1024;
-    // An element costs a few hundred bytes once read, whatever its size in
-    // the plan: this keeps a plan of countless tiny elements near half a
-    // gigabyte, far above the largest real plans.
+    // A shape costs 56 bytes a path element once read, whatever its size
+    // in the plan (a rounded rectangle, ten elements: about 600 bytes):
+    // this keeps a plan of countless tiny shapes near 300 MB once read, far
+    // above the largest real plans. Drawing adds what Cairo holds of the
+    // part a tile draws, within the tile's work: 500,000 rounded
+    // rectangles peak near 460 MB drawn in tiles of 512 pixels, and near
+    // 700 MB (besides the picture's pixels) drawn whole into one picture.
     static constexpr std::size_t maximumElements = 500000;
     // Seconds (of the installed clock) a read may take; the largest plans
     // read in a few.

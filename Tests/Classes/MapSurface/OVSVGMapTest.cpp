@@ -30,6 +30,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -151,9 +152,10 @@ TEST(OVSVGMap, ATileDrawsNoMoreThanItsWorkHoweverItsSegmentsCross) {
         graphics::ImageContext canvas({500, 500}, false, 1);
         canvas.context().scaleCTM(0.5, 0.5);
         map->drawToContext(canvas.context(), {0, 0, 1000, 1000});
+        const auto image = canvas.image();
         int red = 0;
         for (int y = 50; y < 150; ++y)
-            for (int x = 50; x < 150; ++x) red += canvas.image()->pixelAt(x, y) == Pixel{255, 0, 0, 255};
+            for (int x = 50; x < 150; ++x) red += image->pixelAt(x, y) == Pixel{255, 0, 0, 255};
         EXPECT_EQ(red, 100 * 100) << "the group before is drawn whole";
     }
     const auto texts = log.texts();
@@ -174,6 +176,113 @@ TEST(OVSVGMap, ATileDrawsNoMoreThanItsWorkHoweverItsSegmentsCross) {
                                   building->zoomLevelForContextScale(512 / size.width), work);
     EXPECT_EQ(work.elementsLeftOut(), 0u);
     EXPECT_LT(work.work(), OVSVGTileWork::maximumWork / 10) << "a real plan is drawn whole, far within the bound";
+}
+
+namespace {
+
+// An arena: 160 rows of seats (concentric rings of radius 60 to 490 about
+// the middle of a plan of 1000 units), and 21 rooms drawn over them, each
+// inside one tile of 64 units.
+constexpr int kArenaRooms = 21;
+
+Rect arenaRoom(int room) { return {16.0 + room % 7 * 128, 16.0 + room / 7 * 320, 32, 24}; }
+
+std::string arenaPlan() {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="Rows">)";
+    for (int row = 0; row < 160; ++row)
+        svg += "<circle cx=\"500\" cy=\"500\" r=\"" + std::to_string(60 + 430.0 * row / 159) +
+               R"(" fill="none" stroke="#000000" stroke-width="1"/>)";
+    svg += R"(</g><g id="Rooms">)";
+    for (int room = 0; room < kArenaRooms; ++room) {
+        const Rect box = arenaRoom(room);
+        svg += "<rect x=\"" + std::to_string(box.minX()) + "\" y=\"" + std::to_string(box.minY()) + "\" width=\"" +
+               std::to_string(box.width()) + "\" height=\"" + std::to_string(box.height()) + R"(" fill="#ff0000"/>)";
+    }
+    return svg + "</g></svg>";
+}
+
+// A map drawn in tiles of 256 points at `pointsPerUnit` on a screen of
+// `scale`, as the tiled view draws them; each tile drawn once, when first
+// looked at.
+class Tiles {
+public:
+    Tiles(OVSVGMapPtr map, double scale, double pointsPerUnit)
+        : map_(std::move(map)), scale_(scale), pointsPerUnit_(pointsPerUnit) {}
+
+    // The pixel of the tile that holds `point`.
+    Pixel pixelAt(graphics::Point point) {
+        const double side = 256 / pointsPerUnit_;
+        const double left = std::floor(point.x / side) * side, top = std::floor(point.y / side) * side;
+        auto& image = drawn_[{left, top}];
+        if (!image) {
+            graphics::ImageContext canvas({256, 256}, false, scale_);
+            graphics::Context& context = canvas.context();
+            context.scaleCTM(pointsPerUnit_, pointsPerUnit_);
+            context.translateCTM(-left, -top);
+            context.clipToRect({left, top, side, side});
+            map_->drawToContext(context, {left, top, side, side});
+            image = canvas.image();
+        }
+        const double pixelsPerUnit = scale_ * pointsPerUnit_;
+        const int last = image->pixelWidth() - 1;
+        return image->pixelAt(std::clamp(int((point.x - left) * pixelsPerUnit), 0, last),
+                              std::clamp(int((point.y - top) * pixelsPerUnit), 0, last));
+    }
+    double pixelsPerUnit() const { return scale_ * pointsPerUnit_; }
+
+private:
+    OVSVGMapPtr map_;
+    double scale_, pointsPerUnit_;
+    std::map<std::pair<double, double>, graphics::ImagePtr> drawn_;
+};
+
+} // namespace
+
+// Curves cost a tile what they run through: a plan of many long curves
+// that cross nothing (rows of seats) is drawn whole in every tile, zoomed
+// out (the plan in one tile) and in, at 1x and 2x, and so is every room
+// drawn after them.
+TEST(OVSVGMap, APlanOfManyCurvesIsDrawnWholeInEveryTile) {
+    struct Tiling {
+        const char* name;
+        double scale, pointsPerUnit;
+    };
+    for (const Tiling& tiling : {Tiling{"zoomed out at 1x", 1, 0.25}, Tiling{"zoomed out at 2x", 2, 0.25},
+                                 Tiling{"zoomed out to 1,024 pixels at 2x", 2, 1.024 / 2},
+                                 Tiling{"zoomed in at 1x", 1, 4}, Tiling{"zoomed in at 2x", 2, 4}}) {
+        SCOPED_TRACE(tiling.name);
+        testsupport::LogCapture log;
+        const auto map = OVSVGMap::mapWithSVGData(bytes(arenaPlan()));
+        map->setMapScale(10);
+        map->setViewport({390, 844});
+        Tiles tiles(map, tiling.scale, tiling.pointsPerUnit);
+        // Each room's pixels but those of its edges.
+        const double step = 1 / tiles.pixelsPerUnit();
+        std::string notWhole;
+        for (int room = 0; room < kArenaRooms; ++room) {
+            const Rect box = arenaRoom(room);
+            std::size_t pixels = 0, red = 0;
+            for (double y = box.minY() + 1.5 * step; y < box.maxY() - step; y += step) {
+                for (double x = box.minX() + 1.5 * step; x < box.maxX() - step; x += step) {
+                    ++pixels;
+                    red += tiles.pixelAt({x, y}) == Pixel{255, 0, 0, 255};
+                }
+            }
+            if (red < pixels)
+                notWhole += " room " + std::to_string(room) + " (" + std::to_string(red) + " of " +
+                            std::to_string(pixels) + " pixels)";
+        }
+        EXPECT_EQ(notWhole, "") << "every room is drawn whole";
+        // The innermost and the outermost row, where they cross the middle
+        // line to the right.
+        for (const double x : {560.0, 990.0}) {
+            int inked = 0;
+            for (const double dy : {-step, 0.0, step})
+                for (const double dx : {-step, 0.0, step}) inked += tiles.pixelAt({x + dx, 500 + dy}).alpha > 0;
+            EXPECT_GT(inked, 0) << "the row of radius " << x - 500 << " is drawn";
+        }
+        EXPECT_EQ(log.countContaining("too dense"), 0u) << "nothing is left out";
+    }
 }
 
 TEST(OVSVGMap, ADisabledGroupLeavesTheGraphicsStateAsItFoundIt) {
@@ -542,6 +651,39 @@ TEST(OVSVGMap, ReadingABigPlanPeaksNearWhatItsGroupsKeep) {
     ASSERT_FALSE(map->groups().empty());
     EXPECT_LT(peak, 7.0 * static_cast<double>(plan.length()))
         << "the read peaked at " << peak / static_cast<double>(plan.length()) << " times the plan's size";
+}
+
+// Drawing a tile hands a group's paths to Cairo as they are, without a
+// copy: a layer of 100,000 seats in one path, whose box meets every tile,
+// drawn into a tile of one corner holds little more than Cairo's own path
+// (a copy of the seats held their bytes again, or twice that while it
+// grew).
+TEST(OVSVGMap, DrawingATileHoldsNoCopyOfItsPaths) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back";
+#endif
+    constexpr int kSeats = 100000;
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000">)"
+                      R"(<g id="Seats"><path fill="#808080" d=")";
+    for (int seat = 0; seat < kSeats; ++seat)
+        svg += "M" + std::to_string(seat % 400 * 5) + " " + std::to_string(seat / 400 * 8) + " h4 v3 h-4 z ";
+    svg += R"("/></g></svg>)";
+    const auto map = OVSVGMap::mapWithSVGData(bytes(svg));
+    map->setMapScale(10);
+    map->setViewport({390, 844});
+    ASSERT_EQ(map->groups().size(), 1u);
+    const double pathBytes = double(map->groups()[0]->paths().at(0).elements().size()) * sizeof(graphics::PathElement);
+    EXPECT_EQ(pathBytes, 5.0 * kSeats * sizeof(graphics::PathElement));
+
+    graphics::ImageContext canvas({256, 256}, false, 1);
+    malloc_trim(0);
+    const double resident = residentBytes("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    map->drawToContext(canvas.context(), {0, 0, 256, 256});
+    const double peak = residentBytes("VmHWM") - resident;
+    EXPECT_EQ(canvas.image()->pixelAt(2, 1), (Pixel{128, 128, 128, 255})) << "the first seat";
+    EXPECT_LT(peak, 0.5 * pathBytes) << "the drawing peaked at " << peak / pathBytes
+                                     << " times the bytes of the seats' path";
 }
 
 // ---- Fetching
