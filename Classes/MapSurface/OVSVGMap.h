@@ -55,10 +55,9 @@ public:
     // rooms keeps about five times its bytes in its groups and peaks below
     // seven times while it is read, so that one this large stays under half
     // a gigabyte; countless tiny shapes are held near 300 MB by the reader's
-    // element bound (OV_SVGParser::maximumElements says what drawing adds).
-    // Path data of two bytes a segment ("h1v1…", which no editor writes)
-    // keeps 28 times its bytes, about 1.8 GB at this size, and peaks higher
-    // while it is read. An API answer keeps the URL session's 32 MiB.
+    // element bound (OV_SVGParser::maximumElements says what drawing adds),
+    // and dense path data near 450 MB by its bound of path elements. An
+    // API answer keeps the URL session's 32 MiB.
     static constexpr std::int64_t kMaximumPlanLength = 64 * 1024 * 1024;
 
     // Fetches the SVG at `url` through the shared REST client (as an image

@@ -371,6 +371,9 @@ void OV_SVGParser::handleFoundCharacters(const char* bytes, std::size_t length) 
 void OV_SVGParser::checkGeometry() {
     const auto document = document_.lock();
     if (!document) return;
+    if (document->geometry() > maximumGeometry)
+        return handleError(foundation::stringWithFormat("The shapes build more than %lu path elements.",
+                                                        static_cast<unsigned long>(maximumGeometry)));
     const std::size_t allowance = baseGeometryAllowance + geometryAllowancePerByte * bytesRead_;
     if (document->geometry() > allowance)
         handleError(foundation::stringWithFormat(

@@ -27,7 +27,8 @@ class OV_SVGDocument;
 // A read fails on XML that is not well-formed, on an end tag that does not
 // match the open element, on elements nested deeper than 256, on a
 // document whose shapes build more path elements than its size allows
-// (65,536 plus four per byte read), on more than 4,096 distinct names (of
+// (65,536 plus four per byte read, and 8,000,000 in all), on more than
+// 4,096 distinct names (of
 // elements, attributes, prefixes and declarations: libxml2 keeps each in
 // its dictionary), on a start tag of more than 1,024 attributes (libxml2
 // compares each with all before it) and on a read that takes longer than
@@ -45,6 +46,10 @@ public:
     static constexpr std::size_t maximumDepth = 256;
     static constexpr std::size_t baseGeometryAllowance = 65536;
     static constexpr std::size_t geometryAllowancePerByte = 4;
+    // A path element costs 56 bytes once read, however few bytes of path
+    // data made it ("h1", or "z"): this keeps any plan's shapes near half a
+    // gigabyte, above what the largest real plans build.
+    static constexpr std::size_t maximumGeometry = 8'000'000;
     // Floor plans use a few dozen names, and tags of a few attributes.
     static constexpr std::size_t maximumNames = 4096;
     static constexpr std::size_t maximumAttributes = 1024;

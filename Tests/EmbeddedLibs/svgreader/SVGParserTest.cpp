@@ -252,6 +252,22 @@ TEST_F(SVGParser, GeometryBeyondWhatTheSizeAllowsFailsTheRead) {
               nullptr);
 }
 
+// However large the plan, its shapes build at most 8,000,000 path elements
+// (56 bytes each once read): here a plan of 2 MB, which its size would
+// allow more, makes 2,001 paths of 4,000 elements each.
+TEST_F(SVGParser, GeometryBeyondItsBoundFailsTheReadWhateverTheSize) {
+    std::string data = "M0,0";
+    for (int i = 1; i < 4000; ++i) data += "h1";
+    std::string paths;
+    for (int i = 0; i < 2001; ++i) paths += "<path/>";
+    const std::string padding = "<!--" + std::string(2'000'000, 'x') + "-->";
+    const std::string text =
+        svgAround(padding + "<defs><style>.big { d: " + data + "; }</style></defs><g class=\"big\">" + paths + "</g>");
+    EXPECT_TRUE(read(text) == nullptr) << "a plan of 8,004,000 path elements was read";
+    ASSERT_FALSE(log().messages.empty());
+    EXPECT_EQ(log().messages.front(), "Parser error: The shapes build more than 8000000 path elements.");
+}
+
 } // namespace
 
 namespace {
