@@ -193,6 +193,7 @@ void OVAnnotationController::loadPlacemarksIfNeeded() {
                                                               .items = MaximumPlacemarksPerMap,
                                                               .seconds = MaximumPlacemarkLoadDuration,
                                                               .emptyPages = MaximumEmptyPlacemarkPages});
+    loadedPlacemarkKeys_.clear();
     startPlacemarkRequest();
 }
 
@@ -220,7 +221,8 @@ void OVAnnotationController::placemarksLoaded(const std::shared_ptr<OVPlacemarkR
         return;
     }
     if (!allPlacemarks_) allPlacemarks_.emplace();
-    for (const auto& placemark : response->getPlacemarks()) allPlacemarks_->push_back(placemark);
+    for (const auto& placemark : response->getPlacemarks())
+        if (isNewPlacemark(*placemark)) allPlacemarks_->push_back(placemark);
     if (auto tooMany = placemarkTrail_->keep(response->offeredRowCount())) {
         showLoadedPlacemarks(tooMany);
         return;
@@ -231,6 +233,14 @@ void OVAnnotationController::placemarksLoaded(const std::shared_ptr<OVPlacemarkR
         return;
     }
     showLoadedPlacemarks(nullptr);
+}
+
+// A page that comes again under another address (a "next" link that
+// dropped its query) brings placemarks already kept: each is kept once, by
+// its key. One without an identifier has no identity to compare, and is kept.
+bool OVAnnotationController::isNewPlacemark(const OVPlacemark& placemark) {
+    const auto& key = placemark.key();
+    return !key || key->identifier().empty() || loadedPlacemarkKeys_.insert(key).second;
 }
 
 void OVAnnotationController::showLoadedPlacemarks(const foundation::ErrorPtr& leftOut) {

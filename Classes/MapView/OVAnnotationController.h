@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class OVUserAnnotationView;
@@ -179,6 +180,9 @@ private:
 
     void placemarksLoaded(const std::shared_ptr<OVPlacemarkResponse>& response, const foundation::ErrorPtr& error);
     void startPlacemarkRequest();
+    // Whether a placemark of a page is not one the current load kept already
+    // (and from now on it is).
+    bool isNewPlacemark(const OVPlacemark& placemark);
     // Ends a load that read its last page (no error) or stopped at a bound
     // (the bound's error): what was read is reported and shown.
     void showLoadedPlacemarks(const foundation::ErrorPtr& leftOut);
@@ -216,6 +220,8 @@ private:
     OVPlacemarkRequestPtr placemarkRequest_;
     // The pages of the map's placemarks read by the current load.
     std::optional<OVPageTrail> placemarkTrail_;
+    // The keys of the placemarks the current load kept.
+    std::unordered_set<OVEditorKeyPtr, OVEditorKeyHash, OVEditorKeyEqual> loadedPlacemarkKeys_;
     std::shared_ptr<OVTagManager> tagManager_;
     std::optional<std::vector<OVTagPtr>> allTags_;
     std::optional<std::vector<OVTagPtr>> filteredTags_;

@@ -75,13 +75,20 @@ std::optional<Data> KeyedArchiver::archivedDataWithRootObject(const std::vector<
 
 bool KeyedArchiver::archiveRootObject(const Coding& root, const std::string& path, ErrorPtr* error) {
     auto data = archivedDataWithRootObject(root, error);
-    return data && data->writeToFile(path, true, error);
+    return data && writeArchive(*data, path, error);
 }
 
 bool KeyedArchiver::archiveRootObject(const std::vector<const Coding*>& roots, const std::string& path,
                                       ErrorPtr* error) {
     auto data = archivedDataWithRootObject(roots, error);
-    return data && data->writeToFile(path, true, error);
+    return data && writeArchive(*data, path, error);
+}
+
+bool KeyedArchiver::writeArchive(const Data& data, const std::string& path, ErrorPtr* error) {
+    // The temporaries of earlier writes of this path whose process died
+    // before the rename (a writer still at work keeps its own locked).
+    Data::removeStaleTemporaries(path);
+    return data.writeToFile(path, true, error);
 }
 
 void KeyedArchiver::encodeObject(const Coding* object, const std::string& key) {

@@ -66,7 +66,9 @@ public:
         return archivedDataWithRootObject(codingPointers(roots), error);
     }
 
-    // Archives the root and writes it to `path` atomically.
+    // Archives the root and writes it to `path` atomically. The temporary
+    // files that earlier writes of `path` left when their process was killed
+    // before the rename are removed first.
     static bool archiveRootObject(const Coding& root, const std::string& path, ErrorPtr* error = nullptr);
     static bool archiveRootObject(const std::vector<const Coding*>& roots, const std::string& path,
                                   ErrorPtr* error = nullptr);
@@ -116,6 +118,7 @@ private:
         return pointers;
     }
 
+    static bool writeArchive(const Data& data, const std::string& path, ErrorPtr* error);
     // Stores `value` under `key` in the current container.
     void store(const std::string& key, JSON value);
     // The archive value of `object`, with its keys; null after a failure.

@@ -19,24 +19,74 @@ namespace {
 
 constexpr long kInvalidPropertyListCode = 3840;
 
-// Raised anywhere in the reader, turned into an error at its entry point.
+// Raised anywhere in the reader, turned into an error at its entry point:
+// `why` is its debug description. A bound passed is said in the error's
+// description too, where it is not a fault of the format.
 struct Malformed {
     std::string why;
+    std::string description = "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
 };
 
 [[noreturn]] void fail(std::string why) { throw Malformed{std::move(why)}; }
 
-ErrorPtr makeError(const std::string& why) {
-    return Error::make(
-        CocoaErrorDomain, kInvalidPropertyListCode,
-        JSON{{LocalizedDescriptionKey, "The data couldn\u2019t be read because it isn\u2019t in the correct format."},
-             {"NSDebugDescription", why}});
+Malformed pastBound(const std::string& bound) {
+    return {"The property list " + bound + ".",
+            "The data couldn\u2019t be read because the property list " + bound + "."};
+}
+
+Malformed tooLarge() { return pastBound("is larger than 16 MiB"); }
+Malformed tooDeep() { return pastBound("nests deeper than " + std::to_string(PropertyList::maximumDepth) + " levels"); }
+
+ErrorPtr makeError(const Malformed& malformed) {
+    return Error::make(CocoaErrorDomain, kInvalidPropertyListCode,
+                       JSON{{LocalizedDescriptionKey, malformed.description}, {"NSDebugDescription", malformed.why}});
 }
 
 void initializeLibxml() {
     // xmlInitParser is not safe to call concurrently the first time.
     [[maybe_unused]] static const bool initialized = (xmlInitParser(), true);
 }
+
+// Counts the arrays and dictionaries open while libxml2 reads, and stops
+// it at the first past maximumDepth: a document nested deeper than
+// libxml2's own bound of 256 elements is then told apart as too deep, not
+// as malformed XML. Kept in the parser context's _private.
+struct DepthWatch {
+    startElementNsSAX2Func start = nullptr;
+    endElementNsSAX2Func end = nullptr;
+    int containers = 0;
+    bool tooDeep = false;
+
+    static bool isContainer(const xmlChar* name) {
+        const std::string_view text = reinterpret_cast<const char*>(name);
+        return text == "dict" || text == "array";
+    }
+    static void started(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                        int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                        const xmlChar** attributes) {
+        auto* parser = static_cast<xmlParserCtxt*>(context);
+        auto* watch = static_cast<DepthWatch*>(parser->_private);
+        if (isContainer(name) && ++watch->containers > PropertyList::maximumDepth) {
+            watch->tooDeep = true;
+            xmlStopParser(parser);
+            return;
+        }
+        watch->start(context, name, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                     attributes);
+    }
+    static void ended(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri) {
+        auto* watch = static_cast<DepthWatch*>(static_cast<xmlParserCtxt*>(context)->_private);
+        if (isContainer(name)) --watch->containers;
+        watch->end(context, name, prefix, uri);
+    }
+    void watch(xmlParserCtxt& parser) {
+        start = parser.sax->startElementNs;
+        end = parser.sax->endElementNs;
+        parser.sax->startElementNs = started;
+        parser.sax->endElementNs = ended;
+        parser._private = this;
+    }
+};
 
 struct ContextDeleter {
     void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
@@ -149,8 +199,7 @@ std::string base64From(std::string_view text) {
 JSON valueOf(const xmlNode* element, int depth) {
     std::string_view name = nameOf(element);
     if (name == "dict" || name == "array") {
-        if (depth + 1 > PropertyList::maximumDepth)
-            fail("The property list nests deeper than " + std::to_string(PropertyList::maximumDepth) + " levels.");
+        if (depth + 1 > PropertyList::maximumDepth) throw tooDeep();
         auto children = elementChildren(element);
         if (name == "array") {
             JSON array = JSON::array();
@@ -191,17 +240,20 @@ std::string parserMessage(xmlParserCtxt* context) {
 }
 
 JSON readDocument(const Data& data) {
-    if (data.length() > PropertyList::maximumSize) fail("The property list is larger than 16 MiB.");
+    if (data.length() > PropertyList::maximumSize) throw tooLarge();
     if (data.empty()) fail("The data is empty.");
     initializeLibxml();
     std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
     if (!context) fail("The XML parser could not be created.");
+    DepthWatch depth;
+    depth.watch(*context);
     // No XML_PARSE_NOENT or XML_PARSE_DTDLOAD: entities stay unexpanded and
     // no external DTD or entity is ever read.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     std::unique_ptr<xmlDoc, DocumentDeleter> document(
         xmlCtxtReadMemory(context.get(), reinterpret_cast<const char*>(data.bytes()), static_cast<int>(data.length()),
                           nullptr, nullptr, options));
+    if (depth.tooDeep) throw tooDeep();
     if (!document) fail(parserMessage(context.get()));
 
     const xmlNode* root = xmlDocGetRootElement(document.get());
@@ -298,7 +350,7 @@ std::optional<JSON> PropertyList::parse(const Data& data, ErrorPtr* error) {
     try {
         return readDocument(data);
     } catch (const Malformed& malformed) {
-        if (error) *error = makeError(malformed.why);
+        if (error) *error = makeError(malformed);
         return std::nullopt;
     }
 }
@@ -307,10 +359,7 @@ std::optional<JSON> PropertyList::contentsOfFile(const std::string& path, ErrorP
     ErrorPtr readError;
     auto data = Data::contentsOfFile(path, &readError, maximumSize);
     if (!data) {
-        if (error)
-            *error = readError->code() == Data::fileReadTooLargeError
-                         ? makeError("The property list is larger than 16 MiB.")
-                         : readError;
+        if (error) *error = readError->code() == Data::fileReadTooLargeError ? makeError(tooLarge()) : readError;
         return std::nullopt;
     }
     return parse(*data, error);

@@ -31,7 +31,9 @@ public:
 
     // The value of a property list. On malformed input returns nullopt and
     // sets `error` (CocoaErrorDomain, code 3840; "NSDebugDescription" in its
-    // user info says what is wrong).
+    // user info says what is wrong). For a property list past maximumSize or
+    // maximumDepth the error's description says which, in place of "isn't in
+    // the correct format".
     static std::optional<JSON> parse(const Data& data, ErrorPtr* error = nullptr);
     // Reads and parses a regular file of at most maximumSize bytes; a
     // missing, unreadable, irregular or larger file gives the file error of

@@ -43,6 +43,7 @@ void loadPage(const OVEditorRequestManagerPtr& manager, const std::string& path,
               std::shared_ptr<PlacemarkList> list, std::shared_ptr<OVPageTrail> trail,
               PlacemarksCompletion completion) {
     auto request = manager->GET(path, nullptr);
+    OVEditorRequestManager::boundListPage(request);
     if (request && trail->admit(request->url().absoluteString())) {
         foundation::DispatchQueue::main()->async([completion, list] { completion(*list); });
         return;

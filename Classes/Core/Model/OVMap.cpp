@@ -233,7 +233,7 @@ OVSessionOperationPtr OVMap::getMapsForApp(const std::shared_ptr<const OVEditorK
 
     // A page is read whole before its maps are counted: one far larger than
     // a page of maps is refused as it arrives.
-    if (request) request->setMaximumResponseBodyLength(kMaximumMapListPageBytes);
+    OVEditorRequestManager::boundListPage(request);
     return manager->sendRequest(
         request, true,
         OVDictionaryCompletion("maps", std::move(failure), [appKey, success = std::move(success)](const JSON& page) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Core/Model/OVEditorKey.h"
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVPageTrail.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/JSON.h"
@@ -77,7 +78,7 @@ public:
     static constexpr std::size_t kMaximumMapListPages = 20;
     static constexpr std::size_t kMaximumMapListMaps = 2000;
     static constexpr double kMaximumMapListDuration = 60;
-    static constexpr std::int64_t kMaximumMapListPageBytes = 4 * 1024 * 1024;
+    static constexpr std::int64_t kMaximumMapListPageBytes = OVEditorRequestManager::kMaximumListPageBytes;
     static OVPageTrail::Bounds mapListBounds() {
         return {kMaximumMapListPages, kMaximumMapListMaps, kMaximumMapListDuration};
     }

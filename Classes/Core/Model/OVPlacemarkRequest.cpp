@@ -71,6 +71,9 @@ void OVPlacemarkRequest::startWithCompletionHandler(CompletionHandler completion
     }
 
     auto request = urlRequest(*manager);
+    // A page is parsed whole before its rows are counted: one far larger
+    // than a page of placemarks is refused as it arrives.
+    OVEditorRequestManager::boundListPage(request);
     if (!request && pageURL_) {
         // Only a page of the editor service itself is loaded.
         OVLogError("Refusing to load placemarks from %@: not a page of the editor service", pageURL_->absoluteString());

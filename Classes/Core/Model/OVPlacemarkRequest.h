@@ -41,9 +41,11 @@ public:
     // Without an application key throws InvalidArgumentException. Before
     // the kit is configured, or for a page link that does not lead to the
     // editor service, nothing is sent and the handler gets error 5001
-    // (OrvaneErrorDomain) or a bad-server-response URL error. A completion
-    // of an earlier start (cancelled, or superseded) never reaches the
-    // handler of a later start.
+    // (OrvaneErrorDomain) or a bad-server-response URL error. An answer
+    // longer than OVEditorRequestManager::kMaximumListPageBytes fails with
+    // NSURLErrorDomain -1103 before it is parsed. A completion of an earlier
+    // start (cancelled, or superseded) never reaches the handler of a later
+    // start.
     void startWithCompletionHandler(CompletionHandler completion);
     // Cancels the request in flight and forgets it and its handler, which
     // is then never called.

@@ -215,6 +215,13 @@ public:
     static constexpr std::size_t kPagedLoadMaximumPages = 500;
     static constexpr std::size_t kPagedLoadMaximumItems = 50000;
     static constexpr double kPagedLoadMaximumDuration = 600;
+    // The most bytes of one page of the editor service's lists that the kit
+    // itself reads (search hits, maps, placemarks, nearby places): parsing
+    // costs about a dozen times a page's length, so a longer answer fails
+    // with NSURLErrorDomain -1103 as it arrives, before it is parsed.
+    static constexpr std::int64_t kMaximumListPageBytes = 4 * 1024 * 1024;
+    // Gives the request of such a page (when there is one) that bound.
+    static void boundListPage(std::optional<net::URLRequest>& request);
     void loadURL(const std::string& relativeURL, const foundation::JSON* parameters, OVPagedLoadCompletion completion);
     // The rule loadURL follows "next" links by: the path, relative to the
     // base URL, of a link (absolute or relative, a JSON string) to this

@@ -304,6 +304,10 @@ std::optional<std::string> OVEditorRequestManager::nextPagePath(const JSON& next
     return relative;
 }
 
+void OVEditorRequestManager::boundListPage(std::optional<net::URLRequest>& request) {
+    if (request) request->setMaximumResponseBodyLength(kMaximumListPageBytes);
+}
+
 void OVEditorRequestManager::loadURL(const std::string& relativeURL, const JSON* parameters,
                                      OVPagedLoadCompletion completion) {
     loadPage(

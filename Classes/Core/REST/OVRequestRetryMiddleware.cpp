@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
 
 namespace {
@@ -22,8 +23,10 @@ namespace {
 // none left by the time it is sent.
 constexpr double kShortestAttempt = 0.1;
 
-// Marks a request and its resends as one line of attempts.
+// Marks a request and its resends as one line of attempts, and gives the
+// clock uptime after which no attempt of the line may load.
 constexpr const char* kRetryIdentifierProperty = "OVRequestRetryIdentifier";
+constexpr const char* kRetryDeadlineProperty = "OVRequestRetryDeadline";
 
 std::string newRetryIdentifier() {
     static std::atomic<std::uint64_t> next{0};
@@ -32,6 +35,20 @@ std::string newRetryIdentifier() {
 
 std::string retryIdentifier(const net::URLRequest& request) {
     return request.propertyForKey(kRetryIdentifierProperty).value_or(request.url().absoluteString());
+}
+
+void setDeadline(net::URLRequest& request, double deadline) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, deadline);
+    request.setProperty(std::string(text, written.ptr), kRetryDeadlineProperty);
+}
+
+std::optional<double> deadlineOf(const net::URLRequest& request) {
+    const auto text = request.propertyForKey(kRetryDeadlineProperty);
+    double deadline = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), deadline).ec != std::errc())
+        return std::nullopt;
+    return deadline;
 }
 
 // The methods whose requests may be sent again. A constant, not a set:
@@ -118,21 +135,28 @@ OVRequestManagerMiddleware::Postflight OVRequestRetryMiddleware::defaultPostflig
     };
 }
 
+// The entry of a request is made when its first result comes: a request
+// that never gets one (cancelled, stopped by a preflight, merged into
+// another) leaves nothing behind. It goes when the result goes on to the
+// callers, or when no resend follows a result taken over.
 bool OVRequestRetryMiddleware::runPostflight(const net::URLRequest& request,
                                              const std::vector<OVRequestCompletion>& completions,
                                              OVResponseObject& object, net::URLResponsePtr& response,
                                              foundation::ErrorPtr& error) {
-    const auto identifier = retryIdentifier(request);
-    {
+    const auto identifier = request.propertyForKey(kRetryIdentifierProperty);
+    std::int64_t resends = 0;
+    if (identifier) {
         // A resend carries one completion that calls the first callers;
         // they stay the ones kept.
         foundation::MutexLock lock(stateMutex_);
-        auto found = attempts_.find(identifier);
-        if (found != attempts_.end() && found->second.completions.empty()) found->second.completions = completions;
+        auto& line =
+            attempts_.try_emplace(*identifier, Attempts{.deadline = deadlineOf(request).value_or(0)}).first->second;
+        if (line.completions.empty()) line.completions = completions;
+        resends = line.resends;
     }
-    if (!OVRequestManagerMiddleware::runPostflight(request, completions, object, response, error)) return false;
-    forget(identifier);
-    return true;
+    const bool goesOn = OVRequestManagerMiddleware::runPostflight(request, completions, object, response, error);
+    if (identifier) forgetUnlessResent(*identifier, goesOn ? -1 : resends);
+    return goesOn;
 }
 
 // A new request starts its own count and time; a resend keeps those of its
@@ -140,18 +164,15 @@ bool OVRequestRetryMiddleware::runPostflight(const net::URLRequest& request,
 std::optional<net::URLRequest> OVRequestRetryMiddleware::prepare(net::URLRequest request) {
     const double now = uptime();
     if (!request.propertyForKey(kRetryIdentifierProperty)) {
-        auto identifier = newRetryIdentifier();
-        request.setProperty(identifier, kRetryIdentifierProperty);
+        request.setProperty(newRetryIdentifier(), kRetryIdentifierProperty);
         const double duration = std::max({maximumRequestDuration_.load(), request.timeoutInterval().value_or(0),
                                           request.resourceTimeoutInterval().value_or(0)});
         request.setResourceTimeoutInterval(duration);
-        foundation::MutexLock lock(stateMutex_);
-        attempts_[identifier] = Attempts{.deadline = now + duration};
+        setDeadline(request, now + duration);
         return request;
     }
-    foundation::MutexLock lock(stateMutex_);
-    if (auto found = attempts_.find(retryIdentifier(request)); found != attempts_.end())
-        request.setResourceTimeoutInterval(std::max(found->second.deadline - now, kShortestAttempt));
+    if (const auto deadline = deadlineOf(request))
+        request.setResourceTimeoutInterval(std::max(*deadline - now, kShortestAttempt));
     return request;
 }
 
@@ -182,9 +203,9 @@ bool OVRequestRetryMiddleware::handleResult(const net::URLRequest& request, net:
     const double delay = static_cast<double>(found->second.resends + 1) * 2;
     const bool resendsLeft = found->second.resends < maxRetryCount_;
     if (resendsLeft && uptime() + delay < found->second.deadline) {
-        ++found->second.resends;
+        const std::int64_t resend = ++found->second.resends;
         lock.unlock();
-        scheduleResend(request, delay);
+        scheduleResend(request, delay, resend);
         return false;
     }
     lock.unlock();
@@ -195,9 +216,9 @@ bool OVRequestRetryMiddleware::handleResult(const net::URLRequest& request, net:
     return true;
 }
 
-void OVRequestRetryMiddleware::scheduleResend(const net::URLRequest& request, double delay) {
+void OVRequestRetryMiddleware::scheduleResend(const net::URLRequest& request, double delay, std::int64_t resend) {
     auto self = shared_from_this();
-    foundation::DispatchQueue::main()->asyncAfter(delay, [self, request] {
+    foundation::DispatchQueue::main()->asyncAfter(delay, [self, request, resend] {
         const auto identifier = retryIdentifier(request);
         std::vector<OVRequestCompletion> completions;
         {
@@ -208,17 +229,43 @@ void OVRequestRetryMiddleware::scheduleResend(const net::URLRequest& request, do
         auto manager = self->manager();
         if (completions.empty() || !manager) {
             OVLogWarn("lost a completion block in OVRequestRetryMiddleware 🔭");
-            self->forget(identifier);
+            self->forgetUnlessResent(identifier, -1);
             return;
         }
-        manager->sendRequest(request, [completions](const OVResponseObject& object, const net::URLResponsePtr& response,
-                                                    const foundation::ErrorPtr& error) {
+        auto operation = manager->sendRequest(request, [completions](const OVResponseObject& object,
+                                                                     const net::URLResponsePtr& response,
+                                                                     const foundation::ErrorPtr& error) {
             for (const auto& completion : completions) completion(object, response, error);
         });
+        self->followResend(operation, identifier, resend);
     });
 }
 
-void OVRequestRetryMiddleware::forget(const std::string& identifier) {
+// However the resend ends (its result gone on, cancelled, taken over by
+// another middleware, or stopped by a preflight), its line is forgotten
+// then unless it was sent again.
+void OVRequestRetryMiddleware::followResend(const OVSessionOperationPtr& operation, const std::string& identifier,
+                                            std::int64_t resend) {
+    if (!operation) {
+        forgetUnlessResent(identifier, resend);
+        return;
+    }
+    const std::weak_ptr<OVRequestRetryMiddleware> weak = shared_from_this();
+    const auto ended = [weak, identifier, resend] {
+        if (const auto self = weak.lock()) self->forgetUnlessResent(identifier, resend);
+    };
+    operation->setCompletionBlock(ended);
+    // One that ended before the block was set never runs it.
+    if (operation->isFinished()) ended();
+}
+
+void OVRequestRetryMiddleware::forgetUnlessResent(const std::string& identifier, std::int64_t resends) {
     foundation::MutexLock lock(stateMutex_);
-    attempts_.erase(identifier);
+    const auto found = attempts_.find(identifier);
+    if (found != attempts_.end() && (resends < 0 || found->second.resends == resends)) attempts_.erase(found);
+}
+
+std::size_t OVRequestRetryMiddleware::requestsFollowed() const {
+    foundation::MutexLock lock(stateMutex_);
+    return attempts_.size();
 }

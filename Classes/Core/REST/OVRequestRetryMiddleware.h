@@ -66,7 +66,7 @@ public:
 
     // Keeps the callers of a request that may be resent before its
     // postflight runs, and forgets the request once the postflight lets the
-    // result go on to them.
+    // result go on to them, or takes it over without a resend.
     bool runPostflight(const net::URLRequest& request, const std::vector<OVRequestCompletion>& completions,
                        OVResponseObject& object, net::URLResponsePtr& response, foundation::ErrorPtr& error) override;
 
@@ -77,13 +77,17 @@ public:
     std::optional<std::any> userInfoValueForKey(const std::string& key) const;
     void removeUserInfoValueForKey(const std::string& key);
 
+    // The requests it keeps bookkeeping for: each from its first result
+    // until it ends (its last result gone on to its callers, or its resend
+    // cancelled or stopped), however it ends.
+    std::size_t requestsFollowed() const;
+
 protected:
     Preflight defaultPreflight() const override;
     Postflight defaultPostflight() const override;
 
 private:
-    // One request and its resends, from its preflight until a result goes
-    // on to its callers.
+    // One request and its resends, from its first result until it ends.
     struct Attempts {
         // Resends made so far.
         std::int64_t resends = 0;
@@ -98,8 +102,13 @@ private:
 
     std::optional<net::URLRequest> prepare(net::URLRequest request);
     bool handleResult(const net::URLRequest& request, net::URLResponsePtr& response, foundation::ErrorPtr& error);
-    void scheduleResend(const net::URLRequest& request, double delay);
-    void forget(const std::string& identifier);
+    // Sends the request again after `delay` as the line's resend number
+    // `resend`.
+    void scheduleResend(const net::URLRequest& request, double delay, std::int64_t resend);
+    void followResend(const OVSessionOperationPtr& operation, const std::string& identifier, std::int64_t resend);
+    // Forgets the line unless it made a resend past number `resends` (-1:
+    // whatever it made).
+    void forgetUnlessResent(const std::string& identifier, std::int64_t resends);
 
     std::atomic<std::int64_t> maxRetryCount_;
     std::atomic<double> maximumRequestDuration_{kOVRequestRetryMiddlewareMaximumRequestDuration};

@@ -110,6 +110,9 @@ void OVLocalSearch::startWithCompletionHandler(CompletionHandler completion) {
     }
     const JSON query = parameters(*request_);
     auto request = manager->GET(path(*request_), &query);
+    // Parsed whole before its results are counted: an answer far larger
+    // than a page of places is refused as it arrives.
+    OVEditorRequestManager::boundListPage(request);
 
     completionHandler_ = std::move(completion);
     // The completion keeps the search alive until it has run.

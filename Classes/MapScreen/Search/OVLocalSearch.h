@@ -42,7 +42,9 @@ public:
     // is configured, sends nothing and fails with error 5001 one main-queue
     // turn later; the error's failure reason says why. Of an answer with
     // more results than the limit (RecommendedLimit without one) the first
-    // are kept, with a warning, and the rest are not read.
+    // are kept, with a warning, and the rest are not read; an answer longer
+    // than OVEditorRequestManager::kMaximumListPageBytes fails with
+    // NSURLErrorDomain -1103 before it is parsed.
     void startWithCompletionHandler(CompletionHandler completion);
     // Cancels the request in flight and forgets it and its handler, which
     // is then never called.

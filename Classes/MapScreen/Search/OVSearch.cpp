@@ -180,7 +180,7 @@ void OVSearch::startRequestWithPath(const std::string& path, const JSON* paramet
     }
     // A page is read whole before its hits are counted: one far larger than
     // a page of hits is refused as it arrives.
-    request->setMaximumResponseBodyLength(kMaximumPageBytes);
+    OVEditorRequestManager::boundListPage(request);
     if (trail_) {
         if (auto refused = trail_->admit(request->url().absoluteString())) {
             failLater(std::move(refused));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVPageTrail.h"
 #include "Classes/Core/REST/OVRequestRetryMiddleware.h"
 #include "Classes/MapScreen/Search/OVSearchRequest.h"
@@ -52,7 +53,7 @@ public:
     // The most bytes of one page's answer: 200 hits of up to 20 KiB each. A
     // longer answer ends the start with NSURLErrorDomain -1103 before it is
     // parsed (parsing costs about a dozen times its length).
-    static constexpr std::int64_t kMaximumPageBytes = 4 * 1024 * 1024;
+    static constexpr std::int64_t kMaximumPageBytes = OVEditorRequestManager::kMaximumListPageBytes;
 
     // Stores the request (which keeps its identity: later changes to it apply
     // to later starts) and the default kind clauses. A request without an

@@ -6,6 +6,7 @@
 #include "Classes/MapScreen/Search/OVSearchRequest.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Network/URLError.h"
 #include "Samples/EditorService/QueryString.h"
 #include "Samples/EditorService/SampleEditorService.h"
 #include "Tests/Classes/MapScreen/SampleSearchPositions.h"
@@ -353,6 +354,37 @@ TEST_F(LocalSearchTest, AMisbehavingServiceEndsTheSearchWithAnError) {
         if (c.code) {
             EXPECT_EQ(outcome.error->code(), c.code) << c.name;
         }
+    }
+}
+
+// An answer is parsed whole before its results are counted: one longer than
+// a page may be (OVEditorRequestManager::kMaximumListPageBytes), here 25 MB,
+// is refused as it arrives; one just under the bound is read.
+TEST_F(LocalSearchTest, AnAnswerLongerThanAPageOfPlacesIsRefusedUnread) {
+    struct Case {
+        std::string what;
+        int rows;
+        std::size_t padding;
+        bool refused;
+    };
+    const Case cases[] = {{"25 MB", 250, 100'000, true}, {"just under 4 MiB", 100, 40'000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JSON rows = JSON::array();
+        for (int id = 1; id <= c.rows; ++id)
+            rows.push_back(
+                {{"id", id}, {"map_id", "floor-1"}, {"distance", id}, {"description", std::string(c.padding, 'x')}});
+        server.reply("GET", "/api/search/local", Reply{.body = JSON{{"results", rows}}.dump()});
+        auto request = nearby("x", at("floor-1", 1, 1));
+        request->setLimit(c.rows);
+        const auto outcome = run(request);
+        if (!c.refused) {
+            ASSERT_EQ(outcome.error, nullptr);
+            EXPECT_EQ(outcome.response->results().size(), static_cast<std::size_t>(c.rows));
+            continue;
+        }
+        EXPECT_FALSE(outcome.response) << "nothing of the answer was read";
+        EXPECT_EQ(outcome.error ? outcome.error->code() : 0, net::URLErrorDataLengthExceedsMaximum);
     }
 }
 

@@ -1,7 +1,9 @@
-// A host that exits while the kit's workers still finish its requests and
-// read and draw its plans ends cleanly, every time: nothing a worker reads
-// is destroyed under it (Tests/Classes/MapSurface/ExitInFlight).
+// A host that exits while the kit's workers still finish its requests, read
+// and draw its plans and look up the kit's resources ends cleanly, every
+// time: nothing a worker reads is destroyed under it
+// (Tests/Classes/MapSurface/ExitInFlight).
 
+#include "Tests/Support/KitResources.h"
 #include "Tests/Support/ShellCommand.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
@@ -19,7 +21,8 @@ TEST(ExitWithWorkInFlight, TheHostExitsCleanlyEveryTime) {
     // kept in a thread's cache is left as it was but for its first 16
     // bytes, so the caches are turned off.
     const std::string command = "GLIBC_TUNABLES=glibc.malloc.tcache_count=0 MALLOC_PERTURB_=165 timeout 60 '" +
-                                std::string(EXIT_WITH_WORK_IN_FLIGHT) + "' '" + container.path() + "'";
+                                std::string(EXIT_WITH_WORK_IN_FLIGHT) + "' '" + container.path() + "' '" +
+                                testsupport::kitResourcesPath() + "'";
     for (int run = 0; run < 10; ++run) {
         const auto result = testsupport::runShellCommand(command);
         ASSERT_EQ(result.status, 0) << "run " << run << " did not exit cleanly: " << result.output;

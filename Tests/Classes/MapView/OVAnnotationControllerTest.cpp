@@ -266,6 +266,31 @@ TEST_F(AnnotationControllerTest, PlacemarksAreReadWithinTheirBoundsAndThoseReadA
     }
 }
 
+// A "next" link that drops the page's query leads to the first page again
+// under another address: its placemarks are kept and shown once each, and
+// the link back from it ends the reading as any link back does.
+TEST_F(AnnotationControllerTest, APageThatComesAgainUnderAnotherAddressAddsNoPlacemarkTwice) {
+    const std::string path = "api/locations/venue-1/placemarks";
+    foundation::JSON rows = foundation::JSON::array();
+    for (int id = 1; id <= 200; ++id)
+        rows.push_back({{"id", std::to_string(id)}, {"map", "floor-1"}, {"name", "P"}, {"x", 5}, {"y", 5}});
+    const foundation::JSON page{{"results", rows}, {"next", service.baseURL() + path}};
+    service.server().on("GET", "/" + path,
+                        [body = page.dump()](const samples::RecordedRequest&) { return samples::Reply{.body = body}; });
+    const auto layer = show("floor-1");
+    ASSERT_TRUE(eventually([&] { return !delegate->loads.empty(); })) << "the delegate heard nothing";
+    EXPECT_EQ(placemarkQueries(), (std::vector<std::string>{"map=floor-1", ""}));
+    const auto& load = delegate->loads.back();
+    ASSERT_TRUE(load.placemarks);
+    std::set<std::string> identifiers;
+    for (const auto& placemark : *load.placemarks) identifiers.insert(placemark->key()->identifier());
+    EXPECT_EQ(identifiers.size(), 200u);
+    EXPECT_EQ(load.placemarks->size(), 200u) << "each placemark once";
+    EXPECT_EQ(placemarksOn(*layer), 200u);
+    ASSERT_TRUE(load.error);
+    EXPECT_EQ(load.error->code(), net::URLErrorBadServerResponse) << "the link back ends the reading";
+}
+
 // A service that gives 25 placemarks to a page whatever it is asked: the
 // placemarks are asked for with no page size, and those of a floor of
 // 5,000 are all read and shown. Of a floor of 10,000 the first 5,000 are

@@ -196,6 +196,49 @@ TEST_F(BundleTest, InfoDictionaryComesFromInfoPlist) {
     }
 }
 
+// Why an Info.plist could not be read says which: malformed, or past the
+// reader's size or nesting bound (however far past it), with the details in
+// the debug description.
+TEST_F(BundleTest, AnUnreadableInfoPlistSaysWhy) {
+    const auto nested = [](int depth) {
+        std::string arrays;
+        for (int level = 0; level < depth; ++level) arrays += "<array>";
+        arrays += "<true/>";
+        for (int level = 0; level < depth; ++level) arrays += "</array>";
+        return "<plist>" + arrays + "</plist>";
+    };
+    struct Case {
+        std::string what;
+        std::string text;
+        std::size_t size;
+        std::string description;
+        std::string debugDescription;
+    };
+    const std::string format = "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
+    const std::string deep = "The data couldn\u2019t be read because the property list nests deeper than 200 levels.";
+    const Case cases[] = {
+        {"malformed", "<plist><dict>", 0, format, "XML error"},
+        {"over 16 MiB", "<plist><dict/></plist>", PropertyList::maximumSize + 1,
+         "The data couldn\u2019t be read because the property list is larger than 16 MiB.", "larger than 16 MiB"},
+        {"201 levels", nested(201), 0, deep, "nests deeper than 200 levels"},
+        {"10,000 levels", nested(10000), 0, deep, "nests deeper than 200 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TemporaryDirectory other;
+        writeFile(other.file("Info.plist"), c.text);
+        if (c.size) std::filesystem::resize_file(other.file("Info.plist"), c.size);
+        auto unreadable = Bundle::bundleWithPath(other.path());
+        EXPECT_TRUE(unreadable->infoDictionary().empty());
+        const auto error = unreadable->infoDictionaryError();
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->code(), 3840);
+        EXPECT_EQ(error->localizedDescription(), c.description);
+        EXPECT_NE(error->stringForKey("NSDebugDescription").value_or("").find(c.debugDescription), std::string::npos)
+            << error->stringForKey("NSDebugDescription").value_or("");
+    }
+}
+
 TEST_F(BundleTest, MainBundleIsTheSetPathElseTheExecutablesDirectory) {
     EXPECT_EQ(Bundle::main()->bundlePath(), executableDirectory());
     add("Info.plist", PropertyList::xmlText({{"CFBundleIdentifier", "com.example.demo"}}));

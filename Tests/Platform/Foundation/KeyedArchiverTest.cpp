@@ -2,13 +2,19 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Tests/Support/KilledWriter.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <limits>
 
@@ -141,6 +147,36 @@ TEST(KeyedArchiverTest, EveryFieldTypeRoundTripsThroughAFileReplacedAtomically) 
     // Only the archive is left in the directory: no temporary files.
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(directory.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// Writers of an archive killed before their rename leave their temporary
+// files beside it; the next write of that path removes them. It leaves the
+// temporary of a writer still at work (locked) and those of other files.
+TEST(KeyedArchiverTest, TheNextWriteRemovesTheTemporariesOfKilledWriters) {
+    testsupport::TemporaryDirectory directory;
+    const std::string path = directory.file("host.archive");
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(*makeSample("old"), path));
+    const std::string otherFile = ".other.archive.a1B2c3";
+    ASSERT_TRUE(Data::fromString("partial").writeToFile(directory.file(otherFile), false));
+    const std::string live = ".host.archive.live01";
+    const int liveFd = ::open(directory.file(live).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+
+    for (int kill = 0; kill < 3; ++kill)
+        ASSERT_EQ(testsupport::killWhileWriting(
+                      [&] { KeyedArchiver::archiveRootObject(*makeSample(std::string(100, 'n')), path); }),
+                  SIGKILL);
+    ASSERT_GT(testsupport::hiddenFilesIn(directory.path()).size(), 2u) << "the killed writers left no temporary";
+
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(*makeSample("new"), path));
+    EXPECT_EQ(testsupport::hiddenFilesIn(directory.path()), (std::vector<std::string>{live, otherFile}));
+    auto data = Data::contentsOfFile(path);
+    ASSERT_TRUE(data);
+    auto decoded = KeyedUnarchiver::unarchivedObjectOfClass<Sample>(*data);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->name, "new");
+    ::close(liveFd);
 }
 
 TEST(KeyedArchiverTest, ArrayRootRoundTrips) {

@@ -454,6 +454,42 @@ TEST(RoutingMonitor, ComesBackAfterSixFailedDumpsInARow) {
     EXPECT_EQ(answers.heard(), std::vector<bool>{true});
 }
 
+// The back-off doubles while the dumps keep going wrong: after the first
+// ask's five failed dumps it waits a second, after the next ask's five two
+// seconds, so that a kernel that keeps failing is not dumped every second
+// for ever. The answer then comes from the whole dump after it.
+TEST(RoutingMonitor, TheSecondBackOffIsTwoSeconds) {
+    foundation::ManualClock::Scope clock;
+    StandInKernel kernel;
+    ASSERT_EQ(kernel.failure(), "");
+    setUpHost(kernel);
+    kernel.setLink(kEthernet, IFF_UP);
+    for (int failure = 0; failure < 10; ++failure)
+        kernel.misbehave([](const Tables&, const Reply& reply) {
+            return std::vector<Bytes>{stamped(errorReply(-EBUSY), reply.sequence, reply.port, 0)};
+        });
+    Answers answers;
+    const auto monitor = net::RoutingMonitor::start(answers.handler(), kernel.peer());
+    ASSERT_TRUE(monitor);
+    const auto backingOff = [&](std::size_t dumps) {
+        return foundation::RunLoop::main().runUntil(
+            [&] { return kernel.linkDumpsAsked() == dumps && clock->pendingAlarmCount() == 1; }, kDeadline);
+    };
+    ASSERT_TRUE(backingOff(5)) << "nothing was set to ask again after the first five failed dumps";
+    clock->advance(1);
+    ASSERT_TRUE(backingOff(10)) << "nothing was set to ask again after the next five failed dumps";
+
+    clock->advance(1.9);
+    EXPECT_EQ(clock->pendingAlarmCount(), 1u) << "asked again before the second back-off's two seconds were over";
+    EXPECT_EQ(monitor->initialAnswerIfRead(), std::nullopt) << "no answer from failed dumps";
+    clock->advance(0.1);
+    ASSERT_TRUE(
+        foundation::RunLoop::main().runUntil([&] { return monitor->initialAnswerIfRead().has_value(); }, kDeadline))
+        << "no answer once the second back-off was over";
+    EXPECT_EQ(monitor->initialAnswerIfRead(), false) << "the first whole dump says the link is down";
+    EXPECT_EQ(kernel.linkDumpsAsked(), 11u);
+}
+
 // A link message over 32 KB is not left out: the dump asks for replies
 // sized for the largest link message and reads each one whole.
 TEST(RoutingMonitor, ReadsALinkMessageOver32KB) {

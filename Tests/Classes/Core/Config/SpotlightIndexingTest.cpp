@@ -93,6 +93,33 @@ TEST_F(SpotlightIndexing, APageLinkingToItselfIsReadOnce) {
     EXPECT_EQ(log.countContaining("Reading no more placemarks to index"), 1u);
 }
 
+// A page of a location's placemarks longer than a page may be
+// (OVEditorRequestManager::kMaximumListPageBytes), here 5 MB, is refused as
+// it arrives: the pass indexes the pages before it and finishes.
+TEST_F(SpotlightIndexing, APageLongerThanAPageOfPlacemarksIsRefusedUnread) {
+    JSON large = JSON::array();
+    for (int id = 1; id <= 50; ++id) {
+        JSON row = placemark("big" + std::to_string(id), "m1", "Big Hall");
+        row["description"] = std::string(100'000, 'x');
+        large.push_back(std::move(row));
+    }
+    server.on("GET", "/api/locations/Big/placemarks",
+              [&, large = JSON{{"results", large}}.dump()](const testsupport::RecordedRequest& request) {
+                  if (request.query == "page=2") return Reply{.body = large};
+                  return Reply{.body = JSON{{"results", {placemark("p1", "m1", "Small Hall")}},
+                                            {"next", server.baseURL() + "api/locations/Big/placemarks?page=2"}}
+                                           .dump()};
+              });
+    testsupport::LogCapture log;
+    OVConfig::indexDataForSpotlightConfiguration(
+        OVDSpotlightConfiguration::spotlightConfigurationWithLocationIDs({"Big"}, false));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return indexed() > 0; }, std::chrono::seconds(60)))
+        << "the pass did not finish";
+    EXPECT_EQ(indexed(), 1u) << "the large page was read";
+    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(log.countContaining("Request Failed"), 1u);
+}
+
 TEST(SpotlightConfigurationRecord, CopyAndDescription) {
     auto record = OVDSpotlightConfiguration::spotlightConfigurationWithLocationIDs({"a", "b"}, true);
     auto copy = record->copy();

@@ -243,6 +243,47 @@ TEST_F(PlacemarkRequests, NextLinksLeadOnlyToTheEditorService) {
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
+// A page is parsed whole before its rows are counted: one longer than a
+// page of placemarks may be (OVEditorRequestManager::kMaximumListPageBytes),
+// of 25 MB or 5 MB here, is refused as it arrives, as a first page and as a
+// linked one; a page just under the bound is read.
+TEST_F(PlacemarkRequests, APageLongerThanAPageOfPlacemarksIsRefusedUnread) {
+    struct Case {
+        std::string what;
+        bool linked;
+        std::size_t rows;
+        std::size_t padding;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a first page of 25 MB", false, 250, 100'000, true},
+        {"a linked page of 5 MB", true, 50, 100'000, true},
+        {"a first page just under 4 MiB", false, 100, 40'000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<JSON> rows;
+        for (std::size_t id = 1; id <= c.rows; ++id) {
+            JSON placemark = row(static_cast<int>(id), "12");
+            placemark["description"] = std::string(c.padding, 'x');
+            rows.push_back(std::move(placemark));
+        }
+        server.reply("GET", "/api/locations/7/placemarks", Reply{.body = page(std::move(rows))});
+        auto request = std::make_shared<OVPlacemarkRequest>(app(), std::nullopt, OVEditorKey::keyForMap("12", "7"));
+        if (c.linked) request->setPageURL(net::URL::fromString(server.baseURL() + "api/locations/7/placemarks?page=2"));
+        Outcome outcome;
+        request->startWithCompletionHandler(outcome.handler());
+        outcome.wait();
+        if (!c.refused) {
+            ASSERT_EQ(outcome.error, nullptr);
+            EXPECT_EQ(outcome.response->getPlacemarks().size(), c.rows);
+            continue;
+        }
+        EXPECT_FALSE(outcome.response) << "nothing of the page was read";
+        EXPECT_EQ(outcome.error ? outcome.error->code() : 0, net::URLErrorDataLengthExceedsMaximum);
+    }
+}
+
 TEST_F(PlacemarkRequests, FailuresReachTheHandler) {
     server.reply("GET", "/api/locations/7/placemarks", Reply{.status = 404, .body = R"({"detail": "Not found."})"});
     server.reply("GET", "/api/locations/7/placemarks/1", Reply{.body = "[1, 2]"});

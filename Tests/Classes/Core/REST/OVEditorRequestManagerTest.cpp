@@ -331,22 +331,33 @@ TEST_F(RequestManager, DeliveriesAndCancelledTasksAreNoCauseForWarnings) {
 // here by taking the first steps of its cancel by hand (the mark, then the
 // task's own cancel, or its answer coming in their stead). The task's end
 // runs no middleware chain and is logged as expected; the callers, the
-// first and a merged one, hear 8005 once the cancel is through.
+// first and a merged one, hear 8005 once the cancel is through. Each case
+// reports its own failures.
 TEST_F(RequestManager, ATaskEndingAsItsRequestIsCancelledIsExpected) {
     struct Case {
         const char* what;
         bool cancelsTask;
     };
-    for (const Case c : {Case{"its task cancelled", true}, Case{"its answer in", false}}) {
-        SCOPED_TRACE(c.what);
+    // However a case ends, its request is cancelled and its answer let go,
+    // so that the next case starts from an idle manager.
+    struct CaseEnd {
+        std::shared_ptr<testsupport::Gate> held = std::make_shared<testsupport::Gate>();
+        OVSessionOperationPtr operation;
+        ~CaseEnd() {
+            if (operation) operation->cancel();
+            held->open();
+        }
+    };
+    const auto runCase = [&](const Case& c) {
         testsupport::LogCapture log;
         OVLog::setLogLevel(OVLogLevelDebug);
         const std::string path = c.cancelsTask ? "/api/cancelled" : "/api/answered";
-        auto held = std::make_shared<testsupport::Gate>();
+        CaseEnd end;
+        const auto held = end.held;
         server.reply("GET", path, Reply{.body = "{}", .holdUntil = held});
         const auto asked = server.requestCount();
         Received first, merged;
-        auto operation = manager->sendRequest(get(path.substr(1)), true, false, first.completion());
+        auto operation = end.operation = manager->sendRequest(get(path.substr(1)), true, false, first.completion());
         ASSERT_EQ(manager->sendRequest(get(path.substr(1)), true, false, merged.completion()), operation);
         server.waitForRequests(asked + 1);
         operation->foundation::Operation::cancel();
@@ -366,6 +377,11 @@ TEST_F(RequestManager, ATaskEndingAsItsRequestIsCancelledIsExpected) {
         waitUntilIdle();
         for (const auto& message : log.messages()) EXPECT_GT(message->level(), OVLogLevelWarn) << message->message();
         EXPECT_EQ(log.countContaining("ended after its operation was cancelled"), 1u);
+    };
+    for (const Case c : {Case{"its task cancelled", true}, Case{"its answer in", false}}) {
+        SCOPED_TRACE(c.what);
+        runCase(c);
+        waitUntilIdle();
     }
 }
 

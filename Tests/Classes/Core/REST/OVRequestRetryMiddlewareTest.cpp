@@ -290,6 +290,82 @@ TEST_F(Retry, OverlappingRequestsToOneURLKeepTheirOwnCompletionsAndCounts) {
     EXPECT_EQ(server.requestCount(), 4u);
 }
 
+// A middleware of the host's that stops every request in its preflight.
+struct Stopper : OVBlockMiddleware {
+    std::string identifier() const override { return "Stopper"; }
+
+protected:
+    Preflight defaultPreflight() const override {
+        return [](net::URLRequest) -> std::optional<net::URLRequest> { return std::nullopt; };
+    }
+};
+
+// However a request ends, the middleware keeps nothing of it: many requests
+// cancelled while their answers were held (whose chain never runs), callers
+// merged into a request under way, requests a later preflight stopped, and
+// a resend cancelled on its way leave its bookkeeping as it was.
+TEST_F(Retry, RequestsLeaveNoBookkeepingHoweverTheyEnd) {
+    constexpr auto kWait = std::chrono::seconds(60);
+    auto held = std::make_shared<testsupport::Gate>(), merged = std::make_shared<testsupport::Gate>();
+    const OpensOnExit openers[] = {{held}, {merged}};
+    server.reply("GET", "/api/held", Reply{.body = "{}", .holdUntil = held});
+    server.reply("GET", "/api/merged", Reply{.body = "{}", .holdUntil = merged});
+    server.replySequence("GET", "/api/flaky",
+                         {Reply{.status = 503, .body = "{}"}, Reply{.body = "{}", .holdUntil = held}});
+    struct Case {
+        std::string what;
+        std::function<void()> send;
+    };
+    const Case cases[] = {
+        {"200 requests cancelled while their answers are held",
+         [&] {
+             std::vector<OVSessionOperationPtr> operations;
+             for (int request = 0; request < 200; ++request)
+                 operations.push_back(manager->sendRequest(manager->GET("api/held", nullptr), nullptr));
+             for (const auto& operation : operations) operation->cancel();
+         }},
+        {"50 callers merged into one request",
+         [&] {
+             std::vector<Received> callers(50);
+             for (auto& caller : callers)
+                 manager->sendRequest(manager->GET("api/merged", nullptr), true, false, caller.completion());
+             merged->open();
+             ASSERT_TRUE(RunLoop::main().runUntil([&] { return callers.back().calls == 1; }, kWait))
+                 << "the merged callers were not answered";
+         }},
+        {"50 requests stopped by a later preflight",
+         [&] {
+             const auto stopper = std::make_shared<Stopper>();
+             manager->addMiddleware(stopper);
+             for (int request = 0; request < 50; ++request)
+                 EXPECT_EQ(manager->sendRequest(manager->GET("api/held", nullptr), nullptr), nullptr);
+             manager->removeMiddleware(stopper);
+         }},
+        {"a resend cancelled on its way",
+         [&] {
+             const auto before = server.requestCount();
+             Received received;
+             manager->sendRequest(manager->GET("api/flaky", nullptr), received.completion());
+             server.waitForRequests(before + 1);
+             settle();
+             time->advance(2);
+             server.waitForRequests(before + 2);
+             manager->cancelAllOperations();
+             ASSERT_TRUE(RunLoop::main().runUntil([&] { return received.calls == 1; }, kWait))
+                 << "the callers of the cancelled resend did not hear";
+             EXPECT_EQ(received.error->code(), 8005);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = retry->requestsFollowed();
+        c.send();
+        settle();
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return retry->requestsFollowed() == before; }, kWait))
+            << retry->requestsFollowed() - before << " requests still followed, " << before << " before";
+    }
+}
+
 TEST_F(Retry, BookkeepingKeysMustHoldText) {
     EXPECT_THROW(retry->setUserInfoValue(1, " \n"), foundation::Exception);
     EXPECT_EQ(retry->userInfoValueForKey(""), std::nullopt);

@@ -2,21 +2,25 @@
 // after the kit threw at it: the answers to an API call and to a floor
 // plan's fetch, which the loopback server holds, come in while the process
 // exits, after its static objects were destroyed, and then a plan is read
-// and drawn on a thread of its own, as the reading queue and the tile
-// workers do. The kit's worker threads go on through
-// static destruction; whatever they read must still be there. Each kind of
-// work ran once before, so that every static it makes exists by then.
+// and drawn and a texture of the kit's resources looked up on a thread of
+// its own, as the reading queue and the tile workers do. The kit's worker
+// threads go on through static destruction; whatever they read must still
+// be there. Each kind of work ran once before, so that every static it
+// makes exists by then.
 //
-//   ExitWithWorkInFlight <container directory>
+//   ExitWithWorkInFlight <container directory> <kit resources directory>
 //
-// Exits 0 once the work in flight is through; a worker that reads a
-// destroyed static crashes the process, surely only once freed memory is
-// overwritten: run it with MALLOC_PERTURB_ set and the thread caches off
+// Exits 0 once the work in flight is through. A worker that reads a
+// destroyed static crashes the process, or finds nothing where it looks
+// (exit status 1), surely only once freed memory is overwritten: run it with
+// MALLOC_PERTURB_ set and the thread caches off
 // (GLIBC_TUNABLES=glibc.malloc.tcache_count=0), or it refuses to run (2).
 
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Core/REST/OVRequestRetryMiddleware.h"
+#include "Classes/Core/Resources/OVResources.h"
 #include "Classes/MapSurface/OVSVGMap.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -87,6 +92,16 @@ bool readAndDraw() {
     return canvas.image() != nullptr;
 }
 
+// A fill texture of the kit's resources, as a tile worker looks one up; the
+// one looked up at exit was not before, so that it is read from the bundle.
+bool lookUpTexture(const char* name) { return OVResources::mapTextureNamed(name, std::nothrow) != nullptr; }
+
+// Ends the exit at once with status 1: a worker found gone what it reads.
+[[noreturn]] void failAtExit(const char* what) {
+    std::fputs(what, stderr);
+    std::_Exit(1);
+}
+
 // One API call and one plan fetch; waits for both when `wait`.
 void sendWork(const std::string& api, const std::string& plan, bool wait) {
     auto& work = inFlight();
@@ -109,14 +124,15 @@ std::atomic<bool> workLeftInFlight{false};
 
 // Runs while the process exits, after its static objects are gone:
 // lets the held answers come and waits until the chain has seen both, then
-// reads and draws a plan on a thread.
+// reads and draws a plan and looks up a texture on a thread.
 void finishWorkInFlight() {
     if (!workLeftInFlight) return;
     auto& work = inFlight();
     work.answers->open();
     work.witness->waitForResults(4);
     std::thread reader([] {
-        if (!readAndDraw()) std::fputs("the plan was not read at exit\n", stderr);
+        if (!readAndDraw()) failAtExit("the plan was not read at exit\n");
+        if (!lookUpTexture("tiles")) failAtExit("the kit's texture was not found at exit\n");
     });
     reader.join();
 }
@@ -139,10 +155,11 @@ bool freedMemoryIsOverwritten() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return std::fprintf(stderr, "usage: %s CONTAINER_DIRECTORY\n", argv[0]), 2;
+    if (argc != 3) return std::fprintf(stderr, "usage: %s CONTAINER_DIRECTORY KIT_RESOURCES_DIRECTORY\n", argv[0]), 2;
     if (!freedMemoryIsOverwritten())
         return std::fputs("run with MALLOC_PERTURB_ set and GLIBC_TUNABLES=glibc.malloc.tcache_count=0\n", stderr), 2;
     foundation::Container::setRootPath(argv[1]);
+    foundation::Bundle::setKitResourcesPath(argv[2]);
     auto& work = inFlight();
     const samples::Reply busy{.status = 503, .body = R"({"detail": "busy"})"};
     const samples::Reply plan{.body = kPlan, .contentType = "image/svg+xml"};
@@ -163,6 +180,7 @@ int main(int argc, char** argv) {
 
     sendWork("api/busy", "plan.svg", true);
     if (!readAndDraw()) return std::fputs("the plan was not read\n", stderr), 1;
+    if (!lookUpTexture("carpet")) return std::fputs("the kit's texture was not found\n", stderr), 1;
     sendWork("api/held", "held.svg", false);
     if (!work.server.waitForRequests(4, std::chrono::seconds(30)))
         return std::fputs("the held requests did not arrive\n", stderr), 1;
