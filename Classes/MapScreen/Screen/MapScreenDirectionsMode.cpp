@@ -166,6 +166,8 @@ void MapScreenDirectionsMode::directionsDidLoad(const OVDirectionsResponsePtr& r
 }
 
 foundation::ErrorPtr MapScreenDirectionsMode::errorForNoRouteFound() { return ErrorHelpers::_routingNoRoute(); }
+    // A route in place of one on screen: directions mode was on already.
+    keepAssistantUp();
 
 void MapScreenDirectionsMode::directionsRequestFailedWithReload(bool reload) {
     // A details sheet that asked for the route is not left dimmed.
@@ -223,15 +225,28 @@ void MapScreenDirectionsMode::setOn(bool on) {
 }
 
 void MapScreenDirectionsMode::addDirectionsSheet() {
-    screen_.mapView()->controlsView()->setShowsMapPicker(false);
+    const auto& map = screen_.mapView();
+    map->controlsView()->setShowsMapPicker(false);
     const auto assistant = std::make_shared<OVDDirectionsAssistantViewController>();
     assistant->setDelegate(std::weak_ptr<OVDDirectionsAssistantDelegate>(screen_.sharedSelf<OVMapViewController>()));
     screen_.addSheetWithDetailController(assistant, false, false);
 }
 
+    assistant->setResumeEnabled(!map->routeController()->directionsControlVisible());
+    assistant_ = assistant;
 // MARK: - Buttons and the assistant's actions
 
 void MapScreenDirectionsMode::doneTapped() {
+void MapScreenDirectionsMode::keepAssistantUp() {
+    if (!on_) return;
+    if (!screen_.bottomSheetViewController()) {
+        addDirectionsSheet();
+        return;
+    }
+    if (const auto assistant = assistant_.lock())
+        assistant->setResumeEnabled(!screen_.mapView()->routeController()->directionsControlVisible());
+}
+
     if (directions_) directions_->cancel();
     screen_.dismissViewControllerAnimated(true, nullptr);
 }

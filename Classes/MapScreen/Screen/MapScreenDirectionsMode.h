@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+class OVDDirectionsAssistantViewController;
 class OVDirections;
 class OVDirectionsDestination;
 class OVDirectionsRequest;
@@ -77,7 +78,13 @@ public:
     void addDirectionsSheet();
 
     // ---- Buttons and the assistant's actions
+    // Puts the assistant up in place of the sheet on screen; its left button
+    // reads Resume while the step cards are hidden (the overview).
     void doneTapped();
+    // While a route shows, the assistant is the screen's sheet whenever no
+    // other is: its End Route is the user's way out of directions. Puts it
+    // back when the screen has no sheet; one on screen follows the cards.
+    void keepAssistantUp();
     void endTapped();
     void overviewTapped();
     void resumeTapped();
@@ -109,3 +116,5 @@ private:
     bool savedLeftItemsSupplementBackButton_ = false;
     std::optional<std::string> previousTitle_;
 };
+    // The assistant last put up, while it lives.
+    std::weak_ptr<OVDDirectionsAssistantViewController> assistant_;

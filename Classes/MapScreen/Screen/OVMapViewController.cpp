@@ -390,7 +390,8 @@ void OVMapViewController::bottomSheetDidRemoveChild(const std::shared_ptr<OVDBot
         if (sameAnnotation(details->detailedAnnotation(), selected) && !sameAnnotation(onScreen, selected))
             map->deselectAnnotationAnimated(true);
     }
-    returnToSearchSheet(!search || searchWasShowing);
+    if (directionsModeOn()) directionsMode_->keepAssistantUp();
+    else returnToSearchSheet(!search || searchWasShowing);
 }
 
 void OVMapViewController::clearHighlightsListedBy(const OVDSheetSearchContainerViewController& search) {
@@ -408,8 +409,8 @@ void OVMapViewController::clearHighlightsListedBy(const OVDSheetSearchContainerV
 
 void OVMapViewController::returnToSearchSheet(bool childAllows) {
     const auto mapKey = mapView()->mapKey();
-    if (!displaysSearchSheet_ || !childAllows || !mapKey || !mapKey->parent() || directionsModeOn() ||
-        pendingDirectionsRequest() || bottomSheetViewController())
+    if (!displaysSearchSheet_ || !childAllows || !mapKey || !mapKey->parent() || pendingDirectionsRequest() ||
+        bottomSheetViewController())
         return;
     std::vector<OVDSearchResultDisplayablePtr> highlighted;
     for (const auto& annotation : mapView()->highlightedAnnotations())

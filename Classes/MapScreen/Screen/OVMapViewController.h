@@ -298,7 +298,9 @@ public:
     // the sheet.
     void sheetHeightDidChangeToCompletion(double completion) override;
     // Forgets the sheet when it is the one on screen and ends the selection
-    // it belonged to.
+    // it belonged to. With no other sheet up, the screen's own comes back:
+    // the directions assistant while a route shows, else a fresh search
+    // sheet when the screen keeps one.
     void bottomSheetDidRemoveChild(const std::shared_ptr<OVDBottomSheetViewController>& sheet,
                                    const std::shared_ptr<OVDBottomSheetAbstractController>& child) override;
 
@@ -387,7 +389,8 @@ private:
     // Clears the highlights when they are exactly what `search` listed.
     void clearHighlightsListedBy(const OVDSheetSearchContainerViewController& search);
     // Puts a fresh search sheet up when the screen keeps one and nothing
-    // else is up (`childAllows`: the sheet that went was no plain search sheet).
+    // else is up (`childAllows`: the sheet that went was no plain search
+    // sheet). Outside directions mode.
     void returnToSearchSheet(bool childAllows);
     // Shows one chosen result on the map, once the sheet has moved.
     void handOffSearchResult(const OVDSearchResultDisplayablePtr& result, OVDSheetSearchResultType type);

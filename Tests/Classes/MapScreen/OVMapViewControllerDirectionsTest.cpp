@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -477,6 +478,102 @@ TEST_F(DirectionsModeTest, APresentedDirectionsScreenRoutesOnceItHasAppeared) {
         [&] { return toTheAnnex->navigationItem()->title() == "No route"; }, std::chrono::seconds(20)));
     settle();
     EXPECT_EQ(navigation->presentedViewController(), nullptr) << "no route to the annex: the screen goes";
+}
+
+// The first placemark drawn with its point in `area` (window points).
+OVAnnotationPtr aShownPlacemark(const OVMapView& map, const graphics::Rect& area) {
+    for (const auto& annotation : map.visibleAnnotations())
+        if (std::dynamic_pointer_cast<OVPlacemark>(annotation) && map.viewForAnnotation(annotation) &&
+            area.containsPoint(map.convertMapPointToView(annotation->point(), nullptr)))
+            return annotation;
+    ADD_FAILURE() << "no placemark drawn in " << area.description();
+    return nullptr;
+}
+
+// The part of the window where the map shows, between the step cards and
+// the sheet, less `margin` on each side.
+graphics::Rect mapShownArea(const OVMapView& map, double sheetTop, double margin) {
+    const auto& content = map.contentView();
+    const graphics::Rect frame = content->convertRectToView(content->bounds(), nullptr);
+    const graphics::Rect shown{frame.origin, {frame.width(), std::min(frame.maxY(), sheetTop) - frame.minY()}};
+    return shown.insetBy(margin, margin);
+}
+
+// While a route shows, a marker's sheet takes the assistant's place. Closed
+// (its close button, or a tap on the map, which ends the selection), it
+// gives the assistant back, the left button as the step cards are: Resume
+// in the overview. A new route shows its step cards and the assistant says
+// so; one asked from a marker's sheet comes with the assistant too, and its
+// End Route ends directions.
+TEST_F(DirectionsModeTest, AMarkersSheetClosedDuringARouteGivesTheAssistantBack) {
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    ASSERT_TRUE(assistant());
+    const auto closeButton = [&](OVDBottomSheetAbstractController& content) {
+        ASSERT_TRUE(content.closeButton());
+        tap(centreOf(*content.closeButton()));
+    };
+    const auto mapTap = [&](OVDBottomSheetAbstractController&) { mapView->deselectAnnotationAnimated(true); };
+    struct Case {
+        const char* name;
+        bool overview;
+        std::function<void(OVDBottomSheetAbstractController&)> close;
+    };
+    const std::vector<Case> cases{
+        {"closed with its button", false, closeButton},
+        {"ended by a tap on the map", false, mapTap},
+        {"closed with its button in the overview", true, closeButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.overview != assistant()->resumeEnabled()) {
+            tap(centreOf(*assistant()->overviewButton()));
+            ASSERT_EQ(assistant()->resumeEnabled(), c.overview);
+        }
+        const auto chosen = aShownPlacemark(*mapView, mapShownArea(*mapView, sheetTop(), 30));
+        mapView->selectAnnotation(chosen, true);
+        watchSheets(1.5);
+        ASSERT_EQ(shownDetails(), titleOf(chosen));
+        EXPECT_EQ(assistant(), nullptr);
+        c.close(*screen->bottomSheetViewController()->subViewController());
+        watchSheets(1.5);
+        EXPECT_EQ(mapView->selectedAnnotation(), nullptr);
+        ASSERT_TRUE(assistant()) << "the route's sheet is back";
+        EXPECT_EQ(assistant()->resumeEnabled(), c.overview);
+        EXPECT_EQ(assistant()->resumeEnabled(), !mapView->routeController()->directionsControlVisible());
+    }
+
+    // A new route asked in the overview (as the host's D key does) shows its
+    // step cards, and the assistant says so.
+    if (!assistant()->resumeEnabled()) tap(centreOf(*assistant()->overviewButton()));
+    ASSERT_TRUE(assistant()->resumeEnabled());
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    ASSERT_TRUE(assistant());
+    EXPECT_TRUE(mapView->routeController()->directionsControlVisible());
+    EXPECT_FALSE(assistant()->resumeEnabled()) << "Overview, the step cards shown";
+
+    // Directions from a marker's sheet: the new route comes with the
+    // assistant, its step cards shown.
+    const auto chosen = aShownPlacemark(*mapView, mapShownArea(*mapView, sheetTop(), 30));
+    mapView->selectAnnotation(chosen, true);
+    watchSheets(1.5);
+    const auto details = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(
+        screen->bottomSheetViewController()->subViewController());
+    ASSERT_TRUE(details);
+    screen->placemarkControllerDidTapGetDirectionsForPlacemark(*details, nullptr);
+    waitForDirections();
+    watchSheets(1.5);
+    EXPECT_NE(lastDirectionsQuery().find("to_placemark_ids"), std::string::npos);
+    ASSERT_TRUE(assistant()) << "a new route brings its sheet";
+    EXPECT_FALSE(assistant()->resumeEnabled());
+    tap(centreOf(*assistant()->endRouteButton()));
+    watchSheets(1.5);
+    EXPECT_EQ(mapView->route(), nullptr);
+    EXPECT_FALSE(screen->directionsModeOn());
 }
 
 } // namespace
