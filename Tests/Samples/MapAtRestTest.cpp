@@ -148,6 +148,28 @@ protected:
                                              << "..." << map.maxX() << " x " << map.minY() << "..." << bottom;
     }
 
+    // The box a marker is drawn in, in window points.
+    graphics::Rect markerInWindow(const OVAnnotationPtr& annotation) const {
+        const auto view = mapView->viewForAnnotation(annotation);
+        if (!view) {
+            ADD_FAILURE() << "no marker drawn";
+            return {};
+        }
+        return view->convertRectToView(view->bounds(), nullptr);
+    }
+    // Whether the whole box lies in the map's part of the window that
+    // nothing covers.
+    ::testing::AssertionResult wholeInClearView(const graphics::Rect& box) const {
+        const graphics::Rect map = mapInWindow();
+        const double bottom = std::min(map.maxY(), sheetTop());
+        const double slack = 0.5;
+        if (box.minX() >= map.minX() - slack && box.maxX() <= map.maxX() + slack && box.minY() >= map.minY() - slack &&
+            box.maxY() <= bottom + slack)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << box.description() << " reaches out of " << map.minX() << "..."
+                                             << map.maxX() << " x " << map.minY() << "..." << bottom;
+    }
+
     graphics::Screen::Scope display_;
     std::shared_ptr<Screen> screen;
     OVAnnotationPtr ada_;
@@ -215,7 +237,8 @@ TEST_P(MapAtRest, AResizeKeepsTheUsersZoomAndMiddleAndTheSelectionInView) {
 }
 
 // The sheet of a chosen friend, tag or room comes up over the map; the
-// marker lands in the part of the map it leaves clear.
+// marker lands, whole, in the part of the map it leaves clear (the friend's
+// disc, drawn large while chosen, reaches well below its point).
 TEST_P(MapAtRest, AChosenMarkerLandsAboveItsSheet) {
     for (const auto& chosen : {ada_, microscope_, placemark("Main entrance")}) {
         const std::string name = chosen->title().value_or(std::nullopt).value_or("?");
@@ -225,8 +248,28 @@ TEST_P(MapAtRest, AChosenMarkerLandsAboveItsSheet) {
         ASSERT_EQ(screen->sheetDescription(), name);
         EXPECT_LT(sheetTop(), mapInWindow().maxY()) << "the sheet comes over the map";
         EXPECT_TRUE(inClearView(inWindow(chosen->point()), 16));
+        EXPECT_TRUE(wholeInClearView(markerInWindow(chosen)));
         mapView->deselectAnnotationAnimated(true);
         settleAll();
+    }
+}
+
+// Chosen at rest, a marker stays whole in view as the window is made
+// smaller: the floor is shown whole again and the marker moved clear of
+// the window's edges and of its sheet.
+TEST_P(MapAtRest, AChosenMarkerStaysWholeInViewThroughAResize) {
+    for (const auto& chosen : {placemark("Office B"), ada_, microscope_}) {
+        const std::string name = chosen->title().value_or(std::nullopt).value_or("?");
+        SCOPED_TRACE(name);
+        mapView->selectAnnotation(chosen, true);
+        settleAll();
+        ASSERT_EQ(screen->sheetDescription(), name);
+        resizeTo(GetParam().smaller);
+        EXPECT_NEAR(mapView->zoomScale(), wholeFloorZoom(), 1e-6);
+        EXPECT_TRUE(wholeInClearView(markerInWindow(chosen)));
+        mapView->deselectAnnotationAnimated(true);
+        settleAll();
+        resizeTo(GetParam().size);
     }
 }
 

@@ -576,4 +576,31 @@ TEST_F(DirectionsModeTest, AMarkersSheetClosedDuringARouteGivesTheAssistantBack)
     EXPECT_FALSE(screen->directionsModeOn());
 }
 
+// A marker chosen where the step cards cover its top (the user dragged it
+// there) comes out whole between the cards and its sheet, as it does above
+// a sheet.
+TEST_F(DirectionsModeTest, AMarkerChosenUnderTheStepCardsComesOutWhole) {
+    // A small landscape window: the map's controls keep to its side.
+    window->transitionToSize({640, 560}, std::nullopt, false);
+    settle();
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    const auto& cards = mapView->controlsView()->directionsControl();
+    const double cardsBottom = cards->convertRectToView(cards->bounds(), nullptr).maxY();
+    const auto chosen = aShownPlacemark(*mapView, mapShownArea(*mapView, sheetTop(), 30));
+    const graphics::Point from = mapView->convertMapPointToView(chosen->point(), nullptr);
+    touches->drag(from, {from.x, cardsBottom + 16}, 200);
+    settle();
+    const graphics::Point dragged = mapView->convertMapPointToView(chosen->point(), nullptr);
+    ASSERT_GT(dragged.y, cardsBottom) << "the marker's point below the cards";
+    mapView->selectAnnotation(chosen, true);
+    watchSheets(1.5);
+    ASSERT_EQ(shownDetails(), titleOf(chosen));
+    const graphics::Rect marker = markerFrame(chosen);
+    EXPECT_GE(marker.minY(), cardsBottom - 0.5) << marker.description() << " under the cards";
+    EXPECT_LE(marker.maxY(), sheetTop() + 0.5) << marker.description() << " under the sheet";
+}
+
 } // namespace
