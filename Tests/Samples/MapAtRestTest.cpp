@@ -13,6 +13,7 @@
 #include "Classes/MapSurface/OVMapContentView.h"
 #include "Classes/MapSurface/OVMapScrollView.h"
 #include "Classes/MapView/OVMapControlsView.h"
+#include "Classes/MapView/OVMapView.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Graphics/Screen.h"
@@ -273,23 +274,28 @@ TEST_P(MapAtRest, AChosenMarkerStaysWholeInViewThroughAResize) {
     }
 }
 
-// The map picker's sheet comes up over half the map: the map keeps the
-// zoom it rested at (the floor's name, hidden while the picker shows, keeps
-// its room) and rests as clear of the sheet as it can, its top edge at the
-// top of the map's room.
-TEST_P(MapAtRest, TheMapPickerLeavesTheZoomAndLiftsThePlanClearOfItsSheet) {
+// The map picker's sheet comes up over half the map: the floor shown whole
+// is shown whole in the room above it, never zoomed in, and no room is kept
+// for the floor's name, hidden while the picker shows; with the picker gone
+// the map rests as before.
+TEST_P(MapAtRest, TheMapPickerKeepsTheWholePlanClearOfItsSheet) {
     const double resting = mapView->zoomScale();
     const auto& strip = mapView->controlsView()->mapSegmentedControls();
     ASSERT_TRUE(strip);
     strip->segmentButtonTapped(strip->segmentButtons().front());
     settleAll();
     ASSERT_EQ(screen->sheetDescription(), "OVMapPickerViewController");
-    EXPECT_NEAR(mapView->zoomScale(), resting, 1e-6) << "the zoom the map rested at";
+    EXPECT_LE(mapView->zoomScale(), resting + 1e-6) << "never closer than the map rested";
+    EXPECT_NEAR(mapView->zoomScale(), wholeFloorZoom(), 1e-6) << "the whole floor in the room left";
     const graphics::Rect plan = planInWindow();
-    const graphics::Rect room = scrollView()->convertRectToView(scrollView()->framingRoom(), nullptr);
-    EXPECT_TRUE(plan.maxY() <= sheetTop() || std::abs(plan.minY() - room.minY()) < 1)
-        << "the plan " << plan.description() << ", the room " << room.description() << ", the sheet from "
-        << sheetTop();
+    const graphics::Rect map = mapInWindow();
+    EXPECT_LE(plan.maxY(), sheetTop() + 0.5) << "the plan " << plan.description() << ", the sheet from " << sheetTop();
+    EXPECT_GE(plan.minY(), map.minY() - 0.5) << "the plan " << plan.description() << " in " << map.description();
+    EXPECT_EQ(scrollView()->fitInsets().bottom, OVMapView::MarkerRoom.bottom) << "room kept below the plan";
+
+    screen->bottomSheetViewController()->closeAndRemove(true);
+    settleAll();
+    EXPECT_NEAR(mapView->zoomScale(), resting, 1e-6) << "the zoom the map rested at, the picker gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopWindow, MapAtRest,

@@ -313,7 +313,12 @@ void OVMapViewController::addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey)
         OVDBottomSheetViewController::removeSheetController(sheet);
     }
     const auto self = sharedSelf<OVMapViewController>();
-    bottomSheetViewController_ = OVBottomSheetManager::showMapPickerBottomSheetForKey(mapKey, self, self);
+    const auto sheet = OVBottomSheetManager::showMapPickerBottomSheetForKey(mapKey, self, self);
+    bottomSheetViewController_ = sheet;
+    // The map takes the room above the picker, which covers half of it: a
+    // floor shown whole stays whole there.
+    if (const auto& picker = sheet ? sheet->subViewController() : nullptr)
+        mapView()->controlsView()->setBottomContentInset(bottomContentInsetFor(*picker, sheet.get()));
     updateSheetCover();
 }
 
