@@ -158,8 +158,14 @@ void OVMapViewController::viewDidAppear(bool animated) {
     updateStatusBarBackground();
 }
 
+bool OVMapViewController::canBecomeFirstResponder() const { return directionsMode_->isAwaitingRoute(); }
+
 void OVMapViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
+    // A screen going away holds no focus, whatever it waits for; one that
+    // goes under what it presents (the start-place search) holds it until
+    // that takes it.
+    if (isFirstResponder() && !presentedViewController()) resignFirstResponder();
     mapView()->deselectAnnotationAnimated(false);
     if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
     setTabBarVisible(true, false);

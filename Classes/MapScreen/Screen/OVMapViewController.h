@@ -151,6 +151,12 @@ public:
     bool prefersStatusBarHidden() const override { return false; }
     ui::StatusBarStyle preferredStatusBarStyle() const override;
 
+    // ---- Keyboard focus
+    // While a route is being asked for (see MapScreenDirectionsMode) the
+    // screen is its window's first responder: it takes no typing, and keys
+    // typed before the start-place search comes go nowhere.
+    bool canBecomeFirstResponder() const override;
+
     // Alerts "Loading Error" with the error's description when the screen
     // is on screen, else keeps the error until it has appeared. None, or a
     // route not found while such alerts are silenced, does nothing.

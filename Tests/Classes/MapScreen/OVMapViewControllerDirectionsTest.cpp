@@ -22,6 +22,7 @@
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Text/KeyInput.h"
 #include "Tests/Classes/MapScreen/DirectionsScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/ContrastRatio.h"
@@ -601,6 +602,46 @@ TEST_F(DirectionsModeTest, AMarkerChosenUnderTheStepCardsComesOutWhole) {
     const graphics::Rect marker = markerFrame(chosen);
     EXPECT_GE(marker.minY(), cardsBottom - 0.5) << marker.description() << " under the cards";
     EXPECT_LE(marker.maxY(), sheetTop() + 0.5) << marker.description() << " under the sheet";
+}
+
+// Without a position the start-place search takes the keyboard only once
+// the position has failed to come: until the route (or the search) comes,
+// the screen holds the keyboard focus, taking no typing, so that keys
+// typed meanwhile reach nothing behind it; then it lets it go.
+TEST_F(DirectionsModeTest, WhileARouteIsAskedForTheScreenHoldsTheKeyboardFocus) {
+    struct Case {
+        const char* name;
+        bool located;
+    };
+    for (const Case c : {Case{"without a position", false}, Case{"from the user's position", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.located) deliver(kMeetingRoom);
+        const auto chosen = placemark("Office A");
+        mapView->selectAnnotation(chosen, true);
+        watchSheets(1);
+        const auto details = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(
+            screen->bottomSheetViewController()->subViewController());
+        ASSERT_TRUE(details);
+        EXPECT_EQ(window->firstResponder(), nullptr);
+        touches->tap(centreOf(*details->directionsButton()));
+        EXPECT_EQ(window->firstResponder(), screen) << "the screen holds the keys while the route is asked for";
+        EXPECT_EQ(dynamic_cast<ui::KeyInput*>(window->firstResponder().get()), nullptr) << "and takes no typing";
+        // The position is given up after some seconds on the clock.
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] {
+                if (navigationTitle() != "Loading...") return true;
+                advance(0.25);
+                return false;
+            },
+            EventDeadline))
+            << "no answer to the directions request";
+        settle();
+        EXPECT_EQ(screen->directionsModeOn(), c.located);
+        EXPECT_EQ(window->firstResponder(), nullptr) << "the answer lets the keys go";
+        if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
+        if (screen->directionsModeOn()) screen->didRequestDirectionsAction(OVDDirectionsActionEndRoute);
+        watchSheets(1.5);
+    }
 }
 
 } // namespace
