@@ -222,8 +222,10 @@ void OVMapScrollView::setCoveredInsets(const graphics::EdgeInsets& insets) {
     setNeedsLayout();
 }
 
-void OVMapScrollView::setPointKeptInView(std::optional<graphics::Point> point) {
+void OVMapScrollView::setPointKeptInView(std::optional<graphics::Point> point,
+                                         std::optional<graphics::EdgeInsets> reach) {
     pointKeptInView_ = point;
+    keptReach_ = point ? reach : std::nullopt;
     if (!point) keptPointDue_ = false;
 }
 
@@ -240,6 +242,26 @@ graphics::EdgeInsets OVMapScrollView::fitAndCoveredInsets() const {
 }
 
 graphics::Rect OVMapScrollView::keptRoom() const { return roomLeftBy(fitAndCoveredInsets()); }
+
+// The room left clear is the view less what the controls keep (the fit
+// insets without the marker room), the covered room and the safe area; the
+// marker stands in it whole, a few points from its edges, and with at least
+// the marker room on each side.
+graphics::Point OVMapScrollView::keptPointTarget(graphics::Point at) const {
+    const graphics::EdgeInsets& f = fitInsets_;
+    const graphics::EdgeInsets& c = coveredInsets_;
+    const graphics::EdgeInsets& m = markerRoom_;
+    const auto edge = [](double fit, double room, double covered) { return std::max(fit - room, covered); };
+    const graphics::Rect clear = roomLeftBy({edge(f.top, m.top, c.top), edge(f.left, m.left, c.left),
+                                             edge(f.bottom, m.bottom, c.bottom), edge(f.right, m.right, c.right)});
+    const graphics::EdgeInsets r = keptReach_.value_or(m);
+    const auto side = [](double reach, double room) { return std::max(reach + kKeptMarkerClearance, room); };
+    const auto keep = [](double at, double low, double high) {
+        return low <= high ? std::clamp(at, low, high) : (low + high) / 2;
+    };
+    return {keep(at.x, clear.minX() + side(r.left, m.left), clear.maxX() - side(r.right, m.right)),
+            keep(at.y, clear.minY() + side(r.top, m.top), clear.maxY() - side(r.bottom, m.bottom))};
+}
 
 // The room the surface may take is the view less the fit insets: it is
 // centred there (the shift between that room's centre and the view's, turned
@@ -378,8 +400,7 @@ void OVMapScrollView::settleClearOfCover() {
         const graphics::Point kept = contentView_->convertPointToView(*pointKeptInView_, scrollView_.get());
         const graphics::Point at =
             scrollView_->convertPointToView({kept.x - (offset.x - from.x), kept.y - (offset.y - from.y)}, this);
-        const graphics::Point to{std::clamp(at.x, room.minX(), room.maxX()),
-                                 std::clamp(at.y, room.minY(), room.maxY())};
+        const graphics::Point to = keptPointTarget(at);
         const graphics::Point a = convertPointToView(at, scrollView_.get());
         const graphics::Point b = convertPointToView(to, scrollView_.get());
         offset = clampedOffset({offset.x + a.x - b.x, offset.y + a.y - b.y}, insetsForZoomScale(zoom, angle));

@@ -88,10 +88,16 @@ public:
     void setCoveredInsets(const graphics::EdgeInsets& insets);
     // A map point kept in view (a selected marker); none at first. Whenever
     // the covered room or the fit insets change, or the view changes size,
-    // the next layout brings it into keptRoom() by the least move at the zoom
-    // shown, unless a gesture or a move is under way. Setting it moves nothing.
+    // the next layout moves the map by the least at the zoom shown that
+    // brings the marker at the point into the room its controls, the covered
+    // room and the safe area leave, unless a gesture or a move is under way.
+    // `reach` is how far the marker reaches around its point (in this view's
+    // points; none: the marker room): it stands a few points clear of that
+    // room's edges, with at least the marker room on each side; a marker
+    // larger than the room is centred in it. Setting it moves nothing.
     const std::optional<graphics::Point>& pointKeptInView() const { return pointKeptInView_; }
-    void setPointKeptInView(std::optional<graphics::Point> point);
+    void setPointKeptInView(std::optional<graphics::Point> point,
+                            std::optional<graphics::EdgeInsets> reach = std::nullopt);
     // Where a kept point is kept, in the view's coordinates: framingRoom()
     // less the covered room and the marker room beyond it.
     graphics::Rect keptRoom() const;
@@ -215,6 +221,9 @@ private:
         bool belowFit = false; // a room framing that goes below the surface's fit to keep what it keeps
     };
 
+    // Points kept between a kept marker and the edge of the room it is kept in.
+    static constexpr double kKeptMarkerClearance = 6;
+
     explicit OVMapScrollView(const graphics::Rect& frame);
     // The view less `clear` and its safe-area insets.
     graphics::Rect roomLeftBy(const graphics::EdgeInsets& clear) const;
@@ -263,6 +272,9 @@ private:
     static graphics::Point roomShift(const graphics::EdgeInsets& fit, double rotation);
     // The fit insets grown by the covered room.
     graphics::EdgeInsets fitAndCoveredInsets() const;
+    // Where the kept point goes from `at` (this view's coordinates) for its
+    // marker to stand in the room left clear (see setPointKeptInView).
+    graphics::Point keptPointTarget(graphics::Point at) const;
     // What is due as the room changes: the surface shown whole moved as
     // clear of the cover as it can, then by the least at its zoom that brings
     // the kept point into keptRoom().
@@ -288,6 +300,7 @@ private:
     std::optional<double> belowFitZoomScale_;
     graphics::EdgeInsets coveredInsets_;
     std::optional<graphics::Point> pointKeptInView_;
+    std::optional<graphics::EdgeInsets> keptReach_;
     // Due at the next layout: the kept point brought into view, the surface
     // shown whole moved clear of the cover; animated or at once.
     bool keptPointDue_ = false;

@@ -528,8 +528,11 @@ void OVMapControlsView::mapLayersButtonAction() {
     // Hidden while the picker shows; the map view shows it again when the
     // picker's sheet is dismissed. Its room stays kept meanwhile: the map
     // does not zoom in for the picker's while, under the picker's sheet.
+    // A map given the room above the picker (a content inset for it) is
+    // fitted there anew, and keeps no room for a label it does not show.
+    const double inset = bottomContentInset_;
     if (!delegate->mapControlsViewWantsMapPickerForMapKey(*this, map_ ? map_->key() : nullptr)) return;
-    labelRoomKeptForPicker_ = mapLabel_->alpha() >= 0.01;
+    labelRoomKeptForPicker_ = mapLabel_->alpha() >= 0.01 && bottomContentInset_ == inset;
     setShowsMapLabel(false);
 }
 

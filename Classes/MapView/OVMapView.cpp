@@ -17,6 +17,7 @@
 #include "Classes/Live/OVFriend.h"
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapSurface/OVMapScrollView.h"
 #include "Classes/MapSurface/OVOverlayController.h"
 #include "Classes/MapSurface/OVOverlayView.h"
 #include "Classes/MapView/OVAnnotationController.h"
@@ -41,6 +42,17 @@
 namespace {
 
 std::string flag(bool value) { return value ? "1" : "0"; }
+
+// How far a marker drawn at `point` reaches around it on `scrollView`, in
+// its points; none while the marker is not drawn there.
+std::optional<graphics::EdgeInsets> reachOfMarker(const ui::View& marker, graphics::Point point,
+                                                  const OVMapScrollView& scrollView) {
+    const auto& surface = scrollView.contentView();
+    if (!surface || !marker.window() || marker.window() != scrollView.window()) return std::nullopt;
+    const graphics::Rect box = marker.convertRectToView(marker.bounds(), &scrollView);
+    const graphics::Point at = surface->convertPointToView(point, &scrollView);
+    return graphics::EdgeInsets{at.y - box.minY(), at.x - box.minX(), box.maxY() - at.y, box.maxX() - at.x};
+}
 
 // A user-info flag: true, or a number other than 0.
 bool isSet(const foundation::ErrorPtr& error, const char* key) {
@@ -625,7 +637,7 @@ void OVMapView::annotationControllerDidSelectAnnotationView(OVAnnotationControll
     const OVAnnotationPtr annotation = view ? view->annotation() : nullptr;
     trackSelection(annotation);
     logCall("selected");
-    keepInView(annotation);
+    keepInView(view);
     if (const auto delegate = liveDelegate()) delegate->mapViewDidSelectAnnotationView(*this, view);
     const auto kind = annotationKind(annotation);
     const auto* placemark = std::get_if<OVPlacemarkPtr>(&kind);
@@ -689,9 +701,17 @@ void OVMapView::trackSelection(const OVAnnotationPtr& annotation) {
     if (event) analytics->track(event);
 }
 
-void OVMapView::keepInView(const OVAnnotationPtr& annotation) {
-    if (const auto scrollView = contentView_ ? contentView_->scrollView() : nullptr)
-        scrollView->setPointKeptInView(annotation ? std::optional(annotation->point()) : std::nullopt);
+// The selection was drawn at its chosen size by the layout pass that tells
+// of it: its reach is known from then on, whatever the zoom or the turn.
+void OVMapView::keepInView(const OVAnnotationViewPtr& view) {
+    const auto scrollView = contentView_ ? contentView_->scrollView() : nullptr;
+    if (!scrollView) return;
+    const OVAnnotationPtr annotation = view ? view->annotation() : nullptr;
+    if (!annotation) {
+        scrollView->setPointKeptInView(std::nullopt);
+        return;
+    }
+    scrollView->setPointKeptInView(annotation->point(), reachOfMarker(*view, annotation->point(), *scrollView));
 }
 
 void OVMapView::commonAnnotationDeselect() {

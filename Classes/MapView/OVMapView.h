@@ -351,9 +351,9 @@ private:
     // or empty key, or one of another location, is let pass with a log line.
     bool switchToMapOfThisLocation(const OVEditorKeyPtr& mapKey, const char* reason);
     void trackSelection(const OVAnnotationPtr& annotation);
-    // The map keeps the annotation's point (none: nothing) in view as the
-    // room around it changes: a sheet coming over it, a resize.
-    void keepInView(const OVAnnotationPtr& annotation);
+    // The map keeps the marker (none: nothing) in view, whole, as the room
+    // around it changes: a sheet coming over it, a resize.
+    void keepInView(const OVAnnotationViewPtr& view);
     void commonAnnotationDeselect();
     // The detail sheet of a selection: in the host's view controller, or left
     // to the ready-made map screen.

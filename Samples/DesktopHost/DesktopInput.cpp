@@ -50,6 +50,8 @@ bool DesktopInput::isTyping() const {
     return dynamic_cast<ui::KeyInput*>(keyWindow()->firstResponder().get()) != nullptr;
 }
 
+bool DesktopInput::holdsKeys() const { return keyWindow()->firstResponder() != nullptr; }
+
 bool DesktopInput::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_SYSWMEVENT: noteSystemEvent(event); return true;

@@ -68,6 +68,9 @@ public:
 
     // Whether the first responder takes typing: keys are text then.
     bool isTyping() const;
+    // Whether a responder holds the keyboard focus (typing or not): keys
+    // are its then, and none of the host's shortcuts.
+    bool holdsKeys() const;
     // Handles a mouse, wheel, typing or system event; false for any other.
     bool handle(const SDL_Event& event);
     // The mouse, in points; `time` is its event's, on the host's clock.

@@ -198,7 +198,7 @@ bool DesktopMapHost::handle(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layout();
         return false;
     case SDL_KEYDOWN:
-        if (!input_->isTyping() && handleKey(event)) return false;
+        if (!input_->holdsKeys() && handleKey(event)) return false;
         input_->handle(event);
         return false;
     default: input_->handle(event); return false;

@@ -27,15 +27,16 @@ namespace desktop {
 // (DesktopInput).
 //
 // The window redraws from the layer tree only when something changed or an
-// animation runs, in step with the display. Keys, while nothing takes
-// typing: space pauses the walk, F makes it four times faster (or normal
-// again), R starts it again, D asks for directions to the kitchen, F2 shows
-// the frame times, F3 notes where the placemarks, the floor control's rows,
-// a placemark sheet's Directions button and the directions assistant's
-// buttons (once its sheet has come to rest) are, Escape goes back (closes
-// the floor list, a presented screen, the sheet, or the selection). A
-// placemark sheet's Directions button puts the kit's screen into directions
-// mode, from where the user is.
+// animation runs, in step with the display. Keys, while no responder holds
+// the keyboard (a text field taking typing, the kit's screen waiting for a
+// route it asked for): space pauses the walk, F makes it four times faster
+// (or normal again), R starts it again, D asks for directions to the
+// kitchen, F2 shows the frame times, F3 notes where the placemarks, the
+// floor control's rows, a placemark sheet's Directions button and the
+// directions assistant's buttons (once its sheet has come to rest) are,
+// Escape goes back (closes the floor list, a presented screen, the sheet,
+// or the selection). A placemark sheet's Directions button puts the kit's
+// screen into directions mode, from where the user is.
 //
 // With a tour, the host plays it in the window with real X input (xdotool),
 // writes its shots and ends with it: status 1, after saying why, when it

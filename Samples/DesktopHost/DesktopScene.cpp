@@ -27,6 +27,7 @@
 #include "Classes/MapView/OVMapControlsView.h"
 #include "Classes/MapView/OVMapViewDebugItem.h"
 #include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
+#include "Platform/Foundation/ClassName.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Data.h"
@@ -53,6 +54,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
 
 namespace desktop {
@@ -512,6 +514,20 @@ void DesktopScene::noteChanges(double now) {
     noteRestingView(now);
     noteSheet();
     noteDebugMenu();
+    noteKeyHolder();
+}
+
+// "keys <kind>" when a responder takes the keyboard (a text field, the
+// kit's screen waiting for a route), "keys none" when none holds it: the
+// host's own keys act only then.
+void DesktopScene::noteKeyHolder() {
+    const auto key = ui::Application::shared()->keyWindow();
+    const auto holder = (key ? key : window_)->firstResponder();
+    const auto* responder = holder.get();
+    const std::string kind = responder ? foundation::bareClassName(typeid(*responder)) : "none";
+    if (kind == keyHolderNoted_) return;
+    keyHolderNoted_ = kind;
+    log("keys " + kind);
 }
 
 } // namespace desktop

@@ -83,7 +83,8 @@ public:
     // Logs where the placemarks, the floor control and the buttons a user
     // goes on with are.
     void noteWhere();
-    // Logs the changes of the visible map, the sheet and the debug menu.
+    // Logs the changes of the visible map, the sheet, the debug menu and of
+    // what holds the keyboard.
     void noteChanges(double uptime);
 
     // Where things a tour names are on the screen, in window points;
@@ -120,6 +121,7 @@ private:
     void noteSheet();
     void feedSearchSheet();
     void noteDebugMenu();
+    void noteKeyHolder();
 
     // A directory of its own for the kit's files, removed with the scene
     // (also when the scene fails to start).
@@ -147,6 +149,7 @@ private:
     bool restingViewNoted_ = true;
     double lastViewChange_ = 0;
     std::string sheetNoted_;
+    std::string keyHolderNoted_ = "none";
     std::weak_ptr<OVDSheetSearchContainerViewController> fedSearchSheet_;
 };
 

@@ -168,12 +168,15 @@ void HeadlessHost::type(const std::string& text) {
     lastFrameAt_ = clock_->uptime();
 }
 
+// The host's own keys act only while no responder holds the keyboard.
 void HeadlessHost::key(const std::string& name) {
-    ui::KeyInput* input = typingInput(keyWindow(scene_->window()));
-    if (name == "escape" && !input) scene_->goBack();
+    const auto window = keyWindow(scene_->window());
+    ui::KeyInput* input = typingInput(window);
+    const bool shortcut = !window->firstResponder();
+    if (name == "escape" && shortcut) scene_->goBack();
     else if (name == "return" && input) input->insertText("\n");
     else if (name == "backspace" && input) input->deleteBackward();
-    else if (name == "d" && !input) scene_->askForDirectionsToTheKitchen();
+    else if (name == "d" && shortcut) scene_->askForDirectionsToTheKitchen();
     lastFrameAt_ = clock_->uptime();
 }
 

@@ -390,6 +390,29 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     EXPECT_TRUE(host->waitFor("frames: ", std::chrono::seconds(5)));
 }
 
+// Directions without a position (the walk stands still): the kit asks
+// where from once the position has failed to come, seconds after the
+// click. Meanwhile its screen holds the keys: "Recep" typed then reaches
+// none of the host's keys (its R would start the walk again); the search's
+// field then takes the keyboard.
+TEST_F(DesktopHostWindowTest, KeysTypedWhileTheStartPlaceSearchComesReachNoShortcut) {
+    waitForVisible();
+    const auto [officeX, officeY] = whereIs("placemark Office B");
+    xdotool("mousemove --window " + window + " " + at(officeX, officeY - 6) + " click 1");
+    ASSERT_TRUE(host->waitFor("sheet Office B"));
+    ASSERT_TRUE(host->waitFor("still"));
+    const auto [directionsX, directionsY] = whereIs("directions");
+    xdotool("mousemove --window " + window + " " + at(directionsX, directionsY) + " click 1");
+    ASSERT_TRUE(host->waitFor("directions to Office B"));
+    ASSERT_TRUE(host->waitFor("keys DesktopMapScreen")) << "the screen holds the keys while the route is asked for";
+    xdotool("type --window " + window + " --delay 50 Recep");
+    const auto next = host->waitFor("keys ");
+    ASSERT_TRUE(next) << "the start-place search never took the keys";
+    EXPECT_NE(*next, "keys none");
+    for (const auto& line : host->lines()) EXPECT_NE(line, "walk started again") << "a typed R reached the host";
+    EXPECT_EQ(host->stop(), 0);
+}
+
 namespace {
 
 // What the host prints and how it ends, run without a display.

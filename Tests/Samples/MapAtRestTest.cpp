@@ -13,6 +13,7 @@
 #include "Classes/MapSurface/OVMapContentView.h"
 #include "Classes/MapSurface/OVMapScrollView.h"
 #include "Classes/MapView/OVMapControlsView.h"
+#include "Classes/MapView/OVMapView.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Graphics/Screen.h"
@@ -148,6 +149,28 @@ protected:
                                              << "..." << map.maxX() << " x " << map.minY() << "..." << bottom;
     }
 
+    // The box a marker is drawn in, in window points.
+    graphics::Rect markerInWindow(const OVAnnotationPtr& annotation) const {
+        const auto view = mapView->viewForAnnotation(annotation);
+        if (!view) {
+            ADD_FAILURE() << "no marker drawn";
+            return {};
+        }
+        return view->convertRectToView(view->bounds(), nullptr);
+    }
+    // Whether the whole box lies in the map's part of the window that
+    // nothing covers.
+    ::testing::AssertionResult wholeInClearView(const graphics::Rect& box) const {
+        const graphics::Rect map = mapInWindow();
+        const double bottom = std::min(map.maxY(), sheetTop());
+        const double slack = 0.5;
+        if (box.minX() >= map.minX() - slack && box.maxX() <= map.maxX() + slack && box.minY() >= map.minY() - slack &&
+            box.maxY() <= bottom + slack)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << box.description() << " reaches out of " << map.minX() << "..."
+                                             << map.maxX() << " x " << map.minY() << "..." << bottom;
+    }
+
     graphics::Screen::Scope display_;
     std::shared_ptr<Screen> screen;
     OVAnnotationPtr ada_;
@@ -215,7 +238,8 @@ TEST_P(MapAtRest, AResizeKeepsTheUsersZoomAndMiddleAndTheSelectionInView) {
 }
 
 // The sheet of a chosen friend, tag or room comes up over the map; the
-// marker lands in the part of the map it leaves clear.
+// marker lands, whole, in the part of the map it leaves clear (the friend's
+// disc, drawn large while chosen, reaches well below its point).
 TEST_P(MapAtRest, AChosenMarkerLandsAboveItsSheet) {
     for (const auto& chosen : {ada_, microscope_, placemark("Main entrance")}) {
         const std::string name = chosen->title().value_or(std::nullopt).value_or("?");
@@ -225,28 +249,53 @@ TEST_P(MapAtRest, AChosenMarkerLandsAboveItsSheet) {
         ASSERT_EQ(screen->sheetDescription(), name);
         EXPECT_LT(sheetTop(), mapInWindow().maxY()) << "the sheet comes over the map";
         EXPECT_TRUE(inClearView(inWindow(chosen->point()), 16));
+        EXPECT_TRUE(wholeInClearView(markerInWindow(chosen)));
         mapView->deselectAnnotationAnimated(true);
         settleAll();
     }
 }
 
-// The map picker's sheet comes up over half the map: the map keeps the
-// zoom it rested at (the floor's name, hidden while the picker shows, keeps
-// its room) and rests as clear of the sheet as it can, its top edge at the
-// top of the map's room.
-TEST_P(MapAtRest, TheMapPickerLeavesTheZoomAndLiftsThePlanClearOfItsSheet) {
+// Chosen at rest, a marker stays whole in view as the window is made
+// smaller: the floor is shown whole again and the marker moved clear of
+// the window's edges and of its sheet.
+TEST_P(MapAtRest, AChosenMarkerStaysWholeInViewThroughAResize) {
+    for (const auto& chosen : {placemark("Office B"), ada_, microscope_}) {
+        const std::string name = chosen->title().value_or(std::nullopt).value_or("?");
+        SCOPED_TRACE(name);
+        mapView->selectAnnotation(chosen, true);
+        settleAll();
+        ASSERT_EQ(screen->sheetDescription(), name);
+        resizeTo(GetParam().smaller);
+        EXPECT_NEAR(mapView->zoomScale(), wholeFloorZoom(), 1e-6);
+        EXPECT_TRUE(wholeInClearView(markerInWindow(chosen)));
+        mapView->deselectAnnotationAnimated(true);
+        settleAll();
+        resizeTo(GetParam().size);
+    }
+}
+
+// The map picker's sheet comes up over half the map: the floor shown whole
+// is shown whole in the room above it, never zoomed in, and no room is kept
+// for the floor's name, hidden while the picker shows; with the picker gone
+// the map rests as before.
+TEST_P(MapAtRest, TheMapPickerKeepsTheWholePlanClearOfItsSheet) {
     const double resting = mapView->zoomScale();
     const auto& strip = mapView->controlsView()->mapSegmentedControls();
     ASSERT_TRUE(strip);
     strip->segmentButtonTapped(strip->segmentButtons().front());
     settleAll();
     ASSERT_EQ(screen->sheetDescription(), "OVMapPickerViewController");
-    EXPECT_NEAR(mapView->zoomScale(), resting, 1e-6) << "the zoom the map rested at";
+    EXPECT_LE(mapView->zoomScale(), resting + 1e-6) << "never closer than the map rested";
+    EXPECT_NEAR(mapView->zoomScale(), wholeFloorZoom(), 1e-6) << "the whole floor in the room left";
     const graphics::Rect plan = planInWindow();
-    const graphics::Rect room = scrollView()->convertRectToView(scrollView()->framingRoom(), nullptr);
-    EXPECT_TRUE(plan.maxY() <= sheetTop() || std::abs(plan.minY() - room.minY()) < 1)
-        << "the plan " << plan.description() << ", the room " << room.description() << ", the sheet from "
-        << sheetTop();
+    const graphics::Rect map = mapInWindow();
+    EXPECT_LE(plan.maxY(), sheetTop() + 0.5) << "the plan " << plan.description() << ", the sheet from " << sheetTop();
+    EXPECT_GE(plan.minY(), map.minY() - 0.5) << "the plan " << plan.description() << " in " << map.description();
+    EXPECT_EQ(scrollView()->fitInsets().bottom, OVMapView::MarkerRoom.bottom) << "room kept below the plan";
+
+    screen->bottomSheetViewController()->closeAndRemove(true);
+    settleAll();
+    EXPECT_NEAR(mapView->zoomScale(), resting, 1e-6) << "the zoom the map rested at, the picker gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopWindow, MapAtRest,

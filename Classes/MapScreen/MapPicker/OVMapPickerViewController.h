@@ -81,6 +81,8 @@ public:
     // The picker shows loading and errors in its table; the sheet's own
     // loading view stays away.
     void setIsLoading(bool loading) override;
+    // Docked, the picker takes half the map: the map keeps above it whole.
+    double dockedMapControlsInset(const ui::TraitCollection& /*traits*/) const override { return fixedHeight(); }
 
     // ---- Controller life cycle
     void viewDidLoad() override;

@@ -45,6 +45,7 @@ MapScreenDirectionsMode::~MapScreenDirectionsMode() = default;
 void MapScreenDirectionsMode::setDirections(OVDirectionsPtr directions) {
     if (directions_ && directions_ != directions) directions_->cancel();
     directions_ = std::move(directions);
+    if (!directions_) setAwaitingRoute(false);
 }
 
 // MARK: - Starting
@@ -132,6 +133,7 @@ void MapScreenDirectionsMode::loadDirectionsRequest(bool reload) {
     // A reload routes from where the replaced route started.
     if (reload && directions_) directionsRequest_->setSource(directions_->request()->source());
     setDirections(OVDirections::create(directionsRequest_, screen_.sharedSelf<OVMapViewController>()));
+    setAwaitingRoute(true);
     // The screen owns this mode: while the screen lives, so does the mode.
     const std::weak_ptr<OVMapViewController> weak = screen_.sharedSelf<OVMapViewController>();
     directions_->calculateDirectionsWithCompletionHandler(
@@ -142,6 +144,7 @@ void MapScreenDirectionsMode::loadDirectionsRequest(bool reload) {
 
 void MapScreenDirectionsMode::directionsDidLoad(const OVDirectionsResponsePtr& response,
                                                 const foundation::ErrorPtr& error, bool reload) {
+    setAwaitingRoute(false);
     const auto& map = screen_.mapView();
     if (error) {
         OVLogInfo("Could not load directions: %@", error);
@@ -163,6 +166,8 @@ void MapScreenDirectionsMode::directionsDidLoad(const OVDirectionsResponsePtr& r
     map->setRoute(routes->front(), true);
     updateTitleWithStepIndex(1);
     setOn(true);
+    // A route in place of one on screen: directions mode was on already.
+    keepAssistantUp();
 }
 
 foundation::ErrorPtr MapScreenDirectionsMode::errorForNoRouteFound() { return ErrorHelpers::_routingNoRoute(); }
@@ -223,16 +228,30 @@ void MapScreenDirectionsMode::setOn(bool on) {
 }
 
 void MapScreenDirectionsMode::addDirectionsSheet() {
-    screen_.mapView()->controlsView()->setShowsMapPicker(false);
+    const auto& map = screen_.mapView();
+    map->controlsView()->setShowsMapPicker(false);
     const auto assistant = std::make_shared<OVDDirectionsAssistantViewController>();
     assistant->setDelegate(std::weak_ptr<OVDDirectionsAssistantDelegate>(screen_.sharedSelf<OVMapViewController>()));
+    assistant->setResumeEnabled(!map->routeController()->directionsControlVisible());
+    assistant_ = assistant;
     screen_.addSheetWithDetailController(assistant, false, false);
+}
+
+void MapScreenDirectionsMode::keepAssistantUp() {
+    if (!on_) return;
+    if (!screen_.bottomSheetViewController()) {
+        addDirectionsSheet();
+        return;
+    }
+    if (const auto assistant = assistant_.lock())
+        assistant->setResumeEnabled(!screen_.mapView()->routeController()->directionsControlVisible());
 }
 
 // MARK: - Buttons and the assistant's actions
 
 void MapScreenDirectionsMode::doneTapped() {
     if (directions_) directions_->cancel();
+    setAwaitingRoute(false);
     screen_.dismissViewControllerAnimated(true, nullptr);
 }
 
@@ -243,6 +262,7 @@ void MapScreenDirectionsMode::endTapped() {
 
 void MapScreenDirectionsMode::clearDirections() {
     if (directions_) directions_->cancel();
+    setAwaitingRoute(false);
     screen_.mapView()->setRoute(nullptr, true);
     setNavbarDefaults();
 }
@@ -312,6 +332,19 @@ void MapScreenDirectionsMode::setUpAsDirectionsScreen() {
     screen_.navigationItem()->setLeftBarButtonItem(done);
     screen_.mapView()->setLoading(true);
     screen_.mapView()->setShowsUserLocation(true);
+}
+
+// MARK: - Waiting for a route
+
+// Where there is no position the start-place search takes the keyboard
+// once the position has failed to come, seconds after the tap: until a
+// route or that search comes, keys go to the screen, which takes none, and
+// not to whatever would take keys nothing in the window claims (a host's
+// shortcuts). The search's field takes the focus over as it comes.
+void MapScreenDirectionsMode::setAwaitingRoute(bool awaiting) {
+    awaitingRoute_ = awaiting;
+    if (awaiting) screen_.becomeFirstResponder();
+    else if (screen_.isFirstResponder()) screen_.resignFirstResponder();
 }
 
 // MARK: - The sheet's content

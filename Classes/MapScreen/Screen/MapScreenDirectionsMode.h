@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+class OVDDirectionsAssistantViewController;
 class OVDirections;
 class OVDirectionsDestination;
 class OVDirectionsRequest;
@@ -48,6 +49,9 @@ public:
         pendingDirectionsRequest_ = std::move(request);
     }
     bool isOn() const { return on_; }
+    // From a load's start to its answer (or its cancel): the screen holds
+    // the keyboard focus meanwhile.
+    bool isAwaitingRoute() const { return awaitingRoute_; }
     bool isModal() const { return isModal_; }
     void setIsModal(bool modal) { isModal_ = modal; }
     bool savedLeftItemsSupplementBackButton() const { return savedLeftItemsSupplementBackButton_; }
@@ -74,7 +78,13 @@ public:
     void setNavbarDefaults();
     void clearDirections();
     void dismissAndCleanUp();
+    // Puts the assistant up in place of the sheet on screen; its left button
+    // reads Resume while the step cards are hidden (the overview).
     void addDirectionsSheet();
+    // While a route shows, the assistant is the screen's sheet whenever no
+    // other is: its End Route is the user's way out of directions. Puts it
+    // back when the screen has no sheet; one on screen follows the cards.
+    void keepAssistantUp();
 
     // ---- Buttons and the assistant's actions
     void doneTapped();
@@ -98,6 +108,7 @@ private:
                            bool reload);
     void setUpAsDirectionsScreen();
     void setSheetContentLoading(bool loading);
+    void setAwaitingRoute(bool awaiting);
 
     OVMapViewController& screen_;
     std::shared_ptr<OVDirections> directions_;
@@ -105,7 +116,10 @@ private:
     std::shared_ptr<OVPlacemark> pendingDestination_;
     std::shared_ptr<OVDirectionsRequest> pendingDirectionsRequest_;
     bool on_ = false;
+    bool awaitingRoute_ = false;
     bool isModal_ = false;
     bool savedLeftItemsSupplementBackButton_ = false;
     std::optional<std::string> previousTitle_;
+    // The assistant last put up, while it lives.
+    std::weak_ptr<OVDDirectionsAssistantViewController> assistant_;
 };

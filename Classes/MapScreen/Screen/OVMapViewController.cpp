@@ -158,8 +158,14 @@ void OVMapViewController::viewDidAppear(bool animated) {
     updateStatusBarBackground();
 }
 
+bool OVMapViewController::canBecomeFirstResponder() const { return directionsMode_->isAwaitingRoute(); }
+
 void OVMapViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
+    // A screen going away holds no focus, whatever it waits for; one that
+    // goes under what it presents (the start-place search) holds it until
+    // that takes it.
+    if (isFirstResponder() && !presentedViewController()) resignFirstResponder();
     mapView()->deselectAnnotationAnimated(false);
     if (const auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
     setTabBarVisible(true, false);
@@ -313,7 +319,12 @@ void OVMapViewController::addMapPickerSheetWithKey(const OVEditorKeyPtr& mapKey)
         OVDBottomSheetViewController::removeSheetController(sheet);
     }
     const auto self = sharedSelf<OVMapViewController>();
-    bottomSheetViewController_ = OVBottomSheetManager::showMapPickerBottomSheetForKey(mapKey, self, self);
+    const auto sheet = OVBottomSheetManager::showMapPickerBottomSheetForKey(mapKey, self, self);
+    bottomSheetViewController_ = sheet;
+    // The map takes the room above the picker, which covers half of it: a
+    // floor shown whole stays whole there.
+    if (const auto& picker = sheet ? sheet->subViewController() : nullptr)
+        mapView()->controlsView()->setBottomContentInset(bottomContentInsetFor(*picker, sheet.get()));
     updateSheetCover();
 }
 
@@ -390,7 +401,8 @@ void OVMapViewController::bottomSheetDidRemoveChild(const std::shared_ptr<OVDBot
         if (sameAnnotation(details->detailedAnnotation(), selected) && !sameAnnotation(onScreen, selected))
             map->deselectAnnotationAnimated(true);
     }
-    returnToSearchSheet(!search || searchWasShowing);
+    if (directionsModeOn()) directionsMode_->keepAssistantUp();
+    else returnToSearchSheet(!search || searchWasShowing);
 }
 
 void OVMapViewController::clearHighlightsListedBy(const OVDSheetSearchContainerViewController& search) {
@@ -408,8 +420,8 @@ void OVMapViewController::clearHighlightsListedBy(const OVDSheetSearchContainerV
 
 void OVMapViewController::returnToSearchSheet(bool childAllows) {
     const auto mapKey = mapView()->mapKey();
-    if (!displaysSearchSheet_ || !childAllows || !mapKey || !mapKey->parent() || directionsModeOn() ||
-        pendingDirectionsRequest() || bottomSheetViewController())
+    if (!displaysSearchSheet_ || !childAllows || !mapKey || !mapKey->parent() || pendingDirectionsRequest() ||
+        bottomSheetViewController())
         return;
     std::vector<OVDSearchResultDisplayablePtr> highlighted;
     for (const auto& annotation : mapView()->highlightedAnnotations())

@@ -151,6 +151,12 @@ public:
     bool prefersStatusBarHidden() const override { return false; }
     ui::StatusBarStyle preferredStatusBarStyle() const override;
 
+    // ---- Keyboard focus
+    // While a route is being asked for (see MapScreenDirectionsMode) the
+    // screen is its window's first responder: it takes no typing, and keys
+    // typed before the start-place search comes go nowhere.
+    bool canBecomeFirstResponder() const override;
+
     // Alerts "Loading Error" with the error's description when the screen
     // is on screen, else keeps the error until it has appeared. None, or a
     // route not found while such alerts are silenced, does nothing.
@@ -298,7 +304,9 @@ public:
     // the sheet.
     void sheetHeightDidChangeToCompletion(double completion) override;
     // Forgets the sheet when it is the one on screen and ends the selection
-    // it belonged to.
+    // it belonged to. With no other sheet up, the screen's own comes back:
+    // the directions assistant while a route shows, else a fresh search
+    // sheet when the screen keeps one.
     void bottomSheetDidRemoveChild(const std::shared_ptr<OVDBottomSheetViewController>& sheet,
                                    const std::shared_ptr<OVDBottomSheetAbstractController>& child) override;
 
@@ -387,7 +395,8 @@ private:
     // Clears the highlights when they are exactly what `search` listed.
     void clearHighlightsListedBy(const OVDSheetSearchContainerViewController& search);
     // Puts a fresh search sheet up when the screen keeps one and nothing
-    // else is up (`childAllows`: the sheet that went was no plain search sheet).
+    // else is up (`childAllows`: the sheet that went was no plain search
+    // sheet). Outside directions mode.
     void returnToSearchSheet(bool childAllows);
     // Shows one chosen result on the map, once the sheet has moved.
     void handOffSearchResult(const OVDSearchResultDisplayablePtr& result, OVDSheetSearchResultType type);

@@ -4,6 +4,8 @@
 // on the manual clock, with a test subclass that notes what its sheets tell
 // it and when.
 
+#include "Classes/Annotations/OVAnnotationEntry.h"
+#include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
 #include "Classes/MapScreen/Screen/OVMapViewController.h"
@@ -100,6 +102,24 @@ protected:
         const auto view = mapView->viewForAnnotation(annotation);
         const graphics::Rect bounds = view->bounds();
         return view->convertPointToView({bounds.midX(), bounds.midY()}, nullptr);
+    }
+    // The box the marker is drawn in, in window points: a chosen placemark's
+    // enlarged view while it shows.
+    graphics::Rect markerFrame(const OVAnnotationPtr& annotation) const {
+        const auto entry = mapView->annotationManager()->entryForAnnotation(annotation);
+        const auto& inflated = entry ? entry->inflatedView() : nullptr;
+        const auto view = inflated && !inflated->isHidden() ? inflated : mapView->viewForAnnotation(annotation);
+        if (!view) {
+            ADD_FAILURE() << "no marker drawn for " << titleOf(annotation);
+            return {};
+        }
+        return view->convertRectToView(view->bounds(), nullptr);
+    }
+    // The top of the sheet on screen, in window points (the window's bottom without one).
+    double sheetTop() const {
+        const auto sheet = screen->bottomSheetViewController();
+        if (!sheet || !sheet->isViewLoaded()) return window->bounds().maxY();
+        return sheet->view()->convertPointToView({0, 0}, nullptr).y;
     }
     void tap(graphics::Point point) {
         touches->tap(point);

@@ -22,6 +22,7 @@
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Layers/Renderer.h"
+#include "Platform/UI/Text/KeyInput.h"
 #include "Tests/Classes/MapScreen/DirectionsScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/ContrastRatio.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -477,6 +479,169 @@ TEST_F(DirectionsModeTest, APresentedDirectionsScreenRoutesOnceItHasAppeared) {
         [&] { return toTheAnnex->navigationItem()->title() == "No route"; }, std::chrono::seconds(20)));
     settle();
     EXPECT_EQ(navigation->presentedViewController(), nullptr) << "no route to the annex: the screen goes";
+}
+
+// The first placemark drawn with its point in `area` (window points).
+OVAnnotationPtr aShownPlacemark(const OVMapView& map, const graphics::Rect& area) {
+    for (const auto& annotation : map.visibleAnnotations())
+        if (std::dynamic_pointer_cast<OVPlacemark>(annotation) && map.viewForAnnotation(annotation) &&
+            area.containsPoint(map.convertMapPointToView(annotation->point(), nullptr)))
+            return annotation;
+    ADD_FAILURE() << "no placemark drawn in " << area.description();
+    return nullptr;
+}
+
+// The part of the window where the map shows, between the step cards and
+// the sheet, less `margin` on each side.
+graphics::Rect mapShownArea(const OVMapView& map, double sheetTop, double margin) {
+    const auto& content = map.contentView();
+    const graphics::Rect frame = content->convertRectToView(content->bounds(), nullptr);
+    const graphics::Rect shown{frame.origin, {frame.width(), std::min(frame.maxY(), sheetTop) - frame.minY()}};
+    return shown.insetBy(margin, margin);
+}
+
+// While a route shows, a marker's sheet takes the assistant's place. Closed
+// (its close button, or a tap on the map, which ends the selection), it
+// gives the assistant back, the left button as the step cards are: Resume
+// in the overview. A new route shows its step cards and the assistant says
+// so; one asked from a marker's sheet comes with the assistant too, and its
+// End Route ends directions.
+TEST_F(DirectionsModeTest, AMarkersSheetClosedDuringARouteGivesTheAssistantBack) {
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    ASSERT_TRUE(assistant());
+    const auto closeButton = [&](OVDBottomSheetAbstractController& content) {
+        ASSERT_TRUE(content.closeButton());
+        tap(centreOf(*content.closeButton()));
+    };
+    const auto mapTap = [&](OVDBottomSheetAbstractController&) { mapView->deselectAnnotationAnimated(true); };
+    struct Case {
+        const char* name;
+        bool overview;
+        std::function<void(OVDBottomSheetAbstractController&)> close;
+    };
+    const std::vector<Case> cases{
+        {"closed with its button", false, closeButton},
+        {"ended by a tap on the map", false, mapTap},
+        {"closed with its button in the overview", true, closeButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.overview != assistant()->resumeEnabled()) {
+            tap(centreOf(*assistant()->overviewButton()));
+            ASSERT_EQ(assistant()->resumeEnabled(), c.overview);
+        }
+        const auto chosen = aShownPlacemark(*mapView, mapShownArea(*mapView, sheetTop(), 30));
+        mapView->selectAnnotation(chosen, true);
+        watchSheets(1.5);
+        ASSERT_EQ(shownDetails(), titleOf(chosen));
+        EXPECT_EQ(assistant(), nullptr);
+        c.close(*screen->bottomSheetViewController()->subViewController());
+        watchSheets(1.5);
+        EXPECT_EQ(mapView->selectedAnnotation(), nullptr);
+        ASSERT_TRUE(assistant()) << "the route's sheet is back";
+        EXPECT_EQ(assistant()->resumeEnabled(), c.overview);
+        EXPECT_EQ(assistant()->resumeEnabled(), !mapView->routeController()->directionsControlVisible());
+    }
+
+    // A new route asked in the overview (as the host's D key does) shows its
+    // step cards, and the assistant says so.
+    if (!assistant()->resumeEnabled()) tap(centreOf(*assistant()->overviewButton()));
+    ASSERT_TRUE(assistant()->resumeEnabled());
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    ASSERT_TRUE(assistant());
+    EXPECT_TRUE(mapView->routeController()->directionsControlVisible());
+    EXPECT_FALSE(assistant()->resumeEnabled()) << "Overview, the step cards shown";
+
+    // Directions from a marker's sheet: the new route comes with the
+    // assistant, its step cards shown.
+    const auto chosen = aShownPlacemark(*mapView, mapShownArea(*mapView, sheetTop(), 30));
+    mapView->selectAnnotation(chosen, true);
+    watchSheets(1.5);
+    const auto details = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(
+        screen->bottomSheetViewController()->subViewController());
+    ASSERT_TRUE(details);
+    screen->placemarkControllerDidTapGetDirectionsForPlacemark(*details, nullptr);
+    waitForDirections();
+    watchSheets(1.5);
+    EXPECT_NE(lastDirectionsQuery().find("to_placemark_ids"), std::string::npos);
+    ASSERT_TRUE(assistant()) << "a new route brings its sheet";
+    EXPECT_FALSE(assistant()->resumeEnabled());
+    tap(centreOf(*assistant()->endRouteButton()));
+    watchSheets(1.5);
+    EXPECT_EQ(mapView->route(), nullptr);
+    EXPECT_FALSE(screen->directionsModeOn());
+}
+
+// A marker chosen where the step cards cover its top (the user dragged it
+// there) comes out whole between the cards and its sheet, as it does above
+// a sheet.
+TEST_F(DirectionsModeTest, AMarkerChosenUnderTheStepCardsComesOutWhole) {
+    // A small landscape window: the map's controls keep to its side.
+    window->transitionToSize({640, 560}, std::nullopt, false);
+    settle();
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    const auto& cards = mapView->controlsView()->directionsControl();
+    const double cardsBottom = cards->convertRectToView(cards->bounds(), nullptr).maxY();
+    const auto chosen = aShownPlacemark(*mapView, mapShownArea(*mapView, sheetTop(), 30));
+    const graphics::Point from = mapView->convertMapPointToView(chosen->point(), nullptr);
+    touches->drag(from, {from.x, cardsBottom + 16}, 200);
+    settle();
+    const graphics::Point dragged = mapView->convertMapPointToView(chosen->point(), nullptr);
+    ASSERT_GT(dragged.y, cardsBottom) << "the marker's point below the cards";
+    mapView->selectAnnotation(chosen, true);
+    watchSheets(1.5);
+    ASSERT_EQ(shownDetails(), titleOf(chosen));
+    const graphics::Rect marker = markerFrame(chosen);
+    EXPECT_GE(marker.minY(), cardsBottom - 0.5) << marker.description() << " under the cards";
+    EXPECT_LE(marker.maxY(), sheetTop() + 0.5) << marker.description() << " under the sheet";
+}
+
+// Without a position the start-place search takes the keyboard only once
+// the position has failed to come: until the route (or the search) comes,
+// the screen holds the keyboard focus, taking no typing, so that keys
+// typed meanwhile reach nothing behind it; then it lets it go.
+TEST_F(DirectionsModeTest, WhileARouteIsAskedForTheScreenHoldsTheKeyboardFocus) {
+    struct Case {
+        const char* name;
+        bool located;
+    };
+    for (const Case c : {Case{"without a position", false}, Case{"from the user's position", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.located) deliver(kMeetingRoom);
+        const auto chosen = placemark("Office A");
+        mapView->selectAnnotation(chosen, true);
+        watchSheets(1);
+        const auto details = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(
+            screen->bottomSheetViewController()->subViewController());
+        ASSERT_TRUE(details);
+        EXPECT_EQ(window->firstResponder(), nullptr);
+        touches->tap(centreOf(*details->directionsButton()));
+        EXPECT_EQ(window->firstResponder(), screen) << "the screen holds the keys while the route is asked for";
+        EXPECT_EQ(dynamic_cast<ui::KeyInput*>(window->firstResponder().get()), nullptr) << "and takes no typing";
+        // The position is given up after some seconds on the clock.
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] {
+                if (navigationTitle() != "Loading...") return true;
+                advance(0.25);
+                return false;
+            },
+            EventDeadline))
+            << "no answer to the directions request";
+        settle();
+        EXPECT_EQ(screen->directionsModeOn(), c.located);
+        EXPECT_EQ(window->firstResponder(), nullptr) << "the answer lets the keys go";
+        if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
+        if (screen->directionsModeOn()) screen->didRequestDirectionsAction(OVDDirectionsActionEndRoute);
+        watchSheets(1.5);
+    }
 }
 
 } // namespace

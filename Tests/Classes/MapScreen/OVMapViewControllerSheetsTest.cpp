@@ -96,4 +96,28 @@ TEST_F(MapScreenSheetsTest, ClosingTheSheetEndsTheSelection) {
     EXPECT_EQ(mapView->selectedAnnotation(), nullptr);
 }
 
+// A chosen marker stands clear of its sheet; the user raises the sheet to
+// its next height, over the marker: the map moves the marker clear again.
+TEST_F(MapScreenSheetsTest, ASheetRaisedOverItsMarkerHasTheMarkerMovedClear) {
+    const auto meeting = placemark("Meeting room");
+    mapView->selectAnnotation(meeting, true);
+    watchSheets(1);
+    const auto sheet = screen->bottomSheetViewController();
+    ASSERT_TRUE(sheet);
+    // The user drags the map so that the marker stands just above the sheet.
+    const double below = sheetTop() - 4 - markerFrame(meeting).maxY();
+    touches->drag({60, 150}, {60, 150 + below}, 200);
+    settle();
+    const graphics::Rect before = markerFrame(meeting);
+    ASSERT_LE(before.maxY(), sheetTop());
+
+    sheet->showAtState(3, true, nullptr);
+    watchSheets(1.5);
+    ASSERT_LT(sheetTop(), before.maxY()) << "the raised sheet reaches over where the marker stood";
+    const graphics::Rect after = markerFrame(meeting);
+    EXPECT_LE(after.maxY(), sheetTop() + 0.5) << after.description() << " under the sheet from " << sheetTop();
+    EXPECT_GE(after.minY(), 0.0);
+    EXPECT_EQ(mapView->selectedAnnotation(), meeting);
+}
+
 } // namespace
