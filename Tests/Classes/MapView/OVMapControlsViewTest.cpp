@@ -270,8 +270,13 @@ TEST_F(MapControlsTest, TheMapLabelNamesTheFloorAndKeepsClearOfTheAccessibleRout
     const graphics::Rect guide = controls()->contentGuide()->layoutFrame();
     EXPECT_NEAR(frameInControls(label).midX(), guide.midX(), 0.5) << "centred while nothing is in the way";
 
+    // The route starts upstairs: the map view goes there, and names that
+    // floor when its record comes from the service (on another thread, so
+    // no number of clock turns waits for it).
     mapView->routeController()->setRoute(stairsDown());
+    waitForPlan(*mapView);
     settle();
+    ASSERT_EQ(controls()->map()->key()->identifier(), "floor-2");
     const graphics::Rect button = frameInControls(controls()->accessibleButton());
     EXPECT_LE(frameInControls(label).maxX(), button.minX() - OVMapControlsView::Margin + 0.5);
 
