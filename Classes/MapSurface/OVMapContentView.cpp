@@ -210,8 +210,15 @@ void OVMapContentView::setCoveredHeight(double height) {
     applyFitInsets();
 }
 
+void OVMapContentView::setRestingAreaSize(std::optional<graphics::Size> size) {
+    if (size == restingAreaSize_) return;
+    restingAreaSize_ = size;
+    applyFitInsets();
+}
+
 void OVMapContentView::applyFitInsets() {
     if (!scrollView_) return;
+    scrollView_->setRestingAreaSize(restingAreaSize_);
     const graphics::EdgeInsets controls = fitInsetsClearOfControls();
     const graphics::EdgeInsets& room = markerRoom_;
     scrollView_->setMarkerRoom(room);

@@ -18,6 +18,7 @@
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Point.h"
 #include "Platform/Graphics/Rect.h"
+#include "Platform/Graphics/Size.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
 #include "Platform/UI/Views/View.h"
 
@@ -109,6 +110,11 @@ public:
     // covers; 0 at first. See OVMapScrollView::coveredInsets.
     double coveredHeight() const { return coveredHeight_; }
     void setCoveredHeight(double height);
+    // The size of the whole area the map is shown in at rest (the map
+    // view's), of which this view may take a part; see
+    // OVMapScrollView::restingAreaSize. This view's own size until set.
+    const std::optional<graphics::Size>& restingAreaSize() const { return restingAreaSize_; }
+    void setRestingAreaSize(std::optional<graphics::Size> size);
 
     // Shows the whole surface unrotated, animated; with a route, no smaller
     // than a route step is shown (the route's part on this surface and the
@@ -175,6 +181,7 @@ private:
     std::vector<graphics::Rect> controlsFrames_;
     graphics::EdgeInsets markerRoom_;
     double coveredHeight_ = 0;
+    std::optional<graphics::Size> restingAreaSize_;
     OVSVGTiledMapViewPtr mapSVGView_;
     OVURLImageViewPtr mapImageView_;
     std::shared_ptr<OVSessionOperation> mapLoadOperation_;

@@ -6,7 +6,6 @@
 #include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
 #include "Platform/UI/Gestures/RotationGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
-#include "Platform/UI/Views/Window.h"
 #include "controls/Categories/ViewRotation.h"
 #include "controls/Categories/ViewSafeAreaInsets.h"
 
@@ -198,6 +197,13 @@ void OVMapScrollView::allowMoveTo(const Placement& to) {
 void OVMapScrollView::setMarkerRoom(const graphics::EdgeInsets& room) {
     if (room == markerRoom_) return;
     markerRoom_ = room;
+    if (framing_) framing_->fittedTo.reset();
+    setNeedsLayout();
+}
+
+void OVMapScrollView::setRestingAreaSize(std::optional<graphics::Size> size) {
+    if (size == restingAreaSize_) return;
+    restingAreaSize_ = size;
     if (framing_) framing_->fittedTo.reset();
     setNeedsLayout();
 }
@@ -494,10 +500,9 @@ std::optional<double> OVMapScrollView::keepingZoom(const Framing& framing, const
 
 double OVMapScrollView::legibleZoomScale(const CloseUp& closeUp) const {
     const graphics::Size content = contentBoundsSize();
-    // The window's size, as the floor is shown at rest there, not the part
-    // of it that the step cards and a sheet leave.
-    const auto shown = window();
-    const graphics::Size view = markerRoom_.inset(shown ? shown->bounds() : bounds()).size;
+    // The floor as it is shown at rest, not in the part of the area that
+    // the step cards and a sheet leave.
+    const graphics::Size view = markerRoom_.inset({{0, 0}, restingAreaSize()}).size;
     if (!(closeUp.legibleZoomScale > 0) || !(content.width > 0 && content.height > 0)) return 0;
     return std::min({closeUp.legibleZoomScale, view.width / content.width, view.height / content.height});
 }

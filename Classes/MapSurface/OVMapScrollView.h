@@ -149,9 +149,14 @@ public:
     graphics::Rect framingRoom() const;
     // framingRoom() without the marker room: where a close-up is framed.
     graphics::Rect closeUpRoom() const;
+    // The size of the whole area the map is shown in at rest, before step
+    // cards and a sheet take their part of it; the view's own size until set.
+    // A kept move is fitted anew when it changes.
+    graphics::Size restingAreaSize() const { return restingAreaSize_.value_or(bounds().size); }
+    void setRestingAreaSize(std::optional<graphics::Size> size);
     // The zoom below which a move with `closeUp` does not go: its legible
-    // zoom, or the whole surface's fit in the window less the marker room
-    // where that is smaller; 0 when it has none.
+    // zoom, or the whole surface's fit in the resting area less the marker
+    // room where that is smaller; 0 when it has none.
     double legibleZoomScale(const CloseUp& closeUp) const;
     // Removes every running animator: its frames stop where they were, and
     // the rectangle of the last move is no longer kept framed.
@@ -276,6 +281,7 @@ private:
     double extraPadding_ = 0;
     graphics::EdgeInsets fitInsets_;
     graphics::EdgeInsets markerRoom_;
+    std::optional<graphics::Size> restingAreaSize_;
     bool wantsDisplayFullMap_ = true;
     ui::ViewPtr holder_;
     std::shared_ptr<ui::ScrollView> scrollView_;

@@ -20,6 +20,7 @@
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
+#include "controls/Categories/ViewSafeAreaInsets.h"
 #include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalSegmentedControl.h"
 #include "controls/Helpers/OVDTheme.h"
 #include "controls/Views/OVAdvisoryNotice.h"
@@ -479,6 +480,7 @@ void OVMapControlsView::layoutSubviews() {
         frames.push_back(convertRectToView(control->frame(), contentView_.get()));
     }
     contentView_->setControlsFrames(std::move(frames));
+    contentView_->setRestingAreaSize(safeBounds(*this).size);
     const graphics::Rect content = contentView_->frame();
     const double coverTop = bounds().maxY() - sheetCoverHeight_;
     contentView_->setCoveredHeight(sheetCoverHeight_ > 0 ? std::max(0.0, content.maxY() - coverTop) : 0);

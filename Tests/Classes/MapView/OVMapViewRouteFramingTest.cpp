@@ -43,7 +43,13 @@ struct WindowSize {
     double sheet; // points a sheet takes at the bottom
     // Whether the room holds the kitchen route's long first step whole at a legible zoom.
     bool longStepWhole = true;
+    // The map's size, where it takes only a part of the window; 0: the window's.
+    double mapWidth = 0;
+    double mapHeight = 0;
 };
+
+// A map of a host's own size in a larger window.
+constexpr WindowSize kMapInPartOfAWindow{"mapInPartOfAWindow", 1024, 720, 60, false, 460, 400};
 
 std::ostream& operator<<(std::ostream& stream, const WindowSize& size) { return stream << size.name; }
 
@@ -51,8 +57,9 @@ class RouteFramingTest : public mapviewtests::MapViewFixture, public testing::Wi
 protected:
     void SetUp() override {
         MapViewFixture::SetUp();
-        window->setFrame({0, 0, GetParam().width, GetParam().height});
-        mapView->setFrame(window->bounds());
+        const WindowSize& size = GetParam();
+        window->setFrame({0, 0, size.width, size.height});
+        mapView->setFrame(size.mapWidth > 0 ? graphics::Rect{40, 40, size.mapWidth, size.mapHeight} : window->bounds());
         // The user stands in the corridor by the west door, as the editor
         // service's simulated position says.
         service.server().on("GET", "/api/devices/simulated_location", [](const samples::RecordedRequest&) {
@@ -152,12 +159,12 @@ protected:
                 {"the step's end", path.back()}};
     }
     // The least zoom a step or the overview is drawn at: zoom level 20.5,
-    // or the whole floor's fit in the window, with room for the markers at
-    // its edges, where that is smaller.
+    // or the whole floor's fit in the map (at rest: all of the map view),
+    // with room for the markers at its edges, where that is smaller.
     double legibleZoom() const {
         const auto& scroll = mapView->contentView()->scrollView();
         const graphics::Size floor = scroll->contentView()->bounds().size;
-        const graphics::Size view = scroll->markerRoom().inset(window->bounds()).size;
+        const graphics::Size view = scroll->markerRoom().inset(mapView->bounds()).size;
         return std::min({mapView->map()->zoomScaleWithLevel(OVMapContentView::kRouteStepMinimumZoomLevel),
                          view.width / floor.width, view.height / floor.height});
     }
@@ -393,6 +400,7 @@ TEST_P(LongStepFramingTest, ALongTurnedStepIsLegibleWithTheDotAndWhereItLeadsInV
     expectFramed(0);
     if (!GetParam().longStepWhole) {
         EXPECT_GT(onScreen(keptFirst(0).front().second).y, roomMiddle().y) << "the dot stands in the room's lower half";
+        EXPECT_NEAR(mapView->zoomScale(), legibleZoom(), 1e-9) << "a step too long for the room, at the least zoom";
     }
     mapView->setRouteStepIndex(1, true);
     settle();
@@ -407,12 +415,12 @@ TEST_P(LongStepFramingTest, ALongTurnedStepIsLegibleWithTheDotAndWhereItLeadsInV
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LongStepFramingTest,
                          testing::Values(WindowSize{"desktop", 1024, 720, 110},
                                          WindowSize{"small", 640, 420, 100, false},
-                                         WindowSize{"phoneOnItsSide", 844, 390, 100, false}),
+                                         WindowSize{"phoneOnItsSide", 844, 390, 100, false}, kMapInPartOfAWindow),
                          [](const testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, RouteFramingTest,
                          testing::Values(WindowSize{"desktop", 1024, 720, 110}, WindowSize{"small", 640, 420, 100},
-                                         WindowSize{"phone", 390, 844, 130}),
+                                         WindowSize{"phone", 390, 844, 130}, kMapInPartOfAWindow),
                          [](const testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.name); });
 
 } // namespace
