@@ -168,11 +168,9 @@ OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
             for (const graphics::Point& point : pointsArray(step->path())) points.push_back(point);
     if (points.empty()) return {};
     std::vector<graphics::Point> keptFirst{points.front(), points.back()};
-    const OVLocationControllerPtr& locations = routeController_->locationController();
-    const OVLocationPtr location = locations ? locations->location() : nullptr;
-    if (location && location->mapKey() && location->mapKey()->isEqualToKey(mapKey_)) {
-        points.push_back(routeController_->displayPointForLocation(location));
-        keptFirst.front() = points.back();
+    if (const auto dot = steeringDot()) {
+        points.push_back(*dot);
+        keptFirst.front() = *dot;
     }
     graphics::Rect kept{points.front(), {0, 0}};
     for (const graphics::Point& point : points) kept = kept.unionWith(graphics::Rect{point, {0, 0}});
@@ -443,6 +441,17 @@ bool OVMapContentView::currentStepIsOnThisMap() const {
     return step && step->mapKey() && mapKey_ && step->mapKey()->isEqualToKey(mapKey_);
 }
 
+std::optional<graphics::Point> OVMapContentView::steeringDot() const {
+    const OVLocationControllerPtr& locations = routeController_ ? routeController_->locationController() : nullptr;
+    const OVLocationPtr location = locations ? locations->location() : nullptr;
+    if (!location || location->isExpired() || !location->mapKey() || !location->mapKey()->isEqualToKey(mapKey_))
+        return std::nullopt;
+    // The route's start follows the location controller only when the user
+    // asked for a route from where they are.
+    if (routeController_->source() != locations) return std::nullopt;
+    return routeController_->displayPointForLocation(location);
+}
+
 void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controller, bool animated) {
     foundation::assertMainThread();
     if (scrollView_) scrollView_->setExtraPadding(controller.route() ? bounds().size.width / 2 : 0);
@@ -457,12 +466,12 @@ void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controll
 }
 
 // What a step keeps in view: its path, and the user's dot while the user is
-// on it (the route's end is its last step's end). In the axes the step turns
-// the map to, their box made square and grown by kRouteStepMargin on every
-// side is what the step shows; a map too small to show that at
-// kRouteStepMinimumZoomLevel comes that close, cutting into the margin, as
-// long as the box and the markers at its edges stay in the room. It is
-// never shown smaller than that level (where the floor fits the view
+// on it, where it steers (the route's end is its last step's end). In the
+// axes the step turns the map to, their box made square and grown by
+// kRouteStepMargin on every side is what the step shows; a map too small to
+// show that at kRouteStepMinimumZoomLevel comes that close, cutting into the
+// margin, as long as the box and the markers at its edges stay in the room.
+// It is never shown smaller than that level (where the floor fits the view
 // larger): a step too long for the room there keeps the user's dot (or the
 // step's start) and where it leads in the room, and runs off beyond them.
 OVMapContentView::StepFraming OVMapContentView::stepFraming(const OVRouteStep& step, double rotation) const {
@@ -470,12 +479,10 @@ OVMapContentView::StepFraming OVMapContentView::stepFraming(const OVRouteStep& s
     const double margin = kRouteStepMargin * map_->unitsPerMeter();
     if (kept.empty()) return {step.pathBoundsSafe().insetBy(-margin, -margin), {}};
     std::vector<graphics::Point> keptFirst{kept.front(), kept.back()};
-    const OVLocationControllerPtr& locations = routeController_->locationController();
-    const OVLocationPtr location = locations ? locations->location() : nullptr;
-    if (location && location->mapKey() && location->mapKey()->isEqualToKey(mapKey_) &&
-        routeController_->userStepIndex() == routeController_->routeStepIndex()) {
-        kept.push_back(routeController_->displayPointForLocation(location));
-        keptFirst.front() = kept.back();
+    const auto dot = steeringDot();
+    if (dot && routeController_->userStepIndex() == routeController_->routeStepIndex()) {
+        kept.push_back(*dot);
+        keptFirst.front() = *dot;
     }
 
     const double cosine = std::cos(rotation);

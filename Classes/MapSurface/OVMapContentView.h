@@ -159,6 +159,10 @@ private:
     graphics::Point mapPointOf(const ui::GestureRecognizer& recognizer) const;
     void selectAnnotation(const OVAnnotationPtr& annotation) const;
     bool currentStepIsOnThisMap() const;
+    // Where the user's dot is drawn, when it steers a framing: a fresh
+    // location on this map, on a route that starts at the user's position.
+    // A stale dot, or one away from a start the user chose, does not.
+    std::optional<graphics::Point> steeringDot() const;
     // Where and how close the current step is shown.
     struct StepFraming {
         graphics::Rect rect;
