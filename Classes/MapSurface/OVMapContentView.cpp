@@ -455,6 +455,7 @@ std::optional<graphics::Point> OVMapContentView::steeringDot() const {
 void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controller, bool animated) {
     foundation::assertMainThread();
     if (scrollView_) scrollView_->setExtraPadding(controller.route() ? bounds().size.width / 2 : 0);
+    followedStepRect_.reset();
     if (routeController_ && routeController_->route()) {
         if (currentStepIsOnThisMap()) routeControllerRouteStepIndexDidChange(controller, animated);
         return;
@@ -517,17 +518,36 @@ void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&
     const double duration = animated ? kRouteStepDuration : 0;
     const double rotation = step->heading();
     const StepFraming framing = stepFraming(*step, rotation);
+    followedStepRect_ = framing.rect;
     if (const auto delegate = delegate_.lock()) {
         if (const auto chosen = delegate->mapContentViewWillScrollToRect(*this, framing.rect, step)) {
             // A rectangle of the delegate's own is shown as it is.
+            if (*chosen != framing.rect) followedStepRect_.reset();
             scrollView_->scrollToRectInRoom(*chosen, rotation, scrollView_->maximumZoomScale(), duration,
-                                            *chosen == framing.rect ? framing.closeUp : OVMapScrollView::CloseUp{});
+                                            followedStepRect_ ? framing.closeUp : OVMapScrollView::CloseUp{});
             sendEvent("mapContentView:willScrollToRect:forRouteStep:");
             return;
         }
     }
     scrollView_->scrollToRectInRoom(framing.rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration,
                                     framing.closeUp);
+}
+
+// The step framed again around the dot where it now stands. Where the step
+// lies whole in the room this leaves the map where it is; a step too long
+// for it moves on with the dot, which stays in the room, ahead of it as
+// much of the step as the room holds. Not while the user browses another
+// step, nor once the map shows anything else (the user moved it, a
+// selection, the overview).
+void OVMapContentView::routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) {
+    foundation::assertMainThread();
+    if (!followedStepRect_ || !scrollView_ || !map_ || !currentStepIsOnThisMap()) return;
+    if (controller.userStepIndex() != controller.routeStepIndex() || scrollView_->framedRect() != followedStepRect_)
+        return;
+    const OVRouteStepPtr step = controller.routeStep();
+    const StepFraming framing = stepFraming(*step, step->heading());
+    followedStepRect_ = framing.rect;
+    scrollView_->reframeInRoom(framing.rect, framing.closeUp, kRouteFollowDuration);
 }
 
 void OVMapContentView::routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) {

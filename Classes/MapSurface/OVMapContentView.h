@@ -65,6 +65,9 @@ public:
     // Points kept around what a route step keeps in view, for the markers
     // drawn there (the user's dot, the destination's marker).
     static constexpr double kRouteStepMarkerRoom = 28.0;
+    // Seconds the map takes to follow the user's dot along a step: as long
+    // as the dot takes to move.
+    static constexpr double kRouteFollowDuration = 0.5;
     // Share of the visible area's shorter side within which a tap hits an overlay.
     static constexpr float kOverlayTapTolerance = 0.07f;
     // More controls than this are cleared all along the top or bottom.
@@ -148,6 +151,10 @@ public:
     // OVRouteControllerObserver
     void routeControllerRouteDidChange(OVRouteController& controller, bool animated) override;
     void routeControllerRouteStepIndexDidChange(OVRouteController& controller, bool animated) override;
+    // The user walking the step shown: the map follows the dot, as far as
+    // the step's framing keeps it (see stepFraming), while it still shows
+    // that framing.
+    void routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) override;
     void routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) override;
 
 private:
@@ -186,6 +193,9 @@ private:
     graphics::EdgeInsets markerRoom_;
     double coveredHeight_ = 0;
     std::optional<graphics::Size> restingAreaSize_;
+    // The rectangle of the step shown as the kit frames it, which follows the
+    // user's dot; none when the host chose a rectangle of its own.
+    std::optional<graphics::Rect> followedStepRect_;
     OVSVGTiledMapViewPtr mapSVGView_;
     OVURLImageViewPtr mapImageView_;
     std::shared_ptr<OVSessionOperation> mapLoadOperation_;

@@ -60,7 +60,9 @@ public:
     // A step too long for the room goes below the whole floor's fit as far
     // as keeps it whole, down to that level; longer still, the user's dot
     // (or the step's start) and its end are kept in the room, the dot
-    // first, and the rest runs off. A rectangle
+    // first, and the rest runs off. As the user walks the step, the map
+    // follows the dot: a step the room holds whole stays where it is, a
+    // longer one moves on with the dot (without asking again). A rectangle
     // of the delegate's own is framed in the same room, zoomed no further
     // than the scroll view allows, with none of that.
     virtual std::optional<graphics::Rect> mapContentViewWillScrollToRect(OVMapContentView& /*view*/,

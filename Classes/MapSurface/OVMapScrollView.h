@@ -144,6 +144,16 @@ public:
     void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration,
                             const CloseUp& closeUp);
     void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration);
+    // The target of the move kept framed; none before the first move, after
+    // a gesture or after cancelAnimations.
+    std::optional<graphics::Rect> framedRect() const;
+    // The move kept framed in the room takes `rect` and `closeUp` in place of
+    // its own, at its rotation and zoom cap (what it keeps has moved: the
+    // user's dot along a step). Where that moves the map, it goes there over
+    // `duration`, or over what is left of the move while that still runs;
+    // at once when that is no time. Nothing happens during a gesture or
+    // without such a move.
+    void reframeInRoom(const graphics::Rect& rect, const CloseUp& closeUp, double duration);
     // The part of the view, in its own coordinates, that scrollToRectInRoom
     // frames in: the view less the fit insets and its safe-area insets.
     graphics::Rect framingRoom() const;
@@ -230,6 +240,11 @@ private:
     static double closerZoom(const Framing& framing, const graphics::Rect& area, double fitted);
     void startMove(Framing framing, double duration);
     void animateMove(const Placement& to, double rotation, double duration, double delay);
+    // Whether the map stands at `to` and the rotation already, within a
+    // quarter of a point.
+    bool shows(const Placement& to, double rotation) const;
+    // Whether the user is moving the map.
+    bool inGesture() const;
     void refitFraming();
     void setUp(ui::ViewPtr contentView);
     void installGestureRecognizers();

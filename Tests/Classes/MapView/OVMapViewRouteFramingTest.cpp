@@ -93,6 +93,23 @@ protected:
         foundation::RunLoop::main().runPendingTasks();
         window->layoutIfNeeded();
     }
+    // The user steps to `point`: once the location controller has it, the
+    // map follows.
+    void walkTo(graphics::Point point) {
+        {
+            std::lock_guard lock(userMutex);
+            user = point;
+        }
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] {
+                pump(0.25);
+                const auto location = mapView->locationController()->location();
+                return location && location->point() == point;
+            },
+            EventDeadline))
+            << "the user's position never came to " << point.description();
+        settle();
+    }
     // The service has no position for the user: the last one grows stale.
     void loseTheUser() {
         {
@@ -460,7 +477,7 @@ class LongStepFramingTest : public RouteFramingTest {};
 // window), the dot stays in the room and the step runs off ahead of it.
 // The short step after it comes back to the whole floor's fit.
 TEST_P(LongStepFramingTest, ALongTurnedStepIsLegibleWithTheDotAndWhereItLeadsInView) {
-    mapView->setRoute(toTheKitchen(), true);
+    mapView->setRoute(toTheKitchen(true), true);
     settle();
     ASSERT_TRUE(controls()->upperDirectionControlsVisible()) << "the step cards show";
     EXPECT_EQ(holdsWhole(0), GetParam().longStepWhole);
@@ -469,6 +486,8 @@ TEST_P(LongStepFramingTest, ALongTurnedStepIsLegibleWithTheDotAndWhereItLeadsInV
         EXPECT_GT(onScreen(keptFirst(0).front().second).y, roomMiddle().y) << "the dot stands in the room's lower half";
         EXPECT_NEAR(mapView->zoomScale(), legibleZoom(), 1e-9) << "a step too long for the room, at the least zoom";
     }
+    // As a hand scroll of the step cards does: the step shown stays put.
+    mapView->routeController()->resetAutoadvanceTimer();
     mapView->setRouteStepIndex(1, true);
     settle();
     expectFramed(1);
@@ -477,6 +496,38 @@ TEST_P(LongStepFramingTest, ALongTurnedStepIsLegibleWithTheDotAndWhereItLeadsInV
     const graphics::Size floor = scroll->contentView()->bounds().size;
     EXPECT_GE(scroll->zoomScale(), std::min(room.size.width / floor.width, room.size.height / floor.height) - 1e-9)
         << "the short step, within the whole floor's fit";
+}
+
+// The user walking the long step, without the advisory notice and under
+// it: the dot never leaves the room the controls leave, with room for its
+// marker, and the step leads on up the screen ahead of it. A step the
+// room holds whole stands still meanwhile; a longer one moves on with the
+// dot.
+TEST_P(LongStepFramingTest, TheDotStaysInTheRoomAsTheUserWalksTheStep) {
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "under the advisory notice" : "without the notice");
+        walkTo({60, 100});
+        mapView->setRoute(toTheKitchen(true), true);
+        settle();
+        if (notice) controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+        settle();
+        const bool whole = holdsWhole(0);
+        const double zoom = mapView->zoomScale();
+        const graphics::Point end = onScreen({350, 100});
+        for (double x = 60; x <= 300; x += 20) {
+            walkTo({x, 100});
+            ASSERT_EQ(mapView->routeController()->userStepIndex(), 0) << "the user at " << x << " is on the long step";
+            SCOPED_TRACE(testing::Message() << "the user at " << x);
+            expectClear(0, {{"the user's dot", dot()}}, OVMapContentView::kRouteStepMarkerRoom / 2);
+            EXPECT_LT(onScreen({350, 100}).y, onScreen(dot()).y) << "the step leads up the screen";
+            if (!whole) continue;
+            EXPECT_NEAR(mapView->zoomScale(), zoom, 1e-9);
+            EXPECT_NEAR(onScreen({350, 100}).y, end.y, 0.5) << "a step the room holds whole stands still";
+        }
+        controls()->hideAdvisoryNotice();
+        mapView->setRoute(nullptr, true);
+        settle();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LongStepFramingTest,
