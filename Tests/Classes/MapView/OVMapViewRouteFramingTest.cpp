@@ -530,6 +530,30 @@ TEST_P(LongStepFramingTest, TheDotStaysInTheRoomAsTheUserWalksTheStep) {
     }
 }
 
+// The watermark at the top gives way while the route shown runs beneath
+// it (a long step running off the top of the room), keeping its room, and
+// comes back once the step shown keeps the route clear of it.
+TEST_P(LongStepFramingTest, TheWatermarkGivesWayToTheRouteBeneathItAndKeepsItsRoom) {
+    mapView->setRoute(toTheKitchen(true), true);
+    settle();
+    // A fresh layout of the controls reports where they stand.
+    controls()->setNeedsLayout();
+    settle();
+    const auto& watermark = controls()->watermark();
+    const auto& scroll = mapView->contentView()->scrollView();
+    const graphics::Rect frame = watermark->convertRectToView(watermark->bounds(), window.get());
+    const graphics::Rect room = scroll->convertRectToView(scroll->closeUpRoom(), window.get());
+    EXPECT_EQ(watermark->alpha(), GetParam().longStepWhole ? 1 : 0)
+        << (GetParam().longStepWhole ? "the whole step, clear of the watermark" : "the step running beneath it");
+    EXPECT_GE(room.minY(), frame.maxY() - 0.5)
+        << "the room " << room.description() << " keeps clear of the watermark " << frame.description();
+    // As a hand scroll of the step cards does: the step shown stays put.
+    mapView->routeController()->resetAutoadvanceTimer();
+    mapView->setRouteStepIndex(1, true);
+    settle();
+    EXPECT_EQ(watermark->alpha(), 1) << "the short step keeps the route clear of the watermark";
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LongStepFramingTest,
                          testing::Values(WindowSize{"desktop", 1024, 720, 110},
                                          WindowSize{"small", 640, 420, 100, false},
