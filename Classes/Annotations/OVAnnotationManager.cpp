@@ -556,6 +556,7 @@ void OVAnnotationManager::layoutSubviews() {
 
     previousContentTransform_ = contentTransform_;
     previousZoomLevel_ = zoom.level;
+    if (delegate) delegate->annotationManagerDidLayOutAnnotationViews(*this);
 }
 
 // The transforms, culling rectangle and zoom level of this pass, from the geometry source.

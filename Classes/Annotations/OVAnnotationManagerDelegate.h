@@ -37,4 +37,7 @@ public:
                                                            const std::vector<OVAnnotationViewPtr>& /*views*/) {}
     virtual void annotationManagerDidDeselectAnnotationViews(OVAnnotationManager& /*manager*/,
                                                              const std::vector<OVAnnotationViewPtr>& /*views*/) {}
+    // After every layout pass: the map or a marker moved, or markers came,
+    // went or changed.
+    virtual void annotationManagerDidLayOutAnnotationViews(OVAnnotationManager& /*manager*/) {}
 };

@@ -168,11 +168,9 @@ OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
             for (const graphics::Point& point : pointsArray(step->path())) points.push_back(point);
     if (points.empty()) return {};
     std::vector<graphics::Point> keptFirst{points.front(), points.back()};
-    const OVLocationControllerPtr& locations = routeController_->locationController();
-    const OVLocationPtr location = locations ? locations->location() : nullptr;
-    if (location && location->mapKey() && location->mapKey()->isEqualToKey(mapKey_)) {
-        points.push_back(routeController_->displayPointForLocation(location));
-        keptFirst.front() = points.back();
+    if (const auto dot = steeringDot()) {
+        points.push_back(*dot);
+        keptFirst.front() = *dot;
     }
     graphics::Rect kept{points.front(), {0, 0}};
     for (const graphics::Point& point : points) kept = kept.unionWith(graphics::Rect{point, {0, 0}});
@@ -210,8 +208,15 @@ void OVMapContentView::setCoveredHeight(double height) {
     applyFitInsets();
 }
 
+void OVMapContentView::setRestingAreaSize(std::optional<graphics::Size> size) {
+    if (size == restingAreaSize_) return;
+    restingAreaSize_ = size;
+    applyFitInsets();
+}
+
 void OVMapContentView::applyFitInsets() {
     if (!scrollView_) return;
+    scrollView_->setRestingAreaSize(restingAreaSize_);
     const graphics::EdgeInsets controls = fitInsetsClearOfControls();
     const graphics::EdgeInsets& room = markerRoom_;
     scrollView_->setMarkerRoom(room);
@@ -436,9 +441,21 @@ bool OVMapContentView::currentStepIsOnThisMap() const {
     return step && step->mapKey() && mapKey_ && step->mapKey()->isEqualToKey(mapKey_);
 }
 
+std::optional<graphics::Point> OVMapContentView::steeringDot() const {
+    const OVLocationControllerPtr& locations = routeController_ ? routeController_->locationController() : nullptr;
+    const OVLocationPtr location = locations ? locations->location() : nullptr;
+    if (!location || location->isExpired() || !location->mapKey() || !location->mapKey()->isEqualToKey(mapKey_))
+        return std::nullopt;
+    // The route's start follows the location controller only when the user
+    // asked for a route from where they are.
+    if (routeController_->source() != locations) return std::nullopt;
+    return routeController_->displayPointForLocation(location);
+}
+
 void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controller, bool animated) {
     foundation::assertMainThread();
     if (scrollView_) scrollView_->setExtraPadding(controller.route() ? bounds().size.width / 2 : 0);
+    followedStepRect_.reset();
     if (routeController_ && routeController_->route()) {
         if (currentStepIsOnThisMap()) routeControllerRouteStepIndexDidChange(controller, animated);
         return;
@@ -450,12 +467,12 @@ void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controll
 }
 
 // What a step keeps in view: its path, and the user's dot while the user is
-// on it (the route's end is its last step's end). In the axes the step turns
-// the map to, their box made square and grown by kRouteStepMargin on every
-// side is what the step shows; a map too small to show that at
-// kRouteStepMinimumZoomLevel comes that close, cutting into the margin, as
-// long as the box and the markers at its edges stay in the room. It is
-// never shown smaller than that level (where the floor fits the view
+// on it, where it steers (the route's end is its last step's end). In the
+// axes the step turns the map to, their box made square and grown by
+// kRouteStepMargin on every side is what the step shows; a map too small to
+// show that at kRouteStepMinimumZoomLevel comes that close, cutting into the
+// margin, as long as the box and the markers at its edges stay in the room.
+// It is never shown smaller than that level (where the floor fits the view
 // larger): a step too long for the room there keeps the user's dot (or the
 // step's start) and where it leads in the room, and runs off beyond them.
 OVMapContentView::StepFraming OVMapContentView::stepFraming(const OVRouteStep& step, double rotation) const {
@@ -463,12 +480,10 @@ OVMapContentView::StepFraming OVMapContentView::stepFraming(const OVRouteStep& s
     const double margin = kRouteStepMargin * map_->unitsPerMeter();
     if (kept.empty()) return {step.pathBoundsSafe().insetBy(-margin, -margin), {}};
     std::vector<graphics::Point> keptFirst{kept.front(), kept.back()};
-    const OVLocationControllerPtr& locations = routeController_->locationController();
-    const OVLocationPtr location = locations ? locations->location() : nullptr;
-    if (location && location->mapKey() && location->mapKey()->isEqualToKey(mapKey_) &&
-        routeController_->userStepIndex() == routeController_->routeStepIndex()) {
-        kept.push_back(routeController_->displayPointForLocation(location));
-        keptFirst.front() = kept.back();
+    const auto dot = steeringDot();
+    if (dot && routeController_->userStepIndex() == routeController_->routeStepIndex()) {
+        kept.push_back(*dot);
+        keptFirst.front() = *dot;
     }
 
     const double cosine = std::cos(rotation);
@@ -503,17 +518,36 @@ void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&
     const double duration = animated ? kRouteStepDuration : 0;
     const double rotation = step->heading();
     const StepFraming framing = stepFraming(*step, rotation);
+    followedStepRect_ = framing.rect;
     if (const auto delegate = delegate_.lock()) {
         if (const auto chosen = delegate->mapContentViewWillScrollToRect(*this, framing.rect, step)) {
             // A rectangle of the delegate's own is shown as it is.
+            if (*chosen != framing.rect) followedStepRect_.reset();
             scrollView_->scrollToRectInRoom(*chosen, rotation, scrollView_->maximumZoomScale(), duration,
-                                            *chosen == framing.rect ? framing.closeUp : OVMapScrollView::CloseUp{});
+                                            followedStepRect_ ? framing.closeUp : OVMapScrollView::CloseUp{});
             sendEvent("mapContentView:willScrollToRect:forRouteStep:");
             return;
         }
     }
     scrollView_->scrollToRectInRoom(framing.rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration,
                                     framing.closeUp);
+}
+
+// The step framed again around the dot where it now stands. Where the step
+// lies whole in the room this leaves the map where it is; a step too long
+// for it moves on with the dot, which stays in the room, ahead of it as
+// much of the step as the room holds. Not while the user browses another
+// step, nor once the map shows anything else (the user moved it, a
+// selection, the overview).
+void OVMapContentView::routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) {
+    foundation::assertMainThread();
+    if (!followedStepRect_ || !scrollView_ || !map_ || !currentStepIsOnThisMap()) return;
+    if (controller.userStepIndex() != controller.routeStepIndex() || scrollView_->framedRect() != followedStepRect_)
+        return;
+    const OVRouteStepPtr step = controller.routeStep();
+    const StepFraming framing = stepFraming(*step, step->heading());
+    followedStepRect_ = framing.rect;
+    scrollView_->reframeInRoom(framing.rect, framing.closeUp, kRouteFollowDuration);
 }
 
 void OVMapContentView::routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) {

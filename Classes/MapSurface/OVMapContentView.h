@@ -18,6 +18,7 @@
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/Point.h"
 #include "Platform/Graphics/Rect.h"
+#include "Platform/Graphics/Size.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
 #include "Platform/UI/Views/View.h"
 
@@ -64,6 +65,9 @@ public:
     // Points kept around what a route step keeps in view, for the markers
     // drawn there (the user's dot, the destination's marker).
     static constexpr double kRouteStepMarkerRoom = 28.0;
+    // Seconds the map takes to follow the user's dot along a step: as long
+    // as the dot takes to move.
+    static constexpr double kRouteFollowDuration = 0.5;
     // Share of the visible area's shorter side within which a tap hits an overlay.
     static constexpr float kOverlayTapTolerance = 0.07f;
     // More controls than this are cleared all along the top or bottom.
@@ -109,6 +113,11 @@ public:
     // covers; 0 at first. See OVMapScrollView::coveredInsets.
     double coveredHeight() const { return coveredHeight_; }
     void setCoveredHeight(double height);
+    // The size of the whole area the map is shown in at rest (the map
+    // view's), of which this view may take a part; see
+    // OVMapScrollView::restingAreaSize. This view's own size until set.
+    const std::optional<graphics::Size>& restingAreaSize() const { return restingAreaSize_; }
+    void setRestingAreaSize(std::optional<graphics::Size> size);
 
     // Shows the whole surface unrotated, animated; with a route, no smaller
     // than a route step is shown (the route's part on this surface and the
@@ -142,6 +151,10 @@ public:
     // OVRouteControllerObserver
     void routeControllerRouteDidChange(OVRouteController& controller, bool animated) override;
     void routeControllerRouteStepIndexDidChange(OVRouteController& controller, bool animated) override;
+    // The user walking the step shown: the map follows the dot, as far as
+    // the step's framing keeps it (see stepFraming), while it still shows
+    // that framing.
+    void routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) override;
     void routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) override;
 
 private:
@@ -153,6 +166,10 @@ private:
     graphics::Point mapPointOf(const ui::GestureRecognizer& recognizer) const;
     void selectAnnotation(const OVAnnotationPtr& annotation) const;
     bool currentStepIsOnThisMap() const;
+    // Where the user's dot is drawn, when it steers a framing: a fresh
+    // location on this map, on a route that starts at the user's position.
+    // A stale dot, or one away from a start the user chose, does not.
+    std::optional<graphics::Point> steeringDot() const;
     // Where and how close the current step is shown.
     struct StepFraming {
         graphics::Rect rect;
@@ -175,6 +192,10 @@ private:
     std::vector<graphics::Rect> controlsFrames_;
     graphics::EdgeInsets markerRoom_;
     double coveredHeight_ = 0;
+    std::optional<graphics::Size> restingAreaSize_;
+    // The rectangle of the step shown as the kit frames it, which follows the
+    // user's dot; none when the host chose a rectangle of its own.
+    std::optional<graphics::Rect> followedStepRect_;
     OVSVGTiledMapViewPtr mapSVGView_;
     OVURLImageViewPtr mapImageView_;
     std::shared_ptr<OVSessionOperation> mapLoadOperation_;

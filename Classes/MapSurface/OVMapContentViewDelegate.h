@@ -49,19 +49,22 @@ public:
     // `rect` is a square: in the axes the step turns the map to (its path
     // running up the screen), the box around the step's path and the user's
     // dot while the user is on that step, made square and grown by 15 m on
-    // every side, given in map points by its centre and side.
+    // every side, given in map points by its centre and side. The dot counts
+    // only on a route from the user's position, and only while it is fresh.
     // None (the default), or `rect` itself: it is framed in the part of the
     // map the controls leave clear (not the safe area), centred there, no
     // further in than map zoom level 21; where that room is small it comes
     // to level 20.5, its margin giving way, and it is never drawn smaller
-    // than level 20.5 (or than the whole floor's fit in the window, with
-    // room for the markers at its edges, where that is smaller). A step too
-    // long for the room goes below the whole floor's fit as far as keeps it
-    // whole, down to that level; longer still, the user's dot (or the step's
-    // start) and its end are kept in the room, the dot first, and the rest
-    // runs off. A rectangle of the delegate's own is
-    // framed in the same room, zoomed no further than the scroll view
-    // allows, with none of that.
+    // than level 20.5 (or than the whole floor's fit in the map's resting
+    // area, with room for the markers at its edges, where that is smaller).
+    // A step too long for the room goes below the whole floor's fit as far
+    // as keeps it whole, down to that level; longer still, the user's dot
+    // (or the step's start) and its end are kept in the room, the dot
+    // first, and the rest runs off. As the user walks the step, the map
+    // follows the dot: a step the room holds whole stays where it is, a
+    // longer one moves on with the dot (without asking again). A rectangle
+    // of the delegate's own is framed in the same room, zoomed no further
+    // than the scroll view allows, with none of that.
     virtual std::optional<graphics::Rect> mapContentViewWillScrollToRect(OVMapContentView& /*view*/,
                                                                          const graphics::Rect& /*rect*/,
                                                                          const OVRouteStepPtr& /*step*/) {

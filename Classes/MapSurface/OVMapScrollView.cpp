@@ -6,13 +6,13 @@
 #include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
 #include "Platform/UI/Gestures/RotationGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
-#include "Platform/UI/Views/Window.h"
 #include "controls/Categories/ViewRotation.h"
 #include "controls/Categories/ViewSafeAreaInsets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <utility>
 
 namespace {
@@ -202,6 +202,13 @@ void OVMapScrollView::setMarkerRoom(const graphics::EdgeInsets& room) {
     setNeedsLayout();
 }
 
+void OVMapScrollView::setRestingAreaSize(std::optional<graphics::Size> size) {
+    if (size == restingAreaSize_) return;
+    restingAreaSize_ = size;
+    if (framing_) framing_->fittedTo.reset();
+    setNeedsLayout();
+}
+
 void OVMapScrollView::setFitInsets(const graphics::EdgeInsets& insets) {
     if (insets == fitInsets_) return;
     const double minimum = minimumZoomScaleToFit();
@@ -311,11 +318,8 @@ void OVMapScrollView::adjustScrollViewContentInset() {
 // view rests centred). While nothing else moves the map, it goes there at
 // once; otherwise a first touch would move it.
 void OVMapScrollView::keepOffsetInRange(const graphics::EdgeInsets& insets) {
-    const ui::ScrollView& inner = *scrollView_;
-    if (inner.isTracking() || inner.isDragging() || inner.isDecelerating() || inner.isZooming() ||
-        OVMapScrollViewAnimator::hasActiveAnimation(*layer()))
-        return;
-    const graphics::Point offset = inner.contentOffset();
+    if (inGesture() || OVMapScrollViewAnimator::hasActiveAnimation(*layer())) return;
+    const graphics::Point offset = scrollView_->contentOffset();
     const graphics::Point clamped = clampedOffset(offset, insets);
     if (clamped != offset) scrollView_->setContentOffset(clamped);
 }
@@ -376,9 +380,7 @@ void OVMapScrollView::layoutSubviews() {
 // A resize moves the map at once, a sheet coming or going over an animation.
 void OVMapScrollView::settleClearOfCover() {
     const ui::ScrollView& inner = *scrollView_;
-    if (!contentView_ || inner.isTracking() || inner.isDragging() || inner.isDecelerating() || inner.isZooming() ||
-        OVMapScrollViewAnimator::hasActiveAnimation(*layer()))
-        return;
+    if (!contentView_ || inGesture() || OVMapScrollViewAnimator::hasActiveAnimation(*layer())) return;
     const bool animated = std::exchange(settleAnimated_, false);
     const double zoom = inner.zoomScale();
     const double angle = holderAngle();
@@ -515,10 +517,9 @@ std::optional<double> OVMapScrollView::keepingZoom(const Framing& framing, const
 
 double OVMapScrollView::legibleZoomScale(const CloseUp& closeUp) const {
     const graphics::Size content = contentBoundsSize();
-    // The window's size, as the floor is shown at rest there, not the part
-    // of it that the step cards and a sheet leave.
-    const auto shown = window();
-    const graphics::Size view = markerRoom_.inset(shown ? shown->bounds() : bounds()).size;
+    // The floor as it is shown at rest, not in the part of the area that
+    // the step cards and a sheet leave.
+    const graphics::Size view = markerRoom_.inset({{0, 0}, restingAreaSize()}).size;
     if (!(closeUp.legibleZoomScale > 0) || !(content.width > 0 && content.height > 0)) return 0;
     return std::min({closeUp.legibleZoomScale, view.width / content.width, view.height / content.height});
 }
@@ -586,6 +587,45 @@ void OVMapScrollView::scrollToRectInRoom(const graphics::Rect& rect, double rota
 void OVMapScrollView::scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale,
                                          double duration) {
     scrollToRectInRoom(rect, rotation, maximumZoomScale, duration, CloseUp{});
+}
+
+std::optional<graphics::Rect> OVMapScrollView::framedRect() const {
+    if (!framing_) return std::nullopt;
+    return framing_->rect;
+}
+
+void OVMapScrollView::reframeInRoom(const graphics::Rect& rect, const CloseUp& closeUp, double duration) {
+    foundation::assertMainThread();
+    if (!framing_ || !framing_->inRoom || !contentView_ || inGesture()) return;
+    framing_->rect = rect;
+    framing_->closeUp = closeUp;
+    framing_->fittedTo = fitAreaFor(*framing_);
+    const Placement to = placementFor(*framing_);
+    const double now = ui::currentMediaTime();
+    const bool moving = framing_->endsAt > now && OVMapScrollViewAnimator::hasActiveAnimation(*layer());
+    if (!moving && shows(to, framing_->rotation)) return;
+    allowMoveTo(to);
+    if (!moving) framing_->endsAt = now + std::max(duration, 0.0);
+    const double left = framing_->endsAt - now;
+    if (left > 0) {
+        animateMove(to, framing_->rotation, left, 0);
+        return;
+    }
+    setHolderAngle(framing_->rotation);
+    scrollView_->setZoomScale(to.zoom);
+    scrollView_->setContentOffset(to.offset);
+}
+
+bool OVMapScrollView::shows(const Placement& to, double rotation) const {
+    const graphics::Point offset = scrollView_->contentOffset();
+    return std::abs(std::remainder(holderAngle() - rotation, 2 * std::numbers::pi)) < 1e-9 &&
+           std::abs(scrollView_->zoomScale() / to.zoom - 1) < 1e-9 && std::abs(offset.x - to.offset.x) < 0.25 &&
+           std::abs(offset.y - to.offset.y) < 0.25;
+}
+
+bool OVMapScrollView::inGesture() const {
+    const ui::ScrollView& inner = *scrollView_;
+    return inner.isTracking() || inner.isDragging() || inner.isDecelerating() || inner.isZooming();
 }
 
 void OVMapScrollView::startMove(Framing framing, double duration) {

@@ -150,14 +150,29 @@ public:
     void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration,
                             const CloseUp& closeUp);
     void scrollToRectInRoom(const graphics::Rect& rect, double rotation, double maximumZoomScale, double duration);
+    // The target of the move kept framed; none before the first move, after
+    // a gesture or after cancelAnimations.
+    std::optional<graphics::Rect> framedRect() const;
+    // The move kept framed in the room takes `rect` and `closeUp` in place of
+    // its own, at its rotation and zoom cap (what it keeps has moved: the
+    // user's dot along a step). Where that moves the map, it goes there over
+    // `duration`, or over what is left of the move while that still runs;
+    // at once when that is no time. Nothing happens during a gesture or
+    // without such a move.
+    void reframeInRoom(const graphics::Rect& rect, const CloseUp& closeUp, double duration);
     // The part of the view, in its own coordinates, that scrollToRectInRoom
     // frames in: the view less the fit insets and its safe-area insets.
     graphics::Rect framingRoom() const;
     // framingRoom() without the marker room: where a close-up is framed.
     graphics::Rect closeUpRoom() const;
+    // The size of the whole area the map is shown in at rest, before step
+    // cards and a sheet take their part of it; the view's own size until set.
+    // A kept move is fitted anew when it changes.
+    graphics::Size restingAreaSize() const { return restingAreaSize_.value_or(bounds().size); }
+    void setRestingAreaSize(std::optional<graphics::Size> size);
     // The zoom below which a move with `closeUp` does not go: its legible
-    // zoom, or the whole surface's fit in the window less the marker room
-    // where that is smaller; 0 when it has none.
+    // zoom, or the whole surface's fit in the resting area less the marker
+    // room where that is smaller; 0 when it has none.
     double legibleZoomScale(const CloseUp& closeUp) const;
     // Removes every running animator: its frames stop where they were, and
     // the rectangle of the last move is no longer kept framed.
@@ -234,6 +249,11 @@ private:
     static double closerZoom(const Framing& framing, const graphics::Rect& area, double fitted);
     void startMove(Framing framing, double duration);
     void animateMove(const Placement& to, double rotation, double duration, double delay);
+    // Whether the map stands at `to` and the rotation already, within a
+    // quarter of a point.
+    bool shows(const Placement& to, double rotation) const;
+    // Whether the user is moving the map.
+    bool inGesture() const;
     void refitFraming();
     void setUp(ui::ViewPtr contentView);
     void installGestureRecognizers();
@@ -288,6 +308,7 @@ private:
     double extraPadding_ = 0;
     graphics::EdgeInsets fitInsets_;
     graphics::EdgeInsets markerRoom_;
+    std::optional<graphics::Size> restingAreaSize_;
     bool wantsDisplayFullMap_ = true;
     ui::ViewPtr holder_;
     std::shared_ptr<ui::ScrollView> scrollView_;

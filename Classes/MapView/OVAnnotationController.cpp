@@ -532,3 +532,7 @@ void OVAnnotationController::annotationManagerDidDeselectAnnotationViews(
     OVAnnotationManager& /*manager*/, const std::vector<OVAnnotationViewPtr>& views) {
     if (const auto delegate = liveDelegate()) delegate->annotationControllerDidDeselectAnnotationViews(*this, views);
 }
+
+void OVAnnotationController::annotationManagerDidLayOutAnnotationViews(OVAnnotationManager& /*manager*/) {
+    if (const auto delegate = liveDelegate()) delegate->annotationControllerDidLayOutAnnotationViews(*this);
+}

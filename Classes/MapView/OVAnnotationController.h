@@ -168,6 +168,7 @@ public:
                                                    const std::vector<OVAnnotationViewPtr>& views) override;
     void annotationManagerDidDeselectAnnotationViews(OVAnnotationManager& manager,
                                                      const std::vector<OVAnnotationViewPtr>& views) override;
+    void annotationManagerDidLayOutAnnotationViews(OVAnnotationManager& manager) override;
     // OVTagManagerDelegate
     void tagManagerDidLoadTags(OVTagManager& manager, const std::vector<OVTagPtr>& tags) override;
     void tagManagerDidUpdateTag(OVTagManager& manager, const OVTagPtr& tag) override;

@@ -17,7 +17,8 @@ using OVPlacemarkPtr = std::shared_ptr<OVPlacemark>;
 using OVTagPtr = std::shared_ptr<OVTag>;
 
 // What the annotation controller tells the map view, on the main thread.
-// Every member but annotationControllerDidUpdateTag must be implemented.
+// Every member but annotationControllerDidUpdateTag and
+// annotationControllerDidLayOutAnnotationViews must be implemented.
 class OVAnnotationControllerDelegate {
 public:
     virtual ~OVAnnotationControllerDelegate() = default;
@@ -52,4 +53,6 @@ public:
     virtual void annotationControllerDidUnhighlightAnnotations(OVAnnotationController& controller,
                                                                const std::vector<OVAnnotationPtr>& annotations) = 0;
     virtual bool annotationControllerShouldClusterHighlightedAnnotations(OVAnnotationController& controller) = 0;
+    // After every layout pass of the marker views.
+    virtual void annotationControllerDidLayOutAnnotationViews(OVAnnotationController& /*controller*/) {}
 };

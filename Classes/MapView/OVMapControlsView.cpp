@@ -1,5 +1,6 @@
 #include "Classes/MapView/OVMapControlsView.h"
 
+#include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/Resources/OVResources.h"
@@ -20,6 +21,7 @@
 #include "Platform/UI/Layout/LayoutYAxisAnchor.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "controls/Categories/AlertControllerPresentAlert.h"
+#include "controls/Categories/ViewSafeAreaInsets.h"
 #include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalSegmentedControl.h"
 #include "controls/Helpers/OVDTheme.h"
 #include "controls/Views/OVAdvisoryNotice.h"
@@ -32,6 +34,9 @@
 namespace {
 
 constexpr double kFloorChangeZoom = 0.4;
+// How far the route's line and the arrowhead at a step's end reach from
+// the path, in points.
+constexpr double kRouteReach = 8;
 
 ui::LayoutConstraintPtr withPriority(ui::LayoutConstraintPtr constraint, ui::LayoutPriority priority) {
     constraint->setPriority(priority);
@@ -39,6 +44,26 @@ ui::LayoutConstraintPtr withPriority(ui::LayoutConstraintPtr constraint, ui::Lay
 }
 
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// Whether the segment from `a` to `b` meets `rect` (Liang and Barsky's
+// clipping: the part of the segment within each edge's side, narrowed
+// edge by edge).
+bool segmentMeetsRect(graphics::Point a, graphics::Point b, const graphics::Rect& rect) {
+    double enters = 0;
+    double leaves = 1;
+    // Keeps the part where p·t <= q.
+    const auto within = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) enters = std::max(enters, t);
+        else leaves = std::min(leaves, t);
+        return enters <= leaves;
+    };
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    return within(-dx, a.x - rect.minX()) && within(dx, rect.maxX() - a.x) && within(-dy, a.y - rect.minY()) &&
+           within(dy, rect.maxY() - a.y);
+}
 
 std::optional<graphics::Color> secondaryColor() {
     const auto theme = OVDTheme::sharedTheme();
@@ -380,8 +405,63 @@ void OVMapControlsView::animateLayout(std::function<void()> completion) {
 // in a short map, the watermark would stand over the map's middle, where a
 // step's end lies.
 void OVMapControlsView::updateWatermarkAlpha() {
-    const bool noticeShown = advisoryNoticeHeightConstraint_->constant() > 0;
-    watermark_->setAlpha(showsWatermark_ && !noticeShown ? 1 : 0);
+    watermark_->setAlpha(showsWatermark_ && !noticeShown() && !watermarkGivesWay_ ? 1 : 0);
+}
+
+void OVMapControlsView::updateMapLabelAlpha() { mapLabel_->setAlpha(mapLabelShown() && !mapLabelGivesWay_ ? 1 : 0); }
+
+bool OVMapControlsView::noticeShown() const { return advisoryNoticeHeightConstraint_->constant() > 0; }
+
+bool OVMapControlsView::mapLabelShown() const {
+    return showsMapLabel_ && map_ && (hasText(map_->name()) || hasText(map_->groupName()));
+}
+
+// A control that gives way to the route or a marker keeps its room: the map
+// does not move into it, nor out again when it comes back.
+bool OVMapControlsView::keepsRoomFor(const ui::ViewPtr& control) const {
+    if (control == mapLabel_ && labelRoomKeptForPicker_) return true;
+    if (!control || control->isHidden()) return false;
+    if (control->alpha() >= 0.01) return true;
+    if (control == mapLabel_) return mapLabelGivesWay_ && mapLabelShown();
+    return control == watermark_ && watermarkGivesWay_ && showsWatermark_ && !noticeShown();
+}
+
+// MARK: - What the controls give way to
+
+void OVMapControlsView::setMarkersKeptInSight(std::vector<graphics::Rect> frames) {
+    markersKeptInSight_ = std::move(frames);
+    updateGivingWay();
+}
+
+void OVMapControlsView::updateGivingWay() {
+    const graphics::Rect label = mapLabel_->frame();
+    const bool underLabel = std::any_of(markersKeptInSight_.begin(), markersKeptInSight_.end(),
+                                        [&](const graphics::Rect& marker) { return marker.intersects(label); });
+    const bool underWatermark = routeRunsThrough(watermark_->frame().insetBy(-kRouteReach, -kRouteReach));
+    if (underLabel == mapLabelGivesWay_ && underWatermark == watermarkGivesWay_) return;
+    mapLabelGivesWay_ = underLabel;
+    watermarkGivesWay_ = underWatermark;
+    ui::ViewAnimation::animateWithDuration(AnimationDuration, [this] {
+        updateWatermarkAlpha();
+        updateMapLabelAlpha();
+    });
+}
+
+bool OVMapControlsView::routeRunsThrough(const graphics::Rect& frame) const {
+    const OVRoutePtr route = routeController_ ? routeController_->route() : nullptr;
+    const ui::ViewPtr surface = contentView_ ? contentView_->surfaceView() : nullptr;
+    const OVEditorKeyPtr& mapKey = contentView_ ? contentView_->mapKey() : nullptr;
+    if (!route || !route->steps() || !surface || !mapKey) return false;
+    for (const OVRouteStepPtr& step : *route->steps()) {
+        if (!step || !step->mapKey() || !step->mapKey()->isEqualToKey(mapKey)) continue;
+        const std::vector<graphics::Point> points = pointsArray(step->path());
+        // Each point from the one before it; the first alone.
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const graphics::Point from = surface->convertPointToView(points[i == 0 ? 0 : i - 1], this);
+            if (segmentMeetsRect(from, surface->convertPointToView(points[i], this), frame)) return true;
+        }
+    }
+    return false;
 }
 
 void OVMapControlsView::reloadButtons() {
@@ -391,8 +471,7 @@ void OVMapControlsView::reloadButtons() {
         overviewButton_->setAlpha(overview ? 1 : 0);
         accessibleButton_->setAlpha(showsAccessibilityButton_ && routed ? 1 : 0);
         accessibleButton_->setSelected(routeController_ && routeController_->useAccessiblePaths());
-        const bool named = map_ && (hasText(map_->name()) || hasText(map_->groupName()));
-        mapLabel_->setAlpha(showsMapLabel_ && named ? 1 : 0);
+        updateMapLabelAlpha();
         updateWatermarkAlpha();
 
         // The label keeps clear of the accessible-routes button while it shows.
@@ -473,12 +552,10 @@ void OVMapControlsView::layoutSubviews() {
     if (!contentView_) return;
     std::vector<graphics::Rect> frames;
     for (const ui::ViewPtr& control : std::vector<ui::ViewPtr>{watermark_, mapSegmentedControls_, mapLabel_,
-                                                               overviewButton_, accessibleButton_, advisoryNotice_}) {
-        const bool kept = control == mapLabel_ && labelRoomKeptForPicker_;
-        if (!control || (!kept && (control->isHidden() || control->alpha() < 0.01))) continue;
-        frames.push_back(convertRectToView(control->frame(), contentView_.get()));
-    }
+                                                               overviewButton_, accessibleButton_, advisoryNotice_})
+        if (keepsRoomFor(control)) frames.push_back(convertRectToView(control->frame(), contentView_.get()));
     contentView_->setControlsFrames(std::move(frames));
+    contentView_->setRestingAreaSize(safeBounds(*this).size);
     const graphics::Rect content = contentView_->frame();
     const double coverTop = bounds().maxY() - sheetCoverHeight_;
     contentView_->setCoveredHeight(sheetCoverHeight_ > 0 ? std::max(0.0, content.maxY() - coverTop) : 0);

@@ -51,9 +51,15 @@ using OVRouteControllerPtr = std::shared_ptr<OVRouteController>;
 // when the step leads "Down", out otherwise) so that the next floor seems to
 // come up or drop in.
 //
-// Hidden controls stay in place with alpha 0. In a right-to-left language
-// the leading and trailing constraints mirror the layout. Make it with
-// create(); main thread only.
+// Hidden controls stay in place with alpha 0. Two controls over the map's
+// middle give way to what the user needs to see: the watermark fades out
+// while the advisory notice shows (its room then goes to the map) and while
+// the route shown runs beneath it; the map label while the selected marker
+// or a live one (the user's dot, a tag, a friend) lies beneath it. Each
+// comes back when nothing holds it away. Giving way to the route or to a
+// marker keeps the control's room, so that nothing framed moves for it.
+// In a right-to-left language the leading and trailing constraints mirror
+// the layout. Make it with create(); main thread only.
 class OVMapControlsView : public ui::View,
                           public OVRouteControllerObserver,
                           public OVDirectionsControlDelegate,
@@ -124,9 +130,17 @@ public:
 
     // ---- Advisory notice
     // The band under the top of the content guide; ignored unless
-    // showsBannerMessage.
+    // showsBannerMessage. The watermark gives way while it shows.
     void showAdvisoryNotice(const std::string& text);
     void hideAdvisoryNotice();
+
+    // ---- What the controls give way to
+    // The frames, in this view, of the selected marker and the live ones
+    // shown (the map view tells after every layout of its markers); the
+    // route shown is read from the route controller at the same time.
+    void setMarkersKeptInSight(std::vector<graphics::Rect> frames);
+    bool watermarkGivesWay() const { return watermarkGivesWay_; }
+    bool mapLabelGivesWay() const { return mapLabelGivesWay_; }
 
     // ---- Layout and contents
     // Parks or shows the step cards and moves the content guide's edges.
@@ -208,7 +222,18 @@ private:
     void stopWaitingForLocation();
     void applyFloorChangeTransition(double position);
     bool hasRoute() const;
+    // Whether the route's steps on the map shown run through `frame`.
+    bool routeRunsThrough(const graphics::Rect& frame) const;
+    // Fades the watermark and the map label out or in as what lies beneath
+    // them asks.
+    void updateGivingWay();
     void updateWatermarkAlpha();
+    void updateMapLabelAlpha();
+    // Whether the map keeps clear of `control`, shown or giving way.
+    bool keepsRoomFor(const ui::ViewPtr& control) const;
+    bool noticeShown() const;
+    // Whether the label has a floor to name and may show, wherever it gives way.
+    bool mapLabelShown() const;
     ui::ViewAnimation::Completion reportControlsWhenSettled();
 
     std::weak_ptr<OVMapControlsViewDelegate> delegate_;
@@ -229,6 +254,9 @@ private:
     bool showsAccessibilityButton_ = false;
     bool showsBannerMessage_ = false;
     bool showsUserLocation_ = false;
+    std::vector<graphics::Rect> markersKeptInSight_;
+    bool watermarkGivesWay_ = false;
+    bool mapLabelGivesWay_ = false;
 
     std::shared_ptr<ui::ImageView> watermark_;
     ui::ViewPtr directionsSpacer_;

@@ -9,6 +9,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Logging/OVLog.h"
+#include "Classes/Core/Model/OVLiveMarker.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/REST/OVPageTrail.h"
 #include "Classes/Directions/OVRouteController.h"
@@ -788,6 +789,26 @@ void OVMapView::annotationControllerDidUnhighlightAnnotations(OVAnnotationContro
 
 bool OVMapView::annotationControllerShouldClusterHighlightedAnnotations(OVAnnotationController& /*controller*/) {
     return shouldClusterHighlightedAnnotations_;
+}
+
+// The selected marker and the live ones (the user's dot, tags, friends),
+// where they are shown.
+void OVMapView::annotationControllerDidLayOutAnnotationViews(OVAnnotationController& /*controller*/) {
+    std::vector<OVAnnotationPtr> annotations = annotationManager_->visibleAnnotations();
+    const OVAnnotationPtr selected = annotationManager_->selectedAnnotation();
+    if (selected && std::find(annotations.begin(), annotations.end(), selected) == annotations.end())
+        annotations.push_back(selected);
+    std::vector<graphics::Rect> frames;
+    for (const OVAnnotationPtr& annotation : annotations) {
+        if (annotation != selected && !dynamic_cast<const OVLiveMarker*>(annotation.get())) continue;
+        const OVAnnotationEntryPtr entry = annotationManager_->entryForAnnotation(annotation);
+        const OVAnnotationViewPtr view = !entry                  ? nullptr
+                                         : entry->inflatedView() ? entry->inflatedView()
+                                                                 : entry->view();
+        if (!view || view->isHidden() || view->alpha() < 0.01 || !view->superview()) continue;
+        frames.push_back(view->convertRectToView(view->bounds(), controlsView_.get()));
+    }
+    controlsView_->setMarkersKeptInSight(std::move(frames));
 }
 
 // MARK: - Controls view

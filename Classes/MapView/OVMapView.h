@@ -317,6 +317,8 @@ public:
     void annotationControllerDidUnhighlightAnnotations(OVAnnotationController& controller,
                                                        const std::vector<OVAnnotationPtr>& annotations) override;
     bool annotationControllerShouldClusterHighlightedAnnotations(OVAnnotationController& controller) override;
+    // Tells the controls where the markers they give way to stand.
+    void annotationControllerDidLayOutAnnotationViews(OVAnnotationController& controller) override;
     // OVMapControlsViewDelegate
     void mapControlsViewDidSelectMapKey(OVMapControlsView& view, const OVEditorKeyPtr& mapKey) override;
     void mapControlsViewShowLocation(OVMapControlsView& view, const OVLocationPtr& location) override;

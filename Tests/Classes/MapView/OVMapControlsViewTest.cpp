@@ -9,6 +9,7 @@
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Directions/OVDirectionsControl.h"
 #include "Classes/Directions/OVRouteController.h"
+#include "Classes/Location/OVUserLocation.h"
 #include "Classes/MapSurface/OVMapContentView.h"
 #include "Classes/MapView/OVMapButton.h"
 #include "Classes/MapView/OVMapLabel.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -270,8 +272,13 @@ TEST_F(MapControlsTest, TheMapLabelNamesTheFloorAndKeepsClearOfTheAccessibleRout
     const graphics::Rect guide = controls()->contentGuide()->layoutFrame();
     EXPECT_NEAR(frameInControls(label).midX(), guide.midX(), 0.5) << "centred while nothing is in the way";
 
+    // The route starts upstairs: the map view goes there, and names that
+    // floor when its record comes from the service (on another thread, so
+    // no number of clock turns waits for it).
     mapView->routeController()->setRoute(stairsDown());
+    waitForPlan(*mapView);
     settle();
+    ASSERT_EQ(controls()->map()->key()->identifier(), "floor-2");
     const graphics::Rect button = frameInControls(controls()->accessibleButton());
     EXPECT_LE(frameInControls(label).maxX(), button.minX() - OVMapControlsView::Margin + 0.5);
 
@@ -389,6 +396,89 @@ TEST_F(MapControlsTest, TheAdvisoryNoticeTakesABandBelowTheTopUnlessBannersAreOf
     pump(0.5);
     EXPECT_EQ(notice->alpha(), 0);
     EXPECT_DOUBLE_EQ(notice->frame().height(), 0);
+}
+
+// The watermark gives way while the notice shows, leaving its room to the
+// map, and comes back, taking its room again, when the notice goes.
+TEST_F(MapControlsTest, TheWatermarkGivesWayWhileTheNoticeShowsAndComesBackWhenItGoes) {
+    show("floor-1");
+    const auto& watermark = controls()->watermark();
+    ASSERT_EQ(watermark->alpha(), 1);
+    const auto roomKept = [&] {
+        const graphics::Rect frame = controls()->convertRectToView(watermark->frame(), controls()->contentView().get());
+        const auto& kept = controls()->contentView()->controlsFrames();
+        return std::find(kept.begin(), kept.end(), frame) != kept.end();
+    };
+    ASSERT_TRUE(roomKept());
+    controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+    pump(0.5);
+    EXPECT_EQ(watermark->alpha(), 0);
+    EXPECT_FALSE(roomKept()) << "the map takes the watermark's room under the notice";
+    controls()->hideAdvisoryNotice();
+    pump(0.5);
+    EXPECT_EQ(watermark->alpha(), 1) << "back when the notice goes";
+    EXPECT_TRUE(roomKept());
+}
+
+// The map label gives way while the user's dot, or the selected marker,
+// lies beneath it, keeping its room (nothing framed moves for it), and
+// comes back once the map moves it clear, or the marker is no longer
+// selected.
+TEST_F(MapControlsTest, TheMapLabelGivesWayToTheUsersDotOrTheSelectionBeneathIt) {
+    useSimulatedLocations();
+    serveLocation(foundation::JSON{{"x", 150}, {"y", 100}, {"map_id", "floor-1"}});
+    show("floor-1");
+    ASSERT_TRUE(untilLocated([&] { return mapView->viewForAnnotation(mapView->userLocation()) != nullptr; }))
+        << "the user's dot never showed";
+    const auto& label = controls()->mapLabel();
+    const auto& scroll = controls()->contentView()->scrollView();
+    // After a fresh layout of the controls, which reports where they stand.
+    const auto labelRoomKept = [&] {
+        controls()->setNeedsLayout();
+        controls()->layoutIfNeeded();
+        const graphics::Rect frame = controls()->convertRectToView(label->frame(), controls()->contentView().get());
+        const auto& kept = controls()->contentView()->controlsFrames();
+        return std::find(kept.begin(), kept.end(), frame) != kept.end();
+    };
+    // Moves the map so that the map point `point` stands at the label's middle, or back.
+    const auto bringUnderTheLabel = [&](graphics::Point point) {
+        const graphics::Point at = mapView->annotationManager()->convertPointToView(point, controls().get());
+        const graphics::Rect frame = label->frame();
+        const graphics::Point offset = scroll->scrollView()->contentOffset();
+        scroll->scrollView()->setContentOffset({offset.x + at.x - frame.midX(), offset.y + at.y - frame.midY()});
+        pump(0.5);
+        return offset;
+    };
+    ASSERT_EQ(label->alpha(), 1);
+    ASSERT_TRUE(labelRoomKept());
+
+    const graphics::Point before = bringUnderTheLabel(mapView->userLocation()->point());
+    EXPECT_EQ(label->alpha(), 0) << "the user's dot beneath the label";
+    EXPECT_TRUE(labelRoomKept());
+    scroll->scrollView()->setContentOffset(before);
+    pump(0.5);
+    EXPECT_EQ(label->alpha(), 1) << "the dot clear of it";
+
+    // Without the dot: the placemark in the middle of the floor, selected.
+    serveLocation(std::nullopt);
+    ASSERT_TRUE(untilLocated([&] { return mapView->viewForAnnotation(mapView->userLocation()) == nullptr; }))
+        << "the stale dot never went";
+    const graphics::Point middle = controls()->contentView()->surfaceView()->bounds().center();
+    const auto placemarks = mapView->placemarks();
+    const auto central = std::min_element(placemarks.begin(), placemarks.end(), [&](const auto& a, const auto& b) {
+        return std::hypot(a->point().x - middle.x, a->point().y - middle.y) <
+               std::hypot(b->point().x - middle.x, b->point().y - middle.y);
+    });
+    ASSERT_NE(central, placemarks.end());
+    host->sheetController = std::make_shared<ui::ViewController>();
+    mapView->selectAnnotation(*central, false);
+    settle();
+    bringUnderTheLabel((*central)->point());
+    EXPECT_EQ(label->alpha(), 0) << "the selected " << (*central)->name() << " beneath the label";
+    EXPECT_TRUE(labelRoomKept());
+    mapView->deselectAnnotationAnimated(false);
+    pump(0.5);
+    EXPECT_EQ(label->alpha(), 1) << "a placemark no longer selected";
 }
 
 // Scrolling the cards across the stairs: the map fades out over half a card

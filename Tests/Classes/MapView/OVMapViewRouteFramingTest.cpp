@@ -9,6 +9,7 @@
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
+#include "Classes/Directions/OVDirectionsSource.h"
 #include "Classes/Directions/OVRouteController.h"
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/MapSurface/OVMapContentView.h"
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +46,13 @@ struct WindowSize {
     double sheet; // points a sheet takes at the bottom
     // Whether the room holds the kitchen route's long first step whole at a legible zoom.
     bool longStepWhole = true;
+    // The map's size, where it takes only a part of the window; 0: the window's.
+    double mapWidth = 0;
+    double mapHeight = 0;
 };
+
+// A map of a host's own size in a larger window.
+constexpr WindowSize kMapInPartOfAWindow{"mapInPartOfAWindow", 1024, 720, 60, false, 460, 400};
 
 std::ostream& operator<<(std::ostream& stream, const WindowSize& size) { return stream << size.name; }
 
@@ -51,12 +60,16 @@ class RouteFramingTest : public mapviewtests::MapViewFixture, public testing::Wi
 protected:
     void SetUp() override {
         MapViewFixture::SetUp();
-        window->setFrame({0, 0, GetParam().width, GetParam().height});
-        mapView->setFrame(window->bounds());
+        const WindowSize& size = GetParam();
+        window->setFrame({0, 0, size.width, size.height});
+        mapView->setFrame(size.mapWidth > 0 ? graphics::Rect{40, 40, size.mapWidth, size.mapHeight} : window->bounds());
         // The user stands in the corridor by the west door, as the editor
         // service's simulated position says.
-        service.server().on("GET", "/api/devices/simulated_location", [](const samples::RecordedRequest&) {
-            return samples::Reply{.body = foundation::JSON{{"x", 60}, {"y", 112}, {"map_id", "floor-1"}}.dump()};
+        service.server().on("GET", "/api/devices/simulated_location", [this](const samples::RecordedRequest&) {
+            std::lock_guard lock(userMutex);
+            if (!user) return samples::Reply{.status = 404, .body = "{}"};
+            return samples::Reply{.body =
+                                      foundation::JSON{{"x", user->x}, {"y", user->y}, {"map_id", "floor-1"}}.dump()};
         });
         auto config = std::make_shared<OVConfig>();
         config->setLocationProviderKind(OVLocationProviderKindSimulated);
@@ -80,25 +93,72 @@ protected:
         foundation::RunLoop::main().runPendingTasks();
         window->layoutIfNeeded();
     }
+    // The user steps to `point`: once the location controller has it, the
+    // map follows.
+    void walkTo(graphics::Point point) {
+        {
+            std::lock_guard lock(userMutex);
+            user = point;
+        }
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] {
+                pump(0.25);
+                const auto location = mapView->locationController()->location();
+                return location && location->point() == point;
+            },
+            EventDeadline))
+            << "the user's position never came to " << point.description();
+        settle();
+    }
+    // The service has no position for the user: the last one grows stale.
+    void loseTheUser() {
+        {
+            std::lock_guard lock(userMutex);
+            user.reset();
+        }
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] {
+                pump(0.5);
+                return mapView->locationController()->location()->isExpired();
+            },
+            EventDeadline))
+            << "the user's position never grew stale";
+        settle();
+    }
 
-    // From the user by the west door a few metres up the corridor, east
-    // along it, and up into Office A: a short step, a longer one and a
-    // turn at the end.
+    // A request from `from` to `to`; from the user's position when
+    // `followsTheUser`, which the route then follows: the step shown goes
+    // with the user's, and the user's dot steers the framing.
+    static OVDirectionsRequestPtr request(graphics::Point from, graphics::Point to, bool followsTheUser) {
+        auto request = sentRequest(from, to);
+        if (followsTheUser) request->setSource(OVDirectionsSource::sourceWithCurrentLocation());
+        return request;
+    }
+
+    // From the west door a few metres up the corridor, east along it, and
+    // up into Office A: a short step, a longer one and a turn at the end.
     static OVRoutePtr toOfficeA() {
         return routeOf({step("floor-1", "60,112,60,100", 1.2, "Head straight"),
                         step("floor-1", "60,100,150,100", 9, "Turn right"),
                         step("floor-1", "150,100,150,60,155,45", 6, "Arrive at Your Destination")},
-                       sentRequest({60, 112}, {155, 45}));
+                       request({60, 112}, {155, 45}, false));
     }
 
-    // From the user by the west door east along the corridor nearly to
-    // its end, then up into the kitchen: a long step that turns the map a
-    // quarter, so that the whole floor's fit would show it too long for the
-    // room, and a short one at the end.
-    static OVRoutePtr toTheKitchen() {
+    // From the corridor by the west door east along it nearly to its end,
+    // then up into the kitchen: a long step that turns the map a quarter,
+    // so that the whole floor's fit would show it too long for the room,
+    // and a short one at the end.
+    static OVRoutePtr toTheKitchen(bool followsTheUser = false) {
         return routeOf({step("floor-1", "60,100,350,100", 29, "Head straight"),
                         step("floor-1", "350,100,350,40", 6, "Arrive at Your Destination")},
-                       sentRequest({60, 112}, {350, 40}));
+                       request({60, 112}, {350, 40}, followsTheUser));
+    }
+
+    // From Office A's door into the office.
+    static OVRoutePtr fromOfficeADoor(bool followsTheUser) {
+        return routeOf({step("floor-1", "150,100,150,60", 4, "Head straight"),
+                        step("floor-1", "150,60,155,45", 1.6, "Arrive at Your Destination")},
+                       request({150, 100}, {155, 45}, followsTheUser));
     }
 
     // A map point in the window.
@@ -126,7 +186,8 @@ protected:
         return shown;
     }
     // What a step keeps in view: its path, the user's dot while the user is
-    // on it, and the route's end on the last step.
+    // on it (on a route from the user's position, while the dot is fresh),
+    // and the route's end on the last step.
     std::vector<std::pair<std::string, graphics::Point>> keptInView(long index) const {
         const auto& route = mapView->route();
         const auto& steps = *route->steps();
@@ -134,9 +195,10 @@ protected:
         for (const graphics::Point& point : pointsArray(steps[std::size_t(index)]->path()))
             kept.emplace_back("a point of the step's path", point);
         const auto& routeController = mapView->routeController();
-        if (routeController->userStepIndex() == index)
-            kept.emplace_back("the user's dot",
-                              routeController->displayPointForLocation(mapView->locationController()->location()));
+        const auto& locations = mapView->locationController();
+        if (routeController->source() == locations && !locations->location()->isExpired() &&
+            routeController->userStepIndex() == index)
+            kept.emplace_back("the user's dot", dot());
         if (index + 1 == long(steps.size()))
             kept.emplace_back("the route's end", pointsArray(steps.back()->path()).back());
         return kept;
@@ -151,13 +213,17 @@ protected:
         return {dot != kept.end() ? *dot : std::pair<std::string, graphics::Point>{"the step's start", path.front()},
                 {"the step's end", path.back()}};
     }
+    // Where the user's dot is drawn.
+    graphics::Point dot() const {
+        return mapView->routeController()->displayPointForLocation(mapView->locationController()->location());
+    }
     // The least zoom a step or the overview is drawn at: zoom level 20.5,
-    // or the whole floor's fit in the window, with room for the markers at
-    // its edges, where that is smaller.
+    // or the whole floor's fit in the map (at rest: all of the map view),
+    // with room for the markers at its edges, where that is smaller.
     double legibleZoom() const {
         const auto& scroll = mapView->contentView()->scrollView();
         const graphics::Size floor = scroll->contentView()->bounds().size;
-        const graphics::Size view = scroll->markerRoom().inset(window->bounds()).size;
+        const graphics::Size view = scroll->markerRoom().inset(mapView->bounds()).size;
         return std::min({mapView->map()->zoomScaleWithLevel(OVMapContentView::kRouteStepMinimumZoomLevel),
                          view.width / floor.width, view.height / floor.height});
     }
@@ -226,6 +292,9 @@ protected:
                                                        << around.description() << " lies under the " << name;
         }
     }
+
+    std::mutex userMutex;
+    std::optional<graphics::Point> user = graphics::Point{60, 112};
 };
 
 // Each step, and each step again under the advisory notice: legible, and
@@ -363,12 +432,34 @@ TEST_P(RouteFramingTest, TheOverviewIsNoSmallerThanAStep) {
     EXPECT_GE(mapView->zoomScale(), legibleZoom() - 1e-9);
     EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-9);
     const graphics::Rect area = mapArea();
-    const auto& routeController = mapView->routeController();
-    for (const graphics::Point point :
-         {routeController->displayPointForLocation(mapView->locationController()->location()),
-          graphics::Point{350, 40}})
+    for (const graphics::Point point : {dot(), graphics::Point{350, 40}})
         EXPECT_TRUE(area.containsPoint(onScreen(point)))
             << onScreen(point).description() << " in " << area.description();
+}
+
+// A dot that is not where the route starts does not steer the first
+// step's framing: not a fresh one while the route starts at a place the
+// user chose, nor a stale one on a route from the user's position. The
+// step is framed as it would be alone, centred in the room.
+TEST_P(RouteFramingTest, ADotAwayFromTheRoutesStartDoesNotSteerTheFraming) {
+    const struct {
+        const char* dot;
+        bool fromTheUsersPosition;
+    } cases[] = {{"a fresh dot, another start chosen", false}, {"a stale dot", true}};
+    for (const auto& sample : cases) {
+        SCOPED_TRACE(sample.dot);
+        if (sample.fromTheUsersPosition) loseTheUser();
+        mapView->setRoute(fromOfficeADoor(sample.fromTheUsersPosition), true);
+        settle();
+        ASSERT_EQ(mapView->routeController()->userStepIndex(), 0);
+        const graphics::Point start = onScreen({150, 100});
+        const graphics::Point end = onScreen({150, 60});
+        EXPECT_NEAR((start.x + end.x) / 2, roomMiddle().x, 1) << "the step across the room";
+        EXPECT_NEAR((start.y + end.y) / 2, roomMiddle().y, 1) << "the step up the room";
+        EXPECT_GE(mapView->zoomScale(), legibleZoom() - 1e-9);
+        mapView->setRoute(nullptr, true);
+        settle();
+    }
 }
 
 // Windows and whether their room holds the kitchen route's first step
@@ -386,14 +477,17 @@ class LongStepFramingTest : public RouteFramingTest {};
 // window), the dot stays in the room and the step runs off ahead of it.
 // The short step after it comes back to the whole floor's fit.
 TEST_P(LongStepFramingTest, ALongTurnedStepIsLegibleWithTheDotAndWhereItLeadsInView) {
-    mapView->setRoute(toTheKitchen(), true);
+    mapView->setRoute(toTheKitchen(true), true);
     settle();
     ASSERT_TRUE(controls()->upperDirectionControlsVisible()) << "the step cards show";
     EXPECT_EQ(holdsWhole(0), GetParam().longStepWhole);
     expectFramed(0);
     if (!GetParam().longStepWhole) {
         EXPECT_GT(onScreen(keptFirst(0).front().second).y, roomMiddle().y) << "the dot stands in the room's lower half";
+        EXPECT_NEAR(mapView->zoomScale(), legibleZoom(), 1e-9) << "a step too long for the room, at the least zoom";
     }
+    // As a hand scroll of the step cards does: the step shown stays put.
+    mapView->routeController()->resetAutoadvanceTimer();
     mapView->setRouteStepIndex(1, true);
     settle();
     expectFramed(1);
@@ -404,15 +498,71 @@ TEST_P(LongStepFramingTest, ALongTurnedStepIsLegibleWithTheDotAndWhereItLeadsInV
         << "the short step, within the whole floor's fit";
 }
 
+// The user walking the long step, without the advisory notice and under
+// it: the dot never leaves the room the controls leave, with room for its
+// marker, and the step leads on up the screen ahead of it. A step the
+// room holds whole stands still meanwhile; a longer one moves on with the
+// dot.
+TEST_P(LongStepFramingTest, TheDotStaysInTheRoomAsTheUserWalksTheStep) {
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "under the advisory notice" : "without the notice");
+        walkTo({60, 100});
+        mapView->setRoute(toTheKitchen(true), true);
+        settle();
+        if (notice) controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+        settle();
+        const bool whole = holdsWhole(0);
+        const double zoom = mapView->zoomScale();
+        const graphics::Point end = onScreen({350, 100});
+        for (double x = 60; x <= 300; x += 20) {
+            walkTo({x, 100});
+            ASSERT_EQ(mapView->routeController()->userStepIndex(), 0) << "the user at " << x << " is on the long step";
+            SCOPED_TRACE(testing::Message() << "the user at " << x);
+            expectClear(0, {{"the user's dot", dot()}}, OVMapContentView::kRouteStepMarkerRoom / 2);
+            EXPECT_LT(onScreen({350, 100}).y, onScreen(dot()).y) << "the step leads up the screen";
+            if (!whole) continue;
+            EXPECT_NEAR(mapView->zoomScale(), zoom, 1e-9);
+            EXPECT_NEAR(onScreen({350, 100}).y, end.y, 0.5) << "a step the room holds whole stands still";
+        }
+        controls()->hideAdvisoryNotice();
+        mapView->setRoute(nullptr, true);
+        settle();
+    }
+}
+
+// The watermark at the top gives way while the route shown runs beneath
+// it (a long step running off the top of the room), keeping its room, and
+// comes back once the step shown keeps the route clear of it.
+TEST_P(LongStepFramingTest, TheWatermarkGivesWayToTheRouteBeneathItAndKeepsItsRoom) {
+    mapView->setRoute(toTheKitchen(true), true);
+    settle();
+    // A fresh layout of the controls reports where they stand.
+    controls()->setNeedsLayout();
+    settle();
+    const auto& watermark = controls()->watermark();
+    const auto& scroll = mapView->contentView()->scrollView();
+    const graphics::Rect frame = watermark->convertRectToView(watermark->bounds(), window.get());
+    const graphics::Rect room = scroll->convertRectToView(scroll->closeUpRoom(), window.get());
+    EXPECT_EQ(watermark->alpha(), GetParam().longStepWhole ? 1 : 0)
+        << (GetParam().longStepWhole ? "the whole step, clear of the watermark" : "the step running beneath it");
+    EXPECT_GE(room.minY(), frame.maxY() - 0.5)
+        << "the room " << room.description() << " keeps clear of the watermark " << frame.description();
+    // As a hand scroll of the step cards does: the step shown stays put.
+    mapView->routeController()->resetAutoadvanceTimer();
+    mapView->setRouteStepIndex(1, true);
+    settle();
+    EXPECT_EQ(watermark->alpha(), 1) << "the short step keeps the route clear of the watermark";
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LongStepFramingTest,
                          testing::Values(WindowSize{"desktop", 1024, 720, 110},
                                          WindowSize{"small", 640, 420, 100, false},
-                                         WindowSize{"phoneOnItsSide", 844, 390, 100, false}),
+                                         WindowSize{"phoneOnItsSide", 844, 390, 100, false}, kMapInPartOfAWindow),
                          [](const testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, RouteFramingTest,
                          testing::Values(WindowSize{"desktop", 1024, 720, 110}, WindowSize{"small", 640, 420, 100},
-                                         WindowSize{"phone", 390, 844, 130}),
+                                         WindowSize{"phone", 390, 844, 130}, kMapInPartOfAWindow),
                          [](const testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.name); });
 
 } // namespace
