@@ -76,7 +76,7 @@ bool DesktopInput::handle(const SDL_Event& event) {
         return true;
     }
     case SDL_TEXTINPUT:
-    case SDL_KEYDOWN: return type(event);
+    case SDL_KEYDOWN: liftWaitingFingers(); return type(event);
     default: return false;
     }
 }
@@ -102,14 +102,12 @@ double DesktopInput::eventTime(const SDL_Event& event) {
 
 void DesktopInput::button(Button button, bool down, graphics::Point point, double time) {
     if (button == Button::Left && down != fingerDown_) {
-        if (turn_ && turn_->liftAt) liftTurn();
-        if (fingerLift_) liftFinger();
+        liftWaitingFingers();
         if (down) return finger(ui::TouchPhase::Began, point, time);
         return endFinger(point, time);
     }
     if (button != Button::Right) return;
-    if (down && fingerLift_) liftFinger();
-    if (down && turn_ && turn_->liftAt) liftTurn();
+    if (down) liftWaitingFingers();
     if (down && !turn_) return beginTurn(point, time);
     if (!down && turn_ && !turn_->liftAt) endTurn(time);
 }
@@ -145,8 +143,7 @@ void DesktopInput::liftFinger() {
 // brings them together.
 void DesktopInput::wheel(graphics::Point pointer, double notches) {
     if (notches == 0) return;
-    if (fingerLift_) liftFinger();
-    if (turn_ && turn_->liftAt) liftTurn();
+    liftWaitingFingers();
     const double now = uptime();
     if (!pinch_) {
         pinch_ = TwoFingers{pointer, PinchSpan, 0, now};
@@ -160,6 +157,11 @@ void DesktopInput::wheel(graphics::Point pointer, double notches) {
     pinch_->span *= std::pow(PinchStep, notches);
     pinch_->lastMove = now;
     twoFingers(ui::TouchPhase::Moved, *pinch_, kPinchFingers);
+}
+
+void DesktopInput::liftWaitingFingers() {
+    if (turn_ && turn_->liftAt) liftTurn();
+    if (fingerLift_) liftFinger();
 }
 
 void DesktopInput::liftDueFingers(double uptime) {

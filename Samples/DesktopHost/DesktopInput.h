@@ -82,6 +82,10 @@ public:
     // has seen the whole hold. The host calls it at every turn of
     // its loop.
     void liftDueFingers(double uptime);
+    // Lifts at once the fingers that wait for their time: an event that
+    // came after the button went up (a key, a press) is not handled before
+    // the touch it follows ends.
+    void liftWaitingFingers();
 
 private:
     // The two fingers of a pinch and of a turn.

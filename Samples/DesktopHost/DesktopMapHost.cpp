@@ -198,6 +198,7 @@ bool DesktopMapHost::handle(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layout();
         return false;
     case SDL_KEYDOWN:
+        input_->liftWaitingFingers();
         if (!input_->holdsKeys() && handleKey(event)) return false;
         input_->handle(event);
         return false;

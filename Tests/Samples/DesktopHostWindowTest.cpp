@@ -256,7 +256,8 @@ protected:
         return {std::stod(words[words.size() - 2]), std::stod(words.back())};
     }
     // Where a thing is, asking until the host says (it says where some
-    // things are only once they are at rest).
+    // things are only once they are at rest, or once they show: a floor
+    // list's rows once the click that opens it has been handled).
     std::pair<double, double> whereOnceAtRest(const std::string& prefix) {
         for (int asked = 0; asked < 30; ++asked) {
             xdotool("key --window " + window + " F3");
@@ -344,7 +345,7 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
 
     const auto [levelsX, levelsY] = whereIs("levels");
     xdotool("mousemove --window " + window + " " + at(levelsX, levelsY) + " click 1");
-    const auto [floorX, floorY] = whereIs("level floor-2");
+    const auto [floorX, floorY] = whereOnceAtRest("level floor-2");
     xdotool("mousemove --window " + window + " " + at(floorX, floorY) + " click 1");
     ASSERT_TRUE(host->waitFor("level chosen floor-2"));
     ASSERT_TRUE(host->waitFor("map floor-2"));

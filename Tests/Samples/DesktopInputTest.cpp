@@ -8,6 +8,7 @@
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,6 +220,41 @@ TEST_F(DesktopInputTest, ALeftButtonHandledLateStillLastsAsLongAsItWasHeld) {
     EXPECT_EQ(delegate->presses, 1) << "the finger was held 0.7 seconds after its last move on the host's clock";
     frames(0.1);
     EXPECT_EQ(delegate->pressesEnded, 1) << "and lifted";
+}
+
+// A view that counts the touches that end on it.
+class TouchCounter : public ui::View {
+public:
+    using ui::View::View;
+    void touchesEnded(const ui::TouchList& touches, const std::shared_ptr<ui::Event>&) override {
+        ended += int(touches.size());
+    }
+    int ended = 0;
+};
+
+// A click handled late waits to lift as long as the button was down; a key
+// or typed text that came after it is not handled before the touch ends (a
+// tap on a field, then typing, reaches the field; a tap on a button, then a
+// shortcut, finds the button's work done).
+TEST_F(DesktopInputTest, AKeyAfterAClickIsHandledOnceTheClickHasEnded) {
+    const auto counter = std::make_shared<TouchCounter>(graphics::Rect{0, 0, 100, 100});
+    window->addSubview(counter);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F3;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    for (const SDL_Event& event : {key, text}) {
+        SCOPED_TRACE(event.type == SDL_KEYDOWN ? "a key" : "typed text");
+        frames(1);
+        const double pressed = now() - 0.01;
+        input.button(DesktopInput::Button::Left, true, {50, 50}, pressed);
+        input.button(DesktopInput::Button::Left, false, {50, 50}, pressed + 0.3);
+        ASSERT_EQ(counter->ended, 0) << "the click was held 0.3 seconds: its finger waits";
+        input.handle(event);
+        EXPECT_EQ(counter->ended, 1) << "the click ended before what came after it";
+        counter->ended = 0;
+    }
 }
 
 } // namespace
