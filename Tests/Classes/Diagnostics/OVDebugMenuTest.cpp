@@ -11,8 +11,10 @@
 #include "Classes/Diagnostics/OVDebugWindow.h"
 #include "Classes/Diagnostics/OVLiveVisualizerViewController.h"
 #include "Classes/Diagnostics/OVZoomLevelViewController.h"
+#include "Classes/Location/OVLocationManager.h"
 #include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -261,6 +263,38 @@ TEST_F(DebugMenu, ASidewaysDragOnARowOpensNothing) {
     }
     tapRow("Location Diagnostics");
     EXPECT_TRUE(std::dynamic_pointer_cast<OVLiveVisualizerViewController>(menu()->topViewController()));
+}
+
+// The live visualiser runs work of its own while it is shown (a location
+// manager for its drawing, its map view's for the user's dot); going back
+// leaves none of it behind, nor does closing the menu.
+TEST_F(DebugMenu, LeavingTheVisualizerLeavesNoWorkBehind) {
+    const auto liveManagers = [] { return OVLocationManager::sharedManagers()->allObjects().size(); };
+    const auto& center = foundation::NotificationCenter::defaultCenter();
+    const std::size_t managersBefore = liveManagers();
+    openMenu();
+    const std::size_t observersInMenu = center->observerCount();
+    tapRow("Location Diagnostics");
+    std::weak_ptr<OVLiveVisualizerViewController> visualizer =
+        std::dynamic_pointer_cast<OVLiveVisualizerViewController>(menu()->topViewController());
+    ASSERT_FALSE(visualizer.expired());
+    const std::weak_ptr<OVMapView> visualizerMap = visualizer.lock()->mapView();
+    const std::weak_ptr<OVLocationManager> visualizerManager = visualizer.lock()->manager();
+    ASSERT_FALSE(visualizerManager.expired());
+    EXPECT_TRUE(visualizerManager.lock()->updatingLocation());
+    EXPECT_GT(liveManagers(), managersBefore) << "the visualiser runs managers of its own";
+
+    menu()->popViewControllerAnimated(true);
+    animate();
+    EXPECT_TRUE(visualizer.expired()) << "the visualiser outlives its page";
+    EXPECT_TRUE(visualizerMap.expired()) << "its map view outlives it";
+    EXPECT_TRUE(visualizerManager.expired()) << "its location manager outlives it";
+    EXPECT_EQ(liveManagers(), managersBefore);
+    EXPECT_EQ(center->observerCount(), observersInMenu);
+
+    page()->doneAction();
+    animate();
+    EXPECT_EQ(liveManagers(), managersBefore);
 }
 
 // The host's items come last, in the order added; the check decides the
