@@ -69,6 +69,15 @@ std::string mailBody(const std::vector<OVLogMessagePtr>& messages) {
     return body;
 }
 
+// What an empty list of `logger`'s messages says.
+const char* whyEmpty(const OVLogger& logger) {
+    if (logger.storedCount() > 0) return OVLogViewerTableViewController::EmptyMessage;
+    const auto installed = OVLog::loggersOfClass<OVLogger>();
+    const bool added = std::ranges::any_of(installed, [&](const auto& kept) { return kept.get() == &logger; });
+    return added ? OVLogViewerTableViewController::NoMessagesYetMessage
+                 : OVLogViewerTableViewController::NotKeptMessage;
+}
+
 } // namespace
 
 std::shared_ptr<ui::NavigationController>
@@ -106,15 +115,21 @@ const std::vector<OVLogMessagePtr>& OVLogViewerTableViewController::filteredLogs
 void OVLogViewerTableViewController::reloadLogs() {
     heldLogs_ = logs();
     listedSearch_.reset();
+    showWhyTheListIsEmpty();
+}
+
+void OVLogViewerTableViewController::showWhyTheListIsEmpty() {
     const auto table = tableView();
-    const bool saysEmpty = std::dynamic_pointer_cast<OVDNoResultsView>(table->backgroundView()) != nullptr;
+    auto empty = std::dynamic_pointer_cast<OVDNoResultsView>(table->backgroundView());
     if (!heldLogs_.empty()) {
-        if (saysEmpty) table->setBackgroundView(nullptr);
-    } else if (!saysEmpty) {
-        const auto empty = OVDNoResultsView::create();
-        empty->messageLabel()->setText(hostTranslation(EmptyMessage));
+        if (empty) table->setBackgroundView(nullptr);
+        return;
+    }
+    if (!empty) {
+        empty = OVDNoResultsView::create();
         table->setBackgroundView(empty);
     }
+    empty->messageLabel()->setText(hostTranslation(whyEmpty(*OVLogger::shared())));
 }
 
 const ui::BarButtonItemPtr& OVLogViewerTableViewController::logSettingsBarButtonItem() {

@@ -24,7 +24,7 @@
 // mail the listed ones and open the log level settings of `logDomains`.
 // The host opens it with logViewerPresentedInController; the list stays
 // empty unless the host has added the in-memory logger to OVLog. An empty
-// list says so in a plain line behind it (EmptyMessage).
+// list says why in a plain line behind it (EmptyMessage and the two below).
 //
 // Main thread only.
 class OVLogViewerTableViewController : public ui::TableViewController,
@@ -35,9 +35,15 @@ class OVLogViewerTableViewController : public ui::TableViewController,
                                        public mail::MailComposeViewControllerDelegate {
 public:
     static constexpr const char* CellReuseIdentifier = "CellReuseIdentifier";
-    // What the list says behind it while no message is held at the chosen
-    // levels (the host's translation of it, as for the title).
+    // What the list says behind it while it is empty (the host's
+    // translation of it, as for the title): messages are held, but none at
+    // the chosen levels;
     static constexpr const char* EmptyMessage = "No messages at the chosen log levels";
+    // the in-memory logger is in OVLog but has held nothing yet;
+    static constexpr const char* NoMessagesYetMessage = "No messages yet";
+    // the host never added the in-memory logger to OVLog, so nothing is kept.
+    static constexpr const char* NotKeptMessage =
+        "No messages are kept: the app has not installed the in-memory logger";
     static constexpr double EstimatedRowHeight = 64;
     // How long the refresh spinner keeps turning after a pull.
     static constexpr double RefreshSpinnerDuration = 2;
@@ -102,8 +108,9 @@ public:
 private:
     void presentUnableToSendMailAlert();
     // Takes the logger's messages afresh; the next filteredLogs filters them.
-    // An empty list says so.
+    // An empty list says why.
     void reloadLogs();
+    void showWhyTheListIsEmpty();
 
     std::vector<std::string> logDomains_;
     ui::BarButtonItemPtr logSettingsBarButtonItem_;

@@ -9,15 +9,12 @@
 #include "Platform/UI/Views/Application.h"
 
 #include <SDL.h>
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <typeinfo>
 #include <utility>
 
 namespace desktop {
@@ -34,9 +31,6 @@ constexpr double kTourStillAfter = ui::TapGestureRecognizer::MaximumTapInterval 
 // the first turn after runs what fell due meanwhile, which may show only
 // in the next frame.
 constexpr int kQuietTurns = 2;
-// Frames drawn one after the other this long, with nothing loading, are
-// reported once with what keeps them coming.
-constexpr double kRunOnReportAfter = 5;
 // How often the frame-time overlay is drawn again.
 constexpr double kOverlayInterval = 0.5;
 constexpr graphics::Size kOverlaySize{330, 22};
@@ -48,29 +42,26 @@ std::size_t characterCount(const std::string& text) {
     return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-// The layers of a tree that animate now: each with its view's kind, its
-// frame in the root's points and its animations' keys.
-void listAnimating(const ui::Layer& layer, const ui::Layer& root, std::string& list) {
-    if (layer.hasRunningAnimations()) {
-        const auto delegate = layer.delegate().lock();
-        const auto* owner = delegate.get();
-        const auto& kind = owner ? typeid(*owner) : typeid(layer);
-        int status = 0;
-        char* name = abi::__cxa_demangle(kind.name(), nullptr, nullptr, &status);
-        list += std::string("\n  ") + (status == 0 && name ? name : kind.name()) + " " +
-                layer.convertRectToLayer(layer.bounds(), &root).description() + ":";
-        std::free(name);
-        for (const auto& key : layer.animationKeys()) list += " " + key;
+// Whether the event is the user's doing: a button, the wheel, a key, typing,
+// or the pointer moved with a button held.
+bool isInput(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT: return true;
+    case SDL_MOUSEMOTION: return event.motion.state != 0;
+    default: return false;
     }
-    if (const auto& mask = layer.mask()) listAnimating(*mask, root, list);
-    for (const auto& sublayer : layer.sublayers()) listAnimating(*sublayer, root, list);
 }
 
 } // namespace
 
 DesktopMapHost::DesktopMapHost(HostOptions options)
     : options_(std::move(options)), desktopWindow_("Orvane", options_.size, options_.scale),
-      scale_(desktopWindow_.scale()) {
+      scale_(desktopWindow_.scale()), restless_(kStillAfter) {
     graphics::Screen::main()->setScale(scale_);
     if (!options_.tour.empty())
         tourClock_.emplace(PinnedDateClock::forTour(foundation::Clock::current(), options_.paused));
@@ -192,6 +183,7 @@ bool DesktopMapHost::isStill() { return !loadingBeforeFrame_ && tourQuietTurns_ 
 
 bool DesktopMapHost::handle(const SDL_Event& event) {
     noteAwaitedInput(event);
+    if (isInput(event)) lastEventAt_ = uptime();
     switch (event.type) {
     case SDL_QUIT: return true;
     case SDL_WINDOWEVENT:
@@ -270,8 +262,7 @@ void DesktopMapHost::drawIfNeeded(double now) {
     if (newFrame) {
         frameTimes_.add(now,
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
-        if (now - lastFrameAt_ >= kStillAfter || loadingBeforeFrame_) framesRunSince_ = now;
-        if (now - framesRunSince_ >= kRunOnReportAfter) reportFramesRunningOn(now);
+        if (restless_.frameDrawn(now, loadingBeforeFrame_, lastEventAt_, windowLayers())) reportRestlessFrames(now);
         lastFrameAt_ = now;
         drawnSinceStill_ = true;
     }
@@ -289,17 +280,21 @@ void DesktopMapHost::drawIfNeeded(double now) {
         desktopWindow_.present(*compositor_->frame(), cover, overlay_.get());
 }
 
-// Once a run: what has kept frames coming with nothing loading, for one who
-// wonders why the window does not come to rest.
-void DesktopMapHost::reportFramesRunningOn(double now) {
-    if (framesRunReported_ == framesRunSince_) return;
-    framesRunReported_ = framesRunSince_;
+std::vector<const ui::Layer*> DesktopMapHost::windowLayers() const {
+    std::vector<const ui::Layer*> layers{scene_->window()->layer().get()};
+    if (const auto front = scene_->windowInFront()) layers.push_back(front->layer().get());
+    return layers;
+}
+
+// For one who wonders why the window does not come to rest: what was last
+// drawn and what animates where no one sees it.
+void DesktopMapHost::reportRestlessFrames(double now) {
     std::string animating;
-    listAnimating(*scene_->window()->layer(), *scene_->window()->layer(), animating);
-    if (const auto front = scene_->windowInFront()) listAnimating(*front->layer(), *front->layer(), animating);
+    for (const ui::Layer* layer : windowLayers()) animating += RestlessFramesProbe::describeAnimating(*layer);
     std::fprintf(stderr,
-                 "orvane-desktop: frames have come for %.0f s with nothing loading; last drawn %s; animating:%s\n",
-                 now - framesRunSince_, compositor_->lastDamage().description().c_str(),
+                 "orvane-desktop: frames have come for %.0f s with nothing loading, no input and nothing seen "
+                 "moving; last drawn %s; animating unseen:%s\n",
+                 restless_.runLength(now), compositor_->lastDamage().description().c_str(),
                  animating.empty() ? " nothing" : animating.c_str());
 }
 

@@ -9,6 +9,7 @@
 #include "Samples/DesktopHost/DesktopWindow.h"
 #include "Samples/DesktopHost/FrameTimes.h"
 #include "Samples/DesktopHost/PinnedDateClock.h"
+#include "Samples/DesktopHost/RestlessFramesProbe.h"
 #include "Samples/DesktopHost/TourPlayer.h"
 #include "Samples/DesktopHost/XdotoolInput.h"
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 union SDL_Event;
 
@@ -45,7 +47,9 @@ namespace desktop {
 // Besides the scene's lines it logs "ready", "resized <width>x<height>
 // scale <scale>", "still" when frames stop coming after some were drawn
 // and nothing the picture waits for is under way (DesktopScene::isLoading),
-// and the walk's keys.
+// and the walk's keys. A window that never comes to rest for no reason its
+// user sees (RestlessFramesProbe) is told on standard error, with what
+// animates unseen.
 //
 // SDL must be initialised with its video subsystem. Main thread.
 class DesktopMapHost : private TourStage {
@@ -70,7 +74,9 @@ private:
     bool drawWindowInFront();
     void drawIfNeeded(double uptime);
     void drawOverlay(double uptime);
-    void reportFramesRunningOn(double uptime);
+    // The root layers of the scene's window and the window in front, if any.
+    std::vector<const ui::Layer*> windowLayers() const;
+    void reportRestlessFrames(double uptime);
     // Plays the tour on; whether it has ended (and with it the host).
     bool playTour(double uptime);
 
@@ -109,9 +115,9 @@ private:
     // a tour: no frame and no input for kTourStillAfter).
     int quietTurns_ = 0;
     int tourQuietTurns_ = 0;
-    // When frames began to come one after the other, and the last such run reported.
-    double framesRunSince_ = 0;
-    double framesRunReported_ = -1;
+    RestlessFramesProbe restless_;
+    // When the user last gave input.
+    double lastEventAt_ = -1e9;
     std::unique_ptr<TourPlayer> tour_;
     std::unique_ptr<XdotoolInput> xdotool_;
     double lastInputAt_ = 0;

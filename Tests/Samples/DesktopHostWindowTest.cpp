@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Image.h"
 #include "Samples/DesktopHost/DesktopInput.h"
+#include "Samples/DesktopHost/RestlessFramesProbe.h"
 #include "Samples/DesktopHost/Tour.h"
 #include "Tests/Samples/ServerAddressCover.h"
 #include "Tests/Support/ShellCommand.h"
@@ -45,16 +46,18 @@ constexpr std::chrono::seconds kPatience{30};
 // What the host logs of the search sheet, the screen's sheet when no other is up.
 constexpr const char* kSearchSheet = "OVDSheetSearchContainerViewController";
 
-// A child process whose standard output the test reads a line at a time.
+// A child process whose standard output (and, when `readsErrors`, its
+// standard error) the test reads a line at a time.
 class Child {
 public:
-    Child(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-          bool readsOutput) {
+    Child(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment, bool readsOutput,
+          bool readsErrors = false) {
         int output[2] = {-1, -1};
         if (readsOutput && ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (readsOutput) posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        if (readsOutput && readsErrors) posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
         std::vector<char*> argv;
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -509,6 +512,21 @@ TEST_F(DesktopHostWindowTest, ARightDragTurnsTheMapByTheAngleItSweepsNearTheMidd
         EXPECT_NEAR(turned.zoom, resting.zoom, 1e-4);
     }
     for (const std::string& line : host->lines()) EXPECT_NE(line.rfind("selected", 0), 0u) << line;
+}
+
+// The user's dot pulses while the walk goes on, so frames keep coming: for
+// a reason the user sees, of which the host's probe for a window that never
+// comes to rest tells nothing, however long it lasts.
+TEST(DesktopHostWindowProbe, ThePulsingDotIsNoReasonToTell) {
+    VirtualDisplay display;
+    Child host({ORVANE_DESKTOP_PROGRAM, "--size", "600x450", "--scale", "2", "--seed", "1", "--no-tags"},
+               {"DISPLAY=" + display.name()}, true, true);
+    ASSERT_TRUE(host.waitFor("located floor-1")) << "the walk places the user";
+    // Twice as long as frames must come before the probe tells.
+    const auto told = host.waitFor("orvane-desktop: frames have come",
+                                   std::chrono::milliseconds(long(2000 * desktop::RestlessFramesProbe::ReportAfter)));
+    EXPECT_FALSE(told) << *told;
+    EXPECT_EQ(host.stop(), 0);
 }
 
 // The tour of every screen, played in the window with real X input (the

@@ -43,6 +43,12 @@ std::vector<OVLogMessagePtr> OVLogger::logs() const {
     return messages;
 }
 
+std::uint64_t OVLogger::storedCount() const {
+    std::uint64_t count = 0;
+    queue_->sync([&] { count = storedCount_; });
+    return count;
+}
+
 std::shared_ptr<OVLogFormatter> OVLogger::formatter() const {
     foundation::MutexLock lock(formatterMutex_);
     return formatter_;

@@ -39,6 +39,8 @@ public:
     // The stored records that pass their domain's effective level now,
     // newest first by timestamp.
     std::vector<OVLogMessagePtr> logs() const;
+    // How many records are stored, whatever their levels.
+    std::uint64_t storedCount() const;
 
     // The ring's capacity; a new value applies from the next stored record.
     std::uint64_t maxLogMessages() const { return maxLogMessages_; }

@@ -43,6 +43,10 @@ public:
     // In `view`'s coordinates; nullptr: the window's.
     graphics::Point locationInView(const View* view) const;
     graphics::Point previousLocationInView(const View* view) const;
+    // Where the finger came down. A view that a recognizer held the touch
+    // back from hears of it late, where the finger is by then: this tells
+    // it how far the finger has gone.
+    graphics::Point startLocationInView(const View* view) const;
 
 private:
     friend class GestureEnvironment;
@@ -51,6 +55,7 @@ private:
 
     std::weak_ptr<Window> window_;
     std::shared_ptr<View> view_;
+    graphics::Point startLocation_;
     graphics::Point location_;
     graphics::Point previousLocation_;
     double timestamp_;

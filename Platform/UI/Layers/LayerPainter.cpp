@@ -253,9 +253,28 @@ void drawLayerBody(const Presented& presented, Context& context, const Canvas& c
 struct Region {
     int x = 0, y = 0, width = 0, height = 0;
     bool isEmpty() const { return width <= 0 || height <= 0; }
+    Region intersection(const Region& other) const {
+        const int left = std::max(x, other.x), top = std::max(y, other.y);
+        return {left, top, std::min(x + width, other.x + other.width) - left,
+                std::min(y + height, other.y + other.height) - top};
+    }
     Size origin() const { return {double(x), double(y)}; }
     Canvas canvas(double scale) const { return {{double(width), double(height)}, scale}; }
 };
+
+bool castsShadow(const Layer& layer) { return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0; }
+
+// How a layer's shadow lies from what casts it, in the pixels of the
+// target: moved by the offset, spread by the blur to each side.
+struct ShadowReach {
+    Size offset;
+    double blur;
+};
+
+ShadowReach shadowReach(const Layer& layer, const AffineTransform& superlayerToDevice) {
+    const AffineTransform& t = superlayerToDevice;
+    return {t.apply(layer.shadowOffset()), 3 * layer.shadowRadius() * std::sqrt(std::abs(t.a * t.d - t.b * t.c)) + 2};
+}
 
 // Where the layer may draw, in the pixels of the target, given where its
 // sublayers may: the bounds, the reach of a shape's stroke and its shadow,
@@ -267,13 +286,21 @@ Rect drawnExtentOver(const Layer& layer, const AffineTransform& toDevice, const 
     if (const auto& path = layer.shadowPath()) local = local.unionWith(path->boundingBox());
     Rect extent = toDevice.apply(local);
     if (!layer.masksToBounds() && !sublayersExtent.isNull()) extent = extent.unionWith(sublayersExtent);
-    if (layer.shadowOpacity() > 0 && layer.shadowColor().a > 0) {
-        const AffineTransform& t = superlayerToDevice;
-        const double blur = 3 * layer.shadowRadius() * std::sqrt(std::abs(t.a * t.d - t.b * t.c)) + 2;
-        const Size offset = t.apply(layer.shadowOffset());
-        extent = extent.unionWith(extent.offsetBy(offset.width, offset.height)).insetBy(-blur, -blur);
+    if (castsShadow(layer)) {
+        const ShadowReach reach = shadowReach(layer, superlayerToDevice);
+        extent = extent.unionWith(extent.offsetBy(reach.offset.width, reach.offset.height))
+                     .insetBy(-reach.blur, -reach.blur);
     }
     return extent;
+}
+
+// The pixels of the target a layer's group must hold for the layer to be
+// drawn right where the target is drawn (`drawn`): those, and, for a
+// shadow, the ones the shadow there is cast from.
+Rect groupReach(const Layer& layer, const Rect& drawn, const AffineTransform& superlayerToDevice) {
+    if (!castsShadow(layer)) return drawn;
+    const ShadowReach reach = shadowReach(layer, superlayerToDevice);
+    return drawn.unionWith(drawn.offsetBy(-reach.offset.width, -reach.offset.height)).insetBy(-reach.blur, -reach.blur);
 }
 
 // Where the layer and its sublayers may draw (see drawnExtentOver).
@@ -443,8 +470,6 @@ ImagePtr shadowOf(const Image& shape, const Color& color, double sigma, std::sha
     return shadow;
 }
 
-bool castsShadow(const Layer& layer) { return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0; }
-
 // The layer's group with its shadow beneath: the shadow path filled, or the
 // group's own alpha, blurred by shadowRadius and moved by shadowOffset (both
 // in the superlayer's space).
@@ -500,9 +525,13 @@ void drawLayer(const Presented& presented, Context& context, const Canvas& canva
         drawLayerBody(presented, context, canvas);
         return;
     }
-    // The group covers only the pixels the layer can reach, not the canvas.
+    // The group covers only the pixels the layer can reach, not the canvas,
+    // and of those only the ones the drawing needs where the context draws
+    // (a frame that draws again about a change beneath a large layer).
     const AffineTransform layerTransform = context.currentTransform();
-    const Region region = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas);
+    const Rect drawn = layerTransform.apply(context.clipBoundingBox());
+    const Region region = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas)
+                              .intersection(regionOf(groupReach(layer, drawn, superlayerTransform), canvas));
     if (region.isEmpty()) return;
     auto groupContext = makeOffscreen(region, canvas.scale, layerTransform);
     const Beneath beneath{&context, region.x, region.y, canvas.beneath};

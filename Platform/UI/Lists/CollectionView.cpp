@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Gestures/Touch.h"
 
 #include <algorithm>
@@ -28,6 +29,14 @@ constexpr double kUpdateAnimationDuration = 0.3;
 // A layout's target offset, unless it is no number.
 graphics::Point finiteOr(graphics::Point target, graphics::Point fallback) {
     return std::isfinite(target.x) && std::isfinite(target.y) ? target : fallback;
+}
+
+// Whether the finger has gone farther than a tap's may since it came down
+// (in the window: the content may have moved under it).
+bool isDrag(const Touch& touch) {
+    const graphics::Point start = touch.startLocationInView(nullptr);
+    const graphics::Point now = touch.locationInView(nullptr);
+    return std::hypot(now.x - start.x, now.y - start.y) > TapGestureRecognizer::MaximumMovement;
 }
 
 std::string unregistered(const std::string& kind, const std::string& identifier) {
@@ -636,7 +645,7 @@ void CollectionView::setSelected(const IndexPath& indexPath, bool selected) {
 // ---- Touches
 
 void CollectionView::touchesBegan(const TouchList& touches, const std::shared_ptr<Event>& event) {
-    if (!trackedTouch_.lock() && !touches.empty() && allowsSelection_) {
+    if (!trackedTouch_.lock() && !touches.empty() && allowsSelection_ && !isDrag(*touches.front())) {
         const auto& touch = touches.front();
         if (const auto path = indexPathForItemAtPoint(touch->locationInView(this))) {
             const auto delegate = lockedCollectionDelegate();
@@ -650,9 +659,13 @@ void CollectionView::touchesBegan(const TouchList& touches, const std::shared_pt
     ScrollView::touchesBegan(touches, event);
 }
 
+void CollectionView::touchesMoved(const TouchList& touches, const std::shared_ptr<Event>& event) {
+    trackedTapIn(touches);
+    ScrollView::touchesMoved(touches, event);
+}
+
 void CollectionView::touchesEnded(const TouchList& touches, const std::shared_ptr<Event>& event) {
-    const auto tracked = trackedTouch_.lock();
-    if (tracked && std::find(touches.begin(), touches.end(), tracked) != touches.end()) {
+    if (const auto tracked = trackedTapIn(touches)) {
         trackedTouch_.reset();
         const auto lifted = indexPathForItemAtPoint(tracked->locationInView(this));
         if (highlighted_ && lifted == highlighted_) {
@@ -671,6 +684,15 @@ void CollectionView::touchesCancelled(const TouchList& touches, const std::share
         unhighlight();
     }
     ScrollView::touchesCancelled(touches, event);
+}
+
+std::shared_ptr<Touch> CollectionView::trackedTapIn(const TouchList& touches) {
+    const auto tracked = trackedTouch_.lock();
+    if (!tracked || std::find(touches.begin(), touches.end(), tracked) == touches.end()) return nullptr;
+    if (!isDrag(*tracked)) return tracked;
+    trackedTouch_.reset();
+    unhighlight();
+    return nullptr;
 }
 
 void CollectionView::highlight(const IndexPath& indexPath) {

@@ -51,7 +51,9 @@ enum CollectionViewScrollPosition : unsigned {
 // are checked against the data source's new counts.
 //
 // A tap on a cell highlights it while the finger is down and selects it on
-// lifting (asking and telling the delegate).
+// lifting (asking and telling the delegate). A finger that moves farther
+// than a tap may (TapGestureRecognizer::MaximumMovement) selects nothing,
+// also when the list does not scroll that way.
 //
 // Main thread only.
 class CollectionView : public ScrollView {
@@ -182,6 +184,7 @@ public:
     // Invalidates the layout (its room changed).
     void adjustedContentInsetDidChange() override;
     void touchesBegan(const TouchList& touches, const std::shared_ptr<Event>& event) override;
+    void touchesMoved(const TouchList& touches, const std::shared_ptr<Event>& event) override;
     void touchesEnded(const TouchList& touches, const std::shared_ptr<Event>& event) override;
     void touchesCancelled(const TouchList& touches, const std::shared_ptr<Event>& event) override;
 
@@ -249,6 +252,9 @@ private:
     // ---- Selection and touches
     void highlight(const IndexPath& indexPath);
     void unhighlight();
+    // The tracked touch among `touches`, while it may still be a tap; a
+    // touch gone too far is let go of (and its item unhighlighted).
+    std::shared_ptr<Touch> trackedTapIn(const TouchList& touches);
     void selectByTouch(const IndexPath& indexPath);
     void setSelected(const IndexPath& indexPath, bool selected);
     std::shared_ptr<CollectionViewDelegate> lockedCollectionDelegate() const;

@@ -1395,13 +1395,17 @@ void TableView::touchesBegan(const TouchList& touches, const std::shared_ptr<Eve
     if (swipedRow_) return endSwipe();
     if (!selectionAllowed()) return;
     const graphics::Point point = touches.front()->locationInView(this);
+    // A finger held back from the table while it waited to see a scroll
+    // may have gone far already.
+    const graphics::Point start = touches.front()->startLocationInView(this);
+    if (std::hypot(point.x - start.x, point.y - start.y) > kTapSlop) return;
     const std::optional<IndexPath> indexPath = indexPathForRowAtPoint(point);
     const TableViewCellPtr cell = indexPath ? cellForRowAtIndexPath(*indexPath) : nullptr;
     if (!cell) return;
     const auto delegate = lockedTableDelegate();
     if (delegate && !delegate->shouldHighlightRowAtIndexPath(*this, *indexPath)) return;
     touchedRow_ = indexPath;
-    touchStart_ = point;
+    touchStart_ = start;
     cell->setHighlighted(true, false);
     if (delegate) delegate->didHighlightRowAtIndexPath(*this, *indexPath);
 }

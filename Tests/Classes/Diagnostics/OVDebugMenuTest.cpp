@@ -11,8 +11,10 @@
 #include "Classes/Diagnostics/OVDebugWindow.h"
 #include "Classes/Diagnostics/OVLiveVisualizerViewController.h"
 #include "Classes/Diagnostics/OVZoomLevelViewController.h"
+#include "Classes/Location/OVLocationManager.h"
 #include "EmbeddedLibs/LYPageLayout/LYPageViewController.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -75,23 +77,25 @@ protected:
     }
     // Taps the row in the debug window.
     void tapRow(const std::string& title) {
+        const auto cell = rowCell(title);
+        ASSERT_TRUE(cell) << "no row " << title << " on the screen";
+        ui::TouchSynthesis(OVDebugWindow::existingWindow())
+            .tap(cell->convertPointToView(cell->bounds().center(), nullptr));
+        animate();
+    }
+    // The cell of the row, scrolled into view; nullptr when there is none.
+    ui::CollectionViewCellPtr rowCell(const std::string& title) {
         const auto top = std::dynamic_pointer_cast<LYPageViewController>(menu()->topViewController());
         const auto sections = top->page()->sections();
         for (std::size_t i = 0; i < sections.size(); ++i) {
             const auto row = std::dynamic_pointer_cast<OVListSection>(sections[i]);
             if (!row || row->title() != title) continue;
-            top->collectionView()->scrollToItemAtIndexPath(ui::IndexPath::forItem(0, static_cast<int>(i)),
-                                                           ui::CollectionViewScrollPositionNone, false);
+            const auto path = ui::IndexPath::forItem(0, static_cast<int>(i));
+            top->collectionView()->scrollToItemAtIndexPath(path, ui::CollectionViewScrollPositionNone, false);
             top->collectionView()->layoutIfNeeded();
-            const auto cell =
-                top->collectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(0, static_cast<int>(i)));
-            ASSERT_TRUE(cell) << title << " is not visible";
-            ui::TouchSynthesis(OVDebugWindow::existingWindow())
-                .tap(cell->convertPointToView(cell->bounds().center(), nullptr));
-            animate();
-            return;
+            return top->collectionView()->cellForItemAtIndexPath(path);
         }
-        ADD_FAILURE() << "no row " << title;
+        return nullptr;
     }
     void openMenu() {
         mapView->setDisableDebugMenu(false);
@@ -237,6 +241,60 @@ TEST_F(DebugMenu, TheToolsOpenForTheMapViewsMap) {
     const auto visualizer = std::dynamic_pointer_cast<OVLiveVisualizerViewController>(menu()->topViewController());
     ASSERT_TRUE(visualizer);
     EXPECT_EQ(visualizer->mapKey()->identifier(), "floor-1");
+}
+
+// A drag along a row, slow or quick, is no tap: it opens nothing, and the
+// row is not left highlighted. A tap still opens it.
+TEST_F(DebugMenu, ASidewaysDragOnARowOpensNothing) {
+    openMenu();
+    for (const double distance : {12.0, 30.0, 60.0, 300.0}) {
+        for (const double speed : {100.0, 3000.0}) {
+            SCOPED_TRACE(std::to_string(int(distance)) + " points at " + std::to_string(int(speed)) +
+                         " points a second");
+            const auto cell = rowCell("Location Diagnostics");
+            ASSERT_TRUE(cell);
+            const graphics::Point start = cell->convertPointToView({20, cell->bounds().midY()}, nullptr);
+            ui::TouchSynthesis(OVDebugWindow::existingWindow()).drag(start, {start.x + distance, start.y}, speed);
+            animate();
+            EXPECT_EQ(menu()->viewControllers().size(), 1u) << "a page was pushed";
+            EXPECT_FALSE(cell->isHighlighted());
+            EXPECT_FALSE(cell->isSelected());
+        }
+    }
+    tapRow("Location Diagnostics");
+    EXPECT_TRUE(std::dynamic_pointer_cast<OVLiveVisualizerViewController>(menu()->topViewController()));
+}
+
+// The live visualiser runs work of its own while it is shown (a location
+// manager for its drawing, its map view's for the user's dot); going back
+// leaves none of it behind, nor does closing the menu.
+TEST_F(DebugMenu, LeavingTheVisualizerLeavesNoWorkBehind) {
+    const auto liveManagers = [] { return OVLocationManager::sharedManagers()->allObjects().size(); };
+    const auto& center = foundation::NotificationCenter::defaultCenter();
+    const std::size_t managersBefore = liveManagers();
+    openMenu();
+    const std::size_t observersInMenu = center->observerCount();
+    tapRow("Location Diagnostics");
+    std::weak_ptr<OVLiveVisualizerViewController> visualizer =
+        std::dynamic_pointer_cast<OVLiveVisualizerViewController>(menu()->topViewController());
+    ASSERT_FALSE(visualizer.expired());
+    const std::weak_ptr<OVMapView> visualizerMap = visualizer.lock()->mapView();
+    const std::weak_ptr<OVLocationManager> visualizerManager = visualizer.lock()->manager();
+    ASSERT_FALSE(visualizerManager.expired());
+    EXPECT_TRUE(visualizerManager.lock()->updatingLocation());
+    EXPECT_GT(liveManagers(), managersBefore) << "the visualiser runs managers of its own";
+
+    menu()->popViewControllerAnimated(true);
+    animate();
+    EXPECT_TRUE(visualizer.expired()) << "the visualiser outlives its page";
+    EXPECT_TRUE(visualizerMap.expired()) << "its map view outlives it";
+    EXPECT_TRUE(visualizerManager.expired()) << "its location manager outlives it";
+    EXPECT_EQ(liveManagers(), managersBefore);
+    EXPECT_EQ(center->observerCount(), observersInMenu);
+
+    page()->doneAction();
+    animate();
+    EXPECT_EQ(liveManagers(), managersBefore);
 }
 
 // The host's items come last, in the order added; the check decides the

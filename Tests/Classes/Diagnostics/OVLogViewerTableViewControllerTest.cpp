@@ -423,6 +423,38 @@ TEST_F(LogViewer, NothingAtTheChosenLevelsIsSaid) {
     EXPECT_EQ(viewer->tableView()->backgroundView(), nullptr);
 }
 
+// An empty list says why it is empty, and the line follows the reason at
+// the next reload: the host never added the in-memory logger, so nothing
+// is kept (a message logged meanwhile included); the logger is added but
+// holds nothing yet; what it holds is hidden by the levels, also after it
+// is taken out again (what it held stays).
+TEST_F(LogViewer, AnEmptyListSaysWhy) {
+    const auto said = [&] {
+        const auto empty = std::dynamic_pointer_cast<OVDNoResultsView>(viewer->tableView()->backgroundView());
+        return empty ? empty->messageLabel()->text().value_or("") : std::string("<no line>");
+    };
+    OVLogError("Map tiles failed to load");
+    open();
+    EXPECT_EQ(said(), "No messages are kept: the app has not installed the in-memory logger");
+    EXPECT_SNAPSHOT(*ui::Renderer(2).renderView(*window), "log-viewer-not-kept", 8);
+
+    OVLog::addLogger(memory.instance());
+    viewer->refresh();
+    EXPECT_EQ(said(), "No messages yet");
+
+    OVLog::setLogLevel(OVLogLevelOff, OVDefaultLoggerDomain);
+    memory->logMessage(message(OVLogLevelError, "Map tiles failed to load", OVDefaultLoggerDomain, 60));
+    viewer->refresh();
+    EXPECT_EQ(said(), "No messages at the chosen log levels");
+    OVLog::removeLogger(memory.instance());
+    viewer->refresh();
+    EXPECT_EQ(said(), "No messages at the chosen log levels");
+
+    OVLog::setLogLevel(OVLogLevelError, OVDefaultLoggerDomain);
+    viewer->refresh();
+    EXPECT_EQ(said(), "<no line>");
+}
+
 // The list is taken and filtered once per change (the viewer appearing, a
 // pull, a search update), not for every row: rows made later show that
 // list, even when newer messages have come or a level has changed since.

@@ -316,3 +316,79 @@ TEST_F(CompositorTest, AViewThatShowsNothingKeepsNoBitmap) {
 }
 
 } // namespace
+
+namespace {
+
+// A layer that notes the pixel size of every bitmap it is drawn into.
+class DrawnIntoLayer : public Layer {
+public:
+    explicit DrawnIntoLayer(std::shared_ptr<std::vector<graphics::Size>> sizes) : sizes_(std::move(sizes)) {}
+    LayerPtr copyLayer() const override { return std::make_shared<DrawnIntoLayer>(*this); }
+    bool renderOwnContent(graphics::Context& context) override {
+        sizes_->push_back(context.pixelSize());
+        return true;
+    }
+
+private:
+    std::shared_ptr<std::vector<graphics::Size>> sizes_;
+};
+
+} // namespace
+
+// A layer drawn as one group (it casts a shadow, fades or is masked) over
+// a small change is drawn again only about the change: its group's bitmap
+// covers the pixels redrawn and, for a shadow, those the shadow there comes
+// from; not the whole layer, whose bitmaps of several megabytes a frame
+// would be made and given back for every frame a dot pulses under a sheet.
+// The frame is still the renderer's picture.
+TEST_F(CompositorTest, AGroupIsDrawnAgainOnlyAboutTheChange) {
+    const struct {
+        const char* group;
+        std::function<void(Layer&)> make;
+    } groups[] = {
+        {"a shadow along a path",
+         [](Layer& sheet) {
+             sheet.setShadowPath(graphics::Path::withRoundedRect(sheet.bounds(), 10, 10));
+             sheet.setShadowOpacity(0.5);
+             sheet.setShadowRadius(4);
+         }},
+        {"a shadow of its own outline, moved",
+         [](Layer& sheet) {
+             sheet.setShadowOpacity(0.5);
+             sheet.setShadowRadius(3);
+             sheet.setShadowOffset({4, -6});
+         }},
+        {"a fade", [](Layer& sheet) { sheet.setOpacity(0.6); }},
+        {"a mask",
+         [](Layer& sheet) {
+             sheet.setMask(makeLayer({10, 10, 180, 80}, Color::black().withAlpha(0.5)));
+         }},
+    };
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.group);
+        const auto root = makeLayer({0, 0, 200, 150}, Color::white());
+        const auto dot = makeLayer({95, 70, 10, 10}, Color::blue());
+        const auto sheet = makeLayer({0, 50, 200, 100}, Color::white().withAlpha(0.8));
+        const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+        const auto drawnInto = std::make_shared<DrawnIntoLayer>(sizes);
+        drawnInto->setFrame({0, 0, 200, 100});
+        sheet->addSublayer(drawnInto);
+        group.make(*sheet);
+        root->addSublayer(dot);
+        root->addSublayer(sheet);
+        ui::Compositor compositor(2);
+        expectRendered(compositor, *root);
+        for (const Color colour : {Color::red(), Color::green(), Color::blue()}) {
+            sizes->clear();
+            dot->setBackgroundColor(colour);
+            expectRendered(compositor, *root);
+            EXPECT_EQ(compositor.lastDamage(), (Rect{95, 70, 10, 10}));
+            ASSERT_FALSE(sizes->empty());
+            // Each side: the 20 pixels redrawn, and for a shadow twice its
+            // reach (3 × 4 points of blur, and 2 pixels more, at 2x) and
+            // its offset; far from the whole sheet's 400 × 200.
+            EXPECT_LE(sizes->front().width, 20 + 2 * (24 + 2) + 8) << "pixels wide";
+            EXPECT_LE(sizes->front().height, 20 + 2 * (24 + 2) + 12) << "pixels high";
+        }
+    }
+}

@@ -278,6 +278,42 @@ TEST_F(CollectionViewTest, AFingerDownHighlightsAndLiftingElsewhereSelectsNothin
     EXPECT_TRUE(takeLog().empty());
 }
 
+// A list of full-width rows does not scroll sideways, so a sideways drag
+// starts no scroll that would take the finger away: the list itself tells
+// it from a tap, whether the finger reaches the list as it moves (slowly)
+// or only as it lifts (held back while the list waits to see a scroll). A
+// finger that wobbles as much as a tap may still taps.
+TEST_F(CollectionViewTest, ASidewaysDragOnARowSelectsNothing) {
+    layout->setItemSize({320, 50});
+    layout->setMinimumLineSpacing(0);
+    show(source->numbered({30}));
+    struct Case {
+        std::string name;
+        double distance; // rightwards, points
+        double speed;    // points per second
+        bool selects;
+    };
+    const Case cases[] = {
+        {"12 points, slowly", 12, 40, false},    {"30 points, slowly", 30, 60, false},
+        {"60 points, slowly", 60, 120, false},   {"200 points, slowly", 200, 200, false},
+        {"12 points, quickly", 12, 3000, false}, {"200 points, quickly", 200, 3000, false},
+        {"a wobble of 4 points", 4, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        collectionView->selectItemAtIndexPath(std::nullopt, false, ui::CollectionViewScrollPositionNone);
+        takeLog();
+        const Point start{60, centerOf({0, 2}).y};
+        touches.drag(start, {start.x + c.distance, start.y}, c.speed);
+        const auto log = takeLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "select [0, 2]"), c.selects ? 1 : 0)
+            << ::testing::PrintToString(log);
+        EXPECT_EQ(collectionView->indexPathsForSelectedItems().size(), c.selects ? 1u : 0u);
+        for (const auto& cell : collectionView->visibleCells()) EXPECT_FALSE(cell->isHighlighted());
+        EXPECT_EQ(collectionView->contentOffset(), (Point{0, 0})) << "the list did not scroll";
+    }
+}
+
 TEST_F(CollectionViewTest, SelectionByCallsTellsTheDelegateNothing) {
     show(source->numbered({300}));
     collectionView->selectItemAtIndexPath(IndexPath{0, 2}, false, ui::CollectionViewScrollPositionNone);

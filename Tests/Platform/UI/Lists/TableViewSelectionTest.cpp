@@ -102,6 +102,14 @@ TEST_F(TableViewSelectionTest, WhatIsNotATapSelectsNothing) {
          [&] {
              touches.drag(pointOfRow({0, 3}), pointOfRow({0, 5}), 300);
          }},
+        // Along the rows, which do not scroll that way, and quicker than
+        // the table waits to see a scroll: it hears of the finger only as
+        // it lifts, far from where it came down.
+        {"a quick sideways drag",
+         [&] {
+             const Point row = pointOfRow({0, 3});
+             touches.drag({row.x - 60, row.y}, {row.x + 60, row.y}, 3000);
+         }},
         {"a tap on a header",
          [&] {
              touches.tap(table->convertPointToView({20, 10}, nullptr));
