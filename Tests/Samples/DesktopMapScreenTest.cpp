@@ -5,6 +5,7 @@
 // of the kit's step cards and notice.
 
 #include "Samples/DesktopHost/DesktopMapScreen.h"
+#include "Classes/Annotations/OVNamedMarker.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Directions/OVRoute.h"
@@ -222,8 +223,9 @@ protected:
                 if (!placemark || !room->view() || !marker->frame().intersects(room->view()->frame())) continue;
                 EXPECT_GT(marker->layer()->zPosition(), room->view()->layer()->zPosition())
                     << name << " under the icon of " << placemark->name() << " at " << seconds << " s";
-                ASSERT_TRUE(room->view()->namePart());
-                EXPECT_GT(room->view()->namePart()->layer()->zPosition(), marker->layer()->zPosition())
+                const ui::ViewPtr roomName = OVNamedMarker::namePartOf(room->view().get());
+                ASSERT_TRUE(roomName);
+                EXPECT_GT(roomName->layer()->zPosition(), marker->layer()->zPosition())
                     << placemark->name() << "'s name under " << name << " at " << seconds << " s";
             }
         }
