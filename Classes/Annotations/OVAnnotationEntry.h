@@ -91,6 +91,10 @@ public:
     // Minus the entry's index in the display order.
     double calculatedZPosition() const { return calculatedZPosition_; }
     void setCalculatedZPosition(double position) { calculatedZPosition_ = position; }
+    // The layer z position of the name part of the entry's marker, when it
+    // has one (OVNamedMarker).
+    double nameZPosition() const { return nameZPosition_; }
+    void setNameZPosition(double position) { nameZPosition_ = position; }
     // Where the annotation stands as its manager last heard: read when the
     // entry is made, then, for an annotation that reports its moves, kept
     // current from them (keepsPoint). A layout pass reads it in place of
@@ -143,6 +147,7 @@ private:
     OVAnnotationCollisionMode collisionMode_ = OVAnnotationCollisionModeCollide;
     double zPosition_ = 0;
     double calculatedZPosition_ = 0;
+    double nameZPosition_ = 0.5;
     graphics::Point point_{0, 0};
     bool keepsPoint_ = false;
     std::size_t sortedIndex_ = 0;

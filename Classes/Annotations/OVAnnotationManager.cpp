@@ -1,5 +1,6 @@
 #include "Classes/Annotations/OVAnnotationManager.h"
 
+#include "Classes/Annotations/OVNamedMarker.h"
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Model/OVDSearchResultDisplayable.h"
@@ -20,12 +21,6 @@ constexpr double kViewportMargin = 100;
 constexpr double kZoomJump = 1.0;
 constexpr double kRepositionZoomTolerance = 0.02;
 constexpr double kFadeDuration = 0.2;
-// The bands of the stacking, each wider than any display order is long:
-// the markers of the plan and the host at their place in the display order,
-// above them the markers that move on their own (the user's dot, tags and
-// friends), above those the markers' names; a selection in front of all.
-constexpr double kMovingMarkerBand = 1e9;
-constexpr double kNameBand = 2e9;
 const char* const kFadeKey = "opacity";
 
 // Fades the layer to `opacity` unless it is there or on its way.
@@ -50,6 +45,8 @@ void fadeLayer(ui::Layer& layer, double opacity, bool animated) {
 
 bool movesOnItsOwn(const OVAnnotationEntry& entry) { return entry.isLiveMarker() || entry.isUserLocation(); }
 
+ui::ViewPtr namePartOf(const OVAnnotationViewPtr& view) { return OVNamedMarker::namePartOf(view.get()); }
+
 bool contains(const std::vector<OVAnnotationPtr>& list, const OVAnnotationPtr& annotation) {
     return std::any_of(list.begin(), list.end(), [&](const OVAnnotationPtr& member) {
         return OVAnnotationEntry::annotationsEqual(member.get(), annotation.get());
@@ -73,15 +70,20 @@ OVAnnotationEntryPtr entryWithAnnotation(const Entries& list, const OVAnnotation
 // step), the marker's name part following the marker.
 void showOrHide(const OVAnnotationViewPtr& view, bool hidden) {
     if (!view) return;
-    for (const ui::ViewPtr& part : {ui::ViewPtr(view), view->namePart()}) {
+    for (const ui::ViewPtr& part : {ui::ViewPtr(view), namePartOf(view)}) {
         if (part && part->isHidden() != hidden) part->setHidden(hidden);
     }
 }
 
+// The marker's layer, and its name part's, at the entry's place in the
+// stacking; set only when it changes (the pass runs on every scroll step).
+void stack(const OVAnnotationView& view, const ui::ViewPtr& name, double z, double nameZ) {
+    if (view.layer()->zPosition() != z) view.layer()->setZPosition(z);
+    if (name && name->layer()->zPosition() != nameZ) name->layer()->setZPosition(nameZ);
+}
+
 // The marker's name part where the marker is, as the marker is drawn.
-void placeNamePart(const OVAnnotationView& view) {
-    const ui::ViewPtr& part = view.namePart();
-    if (!part) return;
+void placeNamePart(const OVAnnotationView& view, const ui::ViewPtr& part) {
     if (!(part->bounds() == view.bounds())) {
         part->setBounds(view.bounds());
         part->setNeedsDisplay();
@@ -450,9 +452,14 @@ OVAnnotationViewPtr OVAnnotationManager::annotationAtPoint(graphics::Point point
             if (!isClusterMember(entry)) candidates.push_back(entry);
         }
     }
-    OVAnnotationViewPtr best;
-    double bestDistance = 0;
-    int bestRank = 0;
+    struct Hit {
+        OVAnnotationViewPtr view;
+        int rank;
+        double distance;
+    };
+    std::vector<Hit> hits;
+    // The lowest of the markers hit that move on their own.
+    double lowestMoving = std::numeric_limits<double>::infinity();
     for (const auto& entry : candidates) {
         OVAnnotationViewPtr view;
         if (entry->inflatedView() && !entry->inflatedView()->isHidden()) {
@@ -472,12 +479,19 @@ OVAnnotationViewPtr OVAnnotationManager::annotationAtPoint(graphics::Point point
         if (!view->pointInside(local, nullptr) || isClusterMember(entry)) continue;
         const graphics::Rect bounds = view->bounds();
         const double distance = std::hypot(local.x - bounds.midX(), local.y - bounds.midY());
-        // A marker that moves on its own is drawn above the plan's icons and
-        // is hit where it shows over one.
-        const int rank = (entry->respondsToDisplayPriority() ? 0 : 2) + (movesOnItsOwn(*entry) ? 1 : 0);
-        if (!best || rank > bestRank || (rank == bestRank && distance < bestDistance)) {
-            best = view;
-            bestDistance = distance;
+        if (movesOnItsOwn(*entry)) lowestMoving = std::min(lowestMoving, view->layer()->zPosition());
+        hits.push_back({view, entry->respondsToDisplayPriority() ? 0 : 2, distance});
+    }
+    // A marker that moves on its own is hit where it shows over another
+    // (a tag over a room's icon); one that stands over it competes with it.
+    OVAnnotationViewPtr best;
+    double bestDistance = 0;
+    int bestRank = 0;
+    for (const Hit& hit : hits) {
+        const int rank = hit.rank + (hit.view->layer()->zPosition() >= lowestMoving ? 1 : 0);
+        if (!best || rank > bestRank || (rank == bestRank && hit.distance < bestDistance)) {
+            best = hit.view;
+            bestDistance = hit.distance;
             bestRank = rank;
         }
     }
@@ -536,6 +550,7 @@ void OVAnnotationManager::layoutSubviews() {
     // The lookups hold only while the pass runs, also when a view supplier throws.
     rebuildPassSets();
     const FlagScope lookups(passSetsValid_);
+    if (restack_) restackViews();
 
     const PassCandidates candidates = sortForPass(zoom.level);
     Entries added = showHighlighted(zoom.level);
@@ -777,7 +792,36 @@ void OVAnnotationManager::sortSortedEntries() {
         sortedEntries_[i] = keyed[i].entry;
         sortedEntries_[i]->setCalculatedZPosition(-static_cast<double>(i));
     }
+    stackNames();
     indexSortedEntries();
+    restack_ = true;
+}
+
+void OVAnnotationManager::restackViews() {
+    restack_ = false;
+    for (std::size_t i = 0; i < sortedEntries_.size(); ++i) {
+        const OVAnnotationEntryPtr& entry = sortedEntries_[i];
+        const OVAnnotationViewPtr& view = entry->view() ? entry->view() : entry->cachedView();
+        if (!view || isSelectedOrHighlighted(entry)) continue;
+        stack(*view, namePartOf(view), entry->calculatedZPosition(), entry->nameZPosition());
+    }
+}
+
+// A marker's name stands just above its marker, unless the marker ranks
+// below a marker that moves on its own (the user's dot, a tag, a friend):
+// then just above the highest-ranked of those, so that names are read over
+// every one of them while each marker keeps its place in the display order.
+// The lifted names keep their display order among themselves, between that
+// marker and the one ranked above it.
+void OVAnnotationManager::stackNames() {
+    const auto live = std::find_if(sortedEntries_.begin(), sortedEntries_.end(),
+                                   [](const OVAnnotationEntryPtr& entry) { return movesOnItsOwn(*entry); });
+    const auto top = static_cast<std::size_t>(live - sortedEntries_.begin());
+    const double count = static_cast<double>(sortedEntries_.size()) + 1;
+    for (std::size_t i = 0; i < sortedEntries_.size(); ++i) {
+        const double below = static_cast<double>(i > top ? i - top : 0) / count;
+        sortedEntries_[i]->setNameZPosition(-static_cast<double>(std::min(i, top)) + 0.5 * (1 - below));
+    }
 }
 
 void OVAnnotationManager::indexSortedEntries() {
@@ -949,7 +993,7 @@ bool OVAnnotationManager::addViewForAnnotation(const OVAnnotationEntryPtr& entry
             view->sizeToFit();
             entry->setView(view);
             addSubview(view);
-            if (const ui::ViewPtr& name = view->namePart()) {
+            if (const ui::ViewPtr name = namePartOf(view)) {
                 name->layer()->setOpacity(0);
                 addSubview(name);
             }
@@ -1021,7 +1065,7 @@ void OVAnnotationManager::removeAndCacheViewForAnnotation(const OVAnnotationEntr
     if (entry->view()) {
         entry->setCachedView(entry->view());
         entry->cachedView()->layer()->setOpacity(0);
-        if (const ui::ViewPtr& name = entry->cachedView()->namePart()) name->layer()->setOpacity(0);
+        if (const ui::ViewPtr name = namePartOf(entry->cachedView())) name->layer()->setOpacity(0);
         entry->setView(nullptr);
     }
     if (entry->inflatedView()) {
@@ -1043,7 +1087,7 @@ void OVAnnotationManager::destroyViewForAnnotation(const OVAnnotationEntryPtr& e
     auto& queue = reuseQueues_[view->reuseIdentifier()];
     if (queue.size() < ReuseQueueCapacity) queue.push_back(view);
     view->removeFromSuperview();
-    if (view->namePart()) view->namePart()->removeFromSuperview();
+    if (const ui::ViewPtr name = namePartOf(view)) name->removeFromSuperview();
     entry->setView(nullptr);
     entry->setCachedView(nullptr);
     for (const auto& inflated : {entry->inflatedView(), entry->cachedInflatedView()}) {
@@ -1087,20 +1131,17 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     center = OV_CGCenterPointAdjustedToScreenPixels(center, view->layer()->anchorPoint(), view->bounds());
     view->setCenter(annotationTransform_.apply(center));
 
-    placeNamePart(*view);
+    const ui::ViewPtr name = namePartOf(view);
+    if (name) placeNamePart(*view, name);
 
-    double zPosition = entry->calculatedZPosition();
-    double nameZPosition = zPosition + kNameBand;
     if (drawnSelected || cluster) {
-        zPosition = nameZPosition = FrontZPosition;
         if (entry->view()) bringSubviewToFront(entry->view());
-        if (view->namePart()) bringSubviewToFront(view->namePart());
+        if (name) bringSubviewToFront(name);
         if (entry->inflatedView()) bringSubviewToFront(entry->inflatedView());
-    } else if (movesOnItsOwn(*entry)) {
-        zPosition += kMovingMarkerBand;
+        stack(*view, name, FrontZPosition, FrontZPosition);
+    } else {
+        stack(*view, name, entry->calculatedZPosition(), entry->nameZPosition());
     }
-    view->layer()->setZPosition(zPosition);
-    if (view->namePart()) view->namePart()->layer()->setZPosition(nameZPosition);
 
     entry->setFrame(view->frame());
     entry->setLastDrawnAt(zoomLevel);
@@ -1115,5 +1156,5 @@ void OVAnnotationManager::fadeViewForAnnotation(const OVAnnotationEntryPtr& entr
         return;
     }
     fadeLayer(*view->layer(), opacity, view->animates());
-    if (view->namePart()) fadeLayer(*view->namePart()->layer(), opacity, view->animates());
+    if (const ui::ViewPtr name = namePartOf(view)) fadeLayer(*name->layer(), opacity, view->animates());
 }

@@ -68,10 +68,11 @@ public:
 
     // The marker view under `point` (manager coordinates); with
     // `draggableOnly`, only draggable views count. Markers without display
-    // priority come first, then those that move on their own (drawn above
-    // the plan's icons), then the nearest centre. A marker off screen or not
-    // shown has no view and is passed over; a shown one without a view is
-    // logged.
+    // priority come first, then those that move on their own (the user's
+    // dot, tags, friends) and the markers stacked over them, before the
+    // markers they show over; then the nearest centre. A marker off screen
+    // or not shown has no view and is passed over; a shown one without a
+    // view is logged.
     OVAnnotationViewPtr annotationAtPoint(graphics::Point point, bool draggableOnly);
     // The installed regular view while it shows, else the enlarged view.
     OVAnnotationViewPtr viewForAnnotation(const OVAnnotationPtr& annotation) const;
@@ -82,7 +83,8 @@ public:
 
     // ---- Layout pass
     void layoutSubviews() override;
-    // Sorts the entries into display order and renumbers their z positions.
+    // Sorts the entries into display order and renumbers their z positions
+    // and their names'.
     void sortSortedEntries();
 
     // ---- Collisions and clusters
@@ -180,6 +182,10 @@ private:
     void annotationPointDidChange(const OVAnnotation* annotation);
     void deselectEntry(const OVAnnotationEntryPtr& entry, bool animated);
     void rebuildPassSets();
+    void stackNames();
+    // Every view held, installed or cached, stacked by the display order as
+    // it is now (a selection and a cluster are stacked when positioned).
+    void restackViews();
     void checkInvariant() const;
     bool onScreen(const OVAnnotationEntryPtr& entry) const;
     // Shown by the last layout pass.
@@ -217,6 +223,8 @@ private:
     std::vector<OVAnnotationEntryPtr> visibleEntries_;
     std::map<std::string, std::vector<OVAnnotationViewPtr>> reuseQueues_;
     bool selectAnnotationAnimated_ = false;
+    // The display order changed since the views were last stacked.
+    bool restack_ = false;
     graphics::AffineTransform contentTransform_;
     graphics::AffineTransform annotationTransform_;
     graphics::AffineTransform previousContentTransform_;

@@ -69,18 +69,9 @@ public:
     virtual void setHighlighted(bool) {}
     virtual void setHighlightCollision(bool) {}
 
-    // The part of the marker that stands above the live markers (a room's
-    // name, over a tag or friend passing its icon); none for most markers.
-    // It shares the marker's bounds and anchor point; the annotation manager
-    // installs, places, stacks, fades and hides it together with the marker.
-    const ui::ViewPtr& namePart() const { return namePart_; }
-
     // Scales `view` between 0.7 and 1.0 ("bounce" on its layer, replacing a
     // running one): up to full size, down to 0.7; the end scale stays.
     static void bounceView(ui::View& view, bool up, bool animated);
-
-protected:
-    void setNamePart(ui::ViewPtr part) { namePart_ = std::move(part); }
 
 private:
     std::string reuseIdentifier_;
@@ -92,7 +83,6 @@ private:
     graphics::Point centerOffset_{0, 0};
     bool selected_ = false;
     double preferredOpacity_ = 1.0;
-    ui::ViewPtr namePart_;
 };
 
 using OVAnnotationViewPtr = std::shared_ptr<OVAnnotationView>;

@@ -84,7 +84,6 @@ OVPlacemarkAnnotationView::OVPlacemarkAnnotationView(OVAnnotationPtr annotation,
     : OVPlacemarkAnnotationView(annotation, std::move(reuseIdentifier), UncheckedAnnotation{}) {
     applyAnnotation(annotation);
     name_ = std::make_shared<NamePart>(*this);
-    setNamePart(name_);
 }
 
 OVPlacemarkAnnotationView::~OVPlacemarkAnnotationView() {
@@ -93,12 +92,14 @@ OVPlacemarkAnnotationView::~OVPlacemarkAnnotationView() {
     name_->removeFromSuperview();
 }
 
-void OVPlacemarkAnnotationView::drawNameInMarker() {
-    if (!name_) return;
-    name_->forgetMarker();
-    name_.reset();
-    setNamePart(nullptr);
+// A subclass's drawing is its own (its drawRect may draw anything), and so
+// is its name: it is drawn in the marker, by this class's drawRect when the
+// subclass calls it.
+bool OVPlacemarkAnnotationView::drawsNameApart() const {
+    return name_ && typeid(*this) == typeid(OVPlacemarkAnnotationView);
 }
+
+ui::ViewPtr OVPlacemarkAnnotationView::namePart() const { return drawsNameApart() ? name_ : nullptr; }
 
 void OVPlacemarkAnnotationView::lookChanged() {
     setNeedsDisplay();
@@ -277,7 +278,7 @@ void OVPlacemarkAnnotationView::drawRect(const graphics::Rect& rect) {
         context->restoreGState();
         drawIcon(*context, circle.insetBy(2, 2), iconColor());
     }
-    if (!name_) drawLabel(rect);
+    if (!drawsNameApart()) drawLabel(rect);
 }
 
 void OVPlacemarkAnnotationView::drawLabel(const graphics::Rect& rect) const {

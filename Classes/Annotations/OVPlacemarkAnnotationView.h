@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Annotations/OVAnnotationView.h"
+#include "Classes/Annotations/OVNamedMarker.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Platform/Graphics/AttributedText.h"
 #include "Platform/Graphics/Color.h"
@@ -32,11 +33,14 @@ extern const double kPlacemarkInflatedAnnotationViewTextMargin; // 3
 // carrying the glyph of its type, with the name as a centred, white-outlined
 // label underneath; "label_" types draw only their name, bold and upper
 // case. Each appearance value is derived from the placemark unless set.
-// The name is drawn in the marker's name part (OVAnnotationView::namePart),
-// so that it stands above the live markers while the circle stays below.
+// Drawn as this class draws it, the marker shows its name in a part of its
+// own, which the annotation layer stacks above the user's dot, tags and
+// friends while the circle stays below them. A subclass draws what its
+// drawRect draws, the name too when it calls this class's drawRect, all
+// in the marker.
 // Throws InternalInconsistencyException for an annotation that is not a
 // placemark.
-class OVPlacemarkAnnotationView : public OVAnnotationView {
+class OVPlacemarkAnnotationView : public OVAnnotationView, public OVNamedMarker {
 public:
     OVPlacemarkAnnotationView(OVAnnotationPtr annotation, std::string reuseIdentifier);
     ~OVPlacemarkAnnotationView() override;
@@ -100,8 +104,6 @@ protected:
     // base's applyAnnotation, not theirs, inside this constructor).
     struct UncheckedAnnotation {};
     OVPlacemarkAnnotationView(OVAnnotationPtr annotation, std::string reuseIdentifier, UncheckedAnnotation);
-    // For a subclass that draws the whole marker, its name too: no name part.
-    void drawNameInMarker();
 
     // The bounding size of the label within the label constraints; zero for none.
     graphics::Rect measuredTextRect() const;
@@ -115,6 +117,10 @@ protected:
 
 private:
     class NamePart;
+    // OVNamedMarker: the name part while the marker is drawn as this class
+    // draws it; none for a subclass.
+    ui::ViewPtr namePart() const final;
+    bool drawsNameApart() const;
     // Draws the marker anew, its name part too.
     void lookChanged();
     // Sets the layer's contents to the shared image of `key`, drawn by the

@@ -21,7 +21,6 @@ constexpr double kIconInset = 2;
 OVPlacemarkInflatedAnnotationView::OVPlacemarkInflatedAnnotationView(OVAnnotationPtr annotation,
                                                                      std::string reuseIdentifier)
     : OVPlacemarkAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
-    drawNameInMarker();
     setUpPin();
 }
 

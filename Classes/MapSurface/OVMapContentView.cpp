@@ -321,7 +321,10 @@ void OVMapContentView::mapScrollViewDidScroll(OVMapScrollView&) {
     }
 }
 
+// A move made at once that only turns the map scrolls nothing: the markers
+// are laid out again here, or they would stay turned with the old angle.
 bool OVMapContentView::mapScrollViewDidFinishAnimation(OVMapScrollView&, bool animated) {
+    if (const auto manager = annotationManager_.lock()) manager->setNeedsLayout();
     if (const auto delegate = delegate_.lock()) delegate->mapContentViewVisibleMapRectDidChange(*this, animated);
     return true;
 }

@@ -183,20 +183,18 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     mapView_->setDisableDebugMenu(false);
     addLocationSettings();
     addLogViewer();
-    addSampleAnnotations();
+    addSampleAnnotations(*screen_, service_);
 
     if (options_.tags) showTags();
 }
 
-// A friend sharing where she is, an asset tag and a plain point (parcel
-// lockers) on the ground floor, each with the sheet of its kind: the friend
-// and the tag in place of a sharing session's friends and the tag stream's
-// tags, which need a signed-in user and node.
-void DesktopScene::addSampleAnnotations() {
+// The friend and the tag stand in place of a sharing session's friends and
+// the tag stream's tags, which need a signed-in user and node.
+void DesktopScene::addSampleAnnotations(DesktopMapScreen& screen, const samples::SampleEditorService& service) {
     constexpr double unitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
     const auto at = [&](const std::string& name, double dx) -> std::optional<graphics::Point> {
-        for (const auto& placemark : service_.building().placemarks())
-            if (placemark.value("name", "") == name && placemark.value("map", "") == service_.mapIdentifier())
+        for (const auto& placemark : service.building().placemarks())
+            if (placemark.value("name", "") == name && placemark.value("map", "") == service.mapIdentifier())
                 return graphics::Point{(placemark.value("x", 0.0) + dx) * unitsPerMeter,
                                        placemark.value("y", 0.0) * unitsPerMeter};
         return std::nullopt;
@@ -205,27 +203,27 @@ void DesktopScene::addSampleAnnotations() {
     if (const auto point = at("Open space", 3)) {
         const auto ada = OVFriend::friendWithJSON({{"id", "ada"},
                                                    {"full_name", "Ada Park"},
-                                                   {"map_id", service_.mapIdentifier()},
-                                                   {"app_id", service_.appIdentifier()},
+                                                   {"map_id", service.mapIdentifier()},
+                                                   {"app_id", service.appIdentifier()},
                                                    {"x", point->x},
                                                    {"y", point->y},
                                                    {"timestamp", OVSharingSession::dateFormatter().stringFromDate(now)},
                                                    {"sharing", false}});
-        mapView_->setFriends({ada});
-        screen_->addHostAnnotation(service_.mapIdentifier(), ada, DesktopMapScreen::Marker::Kit);
+        screen.mapView()->setFriends({ada});
+        screen.addHostAnnotation(service.mapIdentifier(), ada, DesktopMapScreen::Marker::Kit);
     }
     auto lockers = std::make_shared<OVPointAnnotation>(
         graphics::Point{LockersPlace.x * unitsPerMeter, LockersPlace.y * unitsPerMeter});
     lockers->setTitle(std::string("Parcel lockers"));
     lockers->setSubtitle(std::string("Open from 7:00 to 20:00"));
-    screen_->addHostAnnotation(service_.mapIdentifier(), lockers);
+    screen.addHostAnnotation(service.mapIdentifier(), lockers);
     if (const auto point = at("Lab", 2)) {
         const foundation::JSON location = {{"x", point->x},
                                            {"y", point->y},
-                                           {"map_id", service_.mapIdentifier()},
-                                           {"location_id", service_.appIdentifier()}};
-        screen_->addHostAnnotation(
-            service_.mapIdentifier(),
+                                           {"map_id", service.mapIdentifier()},
+                                           {"location_id", service.appIdentifier()}};
+        screen.addHostAnnotation(
+            service.mapIdentifier(),
             OVTag::tagWithJSON({{"mac", "C0:FF:EE:10:00:07"},
                                 {"name", "Microscope"},
                                 {"external_id", "LAB-7"},

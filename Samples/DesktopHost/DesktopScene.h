@@ -61,6 +61,12 @@ public:
     // Where the sample's own plain point, the parcel lockers, stands on the
     // ground floor, in metres: where its pin covers no room's name.
     static constexpr graphics::Point LockersPlace{2.5, 18.5};
+    // Adds the sample's own annotations on the ground floor of `service`'s
+    // location to `screen`, each with the sheet of its kind, as the scene
+    // does at its start: a friend sharing where she is (also the map's
+    // friends), the parcel lockers (a plain point at LockersPlace) and an
+    // asset tag in the lab.
+    static void addSampleAnnotations(DesktopMapScreen& screen, const samples::SampleEditorService& service);
 
     DesktopScene(const DesktopScene&) = delete;
     DesktopScene& operator=(const DesktopScene&) = delete;
@@ -115,7 +121,6 @@ private:
     void showTags();
     void addLocationSettings();
     void addLogViewer();
-    void addSampleAnnotations();
     std::unique_ptr<WalkPlayback> recordedWalk(const std::filesystem::path& file);
     void noteRestingView(double uptime);
     void noteSheet();

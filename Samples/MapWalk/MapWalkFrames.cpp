@@ -1,5 +1,6 @@
 #include "Samples/MapWalk/MapWalkFrames.h"
 
+#include "Classes/Annotations/OVNamedMarker.h"
 #include "Classes/Annotations/OVUserAnnotationView.h"
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Classes/Core/Model/OVMajorMinor.h"
@@ -221,8 +222,8 @@ MapWalkFrame MapWalkFrames::frameShown(std::filesystem::path path) const {
     for (const OVPlacemarkPtr& placemark : placemarks_) {
         const OVAnnotationViewPtr marker = manager.viewForAnnotation(placemark);
         if (!marker || !(marker->layer()->opacity() > 0)) continue;
-        const ui::ViewPtr name = marker->namePart() ? marker->namePart() : marker;
-        if (name->layer()->zPosition() >= dot->layer()->zPosition()) continue;
+        const ui::ViewPtr name = OVNamedMarker::namePartOf(marker.get());
+        if ((name ? name : marker)->layer()->zPosition() >= dot->layer()->zPosition()) continue;
         if (!marker->convertRectToView(marker->bounds(), &window).intersects(*frame.dot)) continue;
         frame.namesUnderDot.push_back(placemark->name());
     }

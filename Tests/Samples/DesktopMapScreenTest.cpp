@@ -5,17 +5,15 @@
 // of the kit's step cards and notice.
 
 #include "Samples/DesktopHost/DesktopMapScreen.h"
+#include "Classes/Annotations/OVNamedMarker.h"
+#include "Classes/Core/Model/OVMovingAnnotation.h"
 #include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Directions/OVRoute.h"
-#include "Classes/Live/OVFriend.h"
-#include "Classes/Live/OVSharingSession.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/MapScreen/Details/OVDMapPlacemarkViewController.h"
 #include "Classes/MapSurface/OVMapContentView.h"
 #include "Classes/MapView/OVMapControlsView.h"
-#include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Date.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Samples/DesktopHost/DesktopPinView.h"
@@ -132,8 +130,9 @@ struct WindowSize {
 
 // The ground floor as the desktop host shows it, with the sample location's
 // tags going round their loops as the host's tag feed moves them (1.5 m
-// about their places, once in 20 s), a friend in the open space, the
-// parcel lockers by the entrance and the microscope in the lab.
+// about their places, once in 20 s), and the host's own annotations as its
+// scene adds them: a friend in the open space, the parcel lockers and the
+// microscope in the lab.
 class RoomNamesWhileTagsMove : public DesktopMapScreenTest, public testing::WithParamInterface<WindowSize> {
 protected:
     static constexpr double kLoopMetres = 1.5;
@@ -150,35 +149,14 @@ protected:
         }
         return names;
     }
-    std::optional<graphics::Point> besidePlace(const std::string& name, double dx) const {
-        for (const auto& placemark : service.building().placemarks())
-            if (placemark.value("name", "") == name && placemark.value("map", "") == "floor-1")
-                return graphics::Point{(placemark.value("x", 0.0) + dx) * kUnits, placemark.value("y", 0.0) * kUnits};
-        return std::nullopt;
-    }
     void addLiveMarkers() {
-        const foundation::Date now = foundation::Clock::current()->now();
-        const auto ada = besidePlace("Open space", 3);
-        ASSERT_TRUE(ada);
-        const auto friendAda =
-            OVFriend::friendWithJSON({{"id", "ada"},
-                                      {"full_name", "Ada Park"},
-                                      {"map_id", "floor-1"},
-                                      {"app_id", "venue-1"},
-                                      {"x", ada->x},
-                                      {"y", ada->y},
-                                      {"timestamp", OVSharingSession::dateFormatter().stringFromDate(now)},
-                                      {"sharing", false}});
-        ASSERT_TRUE(friendAda);
-        live_.push_back(friendAda);
-        screen->addHostAnnotation("floor-1", friendAda, desktop::DesktopMapScreen::Marker::Kit);
-        lockers_ = std::make_shared<OVPointAnnotation>(graphics::Point{desktop::DesktopScene::LockersPlace.x * kUnits,
-                                                                       desktop::DesktopScene::LockersPlace.y * kUnits});
-        lockers_->setTitle(std::string("Parcel lockers"));
-        screen->addHostAnnotation("floor-1", lockers_);
-        const auto microscope = besidePlace("Lab", 2);
-        ASSERT_TRUE(microscope);
-        addTag("C0:FF:EE:10:00:07", "Microscope", *microscope);
+        desktop::DesktopScene::addSampleAnnotations(*screen, service);
+        for (const auto& annotation : mapView->annotations()) {
+            if (std::dynamic_pointer_cast<OVMovingAnnotation>(annotation)) live_.push_back(annotation);
+            if (annotation->title().value_or(std::nullopt) == "Parcel lockers") lockers_ = annotation;
+        }
+        ASSERT_EQ(live_.size(), 2u) << "the scene's friend and microscope";
+        ASSERT_TRUE(lockers_) << "the scene's parcel lockers";
         // Each of the location's tags, the upstairs ones too, turns the
         // feed's phase on.
         double phase = 0;
@@ -222,8 +200,9 @@ protected:
                 if (!placemark || !room->view() || !marker->frame().intersects(room->view()->frame())) continue;
                 EXPECT_GT(marker->layer()->zPosition(), room->view()->layer()->zPosition())
                     << name << " under the icon of " << placemark->name() << " at " << seconds << " s";
-                ASSERT_TRUE(room->view()->namePart());
-                EXPECT_GT(room->view()->namePart()->layer()->zPosition(), marker->layer()->zPosition())
+                const ui::ViewPtr roomName = OVNamedMarker::namePartOf(room->view().get());
+                ASSERT_TRUE(roomName);
+                EXPECT_GT(roomName->layer()->zPosition(), marker->layer()->zPosition())
                     << placemark->name() << "'s name under " << name << " at " << seconds << " s";
             }
         }
@@ -238,7 +217,7 @@ protected:
     graphics::Screen::Scope display_;
     std::vector<Moving> moving_;
     std::vector<OVAnnotationPtr> live_;
-    std::shared_ptr<OVPointAnnotation> lockers_;
+    OVAnnotationPtr lockers_;
 };
 
 // For a minute of moving tags the names that show are those that show
@@ -266,8 +245,9 @@ TEST_P(RoomNamesWhileTagsMove, TheSameNamesShowForAMinute) {
     EXPECT_EQ(changes, 0u) << alone.size() << " names alone, as few as " << fewest << " with the tags";
 }
 
-// The sample host's own point (the parcel lockers) stands where its pin
-// meets no shown room's marker, at rest and zoomed in on it twice.
+// The sample host's own point (the parcel lockers), where its scene puts
+// it, stands where its pin meets no shown room's marker, at rest and
+// zoomed in on it twice.
 TEST_P(RoomNamesWhileTagsMove, TheHostsOwnPointCoversNoName) {
     addLiveMarkers();
     settle();

@@ -2,10 +2,11 @@
 
 // What the kit's own markers of things that move about the map on their
 // own (the user's dot, an asset tag, a friend) adopt beside OVAnnotation,
-// so that the annotation layer knows them: it stacks them above the room
-// icons and below the room names, and never hides them for a collision. It
-// is no part of the annotation interface a host implements; a host's own
-// annotations, moving or not, are stacked by their z position.
+// so that the annotation layer knows them: it stacks the room names above
+// them (each marker itself keeps its place by z position) and never hides
+// them for a collision. It is no part of the annotation interface a host
+// implements; a host's own annotations, moving or not, are stacked by
+// their z position alone.
 class OVLiveMarker {
 public:
     virtual ~OVLiveMarker() = default;

@@ -7,6 +7,7 @@
 
 #include "Classes/Annotations/OVAnnotationManager.h"
 #include "Classes/Annotations/OVDClusteredAnnotation.h"
+#include "Classes/Annotations/OVNamedMarker.h"
 #include "Classes/Core/Logging/OVLog.h"
 #include "Classes/Core/Logging/OVLoggerProtocol.h"
 #include "Classes/Core/Model/OVLiveMarker.h"
@@ -115,20 +116,25 @@ public:
     using MovingTestAnnotation::MovingTestAnnotation;
 };
 
-// A marker of a fixed size in screen points, with a name part when asked.
-class TestMarker : public OVAnnotationView {
+// A marker of a fixed size in screen points, with a name part when asked
+// (as the kit's room markers have).
+class TestMarker : public OVAnnotationView, public OVNamedMarker {
 public:
     TestMarker(OVAnnotationPtr annotation, std::string identifier, double side, bool named = false)
-        : OVAnnotationView(std::move(annotation), std::move(identifier)), side_(side) {
-        if (named) setNamePart(std::make_shared<ui::View>(graphics::Rect{}));
-    }
+        : OVAnnotationView(std::move(annotation), std::move(identifier)), side_(side),
+          name_(named ? std::make_shared<ui::View>(graphics::Rect{}) : nullptr) {}
     graphics::Size sizeThatFits(graphics::Size) const override { return {side_, side_}; }
+    ui::ViewPtr namePart() const override { return name_; }
     int prepareCount = 0;
     void prepareForReuse() override { ++prepareCount; }
 
 private:
     double side_;
+    ui::ViewPtr name_;
 };
+
+// The name part of a marker, when it has one.
+inline ui::ViewPtr namePartOf(const OVAnnotationViewPtr& marker) { return OVNamedMarker::namePartOf(marker.get()); }
 
 // The viewport (320 × 480 points) holds the content view, zoomed by
 // `scale` about its top left corner; the manager lies in the content

@@ -15,6 +15,9 @@ namespace {
 
 class AnnotationLayout : public ManagerFixture {
 protected:
+    // The z position of a room's marker of the plan.
+    static constexpr double kRoomZPosition = -200;
+
     // Three markers in a row: A–B overlap below scale 2, B–C below about
     // 1.3, A–C below about 0.8.
     void addRow() { manager->addAnnotations({a, b, c}); }
@@ -128,15 +131,16 @@ TEST_F(AnnotationLayout, OneLocationUpdateMovesTheUsersDotAndSizesItsHaloTogethe
 
 // A live marker (an asset tag, a friend) and a host's plain point take no
 // part in the competition: lying on A and B they hide neither (A hides B
-// as before), so that room names stay put while tags move. The stacking
-// has three bands: the plan's and the host's markers in display order (a
-// host's own moving annotation among them), above them the markers that
-// move on their own (the user's dot with the live markers), above those the
-// markers' names, so that a live marker shows over an icon and a name over
-// the live marker. A live marker is hit where it shows over an icon, and a
-// selected one stands in front of everything.
+// as before), so that room names stay put while tags move. Each marker
+// stands in display order: the rooms, ranked low as the plan's are, below
+// the live markers and the host's annotations, the user's dot above those;
+// the rooms' names stand above the highest of the live markers, so that a
+// live marker shows over an icon and a name over the live marker. A live
+// marker is hit where it shows over an icon, and a selected one stands in
+// front of everything.
 TEST_F(AnnotationLayout, LiveMarkersStandAboveIconsBelowNamesAndHideNothing) {
     delegate->namedMarkers = true;
+    for (const auto& room : {a, b, c}) room->z = kRoomZPosition;
     addRow();
     auto tag = std::make_shared<LiveTestAnnotation>(graphics::Point{105, 100}, "T");
     auto other = std::make_shared<LiveTestAnnotation>(graphics::Point{102, 101}, "U");
@@ -155,26 +159,26 @@ TEST_F(AnnotationLayout, LiveMarkersStandAboveIconsBelowNamesAndHideNothing) {
     const auto view = [&](const OVAnnotationPtr& annotation) { return entryOf(annotation)->view(); };
     const auto z = [&](const OVAnnotationPtr& annotation) { return view(annotation)->layer()->zPosition(); };
     const auto nameZ = [&](const OVAnnotationPtr& annotation) {
-        return view(annotation)->namePart()->layer()->zPosition();
+        return namePartOf(view(annotation))->layer()->zPosition();
     };
     for (const OVAnnotationPtr& moving : std::vector<OVAnnotationPtr>{tag, other, user}) {
-        for (const OVAnnotationPtr& marker : std::vector<OVAnnotationPtr>{a, c, point, walker}) {
-            const std::string names = *moving->title().value_or(std::nullopt) + " over " +
-                                      marker->title().value_or(std::nullopt).value_or("?");
-            EXPECT_GT(z(moving), z(marker)) << names << "'s icon";
-            EXPECT_LT(z(moving), nameZ(marker)) << names << "'s name";
+        for (const OVAnnotationPtr& room : std::vector<OVAnnotationPtr>{a, c}) {
+            const std::string names =
+                *moving->title().value_or(std::nullopt) + " over " + room->title().value_or(std::nullopt).value_or("?");
+            EXPECT_GT(z(moving), z(room)) << names << "'s icon";
+            EXPECT_LT(z(moving), nameZ(room)) << names << "'s name";
         }
     }
-    EXPECT_GT(z(point), z(a)) << "the plain point keeps its place in the display order (its title first)";
+    EXPECT_GT(z(point), z(a)) << "the plain point keeps its place in the display order, above the rooms";
     EXPECT_GT(z(user), z(tag)) << "the user's dot keeps its rank among the moving markers";
-    EXPECT_LT(z(walker), z(tag)) << "a host's moving annotation, ranked before T, stays among the plan's markers";
+    EXPECT_GT(z(walker), z(tag)) << "a host's moving annotation, ranked before T, stands above it";
     // The name parts go with their markers: placed with them, hidden with them.
-    EXPECT_EQ(view(a)->namePart()->center(), view(a)->center());
-    EXPECT_EQ(view(a)->namePart()->superview(), manager);
-    EXPECT_EQ(view(b)->namePart()->layer()->opacity(), 0) << "B is hidden by A, its name with it";
-    EXPECT_EQ(view(a)->namePart()->layer()->opacity(), 1);
+    EXPECT_EQ(namePartOf(view(a))->center(), view(a)->center());
+    EXPECT_EQ(namePartOf(view(a))->superview(), manager);
+    EXPECT_EQ(namePartOf(view(b))->layer()->opacity(), 0) << "B is hidden by A, its name with it";
+    EXPECT_EQ(namePartOf(view(a))->layer()->opacity(), 1);
 
-    // Nearer the centres of A and P, but on U, which shows over them.
+    // Nearer the centre of A, but on U, which shows over it.
     EXPECT_EQ(manager->annotationAtPoint({101, 100}, false)->annotation(), other);
 
     manager->setSelectedAnnotation(tag, false);
@@ -187,7 +191,68 @@ TEST_F(AnnotationLayout, LiveMarkersStandAboveIconsBelowNamesAndHideNothing) {
 
     const auto aView = view(a);
     manager->removeAnnotation(a);
-    EXPECT_EQ(aView->namePart()->superview(), nullptr) << "a removed marker's name leaves with it";
+    EXPECT_EQ(namePartOf(aView)->superview(), nullptr) << "a removed marker's name leaves with it";
+}
+
+// A host's own marker keeps its place by z position among the kit's: above
+// a room (ranked as the plan's rooms are) from any z above the room's,
+// above a tag from a z above the tag's 0 or level with it and titled before
+// it, above the user's dot from a z above the dot's 100. The room's name is
+// read over the tag and the dot whatever the host's z, and so over a host's
+// marker ranked below the dot; one ranked above the dot stands over it. A
+// tap where the host's marker shows over the tag takes it, and where the
+// tag shows over it takes the tag.
+TEST_F(AnnotationLayout, AHostsMarkersKeepTheirPlaceByZPositionAmongTheKitsMarkers) {
+    delegate->namedMarkers = true;
+    auto room = annotationAt(100, 300, "Room");
+    room->z = kRoomZPosition;
+    auto tag = std::make_shared<LiveTestAnnotation>(graphics::Point{200, 100}, "T");
+    auto user = std::make_shared<OVUserLocation>();
+    user->setPoint({100, 100});
+    user->setTitle("me");
+    manager->addAnnotations({room, tag, user});
+    const struct {
+        double z;
+        const char* title;
+        bool overRoom, overTag, overDot, overRoomsName;
+    } cases[] = {
+        {-300, "Low", false, false, false, false},
+        {-150, "Between", true, false, false, false},
+        {0, "Vans, level with the tag and titled after it", true, false, false, false},
+        {0, "Alcove, level with the tag and titled before it", true, true, false, false},
+        {50, "Mid", true, true, false, false},
+        {150, "High", true, true, true, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.title) + " at z " + std::to_string(test.z));
+        auto host = annotationAt(204, 100, test.title);
+        host->z = test.z;
+        host->collidesFlag = false;
+        manager->addAnnotation(host);
+        layout();
+        clock->advance(1.0);
+        layout();
+        for (const OVAnnotationPtr& shown : std::vector<OVAnnotationPtr>{room, tag, user, host})
+            ASSERT_TRUE(manager->viewForAnnotation(shown)) << *shown->title().value_or(std::nullopt) << " shows";
+        ASSERT_TRUE(namePartOf(manager->viewForAnnotation(room)));
+        const auto z = [&](const OVAnnotationPtr& annotation) {
+            return manager->viewForAnnotation(annotation)->layer()->zPosition();
+        };
+        const double roomsName = namePartOf(manager->viewForAnnotation(room))->layer()->zPosition();
+        EXPECT_EQ(z(host) > z(room), test.overRoom) << "over the room's icon";
+        EXPECT_EQ(z(host) > z(tag), test.overTag) << "over the tag";
+        EXPECT_EQ(z(host) > z(user), test.overDot) << "over the user's dot";
+        EXPECT_EQ(z(host) > roomsName, test.overRoomsName) << "over the room's name";
+        EXPECT_GT(roomsName, z(tag)) << "the room's name over the tag";
+        EXPECT_GT(roomsName, z(user)) << "the room's name over the user's dot";
+        EXPECT_GT(z(tag), z(room)) << "the tag over the room's icon";
+        // Nearer the host's centre, on both.
+        const auto hit = manager->annotationAtPoint({203, 100}, false);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(*hit->annotation()->title().value_or(std::nullopt), test.overTag ? test.title : "T")
+            << "the marker a tap takes";
+        manager->removeAnnotation(host);
+    }
 }
 
 TEST_F(AnnotationLayout, ZoomRangeHidesAMarkerThatHasNeverBeenShown) {

@@ -45,7 +45,7 @@ protected:
     static void place(const ui::ViewPtr& host, const OVAnnotationViewPtr& marker, graphics::Point at) {
         marker->setCenter(at);
         host->addSubview(marker);
-        if (const ui::ViewPtr& name = marker->namePart()) {
+        if (const ui::ViewPtr name = namePartOf(marker)) {
             name->setBounds(marker->bounds());
             name->layer()->setAnchorPoint(marker->layer()->anchorPoint());
             name->setCenter(at);
@@ -190,7 +190,7 @@ TEST_F(MarkerViews, ANameStandsInTheMiddleOfItsMarker) {
         auto marker = std::make_shared<OVPlacemarkAnnotationView>(placemark(name, type), "OVPlacemark");
         marker->sizeToFit();
         // The name is drawn in the marker's name part, of the marker's bounds.
-        const ui::ViewPtr& part = marker->namePart();
+        const ui::ViewPtr part = namePartOf(marker);
         ASSERT_NE(part, nullptr);
         part->setBounds(marker->bounds());
         const auto image = ui::Renderer(2).renderView(*part);
@@ -258,6 +258,75 @@ TEST_F(MarkerViews, TheManagerDrawsTheEnlargedMarkersOfAHighlightHighlightedUnti
     manager->setHighlightedAnnotations({}, false);
     EXPECT_FALSE(view->isHighlighted());
     EXPECT_FALSE(view->isHighlightColliding());
+}
+
+// A host's subclass of the room marker draws what its drawRect draws and
+// nothing else, the layer adding no name of its own: one that draws its
+// own look (a square badge) shows no name at all, one that draws as the
+// room marker does shows the room's name in its own layer, drawn with it.
+TEST_F(MarkerViews, AHostsSubclassOfTheRoomMarkerDrawsWhatItDraws) {
+    // The badge: a 10-point square at the marker's top left, nothing else.
+    class Badge : public OVPlacemarkAnnotationView {
+    public:
+        using OVPlacemarkAnnotationView::OVPlacemarkAnnotationView;
+        void drawRect(const graphics::Rect&) override {
+            const auto context = graphics::Context::current();
+            context->setFillColor(graphics::Color::rgba(0, 0, 1, 1));
+            context->fill({0, 0, 10, 10});
+        }
+    };
+    // Drawn as the room marker is, its name in another colour.
+    class Tinted : public OVPlacemarkAnnotationView {
+    public:
+        using OVPlacemarkAnnotationView::OVPlacemarkAnnotationView;
+        graphics::Color textColorForPlacemark(const OVPlacemark*) const override {
+            return graphics::Color::rgba(0.8, 0, 0, 1);
+        }
+    };
+    class HostMarkers : public OVAnnotationManagerDelegate {
+    public:
+        OVAnnotationViewPtr annotationManagerViewForAnnotation(OVAnnotationManager&,
+                                                               const OVAnnotationPtr& annotation) override {
+            if (badges) return std::make_shared<Badge>(annotation, "Badge");
+            return std::make_shared<Tinted>(annotation, "Tinted");
+        }
+        bool annotationManagerShouldClusterHighlightedAnnotations(OVAnnotationManager&) override { return false; }
+        bool badges = true;
+    };
+    const auto markers = std::make_shared<HostMarkers>();
+    manager->setDelegate(markers);
+    for (const bool badges : {true, false}) {
+        SCOPED_TRACE(badges ? "a badge of its own" : "drawn as the room marker");
+        markers->badges = badges;
+        auto room = placemark("Meeting room", "office", {100, 100});
+        manager->addAnnotation(room);
+        layout();
+        clock->advance(1.0);
+        layout();
+        const auto marker = manager->viewForAnnotation(room);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(manager->subviews().size(), 1u) << "the marker alone, no name part beside it";
+        EXPECT_FALSE(namePartOf(marker)) << "a name part of the room marker's";
+        const auto image = ui::Renderer(2).renderView(*geometry->viewport);
+        ASSERT_NE(image, nullptr);
+        // The ink below the icon's disc, where the room marker's name goes.
+        const graphics::Rect frame = marker->frame();
+        const int below = static_cast<int>(std::ceil(2 * (frame.minY() + 22)));
+        int nameInk = 0, squareInk = 0;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                if (image->pixelAt(x, y).alpha == 0) continue;
+                nameInk += y >= below;
+                squareInk += x < 2 * (frame.minX() + 10) && y < 2 * (frame.minY() + 10);
+            }
+        if (badges) {
+            EXPECT_EQ(nameInk, 0) << "a name drawn under the badge";
+            EXPECT_GT(squareInk, 300) << "the badge's square";
+        } else {
+            EXPECT_GT(nameInk, 100) << "the room's name under its icon";
+        }
+        manager->removeAnnotation(room);
+    }
 }
 
 // Pins of one look (kind, name, state, scale) show one drawn image, and

@@ -382,6 +382,28 @@ TEST_F(ContentViewGestures, ATwoFingerLongPressIsReportedOnceWhenItBegins) {
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"long double press"}));
 }
 
+// A move made at once that only turns the map (the same rectangle at
+// another angle: no scroll, no zoom) lays the markers out again, so that
+// they stand upright on the turned map, as after a turn by hand.
+TEST_F(ContentViewGestures, AMoveMadeAtOnceThatOnlyTurnsTheMapKeepsTheMarkersUpright) {
+    const Rect shown{100, 50, 600, 400};
+    for (const double turn : {0.4, -0.7, 1.3}) {
+        SCOPED_TRACE("turned " + std::to_string(turn));
+        view->scrollView()->scrollToRect(shown, turn, 0);
+        window->layoutIfNeeded();
+        EXPECT_NEAR(angle(), turn, 1e-9);
+        const auto pin = manager->viewForAnnotation(marker);
+        ASSERT_TRUE(pin);
+        const Point left = pin->convertPointToView({0, 0}, nullptr);
+        const Point right = pin->convertPointToView({pin->bounds().size.width, 0}, nullptr);
+        EXPECT_NEAR(right.y, left.y, 1e-6) << "the marker's top edge is level on the screen";
+        EXPECT_NEAR(right.x - left.x, 20, 1e-6) << "at its own size";
+        const Point middle = pin->convertPointToView({10, 10}, nullptr), at = onScreen(marker->point());
+        EXPECT_NEAR(middle.x, at.x, 0.5) << "on its point";
+        EXPECT_NEAR(middle.y, at.y, 0.5) << "on its point";
+    }
+}
+
 // ---- Following the route
 
 TEST_F(OVMapContentViewTest, RouteStepsOfThisMapScrollAndTurnTheMap) {

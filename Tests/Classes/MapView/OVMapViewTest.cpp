@@ -5,6 +5,7 @@
 #include "Classes/MapView/OVMapView.h"
 #include "Classes/Analytics/Base/OVDAnalyticsService.h"
 #include "Classes/Analytics/OVDAnalyticsManager.h"
+#include "Classes/Annotations/OVNamedMarker.h"
 #include "Classes/Annotations/OVPlacemarkAnnotationView.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
@@ -437,7 +438,8 @@ TEST_F(MapViewTest, TagsAndTheUsersDotOnTheShownFloor) {
         if (!marker || marker->alpha() < 0.01) continue;
         const graphics::Rect frame = marker->convertRectToView(marker->bounds(), window.get());
         const double z = marker->layer()->zPosition();
-        const double nameZ = marker->namePart() ? marker->namePart()->layer()->zPosition() : z;
+        const ui::ViewPtr name = OVNamedMarker::namePartOf(marker.get());
+        const double nameZ = name ? name->layer()->zPosition() : z;
         if (const auto tag = std::dynamic_pointer_cast<OVTag>(entry->annotation()))
             pins.push_back({tag->name().value_or(""), frame, z, nameZ});
         if (const auto room = std::dynamic_pointer_cast<OVPlacemark>(entry->annotation()))
