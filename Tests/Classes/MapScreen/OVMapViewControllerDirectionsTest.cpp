@@ -604,6 +604,40 @@ TEST_F(DirectionsModeTest, AMarkerChosenUnderTheStepCardsComesOutWhole) {
     EXPECT_LE(marker.maxY(), sheetTop() + 0.5) << marker.description() << " under the sheet";
 }
 
+// A marker chosen while the user walks a step stays whole between the
+// cards and its sheet: the step's framing gives way to the selection, and
+// the map no longer moves on with the dot, which would carry the marker
+// under the sheet or the cards.
+TEST_F(DirectionsModeTest, AMarkerChosenAsTheUserWalksAStepStaysClearOfItsSheet) {
+    window->transitionToSize({640, 560}, std::nullopt, false);
+    settle();
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    const auto path = pointsArray((*mapView->route()->steps()).front()->path());
+    ASSERT_GE(path.size(), 2u);
+    const auto& cards = mapView->controlsView()->directionsControl();
+    const double cardsBottom = cards->convertRectToView(cards->bounds(), nullptr).maxY();
+    const graphics::Rect shown = mapShownArea(*mapView, sheetTop(), 30);
+    const auto chosen =
+        aShownPlacemark(*mapView, {{shown.minX(), cardsBottom + 30}, {shown.width(), shown.maxY() - cardsBottom - 30}});
+    ASSERT_TRUE(chosen);
+    mapView->selectAnnotation(chosen, true);
+    watchSheets(1.5);
+    ASSERT_EQ(shownDetails(), titleOf(chosen));
+    const graphics::Point from = path.front(), to = path.back();
+    for (const double along : {0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(testing::Message() << "the user " << along << " along the first step");
+        deliver(
+            {(from.x + (to.x - from.x) * along) / kUnitsPerMeter, (from.y + (to.y - from.y) * along) / kUnitsPerMeter});
+        watchSheets(1.5);
+        const graphics::Rect marker = markerFrame(chosen);
+        EXPECT_GE(marker.minY(), cardsBottom - 0.5) << marker.description() << " under the cards";
+        EXPECT_LE(marker.maxY(), sheetTop() + 0.5) << marker.description() << " under the sheet";
+    }
+}
+
 // Without a position the start-place search takes the keyboard only once
 // the position has failed to come: until the route (or the search) comes,
 // the screen holds the keyboard focus, taking no typing, so that keys
