@@ -258,6 +258,16 @@ protected:
         const auto words = wordsOf(*line);
         return {std::stod(words[words.size() - 2]), std::stod(words.back())};
     }
+    // A click on the placemark, then on its sheet's Directions button.
+    void askForDirectionsTo(const std::string& placemark) {
+        const auto [x, y] = whereIs("placemark " + placemark);
+        xdotool("mousemove --window " + window + " " + at(x, y - 6) + " click 1");
+        ASSERT_TRUE(host->waitFor("sheet " + placemark));
+        ASSERT_TRUE(host->waitFor("still"));
+        const auto [directionsX, directionsY] = whereIs("directions");
+        xdotool("mousemove --window " + window + " " + at(directionsX, directionsY) + " click 1");
+        ASSERT_TRUE(host->waitFor("directions to " + placemark));
+    }
     // Where a thing is, asking until the host says (it says where some
     // things are only once they are at rest, or once they show: a floor
     // list's rows once the click that opens it has been handled).
@@ -370,13 +380,7 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     xdotool("key --window " + window + " space");
     ASSERT_TRUE(host->waitFor("walk going"));
     ASSERT_TRUE(host->waitFor("located floor-1"));
-    const auto [libraryX, libraryY] = whereIs("placemark Library");
-    xdotool("mousemove --window " + window + " " + at(libraryX, libraryY - 6) + " click 1");
-    ASSERT_TRUE(host->waitFor("sheet Library"));
-    ASSERT_TRUE(host->waitFor("still"));
-    const auto [directionsX, directionsY] = whereIs("directions");
-    xdotool("mousemove --window " + window + " " + at(directionsX, directionsY) + " click 1");
-    ASSERT_TRUE(host->waitFor("directions to Library"));
+    ASSERT_NO_FATAL_FAILURE(askForDirectionsTo("Library"));
     EXPECT_TRUE(host->waitFor("deselected Library"));
     EXPECT_TRUE(host->waitFor("route "));
     // The assistant comes up and the map shows the floor the route starts
@@ -401,13 +405,7 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
 // field then takes the keyboard.
 TEST_F(DesktopHostWindowTest, KeysTypedWhileTheStartPlaceSearchComesReachNoShortcut) {
     waitForVisible();
-    const auto [officeX, officeY] = whereIs("placemark Office B");
-    xdotool("mousemove --window " + window + " " + at(officeX, officeY - 6) + " click 1");
-    ASSERT_TRUE(host->waitFor("sheet Office B"));
-    ASSERT_TRUE(host->waitFor("still"));
-    const auto [directionsX, directionsY] = whereIs("directions");
-    xdotool("mousemove --window " + window + " " + at(directionsX, directionsY) + " click 1");
-    ASSERT_TRUE(host->waitFor("directions to Office B"));
+    ASSERT_NO_FATAL_FAILURE(askForDirectionsTo("Office B"));
     ASSERT_TRUE(host->waitFor("keys DesktopMapScreen")) << "the screen holds the keys while the route is asked for";
     xdotool("type --window " + window + " --delay 50 Recep");
     const auto next = host->waitFor("keys ");

@@ -577,19 +577,33 @@ TEST_F(DirectionsModeTest, AMarkersSheetClosedDuringARouteGivesTheAssistantBack)
     EXPECT_FALSE(screen->directionsModeOn());
 }
 
+// A route in a small landscape window, whose map's controls keep to its
+// side: a marker chosen on it stands whole between the step cards and its
+// sheet.
+class MarkerOnARoute : public DirectionsModeTest {
+protected:
+    // The route to room 204 on screen; the bottom of its step cards.
+    double showRoute() {
+        window->transitionToSize({640, 560}, std::nullopt, false);
+        settle();
+        deliver(kMeetingRoom);
+        screen->startDirectionsToPlacemark(samplePlacemark("204"));
+        waitForDirections();
+        watchSheets(1.5);
+        const auto& cards = mapView->controlsView()->directionsControl();
+        return cards->convertRectToView(cards->bounds(), nullptr).maxY();
+    }
+    void expectClearOfCardsAndSheet(const OVAnnotationPtr& chosen, double cardsBottom) {
+        const graphics::Rect marker = markerFrame(chosen);
+        EXPECT_GE(marker.minY(), cardsBottom - 0.5) << marker.description() << " under the cards";
+        EXPECT_LE(marker.maxY(), sheetTop() + 0.5) << marker.description() << " under the sheet";
+    }
+};
+
 // A marker chosen where the step cards cover its top (the user dragged it
-// there) comes out whole between the cards and its sheet, as it does above
-// a sheet.
-TEST_F(DirectionsModeTest, AMarkerChosenUnderTheStepCardsComesOutWhole) {
-    // A small landscape window: the map's controls keep to its side.
-    window->transitionToSize({640, 560}, std::nullopt, false);
-    settle();
-    deliver(kMeetingRoom);
-    screen->startDirectionsToPlacemark(samplePlacemark("204"));
-    waitForDirections();
-    watchSheets(1.5);
-    const auto& cards = mapView->controlsView()->directionsControl();
-    const double cardsBottom = cards->convertRectToView(cards->bounds(), nullptr).maxY();
+// there) comes out whole, as it does above a sheet.
+TEST_F(MarkerOnARoute, ChosenUnderTheStepCardsItComesOutWhole) {
+    const double cardsBottom = showRoute();
     const auto chosen = aShownPlacemark(*mapView, mapShownArea(*mapView, sheetTop(), 30));
     const graphics::Point from = mapView->convertMapPointToView(chosen->point(), nullptr);
     touches->drag(from, {from.x, cardsBottom + 16}, 200);
@@ -599,26 +613,16 @@ TEST_F(DirectionsModeTest, AMarkerChosenUnderTheStepCardsComesOutWhole) {
     mapView->selectAnnotation(chosen, true);
     watchSheets(1.5);
     ASSERT_EQ(shownDetails(), titleOf(chosen));
-    const graphics::Rect marker = markerFrame(chosen);
-    EXPECT_GE(marker.minY(), cardsBottom - 0.5) << marker.description() << " under the cards";
-    EXPECT_LE(marker.maxY(), sheetTop() + 0.5) << marker.description() << " under the sheet";
+    expectClearOfCardsAndSheet(chosen, cardsBottom);
 }
 
-// A marker chosen while the user walks a step stays whole between the
-// cards and its sheet: the step's framing gives way to the selection, and
-// the map no longer moves on with the dot, which would carry the marker
+// A marker chosen while the user walks a step stays whole: the map no
+// longer moves on with the dot meanwhile, which would carry the marker
 // under the sheet or the cards.
-TEST_F(DirectionsModeTest, AMarkerChosenAsTheUserWalksAStepStaysClearOfItsSheet) {
-    window->transitionToSize({640, 560}, std::nullopt, false);
-    settle();
-    deliver(kMeetingRoom);
-    screen->startDirectionsToPlacemark(samplePlacemark("204"));
-    waitForDirections();
-    watchSheets(1.5);
+TEST_F(MarkerOnARoute, ChosenAsTheUserWalksAStepItStaysWhole) {
+    const double cardsBottom = showRoute();
     const auto path = pointsArray((*mapView->route()->steps()).front()->path());
     ASSERT_GE(path.size(), 2u);
-    const auto& cards = mapView->controlsView()->directionsControl();
-    const double cardsBottom = cards->convertRectToView(cards->bounds(), nullptr).maxY();
     const graphics::Rect shown = mapShownArea(*mapView, sheetTop(), 30);
     const auto chosen =
         aShownPlacemark(*mapView, {{shown.minX(), cardsBottom + 30}, {shown.width(), shown.maxY() - cardsBottom - 30}});
@@ -632,9 +636,7 @@ TEST_F(DirectionsModeTest, AMarkerChosenAsTheUserWalksAStepStaysClearOfItsSheet)
         deliver(
             {(from.x + (to.x - from.x) * along) / kUnitsPerMeter, (from.y + (to.y - from.y) * along) / kUnitsPerMeter});
         watchSheets(1.5);
-        const graphics::Rect marker = markerFrame(chosen);
-        EXPECT_GE(marker.minY(), cardsBottom - 0.5) << marker.description() << " under the cards";
-        EXPECT_LE(marker.maxY(), sheetTop() + 0.5) << marker.description() << " under the sheet";
+        expectClearOfCardsAndSheet(chosen, cardsBottom);
     }
 }
 
