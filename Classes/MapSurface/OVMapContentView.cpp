@@ -540,11 +540,13 @@ void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&
 // lies whole in the room this leaves the map where it is; a step too long
 // for it moves on with the dot, which stays in the room, ahead of it as
 // much of the step as the room holds. Not while the user browses another
-// step, nor once the map shows anything else (the user moved it, a
-// selection, the overview).
+// step or a marker is chosen (the map stays about it; following takes up
+// again once it goes), nor once the map shows anything else (the user
+// moved it, the overview).
 void OVMapContentView::routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) {
     foundation::assertMainThread();
     if (!followedStepRect_ || !scrollView_ || !map_ || !currentStepIsOnThisMap()) return;
+    if (scrollView_->pointKeptInView()) return;
     if (controller.userStepIndex() != controller.routeStepIndex() || scrollView_->framedRect() != followedStepRect_)
         return;
     const OVRouteStepPtr step = controller.routeStep();

@@ -596,7 +596,7 @@ std::optional<graphics::Rect> OVMapScrollView::framedRect() const {
 
 void OVMapScrollView::reframeInRoom(const graphics::Rect& rect, const CloseUp& closeUp, double duration) {
     foundation::assertMainThread();
-    if (!framing_ || !framing_->inRoom || !contentView_ || inGesture() || pointKeptInView_) return;
+    if (!framing_ || !framing_->inRoom || !contentView_ || inGesture()) return;
     framing_->rect = rect;
     framing_->closeUp = closeUp;
     framing_->fittedTo = fitAreaFor(*framing_);

@@ -94,8 +94,7 @@ public:
     // `reach` is how far the marker reaches around its point (in this view's
     // points; none: the marker room): it stands a few points clear of that
     // room's edges, with at least the marker room on each side; a marker
-    // larger than the room is centred in it. Setting it moves nothing; while
-    // a point is kept, the move kept framed is not reframed (reframeInRoom).
+    // larger than the room is centred in it. Setting it moves nothing.
     const std::optional<graphics::Point>& pointKeptInView() const { return pointKeptInView_; }
     void setPointKeptInView(std::optional<graphics::Point> point,
                             std::optional<graphics::EdgeInsets> reach = std::nullopt);
@@ -158,8 +157,8 @@ public:
     // its own, at its rotation and zoom cap (what it keeps has moved: the
     // user's dot along a step). Where that moves the map, it goes there over
     // `duration`, or over what is left of the move while that still runs;
-    // at once when that is no time. Nothing happens during a gesture, while
-    // a point is kept in view or without such a move.
+    // at once when that is no time. Nothing happens during a gesture or
+    // without such a move.
     void reframeInRoom(const graphics::Rect& rect, const CloseUp& closeUp, double duration);
     // The part of the view, in its own coordinates, that scrollToRectInRoom
     // frames in: the view less the fit insets and its safe-area insets.

@@ -618,7 +618,7 @@ TEST_F(MarkerOnARoute, ChosenUnderTheStepCardsItComesOutWhole) {
 
 // A marker chosen while the user walks a step stays whole: the map no
 // longer moves on with the dot meanwhile, which would carry the marker
-// under the sheet or the cards.
+// under the sheet or the cards; once the marker goes, it follows again.
 TEST_F(MarkerOnARoute, ChosenAsTheUserWalksAStepItStaysWhole) {
     const double cardsBottom = showRoute();
     const auto path = pointsArray((*mapView->route()->steps()).front()->path());
@@ -631,13 +631,25 @@ TEST_F(MarkerOnARoute, ChosenAsTheUserWalksAStepItStaysWhole) {
     watchSheets(1.5);
     ASSERT_EQ(shownDetails(), titleOf(chosen));
     const graphics::Point from = path.front(), to = path.back();
-    for (const double along : {0.25, 0.5, 0.75}) {
-        SCOPED_TRACE(testing::Message() << "the user " << along << " along the first step");
+    const auto walkTo = [&](double along) {
         deliver(
             {(from.x + (to.x - from.x) * along) / kUnitsPerMeter, (from.y + (to.y - from.y) * along) / kUnitsPerMeter});
         watchSheets(1.5);
+    };
+    for (const double along : {0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(testing::Message() << "the user " << along << " along the first step");
+        walkTo(along);
         expectClearOfCardsAndSheet(chosen, cardsBottom);
     }
+    // The marker gone, the step is framed about the dot again as the user walks on.
+    mapView->deselectAnnotations({chosen}, true);
+    watchSheets(1.5);
+    const auto& scroll = mapView->contentView()->scrollView();
+    const auto framed = scroll->framedRect();
+    ASSERT_TRUE(framed) << "the step is no longer framed";
+    walkTo(0.9);
+    ASSERT_TRUE(scroll->framedRect());
+    EXPECT_NE(*scroll->framedRect(), *framed) << "the framing did not follow the dot once the marker went";
 }
 
 // Without a position the start-place search takes the keyboard only once
