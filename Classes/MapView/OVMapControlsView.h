@@ -139,8 +139,6 @@ public:
     // shown (the map view tells after every layout of its markers); the
     // route shown is read from the route controller at the same time.
     void setMarkersKeptInSight(std::vector<graphics::Rect> frames);
-    bool watermarkGivesWay() const { return watermarkGivesWay_; }
-    bool mapLabelGivesWay() const { return mapLabelGivesWay_; }
 
     // ---- Layout and contents
     // Parks or shows the step cards and moves the content guide's edges.

@@ -1,12 +1,10 @@
 #include "Samples/DesktopHost/RestlessFramesProbe.h"
 
+#include "Platform/Foundation/ClassName.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <typeinfo>
 
 namespace desktop {
@@ -36,11 +34,8 @@ void listAnimating(const ui::Layer& layer, const ui::Layer& root, std::string& l
         const auto delegate = layer.delegate().lock();
         const auto* owner = delegate.get();
         const auto& kind = owner ? typeid(*owner) : typeid(layer);
-        int status = 0;
-        char* name = abi::__cxa_demangle(kind.name(), nullptr, nullptr, &status);
-        list += std::string("\n  ") + (status == 0 && name ? name : kind.name()) + " " +
+        list += "\n  " + foundation::bareClassName(kind) + " " +
                 layer.convertRectToLayer(layer.bounds(), &root).description() + ":";
-        std::free(name);
         for (const auto& key : layer.animationKeys()) list += " " + key;
     }
     if (const auto& mask = layer.mask()) listAnimating(*mask, root, list);
