@@ -339,9 +339,9 @@ private:
 // A layer drawn as one group (it casts a shadow, fades or is masked) over
 // a small change is drawn again only about the change: its group's bitmap
 // covers the pixels redrawn and, for a shadow, those the shadow there comes
-// from; not the whole layer, whose bitmaps of several megabytes a frame
-// would be made and given back for every frame a dot pulses under a sheet.
-// The frame is still the renderer's picture.
+// from (and so does a group inside it); not the whole layer, whose bitmaps
+// of several megabytes a frame would be made and given back for every frame
+// a dot pulses under a sheet. The frame is still the renderer's picture.
 TEST_F(CompositorTest, AGroupIsDrawnAgainOnlyAboutTheChange) {
     const struct {
         const char* group;
@@ -360,6 +360,15 @@ TEST_F(CompositorTest, AGroupIsDrawnAgainOnlyAboutTheChange) {
              sheet.setShadowOffset({4, -6});
          }},
         {"a fade", [](Layer& sheet) { sheet.setOpacity(0.6); }},
+        {"a fade holding a card that casts a shadow, the card's group drawn into",
+         [](Layer& sheet) {
+             sheet.setOpacity(0.6);
+             const auto card = makeLayer(sheet.bounds(), Color::red());
+             card->setShadowOpacity(0.5);
+             card->setShadowRadius(4);
+             card->addSublayer(sheet.sublayers().front());
+             sheet.addSublayer(card);
+         }},
         {"a mask",
          [](Layer& sheet) {
              sheet.setMask(makeLayer({10, 10, 180, 80}, Color::black().withAlpha(0.5)));
