@@ -37,12 +37,35 @@ struct Beneath {
     const Beneath* further;
 };
 
-// A bitmap drawn into: its size in pixels, its pixels per point and, for a
-// group, what it is drawn over.
+// A part of a canvas, in whole pixels: what an offscreen group covers.
+struct Region {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    Region intersection(const Region& other) const {
+        const int left = std::max(x, other.x), top = std::max(y, other.y);
+        return {left, top, std::min(x + width, other.x + other.width) - left,
+                std::min(y + height, other.y + other.height) - top};
+    }
+    Region offsetBy(int dx, int dy) const { return {x + dx, y + dy, width, height}; }
+    Size origin() const { return {double(x), double(y)}; }
+};
+
+// A bitmap drawn into: its size in pixels, its pixels per point, for a
+// group what it is drawn over, and where the picture's pixels (the root's
+// canvas) lie in its own. A group drawn inside another may reach beyond
+// the other's bitmap, to the picture's edges: what a shadow of its own is
+// cast from may lie outside the part of the other drawn again.
 struct Canvas {
     Size pixels;
     double scale;
     const Beneath* beneath = nullptr;
+    Region picture;
+
+    // The canvas of a bitmap of `region` of this one (nothing beneath).
+    Canvas of(const Region& region) const {
+        return {{double(region.width), double(region.height)}, scale, nullptr, picture.offsetBy(-region.x, -region.y)};
+    }
+    Region whole() const { return {0, 0, int(pixels.width), int(pixels.height)}; }
 };
 
 // A model layer with the presentation copy that is drawn for it.
@@ -249,19 +272,6 @@ void drawLayerBody(const Presented& presented, Context& context, const Canvas& c
     drawBorder(layer, context);
 }
 
-// A part of a canvas, in whole pixels, that an offscreen group covers.
-struct Region {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool isEmpty() const { return width <= 0 || height <= 0; }
-    Region intersection(const Region& other) const {
-        const int left = std::max(x, other.x), top = std::max(y, other.y);
-        return {left, top, std::min(x + width, other.x + other.width) - left,
-                std::min(y + height, other.y + other.height) - top};
-    }
-    Size origin() const { return {double(x), double(y)}; }
-    Canvas canvas(double scale) const { return {{double(width), double(height)}, scale}; }
-};
-
 bool castsShadow(const Layer& layer) { return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0; }
 
 // How a layer's shadow lies from what casts it, in the pixels of the
@@ -317,18 +327,20 @@ Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
     return drawnExtentOver(layer, toDevice, superlayerToDevice, sublayersExtent);
 }
 
-// The whole pixels of `canvas` that `extent` touches.
-Region regionOf(const Rect& extent, const Canvas& canvas) {
+// The whole pixels of `within` that `extent` touches.
+Region regionOf(const Rect& extent, const Region& within) {
     const Rect r = extent.standardized();
     if (r.isNull() || !std::isfinite(r.minX()) || !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) ||
         !std::isfinite(r.maxY()))
-        return {0, 0, int(canvas.pixels.width), int(canvas.pixels.height)};
-    const auto clamp = [](double value, double limit) { return int(std::clamp(value, 0.0, limit)); };
+        return within;
+    const auto clamp = [](double value, int low, int high) {
+        return int(std::clamp(value, double(low), double(high)));
+    };
     Region region;
-    region.x = clamp(std::floor(r.minX()), canvas.pixels.width);
-    region.y = clamp(std::floor(r.minY()), canvas.pixels.height);
-    region.width = clamp(std::ceil(r.maxX()), canvas.pixels.width) - region.x;
-    region.height = clamp(std::ceil(r.maxY()), canvas.pixels.height) - region.y;
+    region.x = clamp(std::floor(r.minX()), within.x, within.x + within.width);
+    region.y = clamp(std::floor(r.minY()), within.y, within.y + within.height);
+    region.width = clamp(std::ceil(r.maxX()), within.x, within.x + within.width) - region.x;
+    region.height = clamp(std::ceil(r.maxY()), within.y, within.y + within.height) - region.y;
     return region;
 }
 
@@ -404,7 +416,7 @@ void drawBackdrop(const BackdropLayer& layer, const Path& outline, Context& cont
     if (!(layer.blurRadius() > 0) || !(scale > 0)) return;
     const Rect drawn = toDevice.apply(outline.boundingBox()).intersection(toDevice.apply(context.clipBoundingBox()));
     if (drawn.isNull() || drawn.isEmpty()) return;
-    const Region shown = regionOf(drawn, canvas);
+    const Region shown = regionOf(drawn, canvas.whole());
     if (shown.isEmpty()) return;
     const int reach = layer.reach(scale);
     const int width = shown.width + 2 * reach, height = shown.height + 2 * reach;
@@ -475,7 +487,7 @@ ImagePtr shadowOf(const Image& shape, const Color& color, double sigma, std::sha
 // in the superlayer's space).
 ImagePtr withShadow(const Image& group, const Layer& model, const Layer& layer, const AffineTransform& layerTransform,
                     const AffineTransform& superlayerTransform, const Region& region, double scale) {
-    const Canvas canvas = region.canvas(scale);
+    const Canvas canvas{{double(region.width), double(region.height)}, scale};
     ImagePtr shape;
     if (const auto& path = layer.shadowPath()) {
         auto shapeContext = makeOffscreen(region, scale, layerTransform);
@@ -496,9 +508,9 @@ ImagePtr withShadow(const Image& group, const Layer& model, const Layer& layer, 
 // The group with every pixel scaled by the mask layer's alpha (the mask is
 // drawn as a sublayer of the layer would be).
 ImagePtr masked(const Image& group, const Layer& mask, const AffineTransform& layerTransform, const Region& region,
-                double scale) {
-    auto maskContext = makeOffscreen(region, scale, layerTransform);
-    renderPresented({&mask, mask.presentationLayer()}, *maskContext, region.canvas(scale));
+                const Canvas& groupCanvas) {
+    auto maskContext = makeOffscreen(region, groupCanvas.scale, layerTransform);
+    renderPresented({&mask, mask.presentationLayer()}, *maskContext, groupCanvas);
     const ImagePtr maskImage = maskContext->makeImage();
     std::vector<std::uint32_t> pixels = group.pixels();
     for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -525,24 +537,27 @@ void drawLayer(const Presented& presented, Context& context, const Canvas& canva
         drawLayerBody(presented, context, canvas);
         return;
     }
-    // The group covers only the pixels the layer can reach, not the canvas,
+    // The group covers only the pixels of the picture the layer can reach,
     // and of those only the ones the drawing needs where the context draws
-    // (a frame that draws again about a change beneath a large layer).
+    // (a frame that draws again about a change beneath a large layer). They
+    // may lie beyond the context's bitmap: a group inside another is drawn
+    // whole where the other is, so its shadow there is cast from all it is
+    // cast from, not from what the other's cut leaves.
     const AffineTransform layerTransform = context.currentTransform();
     const Rect drawn = layerTransform.apply(context.clipBoundingBox());
-    const Region region = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas)
-                              .intersection(regionOf(groupReach(layer, drawn, superlayerTransform), canvas));
+    const Region region = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas.picture)
+                              .intersection(regionOf(groupReach(layer, drawn, superlayerTransform), canvas.picture));
     if (region.isEmpty()) return;
     auto groupContext = makeOffscreen(region, canvas.scale, layerTransform);
     const Beneath beneath{&context, region.x, region.y, canvas.beneath};
-    Canvas groupCanvas = region.canvas(canvas.scale);
+    Canvas groupCanvas = canvas.of(region);
     groupCanvas.beneath = &beneath;
     drawLayerBody(presented, *groupContext, groupCanvas);
     ImagePtr group = groupContext->makeImage();
     if (!group) return;
     if (shadow)
         group = withShadow(*group, *presented.model, layer, layerTransform, superlayerTransform, region, canvas.scale);
-    if (mask) group = masked(*group, *mask, layerTransform, region, canvas.scale);
+    if (mask) group = masked(*group, *mask, layerTransform, region, canvas.of(region));
     context.saveGState();
     context.setAlpha(opacity);
     drawCanvasImage(context, *group, canvas, region.origin());
@@ -618,7 +633,8 @@ void LayerPainter::paint(Layer& root, graphics::Context& context, double scale) 
     const Presented presented{&root, root.presentationLayer()};
     if (presented.layer->isHidden() || presented.layer->opacity() <= 0) return;
     const Rect bounds = presented.layer->bounds().standardized();
-    const Canvas canvas{context.pixelSize(), scale};
+    const Size pixels = context.pixelSize();
+    const Canvas canvas{pixels, scale, nullptr, {0, 0, int(pixels.width), int(pixels.height)}};
     context.saveGState();
     const AffineTransform superlayerTransform = context.currentTransform();
     context.translateCTM(-bounds.origin.x, -bounds.origin.y);

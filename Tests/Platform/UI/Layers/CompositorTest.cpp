@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <numbers>
 
 using graphics::Color;
 using graphics::Rect;
@@ -338,9 +339,9 @@ private:
 // A layer drawn as one group (it casts a shadow, fades or is masked) over
 // a small change is drawn again only about the change: its group's bitmap
 // covers the pixels redrawn and, for a shadow, those the shadow there comes
-// from; not the whole layer, whose bitmaps of several megabytes a frame
-// would be made and given back for every frame a dot pulses under a sheet.
-// The frame is still the renderer's picture.
+// from (and so does a group inside it); not the whole layer, whose bitmaps
+// of several megabytes a frame would be made and given back for every frame
+// a dot pulses under a sheet. The frame is still the renderer's picture.
 TEST_F(CompositorTest, AGroupIsDrawnAgainOnlyAboutTheChange) {
     const struct {
         const char* group;
@@ -359,6 +360,15 @@ TEST_F(CompositorTest, AGroupIsDrawnAgainOnlyAboutTheChange) {
              sheet.setShadowOffset({4, -6});
          }},
         {"a fade", [](Layer& sheet) { sheet.setOpacity(0.6); }},
+        {"a fade holding a card that casts a shadow, the card's group drawn into",
+         [](Layer& sheet) {
+             sheet.setOpacity(0.6);
+             const auto card = makeLayer(sheet.bounds(), Color::red());
+             card->setShadowOpacity(0.5);
+             card->setShadowRadius(4);
+             card->addSublayer(sheet.sublayers().front());
+             sheet.addSublayer(card);
+         }},
         {"a mask",
          [](Layer& sheet) {
              sheet.setMask(makeLayer({10, 10, 180, 80}, Color::black().withAlpha(0.5)));
@@ -389,6 +399,141 @@ TEST_F(CompositorTest, AGroupIsDrawnAgainOnlyAboutTheChange) {
             // its offset; far from the whole sheet's 400 × 200.
             EXPECT_LE(sizes->front().width, 20 + 2 * (24 + 2) + 8) << "pixels wide";
             EXPECT_LE(sizes->front().height, 20 + 2 * (24 + 2) + 12) << "pixels high";
+        }
+    }
+}
+
+// A group drawn again about a change is the group drawn whole, there, when
+// groups lie inside it: each shadow inside is cast from all it is cast
+// from, not from what the outer group's cut leaves. A dot pulses and walks
+// under a sheet, frame after frame, at three scales; every frame is the
+// renderer's picture of the whole tree, pixel for pixel.
+TEST_F(CompositorTest, AGroupDrawnAgainAboutAChangeHoldsItsInnerShadowsWhole) {
+    const auto shadowed = [](Layer& layer, double radius, graphics::Size offset = {0, 0}) {
+        layer.setShadowOpacity(0.8);
+        layer.setShadowRadius(radius);
+        layer.setShadowOffset(offset);
+    };
+    const struct {
+        const char* group;
+        std::function<void(Layer&)> make;
+    } groups[] = {
+        {"a faded sheet holding a shadowed card",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.7);
+             const auto card = makeLayer({30, 20, 60, 40}, Color::red());
+             shadowed(*card, 6, {0, 3});
+             sheet.addSublayer(card);
+         }},
+        {"a shadowed sheet holding a shadowed card",
+         [&](Layer& sheet) {
+             shadowed(sheet, 3);
+             const auto card = makeLayer({30, 20, 60, 40}, Color::red());
+             shadowed(*card, 8);
+             sheet.addSublayer(card);
+         }},
+        {"three groups deep through a plain layer, each shadow moved",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.8);
+             const auto plain = makeLayer({8, 6, 140, 86}, Color::clear());
+             const auto panel = makeLayer({4, 4, 120, 70}, Color::green().withAlpha(0.6));
+             shadowed(*panel, 3, {5, -4});
+             const auto card = makeLayer({20, 15, 40, 30}, Color::red());
+             shadowed(*card, 6, {-7, 6});
+             panel->addSublayer(card);
+             plain->addSublayer(panel);
+             sheet.addSublayer(plain);
+         }},
+        {"a shadowed card turned and scaled, a wide blur on a card moved far",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.75);
+             const auto card = makeLayer({40, 25, 50, 30}, Color::red());
+             // A quarter turn: its edges stay on whole pixels' edges.
+             card->setAffineTransform(graphics::AffineTransform::makeRotation(std::numbers::pi / 2)
+                                          .concatenating(graphics::AffineTransform::makeScale(1.3, 0.8)));
+             shadowed(*card, 4, {6, 2});
+             const auto far = makeLayer({110, 60, 20, 20}, Color::blue());
+             shadowed(*far, 15, {-30, -25});
+             sheet.addSublayer(card);
+             sheet.addSublayer(far);
+         }},
+        {"masks inside: a masked shadowed card, and a mask that holds a shadow",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.8);
+             const auto card = makeLayer({30, 20, 60, 40}, Color::red());
+             const auto cardMask = makeLayer({5, 0, 50, 45}, Color::black());
+             cardMask->setCornerRadius(15);
+             card->setMask(cardMask);
+             shadowed(*card, 5, {3, 3});
+             const auto window = makeLayer({100, 10, 50, 80}, Color::blue());
+             const auto windowMask = makeLayer({0, 0, 50, 80}, Color::clear());
+             const auto shape = makeLayer({10, 20, 30, 40}, Color::black());
+             shadowed(*shape, 7, {4, -5});
+             windowMask->addSublayer(shape);
+             window->setMask(windowMask);
+             sheet.addSublayer(card);
+             sheet.addSublayer(window);
+         }},
+        {"a hidden shadowed card and one outside the sheet",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.7);
+             const auto hidden = makeLayer({30, 20, 60, 40}, Color::red());
+             shadowed(*hidden, 6);
+             hidden->setHidden(true);
+             const auto outside = makeLayer({-15, 70, 50, 45}, Color::red());
+             shadowed(*outside, 5, {4, 4});
+             sheet.addSublayer(hidden);
+             sheet.addSublayer(outside);
+         }},
+        {"a sheet that clips a shadowed card across its edge",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.8);
+             sheet.setMasksToBounds(true);
+             const auto card = makeLayer({130, -10, 60, 40}, Color::red());
+             shadowed(*card, 6, {-4, 5});
+             sheet.addSublayer(card);
+         }},
+    };
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (const auto& group : groups) {
+            SCOPED_TRACE(testing::Message() << group.group << " at " << scale << "x");
+            const auto root = makeLayer({0, 0, 200, 160}, Color::white());
+            const auto dot = makeLayer({0, 0, 8, 8}, Color::blue());
+            const auto sheet = makeLayer({20, 30, 160, 100}, Color::white().withAlpha(0.9));
+            group.make(*sheet);
+            root->addSublayer(dot);
+            root->addSublayer(sheet);
+            ui::Compositor compositor(scale);
+            ASSERT_TRUE(compositor.renderLayer(*root));
+            // The dot walks over the sheet and its shadows and pulses, so
+            // that each frame's cut falls somewhere else across them.
+            for (int frame = 0; frame < 24; ++frame) {
+                const double size = 6 + frame % 3 * 3.5;
+                const double x = 10 + frame * 37 % 180 + frame % 4 * 0.25, y = 20 + frame * 23 % 130;
+                dot->setFrame({x, y, size, size});
+                dot->setBackgroundColor(frame % 2 ? Color::blue() : Color::red());
+                ASSERT_TRUE(compositor.renderLayer(*root));
+                ASSERT_FALSE(compositor.lastDamage().isEmpty());
+                ASSERT_NE(compositor.lastDamage(), (Rect{0, 0, 200, 160})) << "frame " << frame << " is drawn whole";
+                const auto drawn = compositor.image();
+                const auto whole = ui::Renderer(scale).renderLayer(*root);
+                ASSERT_TRUE(drawn && whole);
+                ASSERT_EQ(drawn->pixels().size(), whole->pixels().size());
+                int differing = 0, most = 0;
+                for (std::size_t i = 0; i < whole->pixels().size(); ++i) {
+                    const std::uint32_t a = drawn->pixels()[i], b = whole->pixels()[i];
+                    if (a == b) continue;
+                    ++differing;
+                    for (int shift = 0; shift < 32; shift += 8)
+                        most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+                }
+                if (differing == 0) continue;
+                // The wrong pixels stay until drawn again: the next frames
+                // would tell the same.
+                ADD_FAILURE() << "frame " << frame << ": " << differing << " pixels unlike the whole drawing, by up to "
+                              << most;
+                break;
+            }
         }
     }
 }
