@@ -404,11 +404,14 @@ void OVAnnotationManager::setHighlightedAnnotations(const std::vector<OVAnnotati
         const bool leaves =
             annotations.empty() || !entry->view() || !contains(annotations, entry->view()->annotation());
         if (!leaves) continue;
+        // A highlight that ends leaves a selection as it is: the selected
+        // annotation's view stays selected, and is not announced again.
+        const bool selected = isSelected(entry);
         OVAnnotationViewPtr regular = entry->view() ? entry->view() : entry->cachedView();
         OVAnnotationViewPtr inflated = entry->inflatedView() ? entry->inflatedView() : entry->cachedInflatedView();
-        if (regular) regular->setSelected(false, animated);
+        if (regular && !selected) regular->setSelected(false, animated);
         if (inflated) {
-            inflated->setSelected(false, animated);
+            if (!selected) inflated->setSelected(false, animated);
             inflated->setHighlighted(false);
         }
         unhighlighted.push_back(entry->annotation());

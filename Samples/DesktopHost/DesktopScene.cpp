@@ -164,7 +164,6 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
     // The search sheet at the bottom, as a phone's map screen has it.
     screen_->setDisplaysSearchSheet(true);
     mapView_ = screen_->mapView();
-    mapView_->setShowsLocationAlerts(false);
     // The map before the screen loads: its sheets search the map's application.
     mapView_->setMapKey(OVEditorKey::keyForMap(service_.mapIdentifier(), service_.appIdentifier()));
     window_->setRootViewController(screen_);

@@ -1,5 +1,6 @@
-// The desktop host playing the tour of every screen headless: each shot
-// matches its reference picture.
+// The desktop host playing tours headless: each shot of the tour of every
+// screen matches its reference picture, and the user is told when no
+// position comes for the locate button.
 
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Image.h"
@@ -43,6 +44,27 @@ TEST(DesktopHostTour, EveryScreenMatchesItsReference) {
         EXPECT_SNAPSHOT(shot == "debug-menu" ? *desktoptests::withServerAddressCovered(*picture) : *picture,
                         "tour-" + shot, 8);
     }
+}
+
+// With the walk standing still there is no position: the locate button
+// waits for one, then the kit's alert says that none could be found; OK
+// takes it away, and the map is tapped again.
+TEST(DesktopHostTour, TheLocateButtonWithoutAPositionSaysSo) {
+    testsupport::TemporaryDirectory directory;
+    const std::filesystem::path tour = directory.file("locate.tour");
+    ASSERT_TRUE(foundation::Data::fromString("wait still\n"
+                                             "tap at 345 94\n"
+                                             "wait text \"No Location\"\n"
+                                             "wait text \"Your current location could not be determined at this "
+                                             "time.\"\n"
+                                             "wait still\n"
+                                             "tap text \"OK\"\n"
+                                             "wait still\n"
+                                             "tap placemark \"Meeting room\"\n"
+                                             "wait text \"Directions\"\n")
+                    .writeToFile(tour.string(), true));
+    std::string output;
+    EXPECT_EQ(playHeadless(tour, directory.file("screens"), output), 0) << output;
 }
 
 // A tour that stops says where and why, and fails.

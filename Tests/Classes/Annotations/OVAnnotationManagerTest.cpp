@@ -199,6 +199,27 @@ TEST_F(AnnotationHighlight, ReplacesTheHighlightAndTellsTheDelegateWhatLeftAndWh
     EXPECT_EQ(entryOf(a)->collisionMode(), OVAnnotationCollisionModeCollide);
 }
 
+// The selected annotation leaving the highlight stays selected: its view
+// keeps its selected look and the next passes announce it no more.
+TEST_F(AnnotationHighlight, EndingTheHighlightKeepsTheSelection) {
+    auto a = annotationAt(50, 50, "A");
+    auto b = annotationAt(150, 50, "B");
+    manager->addAnnotations({a, b});
+    layout();
+    manager->setHighlightedAnnotations({a, b}, false);
+    manager->setSelectedAnnotation(a, true);
+    layout();
+    ASSERT_EQ(delegate->selected.size(), 1u);
+
+    manager->setHighlightedAnnotations({}, true);
+    layout();
+    layout();
+    EXPECT_EQ(delegate->selected.size(), 1u) << "the selection is announced once";
+    EXPECT_TRUE(delegate->deselected.empty());
+    EXPECT_TRUE(entryOf(a)->view()->isSelected());
+    EXPECT_EQ(manager->selectedAnnotation(), a);
+}
+
 TEST_F(AnnotationHighlight, APlacemarkIsHighlightedByAnotherObjectWithItsKey) {
     auto mapKey = OVEditorKey::keyForMap("map-1", "venue");
     auto held = std::make_shared<OVPlacemark>(mapKey, graphics::Point{40, 40});

@@ -34,8 +34,9 @@ inline std::string titleOf(const std::shared_ptr<OVDBottomSheetAbstractControlle
     return details ? titleOf(details->detailedAnnotation()) : "(no details)";
 }
 
-// The screen, noting what its sheets told it and when; the map view's
-// loading reaches the fixture's recording delegate too.
+// The screen, noting what its sheets told it and when, and each selection
+// the map view announced; the map view's loading reaches the fixture's
+// recording delegate too.
 class RecordingScreen : public OVMapViewController {
 public:
     void sheetWillDismiss() override {
@@ -46,6 +47,10 @@ public:
                                    const std::shared_ptr<OVDBottomSheetAbstractController>& child) override {
         note("removed " + titleOf(child) + (sheet == bottomSheetViewController() ? " on screen" : ""));
         OVMapViewController::bottomSheetDidRemoveChild(sheet, child);
+    }
+    void mapViewDidSelectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override {
+        selections.push_back(titleOf(view ? view->annotation() : nullptr));
+        OVMapViewController::mapViewDidSelectAnnotationView(mapView, view);
     }
     void mapViewDidFinishLoadingMap(OVMapView& mapView) override {
         OVMapViewController::mapViewDidFinishLoadingMap(mapView);
@@ -65,6 +70,7 @@ public:
     std::shared_ptr<mapviewtests::RecordingMapViewDelegate> host;
     double start = 0;
     std::vector<std::string> events;
+    std::vector<std::string> selections;
 };
 
 class MapScreenFixture : public mapviewtests::MapViewFixture {

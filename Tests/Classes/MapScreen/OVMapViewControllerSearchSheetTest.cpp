@@ -153,6 +153,31 @@ TEST_F(MapScreenSearchSheet, OneResultOnTheFloorIsShownWithItsDetails) {
     EXPECT_EQ(log.countContaining("unsupported search result:"), 1u);
 }
 
+// A category of one placemark highlights it; that placemark's row in the
+// list the category opened then selects it once, as a row of the first list
+// does: one details sheet, none forced off the screen.
+TEST_F(MapScreenSearchSheet, AResultChosenInACategorysListIsSelectedOnce) {
+    const auto sheet = searchSheet();
+    ASSERT_TRUE(sheet);
+    const auto kitchen = std::dynamic_pointer_cast<OVPlacemark>(onFloor("Kitchen"));
+    sheet->resultsTableViewControllerDidSelectResults(*sheet->resultsTableViewController(), {kitchen},
+                                                      OVDSheetSearchResultTypeCategory);
+    watchSheets(2);
+    ASSERT_EQ(mapView->highlightedAnnotations().size(), 1u);
+    const auto list =
+        std::dynamic_pointer_cast<OVDSheetSearchResultsTableViewController>(sheet->currentContentViewController());
+    ASSERT_TRUE(list && list != sheet->resultsTableViewController()) << "the category's list is pushed";
+
+    testsupport::LogCapture log;
+    list->didSelectRowAtIndexPath(*list->tableView(), ui::IndexPath::forRow(0, 0));
+    watchSheets(3);
+    EXPECT_EQ(screen->selections, (std::vector<std::string>{"Kitchen"}));
+    EXPECT_EQ(log.countContaining("force removing"), 0u);
+    EXPECT_EQ(shownDetails(), "Kitchen");
+    EXPECT_EQ(mapscreentests::titleOf(mapView->selectedAnnotation()), "Kitchen");
+    EXPECT_TRUE(mapView->highlightedAnnotations().empty());
+}
+
 // A result upstairs: the sheet goes down, the map switches to the first
 // floor and, once that floor's placemarks are in, the café is selected,
 // zoomed to and its details shown.
