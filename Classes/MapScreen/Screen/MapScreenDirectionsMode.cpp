@@ -35,6 +35,15 @@ namespace {
 constexpr long kBadRequestCode = 400;
 // A calculation that was cancelled, by the user or by a newer one.
 constexpr long kRequestCancelledCode = 1002;
+// A friend whose whereabouts the kit does not know.
+constexpr long kFriendLocationCode = 2002;
+
+// A friend who does not share a location has none to be routed to.
+foundation::ErrorPtr friendNotSharing() {
+    return foundation::Error::withDescription(
+        OrvaneErrorDomain, kFriendLocationCode,
+        ErrorHelpers::localizedString("This friend is not sharing their location."));
+}
 
 } // namespace
 
@@ -86,6 +95,10 @@ void MapScreenDirectionsMode::startDirectionsToFriend(const OVFriendPtr& person)
     if (!person) return;
     if (!person->sharing()) {
         OVLogInfo("Attempted to get directions to friend (%@)that is not sharing their location.", person->name());
+        // Told as a failed route is: the sheet that asked stops loading and
+        // the user hears why nothing comes.
+        setSheetContentLoading(false);
+        screen_.handleLoadingError(friendNotSharing());
         return;
     }
     startDirections(person->location() ? person->location()->mapKey() : nullptr, person->description(),

@@ -292,15 +292,34 @@ TEST_F(DirectionsModeTest, AnEndOnNoMapIsNotRoutedToButTold) {
 }
 
 // Directions to a friend start from the friend sheet's button; to a tag
-// from the tag sheet's; a friend who does not share is not routed to.
+// from the tag sheet's. A friend who does not share is not routed to: her
+// sheet stops loading and the user is told why, as of a failed route.
 TEST_F(DirectionsModeTest, ToAFriendAndToATagFromTheirSheets) {
     deliver(kMeetingRoom);
-    testsupport::LogCapture log;
-    const auto hidden = friendAt("floor-1", {35, 4}, false);
-    screen->directionsStartedForFriend(hidden);
-    EXPECT_EQ(log.countContaining("Attempted to get directions to friend (Ada)that is not sharing their location."),
-              1u);
-    EXPECT_EQ(navigationTitle(), "Maps");
+    {
+        testsupport::LogCapture log;
+        const auto hidden = friendAt("floor-1", {35, 4}, false);
+        mapView->addAnnotation(hidden);
+        mapView->selectAnnotation(hidden, false);
+        watchSheets(1);
+        const auto sheet = std::dynamic_pointer_cast<OVDMapFriendViewController>(
+            screen->bottomSheetViewController()->subViewController());
+        ASSERT_TRUE(sheet && !sheet->directionsButton()->isHidden());
+        touches->tap(centreOf(*sheet->directionsButton()));
+        settle();
+        EXPECT_EQ(log.countContaining("Attempted to get directions to friend (Ada)that is not sharing their location."),
+                  1u);
+        EXPECT_EQ(alertShown(), "Loading Error: This friend is not sharing their location.");
+        EXPECT_FALSE(sheet->isLoading()) << "the friend's sheet still loads";
+        EXPECT_EQ(navigationTitle(), "Maps");
+        EXPECT_EQ(screen->directions(), nullptr);
+        EXPECT_EQ(window->firstResponder(), nullptr);
+        navigation->dismissViewControllerAnimated(false, nullptr);
+        mapView->deselectAnnotationAnimated(false);
+        watchSheets(1.5);
+        mapView->removeAnnotation(hidden);
+    }
+    EXPECT_EQ(directionsRequestCount(), 0u);
 
     const auto person = friendAt("floor-1", {35, 4});
     const auto tag = mapscreentests::placedTag("AC233F000001");
