@@ -23,6 +23,7 @@
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Text/KeyInput.h"
+#include "Samples/EditorService/Gate.h"
 #include "Tests/Classes/MapScreen/DirectionsScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/ContrastRatio.h"
@@ -708,6 +709,67 @@ TEST_F(DirectionsModeTest, WhileARouteIsAskedForTheScreenHoldsTheKeyboardFocus) 
         if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
         if (screen->directionsModeOn()) screen->didRequestDirectionsAction(OVDDirectionsActionEndRoute);
         watchSheets(1.5);
+    }
+}
+
+// Out of its window when the answer comes (under a plain controller it
+// presents, or with its view taken out), the screen still gives the keys
+// back: they are free once the route has failed, and the screen back on
+// screen holds none, so that the host's own keys act again.
+TEST_F(DirectionsModeTest, WhereverTheScreenIsWhenTheRouteFailsTheKeysGoBack) {
+    struct Case {
+        const char* name;
+        // Takes the screen out of the window; answers the way back.
+        std::function<std::function<void()>()> leave;
+    };
+    const std::vector<Case> cases{
+        {"under a controller it presents",
+         [&]() -> std::function<void()> {
+             const auto plain = std::make_shared<ui::ViewController>();
+             screen->presentViewController(plain, false, nullptr);
+             return [&, plain] {
+                 if (screen->presentedViewController() == plain) screen->dismissViewControllerAnimated(false, nullptr);
+             };
+         }},
+        {"its view taken out of the window",
+         [&]() -> std::function<void()> {
+             const auto superview = screen->view()->superview();
+             screen->view()->removeFromSuperview();
+             return [&, superview] { superview->addSubview(screen->view()); };
+         }},
+    };
+    deliver(kMeetingRoom);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = std::make_shared<samples::Gate>();
+        service.server().reply("GET", "/api/locations/venue-1/directions",
+                               {.status = 404, .body = "{}", .holdUntil = answer});
+        const std::size_t asked = directionsRequestCount();
+        screen->startDirectionsToPlacemark(samplePlacemark("204"));
+        ASSERT_EQ(window->firstResponder(), screen) << "the screen holds the keys while the route is asked for";
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] {
+                if (directionsRequestCount() > asked) return true;
+                advance(0.05);
+                return false;
+            },
+            EventDeadline))
+            << "the route was never asked of the service";
+        const auto comeBack = c.leave();
+        settle();
+        ASSERT_EQ(screen->view()->window(), nullptr) << "the screen is still in its window";
+        answer->open();
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return navigationTitle() != "Loading..."; }, EventDeadline))
+            << "no answer to the directions request";
+        settle();
+        EXPECT_EQ(window->firstResponder(), nullptr) << "the failed route left the keys taken";
+        comeBack();
+        settle();
+        ASSERT_NE(screen->view()->window(), nullptr) << "the screen is not back on screen";
+        EXPECT_EQ(window->firstResponder(), nullptr) << "back on screen, the screen holds the keys";
+        if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
+        settle();
     }
 }
 
