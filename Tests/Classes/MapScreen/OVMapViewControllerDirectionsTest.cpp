@@ -738,22 +738,17 @@ TEST_F(DirectionsModeTest, WhereverTheScreenIsWhenTheRouteFailsTheKeysGoBack) {
              return [&, superview] { superview->addSubview(screen->view()); };
          }},
     };
-    deliver(kMeetingRoom);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = std::make_shared<samples::Gate>();
         service.server().reply("GET", "/api/locations/venue-1/directions",
                                {.status = 404, .body = "{}", .holdUntil = answer});
         const std::size_t asked = directionsRequestCount();
-        screen->startDirectionsToPlacemark(samplePlacemark("204"));
+        // From a room, so that no position is waited for.
+        screen->startDirectionsToPlacemark(samplePlacemark("204"), samplePlacemark("302"));
         ASSERT_EQ(window->firstResponder(), screen) << "the screen holds the keys while the route is asked for";
-        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
-            [&] {
-                if (directionsRequestCount() > asked) return true;
-                advance(0.05);
-                return false;
-            },
-            EventDeadline))
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return directionsRequestCount() > asked; }, EventDeadline))
             << "the route was never asked of the service";
         const auto comeBack = c.leave();
         settle();
