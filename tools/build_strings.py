@@ -41,6 +41,8 @@ STRINGS = [
     ("Error descriptions that components give the fixed codes", [
         ("Directions calculation already in progress.", "error 1001 of the directions calculation"),
         ("No source provided for route.", "error 1002 when the user cancels the choice of a start point"),
+        ("This friend is not sharing their location.",
+         "error 2002 of the map screen when directions are asked to a friend who does not share"),
         ("This app uses Bluetooth to determine your location. Please turn on Bluetooth in the Settings app.",
          "error 7001 of the beacon recorder"),
         ("This map can't be loaded because it's missing or invalid.", "error 8001 of the map content view"),

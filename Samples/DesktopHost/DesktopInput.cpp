@@ -75,8 +75,11 @@ bool DesktopInput::handle(const SDL_Event& event) {
         wheel(toPoints_(x, y), event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches);
         return true;
     }
-    case SDL_TEXTINPUT:
-    case SDL_KEYDOWN: liftWaitingFingers(); return type(event);
+    case SDL_KEYDOWN:
+        liftWaitingFingers();
+        if (shortcuts_ && !holdsKeys() && shortcuts_(event)) return true;
+        return type(event);
+    case SDL_TEXTINPUT: liftWaitingFingers(); return type(event);
     default: return false;
     }
 }

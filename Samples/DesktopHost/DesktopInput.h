@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 union SDL_Event;
@@ -37,7 +38,8 @@ namespace desktop {
 //   within TurnDeadZone points of the middle sweeps nothing). They never
 //   lift before the button does, so a turn is never read as taps;
 // - typed text, backspace and return go to the first responder when it
-//   takes typing (ui::KeyInput).
+//   takes typing (ui::KeyInput); a key goes first to the host's shortcuts
+//   (setShortcuts) while no responder holds the keyboard.
 //
 // The fingers of a held right button lift no sooner after they came down,
 // and the left button's finger no sooner after its last move, on the
@@ -65,13 +67,18 @@ public:
 
     using PointConverter = std::function<graphics::Point(double x, double y)>;
     DesktopInput(std::shared_ptr<ui::Window> window, PointConverter toPoints);
+    // The host's own keys: answers whether it took the key.
+    using Shortcuts = std::function<bool(const SDL_Event& key)>;
+    void setShortcuts(Shortcuts shortcuts) { shortcuts_ = std::move(shortcuts); }
 
     // Whether the first responder takes typing: keys are text then.
     bool isTyping() const;
     // Whether a responder holds the keyboard focus (typing or not): keys
     // are its then, and none of the host's shortcuts.
     bool holdsKeys() const;
-    // Handles a mouse, wheel, typing or system event; false for any other.
+    // Handles a mouse, wheel, key, typing or system event; false for any
+    // other, and for a key that neither a shortcut nor the first responder
+    // took. A key or typed text lifts the waiting fingers first.
     bool handle(const SDL_Event& event);
     // The mouse, in points; `time` is its event's, on the host's clock.
     void button(Button button, bool down, graphics::Point point, double time);
@@ -135,6 +142,7 @@ private:
     std::shared_ptr<ui::Window> touchWindow_;
     int fingersOnTouchWindow_ = 0;
     PointConverter toPoints_;
+    Shortcuts shortcuts_;
     bool fingerDown_ = false;
     // When the left button's finger last went down or moved: on the host's
     // clock, and its event's time.

@@ -70,6 +70,7 @@ DesktopMapHost::DesktopMapHost(HostOptions options)
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     input_ = std::make_unique<DesktopInput>(
         scene_->window(), [this](double x, double y) { return desktopWindow_.pointFromWindow(x, y); });
+    input_->setShortcuts([this](const SDL_Event& key) { return handleKey(key); });
     compositor_ = std::make_unique<ui::Compositor>(scale_);
     frontCompositor_ = std::make_unique<ui::Compositor>(scale_);
     if (options_.tour.empty()) return;
@@ -188,11 +189,6 @@ bool DesktopMapHost::handle(const SDL_Event& event) {
     case SDL_QUIT: return true;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layout();
-        return false;
-    case SDL_KEYDOWN:
-        input_->liftWaitingFingers();
-        if (!input_->holdsKeys() && handleKey(event)) return false;
-        input_->handle(event);
         return false;
     default: input_->handle(event); return false;
     }

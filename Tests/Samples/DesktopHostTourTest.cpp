@@ -67,6 +67,45 @@ TEST(DesktopHostTour, TheLocateButtonWithoutAPositionSaysSo) {
     EXPECT_EQ(playHeadless(tour, directory.file("screens"), output), 0) << output;
 }
 
+// Two tours played headless to their end: directions to the sample
+// friend, who does not share her location, tell the user so and come to
+// rest; the host's own keys given while the kit's screen waits for a route
+// it asked for act on nothing (its D would set a route to the kitchen), and
+// the start-place search comes to take typing. Neither sets a route.
+TEST(DesktopHostTour, DirectionsToAFriendNotSharingAndKeysWhileARouteIsAskedForPlayToTheEnd) {
+    const struct Case {
+        const char* name;
+        const char* tour;
+    } cases[] = {
+        {"directions to a friend who does not share", "wait still\n"
+                                                      "tap placemark \"Ada Park\"\n"
+                                                      "wait still\n"
+                                                      "tap text \"Directions\"\n"
+                                                      "wait text \"This friend is not sharing their location.\"\n"
+                                                      "wait still\n"
+                                                      "tap text \"OK\"\n"
+                                                      "wait still\n"},
+        {"keys while a route is asked for", "wait still\n"
+                                            "tap placemark \"Office B\"\n"
+                                            "wait still\n"
+                                            "tap text \"Directions\"\n"
+                                            "key d\n"
+                                            "key escape\n"
+                                            "wait still\n"
+                                            "type \"Kitch\"\n"
+                                            "wait still\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TemporaryDirectory directory;
+        const std::filesystem::path tour = directory.file("case.tour");
+        ASSERT_TRUE(foundation::Data::fromString(c.tour).writeToFile(tour.string(), true));
+        std::string output;
+        EXPECT_EQ(playHeadless(tour, directory.file("screens"), output), 0) << output;
+        EXPECT_EQ(output.find("\nroute "), std::string::npos) << "a route was set:\n" << output;
+    }
+}
+
 // A tour that stops says where and why, and fails.
 TEST(DesktopHostTour, AStepThatCannotGoOnStopsTheTourWithItsLine) {
     testsupport::TemporaryDirectory directory;

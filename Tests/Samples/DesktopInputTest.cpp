@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,25 +236,47 @@ public:
 // A click handled late waits to lift as long as the button was down; a key
 // or typed text that came after it is not handled before the touch ends (a
 // tap on a field, then typing, reaches the field; a tap on a button, then a
-// shortcut, finds the button's work done).
+// shortcut of the host's, finds the button's work done).
 TEST_F(DesktopInputTest, AKeyAfterAClickIsHandledOnceTheClickHasEnded) {
     const auto counter = std::make_shared<TouchCounter>(graphics::Rect{0, 0, 100, 100});
     window->addSubview(counter);
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_F3;
+    // The host's F3, as the desktop host takes it: what had ended when it acted.
+    std::optional<int> endedWhenTheShortcutActed;
+    input.setShortcuts([&](const SDL_Event& key) {
+        if (key.key.keysym.sym != SDLK_F3) return false;
+        endedWhenTheShortcutActed = counter->ended;
+        return true;
+    });
+    const auto keyDown = [](SDL_Keycode code) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = code;
+        return key;
+    };
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
-    for (const SDL_Event& event : {key, text}) {
-        SCOPED_TRACE(event.type == SDL_KEYDOWN ? "a key" : "typed text");
+    const struct Case {
+        const char* name;
+        SDL_Event event;
+        // The touches ended when the host's shortcut acted; none: it did not.
+        std::optional<int> endedAtShortcut;
+    } cases[] = {
+        {"a shortcut of the host's", keyDown(SDLK_F3), 1},
+        {"a key the host does not take", keyDown(SDLK_F4), std::nullopt},
+        {"typed text", text, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         frames(1);
         const double pressed = now() - 0.01;
         input.button(DesktopInput::Button::Left, true, {50, 50}, pressed);
         input.button(DesktopInput::Button::Left, false, {50, 50}, pressed + 0.3);
         ASSERT_EQ(counter->ended, 0) << "the click was held 0.3 seconds: its finger waits";
-        input.handle(event);
+        EXPECT_EQ(input.handle(c.event), c.endedAtShortcut.has_value()) << "taken by the host";
         EXPECT_EQ(counter->ended, 1) << "the click ended before what came after it";
+        EXPECT_EQ(endedWhenTheShortcutActed, c.endedAtShortcut) << "the shortcut acted before the click had ended";
         counter->ended = 0;
+        endedWhenTheShortcutActed.reset();
     }
 }
 

@@ -24,6 +24,7 @@
 #include "Platform/UI/Controllers/AlertController.h"
 #include "Platform/UI/Controllers/BarButtonItem.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Views/Window.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <typeinfo>
@@ -35,6 +36,15 @@ namespace {
 constexpr long kBadRequestCode = 400;
 // A calculation that was cancelled, by the user or by a newer one.
 constexpr long kRequestCancelledCode = 1002;
+// A friend whose whereabouts the kit does not know.
+constexpr long kFriendLocationCode = 2002;
+
+// A friend who does not share a location has none to be routed to.
+foundation::ErrorPtr friendNotSharing() {
+    return foundation::Error::withDescription(
+        OrvaneErrorDomain, kFriendLocationCode,
+        ErrorHelpers::localizedString("This friend is not sharing their location."));
+}
 
 } // namespace
 
@@ -86,6 +96,10 @@ void MapScreenDirectionsMode::startDirectionsToFriend(const OVFriendPtr& person)
     if (!person) return;
     if (!person->sharing()) {
         OVLogInfo("Attempted to get directions to friend (%@)that is not sharing their location.", person->name());
+        // Told as a failed route is: the sheet that asked stops loading and
+        // the user hears why nothing comes.
+        setSheetContentLoading(false);
+        screen_.handleLoadingError(friendNotSharing());
         return;
     }
     startDirections(person->location() ? person->location()->mapKey() : nullptr, person->description(),
@@ -341,10 +355,17 @@ void MapScreenDirectionsMode::setUpAsDirectionsScreen() {
 // route or that search comes, keys go to the screen, which takes none, and
 // not to whatever would take keys nothing in the window claims (a host's
 // shortcuts). The search's field takes the focus over as it comes.
+//
+// However the wait ends, the keys go back to the window they were taken in,
+// wherever the screen is then: out of that window (under a controller it
+// presents, its view taken out) it still holds them there.
 void MapScreenDirectionsMode::setAwaitingRoute(bool awaiting) {
     awaitingRoute_ = awaiting;
-    if (awaiting) screen_.becomeFirstResponder();
-    else if (screen_.isFirstResponder()) screen_.resignFirstResponder();
+    if (awaiting) {
+        if (screen_.becomeFirstResponder()) keysWindow_ = screen_.view()->window();
+        return;
+    }
+    if (const auto window = std::exchange(keysWindow_, {}).lock()) window->releaseFirstResponder(screen_);
 }
 
 // MARK: - The sheet's content

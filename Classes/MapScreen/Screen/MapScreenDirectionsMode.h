@@ -20,6 +20,9 @@ class OVFriend;
 class OVMapViewController;
 class OVPlacemark;
 class OVTag;
+namespace ui {
+class Window;
+}
 
 // The map screen's directions mode: builds and loads a route request, turns
 // the screen into a turn-by-turn screen while the route shows (dark status
@@ -122,4 +125,6 @@ private:
     std::optional<std::string> previousTitle_;
     // The assistant last put up, while it lives.
     std::weak_ptr<OVDDirectionsAssistantViewController> assistant_;
+    // The window whose keys the screen took while it waits for a route.
+    std::weak_ptr<ui::Window> keysWindow_;
 };

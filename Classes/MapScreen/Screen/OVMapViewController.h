@@ -221,7 +221,8 @@ public:
     // from `start`) to the placemark, the friend or the tag. An end that
     // names no application cannot be routed: the route-not-found alert
     // says so and nothing loads. A friend who does not share a location is
-    // not routed to.
+    // not routed to either: the loading-error alert says the friend does not
+    // share (error 2002), and the sheet that asked stops loading.
     void startDirectionsToPlacemark(OVPlacemarkPtr placemark) {
         startDirectionsToPlacemark(std::move(placemark), nullptr);
     }

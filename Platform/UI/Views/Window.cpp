@@ -89,6 +89,11 @@ void Window::setFirstResponder(std::weak_ptr<Responder> responder) {
     keyboard().update();
 }
 
+void Window::releaseFirstResponder(const Responder& responder) {
+    foundation::assertMainThread();
+    if (firstResponder().get() == &responder) setFirstResponder({});
+}
+
 // ---- Keyboard end
 
 void Window::layoutVisibleWindows() {

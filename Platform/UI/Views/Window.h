@@ -86,6 +86,10 @@ public:
 
     // The first responder of this window, if any.
     std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
+    // Takes the status from `responder` when it is this window's first
+    // responder, wherever it is now: a view controller whose view has left
+    // the window keeps the status, and finds no window to resign it in.
+    void releaseFirstResponder(const Responder& responder);
 
     // ---- Keyboard
     // The window's on-screen keyboard, up while the first responder takes

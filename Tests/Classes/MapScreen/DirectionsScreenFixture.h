@@ -6,8 +6,6 @@
 // asked of the sample editor service.
 
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/Config/Orvane.h"
-#include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Directions/OVDDirectionsAssistantViewController.h"
 #include "Classes/Directions/OVProgressHUD.h"
 #include "Classes/Location/OVLocation.h"
@@ -43,19 +41,20 @@ class DirectionsScreenFixture : public MapScreenFixture {
 protected:
     static constexpr double kUnitsPerMeter = samples::SampleBuilding::UnitsPerMeter;
 
+    // The user's position comes from the service's simulated location.
+    std::shared_ptr<OVConfig> configuration() const override {
+        auto config = MapScreenFixture::configuration();
+        config->setLocationProviderKind(OVLocationProviderKindSimulated);
+        return config;
+    }
     void SetUp() override {
-        MapScreenFixture::SetUp();
         service.server().on("GET", "/api/devices/simulated_location", [this](const samples::RecordedRequest&) {
             foundation::MutexLock lock(userMutex);
             if (!user) return samples::Reply{.status = 404, .body = "{}"};
             return samples::Reply{.body =
                                       foundation::JSON{{"x", user->x}, {"y", user->y}, {"map_id", userFloor}}.dump()};
         });
-        auto config = std::make_shared<OVConfig>();
-        config->setLocationProviderKind(OVLocationProviderKindSimulated);
-        Orvane::configure(config);
-        OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
-        mapView->locationController()->locationManager()->reset();
+        MapScreenFixture::SetUp();
         ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return simulatedProvider() != nullptr; },
                                                          std::chrono::seconds(20)));
         window->setRootViewController(nullptr);

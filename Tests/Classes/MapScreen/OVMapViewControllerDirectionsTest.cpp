@@ -23,6 +23,7 @@
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Text/KeyInput.h"
+#include "Samples/EditorService/Gate.h"
 #include "Tests/Classes/MapScreen/DirectionsScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
 #include "Tests/Support/ContrastRatio.h"
@@ -292,15 +293,34 @@ TEST_F(DirectionsModeTest, AnEndOnNoMapIsNotRoutedToButTold) {
 }
 
 // Directions to a friend start from the friend sheet's button; to a tag
-// from the tag sheet's; a friend who does not share is not routed to.
+// from the tag sheet's. A friend who does not share is not routed to: her
+// sheet stops loading and the user is told why, as of a failed route.
 TEST_F(DirectionsModeTest, ToAFriendAndToATagFromTheirSheets) {
     deliver(kMeetingRoom);
-    testsupport::LogCapture log;
-    const auto hidden = friendAt("floor-1", {35, 4}, false);
-    screen->directionsStartedForFriend(hidden);
-    EXPECT_EQ(log.countContaining("Attempted to get directions to friend (Ada)that is not sharing their location."),
-              1u);
-    EXPECT_EQ(navigationTitle(), "Maps");
+    {
+        testsupport::LogCapture log;
+        const auto hidden = friendAt("floor-1", {35, 4}, false);
+        mapView->addAnnotation(hidden);
+        mapView->selectAnnotation(hidden, false);
+        watchSheets(1);
+        const auto sheet = std::dynamic_pointer_cast<OVDMapFriendViewController>(
+            screen->bottomSheetViewController()->subViewController());
+        ASSERT_TRUE(sheet && !sheet->directionsButton()->isHidden());
+        touches->tap(centreOf(*sheet->directionsButton()));
+        settle();
+        EXPECT_EQ(log.countContaining("Attempted to get directions to friend (Ada)that is not sharing their location."),
+                  1u);
+        EXPECT_EQ(alertShown(), "Loading Error: This friend is not sharing their location.");
+        EXPECT_FALSE(sheet->isLoading()) << "the friend's sheet still loads";
+        EXPECT_EQ(navigationTitle(), "Maps");
+        EXPECT_EQ(screen->directions(), nullptr);
+        EXPECT_EQ(window->firstResponder(), nullptr);
+        navigation->dismissViewControllerAnimated(false, nullptr);
+        mapView->deselectAnnotationAnimated(false);
+        watchSheets(1.5);
+        mapView->removeAnnotation(hidden);
+    }
+    EXPECT_EQ(directionsRequestCount(), 0u);
 
     const auto person = friendAt("floor-1", {35, 4});
     const auto tag = mapscreentests::placedTag("AC233F000001");
@@ -689,6 +709,62 @@ TEST_F(DirectionsModeTest, WhileARouteIsAskedForTheScreenHoldsTheKeyboardFocus) 
         if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
         if (screen->directionsModeOn()) screen->didRequestDirectionsAction(OVDDirectionsActionEndRoute);
         watchSheets(1.5);
+    }
+}
+
+// Out of its window when the answer comes (under a plain controller it
+// presents, or with its view taken out), the screen still gives the keys
+// back: they are free once the route has failed, and the screen back on
+// screen holds none, so that the host's own keys act again.
+TEST_F(DirectionsModeTest, WhereverTheScreenIsWhenTheRouteFailsTheKeysGoBack) {
+    struct Case {
+        const char* name;
+        // Takes the screen out of the window; answers the way back.
+        std::function<std::function<void()>()> leave;
+    };
+    const std::vector<Case> cases{
+        {"under a controller it presents",
+         [&]() -> std::function<void()> {
+             const auto plain = std::make_shared<ui::ViewController>();
+             screen->presentViewController(plain, false, nullptr);
+             return [&, plain] {
+                 if (screen->presentedViewController() == plain) screen->dismissViewControllerAnimated(false, nullptr);
+             };
+         }},
+        {"its view taken out of the window",
+         [&]() -> std::function<void()> {
+             const auto superview = screen->view()->superview();
+             screen->view()->removeFromSuperview();
+             return [&, superview] { superview->addSubview(screen->view()); };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = std::make_shared<samples::Gate>();
+        service.server().reply("GET", "/api/locations/venue-1/directions",
+                               {.status = 404, .body = "{}", .holdUntil = answer});
+        const std::size_t asked = directionsRequestCount();
+        // From a room, so that no position is waited for.
+        screen->startDirectionsToPlacemark(samplePlacemark("204"), samplePlacemark("302"));
+        ASSERT_EQ(window->firstResponder(), screen) << "the screen holds the keys while the route is asked for";
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return directionsRequestCount() > asked; }, EventDeadline))
+            << "the route was never asked of the service";
+        const auto comeBack = c.leave();
+        settle();
+        ASSERT_EQ(screen->view()->window(), nullptr) << "the screen is still in its window";
+        answer->open();
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return navigationTitle() != "Loading..."; }, EventDeadline))
+            << "no answer to the directions request";
+        settle();
+        EXPECT_EQ(window->firstResponder(), nullptr) << "the failed route left the keys taken";
+        comeBack();
+        settle();
+        ASSERT_NE(screen->view()->window(), nullptr) << "the screen is not back on screen";
+        EXPECT_EQ(window->firstResponder(), nullptr) << "back on screen, the screen holds the keys";
+        if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
+        settle();
     }
 }
 

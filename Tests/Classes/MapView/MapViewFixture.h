@@ -98,7 +98,7 @@ protected:
         testsupport::useKitResources();
         foundation::Container::setRootPath(container.file("container"));
         Orvane::resetForTesting();
-        Orvane::configure(std::make_shared<OVConfig>());
+        Orvane::configure(configuration());
         OVEditorRequestManager::setManager(OVEditorRequestManager::create(service.baseURL()));
         // Granted already: the kit asks nothing of the host's Info.plist.
         device->setAuthorizationStatus(location::AuthorizationStatus::AuthorizedAlways);
@@ -120,6 +120,10 @@ protected:
         foundation::Container::setRootPath("");
         AnimationTestFixture::TearDown();
     }
+
+    // The kit's configuration, given before anything asks the service:
+    // the kit refuses to be configured again while requests run.
+    virtual std::shared_ptr<OVConfig> configuration() const { return std::make_shared<OVConfig>(); }
 
     static OVEditorKeyPtr map(const std::string& identifier) {
         return OVEditorKey::keyForMap(identifier, std::string("venue-1"));
