@@ -118,6 +118,11 @@ void OVMapControlsView::addSubviews() {
     directionsControl_->setDelegate(self);
     advisoryNotice_ = OVAdvisoryNotice::create({});
     advisoryNotice_->setAlpha(0);
+    // Dismissed with its own cross, the notice gives its band back as when
+    // it is hidden: the controls below it rise and the watermark returns.
+    advisoryNotice_->setDismissalHandler([weak = weakSelf<OVMapControlsView>()] {
+        if (const auto self = weak.lock()) self->hideAdvisoryNotice();
+    });
     mapLabel_ = OVMapLabel::create({});
     mapLabel_->setAlpha(0);
     // A dark spinner: the map behind it is light.

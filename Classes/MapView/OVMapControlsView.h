@@ -130,7 +130,8 @@ public:
 
     // ---- Advisory notice
     // The band under the top of the content guide; ignored unless
-    // showsBannerMessage. The watermark gives way while it shows.
+    // showsBannerMessage. The watermark gives way while it shows. The
+    // notice's own cross hides it too, once it has faded out.
     void showAdvisoryNotice(const std::string& text);
     void hideAdvisoryNotice();
 

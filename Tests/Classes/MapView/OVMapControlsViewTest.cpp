@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -399,10 +400,13 @@ TEST_F(MapControlsTest, TheAdvisoryNoticeTakesABandBelowTheTopUnlessBannersAreOf
 }
 
 // The watermark gives way while the notice shows, leaving its room to the
-// map, and comes back, taking its room again, when the notice goes.
+// map, and comes back, taking its room again, when the notice goes, however
+// it goes: hidden by the map view, or dismissed with its own cross. The
+// band goes with it, so the strip rises back to its place.
 TEST_F(MapControlsTest, TheWatermarkGivesWayWhileTheNoticeShowsAndComesBackWhenItGoes) {
     show("floor-1");
     const auto& watermark = controls()->watermark();
+    const auto& notice = controls()->advisoryNotice();
     ASSERT_EQ(watermark->alpha(), 1);
     const auto roomKept = [&] {
         const graphics::Rect frame = controls()->convertRectToView(watermark->frame(), controls()->contentView().get());
@@ -410,14 +414,32 @@ TEST_F(MapControlsTest, TheWatermarkGivesWayWhileTheNoticeShowsAndComesBackWhenI
         return std::find(kept.begin(), kept.end(), frame) != kept.end();
     };
     ASSERT_TRUE(roomKept());
-    controls()->showAdvisoryNotice("Reorient yourself to the directions line");
-    pump(0.5);
-    EXPECT_EQ(watermark->alpha(), 0);
-    EXPECT_FALSE(roomKept()) << "the map takes the watermark's room under the notice";
-    controls()->hideAdvisoryNotice();
-    pump(0.5);
-    EXPECT_EQ(watermark->alpha(), 1) << "back when the notice goes";
-    EXPECT_TRUE(roomKept());
+    const double stripTop = frameInControls(controls()->mapSegmentedControls()).minY();
+    const struct {
+        const char* name;
+        std::function<void()> removeNotice;
+    } cases[] = {
+        {"hidden", [&] { controls()->hideAdvisoryNotice(); }},
+        {"its cross tapped", [&] { tap(notice->dismissButton()); }},
+        {"dismissed", [&] { notice->dismiss(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+        pump(0.5);
+        ASSERT_EQ(notice->alpha(), 1);
+        EXPECT_EQ(watermark->alpha(), 0);
+        EXPECT_FALSE(roomKept()) << "the map takes the watermark's room under the notice";
+        c.removeNotice();
+        pump(0.6);
+        pump(0.5);
+        EXPECT_EQ(notice->alpha(), 0);
+        EXPECT_DOUBLE_EQ(notice->frame().height(), 0) << "the band goes with the notice";
+        EXPECT_DOUBLE_EQ(frameInControls(controls()->mapSegmentedControls()).minY(), stripTop)
+            << "the strip back in its place";
+        EXPECT_EQ(watermark->alpha(), 1) << "back when the notice goes";
+        EXPECT_TRUE(roomKept());
+    }
 }
 
 // The map label gives way while the user's dot, or the selected marker,
