@@ -433,8 +433,9 @@ bool OVMapControlsView::keepsRoomFor(const ui::ViewPtr& control) const {
 
 // MARK: - What the controls give way to
 
-void OVMapControlsView::setMarkersKeptInSight(std::vector<graphics::Rect> frames) {
-    markersKeptInSight_ = std::move(frames);
+void OVMapControlsView::setMarkersKeptInSight(std::vector<graphics::Rect> markers, std::vector<graphics::Rect> pins) {
+    markersKeptInSight_ = std::move(markers);
+    pinsShown_ = std::move(pins);
     updateGivingWay();
 }
 
@@ -442,7 +443,10 @@ void OVMapControlsView::updateGivingWay() {
     const graphics::Rect label = mapLabel_->frame();
     const bool underLabel = std::any_of(markersKeptInSight_.begin(), markersKeptInSight_.end(),
                                         [&](const graphics::Rect& marker) { return marker.intersects(label); });
-    const bool underWatermark = routeRunsThrough(watermark_->frame().insetBy(-kRouteReach, -kRouteReach));
+    const graphics::Rect watermark = watermark_->frame();
+    const bool underWatermark = routeRunsThrough(watermark.insetBy(-kRouteReach, -kRouteReach)) ||
+                                std::any_of(pinsShown_.begin(), pinsShown_.end(),
+                                            [&](const graphics::Rect& pin) { return pin.intersects(watermark); });
     if (underLabel == mapLabelGivesWay_ && underWatermark == watermarkGivesWay_) return;
     mapLabelGivesWay_ = underLabel;
     watermarkGivesWay_ = underWatermark;
