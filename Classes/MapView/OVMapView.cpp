@@ -16,7 +16,6 @@
 #include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVDTagLabelSubscription.h"
 #include "Classes/Live/OVFriend.h"
-#include "Classes/Live/OVTag.h"
 #include "Classes/Location/OVLocationController.h"
 #include "Classes/MapSurface/OVMapContentView.h"
 #include "Classes/MapSurface/OVMapScrollView.h"
@@ -805,7 +804,7 @@ void OVMapView::annotationControllerDidLayOutAnnotationViews(OVAnnotationControl
     std::vector<graphics::Rect> pins;
     for (const OVAnnotationPtr& annotation : annotations) {
         const bool kept = annotation == selected || dynamic_cast<const OVLiveMarker*>(annotation.get());
-        const bool pin = dynamic_cast<const OVTag*>(annotation.get()) ||
+        const bool pin = std::holds_alternative<OVTagPtr>(annotationKind(annotation)) ||
                          std::find(hosts.begin(), hosts.end(), annotation) != hosts.end();
         if (!kept && !pin) continue;
         const OVAnnotationEntryPtr entry = annotationManager_->entryForAnnotation(annotation);
