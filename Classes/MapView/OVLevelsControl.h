@@ -18,10 +18,10 @@
 // square with the levels button that opens, downwards, a list of the map
 // group's floors (44 points a row, never beyond the control's own frame;
 // in a frame too short for them all, as many whole rows as fit, the list
-// scrolling by whole rows), the selected floor in blue bold. It loads the group's maps itself from
-// the key it is given, showing a spinner meanwhile, and tells its delegate
-// what arrived and which floor the user chose. Touches on its empty area
-// pass through to the views behind.
+// scrolling by whole rows), the selected floor in blue bold. It loads the
+// group's maps itself from the key it is given, showing a spinner
+// meanwhile, and tells its delegate what arrived and which floor the user
+// chose. Touches on its empty area pass through to the views behind.
 //
 // A failed load is logged at INFO, stops the spinner, gives the button its
 // image back and forgets the key, so that setting the same key again
