@@ -14,6 +14,7 @@
 #include "controls/Helpers/OVDTheme.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -219,14 +220,29 @@ void OVLevelsControl::cancelAction() { setExpanded(false, true); }
 
 graphics::Size OVLevelsControl::sizeThatFits(graphics::Size /*size*/) const { return {ControlSize, ControlSize}; }
 
+// A frame too short for every row shows as many whole rows as fit (part of
+// one when not even one does), and the list scrolls by whole rows: no row
+// stands cut at the list's edge with its name hidden. Open, the list
+// follows a frame that changed.
 void OVLevelsControl::layoutSubviews() {
     ui::View::layoutSubviews();
     const double listHeight = RowHeight * double(maps_.size());
     const double buttonHeight = button_->frame().height();
-    maxHeight_ = std::min(frame().height(), buttonHeight + listHeight);
+    const double room = std::max(0.0, frame().height() - buttonHeight);
+    const double wholeRows = std::floor(room / RowHeight) * RowHeight;
+    const double shown = listHeight <= room ? listHeight : wholeRows > 0 ? wholeRows : room;
+    maxHeight_ = buttonHeight + shown;
     graphics::Rect list = tableView_->frame();
-    list.size.height = std::min(maxHeight_ - buttonHeight, listHeight);
+    list.size.height = shown;
     tableView_->setFrame(list);
+    const double lastOffset = listHeight - shown;
+    if (!tableView_->isTracking() && !tableView_->isDecelerating() && tableView_->contentOffset().y > lastOffset)
+        tableView_->setContentOffset({tableView_->contentOffset().x, lastOffset});
+    if (expanded_ && container_->frame().height() != maxHeight_) {
+        graphics::Rect container = container_->frame();
+        container.size.height = maxHeight_;
+        container_->setFrame(container);
+    }
     const graphics::Rect safe = safeBounds(*this);
     spinner_->setFrame({safe.origin, {safe.width(), safe.width()}});
 }
@@ -262,6 +278,16 @@ void OVLevelsControl::willDisplayCell(ui::TableView& /*tableView*/, ui::TableVie
     const bool selected = indexPath.row == selectedIndex_;
     label->setTextColor(selected ? kSelectedColor : graphics::Color::black());
     label->setFont(selected ? graphics::Font::boldSystemFont(kFontSize) : graphics::Font::systemFont(kFontSize));
+}
+
+// A drag comes to rest on a whole row: onwards in the way it was flung,
+// else the nearest.
+void OVLevelsControl::scrollViewWillEndDragging(ui::ScrollView& scrollView, graphics::Point velocity,
+                                                graphics::Point& targetContentOffset) {
+    const double rows = targetContentOffset.y / RowHeight;
+    const double row = velocity.y > 0 ? std::ceil(rows) : velocity.y < 0 ? std::floor(rows) : std::round(rows);
+    const double lastOffset = std::max(0.0, scrollView.contentSize().height - scrollView.bounds().height());
+    targetContentOffset.y = std::clamp(row * RowHeight, 0.0, lastOffset);
 }
 
 void OVLevelsControl::didSelectRowAtIndexPath(ui::TableView& /*tableView*/, const ui::IndexPath& indexPath) {

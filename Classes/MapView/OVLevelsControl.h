@@ -16,11 +16,12 @@
 
 // A small floating control for choosing a floor of one building: a 35-point
 // square with the levels button that opens, downwards, a list of the map
-// group's floors (44 points a row, never beyond the control's own frame),
-// the selected floor in blue bold. It loads the group's maps itself from
-// the key it is given, showing a spinner meanwhile, and tells its delegate
-// what arrived and which floor the user chose. Touches on its empty area
-// pass through to the views behind.
+// group's floors (44 points a row, never beyond the control's own frame;
+// in a frame too short for them all, as many whole rows as fit, the list
+// scrolling by whole rows), the selected floor in blue bold. It loads the
+// group's maps itself from the key it is given, showing a spinner
+// meanwhile, and tells its delegate what arrived and which floor the user
+// chose. Touches on its empty area pass through to the views behind.
 //
 // A failed load is logged at INFO, stops the spinner, gives the button its
 // image back and forgets the key, so that setting the same key again
@@ -87,6 +88,9 @@ public:
     ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    // A drag comes to rest on a whole row.
+    void scrollViewWillEndDragging(ui::ScrollView& scrollView, graphics::Point velocity,
+                                   graphics::Point& targetContentOffset) override;
 
 private:
     explicit OVLevelsControl(const graphics::Rect& frame);

@@ -118,6 +118,11 @@ void OVMapControlsView::addSubviews() {
     directionsControl_->setDelegate(self);
     advisoryNotice_ = OVAdvisoryNotice::create({});
     advisoryNotice_->setAlpha(0);
+    // Dismissed with its own cross, the notice gives its band back as when
+    // it is hidden: the controls below it rise and the watermark returns.
+    advisoryNotice_->setDismissalHandler([weak = weakSelf<OVMapControlsView>()] {
+        if (const auto self = weak.lock()) self->hideAdvisoryNotice();
+    });
     mapLabel_ = OVMapLabel::create({});
     mapLabel_->setAlpha(0);
     // A dark spinner: the map behind it is light.
@@ -428,8 +433,9 @@ bool OVMapControlsView::keepsRoomFor(const ui::ViewPtr& control) const {
 
 // MARK: - What the controls give way to
 
-void OVMapControlsView::setMarkersKeptInSight(std::vector<graphics::Rect> frames) {
-    markersKeptInSight_ = std::move(frames);
+void OVMapControlsView::setMarkersKeptInSight(std::vector<graphics::Rect> markers, std::vector<graphics::Rect> pins) {
+    markersKeptInSight_ = std::move(markers);
+    pinsShown_ = std::move(pins);
     updateGivingWay();
 }
 
@@ -437,7 +443,10 @@ void OVMapControlsView::updateGivingWay() {
     const graphics::Rect label = mapLabel_->frame();
     const bool underLabel = std::any_of(markersKeptInSight_.begin(), markersKeptInSight_.end(),
                                         [&](const graphics::Rect& marker) { return marker.intersects(label); });
-    const bool underWatermark = routeRunsThrough(watermark_->frame().insetBy(-kRouteReach, -kRouteReach));
+    const graphics::Rect watermark = watermark_->frame();
+    const bool underWatermark = routeRunsThrough(watermark.insetBy(-kRouteReach, -kRouteReach)) ||
+                                std::any_of(pinsShown_.begin(), pinsShown_.end(),
+                                            [&](const graphics::Rect& pin) { return pin.intersects(watermark); });
     if (underLabel == mapLabelGivesWay_ && underWatermark == watermarkGivesWay_) return;
     mapLabelGivesWay_ = underLabel;
     watermarkGivesWay_ = underWatermark;

@@ -53,8 +53,9 @@ using OVRouteControllerPtr = std::shared_ptr<OVRouteController>;
 //
 // Hidden controls stay in place with alpha 0. Two controls over the map's
 // middle give way to what the user needs to see: the watermark fades out
-// while the advisory notice shows (its room then goes to the map) and while
-// the route shown runs beneath it; the map label while the selected marker
+// while the advisory notice shows (its room then goes to the map), while
+// the route shown runs beneath it and while a pin of a tag or of the host's
+// own annotations lies beneath it; the map label while the selected marker
 // or a live one (the user's dot, a tag, a friend) lies beneath it. Each
 // comes back when nothing holds it away. Giving way to the route or to a
 // marker keeps the control's room, so that nothing framed moves for it.
@@ -130,15 +131,19 @@ public:
 
     // ---- Advisory notice
     // The band under the top of the content guide; ignored unless
-    // showsBannerMessage. The watermark gives way while it shows.
+    // showsBannerMessage. The watermark gives way while it shows. The
+    // notice's own cross hides it too, once it has faded out.
     void showAdvisoryNotice(const std::string& text);
     void hideAdvisoryNotice();
 
     // ---- What the controls give way to
     // The frames, in this view, of the selected marker and the live ones
-    // shown (the map view tells after every layout of its markers); the
-    // route shown is read from the route controller at the same time.
-    void setMarkersKeptInSight(std::vector<graphics::Rect> frames);
+    // shown, which the map label gives way to, and of the pins of tags and
+    // of the host's own annotations shown, which the watermark gives way to
+    // (the map view tells after every layout of its markers); the route
+    // shown, which the watermark gives way to too, is read from the route
+    // controller at the same time.
+    void setMarkersKeptInSight(std::vector<graphics::Rect> markers, std::vector<graphics::Rect> pins);
 
     // ---- Layout and contents
     // Parks or shows the step cards and moves the content guide's edges.
@@ -253,6 +258,7 @@ private:
     bool showsBannerMessage_ = false;
     bool showsUserLocation_ = false;
     std::vector<graphics::Rect> markersKeptInSight_;
+    std::vector<graphics::Rect> pinsShown_;
     bool watermarkGivesWay_ = false;
     bool mapLabelGivesWay_ = false;
 

@@ -791,24 +791,32 @@ bool OVMapView::annotationControllerShouldClusterHighlightedAnnotations(OVAnnota
     return shouldClusterHighlightedAnnotations_;
 }
 
-// The selected marker and the live ones (the user's dot, tags, friends),
-// where they are shown.
+// Where they are shown: the selected marker and the live ones (the user's
+// dot, tags, friends), and the pins of tags and of the host's own
+// annotations.
 void OVMapView::annotationControllerDidLayOutAnnotationViews(OVAnnotationController& /*controller*/) {
     std::vector<OVAnnotationPtr> annotations = annotationManager_->visibleAnnotations();
     const OVAnnotationPtr selected = annotationManager_->selectedAnnotation();
     if (selected && std::find(annotations.begin(), annotations.end(), selected) == annotations.end())
         annotations.push_back(selected);
-    std::vector<graphics::Rect> frames;
+    const std::vector<OVAnnotationPtr> hosts = annotationController_->userAnnotations();
+    std::vector<graphics::Rect> markers;
+    std::vector<graphics::Rect> pins;
     for (const OVAnnotationPtr& annotation : annotations) {
-        if (annotation != selected && !dynamic_cast<const OVLiveMarker*>(annotation.get())) continue;
+        const bool kept = annotation == selected || dynamic_cast<const OVLiveMarker*>(annotation.get());
+        const bool pin = std::holds_alternative<OVTagPtr>(annotationKind(annotation)) ||
+                         std::find(hosts.begin(), hosts.end(), annotation) != hosts.end();
+        if (!kept && !pin) continue;
         const OVAnnotationEntryPtr entry = annotationManager_->entryForAnnotation(annotation);
         const OVAnnotationViewPtr view = !entry                  ? nullptr
                                          : entry->inflatedView() ? entry->inflatedView()
                                                                  : entry->view();
         if (!view || view->isHidden() || view->alpha() < 0.01 || !view->superview()) continue;
-        frames.push_back(view->convertRectToView(view->bounds(), controlsView_.get()));
+        const graphics::Rect frame = view->convertRectToView(view->bounds(), controlsView_.get());
+        if (kept) markers.push_back(frame);
+        if (pin) pins.push_back(frame);
     }
-    controlsView_->setMarkersKeptInSight(std::move(frames));
+    controlsView_->setMarkersKeptInSight(std::move(markers), std::move(pins));
 }
 
 // MARK: - Controls view

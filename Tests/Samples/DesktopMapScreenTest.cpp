@@ -316,6 +316,7 @@ TEST_F(DesktopMapScreenSmallWindowTest, TheNoticesCloseButtonIsClearOfTheFloorCo
                       true);
     settle();
     ASSERT_TRUE(controls->upperDirectionControlsVisible()) << "the step cards show";
+    const double belowTheCards = inWindow(control).minY();
     controls->showAdvisoryNotice("Reorient yourself to the directions line");
     settle();
     ASSERT_EQ(notice->alpha(), 1);
@@ -334,6 +335,10 @@ TEST_F(DesktopMapScreenSmallWindowTest, TheNoticesCloseButtonIsClearOfTheFloorCo
     touches.tap({close.midX(), close.midY()});
     settle();
     EXPECT_FALSE(control->isExpanded()) << "the tap reached the floor control";
+    // Closed with its cross, the notice takes its band along: the control
+    // is back where it stands below the cards.
+    EXPECT_EQ(inWindow(notice).height(), 0);
+    EXPECT_EQ(inWindow(control).minY(), belowTheCards);
 
     // The notice gone with the route, the control is back where it rests.
     mapView->setRoute(nullptr, true);

@@ -9,6 +9,8 @@
 #include "controls/Categories/ViewSafeAreaInsets.h"
 #include "controls/Helpers/OVDTheme.h"
 
+#include <utility>
+
 namespace {
 
 // Room to tap around the cross, on every side.
@@ -70,10 +72,17 @@ void OVAdvisoryNotice::setText(std::optional<std::string> text) {
 void OVAdvisoryNotice::dismiss() {
     foundation::assertMainThread();
     const std::weak_ptr<OVAdvisoryNotice> weak = weakSelf<OVAdvisoryNotice>();
+    dismissing_ = true;
     ui::ViewAnimation::animateWithDuration(
         kFadeOutDuration, [this] { setAlpha(0); },
         [weak](bool) {
-            if (const auto self = weak.lock()) self->setText(std::nullopt);
+            const auto self = weak.lock();
+            if (!self) return;
+            self->setText(std::nullopt);
+            // Told once however often the cross was tapped meanwhile; a copy,
+            // as the handler may replace itself.
+            if (!std::exchange(self->dismissing_, false)) return;
+            if (const DismissalHandler handler = self->dismissalHandler_) handler();
         });
 }
 

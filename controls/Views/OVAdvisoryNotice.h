@@ -3,9 +3,11 @@
 #include "Platform/Graphics/Rect.h"
 #include "Platform/UI/Views/View.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace ui {
 class Button;
@@ -35,8 +37,13 @@ public:
     void setText(std::optional<std::string> text);
 
     // Fades the banner out over 0.5 s, then clears the text (also a text set
-    // meanwhile). Sent by the button on touch up inside.
+    // meanwhile) and tells the owner. Sent by the button on touch up inside.
     void dismiss();
+    // Run once a dismissal has faded the banner out and cleared its text
+    // (once for taps that came during the fade), so that its owner can give
+    // the band's room back.
+    using DismissalHandler = std::function<void()>;
+    void setDismissalHandler(DismissalHandler handler) { dismissalHandler_ = std::move(handler); }
 
     // The button at the left, centred vertically; the label from 2 points
     // right of it to 6 points before the right edge, full height. Sizes come
@@ -51,4 +58,6 @@ private:
 
     std::shared_ptr<ui::Label> label_;
     std::shared_ptr<ui::Button> dismissButton_;
+    DismissalHandler dismissalHandler_;
+    bool dismissing_ = false;
 };

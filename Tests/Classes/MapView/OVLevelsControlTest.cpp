@@ -30,7 +30,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -253,17 +255,99 @@ TEST_F(LevelsControlTest, EightFloorsScrollWithinTheFrameAndALevelWithoutLabelSh
     control->setMaps(floors(8));
     window->layoutIfNeeded();
     EXPECT_EQ(control->tableView()->contentSize().height, 352);
-    EXPECT_EQ(control->maxHeight(), 300) << "the frame's height, short of 35 + 352";
-    EXPECT_EQ(control->tableView()->frame().height(), 265);
+    EXPECT_EQ(control->maxHeight(), 35 + 6 * 44) << "six whole rows within the frame's 300, short of 35 + 352";
+    EXPECT_EQ(control->tableView()->frame().height(), 6 * 44);
     control->setExpanded(true);
     window->layoutIfNeeded();
-    EXPECT_EQ(control->container()->frame().height(), 300);
+    EXPECT_EQ(control->container()->frame().height(), 35 + 6 * 44);
     EXPECT_EQ(control->sizeThatFits({200, 600}), (graphics::Size{35, 35}));
     EXPECT_EQ(rowText(0), "L7");
     control->tableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(7, 0), ui::TableViewScrollPosition::Bottom,
                                                  false);
     window->layoutIfNeeded();
     EXPECT_EQ(rowText(7), "0") << "no label: the level number";
+}
+
+// In a frame too short for every floor (the host's notice above the
+// control, a sheet below it) the open list shows whole rows, and a drag
+// comes to rest on a whole row: every floor can be seen whole and chosen,
+// also after a drag, and also when the frame shrinks while the list is open.
+TEST_F(LevelsControlTest, AShortFrameShowsWholeRowsAndEveryFloorCanBeChosen) {
+    const struct {
+        const char* name;
+        int floors;
+        double frameHeight;
+        double listHeight; // shown
+    } cases[] = {
+        {"room for one and a half rows", 2, 35 + 62.5, 44},
+        {"room for two and a bit", 5, 35 + 100, 88},
+        {"room for less than a row", 2, 35 + 30, 30},
+    };
+    const auto levelText = [](const OVMap& map) { return map.levelLabel().value_or(std::to_string(map.level())); };
+    const auto mapsOf = [](int count) {
+        std::vector<std::string> names;
+        for (int level = count - 1; level >= 0; --level)
+            names.push_back(level > 0 ? "L" + std::to_string(level) : std::string("0"));
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control->setExpanded(false);
+        control->setMaps(floors(c.floors));
+        control->tableView()->setContentOffset({0, 0});
+        control->setFrame({20, 40, OVLevelsControl::ControlSize, c.frameHeight});
+        window->layoutIfNeeded();
+        touches.tap(buttonPoint());
+        settle();
+        const auto& table = control->tableView();
+        EXPECT_EQ(table->frame().height(), c.listHeight);
+        EXPECT_EQ(control->container()->frame().height(), 35 + c.listHeight);
+        const std::vector<std::string> names = mapsOf(c.floors);
+        // Each floor in turn: the list dragged up until the floor shows
+        // whole (or, in less than a row's room, fills the list), then
+        // chosen in the middle of what shows of it.
+        const double shownRow = std::min(OVLevelsControl::RowHeight, c.listHeight);
+        for (int row = 0; row < c.floors; ++row) {
+            SCOPED_TRACE(names[std::size_t(row)]);
+            const auto shownPart = [&] {
+                const double top = row * OVLevelsControl::RowHeight - table->contentOffset().y;
+                return std::pair{std::max(top, 0.0), std::min(top + OVLevelsControl::RowHeight, c.listHeight)};
+            };
+            for (int drags = 0; drags < 10 && shownPart().second - shownPart().first < shownRow; ++drags) {
+                // 10 points before the content follows, then 30 of a row's 44.
+                const Point from = rowPoint(0);
+                touches.drag(from, {from.x, from.y - 40}, 40);
+                for (int turns = 0; turns < 20 && table->isDecelerating(); ++turns) settle();
+                ASSERT_FALSE(table->isDecelerating()) << "the list does not come to rest";
+                const double offset = table->contentOffset().y;
+                const double lastOffset = table->contentSize().height - c.listHeight;
+                EXPECT_TRUE(std::fmod(offset, OVLevelsControl::RowHeight) == 0 || offset == lastOffset)
+                    << "at rest on a whole row, or at the end: " << offset;
+            }
+            const auto [top, bottom] = shownPart();
+            ASSERT_EQ(bottom - top, shownRow) << "the floor shows from " << top << " to " << bottom;
+            const Point point = {rowPoint(0).x, 40 + 35 + (top + bottom) / 2};
+            const std::size_t chosen = host->selected.size();
+            touches.tap(point);
+            ASSERT_EQ(host->selected.size(), chosen + 1) << "nothing chosen at " << point.y;
+            EXPECT_EQ(levelText(*host->selected.back()), names[std::size_t(row)]);
+        }
+    }
+
+    // Opened in a frame of room, then a notice above pushes the control
+    // down and shortens it: the list follows, in whole rows.
+    control->setExpanded(false);
+    control->setMaps(floors(2));
+    control->tableView()->setContentOffset({0, 0});
+    control->setFrame({20, 40, OVLevelsControl::ControlSize, 200});
+    window->layoutIfNeeded();
+    touches.tap(buttonPoint());
+    settle();
+    EXPECT_EQ(control->container()->frame().height(), 35 + 88);
+    control->setFrame({20, 100, OVLevelsControl::ControlSize, 35 + 62.5});
+    window->layoutIfNeeded();
+    EXPECT_EQ(control->container()->frame().height(), 35 + 44);
+    EXPECT_EQ(control->tableView()->frame().height(), 44);
 }
 
 TEST_F(LevelsControlTest, AFailedLoadStopsTheSpinnerAndTheSameKeyTriesAgain) {

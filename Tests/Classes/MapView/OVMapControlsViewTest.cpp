@@ -7,10 +7,13 @@
 #include "Classes/MapView/OVMapControlsView.h"
 #include "Classes/Core/Helpers/ErrorHelpers.h"
 #include "Classes/Core/Model/OVMap.h"
+#include "Classes/Core/Model/OVPointAnnotation.h"
 #include "Classes/Directions/OVDirectionsControl.h"
 #include "Classes/Directions/OVRouteController.h"
+#include "Classes/Live/OVTag.h"
 #include "Classes/Location/OVUserLocation.h"
 #include "Classes/MapSurface/OVMapContentView.h"
+#include "Classes/MapView/OVAnnotationController.h"
 #include "Classes/MapView/OVMapButton.h"
 #include "Classes/MapView/OVMapLabel.h"
 #include "Classes/MapView/OVMapView.h"
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -60,6 +64,20 @@ struct ControlsRequests : OVMapControlsViewDelegate {
     std::vector<OVLocationPtr> shown;
     std::vector<foundation::ErrorPtr> errors;
     std::vector<std::string> pickers;
+};
+
+// A host that shows its own plain points with a pin of its own, a square
+// of Side points.
+struct PinningHost : mapviewtests::RecordingMapViewDelegate {
+    static constexpr double Side = 24;
+    OVAnnotationViewPtr mapViewViewForAnnotation(OVMapView& mapView, const OVAnnotationPtr& annotation) override {
+        if (!dynamic_cast<const OVPointAnnotation*>(annotation.get()))
+            return RecordingMapViewDelegate::mapViewViewForAnnotation(mapView, annotation);
+        auto pin = std::make_shared<OVAnnotationView>(annotation, "HostPin");
+        pin->setBounds({0, 0, Side, Side});
+        pin->setBackgroundColor(graphics::Color::rgba(0.84, 0.45, 0.05, 1));
+        return pin;
+    }
 };
 
 class MapControlsTest : public mapviewtests::MapViewFixture {
@@ -399,10 +417,13 @@ TEST_F(MapControlsTest, TheAdvisoryNoticeTakesABandBelowTheTopUnlessBannersAreOf
 }
 
 // The watermark gives way while the notice shows, leaving its room to the
-// map, and comes back, taking its room again, when the notice goes.
+// map, and comes back, taking its room again, when the notice goes, however
+// it goes: hidden by the map view, or dismissed with its own cross. The
+// band goes with it, so the strip rises back to its place.
 TEST_F(MapControlsTest, TheWatermarkGivesWayWhileTheNoticeShowsAndComesBackWhenItGoes) {
     show("floor-1");
     const auto& watermark = controls()->watermark();
+    const auto& notice = controls()->advisoryNotice();
     ASSERT_EQ(watermark->alpha(), 1);
     const auto roomKept = [&] {
         const graphics::Rect frame = controls()->convertRectToView(watermark->frame(), controls()->contentView().get());
@@ -410,14 +431,32 @@ TEST_F(MapControlsTest, TheWatermarkGivesWayWhileTheNoticeShowsAndComesBackWhenI
         return std::find(kept.begin(), kept.end(), frame) != kept.end();
     };
     ASSERT_TRUE(roomKept());
-    controls()->showAdvisoryNotice("Reorient yourself to the directions line");
-    pump(0.5);
-    EXPECT_EQ(watermark->alpha(), 0);
-    EXPECT_FALSE(roomKept()) << "the map takes the watermark's room under the notice";
-    controls()->hideAdvisoryNotice();
-    pump(0.5);
-    EXPECT_EQ(watermark->alpha(), 1) << "back when the notice goes";
-    EXPECT_TRUE(roomKept());
+    const double stripTop = frameInControls(controls()->mapSegmentedControls()).minY();
+    const struct {
+        const char* name;
+        std::function<void()> removeNotice;
+    } cases[] = {
+        {"hidden", [&] { controls()->hideAdvisoryNotice(); }},
+        {"its cross tapped", [&] { tap(notice->dismissButton()); }},
+        {"dismissed", [&] { notice->dismiss(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+        pump(0.5);
+        ASSERT_EQ(notice->alpha(), 1);
+        EXPECT_EQ(watermark->alpha(), 0);
+        EXPECT_FALSE(roomKept()) << "the map takes the watermark's room under the notice";
+        c.removeNotice();
+        pump(0.6);
+        pump(0.5);
+        EXPECT_EQ(notice->alpha(), 0);
+        EXPECT_DOUBLE_EQ(notice->frame().height(), 0) << "the band goes with the notice";
+        EXPECT_DOUBLE_EQ(frameInControls(controls()->mapSegmentedControls()).minY(), stripTop)
+            << "the strip back in its place";
+        EXPECT_EQ(watermark->alpha(), 1) << "back when the notice goes";
+        EXPECT_TRUE(roomKept());
+    }
 }
 
 // The map label gives way while the user's dot, or the selected marker,
@@ -479,6 +518,73 @@ TEST_F(MapControlsTest, TheMapLabelGivesWayToTheUsersDotOrTheSelectionBeneathIt)
     mapView->deselectAnnotationAnimated(false);
     pump(0.5);
     EXPECT_EQ(label->alpha(), 1) << "a placemark no longer selected";
+}
+
+// The watermark gives way, as it does to the route, while a pin of a tag
+// or of the host's own annotations lies beneath it, keeping its room, and
+// comes back once the map moves the pin clear; a placemark beneath it
+// leaves it where it is.
+TEST_F(MapControlsTest, TheWatermarkGivesWayToAPinOfATagOrOfTheHostBeneathIt) {
+    const auto pinning = std::make_shared<PinningHost>();
+    host = pinning;
+    mapView->setDelegate(pinning);
+    show("floor-1");
+    const auto& watermark = controls()->watermark();
+    const auto& scroll = controls()->contentView()->scrollView();
+    ASSERT_EQ(watermark->alpha(), 1);
+    const auto roomKept = [&] {
+        controls()->setNeedsLayout();
+        controls()->layoutIfNeeded();
+        const graphics::Rect frame = controls()->convertRectToView(watermark->frame(), controls()->contentView().get());
+        const auto& kept = controls()->contentView()->controlsFrames();
+        return std::find(kept.begin(), kept.end(), frame) != kept.end();
+    };
+    // Moves the map so that the map point `point` stands at the watermark's
+    // middle; where the map stood.
+    const auto bringUnderTheWatermark = [&](graphics::Point point) {
+        const graphics::Point at = mapView->annotationManager()->convertPointToView(point, controls().get());
+        const graphics::Rect frame = watermark->frame();
+        const graphics::Point offset = scroll->scrollView()->contentOffset();
+        scroll->scrollView()->setContentOffset({offset.x + at.x - frame.midX(), offset.y + at.y - frame.midY()});
+        pump(0.5);
+        return offset;
+    };
+
+    const auto placemarks = mapView->placemarks();
+    ASSERT_FALSE(placemarks.empty());
+    graphics::Point before = bringUnderTheWatermark(placemarks.front()->point());
+    EXPECT_EQ(watermark->alpha(), 1) << "the placemark " << placemarks.front()->name() << " beneath it";
+    scroll->scrollView()->setContentOffset(before);
+    pump(0.5);
+
+    // The host's own point, with its pin; an asset tag that the tag stream
+    // brought, with the kit's pin.
+    const auto lockers = std::make_shared<OVPointAnnotation>();
+    lockers->setPoint({60, 150});
+    lockers->setTitle(std::string("Parcel lockers"));
+    mapView->addAnnotation(lockers);
+    mapView->setShowsTags(true);
+    const auto controller = mapView->annotationController();
+    controller->tagManager()->setStreamURL("http://127.0.0.1:9/streams/v1beta1/tracking/websocket");
+    const auto tag = OVTag::tagWithJSON(
+        {{"mac", "AC233F000001"},
+         {"calculations",
+          {{"default", {{"location", {{"x", 250}, {"y", 40}, {"map_id", "floor-1"}, {"location_id", "venue-1"}}}}}}}});
+    controller->tagManagerDidUpdateTag(*controller->tagManager(), tag);
+    pump(0.5);
+    ASSERT_NE(mapView->viewForAnnotation(lockers), nullptr) << "the host's pin never showed";
+    ASSERT_NE(mapView->viewForAnnotation(tag), nullptr) << "the tag's pin never showed";
+    ASSERT_EQ(watermark->alpha(), 1) << "both pins clear of the watermark";
+    for (const OVAnnotationPtr& pin : std::vector<OVAnnotationPtr>{lockers, tag}) {
+        SCOPED_TRACE(pin == lockers ? "the host's pin" : "the tag's pin");
+        before = bringUnderTheWatermark(pin->point());
+        EXPECT_EQ(watermark->alpha(), 0) << "the pin beneath the watermark";
+        EXPECT_TRUE(roomKept()) << "the map keeps the watermark's room while it gives way";
+        scroll->scrollView()->setContentOffset(before);
+        pump(0.5);
+        EXPECT_EQ(watermark->alpha(), 1) << "the pin clear of it";
+    }
+    mapView->setShowsTags(false);
 }
 
 // Scrolling the cards across the stairs: the map fades out over half a card

@@ -136,7 +136,7 @@ TEST_F(OVAdvisoryNoticeTest, WhiteTextAndAWhiteCrossOnThePrimaryColour) {
     EXPECT_GT(covered, 0);
 }
 
-TEST_F(OVAdvisoryNoticeTest, TheCrossFadesTheNoticeOutAndThenClearsItsText) {
+TEST_F(OVAdvisoryNoticeTest, TheCrossFadesTheNoticeOutThenClearsItsTextAndTellsTheOwner) {
     const struct {
         const char* name;
         std::function<void(ui::TouchSynthesis&, OVAdvisoryNotice&)> act;
@@ -154,17 +154,24 @@ TEST_F(OVAdvisoryNoticeTest, TheCrossFadesTheNoticeOutAndThenClearsItsText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto notice = showNotice({0, 0, 375, 60});
+        int told = 0;
+        notice->setDismissalHandler([&] {
+            EXPECT_EQ(notice->text(), std::nullopt) << "told once the text is gone";
+            ++told;
+        });
         c.act(touches, *notice);
         advance(0.1);
         const double opacity = notice->layer()->presentationLayer()->opacity();
         EXPECT_GT(opacity, 0);
         EXPECT_LT(opacity, 1);
         EXPECT_TRUE(notice->text().has_value());
+        EXPECT_EQ(told, 0) << "the owner is told once the fade ends";
         advance(0.4);
         foundation::RunLoop::main().runPendingTasks();
         EXPECT_EQ(notice->alpha(), 0);
         EXPECT_EQ(notice->text(), std::nullopt);
         EXPECT_EQ(notice->superview(), window);
+        EXPECT_EQ(told, 1) << "the owner is told, once";
         notice->removeFromSuperview();
     }
 }
