@@ -5,7 +5,6 @@
 // target a navigation sets.
 
 #include "Classes/Core/Config/OVConfig.h"
-#include "Classes/Core/Config/Orvane.h"
 #include "Classes/Live/OVDTagIdentifierSubscription.h"
 #include "Classes/Live/OVTag.h"
 #include "Classes/Live/OVTagManager.h"
@@ -132,14 +131,22 @@ TEST_F(PendingNavigationTest, ALaterZoomKeepsItsTargetUntilItEnds) {
     EXPECT_EQ(zoomTargetPoint(), std::nullopt);
 }
 
+// The kit configured with the application token that the tag stream asks
+// for, once, before the screen asks the service anything.
+class TagStreamNavigationTest : public PendingNavigationTest {
+protected:
+    std::shared_ptr<OVConfig> configuration() const override {
+        auto config = PendingNavigationTest::configuration();
+        config->setApplicationToken("sample-token");
+        return config;
+    }
+};
+
 // A tag asked for is shown when the tag stream reports it: zoomed to,
 // selected with its details, the waiting over.
-TEST_F(PendingNavigationTest, ATagIsShownWhenTheTagStreamReportsIt) {
+TEST_F(TagStreamNavigationTest, ATagIsShownWhenTheTagStreamReportsIt) {
     if (!testsupport::TagServerProcess::nodeIsAvailable()) GTEST_SKIP() << "node is not installed";
     testsupport::TagServerProcess tagServer;
-    auto config = std::make_shared<OVConfig>();
-    config->setApplicationToken("sample-token");
-    Orvane::configure(config);
 
     screen->setTagIDToView(std::string("AC233F000001"));
     mapView->setLoadingMessage(std::string("Loading Tag..."));
