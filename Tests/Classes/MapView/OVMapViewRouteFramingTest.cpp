@@ -437,6 +437,32 @@ TEST_P(RouteFramingTest, TheOverviewIsNoSmallerThanAStep) {
             << onScreen(point).description() << " in " << area.description();
 }
 
+// Another floor chosen during a route, which none of its steps crosses, is
+// drawn no smaller than a step would be there, without the advisory notice
+// and under it, however little room the step cards and the sheet leave
+// for the whole floor; back on the step's floor the step is framed as
+// before.
+TEST_P(RouteFramingTest, AnotherFloorShownDuringARouteIsAsLegibleAsItsSteps) {
+    mapView->setRoute(toOfficeA(), true);
+    settle();
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "under the advisory notice" : "without the notice");
+        if (notice) controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+        settle();
+        const double stepZoom = mapView->zoomScale();
+        show("floor-2");
+        waitForPlan(*mapView);
+        settle();
+        ASSERT_EQ(mapView->mapKey()->identifier(), "floor-2");
+        EXPECT_GE(mapView->zoomScale(), legibleZoom() - 1e-9) << "the floor with the route's least zoom";
+        show("floor-1");
+        waitForPlan(*mapView);
+        settle();
+        EXPECT_NEAR(mapView->zoomScale(), stepZoom, 1e-6) << "the step framed again";
+        expectFramed(0);
+    }
+}
+
 // A dot that is not where the route starts does not steer the first
 // step's framing: not a fresh one while the route starts at a place the
 // user chose, nor a stale one on a route from the user's position. The
