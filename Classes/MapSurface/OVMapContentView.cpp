@@ -141,6 +141,8 @@ void OVMapContentView::surfaceLoaded(const foundation::ErrorPtr& error) {
     setNeedsLayout();
     if (routeController_) {
         routeController_->addObserver(sharedSelf<OVMapContentView>());
+        if (const auto& locations = routeController_->locationController())
+            locations->addObserver(sharedSelf<OVMapContentView>());
         if (routeController_->route()) routeControllerRouteDidChange(*routeController_, true);
     }
     if (delegate) {
@@ -555,13 +557,26 @@ void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&
 // step or a marker is chosen (the map stays about it; following takes up
 // again once it goes), nor once the map shows anything else (the user
 // moved it, the overview).
-void OVMapContentView::routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) {
+void OVMapContentView::routeControllerUserStepIndexAndPercentageDidChange(OVRouteController&) {
     foundation::assertMainThread();
-    if (!followedStepRect_ || !scrollView_ || !map_ || !currentStepIsOnThisMap()) return;
+    followTheDot();
+}
+
+// The route controller has heard of the location first (it follows the
+// location controller's point), so the dot is drawn where it stands now.
+void OVMapContentView::locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr&) {
+    foundation::assertMainThread();
+    if (routeController_ && routeController_->route() && &controller == routeController_->locationController().get())
+        followTheDot();
+}
+
+void OVMapContentView::followTheDot() {
+    if (!routeController_ || !followedStepRect_ || !scrollView_ || !map_ || !currentStepIsOnThisMap()) return;
     if (scrollView_->pointKeptInView()) return;
-    if (controller.userStepIndex() != controller.routeStepIndex() || scrollView_->framedRect() != followedStepRect_)
+    if (routeController_->userStepIndex() != routeController_->routeStepIndex() ||
+        scrollView_->framedRect() != followedStepRect_)
         return;
-    const OVRouteStepPtr step = controller.routeStep();
+    const OVRouteStepPtr step = routeController_->routeStep();
     const StepFraming framing = stepFraming(*step, step->heading());
     followedStepRect_ = framing.rect;
     scrollView_->reframeInRoom(framing.rect, framing.closeUp, kRouteFollowDuration);
