@@ -141,6 +141,8 @@ void OVMapContentView::surfaceLoaded(const foundation::ErrorPtr& error) {
     setNeedsLayout();
     if (routeController_) {
         routeController_->addObserver(sharedSelf<OVMapContentView>());
+        if (const auto& locations = routeController_->locationController())
+            locations->addObserver(sharedSelf<OVMapContentView>());
         if (routeController_->route()) routeControllerRouteDidChange(*routeController_, true);
     }
     if (delegate) {
@@ -157,8 +159,9 @@ void OVMapContentView::scrollToOverview() {
                                         overviewCloseUp());
 }
 
-// With a route on this surface: the route's points here and the user's dot
-// (kept first, then the route's end here), at no less than a step's least zoom.
+// With a route: no less than a step's least zoom, and on this surface the
+// route's points here and the user's dot (kept first, then the route's end
+// here).
 OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
     const OVRoutePtr route = routeController_ ? routeController_->route() : nullptr;
     if (!route || !map_ || !route->steps()) return {};
@@ -166,7 +169,9 @@ OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
     for (const OVRouteStepPtr& step : *route->steps())
         if (step && step->mapKey() && mapKey_ && step->mapKey()->isEqualToKey(mapKey_))
             for (const graphics::Point& point : pointsArray(step->path())) points.push_back(point);
-    if (points.empty()) return {};
+    const double legible = map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel);
+    // A floor the route does not cross is drawn as legibly, about its middle.
+    if (points.empty()) return {0, surfaceView()->bounds(), 0, legible, {}};
     std::vector<graphics::Point> keptFirst{points.front(), points.back()};
     if (const auto dot = steeringDot()) {
         points.push_back(*dot);
@@ -174,7 +179,7 @@ OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
     }
     graphics::Rect kept{points.front(), {0, 0}};
     for (const graphics::Point& point : points) kept = kept.unionWith(graphics::Rect{point, {0, 0}});
-    return {0, kept, 0, map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel), std::move(keptFirst)};
+    return {0, kept, 0, legible, std::move(keptFirst)};
 }
 
 // ---- Answers to the annotation layer
@@ -460,7 +465,16 @@ void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controll
     if (scrollView_) scrollView_->setExtraPadding(controller.route() ? bounds().size.width / 2 : 0);
     followedStepRect_.reset();
     if (routeController_ && routeController_->route()) {
-        if (currentStepIsOnThisMap()) routeControllerRouteStepIndexDidChange(controller, animated);
+        if (currentStepIsOnThisMap()) {
+            routeControllerRouteStepIndexDidChange(controller, animated);
+            return;
+        }
+        // Another floor, shown during the route, comes as close as its steps
+        // would: the whole floor's fit in the room the cards and the sheet
+        // leave is far smaller than at rest.
+        if (scrollView_ && surfaceView())
+            scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(),
+                                            animated ? kOverviewDuration : 0, overviewCloseUp());
         return;
     }
     const auto surface = surfaceView();
@@ -543,13 +557,26 @@ void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&
 // step or a marker is chosen (the map stays about it; following takes up
 // again once it goes), nor once the map shows anything else (the user
 // moved it, the overview).
-void OVMapContentView::routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) {
+void OVMapContentView::routeControllerUserStepIndexAndPercentageDidChange(OVRouteController&) {
     foundation::assertMainThread();
-    if (!followedStepRect_ || !scrollView_ || !map_ || !currentStepIsOnThisMap()) return;
+    followTheDot();
+}
+
+// The route controller has heard of the location first (it follows the
+// location controller's point), so the dot is drawn where it stands now.
+void OVMapContentView::locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr&) {
+    foundation::assertMainThread();
+    if (routeController_ && routeController_->route() && &controller == routeController_->locationController().get())
+        followTheDot();
+}
+
+void OVMapContentView::followTheDot() {
+    if (!routeController_ || !followedStepRect_ || !scrollView_ || !map_ || !currentStepIsOnThisMap()) return;
     if (scrollView_->pointKeptInView()) return;
-    if (controller.userStepIndex() != controller.routeStepIndex() || scrollView_->framedRect() != followedStepRect_)
+    if (routeController_->userStepIndex() != routeController_->routeStepIndex() ||
+        scrollView_->framedRect() != followedStepRect_)
         return;
-    const OVRouteStepPtr step = controller.routeStep();
+    const OVRouteStepPtr step = routeController_->routeStep();
     const StepFraming framing = stepFraming(*step, step->heading());
     followedStepRect_ = framing.rect;
     scrollView_->reframeInRoom(framing.rect, framing.closeUp, kRouteFollowDuration);

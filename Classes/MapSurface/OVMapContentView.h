@@ -8,6 +8,7 @@
 #include "Classes/Core/Model/OVMap.h"
 #include "Classes/Directions/OVRouteController.h"
 #include "Classes/Directions/OVRouteControllerObserver.h"
+#include "Classes/Location/OVLocationControllerObserver.h"
 #include "Classes/MapSurface/OVMapContentViewDelegate.h"
 #include "Classes/MapSurface/OVMapScrollView.h"
 #include "Classes/MapSurface/OVMapScrollViewDelegate.h"
@@ -42,12 +43,15 @@ extern bool OVOnlyDragSelectedAnnotation;
 // empty map only clear the selection; long presses drag draggable markers or
 // go to `longPressMap`; the route controller's steps scroll and turn the
 // map. The caller sets the delegate, the annotation layer, the overlay view
-// and the route controller before the load reports. Main thread only.
+// and the route controller before the load reports; with the surface it
+// observes the route controller and its location controller. Main thread
+// only.
 class OVMapContentView : public ui::View,
                          public OVURLImageViewDelegate,
                          public OVSVGTiledMapViewDelegate,
                          public OVMapScrollViewDelegate,
                          public OVRouteControllerObserver,
+                         public OVLocationControllerObserver,
                          public OVAnnotationManagerViewDelegate {
 public:
     using LongPressBlock = std::function<void(ui::GestureRecognizerState state, graphics::Point mapPoint)>;
@@ -156,6 +160,10 @@ public:
     // that framing.
     void routeControllerUserStepIndexAndPercentageDidChange(OVRouteController& controller) override;
     void routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) override;
+    // OVLocationControllerObserver: the dot followed wherever it goes, off
+    // the step too (back along it, where the route holds back the user's
+    // step a while, or away from the route), which the route does not report.
+    void locationControllerDidUpdateLocation(OVLocationController& controller, const OVLocationPtr& location) override;
 
 private:
     OVMapContentView(OVEditorKeyPtr mapKey, const graphics::Rect& frame);
@@ -176,6 +184,9 @@ private:
         OVMapScrollView::CloseUp closeUp;
     };
     StepFraming stepFraming(const OVRouteStep& step, double rotation) const;
+    // The step framed again about the dot where it now stands (see
+    // routeControllerUserStepIndexAndPercentageDidChange).
+    void followTheDot();
     void applyFitInsets();
     graphics::EdgeInsets fitInsetsClearOfControls() const;
     graphics::Rect overviewRect() const;

@@ -255,19 +255,24 @@ TEST_P(MapAtRest, AChosenMarkerLandsAboveItsSheet) {
     }
 }
 
-// Chosen at rest, a marker stays whole in view as the window is made
-// smaller: the floor is shown whole again and the marker moved clear of
-// the window's edges and of its sheet.
+// Chosen at rest, a marker stays whole in view, a few points clear of the
+// window's edges and of its sheet, as the window changes size: the floor is
+// shown whole again and the marker moved. Office B, at the plan's top, is
+// drawn larger once a wider window brings the whole floor closer (at 2x),
+// and its pin would reach over the window's top; the friend's disc, far
+// larger than a pin, and the tag go where the user drags the window smaller.
 TEST_P(MapAtRest, AChosenMarkerStaysWholeInViewThroughAResize) {
-    for (const auto& chosen : {placemark("Office B"), ada_, microscope_}) {
+    const std::pair<OVAnnotationPtr, graphics::Size> cases[] = {
+        {placemark("Office B"), {1024, 500}}, {ada_, GetParam().smaller}, {microscope_, GetParam().smaller}};
+    for (const auto& [chosen, size] : cases) {
         const std::string name = chosen->title().value_or(std::nullopt).value_or("?");
         SCOPED_TRACE(name);
         mapView->selectAnnotation(chosen, true);
         settleAll();
         ASSERT_EQ(screen->sheetDescription(), name);
-        resizeTo(GetParam().smaller);
+        resizeTo(size);
         EXPECT_NEAR(mapView->zoomScale(), wholeFloorZoom(), 1e-6);
-        EXPECT_TRUE(wholeInClearView(markerInWindow(chosen)));
+        EXPECT_TRUE(wholeInClearView(markerInWindow(chosen).insetBy(-4, -4)));
         mapView->deselectAnnotationAnimated(true);
         settleAll();
         resizeTo(GetParam().size);

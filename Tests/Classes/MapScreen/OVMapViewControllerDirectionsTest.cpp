@@ -638,7 +638,8 @@ TEST_F(MarkerOnARoute, ChosenUnderTheStepCardsItComesOutWhole) {
 
 // A marker chosen while the user walks a step stays whole: the map no
 // longer moves on with the dot meanwhile, which would carry the marker
-// under the sheet or the cards; once the marker goes, it follows again.
+// under the sheet or the cards; once the marker goes, it follows the dot
+// again, wherever it goes.
 TEST_F(MarkerOnARoute, ChosenAsTheUserWalksAStepItStaysWhole) {
     const double cardsBottom = showRoute();
     const auto path = pointsArray((*mapView->route()->steps()).front()->path());
@@ -661,15 +662,22 @@ TEST_F(MarkerOnARoute, ChosenAsTheUserWalksAStepItStaysWhole) {
         walkTo(along);
         expectClearOfCardsAndSheet(chosen, cardsBottom);
     }
-    // The marker gone, the step is framed about the dot again as the user walks on.
+    // The marker gone, the map follows the dot again: the user steps 30 m
+    // aside, far beyond the room the step's framing leaves around it, and
+    // the dot is still drawn between the cards and the sheet.
     mapView->deselectAnnotations({chosen}, true);
     watchSheets(1.5);
-    const auto& scroll = mapView->contentView()->scrollView();
-    const auto framed = scroll->framedRect();
-    ASSERT_TRUE(framed) << "the step is no longer framed";
-    walkTo(0.9);
-    ASSERT_TRUE(scroll->framedRect());
-    EXPECT_NE(*scroll->framedRect(), *framed) << "the framing did not follow the dot once the marker went";
+    ASSERT_EQ(mapView->routeController()->routeStepIndex(), 0);
+    const double aside = 30;
+    deliver({(from.x + to.x) / 2 / kUnitsPerMeter + aside, (from.y + to.y) / 2 / kUnitsPerMeter});
+    watchSheets(1.5);
+    const auto location = mapView->locationController()->location();
+    const graphics::Point dot =
+        mapView->convertMapPointToView(mapView->routeController()->displayPointForLocation(location), nullptr);
+    ASSERT_EQ(mapView->routeController()->routeStepIndex(), 0) << "the step shown is still the first";
+    EXPECT_TRUE(mapShownArea(*mapView, sheetTop(), 14).containsPoint(dot))
+        << "the dot at " << dot.description() << " leaves the map between the cards and the sheet, "
+        << mapShownArea(*mapView, sheetTop(), 0).description();
 }
 
 // Without a position the start-place search takes the keyboard only once

@@ -67,7 +67,10 @@ protected:
         // service's simulated position says.
         service.server().on("GET", "/api/devices/simulated_location", [this](const samples::RecordedRequest&) {
             std::lock_guard lock(userMutex);
-            if (!user) return samples::Reply{.status = 404, .body = "{}"};
+            if (!user) {
+                ++unlocatedAnswers;
+                return samples::Reply{.status = 404, .body = "{}"};
+            }
             return samples::Reply{.body =
                                       foundation::JSON{{"x", user->x}, {"y", user->y}, {"map_id", "floor-1"}}.dump()};
         });
@@ -111,15 +114,20 @@ protected:
         settle();
     }
     // The service has no position for the user: the last one grows stale.
+    // The kit asks one poll at a time, so once the service has said so, no
+    // answer with the position is still on its way.
     void loseTheUser() {
+        int answers = 0;
         {
             std::lock_guard lock(userMutex);
             user.reset();
+            answers = unlocatedAnswers;
         }
         ASSERT_TRUE(foundation::RunLoop::main().runUntil(
             [&] {
                 pump(0.5);
-                return mapView->locationController()->location()->isExpired();
+                std::lock_guard lock(userMutex);
+                return unlocatedAnswers > answers && mapView->locationController()->location()->isExpired();
             },
             EventDeadline))
             << "the user's position never grew stale";
@@ -295,6 +303,7 @@ protected:
 
     std::mutex userMutex;
     std::optional<graphics::Point> user = graphics::Point{60, 112};
+    int unlocatedAnswers = 0; // answers without a position
 };
 
 // Each step, and each step again under the advisory notice: legible, and
@@ -437,6 +446,32 @@ TEST_P(RouteFramingTest, TheOverviewIsNoSmallerThanAStep) {
             << onScreen(point).description() << " in " << area.description();
 }
 
+// Another floor chosen during a route, which none of its steps crosses, is
+// drawn no smaller than a step would be there, without the advisory notice
+// and under it, however little room the step cards and the sheet leave
+// for the whole floor; back on the step's floor the step is framed as
+// before.
+TEST_P(RouteFramingTest, AnotherFloorShownDuringARouteIsAsLegibleAsItsSteps) {
+    mapView->setRoute(toOfficeA(), true);
+    settle();
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "under the advisory notice" : "without the notice");
+        if (notice) controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+        settle();
+        const double stepZoom = mapView->zoomScale();
+        show("floor-2");
+        waitForPlan(*mapView);
+        settle();
+        ASSERT_EQ(mapView->mapKey()->identifier(), "floor-2");
+        EXPECT_GE(mapView->zoomScale(), legibleZoom() - 1e-9) << "the floor with the route's least zoom";
+        show("floor-1");
+        waitForPlan(*mapView);
+        settle();
+        EXPECT_NEAR(mapView->zoomScale(), stepZoom, 1e-6) << "the step framed again";
+        expectFramed(0);
+    }
+}
+
 // A dot that is not where the route starts does not steer the first
 // step's framing: not a fresh one while the route starts at a place the
 // user chose, nor a stale one on a route from the user's position. The
@@ -523,6 +558,32 @@ TEST_P(LongStepFramingTest, TheDotStaysInTheRoomAsTheUserWalksTheStep) {
             if (!whole) continue;
             EXPECT_NEAR(mapView->zoomScale(), zoom, 1e-9);
             EXPECT_NEAR(onScreen({350, 100}).y, end.y, 0.5) << "a step the room holds whole stands still";
+        }
+        controls()->hideAdvisoryNotice();
+        mapView->setRoute(nullptr, true);
+        settle();
+    }
+}
+
+// The dot off the step, where the route tells of no new step or share of
+// it walked: a jump back beside the step (the route holds the user's step
+// back a while) and a walk away from the route behind its start. The map
+// still follows it, without the advisory notice and under it: the dot
+// stays in the room the controls leave, with room for its marker.
+TEST_P(LongStepFramingTest, TheDotStaysInTheRoomOffTheStep) {
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "under the advisory notice" : "without the notice");
+        walkTo({60, 100});
+        mapView->setRoute(toTheKitchen(true), true);
+        settle();
+        if (notice) controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+        walkTo({260, 100});
+        for (const graphics::Point off : {graphics::Point{140, 230}, graphics::Point{30, 250}}) {
+            walkTo(off);
+            SCOPED_TRACE(testing::Message() << "the user at " << off.description());
+            ASSERT_EQ(dot(), off) << "the dot off the route";
+            ASSERT_EQ(mapView->routeController()->routeStepIndex(), 0);
+            expectClear(0, {{"the user's dot", dot()}}, OVMapContentView::kRouteStepMarkerRoom / 2);
         }
         controls()->hideAdvisoryNotice();
         mapView->setRoute(nullptr, true);
