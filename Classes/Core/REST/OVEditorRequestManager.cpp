@@ -304,8 +304,8 @@ OVSessionOperationPtr OVEditorRequestManager::runningOperationMatching(const net
 
 bool OVEditorRequestManager::isPerformingOperations() const { return operationQ_->operationCount() > 0; }
 
-// The requests handed over go first: cancelling one stops its resend, which
-// would otherwise answer it with its own cancel and let it be sent again.
+// Those handed over go first: each ends its request's line and cancels the
+// resend on its way itself, before the queue's cancel reaches that resend.
 void OVEditorRequestManager::cancelAllOperations() {
     for (const auto& operation : handedOverOperations()) operation->cancel();
     operationQ_->cancelAllOperations();
