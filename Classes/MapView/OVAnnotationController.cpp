@@ -216,6 +216,13 @@ void OVAnnotationController::startPlacemarkRequest() {
 void OVAnnotationController::placemarksLoaded(const std::shared_ptr<OVPlacemarkResponse>& response,
                                               const foundation::ErrorPtr& error) {
     if (error || !response) {
+        // A page refused for its length ends the reading at that bound, as
+        // the others do: those read before it show, and the rest is told
+        // left out.
+        if (auto refused = placemarkTrail_ ? placemarkTrail_->refusePage(error) : nullptr) {
+            showLoadedPlacemarks(refused);
+            return;
+        }
         if (const auto delegate = liveDelegate())
             delegate->annotationControllerDidLoadPlacemarks(*this, std::nullopt, error);
         return;

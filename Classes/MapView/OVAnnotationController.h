@@ -57,8 +57,10 @@ public:
     // How far the placemarks of one map are read. A floor of a large venue
     // (an airport terminal, a hospital) holds hundreds to a couple of
     // thousand placemarks, in pages of the service's choosing. Past 5,000
-    // placemarks, 120 s of paging or 10 pages that brought no placemark, or
-    // at a page read before, the reading stops: the placemarks read within
+    // placemarks, 120 s of paging or 10 pages that brought no placemark, at
+    // a page read before, or at a page longer than
+    // OVEditorRequestManager::kMaximumListPageBytes (refused as it arrives,
+    // NSURLErrorDomain -1103), the reading stops: the placemarks read within
     // the bound are shown and reported to the delegate with the error that
     // names the bound, and no new load starts until the placemarks are shown
     // again or the map changes. Rows past the bound are not read. The page

@@ -94,9 +94,11 @@ public:
                                           const std::optional<std::vector<OVPlacemarkPtr>>& /*placemarks*/) {}
     // Right after mapViewDidLoadPlacemarks when the kit's own bound stopped
     // the reading and placemarks of the map may be left out: NSURLErrorDomain
-    // -1103 past the placemarks or after pages that brought none, a time-out
-    // past the time, a bad server response for a page read before. A failed
-    // page is not told here: the placemarks come as none.
+    // -1103 past the placemarks, after pages that brought none or for a page
+    // longer than the kit reads (4 MiB; the placemarks read before it are
+    // loaded), a time-out past the time, a bad server response for a page
+    // read before. A failed page is not told here: the placemarks come as
+    // none.
     virtual void mapViewDidLeaveOutPlacemarks(OVMapView& /*mapView*/, const foundation::ErrorPtr& /*error*/) {}
     virtual void mapViewDidLoadTags(OVMapView& /*mapView*/, const std::vector<OVTagPtr>& /*tags*/) {}
     virtual void mapViewDidUpdateTag(OVMapView& /*mapView*/, const OVTagPtr& /*tag*/) {}

@@ -32,18 +32,45 @@ void OVSessionOperation::start() {
 
 // A running operation that is cancelled answers its callers with 8005 once,
 // whether or not its task's completion still finds it in the queue: a
-// caller waiting for an answer is never left hanging. One cancelled before
-// it started calls nobody.
+// caller waiting for an answer is never left hanging. So does one whose
+// request a middleware took over, which also stops what that middleware
+// would still send. One cancelled before it started calls nobody.
 void OVSessionOperation::cancel() {
     const bool started = isExecuting();
     Operation::cancel();
     if (task_->state() != net::URLSessionTaskState::Completed) task_->cancel();
+    bool answers = false;
+    std::function<void()> stop;
+    {
+        foundation::MutexLock lock(mutex_);
+        answers = started || handedOver_;
+        stop.swap(stopHandedOver_);
+    }
     completeOperation();
-    if (started) {
+    if (answers) {
         auto self = std::static_pointer_cast<OVSessionOperation>(shared_from_this());
         foundation::DispatchQueue::main()->async(
             [self] { self->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr); });
     }
+    if (stop) stop();
+}
+
+void OVSessionOperation::handOver(std::function<void()> stop) {
+    {
+        foundation::MutexLock lock(mutex_);
+        handedOver_ = true;
+        // A cancel that comes later takes it; one that came before did not.
+        if (!isCancelled()) {
+            stopHandedOver_ = std::move(stop);
+            return;
+        }
+    }
+    if (stop) stop();
+}
+
+bool OVSessionOperation::isHandedOver() const {
+    foundation::MutexLock lock(mutex_);
+    return handedOver_;
 }
 
 void OVSessionOperation::completeOperation() { markFinished(); }

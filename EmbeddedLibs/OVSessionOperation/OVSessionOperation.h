@@ -22,8 +22,8 @@ using OVRequestCompletion = std::function<void(const OVResponseObject& object, c
 // resumes its data task when the queue starts it, collects the body, and
 // calls the completions of every caller waiting for the request once, with
 // the final result, exactly once. Cancelling finishes it at once; a running
-// operation then answers its callers with error 8005 and neither object nor
-// response.
+// operation, or one handed over to a middleware that answers it later, then
+// answers its callers with error 8005 and neither object nor response.
 class OVSessionOperation : public foundation::Operation {
 public:
     static std::shared_ptr<OVSessionOperation> operationWithSession(const net::URLSessionPtr& session,
@@ -53,6 +53,17 @@ public:
     void callCompletionsAndFinishWithResponse(const net::URLResponsePtr& response, const OVResponseObject& object,
                                               const foundation::ErrorPtr& error);
 
+    // Marks the request as taken over by a middleware that answers its
+    // callers later, through callCompletionsAndFinishWithResponse (the retry
+    // middleware, which sends it again). The operation finishes as its chain
+    // stops, but its request goes on: a cancel still answers the callers with
+    // 8005, and runs `stop` once (at once when the operation is cancelled
+    // already), which ends what the middleware would still send.
+    void handOver(std::function<void()> stop);
+    bool isHandedOver() const;
+    // Whether its completions have been taken to be called.
+    bool isAnswered() const { return completionsCalled_; }
+
     const net::URLSessionDataTaskPtr& task() const { return task_; }
     std::optional<std::string> tag() const;
     void setTag(std::optional<std::string> tag);
@@ -67,6 +78,8 @@ private:
     mutable foundation::Mutex mutex_;
     std::optional<std::string> tag_ GUARDED_BY(mutex_);
     std::vector<OVRequestCompletion> completions_ GUARDED_BY(mutex_);
+    bool handedOver_ GUARDED_BY(mutex_) = false;
+    std::function<void()> stopHandedOver_ GUARDED_BY(mutex_);
     std::atomic<bool> completionsCalled_{false};
     std::atomic<bool> started_{false};
     foundation::Data backingResponseData_ GUARDED_BY(mutex_);

@@ -71,23 +71,58 @@ void syncDirectory(const std::string& directory) {
     ::close(fd);
 }
 
-// What mkostemp puts in place of "XXXXXX" in the temporary file names.
+// The temporary file of an atomic write of <target> is named
+// ".<target>.orvane-write-XXXXXX", mkostemp putting six letters or digits in
+// place of the X's: a name of the kit's own, which no file of the host's is
+// taken for. (Earlier builds named theirs ".<target>.XXXXXX", which a host's
+// ".<target>.backup" also fits: those are left alone.)
+constexpr std::string_view kTemporaryMarker = ".orvane-write-";
 constexpr std::size_t kUniqueSuffixLength = 6;
 constexpr int kTemporaryAttempts = 8;
+// The longest file name (NAME_MAX).
+constexpr std::size_t kLongestName = 255;
+
+// What a temporary's name holds of its target's name: the name itself, or
+// for one too long to take the temporary's additions, its beginning, "~"
+// and a digest of the whole (FNV-1a), so that it still fits.
+std::string temporaryStem(std::string_view name) {
+    const std::size_t room = kLongestName - 1 - kTemporaryMarker.size() - kUniqueSuffixLength;
+    if (name.size() <= room) return std::string(name);
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (const unsigned char c : name) {
+        digest ^= c;
+        digest *= 1099511628211ULL;
+    }
+    constexpr std::size_t digestLength = 16;
+    std::string stem(name.substr(0, room - digestLength - 1));
+    stem += '~';
+    for (int shift = 60; shift >= 0; shift -= 4) stem += "0123456789abcdef"[(digest >> shift) & 0xf];
+    return stem;
+}
 
 bool isUniqueSuffixCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// The target of a temporary file named ".<target>.XXXXXX", or nullopt when
-// `name` is not of that form.
+// The target of a temporary file of an atomic write, or nullopt when `name`
+// is not of that form.
 std::optional<std::string_view> temporaryTarget(std::string_view name) {
-    if (name.size() < 3 + kUniqueSuffixLength || name.front() != '.') return std::nullopt;
-    std::string_view suffix = name.substr(name.size() - kUniqueSuffixLength);
-    if (name[name.size() - kUniqueSuffixLength - 1] != '.' ||
+    const std::size_t ending = kTemporaryMarker.size() + kUniqueSuffixLength;
+    if (name.size() < 2 + ending || name.front() != '.') return std::nullopt;
+    const std::string_view suffix = name.substr(name.size() - kUniqueSuffixLength);
+    if (name.substr(name.size() - ending, kTemporaryMarker.size()) != kTemporaryMarker ||
         !std::all_of(suffix.begin(), suffix.end(), isUniqueSuffixCharacter))
         return std::nullopt;
-    return name.substr(1, name.size() - kUniqueSuffixLength - 2);
+    return name.substr(1, name.size() - ending - 1);
+}
+
+// Whether a process holds a POSIX record lock on the open file: a file
+// someone locks is no stale temporary, whoever made it.
+bool isRecordLocked(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
 // Creates the temporary file of an atomic write from `pattern` (ending in
@@ -112,15 +147,15 @@ int createLockedTemporary(std::string& pattern) {
 }
 
 // Removes the temporary file `name` in the open directory unless a writer
-// still holds its lock.
+// still holds its lock (or any process a record lock on it).
 void removeIfStale(int directoryFd, const char* name) {
     int fd = ::openat(directoryFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat opened {};
     struct stat named {};
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(directoryFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino)
+        !isRecordLocked(fd) && ::fstatat(directoryFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         ::unlinkat(directoryFd, name, 0);
     ::close(fd);
 }
@@ -273,7 +308,7 @@ bool Data::writeToFile(const std::string& path, bool atomically, ErrorPtr* error
 
     std::string directory = directoryOf(path);
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string temporary = directory + "/." + name + ".XXXXXX";
+    std::string temporary = directory + "/." + temporaryStem(name) + std::string(kTemporaryMarker) + "XXXXXX";
     int fd = createLockedTemporary(temporary);
     if (fd < 0) return fail(errno);
 
@@ -297,7 +332,8 @@ void Data::removeStaleTemporaries(const std::string& path) {
     auto slash = path.rfind('/');
     std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     if (name.empty()) return;
-    removeStaleTemporaries(directoryOf(path), [&name](std::string_view target) { return target == name; });
+    removeStaleTemporaries(directoryOf(path),
+                           [stem = temporaryStem(name)](std::string_view target) { return target == stem; });
 }
 
 void Data::removeStaleTemporaries(const std::string& directory,

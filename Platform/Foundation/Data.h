@@ -46,15 +46,19 @@ public:
     static constexpr long fileReadNoSuchFileError = 260;
     static constexpr long fileReadTooLargeError = 263;
     // Writes the bytes to a file. Atomically: to a unique temporary file
-    // .<name>.XXXXXX in the same directory, locked while it is written, then
+    // .<name>.orvane-write-XXXXXX in the same directory (six letters or
+    // digits in place of the X's; a name too long for that is cut short and
+    // ends in a digest of the whole), locked while it is written, then
     // renamed over the target.
     bool writeToFile(const std::string& path, bool atomically, ErrorPtr* error = nullptr) const;
     // Removes the temporary files that atomic writes of `path` left behind
-    // when their process died before the rename. Temporaries of writers
-    // still at work are locked and stay. Stores call this when they open
-    // their file.
+    // when their process died before the rename: only files of that form,
+    // so that none of the host's is taken for one. Temporaries of writers
+    // still at work are locked and stay, as does a file any process holds a
+    // record lock on. Stores call this when they open their file.
     static void removeStaleTemporaries(const std::string& path);
-    // The same for every file in `directory` whose name `isTarget` accepts.
+    // The same for every file in `directory` whose name `isTarget` accepts
+    // (of names cut short, what their temporaries hold of them).
     static void removeStaleTemporaries(const std::string& directory,
                                        const std::function<bool(std::string_view name)>& isTarget);
 

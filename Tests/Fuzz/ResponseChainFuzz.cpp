@@ -154,14 +154,24 @@ struct Outcome {
     foundation::ErrorPtr error;
 };
 
+// The operation an attempt runs as, holding its callers; never resumed.
+OVSessionOperationPtr operationFor(const net::URLRequest& sent, const std::vector<OVRequestCompletion>& completions) {
+    static const auto session =
+        net::URLSession::create(net::URLSessionConfiguration::defaultSessionConfiguration(), nullptr, nullptr);
+    auto operation = OVSessionOperation::operationWithSession(session, sent);
+    for (const auto& completion : completions) operation->addCompletion(completion);
+    return operation;
+}
+
 Outcome runChain(const std::vector<OVRequestManagerMiddlewarePtr>& chain, const net::URLRequest& sent,
                  const std::vector<OVRequestCompletion>& completions, const Answer& answer) {
+    const auto operation = operationFor(sent, completions);
     Outcome outcome;
     outcome.object = OVResponseObject::fromData(answer.body);
     net::URLResponsePtr response = std::make_shared<net::HTTPURLResponse>(sent.url(), answer.status, answer.headers);
     outcome.error = answer.error;
     for (const auto& middleware : chain) {
-        if (!middleware->runPostflight(sent, completions, outcome.object, response, outcome.error)) {
+        if (!middleware->runPostflight(operation, sent, outcome.object, response, outcome.error)) {
             outcome.passed = false;
             break;
         }

@@ -304,14 +304,39 @@ OVSessionOperationPtr OVEditorRequestManager::runningOperationMatching(const net
 
 bool OVEditorRequestManager::isPerformingOperations() const { return operationQ_->operationCount() > 0; }
 
-void OVEditorRequestManager::cancelAllOperations() { operationQ_->cancelAllOperations(); }
+// Those handed over go first: each ends its request's line and cancels the
+// resend on its way itself, before the queue's cancel reaches that resend.
+void OVEditorRequestManager::cancelAllOperations() {
+    for (const auto& operation : handedOverOperations()) operation->cancel();
+    operationQ_->cancelAllOperations();
+}
 
 void OVEditorRequestManager::cancelOperationsWithTag(const std::string& tag) {
     if (!ov_isStringWithAnyText(tag)) return;
+    for (const auto& operation : handedOverOperations())
+        if (operation->tag() == tag) operation->cancel();
     for (const auto& queued : operationQ_->operations()) {
         auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
         if (operation && operation->tag() == tag) operation->cancel();
     }
+}
+
+void OVEditorRequestManager::keepHandedOver(const OVSessionOperationPtr& operation) {
+    foundation::MutexLock lock(handedOverMutex_);
+    std::erase_if(handedOver_, [](const std::weak_ptr<OVSessionOperation>& kept) {
+        const auto alive = kept.lock();
+        return !alive || alive->isAnswered();
+    });
+    handedOver_.push_back(operation);
+}
+
+std::vector<OVSessionOperationPtr> OVEditorRequestManager::handedOverOperations() const {
+    std::vector<OVSessionOperationPtr> waiting;
+    foundation::MutexLock lock(handedOverMutex_);
+    for (const auto& kept : handedOver_)
+        if (auto operation = kept.lock(); operation && !operation->isAnswered())
+            waiting.push_back(std::move(operation));
+    return waiting;
 }
 
 OVSessionOperationPtr OVEditorRequestManager::sessionOperationForTaskId(std::uint64_t taskIdentifier) const {
@@ -382,8 +407,9 @@ void OVEditorRequestManager::runChain(const OVSessionOperationPtr& operation, ne
     const net::URLRequest& sent = task.originalRequest();
 
     for (const auto& middleware : middleware()) {
-        if (!middleware->runPostflight(sent, operation->completions(), object, response, error)) {
+        if (!middleware->runPostflight(operation, sent, object, response, error)) {
             OVLogWarn("Middleware (%@) returned `NO` in postflight cancelling execution", middleware->identifier());
+            if (operation->isHandedOver()) keepHandedOver(operation);
             operation->completeOperation();
             return;
         }

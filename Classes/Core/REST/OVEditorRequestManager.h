@@ -231,6 +231,9 @@ public:
     std::optional<std::string> nextPagePath(const foundation::JSON& next) const;
 
     bool isPerformingOperations() const;
+    // Cancel the queued operations (all, or those with the tag), and those a
+    // middleware took over to answer later (a request waiting to be sent
+    // again), which have left the queue.
     void cancelAllOperations();
     void cancelOperationsWithTag(const std::string& tag);
     OVSessionOperationPtr sessionOperationForTaskId(std::uint64_t taskIdentifier) const;
@@ -256,6 +259,11 @@ private:
     OVSessionOperationPtr runningOperationMatching(const net::URLRequest& request) const;
     void runChain(const OVSessionOperationPtr& operation, net::URLSessionDataTask& task,
                   foundation::ErrorPtr taskError);
+    // Keeps an operation a middleware handed over until its callers are
+    // answered, forgetting those answered or let go of meanwhile.
+    void keepHandedOver(const OVSessionOperationPtr& operation);
+    // Those handed over whose callers still wait.
+    std::vector<OVSessionOperationPtr> handedOverOperations() const;
 
     // URL session delegate calls.
     void didReceiveData(net::URLSessionDataTask& task, const foundation::Data& data);
@@ -286,6 +294,8 @@ private:
     // has left the queue by then.
     mutable foundation::Mutex sentMutex_;
     std::map<std::uint64_t, OVSessionOperationPtr> sent_ GUARDED_BY(sentMutex_);
+    mutable foundation::Mutex handedOverMutex_;
+    std::vector<std::weak_ptr<OVSessionOperation>> handedOver_ GUARDED_BY(handedOverMutex_);
 };
 
 using OVEditorRequestManagerPtr = std::shared_ptr<OVEditorRequestManager>;

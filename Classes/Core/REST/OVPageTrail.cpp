@@ -58,6 +58,17 @@ foundation::ErrorPtr OVPageTrail::keep(std::size_t offered) {
 
 foundation::ErrorPtr OVPageTrail::expire() { return boundError(net::URLErrorTimedOut, ""); }
 
+foundation::ErrorPtr OVPageTrail::refusePage(const foundation::ErrorPtr& failure) const {
+    if (!failure || failure->domain() != net::URLErrorDomain ||
+        failure->code() != net::URLErrorDataLengthExceedsMaximum)
+        return nullptr;
+    const auto& userInfo = failure->userInfo();
+    const auto url = userInfo.find(net::URLErrorFailingURLStringKey);
+    return refuse(net::URLErrorDataLengthExceedsMaximum,
+                  url != userInfo.end() && url->is_string() ? url->get<std::string>() : "",
+                  "the page is longer than a page is read");
+}
+
 bool OVPageTrail::isBound(const foundation::ErrorPtr& error) {
     if (!error) return false;
     const auto& userInfo = error->userInfo();

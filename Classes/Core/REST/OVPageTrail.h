@@ -51,6 +51,11 @@ public:
     // The error of a reading that ran out of time while a page was on its
     // way, for a reader that times its pages itself and logs why: timed out.
     static foundation::ErrorPtr expire();
+    // When a page failed for being longer than its reader reads a page
+    // (resource exceeds maximum size: refused as it arrived, before it was
+    // parsed), the error that ends the reading there, after one log line:
+    // the reader keeps what it read before. None for any other failure.
+    foundation::ErrorPtr refusePage(const foundation::ErrorPtr& failure) const;
     // Whether `error` is one a trail gave: the reading stopped at a bound,
     // not at a failed page.
     static bool isBound(const foundation::ErrorPtr& error);

@@ -1,6 +1,6 @@
 #include "Classes/Core/REST/OVRequestManagerMiddleware.h"
 
-bool OVRequestManagerMiddleware::runPostflight(const net::URLRequest& request, const std::vector<OVRequestCompletion>&,
+bool OVRequestManagerMiddleware::runPostflight(const OVSessionOperationPtr&, const net::URLRequest& request,
                                                OVResponseObject& object, net::URLResponsePtr& response,
                                                foundation::ErrorPtr& error) {
     auto block = postflight();

@@ -40,10 +40,11 @@ public:
     virtual void setPostflight(Postflight postflight) = 0;
 
     // Passes a result through the postflight; no postflight counts as true.
-    // `completions` are the callers waiting for the result. A link that may
-    // take a request over keeps them here, to hand them the final result
-    // itself; the others ignore them.
-    virtual bool runPostflight(const net::URLRequest& request, const std::vector<OVRequestCompletion>& completions,
+    // `operation` is the one whose result it is, which holds the callers
+    // waiting for it. A link that may take a request over keeps it here, to
+    // hand its callers the final result itself (and hands it over, so that
+    // a cancel reaches what it sends later); the others ignore it.
+    virtual bool runPostflight(const OVSessionOperationPtr& operation, const net::URLRequest& request,
                                OVResponseObject& object, net::URLResponsePtr& response, foundation::ErrorPtr& error);
 
     // The path a middleware serves, for those that have one (authorization

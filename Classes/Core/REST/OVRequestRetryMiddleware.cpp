@@ -27,6 +27,8 @@ constexpr double kShortestAttempt = 0.1;
 // clock uptime after which no attempt of the line may load.
 constexpr const char* kRetryIdentifierProperty = "OVRequestRetryIdentifier";
 constexpr const char* kRetryDeadlineProperty = "OVRequestRetryDeadline";
+// Marks a resend, which never starts a line of its own.
+constexpr const char* kResendProperty = "OVRequestRetryResend";
 
 std::string newRetryIdentifier() {
     static std::atomic<std::uint64_t> next{0};
@@ -138,24 +140,38 @@ OVRequestManagerMiddleware::Postflight OVRequestRetryMiddleware::defaultPostflig
 // The entry of a request is made when its first result comes: a request
 // that never gets one (cancelled, stopped by a preflight, merged into
 // another) leaves nothing behind. It goes when the result goes on to the
-// callers, or when no resend follows a result taken over.
-bool OVRequestRetryMiddleware::runPostflight(const net::URLRequest& request,
-                                             const std::vector<OVRequestCompletion>& completions,
+// callers, when no resend follows a result taken over, or when the request
+// is cancelled.
+bool OVRequestRetryMiddleware::runPostflight(const OVSessionOperationPtr& operation, const net::URLRequest& request,
                                              OVResponseObject& object, net::URLResponsePtr& response,
                                              foundation::ErrorPtr& error) {
     const auto identifier = request.propertyForKey(kRetryIdentifierProperty);
+    if (!identifier) return OVRequestManagerMiddleware::runPostflight(operation, request, object, response, error);
     std::int64_t resends = 0;
-    if (identifier) {
-        // A resend carries one completion that calls the first callers;
-        // they stay the ones kept.
+    OVSessionOperationPtr origin;
+    {
         foundation::MutexLock lock(stateMutex_);
-        auto& line =
-            attempts_.try_emplace(*identifier, Attempts{.deadline = deadlineOf(request).value_or(0)}).first->second;
-        if (line.completions.empty()) line.completions = completions;
-        resends = line.resends;
+        auto found = attempts_.find(*identifier);
+        if (found == attempts_.end()) {
+            // The resend of a request cancelled as it came back: its result
+            // goes no further than the cancelled callers.
+            if (request.propertyForKey(kResendProperty)) return true;
+            found = attempts_
+                        .try_emplace(*identifier,
+                                     Attempts{.deadline = deadlineOf(request).value_or(0), .origin = operation})
+                        .first;
+        }
+        resends = found->second.resends;
+        origin = found->second.origin;
     }
-    const bool goesOn = OVRequestManagerMiddleware::runPostflight(request, completions, object, response, error);
-    if (identifier) forgetUnlessResent(*identifier, goesOn ? -1 : resends);
+    const bool goesOn = OVRequestManagerMiddleware::runPostflight(operation, request, object, response, error);
+    if (!goesOn && origin && origin == operation) {
+        const std::weak_ptr<OVRequestRetryMiddleware> weak = shared_from_this();
+        origin->handOver([weak, identifier = *identifier] {
+            if (const auto self = weak.lock()) self->stop(identifier);
+        });
+    }
+    forgetUnlessResent(*identifier, goesOn ? -1 : resends);
     return goesOn;
 }
 
@@ -197,7 +213,9 @@ bool OVRequestRetryMiddleware::handleResult(const net::URLRequest& request, net:
     auto found = attempts_.find(retryIdentifier(request));
     if (found == attempts_.end()) {
         lock.unlock();
-        OVLogWarn("No entry found for (%@) our userInfo", request.url().absoluteString());
+        // A resend's line ends when its request is cancelled.
+        if (!request.propertyForKey(kResendProperty))
+            OVLogWarn("No entry found for (%@) our userInfo", request.url().absoluteString());
         return true;
     }
     const double delay = static_cast<double>(found->second.resends + 1) * 2;
@@ -220,24 +238,30 @@ void OVRequestRetryMiddleware::scheduleResend(const net::URLRequest& request, do
     auto self = shared_from_this();
     foundation::DispatchQueue::main()->asyncAfter(delay, [self, request, resend] {
         const auto identifier = retryIdentifier(request);
-        std::vector<OVRequestCompletion> completions;
+        OVSessionOperationPtr origin;
         {
             foundation::MutexLock lock(self->stateMutex_);
-            if (auto found = self->attempts_.find(identifier); found != self->attempts_.end())
-                completions = found->second.completions;
+            const auto found = self->attempts_.find(identifier);
+            // Gone when the request was cancelled: nothing is sent.
+            if (found == self->attempts_.end()) return;
+            origin = found->second.origin;
         }
         auto manager = self->manager();
-        if (completions.empty() || !manager) {
+        if (!origin || origin->completions().empty() || !manager) {
             OVLogWarn("lost a completion block in OVRequestRetryMiddleware 🔭");
             self->forgetUnlessResent(identifier, -1);
             return;
         }
-        auto operation = manager->sendRequest(request, [completions](const OVResponseObject& object,
-                                                                     const net::URLResponsePtr& response,
-                                                                     const foundation::ErrorPtr& error) {
-            for (const auto& completion : completions) completion(object, response, error);
-        });
+        auto resent = request;
+        resent.setProperty(std::to_string(resend), kResendProperty);
+        auto operation =
+            manager->sendRequest(resent, [origin](const OVResponseObject& object, const net::URLResponsePtr& response,
+                                                  const foundation::ErrorPtr& error) {
+                origin->callCompletionsAndFinishWithResponse(response, object, error);
+            });
         self->followResend(operation, identifier, resend);
+        // Cancelled while it was being sent, before its line knew the resend.
+        if (operation && origin->isCancelled()) operation->cancel();
     });
 }
 
@@ -250,6 +274,11 @@ void OVRequestRetryMiddleware::followResend(const OVSessionOperationPtr& operati
         forgetUnlessResent(identifier, resend);
         return;
     }
+    {
+        foundation::MutexLock lock(stateMutex_);
+        const auto found = attempts_.find(identifier);
+        if (found != attempts_.end()) found->second.resend = operation;
+    }
     const std::weak_ptr<OVRequestRetryMiddleware> weak = shared_from_this();
     const auto ended = [weak, identifier, resend] {
         if (const auto self = weak.lock()) self->forgetUnlessResent(identifier, resend);
@@ -257,6 +286,18 @@ void OVRequestRetryMiddleware::followResend(const OVSessionOperationPtr& operati
     operation->setCompletionBlock(ended);
     // One that ended before the block was set never runs it.
     if (operation->isFinished()) ended();
+}
+
+void OVRequestRetryMiddleware::stop(const std::string& identifier) {
+    OVSessionOperationPtr resend;
+    {
+        foundation::MutexLock lock(stateMutex_);
+        const auto found = attempts_.find(identifier);
+        if (found == attempts_.end()) return;
+        resend = found->second.resend.lock();
+        attempts_.erase(found);
+    }
+    if (resend) resend->cancel();
 }
 
 void OVRequestRetryMiddleware::forgetUnlessResent(const std::string& identifier, std::int64_t resends) {

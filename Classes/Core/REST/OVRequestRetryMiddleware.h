@@ -33,9 +33,10 @@ inline constexpr double kOVRequestRetryMiddlewareMaximumRequestDuration = 30;
 // Only idempotent methods (GET, HEAD, PUT, DELETE, OPTIONS) are resent: a
 // POST or PATCH could be applied twice. The bookkeeping follows one request
 // and its resends (not every request for its URL): the preflight marks a
-// new request with an identifier of its own, which the resends keep, and
-// every completion of the original operation (merged callers included) is
-// carried to the resend.
+// new request with an identifier of its own, which the resends keep. The
+// operation its callers hold (merged callers included) hears the final
+// result; cancelling it, alone or with all the manager's operations, ends
+// the request there: its callers hear 8005 once, and nothing more is sent.
 //
 // The whole line is bounded in time: each attempt may load only for what is
 // left of maximumRequestDuration() since the first send, or of the
@@ -64,11 +65,11 @@ public:
     OVRequestSenderPtr manager() const;
     void setManager(const OVRequestSenderPtr& manager);
 
-    // Keeps the callers of a request that may be resent before its
-    // postflight runs, and forgets the request once the postflight lets the
-    // result go on to them, or takes it over without a resend.
-    bool runPostflight(const net::URLRequest& request, const std::vector<OVRequestCompletion>& completions,
-                       OVResponseObject& object, net::URLResponsePtr& response, foundation::ErrorPtr& error) override;
+    // Keeps the operation of a request that may be resent before its
+    // postflight runs, hands it over when the request is to be sent again,
+    // and forgets the request once the postflight lets the result go on.
+    bool runPostflight(const OVSessionOperationPtr& operation, const net::URLRequest& request, OVResponseObject& object,
+                       net::URLResponsePtr& response, foundation::ErrorPtr& error) override;
 
     // Free-form values its users keep with the middleware (the resends keep
     // their own bookkeeping). Keys must hold text: an empty or blank key is
@@ -93,9 +94,11 @@ private:
         std::int64_t resends = 0;
         // Clock uptime after which no attempt may load.
         double deadline = 0;
-        // The callers waiting for the first operation's result, handed on
-        // to every resend; none until that result arrives.
-        std::vector<OVRequestCompletion> completions;
+        // The operation its callers hold, which the last resend answers;
+        // none until its first result arrives.
+        OVSessionOperationPtr origin;
+        // The resend on its way, once sent.
+        std::weak_ptr<OVSessionOperation> resend;
     };
 
     OVRequestRetryMiddleware(std::int64_t maxRetryCount, const OVRequestSenderPtr& manager);
@@ -106,6 +109,9 @@ private:
     // `resend`.
     void scheduleResend(const net::URLRequest& request, double delay, std::int64_t resend);
     void followResend(const OVSessionOperationPtr& operation, const std::string& identifier, std::int64_t resend);
+    // Ends the line of a request that was cancelled: no resend is sent, and
+    // the one on its way is cancelled.
+    void stop(const std::string& identifier);
     // Forgets the line unless it made a resend past number `resends` (-1:
     // whatever it made).
     void forgetUnlessResent(const std::string& identifier, std::int64_t resends);

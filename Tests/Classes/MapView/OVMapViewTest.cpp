@@ -136,44 +136,58 @@ TEST_F(MapViewTest, SwitchesBetweenTheFloorsAndToTheAnnexEachWithItsPlacemarks) 
 
 // Placemarks left out by the kit's own bound are told to the host right
 // after those loaded: a page that links to itself is read once, its
-// placemarks show, and the host hears the bound. A second page that fails
-// leaves none shown, and the host hears only that: no bound left placemarks
-// out.
+// placemarks show, and the host hears the bound. A page longer than the kit
+// reads (4 MiB) is refused as it arrives: the placemarks of the pages before
+// it show (none when it is the first), and the host hears that bound too. A
+// second page that fails leaves none shown, and the host hears only that:
+// no bound left placemarks out.
 TEST_F(MapViewTest, PlacemarksLeftOutByABoundAreToldAfterThoseLoaded) {
+    enum class Page { linkingToItself, failing, tooLong };
     struct Case {
         std::string name;
         std::string floor;
-        bool secondPageFails;
+        bool firstTooLong;
+        Page second;
         std::size_t loaded, markers;
+        long told; // 0: nothing told
     };
-    const Case cases[] = {{"a page linking to itself", "floor-1", false, 19, 18},
-                          {"a failed second page", "floor-2", true, 0, 0}};
+    const Case cases[] = {
+        {"a page linking to itself", "floor-1", false, Page::linkingToItself, 19, 18, net::URLErrorBadServerResponse},
+        {"a failed second page", "floor-2", false, Page::failing, 0, 0, 0},
+        {"a first page over 4 MiB", "floor-1", true, Page::tooLong, 0, 0, net::URLErrorDataLengthExceedsMaximum},
+        {"a second page over 4 MiB", "floor-2", false, Page::tooLong, 19, 18, net::URLErrorDataLengthExceedsMaximum},
+    };
     nlohmann::json groundFloor = nlohmann::json::array();
     for (const auto& placemark : service.placemarksEndpoint().placemarks())
         if (placemark.value("map", "") == "floor-1") groundFloor.push_back(placemark);
     const std::string path = "api/locations/venue-1/placemarks";
+    // Spaces after the page: still a page of placemarks, but a long one.
+    const std::string overTheBound(OVEditorRequestManager::kMaximumListPageBytes, ' ');
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // By value: the map view may ask again as the test ends.
-        service.server().on("GET", "/" + path, [this, c, groundFloor, path](const samples::RecordedRequest& request) {
-            if (request.query.find("page=2") != std::string::npos)
+        service.server().on("GET", "/" + path, [this, c, groundFloor, path, overTheBound](const auto& request) {
+            const bool second = request.query.find("page=2") != std::string::npos;
+            if (second && c.second == Page::failing)
                 return samples::Reply{.status = 404, .body = R"({"detail": "Not found."})"};
-            const std::string next = request.query + (c.secondPageFails ? "&page=2" : "");
-            return samples::Reply{
-                .body =
-                    nlohmann::json{{"results", groundFloor}, {"next", service.baseURL() + path + "?" + next}}.dump()};
+            const std::string next = c.second == Page::linkingToItself ? request.query : "map=floor-1&page=2";
+            const std::string page =
+                nlohmann::json{{"results", groundFloor}, {"next", service.baseURL() + path + "?" + next}}.dump();
+            const bool tooLong = second ? c.second == Page::tooLong : c.firstTooLong;
+            return samples::Reply{.body = tooLong ? page + overTheBound : page};
         });
         const std::size_t toldBefore = host->placemarksLeftOut.size();
         show(c.floor);
         EXPECT_EQ(host->placemarkLoads.back(), c.loaded);
         EXPECT_EQ(placemarkMarkers(), c.markers);
-        if (c.secondPageFails) {
+        if (!c.told) {
             EXPECT_EQ(host->placemarksLeftOut.size(), toldBefore) << "a failed page is no bound's doing";
             continue;
         }
         ASSERT_EQ(host->placemarksLeftOut.size(), toldBefore + 1) << "once, after the load";
         ASSERT_TRUE(host->placemarksLeftOut.back());
-        EXPECT_EQ(host->placemarksLeftOut.back()->code(), net::URLErrorBadServerResponse);
+        EXPECT_EQ(host->placemarksLeftOut.back()->domain(), net::URLErrorDomain);
+        EXPECT_EQ(host->placemarksLeftOut.back()->code(), c.told);
     }
 }
 

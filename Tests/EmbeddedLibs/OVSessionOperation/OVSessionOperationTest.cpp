@@ -177,4 +177,39 @@ TEST_F(SessionOperation, CompletionsAfterACancelCarry8005) {
     EXPECT_FALSE(gotResponse);
 }
 
+// An operation whose request a middleware took over has finished, but its
+// callers still wait for the middleware's result: a cancel answers them
+// with 8005, once, and stops what the middleware does for it, once (at
+// once when the operation was cancelled before it was handed over). The
+// result the middleware brings after that reaches nobody.
+TEST_F(SessionOperation, AHandedOverOperationCancelledAnswersOnceAndStopsTheMiddlewaresWork) {
+    server.reply("GET", "/busy", Reply{.status = 503, .body = "x"});
+    for (const bool cancelledFirst : {false, true}) {
+        SCOPED_TRACE(cancelledFirst ? "cancelled as it was handed over" : "cancelled after it was handed over");
+        auto operation = operationFor("busy");
+        feeder->operation.reset(); // the middleware answers
+        feeder->completed = false;
+        std::vector<long> answers;
+        operation->addCompletion(
+            [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+                answers.push_back(error ? error->code() : 0);
+            });
+        int stops = 0;
+        queue->addOperation(operation);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return feeder->completed.load(); }));
+        if (cancelledFirst) operation->cancel();
+        operation->handOver([&] { ++stops; });
+        operation->completeOperation();
+        EXPECT_TRUE(operation->isHandedOver());
+        EXPECT_EQ(stops, cancelledFirst ? 1 : 0);
+        operation->cancel();
+        operation->cancel();
+        RunLoop::main().runPendingTasks();
+        operation->callCompletionsAndFinishWithResponse(operation->task()->response(), OVResponseObject(), nullptr);
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(answers, std::vector<long>{8005});
+        EXPECT_TRUE(operation->isAnswered());
+    }
+}
+
 } // namespace

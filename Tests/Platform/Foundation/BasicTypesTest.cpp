@@ -307,26 +307,57 @@ TEST(DataTest, AWriterKilledBeforeTheRenameLeavesTheOldFileAndATemporaryTheClean
 
     auto left = testsupport::hiddenFilesIn(directory.path());
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].substr(0, 16), ".settings.plist.");
-    EXPECT_EQ(left[0].size(), 22u);
+    EXPECT_TRUE(left[0].starts_with(".settings.plist.orvane-write-")) << left[0];
+    EXPECT_EQ(left[0].size(), 35u);
     Data::removeStaleTemporaries(path);
     EXPECT_EQ(directoryEntries(directory.path()), std::vector<std::string>{"settings.plist"});
     EXPECT_EQ(Data::contentsOfFile(path)->toString(), "old");
 }
 
+// A name too long to take the temporary's additions whole is written
+// atomically all the same, and what a killed writer of it left is cleaned up.
+TEST(DataTest, ANameOfTheLongestLengthIsWrittenAtomicallyAndCleanedUpAfter) {
+    testsupport::TemporaryDirectory directory;
+    const std::string path = directory.file(std::string(250, 'n') + ".json");
+    ASSERT_TRUE(Data::fromString("old").writeToFile(path, true));
+    ASSERT_EQ(testsupport::killWhileWriting([&] { Data::fromString(std::string(100, 'n')).writeToFile(path, true); }),
+              SIGKILL);
+    const auto left = testsupport::hiddenFilesIn(directory.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].size(), 255u);
+    Data::removeStaleTemporaries(path);
+    EXPECT_TRUE(testsupport::hiddenFilesIn(directory.path()).empty());
+    EXPECT_EQ(Data::contentsOfFile(path)->toString(), "old");
+}
+
 TEST(DataTest, CleanUpRemovesOnlyTheUnlockedTemporariesOfItsTargets) {
     testsupport::TemporaryDirectory directory;
-    const std::vector<std::string> stale = {".a.json.a1B2c3", ".a.json.ZZZZZZ", ".b.json.000000"};
+    const std::vector<std::string> stale = {".a.json.orvane-write-a1B2c3", ".a.json.orvane-write-ZZZZZZ",
+                                            ".b.json.orvane-write-000000"};
+    // The host's own files among them: the temporaries of earlier builds
+    // (".a.json.a1B2c3") cannot be told from a host's ".a.json.backup".
     const std::vector<std::string> others = {
-        "a.json",  "a.json.a1B2c3",  ".a.json.a1B2c",   ".a.json.a1B2c3d", ".a.json.a1-2c3",
-        ".a.json", ".a.jsonXa1B2c3", "..a.json.a1B2c3", ".c.json.a1B2c3",  ".a.json.",
+        "a.json",
+        "a.json.orvane-write-a1B2c3",
+        ".a.json.orvane-write-a1B2c",
+        ".a.json.orvane-write-a1B2c3d",
+        ".a.json.orvane-write-a1-2c3",
+        ".a.json",
+        ".a.jsonXorvane-write-a1B2c3",
+        "..a.json.orvane-write-a1B2c3",
+        ".c.json.orvane-write-a1B2c3",
+        ".a.json.orvane-write-",
+        ".orvane-write-a1B2c3",
+        ".a.json.a1B2c3",
+        ".a.json.backup",
+        ".b.json.000000",
     };
     for (const auto& name : stale) ASSERT_TRUE(Data::fromString("partial").writeToFile(directory.file(name), false));
     for (const auto& name : others) ASSERT_TRUE(Data::fromString("other").writeToFile(directory.file(name), false));
-    std::filesystem::create_directory(directory.file(".a.json.dir123"));
-    std::filesystem::create_symlink("a.json", directory.file(".a.json.lnk123"));
+    std::filesystem::create_directory(directory.file(".a.json.orvane-write-dir123"));
+    std::filesystem::create_symlink("a.json", directory.file(".a.json.orvane-write-lnk123"));
     // A writer at work holds the lock of its temporary.
-    const std::string live = ".b.json.live01";
+    const std::string live = ".b.json.orvane-write-live01";
     int liveFd = ::open(directory.file(live).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ASSERT_GE(liveFd, 0);
     ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
@@ -334,7 +365,7 @@ TEST(DataTest, CleanUpRemovesOnlyTheUnlockedTemporariesOfItsTargets) {
     auto isTarget = [](std::string_view name) { return name == "a.json" || name == "b.json"; };
     Data::removeStaleTemporaries(directory.path(), isTarget);
     std::vector<std::string> expected = others;
-    expected.insert(expected.end(), {".a.json.dir123", ".a.json.lnk123", live});
+    expected.insert(expected.end(), {".a.json.orvane-write-dir123", ".a.json.orvane-write-lnk123", live});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(directoryEntries(directory.path()), expected);
 

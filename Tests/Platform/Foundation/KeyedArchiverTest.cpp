@@ -10,6 +10,7 @@
 #include <sys/file.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
@@ -106,6 +107,55 @@ std::shared_ptr<Sample> chainOfDepth(int depth) {
     return root;
 }
 
+// Another process, alive until this is destroyed, holding a record (fcntl)
+// lock on the whole of `path`.
+class RecordLockHolder {
+public:
+    explicit RecordLockHolder(const std::string& path) {
+        int ready[2];
+        int release[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        if (::pipe2(release, O_CLOEXEC) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            char held = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+            // Holds the lock until the other end of `release` closes.
+            if (::write(ready[1], &held, 1) != 1 || ::read(release[0], &held, 1) < 0) ::_exit(1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char held = 'n';
+        locked_ = child_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~RecordLockHolder() {
+        if (release_ >= 0) ::close(release_);
+        int status = 0;
+        if (child_ > 0) ::waitpid(child_, &status, 0);
+    }
+    RecordLockHolder(const RecordLockHolder&) = delete;
+    RecordLockHolder& operator=(const RecordLockHolder&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
 const std::string kReadCorruptText = "The data couldn’t be read because it isn’t in the correct format.";
 
 } // namespace
@@ -156,9 +206,9 @@ TEST(KeyedArchiverTest, TheNextWriteRemovesTheTemporariesOfKilledWriters) {
     testsupport::TemporaryDirectory directory;
     const std::string path = directory.file("host.archive");
     ASSERT_TRUE(KeyedArchiver::archiveRootObject(*makeSample("old"), path));
-    const std::string otherFile = ".other.archive.a1B2c3";
+    const std::string otherFile = ".other.archive.orvane-write-a1B2c3";
     ASSERT_TRUE(Data::fromString("partial").writeToFile(directory.file(otherFile), false));
-    const std::string live = ".host.archive.live01";
+    const std::string live = ".host.archive.orvane-write-live01";
     const int liveFd = ::open(directory.file(live).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ASSERT_GE(liveFd, 0);
     ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
@@ -177,6 +227,33 @@ TEST(KeyedArchiverTest, TheNextWriteRemovesTheTemporariesOfKilledWriters) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->name, "new");
     ::close(liveFd);
+}
+
+// Beside an archive path the host chose, the clean-up of what killed
+// writers left takes none of the host's files for theirs: neither a backup
+// nor a file named as earlier builds named their temporaries (which cannot
+// be told from a host's), nor a file of the kit's form that a live process
+// holds a record lock on. The kit's own stale temporary goes.
+TEST(KeyedArchiverTest, TheCleanUpBesideAnArchiveLeavesTheHostsFiles) {
+    testsupport::TemporaryDirectory directory;
+    const std::string path = directory.file("model.archive");
+    const std::vector<std::string> hosts = {".model.archive.a1B2c3", ".model.archive.backup",
+                                            ".model.archive.orvane-write-locked"};
+    for (const auto& name : hosts) ASSERT_TRUE(Data::fromString("the host's").writeToFile(directory.file(name), false));
+    const RecordLockHolder holder(directory.file(hosts.back()));
+    ASSERT_TRUE(holder.locked()) << "no other process holds a record lock on " << hosts.back();
+    ASSERT_EQ(testsupport::killWhileWriting(
+                  [&] { KeyedArchiver::archiveRootObject(*makeSample(std::string(100, 'n')), path); }),
+              SIGKILL);
+    ASSERT_EQ(testsupport::hiddenFilesIn(directory.path()).size(), hosts.size() + 1)
+        << "the killed writer left no temporary";
+
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(*makeSample("new"), path));
+    EXPECT_EQ(testsupport::hiddenFilesIn(directory.path()), hosts);
+    for (const auto& name : hosts) {
+        const auto kept = Data::contentsOfFile(directory.file(name));
+        EXPECT_EQ(kept ? kept->toString() : "(gone)", "the host's") << name;
+    }
 }
 
 TEST(KeyedArchiverTest, ArrayRootRoundTrips) {

@@ -290,6 +290,54 @@ TEST_F(Retry, OverlappingRequestsToOneURLKeepTheirOwnCompletionsAndCounts) {
     EXPECT_EQ(server.requestCount(), 4u);
 }
 
+// A request cancelled while it waits to be sent again, or while its resend
+// is on its way, ends with its cancel however it is cancelled: its callers
+// hear 8005 once, and the server sees nothing more of it.
+TEST_F(Retry, ACancelledRequestIsAnsweredOnceAndSentNoMore) {
+    auto held = std::make_shared<testsupport::Gate>();
+    const OpensOnExit opener{held};
+    struct Case {
+        std::string what;
+        bool resendOnItsWay;
+        std::function<void(const OVSessionOperationPtr&)> cancel;
+    };
+    const auto cancelIt = [](const OVSessionOperationPtr& operation) { operation->cancel(); };
+    const auto cancelAll = [&](const OVSessionOperationPtr&) { manager->cancelAllOperations(); };
+    const auto cancelTagged = [&](const OVSessionOperationPtr&) { manager->cancelOperationsWithTag("mine"); };
+    const Case cases[] = {
+        {"cancel() while it waits", false, cancelIt},
+        {"cancelAllOperations() while it waits", false, cancelAll},
+        {"cancelOperationsWithTag() while it waits", false, cancelTagged},
+        {"cancel() while the resend is on its way", true, cancelIt},
+        {"cancelAllOperations() while the resend is on its way", true, cancelAll},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "/api/cancelled-" + std::to_string(index++);
+        server.replySequence(
+            "GET", path, {Reply{.status = 503, .body = "{}"}, Reply{.status = 503, .body = "{}", .holdUntil = held}});
+        const auto before = server.requestCount();
+        Received received;
+        const auto operation = manager->sendRequest(manager->GET(path.substr(1), nullptr), received.completion());
+        operation->setTag("mine");
+        server.waitForRequests(before + 1);
+        settle();
+        // The 503 is taken over; its resend is due 2 s after it.
+        time->advance(c.resendOnItsWay ? 2 : 1.9);
+        if (c.resendOnItsWay) server.waitForRequests(before + 2);
+        c.cancel(operation);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return received.calls > 0; }))
+            << "the callers of the cancelled request did not hear";
+        EXPECT_EQ(received.error->code(), 8005);
+        EXPECT_EQ(received.status, 0);
+        for (double wait : {2.0, 4.0, 6.0, 60.0}) advance(wait);
+        EXPECT_EQ(received.calls, 1) << "answered once";
+        EXPECT_EQ(server.requestCount(), before + (c.resendOnItsWay ? 2 : 1)) << "sent again after its cancel";
+        EXPECT_EQ(retry->requestsFollowed(), 0u);
+    }
+}
+
 // A middleware of the host's that stops every request in its preflight.
 struct Stopper : OVBlockMiddleware {
     std::string identifier() const override { return "Stopper"; }
