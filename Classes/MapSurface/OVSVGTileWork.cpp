@@ -154,7 +154,7 @@ void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint
         if (cell == last) continue;
         last = cell;
         std::uint32_t& segments = segmentsInCell_[cell];
-        work += 1 + std::uint64_t(segments);
+        work += 1 + crossingWork * std::uint64_t(segments);
         if (segments < std::numeric_limits<std::uint32_t>::max()) ++segments;
     }
 }

@@ -27,8 +27,9 @@ class Context;
 // each), an eighth of it if filled. Segments cross each other, and every
 // segment of a tile may cross every other (a scribble across the plan): a
 // segment also costs one for each cell of 2 by 2 device pixels it runs
-// through in the tile, plus one for each segment already counted in those
-// cells (all it may cross are among them). Each fill or stroke paints the
+// through in the tile, plus crossingWork for each segment already counted
+// in those cells (all it may cross are among them, and Cairo reorders its
+// outline's edges for each crossing). Each fill or stroke paints the
 // area its subpaths' boxes cover, up to the tile's: one for each
 // pixelsPerWork device pixels. A path that casts a shadow or is drawn
 // through a group costs as many times as Cairo goes through it
@@ -36,7 +37,7 @@ class Context;
 //
 // A tile spends at most maximumWork, about a second of Cairo's time
 // however its paths lie. The synthetic building of 4,000 rooms drawn whole
-// into one tile of 512 pixels spends a seventh of it, an arena of 400 rows
+// into one tile of 512 pixels spends a sixth of it, an arena of 400 rows
 // of seats at most two thirds; a building of 100,000 rooms drawn whole into
 // one tile (its walls' short strokes, a few pixels each) is cut.
 class OVSVGTileWork {
@@ -46,6 +47,7 @@ public:
     static constexpr std::uint64_t segmentWork = 4;
     static constexpr std::uint64_t rowWork = 40;
     static constexpr double pixelsPerWork = 8;
+    static constexpr std::uint64_t crossingWork = 4;
 
     // For a tile drawn into `context` (its clip and transformation).
     explicit OVSVGTileWork(const graphics::Context& context);

@@ -39,8 +39,9 @@ TEST(OVSVGTileWork, ACurveCostsTheCellsItRunsThroughAndTheSegmentsAlreadyThere) 
     // Filled again.
     work.beginPath();
     const std::uint64_t second = workOf(work, circle);
-    EXPECT_GT(second, first + outlineCells) << "the cells, and the first circle's segments in them";
-    EXPECT_LT(second, 2 * (first + outlineCells));
+    const double crossings = OVSVGTileWork::crossingWork * outlineCells;
+    EXPECT_GT(second, first + crossings) << "the cells, and the first circle's segments in them";
+    EXPECT_LT(second, 2 * (first + crossings));
 
     graphics::Path outside;
     outside.moveTo({600, 600});
