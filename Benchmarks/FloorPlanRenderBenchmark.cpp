@@ -13,7 +13,9 @@
 // the first screen of plans whose segments all cross the plan, a scribble
 // the reader accepts and the work a tile may take bounds: a few long paths,
 // and many short ones of lines or of curves (--crossing PATHS SEGMENTS
-// fill|stroke|curve measures one such plan alone).
+// fill|stroke|curve measures one such plan alone). Then plans of curves,
+// ordinary ones and ones that make Cairo work hard, in tiles and first
+// screens (--curves [PART OF A NAME [RUNS]] measures those alone).
 //
 // The kit draws what its floor-plan model draws, with the kit's resource
 // bundle (its map textures) beside the program as a host ships it: the
@@ -24,6 +26,7 @@
 
 #include "Benchmarks/BenchmarkTiming.h"
 #include "Classes/MapSurface/OVSVGMap.h"
+#include "Classes/MapSurface/OVSVGTileWork.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Data.h"
@@ -31,6 +34,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageContext.h"
 #include "Platform/Graphics/Screen.h"
+#include "Samples/FloorPlans/CurvedPlans.h"
 #include "Samples/FloorPlans/SampleFloorPlan.h"
 #include "Samples/FloorPlans/SyntheticBuilding.h"
 
@@ -46,6 +50,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -306,11 +311,35 @@ std::string crossingPlan(int paths, int segments, Scribble kind) {
     return svg + "</g></svg>";
 }
 
+// One tile of `pixels` device pixels a side at `pixelsPerUnit`, its corner
+// at (x, y) in map units, drawn as drawToContext draws it, group by group:
+// its time, the work it counted and the path elements it left out.
+struct Tile {
+    double milliseconds = 0;
+    std::uint64_t work = 0;
+    std::size_t leftOut = 0;
+};
+
+Tile drawTile(OVSVGMap& map, double pixels, double pixelsPerUnit, double x, double y) {
+    const auto start = Clock::now();
+    graphics::Context context({pixels, pixels}, 1.0);
+    context.scaleCTM(pixelsPerUnit, pixelsPerUnit);
+    context.translateCTM(-x, -y);
+    const double side = pixels / pixelsPerUnit;
+    const graphics::Rect rect{x, y, side, side};
+    context.clipToRect(rect);
+    OVSVGTileWork work(context);
+    const std::int32_t level = map.zoomLevelForContextScale(pixelsPerUnit);
+    for (const auto& group : map.groups())
+        if (OVSVGPathGroup::meets(group->frame(), rect)) group->drawGroupInContext(context, rect, level, work);
+    return {millisecondsSince(start), work.work(), work.elementsLeftOut()};
+}
+
 // The time a tiled view of 390 × 844 points takes to show the plan's first
 // screen: the plan read, and every tile of the screen at the shallowest
-// level of detail (the whole plan inside the view port) drawn one after
-// the other, as the map's group lock draws them.
-void firstScreen(const std::string& name, const std::string& svg) {
+// level of detail (the whole plan inside the view port), or `magnification`
+// times that, drawn one after the other, as the map's group lock draws them.
+void firstScreen(const std::string& name, const std::string& svg, double magnification = 1) {
     auto start = Clock::now();
     const auto map = OVSVGMap::mapWithSVGData(foundation::Data::fromString(svg));
     const double readMilliseconds = millisecondsSince(start);
@@ -321,24 +350,93 @@ void firstScreen(const std::string& name, const std::string& svg) {
     const double screenScale = graphics::Screen::main()->scale();
     const double tilePixels = 256 * screenScale;
     const double fit = std::min(viewport.width / size.width, viewport.height / size.height);
-    const double pixelsPerUnit = screenScale * std::ldexp(1.0, -int(std::max(0.0, std::ceil(std::log2(1 / fit)))));
+    const double pixelsPerUnit =
+        magnification * screenScale * std::ldexp(1.0, -int(std::max(0.0, std::ceil(std::log2(1 / fit)))));
     const double side = tilePixels / pixelsPerUnit;
     std::vector<double> tiles;
+    std::size_t leftOut = 0;
     start = Clock::now();
     for (double y = 0; y < std::min(viewport.height * screenScale / pixelsPerUnit, size.height); y += side) {
         for (double x = 0; x < std::min(viewport.width * screenScale / pixelsPerUnit, size.width); x += side) {
-            const auto tileStart = Clock::now();
-            graphics::Context context({tilePixels, tilePixels}, 1.0);
-            context.scaleCTM(pixelsPerUnit, pixelsPerUnit);
-            context.translateCTM(-x, -y);
-            context.clipToRect({x, y, side, side});
-            map->drawToContext(context, {x, y, side, side});
-            tiles.push_back(millisecondsSince(tileStart));
+            const Tile tile = drawTile(*map, tilePixels, pixelsPerUnit, x, y);
+            tiles.push_back(tile.milliseconds);
+            leftOut += tile.leftOut;
         }
     }
-    std::printf("  %-28s %6.1f MB  read %7.1f ms  first screen %8.1f ms (%zu tiles, slowest %7.1f ms)\n", name.c_str(),
-                double(svg.size()) / 1e6, readMilliseconds, millisecondsSince(start), tiles.size(),
-                *std::max_element(tiles.begin(), tiles.end()));
+    if (tiles.empty()) tiles.push_back(0);
+    std::printf("  %-28s %6.1f MB  read %7.1f ms  first screen %8.1f ms (%zu tiles, slowest %7.1f ms, %s)\n",
+                name.c_str(), double(svg.size()) / 1e6, readMilliseconds, millisecondsSince(start), tiles.size(),
+                *std::max_element(tiles.begin(), tiles.end()), leftOut ? "cut" : "whole");
+}
+
+// Plans of curves, and the synthetic buildings beside them, each drawn
+// whole in one tile of 512 pixels and in the 64 tiles of a floor of 4,096
+// pixels (its longer side): the slowest of those tiles (the best of `runs`),
+// the most work one counted and whether any left something out, the time
+// of the one tile and of the whole floor; then the first screen of the
+// kit's view and the screen one level of detail in.
+void curvedPlans(const std::string& only, int runs = kRuns) {
+    struct Curved {
+        std::string name;
+        std::function<std::string()> svg;
+    };
+    const std::vector<Curved> plans{
+        {"arena of 40 rows", [] { return samples::CurvedPlans::arena(40); }},
+        {"arena of 400 rows", [] { return samples::CurvedPlans::arena(400); }},
+        {"20,000 rounded desks", [] { return samples::CurvedPlans::roundedDesks(20000); }},
+        {"5,000 columns", [] { return samples::CurvedPlans::columns(5000); }},
+        {"2,000 door swings", [] { return samples::CurvedPlans::doorSwings(2000); }},
+        {"10,000 identical circles", [] { return samples::CurvedPlans::identicalCircles(10000); }},
+        {"1,000 rows 0.43 apart", [] { return samples::CurvedPlans::arena(1000); }},
+        {"spiral of 100,000 turns", [] { return samples::CurvedPlans::spiral(100000); }},
+        {"building of 4,000 rooms", [] { return samples::SyntheticBuilding::svg({}); }},
+        {"building of 100,000 rooms",
+         [] {
+             return samples::SyntheticBuilding::svg({200, 250});
+         }},
+    };
+    std::printf("Curved plans (best of %d runs; work in millions, of %.0f a tile):\n", runs,
+                double(OVSVGTileWork::maximumWork) / 1e6);
+    for (const Curved& curved : plans) {
+        if (!only.empty() && curved.name.find(only) == std::string::npos) continue;
+        const std::string svg = curved.svg();
+        const auto map = OVSVGMap::mapWithSVGData(foundation::Data::fromString(svg));
+        if (map->groups().empty()) {
+            std::printf("  %-26s could not be read\n", curved.name.c_str());
+            continue;
+        }
+        map->setMapScale(kUnitsPerMeter);
+        map->setViewport({390, 844});
+        double whole = 1e300, floor = 1e300, slowest = 1e300;
+        std::uint64_t mostWork = 0;
+        std::size_t leftOut = 0;
+        const graphics::Size size = map->size();
+        const double longer = std::max(size.width, size.height);
+        for (int run = 0; run < runs; ++run) {
+            const Tile one = drawTile(*map, 512, 512 / longer, 0, 0);
+            whole = std::min(whole, one.milliseconds);
+            double total = 0, slowestTile = one.milliseconds;
+            mostWork = std::max(mostWork, one.work);
+            leftOut = std::max(leftOut, one.leftOut);
+            const double pixelsPerUnit = 4096 / longer, side = 512 / pixelsPerUnit;
+            for (int row = 0; row < 8; ++row) {
+                for (int column = 0; column < 8; ++column) {
+                    const Tile tile = drawTile(*map, 512, pixelsPerUnit, column * side, row * side);
+                    total += tile.milliseconds;
+                    slowestTile = std::max(slowestTile, tile.milliseconds);
+                    mostWork = std::max(mostWork, tile.work);
+                    leftOut = std::max(leftOut, tile.leftOut);
+                }
+            }
+            floor = std::min(floor, total);
+            slowest = std::min(slowest, slowestTile);
+        }
+        std::printf("  %-26s slowest tile %7.1f ms  most work %6.2f  %s  whole in one tile %7.1f ms  4,096-px floor "
+                    "%8.1f ms\n",
+                    curved.name.c_str(), slowest, double(mostWork) / 1e6, leftOut ? "cut  " : "whole", whole, floor);
+        firstScreen("  first screen", svg, 1);
+        firstScreen("  a level in", svg, 2);
+    }
 }
 
 Plan writePlan(const std::string& name, const std::string& svg, const fs::path& dir) {
@@ -364,6 +462,11 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == "--draw")
         return drawWithKit(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]) ? 0 : 1;
     // One plan of crossing paths: --crossing PATHS SEGMENTS fill|stroke|curve.
+    // Curved plans alone: --curves [PART OF A NAME [RUNS]].
+    if (argc >= 2 && std::string(argv[1]) == "--curves") {
+        curvedPlans(argc >= 3 ? argv[2] : "", argc >= 4 ? std::max(1, std::atoi(argv[3])) : kRuns);
+        return 0;
+    }
     if (argc == 5 && std::string(argv[1]) == "--crossing") {
         const int paths = std::atoi(argv[2]), segments = std::atoi(argv[3]);
         const std::string kind = argv[4];
@@ -394,6 +497,7 @@ int main(int argc, char** argv) {
     // Many short paths: the tile draws as many as its work allows.
     firstScreen("20,000 paths of 3 segments", crossingPlan(20000, 3, Scribble::stroked));
     firstScreen("20,000 paths of 2 curves", crossingPlan(20000, 2, Scribble::curved));
+    curvedPlans("");
     std::printf("Pictures: %s\n", dir.c_str());
     return 0;
 }

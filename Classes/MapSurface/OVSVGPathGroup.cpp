@@ -246,15 +246,18 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
         return;
     }
     applyStyle(context);
+    const bool fills = !style_->fillIsDisabled() && style_->fillColor();
+    const bool strokes = !fills && !style_->strokeIsDisabled() && style_->strokeColor();
 
     // The paths go to the context as one path, without a copy of them.
     context.beginPath();
+    work.beginPath(context.pathPasses(), strokes ? style_->lineWidth() * a : 0);
     bool added = false;
     for (const Path& path : paths_)
         if (meets(path.boundingBox(), rect)) added = addWithinWork(context, path, work) || added;
-    if (added && !style_->fillIsDisabled() && style_->fillColor()) {
+    if (added && fills) {
         context.fillPath();
-    } else if (added && !style_->strokeIsDisabled() && style_->strokeColor()) {
+    } else if (added && strokes) {
         context.setLineCap(lineCapOf(style_->lineCap()));
         context.setLineJoin(lineJoinOf(style_->lineJoin()));
         context.strokePath();

@@ -24,11 +24,22 @@ OVSVGTileWork::OVSVGTileWork(const graphics::Context& context) : toDevice_(conte
     if (clip.isNull() || !(clip.size.width < 1e7) || !(clip.size.height < 1e7)) return;
     left_ = clip.minX();
     top_ = clip.minY();
+    right_ = clip.maxX();
+    bottom_ = clip.maxY();
     const auto count = [&](double side) { return static_cast<std::size_t>(std::ceil(side / cell_)) + 1; };
     while (count(clip.size.width) * count(clip.size.height) > kMaximumCells) cell_ *= 2;
     columns_ = count(clip.size.width);
     rows_ = count(clip.size.height);
     segmentsInCell_.assign(columns_ * rows_, 0);
+    beginPath();
+}
+
+void OVSVGTileWork::beginPath(int passes, double strokeWidth) {
+    passes_ = std::uint64_t(std::max(passes, 1));
+    // Its joins may reach past half its width.
+    reach_ = std::isfinite(strokeWidth) ? std::clamp(strokeWidth, 0.0, 1e7) : 0;
+    rowWork_ = reach_ > 0 ? rowWork : rowWork / 8;
+    areaLeft_ = (right_ - left_) * (bottom_ - top_);
 }
 
 bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
@@ -37,6 +48,11 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
         return false;
     }
     std::uint64_t work = 0;
+    if (!segmentsInCell_.empty()) {
+        const double area = std::min(areaInTile(elements), areaLeft_);
+        areaLeft_ -= area;
+        work += static_cast<std::uint64_t>(area / pixelsPerWork);
+    }
     graphics::Point current, start;
     for (const graphics::PathElement& element : elements) {
         ++work;
@@ -71,14 +87,36 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
             break;
         }
         }
-        if (work_ + work > maximumWork) {
+        if (work_ + work * passes_ > maximumWork) {
             spent_ = true;
             elementsLeftOut_ += elements.size();
             return false;
         }
     }
-    work_ += work;
+    work_ += work * passes_;
     return true;
+}
+
+double OVSVGTileWork::areaInTile(std::span<const graphics::PathElement> elements) const {
+    constexpr double kFar = std::numeric_limits<double>::infinity();
+    double minX = kFar, minY = kFar, maxX = -kFar, maxY = -kFar;
+    for (const graphics::PathElement& element : elements) {
+        const int points = element.type == graphics::ElementType::CurveTo        ? 3
+                           : element.type == graphics::ElementType::QuadCurveTo  ? 2
+                           : element.type == graphics::ElementType::CloseSubpath ? 0
+                                                                                 : 1;
+        for (int i = 0; i < points; ++i) {
+            const graphics::Point point = toDevice_.apply(element.points[i]);
+            if (!std::isfinite(point.x + point.y)) continue;
+            minX = std::min(minX, point.x);
+            minY = std::min(minY, point.y);
+            maxX = std::max(maxX, point.x);
+            maxY = std::max(maxY, point.y);
+        }
+    }
+    const double width = std::min(maxX + reach_, right_) - std::max(minX - reach_, left_);
+    const double height = std::min(maxY + reach_, bottom_) - std::max(minY - reach_, top_);
+    return width > 0 && height > 0 ? width * height : 0;
 }
 
 std::size_t OVSVGTileWork::cellAlong(double offset, std::size_t cells) const {
@@ -87,6 +125,10 @@ std::size_t OVSVGTileWork::cellAlong(double offset, std::size_t cells) const {
 
 void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint64_t& work) {
     if (segmentsInCell_.empty() || !std::isfinite(from.x + from.y + to.x + to.y)) return;
+    // The rows of the tile its outline runs down, inside the tile or beside it.
+    const double rows =
+        std::min(std::max(from.y, to.y) + reach_ / 2, bottom_) - std::max(std::min(from.y, to.y) - reach_ / 2, top_);
+    work += segmentWork + (rows > 0 ? static_cast<std::uint64_t>(std::ceil(double(rowWork_) * rows)) : 0);
     // The part of the line inside the cells (Liang and Barsky), walked in
     // steps of half a cell.
     const double right = left_ + double(columns_) * cell_, bottom = top_ + double(rows_) * cell_;
@@ -105,28 +147,36 @@ void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint
     const double length = std::hypot(dx, dy) * (leave - enter);
     const std::size_t steps = static_cast<std::size_t>(std::ceil(length / (cell_ / 2))) + 1;
     std::size_t last = segmentsInCell_.size();
-    for (std::size_t step = 0; step <= steps && work_ + work <= maximumWork; ++step) {
+    for (std::size_t step = 0; step <= steps && work_ + work * passes_ <= maximumWork; ++step) {
         const double t = enter + (leave - enter) * double(step) / double(steps);
         const std::size_t cell =
             cellAlong(from.y + dy * t - top_, rows_) * columns_ + cellAlong(from.x + dx * t - left_, columns_);
         if (cell == last) continue;
         last = cell;
         std::uint32_t& segments = segmentsInCell_[cell];
-        work += 1 + std::uint64_t(segments);
+        work += 1 + crossingWork * std::uint64_t(segments);
         if (segments < std::numeric_limits<std::uint32_t>::max()) ++segments;
     }
 }
 
-// The curve cut in halves (de Casteljau) until each piece strays from its
-// chord by no more than kFlatness, as Cairo flattens it; the pieces that
-// may meet the cells are costed as lines.
-void OVSVGTileWork::curveWork(const Cubic& curve, std::uint64_t& work, int depth) {
-    if (segmentsInCell_.empty() || work_ + work > maximumWork) return;
+// A curve whose control points' box meets the tile, its outline's reach
+// about it, is flattened whole, as Cairo does; another is drawn as its
+// chord.
+void OVSVGTileWork::curveWork(const Cubic& curve, std::uint64_t& work) {
+    if (segmentsInCell_.empty()) return;
     const auto [minX, maxX] = std::minmax({curve[0].x, curve[1].x, curve[2].x, curve[3].x});
     const auto [minY, maxY] = std::minmax({curve[0].y, curve[1].y, curve[2].y, curve[3].y});
-    if (!std::isfinite(minX + maxX + minY + maxY) || maxX < left_ || maxY < top_ ||
-        minX > left_ + double(columns_) * cell_ || minY > top_ + double(rows_) * cell_)
-        return;
+    if (!std::isfinite(minX + maxX + minY + maxY)) return;
+    if (maxX + reach_ < left_ || maxY + reach_ < top_ || minX - reach_ > right_ || minY - reach_ > bottom_)
+        return lineWork(curve[0], curve[3], work);
+    flattenedWork(curve, work, 0);
+}
+
+// The curve cut in halves (de Casteljau) until each piece strays from its
+// chord by no more than kFlatness, as Cairo flattens it; each piece is
+// costed as a line.
+void OVSVGTileWork::flattenedWork(const Cubic& curve, std::uint64_t& work, int depth) {
+    if (work_ + work * passes_ > maximumWork) return;
     // Three quarters of the larger second difference bound how far the
     // curve strays from its chord.
     const auto secondDifference = [&](int i) {
@@ -141,6 +191,6 @@ void OVSVGTileWork::curveWork(const Cubic& curve, std::uint64_t& work, int depth
     const graphics::Point a = middle(curve[0], curve[1]), b = middle(curve[1], curve[2]),
                           c = middle(curve[2], curve[3]);
     const graphics::Point ab = middle(a, b), bc = middle(b, c), split = middle(ab, bc);
-    curveWork({curve[0], a, ab, split}, work, depth + 1);
-    curveWork({split, bc, c, curve[3]}, work, depth + 1);
+    flattenedWork({curve[0], a, ab, split}, work, depth + 1);
+    flattenedWork({split, bc, c, curve[3]}, work, depth + 1);
 }

@@ -15,24 +15,49 @@ class Context;
 
 // What drawing one tile of a floor plan costs, counted subpath by subpath as
 // the tile's groups add them, so that no plan the reader accepts makes a
-// tile take long. Cairo's time grows with the device pixels a segment runs
-// through and, above all, with the other segments it crosses, and every
+// tile take long. A unit of work is about what Cairo spends in 30 to 40 ns
+// where it works hardest (stroked rows closer than their width).
+//
+// Cairo flattens each curve that may meet the tile into segments (one that
+// cannot becomes its chord), and steps the outline of every segment down
+// each row of the tile it spans, whether the segment runs through the tile
+// or beside it: a segment costs segmentWork, and for each device row of the
+// tile its outline spans, rowWork if stroked (two sides and the joins
+// between, however often drawn over: circles drawn on one another cost
+// each), an eighth of it if filled. Segments cross each other, and every
 // segment of a tile may cross every other (a scribble across the plan): a
-// segment costs one for each cell of 2 by 2 device pixels it runs through
-// in the tile, plus one for each segment already counted in those cells
-// (all it may cross are among them). A curve costs as the segments Cairo
-// flattens it into would. A tile spends at most maximumWork: about a second
-// for long crossing lines, a few for crossing segments of a few pixels,
-// straight or curved. A building of 100,000 rooms drawn whole into one tile
-// of 512 pixels spends three quarters of it, and real plans far less.
+// segment also costs one for each cell of 2 by 2 device pixels it runs
+// through in the tile, plus crossingWork for each segment already counted
+// in those cells (all it may cross are among them, and Cairo reorders its
+// outline's edges for each crossing). Each fill or stroke paints the
+// area its subpaths' boxes cover, up to the tile's: one for each
+// pixelsPerWork device pixels. A path that casts a shadow or is drawn
+// through a group costs as many times as Cairo goes through it
+// (Context::pathPasses).
+//
+// A tile spends at most maximumWork, about a second of Cairo's time
+// however its paths lie. The synthetic building of 4,000 rooms drawn whole
+// into one tile of 512 pixels spends a sixth of it, an arena of 400 rows
+// of seats at most two thirds; a building of 100,000 rooms drawn whole into
+// one tile (its walls' short strokes, a few pixels each) is cut.
 class OVSVGTileWork {
 public:
     static constexpr std::uint64_t maximumWork = 30'000'000;
     static constexpr double cellPixels = 2;
+    static constexpr std::uint64_t segmentWork = 4;
+    static constexpr std::uint64_t rowWork = 40;
+    static constexpr double pixelsPerWork = 8;
+    static constexpr std::uint64_t crossingWork = 4;
 
     // For a tile drawn into `context` (its clip and transformation).
     explicit OVSVGTileWork(const graphics::Context& context);
 
+    // A fill (`strokeWidth` 0) or a stroke `strokeWidth` device pixels wide
+    // of the subpaths admitted from now on, which Cairo goes through
+    // `passes` times. A stroke's outline has two sides, each stepped down
+    // the rows, and turns at its joins: its rows cost rowWork, a fill's an
+    // eighth of it.
+    void beginPath(int passes = 1, double strokeWidth = 0);
     // Counts the subpath `elements` (the first a move) when it fits in the
     // work left, and says so; once one does not fit, no other does: it and
     // every subpath after it are counted as left out.
@@ -47,19 +72,28 @@ public:
 private:
     using Cubic = std::array<graphics::Point, 4>;
 
-    // Add to `work` the cost of a line between two device points (the
-    // cells it runs through), or of a cubic curve (that of the lines it is
-    // flattened into), and count it in those cells.
+    // Add to `work` the cost of a segment between two device points (its
+    // rows and the cells it runs through), or of a cubic curve (that of
+    // the segments it is flattened into, or of its chord), and count it in
+    // those cells.
     void lineWork(graphics::Point from, graphics::Point to, std::uint64_t& work);
-    void curveWork(const Cubic& curve, std::uint64_t& work, int depth = 0);
+    void curveWork(const Cubic& curve, std::uint64_t& work);
+    void flattenedWork(const Cubic& curve, std::uint64_t& work, int depth);
+    // The area of the box of `elements` inside the tile, in device pixels.
+    double areaInTile(std::span<const graphics::PathElement> elements) const;
 
     // The cell `offset` device pixels from the first, of `cells`, clamped.
     std::size_t cellAlong(double offset, std::size_t cells) const;
 
     graphics::AffineTransform toDevice_;
-    double left_ = 0, top_ = 0, cell_ = cellPixels;
+    // The tile in device pixels.
+    double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    double cell_ = cellPixels;
     std::size_t columns_ = 0, rows_ = 0;
     std::vector<std::uint32_t> segmentsInCell_;
+    // Of the path being counted.
+    std::uint64_t passes_ = 1, rowWork_ = rowWork / 8;
+    double reach_ = 0, areaLeft_ = 0;
     std::uint64_t work_ = 0;
     bool spent_ = false;
     std::size_t elementsLeftOut_ = 0;

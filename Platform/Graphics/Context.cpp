@@ -924,6 +924,13 @@ void Context::clipToMask(const Rect& rect, const Image& mask) {
     s.mask = std::make_shared<const Mask>(alpha, area.x, area.y);
 }
 
+int Context::pathPasses() const {
+    const State& s = impl_->state();
+    if (!s.shadowColor) return impl_->drawsInGroup() ? 2 : 1;
+    const cairo_rectangle_int_t clip = deviceClipExtents(impl_->cr, 0);
+    return 2 + std::max(1, (clip.height + kShadowRows - 1) / kShadowRows);
+}
+
 Rect Context::clipBoundingBox() const {
     double x1, y1, x2, y2;
     cairo_clip_extents(impl_->cr, &x1, &y1, &x2, &y2);

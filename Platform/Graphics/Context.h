@@ -164,6 +164,11 @@ public:
     void setShadow(Size offset, double blur, std::optional<Color> color);
     // Black at one third alpha.
     void setShadow(Size offset, double blur);
+    // How many times Cairo goes through a path filled or stroked now: once
+    // to draw it; once more for its extent when it casts a shadow or is
+    // drawn through a group; once for each band of rows its shadow is made
+    // in.
+    int pathPasses() const;
 
     // Maps glyph space to user space for drawGlyph (the position is applied after it).
     void setTextMatrix(const AffineTransform& matrix);

@@ -13,6 +13,7 @@
 #include "Platform/Graphics/CodableColor.h"
 #include "Platform/Graphics/ImageContext.h"
 #include "Samples/EditorService/SampleEditorService.h"
+#include "Samples/FloorPlans/CurvedPlans.h"
 #include "Samples/FloorPlans/SampleFloorPlan.h"
 #include "Samples/FloorPlans/SyntheticBuilding.h"
 #include "Tests/Support/EditorServiceFixture.h"
@@ -163,7 +164,7 @@ TEST(OVSVGMap, ATileDrawsNoMoreThanItsWorkHoweverItsSegmentsCross) {
     EXPECT_NE(texts.back().find("from group scribble on"), std::string::npos) << texts.back();
 
     // The synthetic building drawn whole into one tile spends a small part
-    // of a tile's work.
+    // of a tile's work (its walls' rows the most).
     const auto building = OVSVGMap::mapWithSVGData(bytes(samples::SyntheticBuilding::svg({})));
     building->setMapScale(10);
     building->setViewport({390, 844});
@@ -175,7 +176,7 @@ TEST(OVSVGMap, ATileDrawsNoMoreThanItsWorkHoweverItsSegmentsCross) {
         group->drawGroupInContext(canvas.context(), {0, 0, size.width, size.height},
                                   building->zoomLevelForContextScale(512 / size.width), work);
     EXPECT_EQ(work.elementsLeftOut(), 0u);
-    EXPECT_LT(work.work(), OVSVGTileWork::maximumWork / 10) << "a real plan is drawn whole, far within the bound";
+    EXPECT_LT(work.work(), OVSVGTileWork::maximumWork / 5) << "a real plan is drawn whole, well within the bound";
 }
 
 namespace {
@@ -282,6 +283,79 @@ TEST(OVSVGMap, APlanOfManyCurvesIsDrawnWholeInEveryTile) {
             EXPECT_GT(inked, 0) << "the row of radius " << x - 500 << " is drawn";
         }
         EXPECT_EQ(log.countContaining("too dense"), 0u) << "nothing is left out";
+    }
+}
+
+namespace {
+
+// A tile of 512 device pixels at `pixelsPerUnit`, its corner at `corner`
+// (map units), drawn group by group as drawToContext draws it: the path
+// elements it left out.
+std::size_t elementsLeftOutOfTile(OVSVGMap& map, double pixelsPerUnit, graphics::Point corner) {
+    const double side = 512 / pixelsPerUnit;
+    const Rect rect{corner.x, corner.y, side, side};
+    graphics::ImageContext canvas({512, 512}, false, 1);
+    graphics::Context& context = canvas.context();
+    context.scaleCTM(pixelsPerUnit, pixelsPerUnit);
+    context.translateCTM(-corner.x, -corner.y);
+    context.clipToRect(rect);
+    OVSVGTileWork work(context);
+    for (const auto& group : map.groups())
+        if (OVSVGPathGroup::meets(group->frame(), rect))
+            group->drawGroupInContext(context, rect, map.zoomLevelForContextScale(pixelsPerUnit), work);
+    EXPECT_LE(work.work(), OVSVGTileWork::maximumWork);
+    return work.elementsLeftOut();
+}
+
+} // namespace
+
+// A tile costs what Cairo does with its curves. Plans of rows of seats,
+// desks, columns and doors are drawn whole, the plan in one tile of 512
+// pixels and in the tiles of a floor of 4,096 pixels. Where Cairo's work
+// would take seconds, the tile is cut: circles drawn on one another in a
+// tile they run beside (each stepped down the tile's rows), and in one they
+// run through; rows of seats closer than their width; a spiral of
+// countless turns.
+TEST(OVSVGMap, ATileOfCurvesIsDrawnWholeOrCutByWhatCairoDoesWithThem) {
+    constexpr double wholePlan = 512 / samples::CurvedPlans::side, floor = 4096 / samples::CurvedPlans::side;
+    constexpr double floorTile = 512 / floor;
+    struct Tile {
+        double pixelsPerUnit;
+        graphics::Point corner;
+    };
+    std::vector<Tile> wholeAndDiagonal{{wholePlan, {0, 0}}};
+    for (int i = 0; i < 8; ++i) wholeAndDiagonal.push_back({floor, {i * floorTile, i * floorTile}});
+    struct Case {
+        const char* name;
+        std::string svg;
+        bool whole;
+        std::vector<Tile> tiles;
+    };
+    const Case cases[] = {
+        {"an arena of 40 rows", samples::CurvedPlans::arena(40), true, wholeAndDiagonal},
+        {"an arena of 400 rows", samples::CurvedPlans::arena(400), true, wholeAndDiagonal},
+        {"20,000 rounded desks", samples::CurvedPlans::roundedDesks(20000), true, wholeAndDiagonal},
+        {"5,000 columns", samples::CurvedPlans::columns(5000), true, wholeAndDiagonal},
+        {"2,000 door swings", samples::CurvedPlans::doorSwings(2000), true, wholeAndDiagonal},
+        {"10,000 identical circles",
+         samples::CurvedPlans::identicalCircles(10000),
+         false,
+         {{wholePlan, {0, 0}}, {floor, {3 * floorTile, floorTile}}}},
+        {"1,000 rows 0.43 units apart", samples::CurvedPlans::arena(1000), false, {{floor, {375, 375}}}},
+        {"a spiral of 100,000 turns", samples::CurvedPlans::spiral(100000), false, {{wholePlan, {0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto map = OVSVGMap::mapWithSVGData(bytes(c.svg));
+        ASSERT_FALSE(map->groups().empty());
+        map->setMapScale(10);
+        map->setViewport({390, 844});
+        for (const Tile& tile : c.tiles) {
+            const std::size_t leftOut = elementsLeftOutOfTile(*map, tile.pixelsPerUnit, tile.corner);
+            if (c.whole)
+                EXPECT_EQ(leftOut, 0u) << "the tile at " << tile.corner.x << ", " << tile.corner.y << " is whole";
+            else EXPECT_GT(leftOut, 0u) << "the tile at " << tile.corner.x << ", " << tile.corner.y << " is cut";
+        }
     }
 }
 

@@ -436,6 +436,23 @@ TEST(ContextTest, GlobalAlphaScalesEverythingDrawn) {
     EXPECT_TRUE(near(image->pixelAt(10, 10), {0, 0, 255, 128}));
 }
 
+// Cairo goes through a path once to draw it; once more to find its extent
+// when it is drawn through a group or casts a shadow; and once for each
+// band of 256 rows of the clip its shadow is made in.
+TEST(ContextTest, PathPassesCountEachTimeCairoGoesThroughAPath) {
+    ImageContext canvas({100, 600}, false, 1);
+    Context& context = canvas.context();
+    EXPECT_EQ(context.pathPasses(), 1);
+    context.saveGState();
+    context.setAlpha(0.5);
+    EXPECT_EQ(context.pathPasses(), 2) << "through a group";
+    context.restoreGState();
+    context.setShadow({0, 2}, 4, Color::black());
+    EXPECT_EQ(context.pathPasses(), 2 + 3) << "three bands of 600 rows";
+    context.clipToRect({0, 0, 100, 200});
+    EXPECT_EQ(context.pathPasses(), 2 + 1) << "one band of the clip's 200";
+}
+
 TEST(ContextTest, ShadowsFallUnderTheShapeAtTheirOffset) {
     auto sharp = draw([](Context& c) {
         c.clipToRect({1, 1, 18, 18}); // the drawing's group then starts off the origin

@@ -1,0 +1,132 @@
+#include "Samples/FloorPlans/CurvedPlans.h"
+
+#include "Samples/FloorPlans/SVGWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace samples {
+
+namespace {
+
+using N = SVGWriter;
+
+constexpr double kMiddle = CurvedPlans::side / 2;
+// How far along its tangent a cubic's control point lies to draw a quarter
+// circle of radius one.
+constexpr double kQuarter = 0.5522847498;
+
+SVGWriter plan(std::string_view title) {
+    SVGWriter writer(CurvedPlans::side, CurvedPlans::side, title, "");
+    writer.beginGroup("Plan", "");
+    return writer;
+}
+
+std::string finished(SVGWriter& writer) {
+    writer.endGroup();
+    return writer.finish();
+}
+
+const SVGWriter::Attributes kStroked{{"fill", "none"}, {"stroke", "#000000"}, {"stroke-width", "1"}};
+
+SVGWriter::Attributes stroked(SVGWriter::Attributes attributes) {
+    attributes.insert(attributes.end(), kStroked.begin(), kStroked.end());
+    return attributes;
+}
+
+void addCircle(SVGWriter& writer, double radius) {
+    writer.addElement("circle",
+                      stroked({{"cx", N::number(kMiddle)}, {"cy", N::number(kMiddle)}, {"r", N::number(radius)}}));
+}
+
+// The centre of each of `count` cells of a grid over the plan, as square as
+// the count allows, and the cells' side.
+void forEachCell(int count, auto visit) {
+    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(double(count)))));
+    const double cell = CurvedPlans::side / columns;
+    for (int i = 0; i < count; ++i) visit((i % columns + 0.5) * cell, (i / columns + 0.5) * cell, cell);
+}
+
+} // namespace
+
+std::string CurvedPlans::arena(int rows) {
+    SVGWriter writer = plan("Arena");
+    for (int row = 0; row < rows; ++row) addCircle(writer, 60 + (rows > 1 ? 430.0 * row / (rows - 1) : 0));
+    return finished(writer);
+}
+
+std::string CurvedPlans::roundedDesks(int count) {
+    SVGWriter writer = plan("Desks");
+    forEachCell(count, [&](double x, double y, double) {
+        writer.addElement("rect", {{"x", N::number(x - 2)},
+                                   {"y", N::number(y - 1)},
+                                   {"width", "4"},
+                                   {"height", "2"},
+                                   {"rx", "0.5"},
+                                   {"fill", "#a0a0a0"}});
+    });
+    return finished(writer);
+}
+
+std::string CurvedPlans::columns(int count) {
+    SVGWriter writer = plan("Columns");
+    forEachCell(count, [&](double x, double y, double) {
+        writer.addElement("circle", {{"cx", N::number(x)}, {"cy", N::number(y)}, {"r", "1.5"}, {"fill", "#606060"}});
+    });
+    return finished(writer);
+}
+
+std::string CurvedPlans::doorSwings(int count) {
+    SVGWriter writer = plan("Doors");
+    forEachCell(count, [&](double x, double y, double) {
+        // Hinged at (x, y): the leaf open along y, the swing from the
+        // closed leaf's end to the open one's.
+        const double leaf = 8, control = kQuarter * leaf;
+        const std::string data = "M" + N::number(x) + "," + N::number(y) + " v" + N::number(leaf) + " M" +
+                                 N::number(x + leaf) + "," + N::number(y) + " c0," + N::number(control) + " " +
+                                 N::number(control - leaf) + "," + N::number(leaf) + " " + N::number(-leaf) + "," +
+                                 N::number(leaf);
+        writer.addElement("path", stroked({{"d", data}}));
+    });
+    return finished(writer);
+}
+
+std::string CurvedPlans::identicalCircles(int count) {
+    SVGWriter writer = plan("Circles");
+    for (int i = 0; i < count; ++i) addCircle(writer, 400);
+    return finished(writer);
+}
+
+std::string CurvedPlans::spiral(int turns) {
+    SVGWriter writer = plan("Spiral");
+    const double inner = 10, outer = 490;
+    const int quarters = 4 * std::max(turns, 1);
+    // A point `along` the radius and `across` it (in radii) at the end of
+    // a quarter turn.
+    const auto point = [&](int quarter, double along, double across) {
+        const double angle = quarter * std::numbers::pi / 2;
+        const double radius = inner + (outer - inner) * quarter / quarters;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f %.3f",
+                      kMiddle + radius * (std::cos(angle) * along - std::sin(angle) * across),
+                      kMiddle + radius * (std::sin(angle) * along + std::cos(angle) * across));
+        return std::string(text);
+    };
+    // A path's data stays far below the 10 MB that the XML reader takes
+    // in one attribute: one path for each 10,000 turns.
+    constexpr int kQuartersAPath = 40000;
+    for (int first = 0; first < quarters; first += kQuartersAPath) {
+        const int last = std::min(quarters, first + kQuartersAPath);
+        std::string data = "M" + point(first, 1, 0);
+        data.reserve(std::size_t(last - first) * 64);
+        for (int quarter = first; quarter < last; ++quarter)
+            data += " C" + point(quarter, 1, kQuarter) + " " + point(quarter + 1, 1, -kQuarter) + " " +
+                    point(quarter + 1, 1, 0);
+        writer.addElement("path", stroked({{"d", data}}));
+    }
+    return finished(writer);
+}
+
+} // namespace samples
