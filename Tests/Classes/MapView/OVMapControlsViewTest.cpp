@@ -459,6 +459,37 @@ TEST_F(MapControlsTest, TheWatermarkGivesWayWhileTheNoticeShowsAndComesBackWhenI
     }
 }
 
+// A notice shown again while the one dismissed with its cross fades out
+// stays, with its text and its band; one hidden meanwhile goes once.
+TEST_F(MapControlsTest, ANoticeShownAgainDuringTheCrosssFadeStays) {
+    show("floor-1");
+    const auto& notice = controls()->advisoryNotice();
+    const auto& watermark = controls()->watermark();
+    const std::string text = "Reorient yourself to the directions line";
+    controls()->showAdvisoryNotice(text);
+    pump(0.5);
+    ASSERT_EQ(notice->alpha(), 1);
+    tap(notice->dismissButton());
+    pump(0.2);
+    controls()->showAdvisoryNotice(text);
+    pump(0.6);
+    pump(0.5);
+    EXPECT_EQ(notice->alpha(), 1) << "the notice shown again was hidden by the fade before it";
+    EXPECT_EQ(notice->text(), text);
+    EXPECT_DOUBLE_EQ(notice->frame().height(), 60) << "the band went from under the notice shown again";
+    EXPECT_EQ(watermark->alpha(), 0);
+
+    tap(notice->dismissButton());
+    pump(0.2);
+    controls()->hideAdvisoryNotice();
+    pump(0.6);
+    pump(0.5);
+    EXPECT_EQ(notice->alpha(), 0);
+    EXPECT_EQ(notice->text(), std::nullopt);
+    EXPECT_DOUBLE_EQ(notice->frame().height(), 0);
+    EXPECT_EQ(watermark->alpha(), 1);
+}
+
 // The map label gives way while the user's dot, or the selected marker,
 // lies beneath it, keeping its room (nothing framed moves for it), and
 // comes back once the map moves it clear, or the marker is no longer
