@@ -618,6 +618,46 @@ TEST_F(MapControlsTest, TheWatermarkGivesWayToAPinOfATagOrOfTheHostBeneathIt) {
     mapView->setShowsTags(false);
 }
 
+// On a turned map too the watermark gives way to a host's pin beneath it,
+// and it comes back however the pin goes: taken off the map, or left
+// behind on the floor the map switched from.
+TEST_F(MapControlsTest, TheWatermarkComesBackHoweverThePinBeneathItGoes) {
+    const auto pinning = std::make_shared<PinningHost>();
+    host = pinning;
+    mapView->setDelegate(pinning);
+    const auto lockers = std::make_shared<OVPointAnnotation>();
+    lockers->setPoint({60, 150});
+    lockers->setTitle(std::string("Parcel lockers"));
+    const struct {
+        const char* name;
+        std::function<void()> pinGoes;
+    } cases[] = {
+        {"taken off", [&] { mapView->removeAnnotation(lockers); }},
+        {"another floor", [&] { show("floor-2"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!mapView->mapKey() || mapView->mapKey()->identifier() != "floor-1") show("floor-1");
+        const auto& watermark = controls()->watermark();
+        const auto& scroll = controls()->contentView()->scrollView();
+        mapView->addAnnotation(lockers);
+        mapView->setVisibleMapRect({0, 100, 200, 200}, 0.6, false, nullptr);
+        pump(0.5);
+        ASSERT_NEAR(mapView->rotationAngle(), 0.6, 1e-6);
+        ASSERT_NE(mapView->viewForAnnotation(lockers), nullptr) << "the host's pin never showed";
+        const graphics::Point at = mapView->annotationManager()->convertPointToView(lockers->point(), controls().get());
+        const graphics::Rect frame = watermark->frame();
+        const graphics::Point offset = scroll->scrollView()->contentOffset();
+        scroll->scrollView()->setContentOffset({offset.x + at.x - frame.midX(), offset.y + at.y - frame.midY()});
+        pump(0.5);
+        ASSERT_EQ(watermark->alpha(), 0) << "the pin beneath the watermark of the turned map";
+        c.pinGoes();
+        pump(0.5);
+        EXPECT_EQ(watermark->alpha(), 1) << "the pin gone, the watermark stayed away";
+        mapView->removeAnnotation(lockers);
+    }
+}
+
 // Scrolling the cards across the stairs: the map fades out over half a card
 // and zooms in for a step that says "Down" (case-sensitive), out otherwise;
 // between steps of one map it stays as it is.
