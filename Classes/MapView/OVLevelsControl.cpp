@@ -290,6 +290,12 @@ void OVLevelsControl::scrollViewWillEndDragging(ui::ScrollView& scrollView, grap
     targetContentOffset.y = std::clamp(row * RowHeight, 0.0, lastOffset);
 }
 
+void OVLevelsControl::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    const graphics::Point offset = scrollView.contentOffset();
+    const double lastOffset = std::max(0.0, scrollView.contentSize().height - scrollView.bounds().height());
+    if (offset.y > lastOffset) scrollView.setContentOffset({offset.x, lastOffset}, true);
+}
+
 void OVLevelsControl::didSelectRowAtIndexPath(ui::TableView& /*tableView*/, const ui::IndexPath& indexPath) {
     setSelectedIndex(indexPath.row);
     if (const auto delegate = delegate_.lock()) delegate->levelsControlDidSelectLevel(*this, maps_.at(indexPath.row));

@@ -91,6 +91,9 @@ public:
     // A drag comes to rest on a whole row.
     void scrollViewWillEndDragging(ui::ScrollView& scrollView, graphics::Point velocity,
                                    graphics::Point& targetContentOffset) override;
+    // A glide that ends beyond the last row (the frame grew meanwhile)
+    // goes back to it.
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
 private:
     explicit OVLevelsControl(const graphics::Rect& frame);
