@@ -182,6 +182,7 @@ void OVLevelsControl::setExpanded(bool expanded, bool animated) {
     if (expanded == expanded_) return;
     expanded_ = expanded;
     button_->setImage(buttonImage());
+    if (expanded) bringSelectedRowIntoSight();
     graphics::Rect frame = container_->frame();
     frame.size.height = expanded ? maxHeight_ : button_->frame().height();
     if (animated) {
@@ -196,6 +197,20 @@ void OVLevelsControl::setExpanded(bool expanded, bool animated) {
         container_->setFrame(frame);
     }
     cancelRecognizer_->setEnabled(expanded);
+}
+
+// The list scrolled by the least whole rows that show the selected floor's
+// row (its top, in less than a row's room).
+void OVLevelsControl::bringSelectedRowIntoSight() {
+    if (selectedIndex_ < 0 || std::size_t(selectedIndex_) >= maps_.size()) return;
+    const double shown = tableView_->frame().height();
+    const double top = selectedIndex_ * RowHeight;
+    const graphics::Point offset = tableView_->contentOffset();
+    double y = offset.y;
+    if (top < y) y = top;
+    else if (top + RowHeight > y + shown) y = shown >= RowHeight ? top + RowHeight - shown : top;
+    const double lastOffset = std::max(0.0, RowHeight * double(maps_.size()) - shown);
+    tableView_->setContentOffset({offset.x, std::clamp(y, 0.0, lastOffset)});
 }
 
 void OVLevelsControl::setSpinning(bool spinning) {

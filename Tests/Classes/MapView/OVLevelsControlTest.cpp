@@ -389,6 +389,28 @@ TEST_F(LevelsControlTest, AFrameChangedWhileTheListGlidesLeavesItOnWholeRowsWith
     }
 }
 
+// Opened in a frame too short for every floor, the list shows the selected
+// floor's row whole, wherever it was left: the user sees the floor shown.
+TEST_F(LevelsControlTest, TheListOpensWithTheSelectedFloorInSight) {
+    control->setMaps(floors(8));
+    control->setFrame({20, 40, OVLevelsControl::ControlSize, 35 + 3 * 44 + 10});
+    window->layoutIfNeeded();
+    const auto& table = control->tableView();
+    for (const int selected : {7, 0, 4, 3}) {
+        SCOPED_TRACE(selected);
+        control->setSelectedIndex(selected);
+        touches.tap(buttonPoint());
+        settle();
+        ASSERT_TRUE(control->isExpanded());
+        const double top = selected * OVLevelsControl::RowHeight - table->contentOffset().y;
+        EXPECT_GE(top, 0) << "the selected floor's row above the list";
+        EXPECT_LE(top + OVLevelsControl::RowHeight, table->frame().height()) << "the selected floor's row below it";
+        EXPECT_EQ(std::fmod(table->contentOffset().y, OVLevelsControl::RowHeight), 0) << "a row cut at the top";
+        touches.tap(buttonPoint());
+        settle();
+    }
+}
+
 TEST_F(LevelsControlTest, AFailedLoadStopsTheSpinnerAndTheSameKeyTriesAgain) {
     testsupport::LogCapture log;
     testsupport::TestHTTPServer broken;
