@@ -32,10 +32,6 @@ std::vector<OVAnnotationPtr> asAnnotations(const std::vector<std::shared_ptr<T>>
     return {items.begin(), items.end()};
 }
 
-bool containsIdentical(const std::vector<OVAnnotationPtr>& list, const OVAnnotationPtr& annotation) {
-    return std::find(list.begin(), list.end(), annotation) != list.end();
-}
-
 } // namespace
 
 std::shared_ptr<OVAnnotationController> OVAnnotationController::create() {
@@ -66,6 +62,7 @@ void OVAnnotationController::setMapKey(const std::shared_ptr<const OVEditorKey>&
     if (placemarkRequest_) placemarkRequest_->cancel();
     placemarkRequest_.reset();
     userAnnotations_.clear();
+    userAnnotationSet_.clear();
 
     mapKey_ = mapKey ? mapKey->copy() : nullptr;
     annotationManager_ = annotationManager;
@@ -164,7 +161,7 @@ std::vector<OVPlacemarkPtr> OVAnnotationController::placemarks() const {
 void OVAnnotationController::addUserAnnotations(const std::vector<OVAnnotationPtr>& annotations) {
     std::vector<OVAnnotationPtr> added;
     for (const auto& annotation : annotations) {
-        if (!annotation || containsIdentical(userAnnotations_, annotation)) continue;
+        if (!annotation || !userAnnotationSet_.insert(annotation.get()).second) continue;
         userAnnotations_.push_back(annotation);
         added.push_back(annotation);
     }
@@ -177,6 +174,7 @@ void OVAnnotationController::removeUserAnnotations(const std::vector<OVAnnotatio
         const auto found = std::find(userAnnotations_.begin(), userAnnotations_.end(), annotation);
         if (found == userAnnotations_.end()) continue;
         userAnnotations_.erase(found);
+        userAnnotationSet_.erase(annotation.get());
         removed.push_back(annotation);
     }
     if (const auto manager = annotationManager_.lock(); manager && !removed.empty())

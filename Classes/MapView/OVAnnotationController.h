@@ -135,6 +135,9 @@ public:
     // The host's annotations, in the order added, each once; they are taken
     // off at a map switch.
     std::vector<OVAnnotationPtr> userAnnotations() const { return userAnnotations_; }
+    // Whether `annotation` is one of the host's, at a cost that does not
+    // grow with how many the host has (asked at every layout of markers).
+    bool isUserAnnotation(const OVAnnotation& annotation) const { return userAnnotationSet_.count(&annotation) > 0; }
     void addUserAnnotations(const std::vector<OVAnnotationPtr>& annotations);
     void removeUserAnnotations(const std::vector<OVAnnotationPtr>& annotations);
 
@@ -218,6 +221,8 @@ private:
     double rotationAngle_ = 0;
     std::shared_ptr<OVUserLocation> userLocation_;
     std::vector<OVAnnotationPtr> userAnnotations_;
+    // The same, to be found at once.
+    std::unordered_set<const OVAnnotation*> userAnnotationSet_;
     std::optional<std::vector<OVPlacemarkPtr>> allPlacemarks_;
     std::optional<std::vector<OVPlacemarkPtr>> filteredPlacemarks_;
     OVPlacemarkRequestPtr placemarkRequest_;

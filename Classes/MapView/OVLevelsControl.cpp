@@ -182,6 +182,7 @@ void OVLevelsControl::setExpanded(bool expanded, bool animated) {
     if (expanded == expanded_) return;
     expanded_ = expanded;
     button_->setImage(buttonImage());
+    if (expanded) bringSelectedRowIntoSight();
     graphics::Rect frame = container_->frame();
     frame.size.height = expanded ? maxHeight_ : button_->frame().height();
     if (animated) {
@@ -196,6 +197,20 @@ void OVLevelsControl::setExpanded(bool expanded, bool animated) {
         container_->setFrame(frame);
     }
     cancelRecognizer_->setEnabled(expanded);
+}
+
+// The list scrolled by the least whole rows that show the selected floor's
+// row (its top, in less than a row's room).
+void OVLevelsControl::bringSelectedRowIntoSight() {
+    if (selectedIndex_ < 0 || std::size_t(selectedIndex_) >= maps_.size()) return;
+    const double shown = tableView_->frame().height();
+    const double top = selectedIndex_ * RowHeight;
+    const graphics::Point offset = tableView_->contentOffset();
+    double y = offset.y;
+    if (top < y) y = top;
+    else if (top + RowHeight > y + shown) y = shown >= RowHeight ? top + RowHeight - shown : top;
+    const double lastOffset = std::max(0.0, RowHeight * double(maps_.size()) - shown);
+    tableView_->setContentOffset({offset.x, std::clamp(y, 0.0, lastOffset)});
 }
 
 void OVLevelsControl::setSpinning(bool spinning) {
@@ -288,6 +303,12 @@ void OVLevelsControl::scrollViewWillEndDragging(ui::ScrollView& scrollView, grap
     const double row = velocity.y > 0 ? std::ceil(rows) : velocity.y < 0 ? std::floor(rows) : std::round(rows);
     const double lastOffset = std::max(0.0, scrollView.contentSize().height - scrollView.bounds().height());
     targetContentOffset.y = std::clamp(row * RowHeight, 0.0, lastOffset);
+}
+
+void OVLevelsControl::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    const graphics::Point offset = scrollView.contentOffset();
+    const double lastOffset = std::max(0.0, scrollView.contentSize().height - scrollView.bounds().height());
+    if (offset.y > lastOffset) scrollView.setContentOffset({offset.x, lastOffset}, true);
 }
 
 void OVLevelsControl::didSelectRowAtIndexPath(ui::TableView& /*tableView*/, const ui::IndexPath& indexPath) {

@@ -18,7 +18,8 @@
 // square with the levels button that opens, downwards, a list of the map
 // group's floors (44 points a row, never beyond the control's own frame;
 // in a frame too short for them all, as many whole rows as fit, the list
-// scrolling by whole rows), the selected floor in blue bold. It loads the
+// scrolling by whole rows; it opens with the selected floor's row in
+// sight), the selected floor in blue bold. It loads the
 // group's maps itself from the key it is given, showing a spinner
 // meanwhile, and tells its delegate what arrived and which floor the user
 // chose. Touches on its empty area pass through to the views behind.
@@ -91,9 +92,13 @@ public:
     // A drag comes to rest on a whole row.
     void scrollViewWillEndDragging(ui::ScrollView& scrollView, graphics::Point velocity,
                                    graphics::Point& targetContentOffset) override;
+    // A glide that ends beyond the last row (the frame grew meanwhile)
+    // goes back to it.
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
 private:
     explicit OVLevelsControl(const graphics::Rect& frame);
+    void bringSelectedRowIntoSight();
     void addParts();
     void addDivider(double lineWidth);
     void didLoadMaps(const std::vector<OVMapPtr>& maps);

@@ -799,19 +799,23 @@ void OVMapView::annotationControllerDidLayOutAnnotationViews(OVAnnotationControl
     const OVAnnotationPtr selected = annotationManager_->selectedAnnotation();
     if (selected && std::find(annotations.begin(), annotations.end(), selected) == annotations.end())
         annotations.push_back(selected);
-    const std::vector<OVAnnotationPtr> hosts = annotationController_->userAnnotations();
     std::vector<graphics::Rect> markers;
     std::vector<graphics::Rect> pins;
+    // Only the pins about the watermark matter to it: of a host's thousands
+    // shown, the others are not carried over into the controls' space.
+    const auto& watermark = controlsView_->watermark();
+    const graphics::Rect nearWatermark = watermark->convertRectToView(watermark->bounds(), annotationManager_.get());
     for (const OVAnnotationPtr& annotation : annotations) {
         const bool kept = annotation == selected || dynamic_cast<const OVLiveMarker*>(annotation.get());
         const bool pin = std::holds_alternative<OVTagPtr>(annotationKind(annotation)) ||
-                         std::find(hosts.begin(), hosts.end(), annotation) != hosts.end();
+                         (annotation && annotationController_->isUserAnnotation(*annotation));
         if (!kept && !pin) continue;
         const OVAnnotationEntryPtr entry = annotationManager_->entryForAnnotation(annotation);
         const OVAnnotationViewPtr view = !entry                  ? nullptr
                                          : entry->inflatedView() ? entry->inflatedView()
                                                                  : entry->view();
         if (!view || view->isHidden() || view->alpha() < 0.01 || !view->superview()) continue;
+        if (!kept && view->superview() == annotationManager_ && !view->frame().intersects(nearWatermark)) continue;
         const graphics::Rect frame = view->convertRectToView(view->bounds(), controlsView_.get());
         if (kept) markers.push_back(frame);
         if (pin) pins.push_back(frame);

@@ -77,7 +77,9 @@ bool DesktopInput::handle(const SDL_Event& event) {
     }
     case SDL_KEYDOWN:
         liftWaitingFingers();
-        if (shortcuts_ && !holdsKeys() && shortcuts_(event)) return true;
+        // A shortcut acts once a press: a held key's repeats do not toggle
+        // what it toggled back and forth.
+        if (shortcuts_ && !holdsKeys() && !event.key.repeat && shortcuts_(event)) return true;
         return type(event);
     case SDL_TEXTINPUT: liftWaitingFingers(); return type(event);
     default: return false;

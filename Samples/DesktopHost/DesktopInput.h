@@ -39,7 +39,8 @@ namespace desktop {
 //   lift before the button does, so a turn is never read as taps;
 // - typed text, backspace and return go to the first responder when it
 //   takes typing (ui::KeyInput); a key goes first to the host's shortcuts
-//   (setShortcuts) while no responder holds the keyboard.
+//   (setShortcuts) while no responder holds the keyboard, once a press
+//   (not at a held key's repeats).
 //
 // The fingers of a held right button lift no sooner after they came down,
 // and the left button's finger no sooner after its last move, on the

@@ -5,6 +5,7 @@
 #include "Classes/MapSurface/OVMapScrollView.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Text/TextField.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
 
@@ -281,3 +282,37 @@ TEST_F(DesktopInputTest, AKeyAfterAClickIsHandledOnceTheClickHasEnded) {
 }
 
 } // namespace
+
+// The host's keys act once a press: the repeats of a key held down do not
+// act again (a held space would pause and resume the walk many times a
+// second). A field that holds the keys takes the key and its text instead,
+// and none of them reaches the host.
+TEST_F(DesktopInputTest, TheHostsKeysActOnceAPressAndNotWhileAFieldTakesTyping) {
+    int acted = 0;
+    input.setShortcuts([&](const SDL_Event& key) {
+        if (key.key.keysym.sym != SDLK_d) return false;
+        ++acted;
+        return true;
+    });
+    const auto keyDown = [](bool repeat) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_d;
+        key.key.repeat = repeat ? 1 : 0;
+        return key;
+    };
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.text[0] = 'd';
+
+    // Pressed and held, as SDL tells it: the key, its text, then repeats.
+    for (const SDL_Event& event : {keyDown(false), text, keyDown(true), text, keyDown(true), text}) input.handle(event);
+    EXPECT_EQ(acted, 1) << "the key held down acted again at its repeats";
+
+    const auto field = std::make_shared<ui::TextField>(graphics::Rect{10, 10, 200, 30});
+    window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    for (const SDL_Event& event : {keyDown(false), text, keyDown(true), text}) input.handle(event);
+    EXPECT_EQ(acted, 1) << "the host acted on a key the field held";
+    EXPECT_EQ(field->text(), "dd");
+}

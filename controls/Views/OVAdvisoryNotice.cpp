@@ -78,6 +78,12 @@ void OVAdvisoryNotice::dismiss() {
         [weak](bool) {
             const auto self = weak.lock();
             if (!self) return;
+            // Shown again meanwhile, by its owner: the dismissal gives way,
+            // and the notice keeps the text it was shown with.
+            if (self->alpha() > 0) {
+                self->dismissing_ = false;
+                return;
+            }
             self->setText(std::nullopt);
             // Told once however often the cross was tapped meanwhile; a copy,
             // as the handler may replace itself.

@@ -37,7 +37,8 @@ public:
     void setText(std::optional<std::string> text);
 
     // Fades the banner out over 0.5 s, then clears the text (also a text set
-    // meanwhile) and tells the owner. Sent by the button on touch up inside.
+    // meanwhile) and tells the owner; shown again meanwhile (its alpha set
+    // above 0), it stays as shown. Sent by the button on touch up inside.
     void dismiss();
     // Run once a dismissal has faded the banner out and cleared its text
     // (once for taps that came during the fade), so that its owner can give

@@ -220,6 +220,78 @@ TEST_F(AnnotationHighlight, EndingTheHighlightKeepsTheSelection) {
     EXPECT_EQ(manager->selectedAnnotation(), a);
 }
 
+// However the selection and the highlight end, in either order, on screen
+// or off it, with another annotation selected meanwhile: once nothing is
+// selected no view of the annotation looks selected, shown, cached or
+// highlighted again.
+TEST_F(AnnotationHighlight, NoViewLooksSelectedOnceNothingIs) {
+    const struct {
+        const char* name;
+        bool offScreen;        // the selection ends while the marker is off screen
+        bool unhighlightFirst; // the highlight ends before the selection does
+        bool selectOther;      // another annotation is selected meanwhile
+        bool clustered;        // the two highlighted stand in one cluster
+    } cases[] = {
+        {"highlight, then selection", false, true, false, false},
+        {"selection, then highlight", false, false, false, false},
+        {"highlight, then selection, off screen", true, true, false, false},
+        {"selection, then highlight, off screen", true, false, false, false},
+        {"another selected meanwhile", false, true, true, false},
+        {"another selected meanwhile, off screen", true, true, true, false},
+        {"clustered", false, true, false, true},
+        {"clustered, another selected meanwhile", false, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = annotationAt(50, 50, "A");
+        auto b = annotationAt(c.clustered ? 52 : 150, 50, "B");
+        a->inflatable = b->inflatable = true;
+        manager->addAnnotations({a, b});
+        geometry->scrollTo({0, 0});
+        layout();
+        manager->setSelectedAnnotation(a, false);
+        layout();
+        manager->setHighlightedAnnotations({a, b}, false);
+        layout();
+        ASSERT_EQ(manager->clusteredEntries().empty(), !c.clustered);
+        ASSERT_NE(entryOf(a)->inflatedView(), nullptr);
+        ASSERT_TRUE(entryOf(a)->inflatedView()->isSelected());
+        if (c.offScreen) {
+            geometry->scrollTo({600, 600});
+            layout();
+            ASSERT_EQ(entryOf(a)->inflatedView(), nullptr) << "A's marker still up off screen";
+        }
+        const auto endSelection = [&] {
+            if (c.selectOther) {
+                manager->setSelectedAnnotation(b, false);
+                layout();
+            }
+            manager->setSelectedAnnotation(nullptr, false);
+            layout();
+        };
+        if (c.unhighlightFirst) {
+            manager->setHighlightedAnnotations({}, false);
+            layout();
+            endSelection();
+        } else {
+            endSelection();
+            manager->setHighlightedAnnotations({}, false);
+            layout();
+        }
+        geometry->scrollTo({0, 0});
+        layout();
+        manager->setHighlightedAnnotations({a}, false);
+        layout();
+        const auto entry = entryOf(a);
+        for (const auto& view :
+             {entry->view(), entry->inflatedView(), entry->cachedView(), entry->cachedInflatedView()})
+            EXPECT_FALSE(view && view->isSelected()) << "a view of A looks selected with nothing selected";
+        manager->setHighlightedAnnotations({}, false);
+        manager->removeAnnotations({a, b});
+        layout();
+    }
+}
+
 TEST_F(AnnotationHighlight, APlacemarkIsHighlightedByAnotherObjectWithItsKey) {
     auto mapKey = OVEditorKey::keyForMap("map-1", "venue");
     auto held = std::make_shared<OVPlacemark>(mapKey, graphics::Point{40, 40});

@@ -23,6 +23,7 @@
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Text/KeyInput.h"
+#include "Platform/UI/Text/TextField.h"
 #include "Samples/EditorService/Gate.h"
 #include "Tests/Classes/MapScreen/DirectionsScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
@@ -773,6 +774,58 @@ TEST_F(DirectionsModeTest, WhereverTheScreenIsWhenTheRouteFailsTheKeysGoBack) {
         EXPECT_EQ(window->firstResponder(), nullptr) << "back on screen, the screen holds the keys";
         if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
         settle();
+    }
+}
+
+// The keys go back only from the screen that holds them, and only once
+// the route it waits for is answered: a field that took them meanwhile
+// keeps them, and a route asked again keeps them with the screen until
+// the newer one is answered, not when the first one's answer comes.
+TEST_F(DirectionsModeTest, TheKeysGoBackOnlyFromTheScreenAndOnlyForTheRouteItWaitsFor) {
+    const auto ask = [&](const std::shared_ptr<samples::Gate>& answer) {
+        service.server().reply("GET", "/api/locations/venue-1/directions",
+                               {.status = 404, .body = "{}", .holdUntil = answer});
+        const std::size_t asked = directionsRequestCount();
+        // From a room, so that no position is waited for.
+        screen->startDirectionsToPlacemark(samplePlacemark("204"), samplePlacemark("302"));
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return directionsRequestCount() > asked; }, EventDeadline))
+            << "the route was never asked of the service";
+    };
+    const auto answered = [&] {
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return navigationTitle() != "Loading..."; }, EventDeadline))
+            << "no answer to the directions request";
+        settle();
+        if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
+        settle();
+    };
+
+    {
+        SCOPED_TRACE("a field takes the keys meanwhile");
+        const auto answer = std::make_shared<samples::Gate>();
+        ask(answer);
+        const auto field = std::make_shared<ui::TextField>(graphics::Rect{10, 10, 200, 30});
+        screen->view()->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        answer->open();
+        answered();
+        EXPECT_EQ(window->firstResponder(), field) << "the answer took the keys from the field";
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+    {
+        SCOPED_TRACE("a route asked again");
+        const auto first = std::make_shared<samples::Gate>();
+        ask(first);
+        const auto second = std::make_shared<samples::Gate>();
+        ask(second);
+        first->open();
+        settle();
+        EXPECT_EQ(window->firstResponder(), screen) << "the first route's answer let the keys go";
+        second->open();
+        answered();
+        EXPECT_EQ(window->firstResponder(), nullptr) << "the newer route's answer left the keys taken";
     }
 }
 

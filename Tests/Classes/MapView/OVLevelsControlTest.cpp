@@ -350,6 +350,67 @@ TEST_F(LevelsControlTest, AShortFrameShowsWholeRowsAndEveryFloorCanBeChosen) {
     EXPECT_EQ(control->tableView()->frame().height(), 44);
 }
 
+// The frame changes while a flung list still glides: once it comes to
+// rest the list shows whole rows within the new frame, no room left empty
+// below the last floor.
+TEST_F(LevelsControlTest, AFrameChangedWhileTheListGlidesLeavesItOnWholeRowsWithin) {
+    const struct {
+        const char* name;
+        double before, after; // the frame's room for the list
+    } cases[] = {
+        {"grown to every floor", 3 * 44 + 10, 8 * 44},
+        {"grown by two rows", 3 * 44 + 10, 5 * 44 + 20},
+        {"shrunk", 6 * 44, 2 * 44 + 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control->setExpanded(false);
+        control->setMaps(floors(8));
+        control->tableView()->setContentOffset({0, 0});
+        control->setFrame({20, 40, OVLevelsControl::ControlSize, 35 + c.before});
+        window->layoutIfNeeded();
+        touches.tap(buttonPoint());
+        settle();
+        const auto& table = control->tableView();
+        // A fling upwards, the list let go while it moves fast.
+        const Point from = rowPoint(2);
+        touches.drag(from, {from.x, from.y - 80}, 1500);
+        ASSERT_TRUE(table->isDecelerating()) << "the fling did not glide";
+        control->setFrame({20, 40, OVLevelsControl::ControlSize, 35 + c.after});
+        window->layoutIfNeeded();
+        for (int turns = 0; turns < 20 && table->isDecelerating(); ++turns) settle();
+        ASSERT_FALSE(table->isDecelerating()) << "the list does not come to rest";
+        settle();
+        const double shown = table->frame().height();
+        const double offset = table->contentOffset().y;
+        EXPECT_LE(offset, table->contentSize().height - shown) << "room left empty below the last floor";
+        EXPECT_GE(offset, 0);
+        EXPECT_TRUE(std::fmod(offset, OVLevelsControl::RowHeight) == 0) << "a row cut at the top: " << offset;
+    }
+}
+
+// Opened in a frame too short for every floor, the list shows the selected
+// floor's row whole, wherever it was left: the user sees the floor shown.
+TEST_F(LevelsControlTest, TheListOpensWithTheSelectedFloorInSight) {
+    control->setMaps(floors(8));
+    control->setFrame({20, 40, OVLevelsControl::ControlSize, 35 + 3 * 44 + 10});
+    window->layoutIfNeeded();
+    const auto& table = control->tableView();
+    for (const int selected : {7, 0, 4, 3}) {
+        SCOPED_TRACE(selected);
+        control->setSelectedIndex(selected);
+        touches.tap(buttonPoint());
+        settle();
+        ASSERT_TRUE(control->isExpanded());
+        const double top = selected * OVLevelsControl::RowHeight - table->contentOffset().y;
+        EXPECT_GE(top, 0) << "the selected floor's row above the list";
+        EXPECT_LE(top + OVLevelsControl::RowHeight, table->frame().height()) << "the selected floor's row below it";
+        EXPECT_EQ(std::fmod(table->contentOffset().y, OVLevelsControl::RowHeight), 0) << "a row cut at the top";
+        touches.tap(buttonPoint());
+        settle();
+    }
+}
+
 TEST_F(LevelsControlTest, AFailedLoadStopsTheSpinnerAndTheSameKeyTriesAgain) {
     testsupport::LogCapture log;
     testsupport::TestHTTPServer broken;

@@ -459,6 +459,37 @@ TEST_F(MapControlsTest, TheWatermarkGivesWayWhileTheNoticeShowsAndComesBackWhenI
     }
 }
 
+// A notice shown again while the one dismissed with its cross fades out
+// stays, with its text and its band; one hidden meanwhile goes once.
+TEST_F(MapControlsTest, ANoticeShownAgainDuringTheCrosssFadeStays) {
+    show("floor-1");
+    const auto& notice = controls()->advisoryNotice();
+    const auto& watermark = controls()->watermark();
+    const std::string text = "Reorient yourself to the directions line";
+    controls()->showAdvisoryNotice(text);
+    pump(0.5);
+    ASSERT_EQ(notice->alpha(), 1);
+    tap(notice->dismissButton());
+    pump(0.2);
+    controls()->showAdvisoryNotice(text);
+    pump(0.6);
+    pump(0.5);
+    EXPECT_EQ(notice->alpha(), 1) << "the notice shown again was hidden by the fade before it";
+    EXPECT_EQ(notice->text(), text);
+    EXPECT_DOUBLE_EQ(notice->frame().height(), 60) << "the band went from under the notice shown again";
+    EXPECT_EQ(watermark->alpha(), 0);
+
+    tap(notice->dismissButton());
+    pump(0.2);
+    controls()->hideAdvisoryNotice();
+    pump(0.6);
+    pump(0.5);
+    EXPECT_EQ(notice->alpha(), 0);
+    EXPECT_EQ(notice->text(), std::nullopt);
+    EXPECT_DOUBLE_EQ(notice->frame().height(), 0);
+    EXPECT_EQ(watermark->alpha(), 1);
+}
+
 // The map label gives way while the user's dot, or the selected marker,
 // lies beneath it, keeping its room (nothing framed moves for it), and
 // comes back once the map moves it clear, or the marker is no longer
@@ -585,6 +616,46 @@ TEST_F(MapControlsTest, TheWatermarkGivesWayToAPinOfATagOrOfTheHostBeneathIt) {
         EXPECT_EQ(watermark->alpha(), 1) << "the pin clear of it";
     }
     mapView->setShowsTags(false);
+}
+
+// On a turned map too the watermark gives way to a host's pin beneath it,
+// and it comes back however the pin goes: taken off the map, or left
+// behind on the floor the map switched from.
+TEST_F(MapControlsTest, TheWatermarkComesBackHoweverThePinBeneathItGoes) {
+    const auto pinning = std::make_shared<PinningHost>();
+    host = pinning;
+    mapView->setDelegate(pinning);
+    const auto lockers = std::make_shared<OVPointAnnotation>();
+    lockers->setPoint({60, 150});
+    lockers->setTitle(std::string("Parcel lockers"));
+    const struct {
+        const char* name;
+        std::function<void()> pinGoes;
+    } cases[] = {
+        {"taken off", [&] { mapView->removeAnnotation(lockers); }},
+        {"another floor", [&] { show("floor-2"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!mapView->mapKey() || mapView->mapKey()->identifier() != "floor-1") show("floor-1");
+        const auto& watermark = controls()->watermark();
+        const auto& scroll = controls()->contentView()->scrollView();
+        mapView->addAnnotation(lockers);
+        mapView->setVisibleMapRect({0, 100, 200, 200}, 0.6, false, nullptr);
+        pump(0.5);
+        ASSERT_NEAR(mapView->rotationAngle(), 0.6, 1e-6);
+        ASSERT_NE(mapView->viewForAnnotation(lockers), nullptr) << "the host's pin never showed";
+        const graphics::Point at = mapView->annotationManager()->convertPointToView(lockers->point(), controls().get());
+        const graphics::Rect frame = watermark->frame();
+        const graphics::Point offset = scroll->scrollView()->contentOffset();
+        scroll->scrollView()->setContentOffset({offset.x + at.x - frame.midX(), offset.y + at.y - frame.midY()});
+        pump(0.5);
+        ASSERT_EQ(watermark->alpha(), 0) << "the pin beneath the watermark of the turned map";
+        c.pinGoes();
+        pump(0.5);
+        EXPECT_EQ(watermark->alpha(), 1) << "the pin gone, the watermark stayed away";
+        mapView->removeAnnotation(lockers);
+    }
 }
 
 // Scrolling the cards across the stairs: the map fades out over half a card

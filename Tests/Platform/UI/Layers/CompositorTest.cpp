@@ -6,6 +6,7 @@
 #include "Platform/UI/Animation/BasicAnimation.h"
 #include "Platform/UI/Animation/DefaultAnimationEngine.h"
 #include "Platform/UI/Layers/AnimationEngine.h"
+#include "Platform/UI/Layers/BackdropLayer.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/ImageView.h"
@@ -492,6 +493,47 @@ TEST_F(CompositorTest, AGroupDrawnAgainAboutAChangeHoldsItsInnerShadowsWhole) {
              const auto card = makeLayer({130, -10, 60, 40}, Color::red());
              shadowed(*card, 6, {-4, 5});
              sheet.addSublayer(card);
+         }},
+        {"a faded sheet holding a frosted panel over a card",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.8);
+             sheet.addSublayer(makeLayer({20, 10, 50, 60}, Color::red()));
+             const auto frost = std::make_shared<ui::BackdropLayer>();
+             frost->setFrame({40, 20, 90, 50});
+             frost->setBlurRadius(6);
+             frost->setBackgroundColor(Color::white().withAlpha(0.3));
+             sheet.addSublayer(frost);
+         }},
+        {"a frosted panel inside a shadowed card of a faded sheet",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.85);
+             const auto card = makeLayer({15, 10, 120, 70}, Color::green().withAlpha(0.5));
+             shadowed(*card, 5, {2, 4});
+             card->addSublayer(makeLayer({10, 10, 30, 40}, Color::red()));
+             const auto frost = std::make_shared<ui::BackdropLayer>();
+             frost->setFrame({25, 15, 80, 40});
+             frost->setBlurRadius(8);
+             card->addSublayer(frost);
+             sheet.addSublayer(card);
+         }},
+        {"a sheet turned a little and scaled, holding a shadowed card",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.8);
+             sheet.setAffineTransform(graphics::AffineTransform::makeRotation(0.3).concatenating(
+                 graphics::AffineTransform::makeScale(0.9, 1.1)));
+             const auto card = makeLayer({30, 20, 60, 40}, Color::red());
+             shadowed(*card, 6, {3, 3});
+             sheet.addSublayer(card);
+         }},
+        {"a card with a shadow wider than the picture, and one far off it",
+         [&](Layer& sheet) {
+             sheet.setOpacity(0.7);
+             const auto card = makeLayer({60, 30, 30, 30}, Color::red());
+             shadowed(*card, 120, {10, 10});
+             const auto far = makeLayer({-2000, -1500, 40, 40}, Color::blue());
+             shadowed(*far, 400, {1990, 1520});
+             sheet.addSublayer(card);
+             sheet.addSublayer(far);
          }},
     };
     for (const double scale : {1.0, 2.0, 1.5}) {
