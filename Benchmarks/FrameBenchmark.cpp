@@ -22,12 +22,14 @@
 // The map draws with the kit's resources (fonts, textures) from the bundle
 // beside the program, as users see it. Every timed frame shows all of it:
 // after each one the program checks that every marker view the layout
-// shows is opaque (none mid-fade) and that the beacon signal circles, the
-// route and the user's dot are on the screen and opaque; when one is not,
-// it says which and exits with a failure.
+// shows is opaque (none mid-fade) and stands upright at its own size on its
+// point, and that the beacon signal circles, the route and the user's dot
+// are on the screen and opaque; when one is not, it says which and exits
+// with a failure.
 
 #include "Benchmarks/BenchmarkTiming.h"
 #include "Classes/Annotations/OVAnnotationManager.h"
+#include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
@@ -185,6 +187,29 @@ std::optional<std::string> unseenLayer(const ui::Layer& layer, std::optional<Rec
     return std::nullopt;
 }
 
+// Why a marker view the layout shows is not drawn as it should be, or
+// nothing when it is: upright at its own size on the screen, its anchor on
+// its annotation's point moved by its centre offset (within the pixel its
+// frame is snapped to).
+std::optional<std::string> misplacedMarker(const OVAnnotationView& view, const ui::Layer& manager,
+                                           const ui::Layer& root) {
+    const ui::Layer& layer = *view.layer();
+    const Rect bounds = layer.bounds();
+    const Point left = layer.convertPointToLayer(bounds.origin, &root);
+    const Point right = layer.convertPointToLayer({bounds.maxX(), bounds.minY()}, &root);
+    if (std::abs(right.y - left.y) > 0.01 || std::abs(right.x - left.x - bounds.size.width) > 0.01)
+        return "is turned or scaled on the screen";
+    if (!view.annotation()) return "has no annotation";
+    const Point anchor{bounds.minX() + layer.anchorPoint().x * bounds.size.width,
+                       bounds.minY() + layer.anchorPoint().y * bounds.size.height};
+    const Point at = layer.convertPointToLayer(anchor, &root);
+    const Point point = manager.convertPointToLayer(view.annotation()->point(), &root);
+    const Point offset = view.centerOffset();
+    if (std::abs(at.x - point.x - offset.x) > 1 || std::abs(at.y - point.y - offset.y) > 1)
+        return "is away from its point";
+    return std::nullopt;
+}
+
 // The same for an overlay's shape: a path painted in a colour that shows,
 // the stroke (when it is one) drawn whole.
 std::optional<std::string> unseenShape(const OVPathRenderer& renderer, const ui::Layer& root) {
@@ -210,16 +235,24 @@ std::vector<std::string> unseenOverlays(const samples::MapScene& scene) {
     if (user) note("the user's dot", unseenLayer(*user->layer(), user->layer()->bounds(), root));
     else unseen.push_back("the user's dot has no view");
     // A marker the layout shows is one at a model opacity above 0 (collisions fade the others out).
-    std::size_t markers = 0, unseenMarkers = 0;
-    std::string first;
+    std::size_t markers = 0, unseenMarkers = 0, misplacedMarkers = 0;
+    std::string first, firstMisplaced;
+    const ui::Layer& manager = *scene.annotations()->layer();
     for (const auto& view : scene.annotations()->subviews()) {
         if (view.get() == user.get() || view->isHidden() || view->layer()->opacity() <= 0) continue;
         ++markers;
         if (const auto why = unseenLayer(*view->layer(), std::nullopt, root); why && ++unseenMarkers == 1) first = *why;
+        const auto* marker = dynamic_cast<const OVAnnotationView*>(view.get());
+        if (!marker) continue; // a marker's name part, placed with its marker
+        if (const auto why = misplacedMarker(*marker, manager, root); why && ++misplacedMarkers == 1)
+            firstMisplaced = *why;
     }
     if (unseenMarkers > 0)
         unseen.push_back(std::to_string(unseenMarkers) + " of the " + std::to_string(markers) +
                          " marker views the layout shows are not seen (the first " + first + ")");
+    if (misplacedMarkers > 0)
+        unseen.push_back(std::to_string(misplacedMarkers) + " of the " + std::to_string(markers) +
+                         " marker views the layout shows are not drawn as placed (the first " + firstMisplaced + ")");
     const auto shapeOf = [&](const std::string& what, const OVPathOverlayPtr& overlay) {
         const auto renderer = overlay ? scene.overlays()->rendererForOverlay(overlay, true) : nullptr;
         if (renderer) note(what, unseenShape(*renderer, root));
