@@ -1,10 +1,13 @@
 // What a frame of the map costs while the user moves it: the sample floor
 // in a map content view of 1280 × 800 points with placemark markers, the
 // route with its current step and arrow, the user's dot and twelve beacon
-// signal circles, drawn frame after frame while it pans (a new content
-// offset every frame), zooms (a pinch step) and turns, each to and fro, at
-// screen scales 1 and 2, and once more when nothing changed; then the pan
-// again under the map screen's blurred views (see addBlurredViews). Two
+// signal circles, laid out and drawn frame after frame while it pans (a new
+// content offset every frame), zooms (a pinch step) and turns, each to and
+// fro, at screen scales 1 and 2, and once more when nothing changed; then
+// the pan again under the map screen's blurred views (see addBlurredViews).
+// A frame is timed whole, as the user waits for it: the move and the layout
+// it brings (the markers laid out, the fades it starts run to their end),
+// then the drawing; each is reported apart as well. Two
 // floors: 40 markers, and a crowded one of 10,000 with distinct names, where collisions hide most of
 // them; for each, the memory the scene took (resident set growth) and the
 // bytes of marker images held. Each scale has a scene of its own on a
@@ -14,17 +17,19 @@
 // Beside the kit's frame, two limits: copying the frame's pixels once (a
 // blit of a 1280 × 800 ARGB image at the scale) and compositing a screen of
 // floor-plan tiles alone with raw Cairo under the frame's transform. The
-// kit's median frame is reported as a ratio to both.
+// kit's median whole frame is reported as a ratio to both.
 //
 // The map draws with the kit's resources (fonts, textures) from the bundle
 // beside the program, as users see it. Every timed frame shows all of it:
 // after each one the program checks that every marker view the layout
-// shows is opaque (none mid-fade) and that the beacon signal circles, the
-// route and the user's dot are on the screen and opaque; when one is not,
-// it says which and exits with a failure.
+// shows is opaque (none mid-fade) and stands upright at its own size on its
+// point, and that the beacon signal circles, the route and the user's dot
+// are on the screen and opaque; when one is not, it says which and exits
+// with a failure.
 
 #include "Benchmarks/BenchmarkTiming.h"
 #include "Classes/Annotations/OVAnnotationManager.h"
+#include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/Core/Config/OVConfig.h"
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Model/OVEditorKey.h"
@@ -69,6 +74,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,8 +153,23 @@ struct Viewport {
 
 using Motion = std::function<Viewport(int frame)>;
 
+// Medians of a motion's frames: the layout, the drawing and the whole frame
+// (each frame's two together), with the whole frame's 95th percentile.
 struct Figures {
-    double median = 0, p95 = 0;
+    double layout = 0, drawing = 0, whole = 0, wholeP95 = 0;
+};
+
+struct FrameTimes {
+    std::vector<double> layout, drawing, whole;
+
+    void add(double layoutMs, double drawingMs) {
+        layout.push_back(layoutMs);
+        drawing.push_back(drawingMs);
+        whole.push_back(layoutMs + drawingMs);
+    }
+    Figures figures() const {
+        return {percentile(layout, 0.5), percentile(drawing, 0.5), percentile(whole, 0.5), percentile(whole, 0.95)};
+    }
 };
 
 // Why `layer` is not seen now, or nothing when it is: it and every layer
@@ -163,6 +184,29 @@ std::optional<std::string> unseenLayer(const ui::Layer& layer, std::optional<Rec
     }
     if (!at) return "is not in the window";
     if (rect && !layer.convertRectToLayer(*rect, &root).intersects(kScreen)) return "is off the screen";
+    return std::nullopt;
+}
+
+// Why a marker view the layout shows is not drawn as it should be, or
+// nothing when it is: upright at its own size on the screen, its anchor on
+// its annotation's point moved by its centre offset (within the pixel its
+// frame is snapped to).
+std::optional<std::string> misplacedMarker(const OVAnnotationView& view, const ui::Layer& manager,
+                                           const ui::Layer& root) {
+    const ui::Layer& layer = *view.layer();
+    const Rect bounds = layer.bounds();
+    const Point left = layer.convertPointToLayer(bounds.origin, &root);
+    const Point right = layer.convertPointToLayer({bounds.maxX(), bounds.minY()}, &root);
+    if (std::abs(right.y - left.y) > 0.01 || std::abs(right.x - left.x - bounds.size.width) > 0.01)
+        return "is turned or scaled on the screen";
+    if (!view.annotation()) return "has no annotation";
+    const Point anchor{bounds.minX() + layer.anchorPoint().x * bounds.size.width,
+                       bounds.minY() + layer.anchorPoint().y * bounds.size.height};
+    const Point at = layer.convertPointToLayer(anchor, &root);
+    const Point point = manager.convertPointToLayer(view.annotation()->point(), &root);
+    const Point offset = view.centerOffset();
+    if (std::abs(at.x - point.x - offset.x) > 1 || std::abs(at.y - point.y - offset.y) > 1)
+        return "is away from its point";
     return std::nullopt;
 }
 
@@ -191,16 +235,24 @@ std::vector<std::string> unseenOverlays(const samples::MapScene& scene) {
     if (user) note("the user's dot", unseenLayer(*user->layer(), user->layer()->bounds(), root));
     else unseen.push_back("the user's dot has no view");
     // A marker the layout shows is one at a model opacity above 0 (collisions fade the others out).
-    std::size_t markers = 0, unseenMarkers = 0;
-    std::string first;
+    std::size_t markers = 0, unseenMarkers = 0, misplacedMarkers = 0;
+    std::string first, firstMisplaced;
+    const ui::Layer& manager = *scene.annotations()->layer();
     for (const auto& view : scene.annotations()->subviews()) {
         if (view.get() == user.get() || view->isHidden() || view->layer()->opacity() <= 0) continue;
         ++markers;
         if (const auto why = unseenLayer(*view->layer(), std::nullopt, root); why && ++unseenMarkers == 1) first = *why;
+        const auto* marker = dynamic_cast<const OVAnnotationView*>(view.get());
+        if (!marker) continue; // a marker's name part, placed with its marker
+        if (const auto why = misplacedMarker(*marker, manager, root); why && ++misplacedMarkers == 1)
+            firstMisplaced = *why;
     }
     if (unseenMarkers > 0)
         unseen.push_back(std::to_string(unseenMarkers) + " of the " + std::to_string(markers) +
                          " marker views the layout shows are not seen (the first " + first + ")");
+    if (misplacedMarkers > 0)
+        unseen.push_back(std::to_string(misplacedMarkers) + " of the " + std::to_string(markers) +
+                         " marker views the layout shows are not drawn as placed (the first " + firstMisplaced + ")");
     const auto shapeOf = [&](const std::string& what, const OVPathOverlayPtr& overlay) {
         const auto renderer = overlay ? scene.overlays()->rendererForOverlay(overlay, true) : nullptr;
         if (renderer) note(what, unseenShape(*renderer, root));
@@ -244,28 +296,43 @@ public:
         ui::TiledLayer::drainTileQueue();
         compositor_.renderView(*scene_.window());
     }
-    double frame() {
+    // The layout of a viewport (show) and the drawing of the frame, timed apart.
+    std::pair<double, double> frame(const Viewport& viewport) {
         const auto start = Clock::now();
-        compositor_.renderView(*scene_.window());
-        return millisecondsSince(start);
+        show(viewport);
+        const double layout = millisecondsSince(start);
+        return {layout, draw()};
+    }
+    // A frame when nothing changed: the layout pass finds nothing to do.
+    std::pair<double, double> stillFrame() {
+        const auto start = Clock::now();
+        scene_.window()->layoutIfNeeded();
+        const double layout = millisecondsSince(start);
+        return {layout, draw()};
     }
     // Nothing, saying what was not seen, when a timed frame missed an overlay.
     std::optional<Figures> run(const Motion& motion, int count) {
         warm(motion(0));
-        std::vector<double> times;
+        FrameTimes times;
         for (int i = 1; i <= count; ++i) {
-            show(motion(i));
-            times.push_back(frame());
+            const auto [layout, drawing] = frame(motion(i));
+            times.add(layout, drawing);
             if (!allSeen(scene_, scale_, "frame " + std::to_string(i))) return std::nullopt;
         }
         ui::TiledLayer::drainTileQueue();
-        return Figures{percentile(times, 0.5), percentile(times, 0.95)};
+        return times.figures();
     }
 
     double scale() const { return scale_; }
     std::size_t framesDrawn() const { return compositor_.framesDrawn(); }
 
 private:
+    double draw() {
+        const auto start = Clock::now();
+        compositor_.renderView(*scene_.window());
+        return millisecondsSince(start);
+    }
+
     // A little more than a marker's fade.
     static constexpr double kFade = 0.25;
 
@@ -421,6 +488,8 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
     const Rect plan = floorRect(floor);
     const Point centre{plan.midX(), plan.midY()};
     const Rect overview = plan.insetBy(-20, -20);
+    // The zoom the overview is shown at: the least the map shows the floor at.
+    double overviewZoom = 0;
     const std::vector<std::pair<const char*, Motion>> motions{
         {"pan",
          [&](int i) {
@@ -430,11 +499,12 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
          }},
         {"zoom",
          [&](int i) {
-             // In and out, 40 frames each way, so that everything stays on the screen.
-             const double f = std::pow(0.99, 40 - std::abs(i % 80 - 40));
-             return Viewport{{centre.x - overview.size.width * f / 2, centre.y - overview.size.height * f / 2,
-                              overview.size.width * f, overview.size.height * f},
-                             0};
+             // In and out from the overview's zoom by 1 % a frame, 24 frames each way, about the floor's
+             // centre. A move shows a rectangle made square, its side across the screen's shorter side, and
+             // never shows the floor smaller than the overview does: a narrower overview would not zoom.
+             const double zoom = overviewZoom * std::pow(1.01, 24 - std::abs(i % 48 - 24));
+             const double side = std::min(kScreen.size.width, kScreen.size.height) / zoom;
+             return Viewport{{centre.x - side / 2, centre.y - side / 2, side, side}, 0};
          }},
         {"rotate",
          [&](int i) {
@@ -448,6 +518,7 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
     {
         Frames first(scene, scale, clock);
         first.warm(motions[0].second(0));
+        overviewZoom = scene.view()->scrollView()->zoomScale();
         for (int i = 0; i < 60; ++i) {
             clock.advance(1.0 / 60);
             foundation::RunLoop::main().runPendingTasks();
@@ -466,8 +537,10 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
                 markers.name, scale, count, figures.views, figures.shown, figures.images,
                 double(figures.bytes) / (1024.0 * 1024.0), markers.frames);
 
-    std::printf("%-7s %5s %11s %9s %10s %10s %12s %12s\n", "motion", "scale", "median(ms)", "p95(ms)", "blit(ms)",
-                "tiles(ms)", "x blit", "x tiles");
+    std::printf("Medians of the layout, the drawing and the whole frame (the two together), the whole frame's 95th\n"
+                "percentile; the whole frame's median as a ratio to the two limits.\n");
+    std::printf("%-7s %5s %10s %11s %10s %9s %9s %10s %8s %8s\n", "motion", "scale", "layout(ms)", "drawing(ms)",
+                "whole(ms)", "p95(ms)", "blit(ms)", "tiles(ms)", "x blit", "x tiles");
     Frames frames(scene, scale, clock);
     const double blit = blitMilliseconds(scale);
     for (const auto& [name, motion] : motions) {
@@ -476,9 +549,15 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
             std::fprintf(stderr, "The %s floor's %s did not show everything.\n", markers.name, name);
             return false;
         }
+        if (std::string(name) == "zoom" && !(scene.view()->scrollView()->zoomScale() > overviewZoom * 1.1)) {
+            std::fprintf(stderr, "The %s floor's zoom frames did not zoom in (the map's zoom stayed %g).\n",
+                         markers.name, scene.view()->scrollView()->zoomScale());
+            return false;
+        }
         const double tiles = tilesMilliseconds(scale, std::string(name) == "rotate" ? 0.3 : 0);
-        std::printf("%-7s %5g %11.2f %9.2f %10.2f %10.2f %12.1f %12.1f\n", name, scale, timing->median, timing->p95,
-                    blit, tiles, timing->median / blit, timing->median / tiles);
+        std::printf("%-7s %5g %10.2f %11.2f %10.2f %9.2f %9.2f %10.2f %8.1f %8.1f\n", name, scale, timing->layout,
+                    timing->drawing, timing->whole, timing->wholeP95, blit, tiles, timing->whole / blit,
+                    timing->whole / tiles);
     }
     {
         const auto blurred = addBlurredViews(*scene.window());
@@ -487,17 +566,21 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
             std::fprintf(stderr, "The %s floor's pan under the blurred views did not show everything.\n", markers.name);
             return false;
         }
-        std::printf("%-7s %5g %11.2f %9.2f   the pan under the blurred views\n", "blurred", scale, timing->median,
-                    timing->p95);
+        std::printf("%-7s %5g %10.2f %11.2f %10.2f %9.2f   the pan under the blurred views\n", "blurred", scale,
+                    timing->layout, timing->drawing, timing->whole, timing->wholeP95);
         for (const auto& view : blurred) view->removeFromSuperview();
     }
     frames.warm(motions[0].second(0));
     const std::size_t drawn = frames.framesDrawn();
-    std::vector<double> still;
-    for (int i = 0; i < 30; ++i) still.push_back(frames.frame());
+    FrameTimes still;
+    for (int i = 0; i < 30; ++i) {
+        const auto [layout, drawing] = frames.stillFrame();
+        still.add(layout, drawing);
+    }
     if (!allSeen(scene, scale, "the still frames")) return false;
-    std::printf("%-7s %5g %11.2f %9.2f   %zu of 30 frames drawn\n", "still", scale, percentile(still, 0.5),
-                percentile(still, 0.95), frames.framesDrawn() - drawn);
+    const Figures stillFigures = still.figures();
+    std::printf("%-7s %5g %10.2f %11.2f %10.2f %9.2f   %zu of 30 frames drawn\n", "still", scale, stillFigures.layout,
+                stillFigures.drawing, stillFigures.whole, stillFigures.wholeP95, frames.framesDrawn() - drawn);
     const double grown = residentMegabytes() - residentBefore;
     std::printf("Memory: the scene grew the resident set by %.1f MB (%.1f KB per marker).\n\n", grown,
                 grown * 1024.0 / count);

@@ -2,6 +2,7 @@
 
 #include "Classes/Annotations/OVAnnotationView.h"
 #include "Classes/Core/Model/OVAnnotation.h"
+#include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Rect.h"
 
 #include <cstddef>
@@ -117,6 +118,15 @@ public:
     void setSelected(bool selected) { selected_ = selected; }
     double lastDrawnAt() const { return lastDrawnAt_; }
     void setLastDrawnAt(double level) { lastDrawnAt_ = level; }
+    // Where the regular view goes when it shows. Positioning a view that
+    // shows nothing (at opacity 0, not fading) keeps its place here, the
+    // frame worked out, and leaves the view as it is until it fades in.
+    struct Placement {
+        graphics::AffineTransform transform;
+        graphics::Point center;
+    };
+    const std::optional<Placement>& pendingPlacement() const { return pendingPlacement_; }
+    void setPendingPlacement(std::optional<Placement> placement) { pendingPlacement_ = placement; }
 
     // The annotation's point moved since the last positioning.
     bool centerChanged() const;
@@ -154,4 +164,5 @@ private:
     graphics::Point previousCenter_{0, 0};
     bool selected_ = false;
     double lastDrawnAt_ = -1.0;
+    std::optional<Placement> pendingPlacement_;
 };

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Animation/BasicAnimation.h"
 
 #include <algorithm>
@@ -23,10 +24,14 @@ constexpr double kRepositionZoomTolerance = 0.02;
 constexpr double kFadeDuration = 0.2;
 const char* const kFadeKey = "opacity";
 
-// Fades the layer to `opacity` unless it is there or on its way.
+// Fades the layer to `opacity` unless it is there or on its way. (A pass
+// fades every marker on screen, most of them with nothing animating.)
 void fadeLayer(ui::Layer& layer, double opacity, bool animated) {
     bool needed;
-    if (auto running = std::dynamic_pointer_cast<ui::BasicAnimation>(layer.animationForKey(kFadeKey))) {
+    const auto running = layer.hasAnimations()
+                             ? std::dynamic_pointer_cast<ui::BasicAnimation>(layer.animationForKey(kFadeKey))
+                             : nullptr;
+    if (running) {
         const auto* target = running->toValue() ? std::get_if<double>(&*running->toValue()) : nullptr;
         needed = !target || *target != opacity;
     } else {
@@ -91,6 +96,15 @@ void placeNamePart(const OVAnnotationView& view, const ui::ViewPtr& part) {
     part->layer()->setAnchorPoint(view.layer()->anchorPoint());
     part->setTransform(view.transform());
     part->setCenter(view.center());
+}
+
+// The marker, and its name part, turned and moved as placed; returns the name part.
+ui::ViewPtr place(OVAnnotationView& view, const OVAnnotationEntry::Placement& placement) {
+    view.setTransform(placement.transform);
+    view.setCenter(placement.center);
+    const ui::ViewPtr name = OVNamedMarker::namePartOf(&view);
+    if (name) placeNamePart(view, name);
+    return name;
 }
 
 OVEditorKeyPtr keyOf(const OVAnnotationPtr& annotation) {
@@ -581,6 +595,8 @@ void OVAnnotationManager::layoutSubviews() {
 OVAnnotationManager::PassZoom OVAnnotationManager::readGeometry(OVAnnotationManagerViewDelegate& source) {
     contentTransform_ = source.contentTransformForAnnotationManager(*this);
     annotationTransform_ = contentTransform_.inverted();
+    annotationLayerTransform_ = ui::Transform3D::makeAffineTransform(annotationTransform_);
+    screenScale_ = graphics::Screen::main()->scale();
     ui::ViewPtr viewport = source.viewportForAnnotationManager(*this);
     cullingRect_ =
         viewport ? viewport->convertRectToView(viewport->bounds().insetBy(-kViewportMargin, -kViewportMargin), this)
@@ -1098,6 +1114,7 @@ void OVAnnotationManager::destroyViewForAnnotation(const OVAnnotationEntryPtr& e
     }
     entry->setInflatedView(nullptr);
     entry->setCachedInflatedView(nullptr);
+    entry->setPendingPlacement(std::nullopt);
     updateViewHolder(entry);
 }
 
@@ -1125,18 +1142,31 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     if (!entry->inflatedView() && !entry->isUserLocation() && drawnSelected && entry->clusterMembers().empty()) {
         transform = graphics::AffineTransform::concat(annotationTransform_, graphics::AffineTransform::makeScale(2, 2));
     }
-    view->setTransform(transform);
-
     entry->setPreviousCenter(point);
     graphics::Point center = contentTransform_.apply(point);
     const graphics::Point offset = view->centerOffset();
     center = {center.x + offset.x, center.y + offset.y};
-    center = OV_CGCenterPointAdjustedToScreenPixels(center, view->layer()->anchorPoint(), view->bounds());
-    view->setCenter(annotationTransform_.apply(center));
+    const double scale = passSetsValid_ ? screenScale_ : graphics::Screen::main()->scale();
+    center = OV_CGCenterPointAdjustedToScreenPixels(center, view->layer()->anchorPoint(), view->bounds(), scale);
+    const OVAnnotationEntry::Placement placement{transform, annotationTransform_.apply(center)};
+    entry->setLastDrawnAt(zoomLevel);
+    entry->setSelected(drawnSelected);
 
-    const ui::ViewPtr name = namePartOf(view);
-    if (name) placeNamePart(*view, name);
-
+    // A marker that shows nothing is placed when it fades in. Collisions
+    // hide most markers of a crowded floor, and placing every one of them
+    // at each step of a turn or a zoom was most of the layout's cost. Its
+    // frame, which collisions compare, is the one it will have (drawn
+    // neither selected nor as a cluster, its transform is the annotation
+    // transform).
+    const ui::Layer& layer = *view->layer();
+    if (!drawnSelected && !cluster && layer.opacity() == 0 && !layer.hasAnimations()) {
+        entry->setPendingPlacement(placement);
+        entry->setFrame(
+            ui::Layer::frameFor(view->bounds(), layer.anchorPoint(), placement.center, annotationLayerTransform_));
+        return;
+    }
+    if (view == entry->view()) entry->setPendingPlacement(std::nullopt);
+    const ui::ViewPtr name = place(*view, placement);
     if (drawnSelected || cluster) {
         if (entry->view()) bringSubviewToFront(entry->view());
         if (name) bringSubviewToFront(name);
@@ -1145,10 +1175,16 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     } else {
         stack(*view, name, entry->calculatedZPosition(), entry->nameZPosition());
     }
-
     entry->setFrame(view->frame());
-    entry->setLastDrawnAt(zoomLevel);
-    entry->setSelected(drawnSelected);
+}
+
+// The regular view where its last positioning put it, before it fades in.
+void OVAnnotationManager::placePending(const OVAnnotationEntryPtr& entry) {
+    const auto& placement = entry->pendingPlacement();
+    if (!placement || !entry->view()) return;
+    OVAnnotationView& view = *entry->view();
+    stack(view, place(view, *placement), entry->calculatedZPosition(), entry->nameZPosition());
+    entry->setPendingPlacement(std::nullopt);
 }
 
 void OVAnnotationManager::fadeViewForAnnotation(const OVAnnotationEntryPtr& entry, double opacity) {
@@ -1158,6 +1194,7 @@ void OVAnnotationManager::fadeViewForAnnotation(const OVAnnotationEntryPtr& entr
         OVLogWarn("no view for annotation %s when fading to opacity %f", entry->description().c_str(), opacity);
         return;
     }
+    if (opacity > 0 && view == entry->view()) placePending(entry);
     fadeLayer(*view->layer(), opacity, view->animates());
     if (const ui::ViewPtr name = namePartOf(view)) fadeLayer(*name->layer(), opacity, view->animates());
 }

@@ -9,6 +9,7 @@
 #include "Classes/Core/Model/OVEditorKey.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Graphics/AffineTransform.h"
+#include "Platform/UI/Layers/Transform3D.h"
 #include "Platform/UI/Views/View.h"
 
 #include <cstddef>
@@ -176,6 +177,7 @@ private:
     void announceAdded(const Entries& added, OVAnnotationManagerDelegate* delegate);
 
     void addAndPosition(const OVAnnotationEntryPtr& entry, double zoomLevel, Entries& added);
+    void placePending(const OVAnnotationEntryPtr& entry);
     OVAnnotationViewPtr requestView(const OVAnnotationEntryPtr& entry);
     // Whether the annotation reports its moves.
     bool observePoint(const OVAnnotationPtr& annotation);
@@ -227,6 +229,8 @@ private:
     bool restack_ = false;
     graphics::AffineTransform contentTransform_;
     graphics::AffineTransform annotationTransform_;
+    // The same as a layer's transform, for working out frames.
+    ui::Transform3D annotationLayerTransform_;
     graphics::AffineTransform previousContentTransform_;
     double previousZoomLevel_ = -1.0;
     double zoomDeltaAcc_ = 0;
@@ -235,6 +239,7 @@ private:
 
     // Lookups of one layout pass (the points do not move within it).
     graphics::Rect cullingRect_{};
+    double screenScale_ = 1;
     bool passSetsValid_ = false;
     EntrySet highlightedSet_;
     EntrySet clusterMemberSet_;

@@ -202,9 +202,13 @@ graphics::Rect OV_CGRectAdjustedToScreenPixels(const graphics::Rect& rect) {
 
 graphics::Point OV_CGCenterPointAdjustedToScreenPixels(graphics::Point center, graphics::Point anchor,
                                                        const graphics::Rect& bounds) {
+    return OV_CGCenterPointAdjustedToScreenPixels(center, anchor, bounds, graphics::Screen::main()->scale());
+}
+
+graphics::Point OV_CGCenterPointAdjustedToScreenPixels(graphics::Point center, graphics::Point anchor,
+                                                       const graphics::Rect& bounds, double scale) {
     const double width = bounds.size.width;
     const double height = bounds.size.height;
-    graphics::Rect frame{center.x - width * anchor.x, center.y - height * anchor.y, width, height};
-    const auto snapped = OV_CGRectAdjustedToScreenPixels(frame);
-    return {snapped.origin.x + width * anchor.x, snapped.origin.y + height * anchor.y};
+    return {snappedToPixels(center.x - width * anchor.x, scale) + width * anchor.x,
+            snappedToPixels(center.y - height * anchor.y, scale) + height * anchor.y};
 }

@@ -58,3 +58,6 @@ graphics::Rect OV_CGRectAdjustedToScreenPixels(const graphics::Rect& rect);
 // `anchor` (fractions of the size), after snapping the frame's origin.
 graphics::Point OV_CGCenterPointAdjustedToScreenPixels(graphics::Point center, graphics::Point anchor,
                                                        const graphics::Rect& bounds);
+// The same on a screen of `scale` pixels per point.
+graphics::Point OV_CGCenterPointAdjustedToScreenPixels(graphics::Point center, graphics::Point anchor,
+                                                       const graphics::Rect& bounds, double scale);

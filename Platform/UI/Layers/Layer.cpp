@@ -8,6 +8,7 @@
 #include "Platform/UI/Layers/LayerDelegate.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -33,6 +34,19 @@ graphics::Rect boundingBox(const std::array<graphics::Point, 4>& corners) {
         maxY = std::max(maxY, p.y);
     }
     return {minX, minY, maxX - minX, maxY - minY};
+}
+
+// The anchor point of `bounds` in their own coordinates.
+graphics::Point anchorIn(const graphics::Rect& bounds, graphics::Point anchorPoint) {
+    return {bounds.origin.x + anchorPoint.x * bounds.size.width, bounds.origin.y + anchorPoint.y * bounds.size.height};
+}
+
+// A point of a layer's bounds in its superlayer, the layer's anchor (in
+// its bounds) at `position` there, turned about it by `transform`.
+graphics::Point toSuperlayer(graphics::Point point, graphics::Point anchor, graphics::Point position,
+                             const Transform3D& transform) {
+    const graphics::Point moved = transform.apply({point.x - anchor.x, point.y - anchor.y});
+    return {moved.x + position.x, moved.y + position.y};
 }
 
 graphics::Rect convertRect(const graphics::Rect& rect, const std::function<graphics::Point(graphics::Point)>& map) {
@@ -77,14 +91,31 @@ void Layer::setAffineTransform(const graphics::AffineTransform& transform) {
     setTransform(Transform3D::makeAffineTransform(transform));
 }
 
-graphics::Point Layer::anchorInBounds() const {
-    const graphics::Rect& b = properties_.bounds;
-    return {b.origin.x + properties_.anchorPoint.x * b.size.width,
-            b.origin.y + properties_.anchorPoint.y * b.size.height};
-}
+graphics::Point Layer::anchorInBounds() const { return anchorIn(properties_.bounds, properties_.anchorPoint); }
 
 graphics::Rect Layer::frame() const {
-    return convertRect(properties_.bounds, [this](graphics::Point p) { return convertPointToSuperlayer(p); });
+    return frameFor(properties_.bounds, properties_.anchorPoint, properties_.position, properties_.transform);
+}
+
+// A layer laid out without perspective (every layer but one turned in
+// depth) has its corners worked out here rather than one call at a time: a
+// layout pass asks for the frames of thousands of layers.
+graphics::Rect Layer::frameFor(const graphics::Rect& bounds, graphics::Point anchorPoint, graphics::Point position,
+                               const Transform3D& transform) {
+    if (bounds.isNull()) return bounds;
+    const graphics::Point anchor = anchorIn(bounds, anchorPoint);
+    const double left = bounds.origin.x, right = left + bounds.size.width;
+    const double top = bounds.origin.y, bottom = top + bounds.size.height;
+    const bool flat = transform.m14 == 0 && transform.m24 == 0 && transform.m44 == 1;
+    std::array<graphics::Point, 4> corners{{{left, top}, {right, top}, {left, bottom}, {right, bottom}}};
+    for (graphics::Point& corner : corners) {
+        const graphics::Point p{corner.x - anchor.x, corner.y - anchor.y};
+        const graphics::Point moved = flat ? graphics::Point{p.x * transform.m11 + p.y * transform.m21 + transform.m41,
+                                                             p.x * transform.m12 + p.y * transform.m22 + transform.m42}
+                                           : transform.apply(p);
+        corner = {moved.x + position.x, moved.y + position.y};
+    }
+    return boundingBox(corners);
 }
 
 void Layer::setFrame(const graphics::Rect& frame) {
@@ -330,9 +361,7 @@ void Layer::layoutSublayers() {
 // ---- Coordinates
 
 graphics::Point Layer::convertPointToSuperlayer(graphics::Point point) const {
-    const graphics::Point anchor = anchorInBounds();
-    const graphics::Point moved = properties_.transform.apply({point.x - anchor.x, point.y - anchor.y});
-    return {moved.x + properties_.position.x, moved.y + properties_.position.y};
+    return toSuperlayer(point, anchorInBounds(), properties_.position, properties_.transform);
 }
 
 graphics::Point Layer::convertPointFromSuperlayer(graphics::Point point) const {

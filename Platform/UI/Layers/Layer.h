@@ -113,6 +113,10 @@ public:
     void setAffineTransform(const graphics::AffineTransform& transform);
     // The bounding box of the transformed bounds in the superlayer's space.
     graphics::Rect frame() const;
+    // The frame a layer of this geometry has, worked out without a layer:
+    // equal to frame() once the layer has it.
+    static graphics::Rect frameFor(const graphics::Rect& bounds, graphics::Point anchorPoint, graphics::Point position,
+                                   const Transform3D& transform);
     // Sets the position (the anchor point of the given rectangle) and the
     // bounds size; the bounds origin stays.
     void setFrame(const graphics::Rect& frame);

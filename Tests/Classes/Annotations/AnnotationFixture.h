@@ -137,17 +137,19 @@ private:
 inline ui::ViewPtr namePartOf(const OVAnnotationViewPtr& marker) { return OVNamedMarker::namePartOf(marker.get()); }
 
 // The viewport (320 × 480 points) holds the content view, zoomed by
-// `scale` about its top left corner; the manager lies in the content
-// in map units (1000 × 1000).
+// `scale` about its top left corner (and turned by `angle` about its
+// centre); the manager lies in the content in map units (1000 × 1000).
 class Geometry : public OVAnnotationManagerViewDelegate {
 public:
     Geometry() {
         viewport->addSubview(content);
         setScale(1);
     }
-    void setScale(double newScale) {
+    void setScale(double newScale) { setTurn(newScale, angle); }
+    void setTurn(double newScale, double newAngle) {
         scale = newScale;
-        content->setTransform(graphics::AffineTransform::makeScale(scale, scale));
+        angle = newAngle;
+        content->setTransform(transform());
         content->setCenter({500 * scale, 500 * scale});
     }
     // Scrolls the viewport to show the map from this point (screen points).
@@ -155,7 +157,17 @@ public:
 
     ui::ViewPtr viewportForAnnotationManager(OVAnnotationManager&) override { return viewport; }
     graphics::AffineTransform contentTransformForAnnotationManager(OVAnnotationManager&) override {
-        return graphics::AffineTransform::makeScale(scale, scale);
+        return transform();
+    }
+    // As the map's scroll view gives it: the zoom and the turn, no translation.
+    graphics::AffineTransform transform() const {
+        return angle == 0 ? graphics::AffineTransform::makeScale(scale, scale)
+                          : graphics::AffineTransform{scale * std::cos(angle),
+                                                      scale * std::sin(angle),
+                                                      -scale * std::sin(angle),
+                                                      scale * std::cos(angle),
+                                                      0,
+                                                      0};
     }
     double zoomLevelForAnnotationManager(OVAnnotationManager&) override { return zoomLevel; }
     void annotationView(const std::shared_ptr<OVAnnotationView>& view, OVAnnotationViewDragState newState,
@@ -169,6 +181,7 @@ public:
     };
     std::vector<Drag> drags;
     double scale = 1;
+    double angle = 0;
     double zoomLevel = 18;
     ui::ViewPtr viewport = std::make_shared<ui::View>(graphics::Rect{0, 0, 320, 480});
     ui::ViewPtr content = std::make_shared<ui::View>(graphics::Rect{0, 0, 1000, 1000});

@@ -318,6 +318,83 @@ TEST_F(AnnotationLayout, PositioningIsSkippedWithinTwoHundredthsOfAZoomLevel) {
     EXPECT_EQ(view->center(), (graphics::Point{100, 100}));
 }
 
+// A pass leaves a marker that shows nothing where it was and places it
+// when it fades in; what collisions compare, and what the user sees, is
+// what placing every marker at every pass gives. The same crowded floor
+// twice, turned and zoomed step by step: once colliding, most markers
+// hidden, and once where nothing collides, so that every marker shows and
+// every pass places each one.
+TEST_F(AnnotationLayout, ATurnedCrowdedFloorIsPlacedAsWhenEveryMarkerShows) {
+    delegate->namedMarkers = true;
+    auto everyDelegate = std::make_shared<RecordingDelegate>();
+    everyDelegate->namedMarkers = true;
+    auto every = std::make_shared<OVAnnotationManager>(OVEditorKey::keyWithIdentifier("map-1"));
+    geometry->content->addSubview(every);
+    every->setFrame({0, 0, 1000, 1000});
+    every->setDelegate(everyDelegate);
+    every->setAnnotationViewDelegate(geometry);
+    geometry->viewport->setBounds({-1000, -1000, 3000, 3000}); // all of the floor on screen
+
+    // 16 × 16 markers of 20 points, 9 map units apart.
+    std::vector<TestAnnotationPtr> crowded, shown;
+    for (int i = 0; i < 256; ++i) {
+        const graphics::Point at{300 + 9.0 * (i % 16), 300 + 9.0 * (i / 16)};
+        const std::string name = "M" + std::to_string(1000 + i);
+        crowded.push_back(annotationAt(at.x, at.y, name));
+        shown.push_back(annotationAt(at.x, at.y, name));
+        shown.back()->collidesFlag = false;
+    }
+    manager->addAnnotations({crowded.begin(), crowded.end()});
+    every->addAnnotations({shown.begin(), shown.end()});
+
+    const struct {
+        double scale, angle;
+    } steps[] = {{1.5, 0}, {1.5, 0.3}, {1.5, 0.7}, {1.7, 1.2}, {1.7, 1.25}, {1.3, -0.4}, {1.3, 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE("scale " + std::to_string(step.scale) + ", turned " + std::to_string(step.angle));
+        geometry->setTurn(step.scale, step.angle);
+        geometry->zoomLevel = 18 + std::log2(step.scale);
+        // A pass, the fades it starts run out, and the pass of the next frame.
+        for (int pass = 0; pass < 2; ++pass) {
+            layout();
+            every->layoutSubviews();
+            clock->advance(1);
+            foundation::RunLoop::main().runPendingTasks();
+        }
+        const auto visibleNow = visible();
+        ASSERT_EQ(every->visibleAnnotations().size(), shown.size());
+        EXPECT_GT(visibleNow.size(), 10u);
+        EXPECT_LT(visibleNow.size(), crowded.size() / 2) << "collisions hide most markers";
+
+        const graphics::AffineTransform upright = geometry->transform().inverted();
+        for (std::size_t i = 0; i < crowded.size(); ++i) {
+            const auto entry = entryOf(crowded[i]);
+            const auto whole = every->entryForAnnotation(shown[i]);
+            ASSERT_TRUE(entry && whole && entry->view() && whole->view());
+            EXPECT_EQ(entry->frame(), whole->frame()) << crowded[i]->title()->value_or("") << ": the frame compared";
+            if (std::find(visibleNow.begin(), visibleNow.end(), crowded[i]) == visibleNow.end()) continue;
+            const auto view = entry->view();
+            EXPECT_EQ(view->layer()->opacity(), 1);
+            EXPECT_EQ(view->transform(), upright) << "upright at its own size";
+            EXPECT_EQ(view->center(), whole->view()->center());
+            EXPECT_EQ(view->frame(), entry->frame()) << "drawn where collisions saw it";
+            const auto name = namePartOf(view);
+            ASSERT_TRUE(name);
+            EXPECT_EQ(name->transform(), upright);
+            EXPECT_EQ(name->center(), view->center());
+            // On the screen: level, at its own size, on its point within a pixel.
+            const graphics::Point left = view->convertPointToView({0, 0}, geometry->viewport.get());
+            const graphics::Point right = view->convertPointToView({20, 0}, geometry->viewport.get());
+            EXPECT_NEAR(right.y, left.y, 1e-9);
+            EXPECT_NEAR(right.x - left.x, 20, 1e-9);
+            const graphics::Point middle = view->convertPointToView({10, 10}, geometry->viewport.get());
+            const graphics::Point point = manager->convertPointToView(crowded[i]->point(), geometry->viewport.get());
+            EXPECT_NEAR(middle.x, point.x, 1);
+            EXPECT_NEAR(middle.y, point.y, 1);
+        }
+    }
+}
+
 TEST_F(AnnotationLayout, FadesAnimateOnlyTowardsANewTarget) {
     a->collidesFlag = false;
     manager->addAnnotation(a);
