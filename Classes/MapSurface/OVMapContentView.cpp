@@ -141,14 +141,23 @@ void OVMapContentView::surfaceLoaded(const foundation::ErrorPtr& error) {
     setNeedsLayout();
     if (routeController_) {
         routeController_->addObserver(sharedSelf<OVMapContentView>());
-        if (const auto& locations = routeController_->locationController())
-            locations->addObserver(sharedSelf<OVMapContentView>());
+        observeLocationController();
         if (routeController_->route()) routeControllerRouteDidChange(*routeController_, true);
     }
     if (delegate) {
         delegate->mapContentViewDidLoadSurface(*this, nullptr);
         sendEvent("mapContentView:didLoaSurfaceWithError:", 0);
     }
+}
+
+void OVMapContentView::observeLocationController() {
+    foundation::assertMainThread();
+    const OVLocationControllerPtr current = routeController_ ? routeController_->locationController() : nullptr;
+    const OVLocationControllerPtr observed = observedLocations_.lock();
+    if (current == observed) return;
+    if (observed) observed->removeObserver(this);
+    observedLocations_ = current;
+    if (current) current->addObserver(sharedSelf<OVMapContentView>());
 }
 
 void OVMapContentView::scrollToOverview() {

@@ -91,6 +91,10 @@ public:
     void setOverlayView(std::shared_ptr<OVOverlayView> view) { overlayView_ = std::move(view); }
     const OVRouteControllerPtr& routeController() const { return routeController_; }
     void setRouteController(OVRouteControllerPtr controller) { routeController_ = std::move(controller); }
+    // Observes the route controller's location controller, and no other:
+    // called as the surface loads, and by the owner when it gave the route
+    // controller another location controller.
+    void observeLocationController();
     const LongPressBlock& longPressMap() const { return longPressMap_; }
     void setLongPressMap(LongPressBlock block) { longPressMap_ = std::move(block); }
 
@@ -198,6 +202,7 @@ private:
     std::weak_ptr<OVAnnotationManager> annotationManager_;
     std::shared_ptr<OVOverlayView> overlayView_;
     OVRouteControllerPtr routeController_;
+    std::weak_ptr<OVLocationController> observedLocations_;
     LongPressBlock longPressMap_;
     std::shared_ptr<OVMapScrollView> scrollView_;
     std::vector<graphics::Rect> controlsFrames_;

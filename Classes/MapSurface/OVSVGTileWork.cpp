@@ -16,6 +16,9 @@ constexpr double kFlatness = 0.1;
 // A curve is cut into at most 2 to the power of this pieces.
 constexpr int kMaximumCurveDepth = 16;
 
+// Each coordinate on its own: the sum of two far ones runs out of range.
+bool isFinite(graphics::Point point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+
 } // namespace
 
 OVSVGTileWork::OVSVGTileWork(const graphics::Context& context) : toDevice_(context.currentTransform()) {
@@ -107,7 +110,7 @@ double OVSVGTileWork::areaInTile(std::span<const graphics::PathElement> elements
                                                                                  : 1;
         for (int i = 0; i < points; ++i) {
             const graphics::Point point = toDevice_.apply(element.points[i]);
-            if (!std::isfinite(point.x + point.y)) continue;
+            if (!isFinite(point)) continue;
             minX = std::min(minX, point.x);
             minY = std::min(minY, point.y);
             maxX = std::max(maxX, point.x);
@@ -124,7 +127,7 @@ std::size_t OVSVGTileWork::cellAlong(double offset, std::size_t cells) const {
 }
 
 void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint64_t& work) {
-    if (segmentsInCell_.empty() || !std::isfinite(from.x + from.y + to.x + to.y)) return;
+    if (segmentsInCell_.empty() || !isFinite(from) || !isFinite(to)) return;
     // The rows of the tile its outline runs down, inside the tile or beside it.
     const double rows =
         std::min(std::max(from.y, to.y) + reach_ / 2, bottom_) - std::max(std::min(from.y, to.y) - reach_ / 2, top_);
@@ -133,6 +136,8 @@ void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint
     // steps of half a cell.
     const double right = left_ + double(columns_) * cell_, bottom = top_ + double(rows_) * cell_;
     const double dx = to.x - from.x, dy = to.y - from.y;
+    // Ends at the ends of the doubles' range, too far apart to be walked.
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
     double enter = 0, leave = 1;
     const auto clip = [&](double p, double q) {
         if (p == 0) return q >= 0;
@@ -144,7 +149,7 @@ void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint
     if (!clip(-dx, from.x - left_) || !clip(dx, right - from.x) || !clip(-dy, from.y - top_) ||
         !clip(dy, bottom - from.y))
         return;
-    const double length = std::hypot(dx, dy) * (leave - enter);
+    const double length = std::hypot(dx * (leave - enter), dy * (leave - enter));
     const std::size_t steps = static_cast<std::size_t>(std::ceil(length / (cell_ / 2))) + 1;
     std::size_t last = segmentsInCell_.size();
     for (std::size_t step = 0; step <= steps && work_ + work * passes_ <= maximumWork; ++step) {
@@ -166,7 +171,9 @@ void OVSVGTileWork::curveWork(const Cubic& curve, std::uint64_t& work) {
     if (segmentsInCell_.empty()) return;
     const auto [minX, maxX] = std::minmax({curve[0].x, curve[1].x, curve[2].x, curve[3].x});
     const auto [minY, maxY] = std::minmax({curve[0].y, curve[1].y, curve[2].y, curve[3].y});
-    if (!std::isfinite(minX + maxX + minY + maxY)) return;
+    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return;
+    // One too large to be cut in halves is drawn as its chord.
+    if (!std::isfinite(maxX - minX + maxY - minY)) return lineWork(curve[0], curve[3], work);
     if (maxX + reach_ < left_ || maxY + reach_ < top_ || minX - reach_ > right_ || minY - reach_ > bottom_)
         return lineWork(curve[0], curve[3], work);
     flattenedWork(curve, work, 0);

@@ -285,6 +285,7 @@ void OVMapView::setLocationController(const OVLocationControllerPtr& controller)
     locationController_ = controller;
     if (controller) controller->addObserver(sharedSelf<OVMapView>());
     if (routeController_) routeController_->setLocationController(controller);
+    if (contentView_) contentView_->observeLocationController();
     if (annotationController_) annotationController_->setLocationController(controller);
     if (controlsView_) controlsView_->setLocationController(controller);
 }

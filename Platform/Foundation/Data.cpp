@@ -83,8 +83,9 @@ constexpr int kTemporaryAttempts = 8;
 constexpr std::size_t kLongestName = 255;
 
 // What a temporary's name holds of its target's name: the name itself, or
-// for one too long to take the temporary's additions, its beginning, "~"
-// and a digest of the whole (FNV-1a), so that it still fits.
+// for one too long to take the temporary's additions, its beginning (cut
+// between two UTF-8 characters, so that the name stays text), "~" and a
+// digest of the whole (FNV-1a), so that it still fits.
 std::string temporaryStem(std::string_view name) {
     const std::size_t room = kLongestName - 1 - kTemporaryMarker.size() - kUniqueSuffixLength;
     if (name.size() <= room) return std::string(name);
@@ -94,7 +95,9 @@ std::string temporaryStem(std::string_view name) {
         digest *= 1099511628211ULL;
     }
     constexpr std::size_t digestLength = 16;
-    std::string stem(name.substr(0, room - digestLength - 1));
+    std::size_t kept = room - digestLength - 1;
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xc0) == 0x80) --kept;
+    std::string stem(name.substr(0, kept));
     stem += '~';
     for (int shift = 60; shift >= 0; shift -= 4) stem += "0123456789abcdef"[(digest >> shift) & 0xf];
     return stem;

@@ -170,6 +170,16 @@ bool OVRequestRetryMiddleware::runPostflight(const OVSessionOperationPtr& operat
         origin->handOver([weak, identifier = *identifier] {
             if (const auto self = weak.lock()) self->stop(identifier);
         });
+    } else if (!goesOn && origin) {
+        // A resend taken over answers none of its callers: those who joined
+        // it on its way (an identical request) wait with the request's own.
+        // Its first caller is the one that hands its result to them.
+        auto callers = operation->completions();
+        for (std::size_t i = 1; i < callers.size(); ++i)
+            if (!origin->addCompletionIfUnanswered(callers[i]))
+                foundation::DispatchQueue::main()->async([caller = callers[i]] {
+                    caller(OVResponseObject(), nullptr, OVSessionOperation::operationCancelledError());
+                });
     }
     forgetUnlessResent(*identifier, goesOn ? -1 : resends);
     return goesOn;

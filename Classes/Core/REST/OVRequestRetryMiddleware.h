@@ -34,8 +34,8 @@ inline constexpr double kOVRequestRetryMiddlewareMaximumRequestDuration = 30;
 // POST or PATCH could be applied twice. The bookkeeping follows one request
 // and its resends (not every request for its URL): the preflight marks a
 // new request with an identifier of its own, which the resends keep. The
-// operation its callers hold (merged callers included) hears the final
-// result; cancelling it, alone or with all the manager's operations, ends
+// operation its callers hold (merged callers included, and those who
+// joined a resend on its way) hears the final result; cancelling it, alone or with all the manager's operations, ends
 // the request there: its callers hear 8005 once, and nothing more is sent.
 //
 // The whole line is bounded in time: each attempt may load only for what is

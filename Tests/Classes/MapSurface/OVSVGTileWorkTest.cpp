@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -116,4 +117,40 @@ TEST(OVSVGTileWork, EachFillCostsTheAreaItPaintsAndEachPassItsPath) {
     }
     work.beginPath(3);
     EXPECT_EQ(workOf(work, square), 3 * painted);
+}
+
+// Coordinates at the ends of what a double holds, whose differences and
+// sums run out of range though the points do not: each path is counted
+// (not walked for ever), costing at least its elements and a segment, as a
+// curve too (not cut into pieces that cost nothing).
+TEST(OVSVGTileWork, PathsAtTheEndsOfTheDoublesRangeAreCountedAsAnyOther) {
+    constexpr double far = std::numeric_limits<double>::max() / 1.5;
+    const auto line = [](graphics::Point from, graphics::Point to) {
+        graphics::Path path;
+        path.moveTo(from);
+        path.lineTo(to);
+        return path;
+    };
+    graphics::Path curve;
+    curve.moveTo({far, 10});
+    curve.curveTo({far, 20}, {-far, 30}, {-far, 40});
+    const struct {
+        const char* name;
+        graphics::Path path;
+    } cases[] = {
+        {"a line across the range", line({far, 10}, {-far, 10})},
+        {"a line across the range, slanted", line({far, far}, {-far, -far})},
+        {"a line down the range", line({10, far}, {10, -far})},
+        {"a line from the end of the range into the tile", line({far, 10}, {100, 100})},
+        {"a curve across the range", curve},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const double width : {0.0, 2.0}) {
+            graphics::ImageContext canvas({512, 512}, false, 1);
+            OVSVGTileWork work(canvas.context());
+            work.beginPath(1, width);
+            EXPECT_GE(workOf(work, c.path), c.path.elements().size() + OVSVGTileWork::segmentWork);
+        }
+    }
 }

@@ -591,6 +591,27 @@ TEST_P(LongStepFramingTest, TheDotStaysInTheRoomOffTheStep) {
     }
 }
 
+// The same with a location controller of the host's own, given once the
+// map is on screen: the map follows the dot it reports, and no longer the
+// one it replaced.
+TEST_P(LongStepFramingTest, TheDotOfAReplacedLocationControllerIsFollowedOffTheStep) {
+    const auto replaced = OVLocationController::create();
+    replaced->setAppKey(mapView->mapKey()->parent());
+    mapView->setLocationController(replaced);
+    mapView->reloadUserLocation();
+    walkTo({60, 100});
+    mapView->setRoute(toTheKitchen(true), true);
+    settle();
+    walkTo({260, 100});
+    for (const graphics::Point off : {graphics::Point{140, 230}, graphics::Point{30, 250}}) {
+        walkTo(off);
+        SCOPED_TRACE(testing::Message() << "the user at " << off.description());
+        ASSERT_EQ(dot(), off) << "the dot off the route";
+        ASSERT_EQ(mapView->routeController()->routeStepIndex(), 0);
+        expectClear(0, {{"the user's dot", dot()}}, OVMapContentView::kRouteStepMarkerRoom / 2);
+    }
+}
+
 // The watermark at the top gives way while the route shown runs beneath
 // it (a long step running off the top of the room), keeping its room, and
 // comes back once the step shown keeps the route clear of it.

@@ -140,22 +140,29 @@ TEST_F(MapViewTest, SwitchesBetweenTheFloorsAndToTheAnnexEachWithItsPlacemarks) 
 // reads (4 MiB) is refused as it arrives: the placemarks of the pages before
 // it show (none when it is the first), and the host hears that bound too. A
 // second page that fails leaves none shown, and the host hears only that:
-// no bound left placemarks out.
+// no bound left placemarks out. The bound counts the bytes as inflated: a
+// page compressed to a few kilobytes is refused all the same, and one of
+// exactly 4 MiB is read.
 TEST_F(MapViewTest, PlacemarksLeftOutByABoundAreToldAfterThoseLoaded) {
-    enum class Page { linkingToItself, failing, tooLong };
+    enum class Page { linkingToItself, failing, tooLong, ofTheBound };
     struct Case {
         std::string name;
         std::string floor;
         bool firstTooLong;
         Page second;
         std::size_t loaded, markers;
-        long told; // 0: nothing told
+        long told;         // 0: nothing told
+        bool gzip = false; // the pages sent compressed
     };
     const Case cases[] = {
         {"a page linking to itself", "floor-1", false, Page::linkingToItself, 19, 18, net::URLErrorBadServerResponse},
         {"a failed second page", "floor-2", false, Page::failing, 0, 0, 0},
         {"a first page over 4 MiB", "floor-1", true, Page::tooLong, 0, 0, net::URLErrorDataLengthExceedsMaximum},
         {"a second page over 4 MiB", "floor-2", false, Page::tooLong, 19, 18, net::URLErrorDataLengthExceedsMaximum},
+        {"a second page over 4 MiB compressed", "floor-1", false, Page::tooLong, 19, 18,
+         net::URLErrorDataLengthExceedsMaximum, true},
+        // Read, it links to itself.
+        {"a second page of 4 MiB", "floor-2", false, Page::ofTheBound, 19, 18, net::URLErrorBadServerResponse},
     };
     nlohmann::json groundFloor = nlohmann::json::array();
     for (const auto& placemark : service.placemarksEndpoint().placemarks())
@@ -174,7 +181,9 @@ TEST_F(MapViewTest, PlacemarksLeftOutByABoundAreToldAfterThoseLoaded) {
             const std::string page =
                 nlohmann::json{{"results", groundFloor}, {"next", service.baseURL() + path + "?" + next}}.dump();
             const bool tooLong = second ? c.second == Page::tooLong : c.firstTooLong;
-            return samples::Reply{.body = tooLong ? page + overTheBound : page};
+            if (second && c.second == Page::ofTheBound)
+                return samples::Reply{.body = page + std::string(overTheBound.size() - page.size(), ' ')};
+            return samples::Reply{.body = tooLong ? page + overTheBound : page, .gzip = c.gzip};
         });
         const std::size_t toldBefore = host->placemarksLeftOut.size();
         show(c.floor);

@@ -330,6 +330,52 @@ TEST(DataTest, ANameOfTheLongestLengthIsWrittenAtomicallyAndCleanedUpAfter) {
     EXPECT_EQ(Data::contentsOfFile(path)->toString(), "old");
 }
 
+// A long name of characters several bytes long is cut short between two
+// characters, wherever its bytes fall: the temporary's name is text too
+// (a file system that holds names to UTF-8 refuses others), and the
+// clean-up of another long name with the same beginning leaves it alone.
+TEST(DataTest, ALongNameOfMultibyteCharactersIsCutBetweenCharacters) {
+    const auto isUTF8 = [](const std::string& name) {
+        for (std::size_t i = 0; i < name.size();) {
+            const auto lead = static_cast<unsigned char>(name[i]);
+            const std::size_t length = lead < 0x80       ? 1
+                                       : lead >> 5 == 6  ? 2
+                                       : lead >> 4 == 14 ? 3
+                                       : lead >> 3 == 30 ? 4
+                                                         : 0;
+            if (length == 0 || i + length > name.size()) return false;
+            for (std::size_t k = 1; k < length; ++k)
+                if (static_cast<unsigned char>(name[i + k]) >> 6 != 2) return false;
+            i += length;
+        }
+        return true;
+    };
+    // Names of 2-, 3- and 4-byte characters after 0 to 3 ASCII letters put
+    // the cut at every place within a character.
+    for (const std::string character : {"\u00e9", "\u5730", "\U0001F5FA"}) {
+        for (std::size_t lead = 0; lead < 4; ++lead) {
+            SCOPED_TRACE(testing::Message() << character.size() << "-byte characters after " << lead << " letters");
+            testsupport::TemporaryDirectory directory;
+            std::string name(lead, 'a');
+            while (name.size() + character.size() <= 250) name += character;
+            const std::string path = directory.file(name);
+            const std::string other = directory.file(name.substr(0, name.size() - character.size()) + "b");
+            ASSERT_TRUE(Data::fromString("old").writeToFile(path, true));
+            ASSERT_EQ(
+                testsupport::killWhileWriting([&] { Data::fromString(std::string(100, 'n')).writeToFile(path, true); }),
+                SIGKILL);
+            const auto left = testsupport::hiddenFilesIn(directory.path());
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_TRUE(isUTF8(left[0])) << "the temporary's name is cut within a character";
+            Data::removeStaleTemporaries(other);
+            EXPECT_EQ(testsupport::hiddenFilesIn(directory.path()), left) << "another name's clean-up took it";
+            Data::removeStaleTemporaries(path);
+            EXPECT_TRUE(testsupport::hiddenFilesIn(directory.path()).empty());
+            EXPECT_EQ(Data::contentsOfFile(path)->toString(), "old");
+        }
+    }
+}
+
 TEST(DataTest, CleanUpRemovesOnlyTheUnlockedTemporariesOfItsTargets) {
     testsupport::TemporaryDirectory directory;
     const std::vector<std::string> stale = {".a.json.orvane-write-a1B2c3", ".a.json.orvane-write-ZZZZZZ",

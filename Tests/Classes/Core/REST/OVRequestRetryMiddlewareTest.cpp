@@ -338,6 +338,49 @@ TEST_F(Retry, ACancelledRequestIsAnsweredOnceAndSentNoMore) {
     }
 }
 
+// A caller who joins a resend on its way (an identical GET, duplicates not
+// allowed) is answered once however the request ends: with the final
+// result when that resend fails and is sent again, or with 8005 when the
+// request is cancelled meanwhile.
+TEST_F(Retry, ACallerWhoJoinedAResendIsAnsweredOnce) {
+    auto held = std::make_shared<testsupport::Gate>();
+    const OpensOnExit opener{held};
+    int index = 0;
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "the request cancelled" : "the resend failing again");
+        const std::string path = "api/joined-" + std::to_string(index++);
+        held = std::make_shared<testsupport::Gate>();
+        server.replySequence("GET", "/" + path,
+                             {Reply{.status = 503, .body = "{}"}, Reply{.status = 503, .body = "{}", .holdUntil = held},
+                              Reply{.body = R"({"n": 1})"}});
+        const auto before = server.requestCount();
+        Received first, joined;
+        const auto operation = manager->sendRequest(manager->GET(path, nullptr), true, false, first.completion());
+        server.waitForRequests(before + 1);
+        settle();
+        time->advance(2);
+        server.waitForRequests(before + 2);
+        const auto resend = manager->sendRequest(manager->GET(path, nullptr), true, false, joined.completion());
+        ASSERT_NE(resend, operation);
+        if (cancelled) operation->cancel();
+        held->open();
+        for (double wait : {0.0, 4.0, 6.0, 60.0}) advance(wait);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return joined.calls > 0 && first.calls > 0; }))
+            << "a caller was never answered (joined: " << joined.calls << ", first: " << first.calls << ")";
+        RunLoop::main().runPendingTasks();
+        EXPECT_EQ(first.calls, 1);
+        EXPECT_EQ(joined.calls, 1);
+        if (cancelled) {
+            EXPECT_EQ(first.error->code(), 8005);
+        } else {
+            EXPECT_EQ(first.error, nullptr);
+            EXPECT_EQ(joined.error, nullptr);
+            EXPECT_EQ(joined.status, 200);
+        }
+        EXPECT_EQ(retry->requestsFollowed(), 0u);
+    }
+}
+
 // A middleware of the host's that stops every request in its preflight.
 struct Stopper : OVBlockMiddleware {
     std::string identifier() const override { return "Stopper"; }
