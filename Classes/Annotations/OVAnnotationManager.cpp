@@ -1125,7 +1125,7 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     }
     const bool cluster = isCluster(entry);
     const bool drawnSelected = isSelectedOrHighlighted(entry);
-    OVAnnotationViewPtr view = drawnSelected && entry->inflatedView() ? entry->inflatedView() : entry->view();
+    const OVAnnotationViewPtr& view = drawnSelected && entry->inflatedView() ? entry->inflatedView() : entry->view();
     if (!view) return;
     // An entry of the registry keeps its annotation's point current where it
     // can; a cluster's point is asked for, and a cluster is placed on every pass.
@@ -1188,7 +1188,7 @@ void OVAnnotationManager::placePending(const OVAnnotationEntryPtr& entry) {
 }
 
 void OVAnnotationManager::fadeViewForAnnotation(const OVAnnotationEntryPtr& entry, double opacity) {
-    OVAnnotationViewPtr view =
+    const OVAnnotationViewPtr& view =
         isSelectedOrHighlighted(entry) && entry->inflatedView() ? entry->inflatedView() : entry->view();
     if (!view) {
         OVLogWarn("no view for annotation %s when fading to opacity %f", entry->description().c_str(), opacity);
