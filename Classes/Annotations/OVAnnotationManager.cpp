@@ -1136,21 +1136,17 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
                         drawnSelected != entry->isSelected() || point.x != drawnAt.x || point.y != drawnAt.y;
     if (!needed) return;
 
-    graphics::AffineTransform transform = annotationTransform_;
-    // Drawn at double size: a selected or highlighted marker without an
-    // enlarged view, unless it is the user's or a cluster's.
-    if (!entry->inflatedView() && !entry->isUserLocation() && drawnSelected && entry->clusterMembers().empty()) {
-        transform = graphics::AffineTransform::concat(annotationTransform_, graphics::AffineTransform::makeScale(2, 2));
-    }
     entry->setPreviousCenter(point);
+    entry->setLastDrawnAt(zoomLevel);
+    entry->setSelected(drawnSelected);
+    const ui::Layer& layer = *view->layer();
+    const graphics::Rect bounds = layer.bounds();
+    const graphics::Point anchor = layer.anchorPoint();
     graphics::Point center = contentTransform_.apply(point);
     const graphics::Point offset = view->centerOffset();
     center = {center.x + offset.x, center.y + offset.y};
     const double scale = passSetsValid_ ? screenScale_ : graphics::Screen::main()->scale();
-    center = OV_CGCenterPointAdjustedToScreenPixels(center, view->layer()->anchorPoint(), view->bounds(), scale);
-    const OVAnnotationEntry::Placement placement{transform, annotationTransform_.apply(center)};
-    entry->setLastDrawnAt(zoomLevel);
-    entry->setSelected(drawnSelected);
+    center = annotationTransform_.apply(OV_CGCenterPointAdjustedToScreenPixels(center, anchor, bounds, scale));
 
     // A marker that shows nothing is placed when it fades in. Collisions
     // hide most markers of a crowded floor, and placing every one of them
@@ -1158,13 +1154,18 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     // frame, which collisions compare, is the one it will have (drawn
     // neither selected nor as a cluster, its transform is the annotation
     // transform).
-    const ui::Layer& layer = *view->layer();
     if (!drawnSelected && !cluster && layer.opacity() == 0 && !layer.hasAnimations()) {
-        entry->setPendingPlacement(placement);
-        entry->setFrame(
-            ui::Layer::frameFor(view->bounds(), layer.anchorPoint(), placement.center, annotationLayerTransform_));
+        entry->setPendingPlacement(OVAnnotationEntry::Placement{annotationTransform_, center});
+        entry->setFrame(ui::Layer::frameFor(bounds, anchor, center, annotationLayerTransform_));
         return;
     }
+    graphics::AffineTransform transform = annotationTransform_;
+    // Drawn at double size: a selected or highlighted marker without an
+    // enlarged view, unless it is the user's or a cluster's.
+    if (!entry->inflatedView() && !entry->isUserLocation() && drawnSelected && entry->clusterMembers().empty()) {
+        transform = graphics::AffineTransform::concat(annotationTransform_, graphics::AffineTransform::makeScale(2, 2));
+    }
+    const OVAnnotationEntry::Placement placement{transform, center};
     if (view == entry->view()) entry->setPendingPlacement(std::nullopt);
     const ui::ViewPtr name = place(*view, placement);
     if (drawnSelected || cluster) {
