@@ -122,8 +122,9 @@ public:
     // The kept entry of lowest number whose frame intersects `frame`; -1 when none.
     long firstIntersecting(const graphics::Rect& frame) const {
         long best = -1;
+        const Edges edges(frame);
         auto consider = [&](std::size_t index) {
-            if ((best < 0 || static_cast<long>(index) < best) && frames_[index].intersects(frame)) {
+            if ((best < 0 || static_cast<long>(index) < best) && frames_[index].intersects(edges)) {
                 best = static_cast<long>(index);
             }
         };
@@ -139,7 +140,7 @@ public:
 
     void add(const graphics::Rect& frame) {
         const std::size_t index = frames_.size();
-        frames_.push_back(frame);
+        frames_.emplace_back(frame);
         if (frame.size.width <= 0 || frame.size.height <= 0) return;
         if (cellCount(frame) > 64) {
             large_.push_back(index);
@@ -149,6 +150,23 @@ public:
     }
 
 private:
+    // A frame's edges, worked out once: a pass compares each frame with a
+    // dozen neighbours. Rect::intersects on them.
+    struct Edges {
+        explicit Edges(const graphics::Rect& rect)
+            : null(rect.isNull()), minX(rect.minX()), minY(rect.minY()), maxX(rect.maxX()), maxY(rect.maxY()) {}
+        bool intersects(const Edges& other) const {
+            if (null || other.null) return false;
+            const double x0 = std::max(minX, other.minX), y0 = std::max(minY, other.minY);
+            const double x1 = std::min(maxX, other.maxX), y1 = std::min(maxY, other.maxY);
+            if (x1 < x0 || y1 < y0) return false;
+            const bool nullAt = std::isinf(x0) && x0 > 0 && std::isinf(y0) && y0 > 0;
+            return !nullAt && x1 - x0 != 0 && y1 - y0 != 0;
+        }
+        bool null;
+        double minX, minY, maxX, maxY;
+    };
+
     std::pair<long long, long long> span(double low, double high) const {
         return {static_cast<long long>(std::floor(low / cell_)), static_cast<long long>(std::floor(high / cell_))};
     }
@@ -171,7 +189,7 @@ private:
     }
 
     double cell_;
-    std::vector<graphics::Rect> frames_;
+    std::vector<Edges> frames_;
     std::vector<std::size_t> large_;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
 };
