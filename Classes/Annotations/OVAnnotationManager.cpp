@@ -122,8 +122,9 @@ public:
     // The kept entry of lowest number whose frame intersects `frame`; -1 when none.
     long firstIntersecting(const graphics::Rect& frame) const {
         long best = -1;
+        const Edges edges(frame);
         auto consider = [&](std::size_t index) {
-            if ((best < 0 || static_cast<long>(index) < best) && frames_[index].intersects(frame)) {
+            if ((best < 0 || static_cast<long>(index) < best) && frames_[index].intersects(edges)) {
                 best = static_cast<long>(index);
             }
         };
@@ -139,7 +140,7 @@ public:
 
     void add(const graphics::Rect& frame) {
         const std::size_t index = frames_.size();
-        frames_.push_back(frame);
+        frames_.emplace_back(frame);
         if (frame.size.width <= 0 || frame.size.height <= 0) return;
         if (cellCount(frame) > 64) {
             large_.push_back(index);
@@ -149,6 +150,23 @@ public:
     }
 
 private:
+    // A frame's edges, worked out once: a pass compares each frame with a
+    // dozen neighbours. Rect::intersects on them.
+    struct Edges {
+        explicit Edges(const graphics::Rect& rect)
+            : null(rect.isNull()), minX(rect.minX()), minY(rect.minY()), maxX(rect.maxX()), maxY(rect.maxY()) {}
+        bool intersects(const Edges& other) const {
+            if (null || other.null) return false;
+            const double x0 = std::max(minX, other.minX), y0 = std::max(minY, other.minY);
+            const double x1 = std::min(maxX, other.maxX), y1 = std::min(maxY, other.maxY);
+            if (x1 < x0 || y1 < y0) return false;
+            const bool nullAt = std::isinf(x0) && x0 > 0 && std::isinf(y0) && y0 > 0;
+            return !nullAt && x1 - x0 != 0 && y1 - y0 != 0;
+        }
+        bool null;
+        double minX, minY, maxX, maxY;
+    };
+
     std::pair<long long, long long> span(double low, double high) const {
         return {static_cast<long long>(std::floor(low / cell_)), static_cast<long long>(std::floor(high / cell_))};
     }
@@ -171,7 +189,7 @@ private:
     }
 
     double cell_;
-    std::vector<graphics::Rect> frames_;
+    std::vector<Edges> frames_;
     std::vector<std::size_t> large_;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
 };
@@ -1125,7 +1143,7 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     }
     const bool cluster = isCluster(entry);
     const bool drawnSelected = isSelectedOrHighlighted(entry);
-    OVAnnotationViewPtr view = drawnSelected && entry->inflatedView() ? entry->inflatedView() : entry->view();
+    const OVAnnotationViewPtr& view = drawnSelected && entry->inflatedView() ? entry->inflatedView() : entry->view();
     if (!view) return;
     // An entry of the registry keeps its annotation's point current where it
     // can; a cluster's point is asked for, and a cluster is placed on every pass.
@@ -1136,21 +1154,17 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
                         drawnSelected != entry->isSelected() || point.x != drawnAt.x || point.y != drawnAt.y;
     if (!needed) return;
 
-    graphics::AffineTransform transform = annotationTransform_;
-    // Drawn at double size: a selected or highlighted marker without an
-    // enlarged view, unless it is the user's or a cluster's.
-    if (!entry->inflatedView() && !entry->isUserLocation() && drawnSelected && entry->clusterMembers().empty()) {
-        transform = graphics::AffineTransform::concat(annotationTransform_, graphics::AffineTransform::makeScale(2, 2));
-    }
     entry->setPreviousCenter(point);
+    entry->setLastDrawnAt(zoomLevel);
+    entry->setSelected(drawnSelected);
+    const ui::Layer& layer = *view->layer();
+    const graphics::Rect bounds = layer.bounds();
+    const graphics::Point anchor = layer.anchorPoint();
     graphics::Point center = contentTransform_.apply(point);
     const graphics::Point offset = view->centerOffset();
     center = {center.x + offset.x, center.y + offset.y};
     const double scale = passSetsValid_ ? screenScale_ : graphics::Screen::main()->scale();
-    center = OV_CGCenterPointAdjustedToScreenPixels(center, view->layer()->anchorPoint(), view->bounds(), scale);
-    const OVAnnotationEntry::Placement placement{transform, annotationTransform_.apply(center)};
-    entry->setLastDrawnAt(zoomLevel);
-    entry->setSelected(drawnSelected);
+    center = annotationTransform_.apply(OV_CGCenterPointAdjustedToScreenPixels(center, anchor, bounds, scale));
 
     // A marker that shows nothing is placed when it fades in. Collisions
     // hide most markers of a crowded floor, and placing every one of them
@@ -1158,13 +1172,18 @@ void OVAnnotationManager::positionViewForAnnotation(const OVAnnotationEntryPtr& 
     // frame, which collisions compare, is the one it will have (drawn
     // neither selected nor as a cluster, its transform is the annotation
     // transform).
-    const ui::Layer& layer = *view->layer();
     if (!drawnSelected && !cluster && layer.opacity() == 0 && !layer.hasAnimations()) {
-        entry->setPendingPlacement(placement);
-        entry->setFrame(
-            ui::Layer::frameFor(view->bounds(), layer.anchorPoint(), placement.center, annotationLayerTransform_));
+        entry->setPendingPlacement(OVAnnotationEntry::Placement{annotationTransform_, center});
+        entry->setFrame(ui::Layer::frameFor(bounds, anchor, center, annotationLayerTransform_));
         return;
     }
+    graphics::AffineTransform transform = annotationTransform_;
+    // Drawn at double size: a selected or highlighted marker without an
+    // enlarged view, unless it is the user's or a cluster's.
+    if (!entry->inflatedView() && !entry->isUserLocation() && drawnSelected && entry->clusterMembers().empty()) {
+        transform = graphics::AffineTransform::concat(annotationTransform_, graphics::AffineTransform::makeScale(2, 2));
+    }
+    const OVAnnotationEntry::Placement placement{transform, center};
     if (view == entry->view()) entry->setPendingPlacement(std::nullopt);
     const ui::ViewPtr name = place(*view, placement);
     if (drawnSelected || cluster) {
@@ -1188,7 +1207,7 @@ void OVAnnotationManager::placePending(const OVAnnotationEntryPtr& entry) {
 }
 
 void OVAnnotationManager::fadeViewForAnnotation(const OVAnnotationEntryPtr& entry, double opacity) {
-    OVAnnotationViewPtr view =
+    const OVAnnotationViewPtr& view =
         isSelectedOrHighlighted(entry) && entry->inflatedView() ? entry->inflatedView() : entry->view();
     if (!view) {
         OVLogWarn("no view for annotation %s when fading to opacity %f", entry->description().c_str(), opacity);

@@ -1,5 +1,5 @@
 #include "Classes/Annotations/OVAnnotationView.h"
-
+#include "Classes/Annotations/OVNamedMarker.h"
 #include "Platform/UI/Animation/BasicAnimation.h"
 #include "Platform/UI/Animation/TimingFunction.h"
 
@@ -39,4 +39,9 @@ void OVAnnotationView::bounceView(ui::View& view, bool up, bool animated) {
     bounce->setRemovedOnCompletion(false);
     bounce->setFillMode(ui::FillMode::Forwards);
     view.layer()->addAnimation(bounce, "bounce");
+}
+
+const OVNamedMarker* OVAnnotationView::namedMarker() const {
+    if (!namedMarker_) namedMarker_ = dynamic_cast<const OVNamedMarker*>(this);
+    return *namedMarker_;
 }

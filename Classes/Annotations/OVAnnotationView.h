@@ -6,7 +6,10 @@
 #include "Platform/UI/Views/View.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+
+class OVNamedMarker;
 
 // The base of every marker view: its reuse identifier, annotation,
 // selection and drag state, preferred opacity and the offset of its centre
@@ -69,6 +72,10 @@ public:
     virtual void setHighlighted(bool) {}
     virtual void setHighlightCollision(bool) {}
 
+    // The view as a marker whose name is drawn apart (OVNamedMarker), else
+    // nullptr; looked up once, the layout pass asking for it at every step.
+    const OVNamedMarker* namedMarker() const;
+
     // Scales `view` between 0.7 and 1.0 ("bounce" on its layer, replacing a
     // running one): up to full size, down to 0.7; the end scale stays.
     static void bounceView(ui::View& view, bool up, bool animated);
@@ -83,6 +90,7 @@ private:
     graphics::Point centerOffset_{0, 0};
     bool selected_ = false;
     double preferredOpacity_ = 1.0;
+    mutable std::optional<const OVNamedMarker*> namedMarker_;
 };
 
 using OVAnnotationViewPtr = std::shared_ptr<OVAnnotationView>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Annotations/OVAnnotationView.h"
 #include "Platform/UI/Views/View.h"
 
 // What the kit's own marker views whose name is drawn apart from the marker
@@ -20,6 +21,11 @@ public:
     // The name part of `view` when it is a marker of this kind, else nullptr.
     static ui::ViewPtr namePartOf(const ui::View* view) {
         const auto* named = dynamic_cast<const OVNamedMarker*>(view);
+        return named ? named->namePart() : nullptr;
+    }
+    // The same for a marker view, its kind looked up once.
+    static ui::ViewPtr namePartOf(const OVAnnotationView* view) {
+        const OVNamedMarker* named = view ? view->namedMarker() : nullptr;
         return named ? named->namePart() : nullptr;
     }
 
