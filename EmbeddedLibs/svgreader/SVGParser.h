@@ -58,8 +58,8 @@ public:
     // this keeps a plan of countless tiny shapes near 300 MB once read, far
     // above the largest real plans. Drawing adds what Cairo holds of the
     // part a tile draws, within the tile's work: 500,000 rounded
-    // rectangles peak near 460 MB drawn in tiles of 512 pixels, and near
-    // 700 MB (besides the picture's pixels) drawn whole into one picture.
+    // rectangles peak near 365 MB while read, and drawing them, in a tile
+    // of 512 pixels or whole into one picture, adds nothing measurable.
     static constexpr std::size_t maximumElements = 500000;
     // Seconds (of the installed clock) a read may take; the largest plans
     // read in a few.
