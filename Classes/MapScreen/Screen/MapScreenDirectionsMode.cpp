@@ -53,9 +53,12 @@ MapScreenDirectionsMode::MapScreenDirectionsMode(OVMapViewController& screen) : 
 MapScreenDirectionsMode::~MapScreenDirectionsMode() = default;
 
 void MapScreenDirectionsMode::setDirections(OVDirectionsPtr directions) {
-    if (directions_ && directions_ != directions) directions_->cancel();
+    // Directions replaced are cancelled and never answer: a wait for them
+    // ends here (a route asked again waits anew).
+    const bool replaced = directions_ && directions_ != directions;
+    if (replaced) directions_->cancel();
     directions_ = std::move(directions);
-    if (!directions_) setAwaitingRoute(false);
+    if (replaced || !directions_) setAwaitingRoute(false);
 }
 
 // MARK: - Starting

@@ -6,6 +6,7 @@
 // assistant's actions.
 
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
+#include "Classes/Directions/OVDirections.h"
 #include "Classes/Directions/OVDirectionsControl.h"
 #include "Classes/Directions/OVDirectionsSlide.h"
 #include "Classes/Directions/OVRouteController.h"
@@ -775,6 +776,26 @@ TEST_F(DirectionsModeTest, WhereverTheScreenIsWhenTheRouteFailsTheKeysGoBack) {
         if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
         settle();
     }
+}
+
+// Directions a host puts in place of those the screen waits for take the
+// wait with them: the ones replaced never answer, and the keys go back.
+TEST_F(DirectionsModeTest, DirectionsTheHostPutsInPlaceOfTheAwaitedOnesGiveTheKeysBack) {
+    const auto answer = std::make_shared<samples::Gate>();
+    service.server().reply("GET", "/api/locations/venue-1/directions",
+                           {.status = 404, .body = "{}", .holdUntil = answer});
+    const std::size_t asked = directionsRequestCount();
+    screen->startDirectionsToPlacemark(samplePlacemark("204"), samplePlacemark("302"));
+    ASSERT_EQ(window->firstResponder(), screen) << "the screen holds the keys while the route is asked for";
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return directionsRequestCount() > asked; }, EventDeadline))
+        << "the route was never asked of the service";
+    screen->setDirections(OVDirections::create(screen->directions()->request(), screen));
+    EXPECT_EQ(window->firstResponder(), nullptr) << "the directions waited for were replaced and the keys kept";
+    answer->open();
+    settle();
+    EXPECT_EQ(window->firstResponder(), nullptr);
+    screen->setDirections(nullptr);
+    settle();
 }
 
 // The keys go back only from the screen that holds them, and only once
