@@ -88,6 +88,13 @@ bool OVSessionOperation::addCompletionIfUnanswered(OVRequestCompletion& completi
     return true;
 }
 
+std::vector<OVRequestCompletion> OVSessionOperation::takeCompletions() {
+    foundation::MutexLock lock(mutex_);
+    std::vector<OVRequestCompletion> taken;
+    if (!completionsCalled_.exchange(true)) taken.swap(completions_);
+    return taken;
+}
+
 std::vector<OVRequestCompletion> OVSessionOperation::completions() const {
     foundation::MutexLock lock(mutex_);
     return completions_;

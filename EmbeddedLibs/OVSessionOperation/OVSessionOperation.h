@@ -43,6 +43,10 @@ public:
     // been taken to be called, which answers false and leaves it to the
     // caller: a caller joining a request in flight is answered either way.
     bool addCompletionIfUnanswered(OVRequestCompletion& completion);
+    // Takes the completions away, to be answered elsewhere, as if they had
+    // been called: the operation calls none of them, nor any added after
+    // (a caller joining it is turned away). Empty once it has answered.
+    std::vector<OVRequestCompletion> takeCompletions();
 
     void addResponseData(const foundation::Data& data);
     // All body bytes once the task completed; nullopt before.

@@ -173,8 +173,10 @@ bool OVRequestRetryMiddleware::runPostflight(const OVSessionOperationPtr& operat
     } else if (!goesOn && origin) {
         // A resend taken over answers none of its callers: those who joined
         // it on its way (an identical request) wait with the request's own.
-        // Its first caller is the one that hands its result to them.
-        auto callers = operation->completions();
+        // Its first caller is the one that hands its result to them. They
+        // are taken from it, so that one joining from now on is turned away
+        // and a cancel of the resend answers none of them a second time.
+        auto callers = operation->takeCompletions();
         for (std::size_t i = 1; i < callers.size(); ++i)
             if (!origin->addCompletionIfUnanswered(callers[i]))
                 foundation::DispatchQueue::main()->async([caller = callers[i]] {

@@ -212,4 +212,32 @@ TEST_F(SessionOperation, AHandedOverOperationCancelledAnswersOnceAndStopsTheMidd
     }
 }
 
+// Completions taken away from a running operation are answered by whoever
+// took them: a cancel of the operation then answers nobody, and a caller
+// who would join it is turned away (to a request of its own), not left
+// with an operation that will never call it.
+TEST_F(SessionOperation, CompletionsTakenAwayAreAnsweredByTheirTakerAlone) {
+    server.reply("GET", "/taken", Reply{.body = "{}"});
+    auto operation = operationFor("taken");
+    feeder->operation.reset();
+    feeder->completed = false;
+    int calls = 0;
+    for (int i = 0; i < 2; ++i)
+        operation->addCompletion(
+            [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { ++calls; });
+    queue->addOperation(operation);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return feeder->completed.load(); })) << "the request never completed";
+    auto taken = operation->takeCompletions();
+    EXPECT_EQ(taken.size(), 2u);
+    EXPECT_TRUE(operation->isAnswered());
+    OVRequestCompletion joiner = [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
+        ++calls;
+    };
+    EXPECT_FALSE(operation->addCompletionIfUnanswered(joiner)) << "a caller joined an operation that answers nobody";
+    operation->cancel();
+    RunLoop::main().runPendingTasks();
+    EXPECT_EQ(calls, 0) << "the operation answered callers taken from it";
+    EXPECT_TRUE(operation->takeCompletions().empty());
+}
+
 } // namespace
