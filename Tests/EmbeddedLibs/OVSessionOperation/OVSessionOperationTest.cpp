@@ -179,11 +179,12 @@ TEST_F(SessionOperation, CompletionsAfterACancelCarry8005) {
 
 // An operation whose request a middleware took over has finished, but its
 // callers still wait for the middleware's result: a cancel answers them
-// with 8005, once, and stops what the middleware does for it, once (at
-// once when the operation was cancelled before it was handed over). The
-// result the middleware brings after that reaches nobody.
+// with 8005 at once, once, and stops what the middleware does for it, once
+// (at once when the operation was cancelled before it was handed over).
+// The result the middleware brings after that (here a 503) reaches nobody.
 TEST_F(SessionOperation, AHandedOverOperationCancelledAnswersOnceAndStopsTheMiddlewaresWork) {
     server.reply("GET", "/busy", Reply{.status = 503, .body = "x"});
+    const auto busy = foundation::Error::withDescription("OrvaneErrorDomain", 503, "Service unavailable");
     for (const bool cancelledFirst : {false, true}) {
         SCOPED_TRACE(cancelledFirst ? "cancelled as it was handed over" : "cancelled after it was handed over");
         auto operation = operationFor("busy");
@@ -205,10 +206,12 @@ TEST_F(SessionOperation, AHandedOverOperationCancelledAnswersOnceAndStopsTheMidd
         operation->cancel();
         operation->cancel();
         RunLoop::main().runPendingTasks();
-        operation->callCompletionsAndFinishWithResponse(operation->task()->response(), OVResponseObject(), nullptr);
         EXPECT_EQ(stops, 1);
-        EXPECT_EQ(answers, std::vector<long>{8005});
+        EXPECT_EQ(answers, std::vector<long>{8005}) << "the cancel did not answer the callers at once";
         EXPECT_TRUE(operation->isAnswered());
+        operation->callCompletionsAndFinishWithResponse(operation->task()->response(), OVResponseObject(), busy);
+        RunLoop::main().runPendingTasks();
+        EXPECT_EQ(answers, std::vector<long>{8005}) << "the middleware's later result reached the callers";
     }
 }
 
