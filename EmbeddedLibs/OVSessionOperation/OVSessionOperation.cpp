@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 std::shared_ptr<OVSessionOperation> OVSessionOperation::operationWithSession(const net::URLSessionPtr& session,
                                                                              const net::URLRequest& request) {
     return std::make_shared<OVSessionOperation>(session, request);
@@ -34,23 +36,33 @@ void OVSessionOperation::start() {
 // whether or not its task's completion still finds it in the queue: a
 // caller waiting for an answer is never left hanging. So does one whose
 // request a middleware took over, which also stops what that middleware
-// would still send. One cancelled before it started calls nobody.
+// would still send. One cancelled before it started calls nobody. The
+// joined callers taken from it to wait elsewhere are answered too, and
+// taken from where they wait at once, so that nothing but the cancel
+// answers them from now on.
 void OVSessionOperation::cancel() {
     const bool started = isExecuting();
     Operation::cancel();
     if (task_->state() != net::URLSessionTaskState::Completed) task_->cancel();
     bool answers = false;
     std::function<void()> stop;
+    std::vector<OVRequestCompletion> taken;
     {
         foundation::MutexLock lock(mutex_);
         answers = started || handedOver_;
         stop.swap(stopHandedOver_);
+        for (const auto& weak : callersTaken_)
+            if (const auto caller = weak.lock())
+                if (auto completion = caller->take()) taken.push_back(std::move(completion));
+        callersTaken_.clear();
     }
     completeOperation();
-    if (answers) {
+    if (answers || !taken.empty()) {
         auto self = std::static_pointer_cast<OVSessionOperation>(shared_from_this());
-        foundation::DispatchQueue::main()->async(
-            [self] { self->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr); });
+        foundation::DispatchQueue::main()->async([self, answers, taken = std::move(taken)] {
+            for (const auto& completion : taken) completion(OVResponseObject(), nullptr, operationCancelledError());
+            if (answers) self->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr);
+        });
     }
     if (stop) stop();
 }
@@ -78,26 +90,52 @@ void OVSessionOperation::completeOperation() { markFinished(); }
 void OVSessionOperation::addCompletion(OVRequestCompletion completion) {
     if (!completion) return;
     foundation::MutexLock lock(mutex_);
-    completions_.push_back(std::move(completion));
+    callers_.push_back({.caller = std::make_shared<OVRequestCaller>(std::move(completion))});
 }
 
 bool OVSessionOperation::addCompletionIfUnanswered(OVRequestCompletion& completion) {
     foundation::MutexLock lock(mutex_);
     if (completionsCalled_) return false;
-    if (completion) completions_.push_back(std::move(completion));
+    if (completion)
+        callers_.push_back({.caller = std::make_shared<OVRequestCaller>(std::move(completion)), .joined = true});
     return true;
 }
 
-std::vector<OVRequestCompletion> OVSessionOperation::takeCompletions() {
+bool OVSessionOperation::addCallerIfUnanswered(const OVRequestCallerPtr& caller) {
     foundation::MutexLock lock(mutex_);
-    std::vector<OVRequestCompletion> taken;
-    if (!completionsCalled_.exchange(true)) taken.swap(completions_);
-    return taken;
+    if (completionsCalled_) return false;
+    callers_.push_back({.caller = caller, .joined = true});
+    return true;
+}
+
+std::vector<OVRequestCallerPtr> OVSessionOperation::takeJoinedCallers() {
+    foundation::MutexLock lock(mutex_);
+    std::vector<OVRequestCallerPtr> joined;
+    if (completionsCalled_.exchange(true)) return joined;
+    for (auto& waiting : callers_) {
+        if (!waiting.joined) continue;
+        callersTaken_.push_back(waiting.caller);
+        joined.push_back(std::move(waiting.caller));
+    }
+    callers_.clear();
+    return joined;
 }
 
 std::vector<OVRequestCompletion> OVSessionOperation::completions() const {
     foundation::MutexLock lock(mutex_);
-    return completions_;
+    std::vector<OVRequestCompletion> waiting;
+    for (const auto& entry : callers_)
+        if (auto completion = entry.caller->completion()) waiting.push_back(std::move(completion));
+    return waiting;
+}
+
+bool OVSessionOperation::isAwaited() const {
+    foundation::MutexLock lock(mutex_);
+    if (!completionsCalled_) return true;
+    return std::ranges::any_of(callersTaken_, [](const std::weak_ptr<OVRequestCaller>& weak) {
+        const auto caller = weak.lock();
+        return caller && caller->isWaiting();
+    });
 }
 
 void OVSessionOperation::addResponseData(const foundation::Data& data) {
@@ -124,7 +162,9 @@ void OVSessionOperation::callCompletionsAndFinishWithResponse(const net::URLResp
     {
         foundation::MutexLock lock(mutex_);
         refused = completionsCalled_.exchange(true) || (isCancelled() && !started_);
-        completions.swap(completions_);
+        for (const auto& waiting : callers_)
+            if (auto completion = waiting.caller->take()) completions.push_back(std::move(completion));
+        callers_.clear();
     }
     if (refused) {
         completeOperation();

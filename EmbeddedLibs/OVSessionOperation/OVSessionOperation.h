@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmbeddedLibs/OVSessionOperation/OVRequestCaller.h"
 #include "EmbeddedLibs/OVSessionOperation/OVResponseObject.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Mutex.h"
@@ -13,17 +14,14 @@
 #include <string>
 #include <vector>
 
-// The completion of every REST call: (object, response, error), called on
-// the main queue.
-using OVRequestCompletion = std::function<void(const OVResponseObject& object, const net::URLResponsePtr& response,
-                                               const foundation::ErrorPtr& error)>;
-
 // One queued request of the REST client: an asynchronous operation that
 // resumes its data task when the queue starts it, collects the body, and
 // calls the completions of every caller waiting for the request once, with
 // the final result, exactly once. Cancelling finishes it at once; a running
 // operation, or one handed over to a middleware that answers it later, then
-// answers its callers with error 8005 and neither object nor response.
+// answers its callers with error 8005 and neither object nor response. So
+// does one whose joined callers were taken to wait elsewhere: its cancel
+// ends their wait, wherever they wait, and only theirs.
 class OVSessionOperation : public foundation::Operation {
 public:
     static std::shared_ptr<OVSessionOperation> operationWithSession(const net::URLSessionPtr& session,
@@ -36,17 +34,25 @@ public:
     bool isAsynchronous() const override { return true; }
     void completeOperation();
 
-    // Appends a completion; an empty one is ignored.
+    // Appends the completion of the caller who sends it; an empty one is
+    // ignored.
     void addCompletion(OVRequestCompletion completion);
+    // Those of the callers it has yet to answer.
     std::vector<OVRequestCompletion> completions() const;
-    // Appends `completion` (taking it) unless the completions have already
-    // been taken to be called, which answers false and leaves it to the
-    // caller: a caller joining a request in flight is answered either way.
+    // Appends the completion of a caller who joins it (taking it) unless the
+    // completions have already been taken to be called, which answers false
+    // and leaves it to the caller: a caller joining a request in flight is
+    // answered either way.
     bool addCompletionIfUnanswered(OVRequestCompletion& completion);
-    // Takes the completions away, to be answered elsewhere, as if they had
-    // been called: the operation calls none of them, nor any added after
-    // (a caller joining it is turned away). Empty once it has answered.
-    std::vector<OVRequestCompletion> takeCompletions();
+    // Takes the callers who joined it away, to be answered elsewhere, and
+    // lets the one who sent it go uncalled: the operation answers none of
+    // them, nor any who would join it from now on (they are turned away).
+    // Its cancel still ends the wait of those taken, wherever they wait.
+    // Empty once it has answered.
+    std::vector<OVRequestCallerPtr> takeJoinedCallers();
+    // Appends a caller taken from another operation, unless this one has
+    // answered (false).
+    bool addCallerIfUnanswered(const OVRequestCallerPtr& caller);
 
     void addResponseData(const foundation::Data& data);
     // All body bytes once the task completed; nullopt before.
@@ -67,6 +73,9 @@ public:
     bool isHandedOver() const;
     // Whether its completions have been taken to be called.
     bool isAnswered() const { return completionsCalled_; }
+    // Whether a caller still waits for what it carries: it has yet to
+    // answer, or callers taken from it have not been answered elsewhere.
+    bool isAwaited() const;
 
     const net::URLSessionDataTaskPtr& task() const { return task_; }
     std::optional<std::string> tag() const;
@@ -81,7 +90,14 @@ private:
     net::URLSessionDataTaskPtr task_;
     mutable foundation::Mutex mutex_;
     std::optional<std::string> tag_ GUARDED_BY(mutex_);
-    std::vector<OVRequestCompletion> completions_ GUARDED_BY(mutex_);
+    struct Waiting {
+        OVRequestCallerPtr caller;
+        bool joined = false;
+    };
+    // The callers it answers, in the order they came.
+    std::vector<Waiting> callers_ GUARDED_BY(mutex_);
+    // The joined callers taken to wait elsewhere.
+    std::vector<std::weak_ptr<OVRequestCaller>> callersTaken_ GUARDED_BY(mutex_);
     bool handedOver_ GUARDED_BY(mutex_) = false;
     std::function<void()> stopHandedOver_ GUARDED_BY(mutex_);
     std::atomic<bool> completionsCalled_{false};

@@ -325,7 +325,7 @@ void OVEditorRequestManager::keepHandedOver(const OVSessionOperationPtr& operati
     foundation::MutexLock lock(handedOverMutex_);
     std::erase_if(handedOver_, [](const std::weak_ptr<OVSessionOperation>& kept) {
         const auto alive = kept.lock();
-        return !alive || alive->isAnswered();
+        return !alive || !alive->isAwaited();
     });
     handedOver_.push_back(operation);
 }
@@ -334,8 +334,7 @@ std::vector<OVSessionOperationPtr> OVEditorRequestManager::handedOverOperations(
     std::vector<OVSessionOperationPtr> waiting;
     foundation::MutexLock lock(handedOverMutex_);
     for (const auto& kept : handedOver_)
-        if (auto operation = kept.lock(); operation && !operation->isAnswered())
-            waiting.push_back(std::move(operation));
+        if (auto operation = kept.lock(); operation && operation->isAwaited()) waiting.push_back(std::move(operation));
     return waiting;
 }
 

@@ -233,7 +233,8 @@ public:
     bool isPerformingOperations() const;
     // Cancel the queued operations (all, or those with the tag), and those a
     // middleware took over to answer later (a request waiting to be sent
-    // again), which have left the queue.
+    // again, or a resend whose joined callers wait with that request), which
+    // have left the queue.
     void cancelAllOperations();
     void cancelOperationsWithTag(const std::string& tag);
     OVSessionOperationPtr sessionOperationForTaskId(std::uint64_t taskIdentifier) const;

@@ -172,16 +172,17 @@ bool OVRequestRetryMiddleware::runPostflight(const OVSessionOperationPtr& operat
         });
     } else if (!goesOn && origin) {
         // A resend taken over answers none of its callers: those who joined
-        // it on its way (an identical request) wait with the request's own.
-        // Its first caller is the one that hands its result to them. They
-        // are taken from it, so that one joining from now on is turned away
-        // and a cancel of the resend answers none of them a second time.
-        auto callers = operation->takeCompletions();
-        for (std::size_t i = 1; i < callers.size(); ++i)
-            if (!origin->addCompletionIfUnanswered(callers[i]))
-                foundation::DispatchQueue::main()->async([caller = callers[i]] {
-                    caller(OVResponseObject(), nullptr, OVSessionOperation::operationCancelledError());
+        // it on its way (an identical request) wait with the request's own
+        // from now on, and the one that sent it, which would have handed its
+        // result to them, is let go. One joining from now on is turned away.
+        // The resend stays handed over until they are answered: it is the
+        // operation they hold, whose cancel ends their wait, and theirs only.
+        for (const auto& caller : operation->takeJoinedCallers())
+            if (!origin->addCallerIfUnanswered(caller))
+                foundation::DispatchQueue::main()->async([caller] {
+                    caller->answer(OVResponseObject(), nullptr, OVSessionOperation::operationCancelledError());
                 });
+        operation->handOver(nullptr);
     }
     forgetUnlessResent(*identifier, goesOn ? -1 : resends);
     return goesOn;

@@ -34,9 +34,14 @@ inline constexpr double kOVRequestRetryMiddlewareMaximumRequestDuration = 30;
 // POST or PATCH could be applied twice. The bookkeeping follows one request
 // and its resends (not every request for its URL): the preflight marks a
 // new request with an identifier of its own, which the resends keep. The
-// operation its callers hold (merged callers included, and those who
-// joined a resend on its way) hears the final result; cancelling it, alone or with all the manager's operations, ends
+// operation its callers hold (merged callers included) hears the final
+// result; cancelling it, alone or with all the manager's operations, ends
 // the request there: its callers hear 8005 once, and nothing more is sent.
+// A caller who joins a resend on its way (an identical GET) holds that
+// resend and waits with the request's callers once it fails: its cancel
+// then ends its own wait alone, at once, and the request goes on for the
+// others. Cancelled while it is on its way, the resend is cancelled for all
+// who share it, as any request merged into is.
 //
 // The whole line is bounded in time: each attempt may load only for what is
 // left of maximumRequestDuration() since the first send, or of the

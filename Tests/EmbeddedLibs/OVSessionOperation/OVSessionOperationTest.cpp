@@ -215,32 +215,56 @@ TEST_F(SessionOperation, AHandedOverOperationCancelledAnswersOnceAndStopsTheMidd
     }
 }
 
-// Completions taken away from a running operation are answered by whoever
-// took them: a cancel of the operation then answers nobody, and a caller
-// who would join it is turned away (to a request of its own), not left
-// with an operation that will never call it.
-TEST_F(SessionOperation, CompletionsTakenAwayAreAnsweredByTheirTakerAlone) {
+// The callers who joined an operation can be taken away to be answered
+// elsewhere (by another operation that carries their request on); the one
+// who sent it is let go uncalled. It then answers nobody and turns away a
+// caller who would join it (to a request of its own), but its cancel still
+// ends the wait of those taken, at once and once, wherever they wait, and
+// what answers them there later reaches nobody.
+TEST_F(SessionOperation, JoinedCallersTakenAwayWaitElsewhereAndItsCancelEndsTheirWait) {
     server.reply("GET", "/taken", Reply{.body = "{}"});
     auto operation = operationFor("taken");
     feeder->operation.reset();
     feeder->completed = false;
-    int calls = 0;
-    for (int i = 0; i < 2; ++i)
-        operation->addCompletion(
-            [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) { ++calls; });
+    auto sendersCapture = std::make_shared<int>(0);
+    operation->addCompletion(
+        [sendersCapture](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
+            ADD_FAILURE() << "the sender was called";
+        });
+    std::vector<long> joined[2];
+    for (auto& answers : joined) {
+        OVRequestCompletion completion = [&answers](const OVResponseObject&, const net::URLResponsePtr&,
+                                                    const foundation::ErrorPtr& error) {
+            answers.push_back(error ? error->code() : 200);
+        };
+        ASSERT_TRUE(operation->addCompletionIfUnanswered(completion));
+    }
     queue->addOperation(operation);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return feeder->completed.load(); })) << "the request never completed";
-    auto taken = operation->takeCompletions();
+    auto taken = operation->takeJoinedCallers();
     EXPECT_EQ(taken.size(), 2u);
+    EXPECT_EQ(sendersCapture.use_count(), 1) << "the sender's completion was kept";
     EXPECT_TRUE(operation->isAnswered());
+    EXPECT_TRUE(operation->isAwaited());
     OVRequestCompletion joiner = [&](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr&) {
-        ++calls;
+        ADD_FAILURE() << "a caller joined an operation that answers nobody";
     };
-    EXPECT_FALSE(operation->addCompletionIfUnanswered(joiner)) << "a caller joined an operation that answers nobody";
+    EXPECT_FALSE(operation->addCompletionIfUnanswered(joiner));
+
+    auto elsewhere = operationFor("taken");
+    for (const auto& caller : taken) EXPECT_TRUE(elsewhere->addCallerIfUnanswered(caller));
+    taken.clear();
+    operation->completeOperation();
     operation->cancel();
     RunLoop::main().runPendingTasks();
-    EXPECT_EQ(calls, 0) << "the operation answered callers taken from it";
-    EXPECT_TRUE(operation->takeCompletions().empty());
+    for (const auto& answers : joined)
+        EXPECT_EQ(answers, std::vector<long>{8005}) << "the cancel did not end the wait of a caller taken from it";
+    EXPECT_FALSE(operation->isAwaited());
+    elsewhere->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr);
+    operation->cancel();
+    RunLoop::main().runPendingTasks();
+    for (const auto& answers : joined) EXPECT_EQ(answers, std::vector<long>{8005}) << "answered twice";
+    EXPECT_TRUE(operation->takeJoinedCallers().empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
 #include "Tests/Support/TemporaryDirectory.h"
@@ -12,10 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using foundation::JSON;
 using foundation::RunLoop;
@@ -379,6 +386,251 @@ TEST_F(Retry, ACallerWhoJoinedAResendIsAnsweredOnce) {
         }
         EXPECT_EQ(retry->requestsFollowed(), 0u);
     }
+}
+
+// An editor service under load, for the timelines below: every request for
+// a path under /api/lines/ is answered 503 after a delay of the manual
+// clock drawn for it from [0.4, 1.2] s (the same for the same request of a
+// path from run to run), and held at the server until then.
+class BusyService {
+public:
+    BusyService(testsupport::TestHTTPServer& server, std::uint32_t seed) {
+        server.onPrefix(
+            "GET", "/api/lines/",
+            [state = state_, clock = foundation::Clock::current(), seed](const testsupport::RecordedRequest& request) {
+                const auto gate = std::make_shared<testsupport::Gate>();
+                double delay = 0;
+                {
+                    foundation::MutexLock lock(state->mutex);
+                    std::seed_seq sequence{seed, static_cast<std::uint32_t>(std::hash<std::string>()(request.path)),
+                                           static_cast<std::uint32_t>(state->arrived[request.path]++)};
+                    std::mt19937 random(sequence);
+                    delay = std::uniform_real_distribution(0.4, 1.2)(random);
+                    ++state->held[request.path];
+                }
+                clock->scheduleAlarm(clock->uptime() + delay, [state, gate, path = request.path] {
+                    {
+                        foundation::MutexLock lock(state->mutex);
+                        --state->held[path];
+                    }
+                    gate->open();
+                });
+                return Reply{.status = 503, .body = R"({"detail": "busy"})", .holdUntil = gate};
+            });
+    }
+    // The requests for the path held at the server now.
+    std::size_t held(const std::string& path) const {
+        foundation::MutexLock lock(state_->mutex);
+        const auto found = state_->held.find(path);
+        return found == state_->held.end() ? 0 : found->second;
+    }
+
+private:
+    struct State {
+        mutable foundation::Mutex mutex;
+        std::map<std::string, std::size_t> arrived GUARDED_BY(mutex);
+        std::map<std::string, std::size_t> held GUARDED_BY(mutex);
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// A caller on a timeline: the step it sends in (a GET of its line's path,
+// joining an identical one under way) and the one it cancels in, and what
+// it heard.
+struct TimedCaller {
+    struct Answer {
+        double at;
+        long code; // the error's, or the HTTP status without one
+        bool afterCancel;
+    };
+    int line = 0;
+    int sendsAt = 0;
+    std::optional<int> cancelsAt;
+    bool cancelsByTag = false;
+
+    OVSessionOperationPtr handle;
+    // Its handle was the resend of another caller's request.
+    bool joinedAResend = false;
+    // That resend had failed by its cancel, and the caller waited with the
+    // request's own callers, unanswered.
+    bool waitedElsewhere = false;
+    std::optional<double> cancelledAt;
+    std::vector<Answer> answers;
+};
+
+// What a timeline's callers heard, against what each must: one answer, and
+// after its cancel none but the cancelled error at once.
+struct TimelineFigures {
+    int callers = 0;
+    int joinedAResend = 0;
+    int waitedElsewhere = 0;
+    int answeredAfterCancel = 0;
+    double totalAfterCancel = 0;
+    double latestAfterCancel = 0;
+    int answeredTwice = 0;
+    int neverAnswered = 0;
+    int cancelledForThemByAnother = 0;
+
+    explicit TimelineFigures(const std::vector<TimedCaller>& timeline) {
+        for (const auto& caller : timeline) {
+            ++callers;
+            joinedAResend += caller.joinedAResend;
+            waitedElsewhere += caller.waitedElsewhere;
+            answeredTwice += caller.answers.size() > 1;
+            neverAnswered += caller.answers.empty();
+            for (const auto& answer : caller.answers) {
+                if (!answer.afterCancel) continue;
+                const double after = answer.at - *caller.cancelledAt;
+                if (answer.code == 8005 && after < 1e-9) continue;
+                ++answeredAfterCancel;
+                totalAfterCancel += after;
+                latestAfterCancel = std::max(latestAfterCancel, after);
+                break;
+            }
+            cancelledForThemByAnother +=
+                !caller.cancelledAt && !caller.answers.empty() && caller.answers.front().code == 8005;
+        }
+    }
+    std::string text() const {
+        std::ostringstream out;
+        out << callers << " callers, " << joinedAResend << " joined a resend, " << waitedElsewhere
+            << " waited elsewhere as they cancelled; " << answeredAfterCancel << " answered after their cancel";
+        if (answeredAfterCancel > 0)
+            out << " (" << totalAfterCancel / answeredAfterCancel << " s after on average, at most "
+                << latestAfterCancel << " s)";
+        out << ", " << answeredTwice << " answered twice, " << neverAnswered << " never answered; "
+            << cancelledForThemByAnother << " heard 8005 from another's cancel";
+        return out.str();
+    }
+};
+
+class RetryTimeline : public Retry {
+protected:
+    static constexpr double kStep = 0.1;
+
+    // Runs the callers for `steps` steps of the manual clock, letting what
+    // each step sets off run its course before the next, then until every
+    // request has ended.
+    void run(std::vector<TimedCaller>& timeline, const BusyService& service, const std::string& name, int steps) {
+        const double start = time->uptime();
+        std::vector<OVSessionOperationPtr> sentByCallers;
+        for (int step = 0; step < steps; ++step) {
+            for (std::size_t index = 0; index < timeline.size(); ++index) {
+                auto& caller = timeline[index];
+                if (caller.sendsAt == step)
+                    send(caller, name + "-" + std::to_string(caller.line), "caller-" + std::to_string(index), start,
+                         sentByCallers);
+                if (caller.cancelsAt == step) cancel(caller, "caller-" + std::to_string(index), start);
+            }
+            // What a cancel answers comes now, with the clock where it is.
+            RunLoop::main().runPendingTasks();
+            letTheStepSettle(service);
+            time->advance(kStep);
+            letTheStepSettle(service);
+        }
+        for (double wait : {60.0, 60.0}) advance(wait);
+    }
+
+private:
+    void send(TimedCaller& caller, const std::string& path, const std::string& tag, double start,
+              std::vector<OVSessionOperationPtr>& sentByCallers) {
+        const auto before = manager->operationQueue()->operations();
+        caller.handle = manager->sendRequest(
+            manager->GET("api/lines/" + path, nullptr), true, false,
+            [this, &caller, start](const OVResponseObject&, const net::URLResponsePtr& response,
+                                   const foundation::ErrorPtr& error) {
+                const auto http = std::dynamic_pointer_cast<const net::HTTPURLResponse>(response);
+                caller.answers.push_back({.at = time->uptime() - start,
+                                          .code = error ? error->code() : (http ? http->statusCode() : 0),
+                                          .afterCancel = caller.cancelledAt.has_value()});
+            });
+        ASSERT_NE(caller.handle, nullptr);
+        if (caller.cancelsByTag) caller.handle->setTag(tag);
+        const bool joined = std::find(before.begin(), before.end(), caller.handle) != before.end();
+        caller.joinedAResend =
+            joined && std::find(sentByCallers.begin(), sentByCallers.end(), caller.handle) == sentByCallers.end();
+        if (!joined) sentByCallers.push_back(caller.handle);
+    }
+    void cancel(TimedCaller& caller, const std::string& tag, double start) {
+        caller.waitedElsewhere = caller.joinedAResend && caller.handle->isFinished() && caller.answers.empty();
+        caller.cancelledAt = time->uptime() - start;
+        if (caller.cancelsByTag) manager->cancelOperationsWithTag(tag);
+        else caller.handle->cancel();
+    }
+    // Waits until every request under way is held at the server (or
+    // answered, or waiting on the clock to be sent again).
+    void letTheStepSettle(const BusyService& service) {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] {
+            std::map<std::string, std::size_t> running;
+            for (const auto& queued : manager->operationQueue()->operations()) {
+                const auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
+                if (!operation) return false; // a delivery of the session under way
+                ++running[operation->task()->originalRequest().url().path()];
+            }
+            return std::ranges::all_of(running,
+                                       [&](const auto& path) { return path.second <= service.held(path.first); });
+        })) << "requests neither held at the server nor answered";
+    }
+};
+
+// The callers of a busy endpoint (503 after 0.4 to 1.2 s): the first asks at
+// 0 s, an identical GET at 3.0 s joins the resend on its way, and is
+// cancelled at 5.0 s, by its operation or by its tag. That resend has mostly
+// failed by then, the joined caller waiting with the first caller's
+// request: the cancel answers it at once with 8005, once, and the request
+// goes on to the first caller's own answer.
+TEST_F(RetryTimeline, ACallerWhoJoinedAResendCancelsItsOwnWaitAtOnce) {
+    const BusyService service(server, 7);
+    for (const bool byTag : {false, true}) {
+        SCOPED_TRACE(byTag ? "cancelled by its tag" : "cancelled by its operation");
+        std::vector<TimedCaller> timeline;
+        for (int line = 0; line < 20; ++line) {
+            timeline.push_back({.line = line, .sendsAt = 0});
+            timeline.push_back({.line = line, .sendsAt = 30, .cancelsAt = 50, .cancelsByTag = byTag});
+        }
+        run(timeline, service, byTag ? "tag" : "operation", 300);
+        const TimelineFigures figures(timeline);
+        RecordProperty(byTag ? "byTag" : "byOperation", figures.text());
+        EXPECT_GE(figures.waitedElsewhere, 10) << "too few lines show a caller waiting elsewhere: " << figures.text();
+        EXPECT_EQ(figures.answeredAfterCancel + figures.answeredTwice + figures.neverAnswered, 0) << figures.text();
+        for (const auto& caller : timeline) {
+            SCOPED_TRACE("line " + std::to_string(caller.line) + (caller.cancelsAt ? ", joined" : ", first"));
+            ASSERT_EQ(caller.answers.size(), 1u);
+            if (caller.cancelsAt) {
+                EXPECT_EQ(caller.answers[0].code, 8005);
+                EXPECT_NEAR(caller.answers[0].at, 5.0, 1e-6) << "not answered at its cancel";
+            } else {
+                EXPECT_EQ(caller.answers[0].code, 503) << "the first caller's request did not go on to its answer";
+            }
+        }
+        EXPECT_EQ(retry->requestsFollowed(), 0u);
+    }
+}
+
+// Many callers of busy endpoints, five to a path, each joining what is under
+// way for its path (the first request, or a resend of it), half of them
+// cancelled at random moments: each is answered exactly once, and none
+// after its cancel but with 8005 at once.
+TEST_F(RetryTimeline, CallersCancelledAtRandomAreEachAnsweredOnceAndNeverAfterTheirCancel) {
+    const BusyService service(server, 11);
+    std::mt19937 random(2026);
+    const auto between = [&](int first, int last) { return std::uniform_int_distribution(first, last)(random); };
+    std::vector<TimedCaller> timeline;
+    for (int line = 0; line < 60; ++line) {
+        for (int caller = 0; caller < 5; ++caller) {
+            const int sendsAt = caller == 0 ? between(0, 30) : between(0, 160);
+            timeline.push_back({.line = line, .sendsAt = sendsAt});
+            if (between(0, 1) == 1) timeline.back().cancelsAt = sendsAt + between(1, 140);
+        }
+    }
+    run(timeline, service, "random", 500);
+    const TimelineFigures figures(timeline);
+    RecordProperty("figures", figures.text());
+    EXPECT_GT(figures.waitedElsewhere, 0) << "no caller waited elsewhere as it cancelled: " << figures.text();
+    EXPECT_EQ(figures.answeredAfterCancel, 0) << figures.text();
+    EXPECT_EQ(figures.answeredTwice, 0) << figures.text();
+    EXPECT_EQ(figures.neverAnswered, 0) << figures.text();
+    EXPECT_EQ(retry->requestsFollowed(), 0u);
 }
 
 // A middleware of the host's that stops every request in its preflight.
