@@ -307,35 +307,41 @@ bool OVEditorRequestManager::isPerformingOperations() const { return operationQ_
 // Those handed over go first: each ends its request's line and cancels the
 // resend on its way itself, before the queue's cancel reaches that resend.
 void OVEditorRequestManager::cancelAllOperations() {
-    for (const auto& operation : handedOverOperations()) operation->cancel();
-    operationQ_->cancelAllOperations();
+    for (const auto& operation : cancellableOperations()) operation->cancel();
 }
 
 void OVEditorRequestManager::cancelOperationsWithTag(const std::string& tag) {
     if (!ov_isStringWithAnyText(tag)) return;
-    for (const auto& operation : handedOverOperations())
-        if (operation->tag() == tag) operation->cancel();
-    for (const auto& queued : operationQ_->operations()) {
-        auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
-        if (operation && operation->tag() == tag) operation->cancel();
+    for (const auto& operation : cancellableOperations()) {
+        auto session = std::dynamic_pointer_cast<OVSessionOperation>(operation);
+        if (session && session->tag() == tag) session->cancel();
     }
 }
 
-void OVEditorRequestManager::keepHandedOver(const OVSessionOperationPtr& operation) {
-    foundation::MutexLock lock(handedOverMutex_);
-    std::erase_if(handedOver_, [](const std::weak_ptr<OVSessionOperation>& kept) {
-        const auto alive = kept.lock();
-        return !alive || !alive->isAwaited();
-    });
-    handedOver_.push_back(operation);
-}
-
-std::vector<OVSessionOperationPtr> OVEditorRequestManager::handedOverOperations() const {
-    std::vector<OVSessionOperationPtr> waiting;
+// Both are read in one step with respect to a hand-over, which moves an
+// operation from the queue to those handed over (finishHandedOver): read
+// one after the other, an operation moved in between was in neither.
+std::vector<foundation::OperationPtr> OVEditorRequestManager::cancellableOperations() const {
+    std::vector<foundation::OperationPtr> operations;
     foundation::MutexLock lock(handedOverMutex_);
     for (const auto& kept : handedOver_)
-        if (auto operation = kept.lock(); operation && operation->isAwaited()) waiting.push_back(std::move(operation));
-    return waiting;
+        if (auto operation = kept.lock(); operation && operation->isAwaited())
+            operations.push_back(std::move(operation));
+    const auto queued = operationQ_->operations();
+    operations.insert(operations.end(), queued.begin(), queued.end());
+    return operations;
+}
+
+void OVEditorRequestManager::finishHandedOver(const OVSessionOperationPtr& operation) {
+    foundation::MutexLock lock(handedOverMutex_);
+    if (operation->isHandedOver()) {
+        std::erase_if(handedOver_, [](const std::weak_ptr<OVSessionOperation>& kept) {
+            const auto alive = kept.lock();
+            return !alive || !alive->isAwaited();
+        });
+        handedOver_.push_back(operation);
+    }
+    operation->completeOperation();
 }
 
 OVSessionOperationPtr OVEditorRequestManager::sessionOperationForTaskId(std::uint64_t taskIdentifier) const {
@@ -408,8 +414,7 @@ void OVEditorRequestManager::runChain(const OVSessionOperationPtr& operation, ne
     for (const auto& middleware : middleware()) {
         if (!middleware->runPostflight(operation, sent, object, response, error)) {
             OVLogWarn("Middleware (%@) returned `NO` in postflight cancelling execution", middleware->identifier());
-            if (operation->isHandedOver()) keepHandedOver(operation);
-            operation->completeOperation();
+            finishHandedOver(operation);
             return;
         }
     }

@@ -234,7 +234,7 @@ public:
     // Cancel the queued operations (all, or those with the tag), and those a
     // middleware took over to answer later (a request waiting to be sent
     // again, or a resend whose joined callers wait with that request), which
-    // have left the queue.
+    // have left the queue. None escapes by moving from one to the other.
     void cancelAllOperations();
     void cancelOperationsWithTag(const std::string& tag);
     OVSessionOperationPtr sessionOperationForTaskId(std::uint64_t taskIdentifier) const;
@@ -260,11 +260,12 @@ private:
     OVSessionOperationPtr runningOperationMatching(const net::URLRequest& request) const;
     void runChain(const OVSessionOperationPtr& operation, net::URLSessionDataTask& task,
                   foundation::ErrorPtr taskError);
-    // Keeps an operation a middleware handed over until its callers are
-    // answered, forgetting those answered or let go of meanwhile.
-    void keepHandedOver(const OVSessionOperationPtr& operation);
-    // Those handed over whose callers still wait.
-    std::vector<OVSessionOperationPtr> handedOverOperations() const;
+    // Finishes an operation whose chain a middleware stopped, keeping it,
+    // when the middleware handed it over, until its callers are answered
+    // (forgetting those answered or let go of meanwhile).
+    void finishHandedOver(const OVSessionOperationPtr& operation);
+    // Those handed over whose callers still wait, then those of the queue.
+    std::vector<foundation::OperationPtr> cancellableOperations() const;
 
     // URL session delegate calls.
     void didReceiveData(net::URLSessionDataTask& task, const foundation::Data& data);
@@ -295,6 +296,8 @@ private:
     // has left the queue by then.
     mutable foundation::Mutex sentMutex_;
     std::map<std::uint64_t, OVSessionOperationPtr> sent_ GUARDED_BY(sentMutex_);
+    // Also held while a hand-over finishes its operation, which leaves the
+    // queue then.
     mutable foundation::Mutex handedOverMutex_;
     std::vector<std::weak_ptr<OVSessionOperation>> handedOver_ GUARDED_BY(handedOverMutex_);
 };

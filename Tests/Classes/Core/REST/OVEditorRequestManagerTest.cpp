@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Container.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
+#include "Tests/Support/HoldUntil.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
@@ -275,6 +276,85 @@ TEST_F(RequestManager, CancellingGivesMergedCallersError8005OrNothing) {
     for (const auto* received : {&first, &merged}) {
         EXPECT_EQ(received->error->code(), 8005) << "a cancelled request answers every caller with 8005";
         EXPECT_EQ(received->response, nullptr);
+    }
+}
+
+// A middleware of the host's that takes every request over, to answer it
+// later, as the retry middleware takes over one it sends again. It holds
+// the hand-over of the request for `heldPath` until the test lets it go on,
+// and tells the test when a request it took over is stopped by a cancel.
+class TakeOver : public OVBlockMiddleware {
+public:
+    std::string identifier() const override { return "TakeOver"; }
+    bool runPostflight(const OVSessionOperationPtr& operation, const net::URLRequest& request, OVResponseObject&,
+                       net::URLResponsePtr&, foundation::ErrorPtr&) override {
+        if (request.url().path() == heldPath) {
+            reached->open();
+            release->waitUntilOpen();
+        }
+        operation->handOver([this, weak = std::weak_ptr<OVSessionOperation>(operation)] {
+            if (const auto stoppedOperation = weak.lock(); stoppedOperation && stopped) stopped(stoppedOperation);
+        });
+        return false;
+    }
+    std::string heldPath;
+    std::shared_ptr<testsupport::Gate> reached = std::make_shared<testsupport::Gate>();
+    std::shared_ptr<testsupport::Gate> release = std::make_shared<testsupport::Gate>();
+    std::function<void(const OVSessionOperationPtr&)> stopped;
+};
+
+// Cancelling all requests, or those with a tag, looks at the requests a
+// middleware took over and at the queue: one handed over meanwhile, leaving
+// the queue for the others, is cancelled all the same. The moment is forced
+// here: the first request handed over is stopped first, and as it stops, the
+// second, held as it was being handed over, goes on and leaves the queue.
+// Each case reports its own failures.
+TEST_F(RequestManager, ARequestHandedOverAsAllAreCancelledIsCancelledToo) {
+    const auto takeOver = std::make_shared<TakeOver>();
+    manager->addMiddleware(takeOver);
+    struct Case {
+        const char* what;
+        std::function<void()> cancel;
+    };
+    const Case cases[] = {
+        {"cancelAllOperations()", [&] { manager->cancelAllOperations(); }},
+        {"cancelOperationsWithTag()", [&] { manager->cancelOperationsWithTag("mine"); }},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "/api/taken-" + std::to_string(index++);
+        server.reply("GET", path + "-first", Reply{.body = "{}"});
+        server.reply("GET", path + "-second", Reply{.body = "{}"});
+        takeOver->heldPath = path + "-second";
+        takeOver->reached = std::make_shared<testsupport::Gate>();
+        takeOver->release = std::make_shared<testsupport::Gate>();
+        Received first, second;
+        const auto handedOver = manager->sendRequest(get(path.substr(1) + "-first"), first.completion());
+        handedOver->setTag("mine");
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return handedOver->isHandedOver() && handedOver->isFinished(); }))
+            << "the first request was not handed over";
+        const auto moving = manager->sendRequest(get(path.substr(1) + "-second"), second.completion());
+        moving->setTag("mine");
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return takeOver->reached->isOpen(); }))
+            << "the second request did not reach its hand-over";
+        bool movedAsTheCancelRan = false;
+        takeOver->stopped = [&](const OVSessionOperationPtr& operation) {
+            if (operation != handedOver) return;
+            takeOver->release->open();
+            movedAsTheCancelRan = testsupport::holdUntil([&] { return moving->isFinished(); });
+        };
+        c.cancel();
+        EXPECT_TRUE(movedAsTheCancelRan) << "the second request did not leave the queue as the cancel ran";
+        EXPECT_TRUE(moving->isCancelled()) << "the request handed over as the cancel ran escaped it";
+        takeOver->stopped = nullptr;
+        for (const auto* received : {&first, &second}) {
+            const bool answered = RunLoop::main().runUntil([&] { return received->called; });
+            EXPECT_TRUE(answered) << (received == &first ? "the first" : "the second") << " caller was not answered";
+            if (answered) {
+                EXPECT_EQ(received->error->code(), 8005);
+            }
+        }
     }
 }
 
