@@ -160,27 +160,28 @@ void OVMapContentView::observeLocationController() {
     if (current) current->addObserver(sharedSelf<OVMapContentView>());
 }
 
+// A floor the route does not cross is shown whole: there is no part of the
+// route to keep legible.
 void OVMapContentView::scrollToOverview() {
     foundation::assertMainThread();
     const auto surface = surfaceView();
     if (scrollView_ && surface)
         scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(), kOverviewDuration,
-                                        overviewCloseUp());
+                                        routeCloseUp().value_or(OVMapScrollView::CloseUp{}));
 }
 
-// With a route: no less than a step's least zoom, and on this surface the
-// route's points here and the user's dot (kept first, then the route's end
-// here).
-OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
+// No less than a step's least zoom, and on this surface the route's points
+// here and the user's dot (kept first, then the route's end here); none
+// without a route or where it does not cross this surface.
+std::optional<OVMapScrollView::CloseUp> OVMapContentView::routeCloseUp() const {
     const OVRoutePtr route = routeController_ ? routeController_->route() : nullptr;
-    if (!route || !map_ || !route->steps()) return {};
+    if (!route || !map_ || !route->steps()) return std::nullopt;
     std::vector<graphics::Point> points;
     for (const OVRouteStepPtr& step : *route->steps())
         if (step && step->mapKey() && mapKey_ && step->mapKey()->isEqualToKey(mapKey_))
             for (const graphics::Point& point : pointsArray(step->path())) points.push_back(point);
+    if (points.empty()) return std::nullopt;
     const double legible = map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel);
-    // A floor the route does not cross is drawn as legibly, about its middle.
-    if (points.empty()) return {0, surfaceView()->bounds(), 0, legible, {}};
     std::vector<graphics::Point> keptFirst{points.front(), points.back()};
     if (const auto dot = steeringDot()) {
         points.push_back(*dot);
@@ -188,7 +189,7 @@ OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
     }
     graphics::Rect kept{points.front(), {0, 0}};
     for (const graphics::Point& point : points) kept = kept.unionWith(graphics::Rect{point, {0, 0}});
-    return {0, kept, 0, legible, std::move(keptFirst)};
+    return OVMapScrollView::CloseUp{0, kept, 0, legible, std::move(keptFirst)};
 }
 
 // ---- Answers to the annotation layer
@@ -480,10 +481,17 @@ void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controll
         }
         // Another floor, shown during the route, comes as close as its steps
         // would: the whole floor's fit in the room the cards and the sheet
-        // leave is far smaller than at rest.
-        if (scrollView_ && surfaceView())
-            scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(),
-                                            animated ? kOverviewDuration : 0, overviewCloseUp());
+        // leave is far smaller than at rest. One the route does not cross
+        // is shown about its middle, or whole while the overview shows (the
+        // step cards hidden), as the overview shows it.
+        const auto surface = surfaceView();
+        if (!scrollView_ || !surface || !map_) return;
+        const double legible = map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel);
+        const auto middle = controller.directionsControlVisible()
+                                ? OVMapScrollView::CloseUp{0, surface->bounds(), 0, legible, {}}
+                                : OVMapScrollView::CloseUp{};
+        scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(),
+                                        animated ? kOverviewDuration : 0, routeCloseUp().value_or(middle));
         return;
     }
     const auto surface = surfaceView();

@@ -127,9 +127,9 @@ public:
     const std::optional<graphics::Size>& restingAreaSize() const { return restingAreaSize_; }
     void setRestingAreaSize(std::optional<graphics::Size> size);
 
-    // Shows the whole surface unrotated, animated; with a route, no smaller
-    // than a route step is shown (the route's part on this surface and the
-    // user's dot kept in view first).
+    // Shows the whole surface unrotated, animated; on a surface the route
+    // crosses, no smaller than a route step is shown (the route's part here
+    // and the user's dot kept in view first).
     void scrollToOverview();
 
     // ---- The steps of loading, public for the callbacks that drive them
@@ -194,7 +194,7 @@ private:
     void applyFitInsets();
     graphics::EdgeInsets fitInsetsClearOfControls() const;
     graphics::Rect overviewRect() const;
-    OVMapScrollView::CloseUp overviewCloseUp() const;
+    std::optional<OVMapScrollView::CloseUp> routeCloseUp() const;
 
     OVEditorKeyPtr mapKey_;
     OVMapPtr map_;

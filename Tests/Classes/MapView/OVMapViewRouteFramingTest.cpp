@@ -472,6 +472,41 @@ TEST_P(RouteFramingTest, AnotherFloorShownDuringARouteIsAsLegibleAsItsSteps) {
     }
 }
 
+// The overview on a floor the route does not cross shows that floor
+// whole, unturned, in the room the controls and the sheet leave: there is
+// no part of the route to keep legible there. So it does asked on that
+// floor, and for that floor chosen while the overview shows.
+TEST_P(RouteFramingTest, TheOverviewOfAFloorTheRouteDoesNotCrossShowsItWhole) {
+    for (const bool floorFirst : {true, false}) {
+        SCOPED_TRACE(floorFirst ? "the overview asked on the floor" : "the floor chosen in the overview");
+        if (mapView->mapKey()->identifier() != "floor-1") show("floor-1");
+        mapView->setRoute(toOfficeA(), true);
+        mapView->setDirectionsControlVisible(true);
+        settle();
+        if (floorFirst) {
+            show("floor-2");
+            waitForPlan(*mapView);
+            settle();
+        }
+        mapView->scrollToOverview();
+        mapView->setDirectionsControlVisible(false);
+        settle();
+        if (!floorFirst) {
+            show("floor-2");
+            waitForPlan(*mapView);
+            settle();
+        }
+        ASSERT_EQ(mapView->mapKey()->identifier(), "floor-2");
+        const auto& scroll = mapView->contentView()->scrollView();
+        const graphics::Rect room = scroll->convertRectToView(scroll->framingRoom(), window.get());
+        const auto& surface = scroll->contentView();
+        const graphics::Rect plan = surface->convertRectToView(surface->bounds(), window.get());
+        EXPECT_TRUE(room.insetBy(-0.5, -0.5).containsRect(plan))
+            << "the floor " << plan.description() << " reaches out of the room " << room.description();
+        EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-9);
+    }
+}
+
 // A dot that is not where the route starts does not steer the first
 // step's framing: not a fresh one while the route starts at a place the
 // user chose, nor a stale one on a route from the user's position. The
