@@ -459,6 +459,10 @@ bool OVMapContentView::currentStepIsOnThisMap() const {
     return step && step->mapKey() && mapKey_ && step->mapKey()->isEqualToKey(mapKey_);
 }
 
+bool OVMapContentView::showsRouteStep() const {
+    return stepRect_ && scrollView_ && map_ && scrollView_->framedRect() == stepRect_ && currentStepIsOnThisMap();
+}
+
 std::optional<graphics::Point> OVMapContentView::steeringDot() const {
     const OVLocationControllerPtr& locations = routeController_ ? routeController_->locationController() : nullptr;
     const OVLocationPtr location = locations ? locations->location() : nullptr;
@@ -473,7 +477,7 @@ std::optional<graphics::Point> OVMapContentView::steeringDot() const {
 void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controller, bool animated) {
     foundation::assertMainThread();
     if (scrollView_) scrollView_->setExtraPadding(controller.route() ? bounds().size.width / 2 : 0);
-    followedStepRect_.reset();
+    stepRect_.reset();
     if (routeController_ && routeController_->route()) {
         if (currentStepIsOnThisMap()) {
             routeControllerRouteStepIndexDidChange(controller, animated);
@@ -546,25 +550,28 @@ OVMapContentView::StepFraming OVMapContentView::stepFraming(const OVRouteStep& s
 
 void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&, bool animated) {
     foundation::assertMainThread();
+    stepRect_.reset();
     if (!routeController_ || !routeController_->directionsControlVisible() || !currentStepIsOnThisMap()) return;
     if (!scrollView_ || !map_) return;
     const OVRouteStepPtr step = routeController_->routeStep();
     const double duration = animated ? kRouteStepDuration : 0;
     const double rotation = step->heading();
     const StepFraming framing = stepFraming(*step, rotation);
-    followedStepRect_ = framing.rect;
-    if (const auto delegate = delegate_.lock()) {
-        if (const auto chosen = delegate->mapContentViewWillScrollToRect(*this, framing.rect, step)) {
-            // A rectangle of the delegate's own is shown as it is.
-            if (*chosen != framing.rect) followedStepRect_.reset();
-            scrollView_->scrollToRectInRoom(*chosen, rotation, scrollView_->maximumZoomScale(), duration,
-                                            followedStepRect_ ? framing.closeUp : OVMapScrollView::CloseUp{});
-            sendEvent("mapContentView:willScrollToRect:forRouteStep:");
-            return;
-        }
+    stepRect_ = framing.rect;
+    followsTheDot_ = true;
+    const auto delegate = delegate_.lock();
+    const auto chosen = delegate ? delegate->mapContentViewWillScrollToRect(*this, framing.rect, step) : std::nullopt;
+    if (chosen) {
+        // A rectangle of the delegate's own is shown as it is.
+        stepRect_ = *chosen;
+        followsTheDot_ = *chosen == framing.rect;
+        scrollView_->scrollToRectInRoom(*chosen, rotation, scrollView_->maximumZoomScale(), duration,
+                                        followsTheDot_ ? framing.closeUp : OVMapScrollView::CloseUp{});
+        sendEvent("mapContentView:willScrollToRect:forRouteStep:");
+    } else {
+        scrollView_->scrollToRectInRoom(framing.rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration,
+                                        framing.closeUp);
     }
-    scrollView_->scrollToRectInRoom(framing.rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration,
-                                    framing.closeUp);
 }
 
 // The step framed again around the dot where it now stands. Where the step
@@ -588,14 +595,12 @@ void OVMapContentView::locationControllerDidUpdateLocation(OVLocationController&
 }
 
 void OVMapContentView::followTheDot() {
-    if (!routeController_ || !followedStepRect_ || !scrollView_ || !map_ || !currentStepIsOnThisMap()) return;
+    if (!routeController_ || !followsTheDot_ || !showsRouteStep()) return;
     if (scrollView_->pointKeptInView()) return;
-    if (routeController_->userStepIndex() != routeController_->routeStepIndex() ||
-        scrollView_->framedRect() != followedStepRect_)
-        return;
+    if (routeController_->userStepIndex() != routeController_->routeStepIndex()) return;
     const OVRouteStepPtr step = routeController_->routeStep();
     const StepFraming framing = stepFraming(*step, step->heading());
-    followedStepRect_ = framing.rect;
+    stepRect_ = framing.rect;
     scrollView_->reframeInRoom(framing.rect, framing.closeUp, kRouteFollowDuration);
 }
 

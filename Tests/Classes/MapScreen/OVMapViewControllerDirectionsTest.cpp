@@ -682,6 +682,69 @@ TEST_F(MarkerOnARoute, ChosenAsTheUserWalksAStepItStaysWhole) {
         << mapShownArea(*mapView, sheetTop(), 0).description();
 }
 
+// The user moves the map during a route, with a drag or a turn: the map no
+// longer follows the dot, and the assistant's left button reads Resume.
+// One tap on it frames the step again and the map follows the dot on, on
+// the step and 30 m aside from it; the button reads Overview again.
+TEST_F(DirectionsModeTest, AfterTheUserMovedTheMapResumeFollowsTheDotAgain) {
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    ASSERT_TRUE(assistant());
+    ASSERT_FALSE(assistant()->resumeEnabled()) << "Overview while the map follows the route";
+    const auto path = pointsArray(mapView->route()->steps()->front()->path());
+    ASSERT_GE(path.size(), 2u);
+    const graphics::Point from = path.front(), to = path.back();
+    const graphics::Rect shown = mapShownArea(*mapView, sheetTop(), 0);
+    const graphics::Point middle{shown.midX(), shown.midY()};
+    struct Move {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Move moves[] = {
+        {"a drag",
+         [&] {
+             touches->drag(middle, {middle.x - 120, middle.y + 60}, 200);
+         }},
+        {"a turn", [&] { touches->rotate(middle, 80, 1.2, 0.6); }},
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        move();
+        watchSheets(1.5);
+        ASSERT_TRUE(assistant());
+        EXPECT_TRUE(mapView->routeController()->directionsControlVisible()) << "the step cards stay";
+        EXPECT_TRUE(assistant()->resumeEnabled()) << "Resume offered once the user moved the map";
+        touches->tap(centreOf(*assistant()->overviewButton()));
+        watchSheets(1.5);
+        EXPECT_FALSE(assistant()->resumeEnabled()) << "Overview once the map follows the route again";
+        EXPECT_TRUE(mapView->routeController()->directionsControlVisible());
+        const struct {
+            const char* where;
+            LKPoint metres;
+        } walks[] = {
+            {"halfway along the step", {(from.x + to.x) / 2 / kUnitsPerMeter, (from.y + to.y) / 2 / kUnitsPerMeter}},
+            {"30 m aside from the step",
+             {(from.x + to.x) / 2 / kUnitsPerMeter + 30, (from.y + to.y) / 2 / kUnitsPerMeter}}};
+        for (const auto& [where, metres] : walks) {
+            deliver(metres);
+            watchSheets(1.5);
+            ASSERT_EQ(mapView->routeController()->routeStepIndex(), 0) << where;
+            const auto location = mapView->locationController()->location();
+            const graphics::Point dot =
+                mapView->convertMapPointToView(mapView->routeController()->displayPointForLocation(location), nullptr);
+            EXPECT_TRUE(mapShownArea(*mapView, sheetTop(), 14).containsPoint(dot))
+                << "the user " << where << ": the dot at " << dot.description()
+                << " leaves the map between the cards and the sheet, "
+                << mapShownArea(*mapView, sheetTop(), 0).description();
+        }
+        EXPECT_FALSE(assistant()->resumeEnabled()) << "following the dot is no move of the user's";
+        deliver(kMeetingRoom);
+        watchSheets(1.5);
+    }
+}
+
 // Without a position the start-place search takes the keyboard only once
 // the position has failed to come: until the route (or the search) comes,
 // the screen holds the keyboard focus, taking no typing, so that keys
