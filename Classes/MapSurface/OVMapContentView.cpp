@@ -572,6 +572,8 @@ void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&
         scrollView_->scrollToRectInRoom(framing.rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration,
                                         framing.closeUp);
     }
+    // A marker chosen meanwhile stays in view, turned with the step.
+    scrollView_->bringKeptPointBack();
 }
 
 // The step framed again around the dot where it now stands. Where the step
