@@ -682,10 +682,11 @@ TEST_F(MarkerOnARoute, ChosenAsTheUserWalksAStepItStaysWhole) {
         << mapShownArea(*mapView, sheetTop(), 0).description();
 }
 
-// The user moves the map during a route, with a drag or a turn: the map no
-// longer follows the dot, and the assistant's left button reads Resume.
-// One tap on it frames the step again and the map follows the dot on, on
-// the step and 30 m aside from it; the button reads Overview again.
+// The user moves the map during a route, with a drag or a turn, or shows
+// another floor: the map no longer follows the dot, and the assistant's
+// left button reads Resume. One tap on it frames the step again, on its
+// floor, and the map follows the dot on, on the step and 30 m aside from
+// it; the button reads Overview again.
 TEST_F(DirectionsModeTest, AfterTheUserMovedTheMapResumeFollowsTheDotAgain) {
     deliver(kMeetingRoom);
     screen->startDirectionsToPlacemark(samplePlacemark("204"));
@@ -708,6 +709,7 @@ TEST_F(DirectionsModeTest, AfterTheUserMovedTheMapResumeFollowsTheDotAgain) {
              touches->drag(middle, {middle.x - 120, middle.y + 60}, 200);
          }},
         {"a turn", [&] { touches->rotate(middle, 80, 1.2, 0.6); }},
+        {"another floor shown", [&] { show("floor-2"); }},
     };
     for (const auto& [name, move] : moves) {
         SCOPED_TRACE(name);
@@ -717,7 +719,9 @@ TEST_F(DirectionsModeTest, AfterTheUserMovedTheMapResumeFollowsTheDotAgain) {
         EXPECT_TRUE(mapView->routeController()->directionsControlVisible()) << "the step cards stay";
         EXPECT_TRUE(assistant()->resumeEnabled()) << "Resume offered once the user moved the map";
         touches->tap(centreOf(*assistant()->overviewButton()));
+        waitForFloor();
         watchSheets(1.5);
+        ASSERT_EQ(mapView->mapKey()->identifier(), "floor-1") << "the step's floor shown again";
         EXPECT_FALSE(assistant()->resumeEnabled()) << "Overview once the map follows the route again";
         EXPECT_TRUE(mapView->routeController()->directionsControlVisible());
         const struct {
