@@ -160,27 +160,28 @@ void OVMapContentView::observeLocationController() {
     if (current) current->addObserver(sharedSelf<OVMapContentView>());
 }
 
+// A floor the route does not cross is shown whole: there is no part of the
+// route to keep legible.
 void OVMapContentView::scrollToOverview() {
     foundation::assertMainThread();
     const auto surface = surfaceView();
     if (scrollView_ && surface)
         scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(), kOverviewDuration,
-                                        overviewCloseUp());
+                                        routeCloseUp().value_or(OVMapScrollView::CloseUp{}));
 }
 
-// With a route: no less than a step's least zoom, and on this surface the
-// route's points here and the user's dot (kept first, then the route's end
-// here).
-OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
+// No less than a step's least zoom, and on this surface the route's points
+// here and the user's dot (kept first, then the route's end here); none
+// without a route or where it does not cross this surface.
+std::optional<OVMapScrollView::CloseUp> OVMapContentView::routeCloseUp() const {
     const OVRoutePtr route = routeController_ ? routeController_->route() : nullptr;
-    if (!route || !map_ || !route->steps()) return {};
+    if (!route || !map_ || !route->steps()) return std::nullopt;
     std::vector<graphics::Point> points;
     for (const OVRouteStepPtr& step : *route->steps())
         if (step && step->mapKey() && mapKey_ && step->mapKey()->isEqualToKey(mapKey_))
             for (const graphics::Point& point : pointsArray(step->path())) points.push_back(point);
+    if (points.empty()) return std::nullopt;
     const double legible = map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel);
-    // A floor the route does not cross is drawn as legibly, about its middle.
-    if (points.empty()) return {0, surfaceView()->bounds(), 0, legible, {}};
     std::vector<graphics::Point> keptFirst{points.front(), points.back()};
     if (const auto dot = steeringDot()) {
         points.push_back(*dot);
@@ -188,7 +189,7 @@ OVMapScrollView::CloseUp OVMapContentView::overviewCloseUp() const {
     }
     graphics::Rect kept{points.front(), {0, 0}};
     for (const graphics::Point& point : points) kept = kept.unionWith(graphics::Rect{point, {0, 0}});
-    return {0, kept, 0, legible, std::move(keptFirst)};
+    return OVMapScrollView::CloseUp{0, kept, 0, legible, std::move(keptFirst)};
 }
 
 // ---- Answers to the annotation layer
@@ -458,6 +459,10 @@ bool OVMapContentView::currentStepIsOnThisMap() const {
     return step && step->mapKey() && mapKey_ && step->mapKey()->isEqualToKey(mapKey_);
 }
 
+bool OVMapContentView::showsRouteStep() const {
+    return stepRect_ && scrollView_ && map_ && scrollView_->framedRect() == stepRect_ && currentStepIsOnThisMap();
+}
+
 std::optional<graphics::Point> OVMapContentView::steeringDot() const {
     const OVLocationControllerPtr& locations = routeController_ ? routeController_->locationController() : nullptr;
     const OVLocationPtr location = locations ? locations->location() : nullptr;
@@ -472,7 +477,7 @@ std::optional<graphics::Point> OVMapContentView::steeringDot() const {
 void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controller, bool animated) {
     foundation::assertMainThread();
     if (scrollView_) scrollView_->setExtraPadding(controller.route() ? bounds().size.width / 2 : 0);
-    followedStepRect_.reset();
+    stepRect_.reset();
     if (routeController_ && routeController_->route()) {
         if (currentStepIsOnThisMap()) {
             routeControllerRouteStepIndexDidChange(controller, animated);
@@ -480,10 +485,17 @@ void OVMapContentView::routeControllerRouteDidChange(OVRouteController& controll
         }
         // Another floor, shown during the route, comes as close as its steps
         // would: the whole floor's fit in the room the cards and the sheet
-        // leave is far smaller than at rest.
-        if (scrollView_ && surfaceView())
-            scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(),
-                                            animated ? kOverviewDuration : 0, overviewCloseUp());
+        // leave is far smaller than at rest. One the route does not cross
+        // is shown about its middle, or whole while the overview shows (the
+        // step cards hidden), as the overview shows it.
+        const auto surface = surfaceView();
+        if (!scrollView_ || !surface || !map_) return;
+        const double legible = map_->zoomScaleWithLevel(kRouteStepMinimumZoomLevel);
+        const auto middle = controller.directionsControlVisible()
+                                ? OVMapScrollView::CloseUp{0, surface->bounds(), 0, legible, {}}
+                                : OVMapScrollView::CloseUp{};
+        scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(),
+                                        animated ? kOverviewDuration : 0, routeCloseUp().value_or(middle));
         return;
     }
     const auto surface = surfaceView();
@@ -538,25 +550,30 @@ OVMapContentView::StepFraming OVMapContentView::stepFraming(const OVRouteStep& s
 
 void OVMapContentView::routeControllerRouteStepIndexDidChange(OVRouteController&, bool animated) {
     foundation::assertMainThread();
+    stepRect_.reset();
     if (!routeController_ || !routeController_->directionsControlVisible() || !currentStepIsOnThisMap()) return;
     if (!scrollView_ || !map_) return;
     const OVRouteStepPtr step = routeController_->routeStep();
     const double duration = animated ? kRouteStepDuration : 0;
     const double rotation = step->heading();
     const StepFraming framing = stepFraming(*step, rotation);
-    followedStepRect_ = framing.rect;
-    if (const auto delegate = delegate_.lock()) {
-        if (const auto chosen = delegate->mapContentViewWillScrollToRect(*this, framing.rect, step)) {
-            // A rectangle of the delegate's own is shown as it is.
-            if (*chosen != framing.rect) followedStepRect_.reset();
-            scrollView_->scrollToRectInRoom(*chosen, rotation, scrollView_->maximumZoomScale(), duration,
-                                            followedStepRect_ ? framing.closeUp : OVMapScrollView::CloseUp{});
-            sendEvent("mapContentView:willScrollToRect:forRouteStep:");
-            return;
-        }
+    stepRect_ = framing.rect;
+    followsTheDot_ = true;
+    const auto delegate = delegate_.lock();
+    const auto chosen = delegate ? delegate->mapContentViewWillScrollToRect(*this, framing.rect, step) : std::nullopt;
+    if (chosen) {
+        // A rectangle of the delegate's own is shown as it is.
+        stepRect_ = *chosen;
+        followsTheDot_ = *chosen == framing.rect;
+        scrollView_->scrollToRectInRoom(*chosen, rotation, scrollView_->maximumZoomScale(), duration,
+                                        followsTheDot_ ? framing.closeUp : OVMapScrollView::CloseUp{});
+        sendEvent("mapContentView:willScrollToRect:forRouteStep:");
+    } else {
+        scrollView_->scrollToRectInRoom(framing.rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration,
+                                        framing.closeUp);
     }
-    scrollView_->scrollToRectInRoom(framing.rect, rotation, map_->zoomScaleWithLevel(kRouteStepZoomLevel), duration,
-                                    framing.closeUp);
+    // A marker chosen meanwhile stays in view, turned with the step.
+    scrollView_->bringKeptPointBack();
 }
 
 // The step framed again around the dot where it now stands. Where the step
@@ -580,14 +597,12 @@ void OVMapContentView::locationControllerDidUpdateLocation(OVLocationController&
 }
 
 void OVMapContentView::followTheDot() {
-    if (!routeController_ || !followedStepRect_ || !scrollView_ || !map_ || !currentStepIsOnThisMap()) return;
+    if (!routeController_ || !followsTheDot_ || !showsRouteStep()) return;
     if (scrollView_->pointKeptInView()) return;
-    if (routeController_->userStepIndex() != routeController_->routeStepIndex() ||
-        scrollView_->framedRect() != followedStepRect_)
-        return;
+    if (routeController_->userStepIndex() != routeController_->routeStepIndex()) return;
     const OVRouteStepPtr step = routeController_->routeStep();
     const StepFraming framing = stepFraming(*step, step->heading());
-    followedStepRect_ = framing.rect;
+    stepRect_ = framing.rect;
     scrollView_->reframeInRoom(framing.rect, framing.closeUp, kRouteFollowDuration);
 }
 

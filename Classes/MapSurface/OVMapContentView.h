@@ -127,9 +127,15 @@ public:
     const std::optional<graphics::Size>& restingAreaSize() const { return restingAreaSize_; }
     void setRestingAreaSize(std::optional<graphics::Size> size);
 
-    // Shows the whole surface unrotated, animated; with a route, no smaller
-    // than a route step is shown (the route's part on this surface and the
-    // user's dot kept in view first).
+    // Whether the map shows the current route step as it was last framed
+    // (by the kit, which then follows the user's dot, or as the delegate
+    // chose): not since the user moved the map or anything else was shown
+    // (the overview, another floor).
+    bool showsRouteStep() const;
+
+    // Shows the whole surface unrotated, animated; on a surface the route
+    // crosses, no smaller than a route step is shown (the route's part here
+    // and the user's dot kept in view first).
     void scrollToOverview();
 
     // ---- The steps of loading, public for the callbacks that drive them
@@ -194,7 +200,7 @@ private:
     void applyFitInsets();
     graphics::EdgeInsets fitInsetsClearOfControls() const;
     graphics::Rect overviewRect() const;
-    OVMapScrollView::CloseUp overviewCloseUp() const;
+    std::optional<OVMapScrollView::CloseUp> routeCloseUp() const;
 
     OVEditorKeyPtr mapKey_;
     OVMapPtr map_;
@@ -209,9 +215,11 @@ private:
     graphics::EdgeInsets markerRoom_;
     double coveredHeight_ = 0;
     std::optional<graphics::Size> restingAreaSize_;
-    // The rectangle of the step shown as the kit frames it, which follows the
-    // user's dot; none when the host chose a rectangle of its own.
-    std::optional<graphics::Rect> followedStepRect_;
+    // The rectangle the step shown was framed with, the kit's or the host's;
+    // none before a step is framed on this surface or once the route
+    // changes. The kit's follows the user's dot.
+    std::optional<graphics::Rect> stepRect_;
+    bool followsTheDot_ = false;
     OVSVGTiledMapViewPtr mapSVGView_;
     OVURLImageViewPtr mapImageView_;
     std::shared_ptr<OVSessionOperation> mapLoadOperation_;

@@ -250,17 +250,28 @@ graphics::EdgeInsets OVMapScrollView::fitAndCoveredInsets() const {
 
 graphics::Rect OVMapScrollView::keptRoom() const { return roomLeftBy(fitAndCoveredInsets()); }
 
+void OVMapScrollView::bringKeptPointBack() {
+    if (!pointKeptInView_) return;
+    keptPointDue_ = settleAnimated_ = true;
+    setNeedsLayout();
+}
+
 // The room left clear is the view less what the controls keep (the fit
 // insets without the marker room), the covered room and the safe area; the
 // marker stands in it whole, a few points from its edges, and with at least
 // the marker room on each side.
-graphics::Point OVMapScrollView::keptPointTarget(graphics::Point at) const {
+graphics::Rect OVMapScrollView::keptMarkerRoom() const {
     const graphics::EdgeInsets& f = fitInsets_;
     const graphics::EdgeInsets& c = coveredInsets_;
     const graphics::EdgeInsets& m = markerRoom_;
     const auto edge = [](double fit, double room, double covered) { return std::max(fit - room, covered); };
-    const graphics::Rect clear = roomLeftBy({edge(f.top, m.top, c.top), edge(f.left, m.left, c.left),
-                                             edge(f.bottom, m.bottom, c.bottom), edge(f.right, m.right, c.right)});
+    return roomLeftBy({edge(f.top, m.top, c.top), edge(f.left, m.left, c.left), edge(f.bottom, m.bottom, c.bottom),
+                       edge(f.right, m.right, c.right)});
+}
+
+graphics::Point OVMapScrollView::keptPointTarget(graphics::Point at) const {
+    const graphics::EdgeInsets& m = markerRoom_;
+    const graphics::Rect clear = keptMarkerRoom();
     const graphics::EdgeInsets r = keptReach_.value_or(m);
     const auto side = [](double reach, double room) { return std::max(reach + kKeptMarkerClearance, room); };
     const auto keep = [](double at, double low, double high) {
@@ -387,10 +398,17 @@ void OVMapScrollView::settleClearOfCover() {
     const graphics::Point from = inner.contentOffset();
     graphics::Point offset = from;
     // A sheet raised nearly to the top leaves no room worth moving the map
-    // for: it stays where it is under the sheet.
+    // for: it stays where it is under the sheet. A kept marker is moved all
+    // the same into a band too thin for it whole (above its raised sheet,
+    // or between the step cards and its sheet in a short window), which
+    // shows as much of it as the band holds, unless the band is no thicker
+    // than the clearance kept on either side of a marker.
     const graphics::Rect room = keptRoom();
     const graphics::EdgeInsets& m = markerRoom_;
     const bool roomy = !room.isNull() && room.height() >= m.top + m.bottom && room.width() >= m.left + m.right;
+    const graphics::Rect band = keptMarkerRoom();
+    const bool shows =
+        !band.isNull() && band.height() > 2 * kKeptMarkerClearance && band.width() > 2 * kKeptMarkerClearance;
     // Shown whole, the surface rests as clear of the cover as it can.
     const double fit = minimumZoomScaleToFit();
     if (std::exchange(restClearDue_, false) && roomy && fit > 0 && std::abs(zoom / fit - 1) < 1e-6)
@@ -398,7 +416,7 @@ void OVMapScrollView::settleClearOfCover() {
     // Where the kept point is at that offset, and the least further move
     // that brings it into the room (in the inner scroll view's coordinates,
     // which turn with the map).
-    if (std::exchange(keptPointDue_, false) && pointKeptInView_ && roomy) {
+    if (std::exchange(keptPointDue_, false) && pointKeptInView_ && shows) {
         const graphics::Point kept = contentView_->convertPointToView(*pointKeptInView_, scrollView_.get());
         const graphics::Point at =
             scrollView_->convertPointToView({kept.x - (offset.x - from.x), kept.y - (offset.y - from.y)}, this);

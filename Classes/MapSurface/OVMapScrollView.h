@@ -45,6 +45,8 @@ public:
     static constexpr double kSnapBackDuration = 0.3;
     static constexpr double kZoomByFactorDuration = 0.5;
     static constexpr double kLongDoublePressDuration = 2.0;
+    // Points kept between a kept marker and the edge of the room it is kept in.
+    static constexpr double kKeptMarkerClearance = 6;
 
     static std::shared_ptr<OVMapScrollView> create(const graphics::Rect& frame, ui::ViewPtr contentView);
     ~OVMapScrollView() override;
@@ -101,6 +103,10 @@ public:
     // Where a kept point is kept, in the view's coordinates: framingRoom()
     // less the covered room and the marker room beyond it.
     graphics::Rect keptRoom() const;
+    // Brings the kept point's marker back into view as a change of room
+    // does, once the move under way has ended: after a move that shows
+    // something else while the marker is chosen. Nothing without one.
+    void bringKeptPointBack();
 
     double zoomScale() const;
     // The scale by the zoom combined with the rotation.
@@ -236,9 +242,6 @@ private:
         bool belowFit = false; // a room framing that goes below the surface's fit to keep what it keeps
     };
 
-    // Points kept between a kept marker and the edge of the room it is kept in.
-    static constexpr double kKeptMarkerClearance = 6;
-
     explicit OVMapScrollView(const graphics::Rect& frame);
     // The view less `clear` and its safe-area insets.
     graphics::Rect roomLeftBy(const graphics::EdgeInsets& clear) const;
@@ -292,8 +295,12 @@ private:
     static graphics::Point roomShift(const graphics::EdgeInsets& fit, double rotation);
     // The fit insets grown by the covered room.
     graphics::EdgeInsets fitAndCoveredInsets() const;
+    // The room left clear for a kept marker: the view less what the controls
+    // keep (the fit insets without the marker room), the covered room and
+    // the safe area.
+    graphics::Rect keptMarkerRoom() const;
     // Where the kept point goes from `at` (this view's coordinates) for its
-    // marker to stand in the room left clear (see setPointKeptInView).
+    // marker to stand in keptMarkerRoom() (see setPointKeptInView).
     graphics::Point keptPointTarget(graphics::Point at) const;
     // What is due as the room changes: the surface shown whole moved as
     // clear of the cover as it can, then by the least at its zoom that brings

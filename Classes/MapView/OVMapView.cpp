@@ -472,6 +472,8 @@ void OVMapView::scrollToOverview() {
     if (contentView_) contentView_->scrollToOverview();
 }
 
+bool OVMapView::showsRouteStep() const { return contentView_ && contentView_->showsRouteStep(); }
+
 bool OVMapView::useAccessiblePaths() const { return routeController_->useAccessiblePaths(); }
 
 void OVMapView::setUseAccessiblePaths(bool use) {
@@ -944,6 +946,12 @@ void OVMapView::routeControllerRouteDidChange(OVRouteController& /*controller*/,
 void OVMapView::routeControllerRouteStepIndexDidChange(OVRouteController& /*controller*/, bool /*animated*/) {
     if (const auto delegate = liveDelegate()) delegate->mapViewWillScrollToStepAtIndex(*this, routeStepIndex());
     followRouteStepMap();
+}
+
+// The step cards shown again (the user resumes the route) bring the step's
+// floor back when another shows.
+void OVMapView::routeControllerDirectionsControlVisibilityDidChange(OVRouteController& /*controller*/) {
+    if (routeController_->directionsControlVisible()) followRouteStepMap();
 }
 
 void OVMapView::routeControllerUseAccessiblePathsDidChange(OVRouteController& /*controller*/) {

@@ -240,6 +240,9 @@ public:
     void setRouteStepIndex(std::size_t index, bool animated);
     void setDirectionsControlVisible(bool visible);
     void scrollToOverview();
+    // Whether the map shows the current route step as it was framed: not
+    // since the user moved the map or anything else was shown.
+    bool showsRouteStep() const;
     bool useAccessiblePaths() const;
     void setUseAccessiblePaths(bool use);
     bool showsRoutePath() const;
@@ -331,6 +334,7 @@ public:
     // OVRouteControllerObserver
     void routeControllerRouteDidChange(OVRouteController& controller, bool animated) override;
     void routeControllerRouteStepIndexDidChange(OVRouteController& controller, bool animated) override;
+    void routeControllerDirectionsControlVisibilityDidChange(OVRouteController& controller) override;
     void routeControllerUseAccessiblePathsDidChange(OVRouteController& controller) override;
     void routeControllerUserDisorientedFromRoute(OVRouteController& controller) override;
     void routeControllerUserReorientedToRoute(OVRouteController& controller) override;

@@ -170,6 +170,22 @@ protected:
         return ::testing::AssertionFailure() << box.description() << " reaches out of " << map.minX() << "..."
                                              << map.maxX() << " x " << map.minY() << "..." << bottom;
     }
+    // Whether the box lies in the map's part of the window that nothing
+    // covers with `clearance` points around it, or, along a side too short
+    // for that, in its middle.
+    ::testing::AssertionResult clearInView(const graphics::Rect& box, double clearance) const {
+        const graphics::Rect map = mapInWindow();
+        const double bottom = std::min(map.maxY(), sheetTop());
+        const auto clear = [&](double min, double max, double low, double high) {
+            const double margin = std::min(clearance, (high - low - (max - min)) / 2) - 0.5;
+            return min >= low + margin && max <= high - margin;
+        };
+        if (clear(box.minX(), box.maxX(), map.minX(), map.maxX()) && clear(box.minY(), box.maxY(), map.minY(), bottom))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << box.description() << " is not " << clearance << " pt inside " << map.minX() << "..." << map.maxX()
+               << " x " << map.minY() << "..." << bottom;
+    }
 
     graphics::Screen::Scope display_;
     std::shared_ptr<Screen> screen;
@@ -255,12 +271,14 @@ TEST_P(MapAtRest, AChosenMarkerLandsAboveItsSheet) {
     }
 }
 
-// Chosen at rest, a marker stays whole in view, a few points clear of the
-// window's edges and of its sheet, as the window changes size: the floor is
-// shown whole again and the marker moved. Office B, at the plan's top, is
-// drawn larger once a wider window brings the whole floor closer (at 2x),
-// and its pin would reach over the window's top; the friend's disc, far
-// larger than a pin, and the tag go where the user drags the window smaller.
+// Chosen at rest, a marker stays whole in view, the few points the map
+// keeps clear around it inside the window's edges and above its sheet, as
+// the window changes size: the floor is shown whole again and the marker
+// moved. Office B, at the plan's top, is drawn larger once a wider window
+// brings the whole floor closer (at 2x), its pin reaching above its point
+// further than the room kept for markers at the plan's edges; the friend's
+// disc, far larger than a pin, and the tag go where the user drags the
+// window smaller.
 TEST_P(MapAtRest, AChosenMarkerStaysWholeInViewThroughAResize) {
     const std::pair<OVAnnotationPtr, graphics::Size> cases[] = {
         {placemark("Office B"), {1024, 500}}, {ada_, GetParam().smaller}, {microscope_, GetParam().smaller}};
@@ -272,7 +290,7 @@ TEST_P(MapAtRest, AChosenMarkerStaysWholeInViewThroughAResize) {
         ASSERT_EQ(screen->sheetDescription(), name);
         resizeTo(size);
         EXPECT_NEAR(mapView->zoomScale(), wholeFloorZoom(), 1e-6);
-        EXPECT_TRUE(wholeInClearView(markerInWindow(chosen).insetBy(-4, -4)));
+        EXPECT_TRUE(clearInView(markerInWindow(chosen), OVMapScrollView::kKeptMarkerClearance));
         mapView->deselectAnnotationAnimated(true);
         settleAll();
         resizeTo(GetParam().size);

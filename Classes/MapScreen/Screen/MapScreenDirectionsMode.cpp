@@ -249,7 +249,7 @@ void MapScreenDirectionsMode::addDirectionsSheet() {
     map->controlsView()->setShowsMapPicker(false);
     const auto assistant = std::make_shared<OVDDirectionsAssistantViewController>();
     assistant->setDelegate(std::weak_ptr<OVDDirectionsAssistantDelegate>(screen_.sharedSelf<OVMapViewController>()));
-    assistant->setResumeEnabled(!map->routeController()->directionsControlVisible());
+    assistant->setResumeEnabled(resumeWanted());
     assistant_ = assistant;
     screen_.addSheetWithDetailController(assistant, false, false);
 }
@@ -260,8 +260,19 @@ void MapScreenDirectionsMode::keepAssistantUp() {
         addDirectionsSheet();
         return;
     }
-    if (const auto assistant = assistant_.lock())
-        assistant->setResumeEnabled(!screen_.mapView()->routeController()->directionsControlVisible());
+    if (const auto assistant = assistant_.lock()) assistant->setResumeEnabled(resumeWanted());
+}
+
+bool MapScreenDirectionsMode::resumeWanted() const {
+    const auto& map = screen_.mapView();
+    return !map->routeController()->directionsControlVisible() || !map->showsRouteStep();
+}
+
+// The assistant turns its button over itself once the action it asked for
+// is done: the moves the action starts are not the user's.
+void MapScreenDirectionsMode::mapDidMove() {
+    if (!on_ || performingAction_) return;
+    if (const auto assistant = assistant_.lock()) assistant->setResumeEnabled(resumeWanted());
 }
 
 // MARK: - Buttons and the assistant's actions
@@ -302,12 +313,14 @@ void MapScreenDirectionsMode::cancelTapped() {
 }
 
 void MapScreenDirectionsMode::perform(OVDDirectionsAction action) {
+    const bool wasPerforming = std::exchange(performingAction_, true);
     switch (action) {
     case OVDDirectionsActionOverview: overviewTapped(); break;
     case OVDDirectionsActionEndRoute: endTapped(); break;
     case OVDDirectionsActionResume: resumeTapped(); break;
     default: break;
     }
+    performingAction_ = wasPerforming;
 }
 
 // MARK: - What the map view reports

@@ -82,7 +82,7 @@ public:
     void clearDirections();
     void dismissAndCleanUp();
     // Puts the assistant up in place of the sheet on screen; its left button
-    // reads Resume while the step cards are hidden (the overview).
+    // reads Resume while the map does not follow the route (resumeWanted).
     void addDirectionsSheet();
     // While a route shows, the assistant is the screen's sheet whenever no
     // other is: its End Route is the user's way out of directions. Puts it
@@ -102,6 +102,10 @@ public:
     void useAccessiblePathsDidChange();
     // The step title follows the step shown (0-based index).
     void stepDidChange(std::size_t index);
+    // The map moved: once the user moves it off the step (or shows another
+    // floor), the assistant offers Resume; once the step is framed again,
+    // Overview.
+    void mapDidMove();
 
 private:
     void startDirections(const std::shared_ptr<const OVEditorKey>& mapKey, const std::string& what,
@@ -112,6 +116,10 @@ private:
     void setUpAsDirectionsScreen();
     void setSheetContentLoading(bool loading);
     void setAwaitingRoute(bool awaiting);
+    // Whether the assistant's left button reads Resume: the step cards
+    // hidden (the overview), or the map no longer showing the step as it
+    // was framed (the user moved it, another floor shows).
+    bool resumeWanted() const;
 
     OVMapViewController& screen_;
     std::shared_ptr<OVDirections> directions_;
@@ -120,6 +128,7 @@ private:
     std::shared_ptr<OVDirectionsRequest> pendingDirectionsRequest_;
     bool on_ = false;
     bool awaitingRoute_ = false;
+    bool performingAction_ = false;
     bool isModal_ = false;
     bool savedLeftItemsSupplementBackButton_ = false;
     std::optional<std::string> previousTitle_;

@@ -827,3 +827,7 @@ void OVMapViewController::mapViewRouteDidChange(OVMapView& mapView, const OVRout
 void OVMapViewController::mapViewWillScrollToStepAtIndex(OVMapView& /*mapView*/, std::size_t index) {
     directionsMode_->stepDidChange(index);
 }
+
+void OVMapViewController::mapViewVisibleMapRectDidChange(OVMapView& /*mapView*/, bool /*animated*/) {
+    directionsMode_->mapDidMove();
+}

@@ -359,6 +359,8 @@ public:
     // The step title follows the step shown.
     void mapViewRouteDidChange(OVMapView& mapView, const OVRoutePtr& route) override;
     void mapViewWillScrollToStepAtIndex(OVMapView& mapView, std::size_t index) override;
+    // During a route, the assistant offers Resume once the map leaves the step.
+    void mapViewVisibleMapRectDidChange(OVMapView& mapView, bool animated) override;
     void mapViewDidSelectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;
     void mapViewDidSelectAnnotationViews(OVMapView& mapView, const std::vector<OVAnnotationViewPtr>& views) override;
     void mapViewDidDeselectAnnotationView(OVMapView& mapView, const OVAnnotationViewPtr& view) override;

@@ -605,8 +605,8 @@ TEST_F(DirectionsModeTest, AMarkersSheetClosedDuringARouteGivesTheAssistantBack)
 class MarkerOnARoute : public DirectionsModeTest {
 protected:
     // The route to room 204 on screen; the bottom of its step cards.
-    double showRoute() {
-        window->transitionToSize({640, 560}, std::nullopt, false);
+    double showRoute(graphics::Size size = {640, 560}) {
+        window->transitionToSize(size, std::nullopt, false);
         settle();
         deliver(kMeetingRoom);
         screen->startDirectionsToPlacemark(samplePlacemark("204"));
@@ -677,6 +677,140 @@ TEST_F(MarkerOnARoute, ChosenAsTheUserWalksAStepItStaysWhole) {
     const graphics::Point dot =
         mapView->convertMapPointToView(mapView->routeController()->displayPointForLocation(location), nullptr);
     ASSERT_EQ(mapView->routeController()->routeStepIndex(), 0) << "the step shown is still the first";
+    EXPECT_TRUE(mapShownArea(*mapView, sheetTop(), 14).containsPoint(dot))
+        << "the dot at " << dot.description() << " leaves the map between the cards and the sheet, "
+        << mapShownArea(*mapView, sheetTop(), 0).description();
+}
+
+// The user moves the map during a route, with a drag or a turn, or shows
+// another floor: the map no longer follows the dot, and the assistant's
+// left button reads Resume. One tap on it frames the step again, on its
+// floor, and the map follows the dot on, on the step and 30 m aside from
+// it; the button reads Overview again.
+TEST_F(DirectionsModeTest, AfterTheUserMovedTheMapResumeFollowsTheDotAgain) {
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    ASSERT_TRUE(assistant());
+    ASSERT_FALSE(assistant()->resumeEnabled()) << "Overview while the map follows the route";
+    const auto path = pointsArray(mapView->route()->steps()->front()->path());
+    ASSERT_GE(path.size(), 2u);
+    const graphics::Point from = path.front(), to = path.back();
+    const graphics::Rect shown = mapShownArea(*mapView, sheetTop(), 0);
+    const graphics::Point middle{shown.midX(), shown.midY()};
+    struct Move {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Move moves[] = {
+        {"a drag",
+         [&] {
+             touches->drag(middle, {middle.x - 120, middle.y + 60}, 200);
+         }},
+        {"a turn", [&] { touches->rotate(middle, 80, 1.2, 0.6); }},
+        {"another floor shown", [&] { show("floor-2"); }},
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        move();
+        watchSheets(1.5);
+        ASSERT_TRUE(assistant());
+        EXPECT_TRUE(mapView->routeController()->directionsControlVisible()) << "the step cards stay";
+        EXPECT_TRUE(assistant()->resumeEnabled()) << "Resume offered once the user moved the map";
+        touches->tap(centreOf(*assistant()->overviewButton()));
+        waitForFloor();
+        watchSheets(1.5);
+        ASSERT_EQ(mapView->mapKey()->identifier(), "floor-1") << "the step's floor shown again";
+        EXPECT_FALSE(assistant()->resumeEnabled()) << "Overview once the map follows the route again";
+        EXPECT_TRUE(mapView->routeController()->directionsControlVisible());
+        const struct {
+            const char* where;
+            LKPoint metres;
+        } walks[] = {
+            {"halfway along the step", {(from.x + to.x) / 2 / kUnitsPerMeter, (from.y + to.y) / 2 / kUnitsPerMeter}},
+            {"30 m aside from the step",
+             {(from.x + to.x) / 2 / kUnitsPerMeter + 30, (from.y + to.y) / 2 / kUnitsPerMeter}}};
+        for (const auto& [where, metres] : walks) {
+            deliver(metres);
+            watchSheets(1.5);
+            ASSERT_EQ(mapView->routeController()->routeStepIndex(), 0) << where;
+            const auto location = mapView->locationController()->location();
+            const graphics::Point dot =
+                mapView->convertMapPointToView(mapView->routeController()->displayPointForLocation(location), nullptr);
+            EXPECT_TRUE(mapShownArea(*mapView, sheetTop(), 14).containsPoint(dot))
+                << "the user " << where << ": the dot at " << dot.description()
+                << " leaves the map between the cards and the sheet, "
+                << mapShownArea(*mapView, sheetTop(), 0).description();
+        }
+        EXPECT_FALSE(assistant()->resumeEnabled()) << "following the dot is no move of the user's";
+        deliver(kMeetingRoom);
+        watchSheets(1.5);
+    }
+}
+
+// A friend chosen during a route in a window as short as the desktop
+// host's small one: her disc, drawn larger while chosen than the band the
+// step cards and her sheet leave, shows as much of it as the band holds,
+// its middle there, and stays so as the user walks on, into the next step
+// too; once her sheet goes, the map follows the dot again.
+TEST_F(MarkerOnARoute, AChosenFriendLargerThanTheBandShowsAsMuchAsItHolds) {
+    const double cardsBottom = showRoute({640, 420});
+    const auto& steps = *mapView->route()->steps();
+    ASSERT_GE(steps.size(), 2u);
+    ASSERT_EQ(steps[1]->mapKey()->identifier(), "floor-1") << "the second step on the ground floor too";
+    const auto first = pointsArray(steps[0]->path()), second = pointsArray(steps[1]->path());
+    ASSERT_GE(first.size(), 2u);
+    ASSERT_GE(second.size(), 2u);
+    const auto along = [](const std::vector<graphics::Point>& path, double share) {
+        const graphics::Point from = path.front(), to = path.back();
+        return LKPoint{(from.x + (to.x - from.x) * share) / kUnitsPerMeter,
+                       (from.y + (to.y - from.y) * share) / kUnitsPerMeter};
+    };
+    const LKPoint halfway = along(first, 0.5);
+    const auto person = friendAt("floor-1", {halfway.x + 4, first.front().y / kUnitsPerMeter + 3});
+    mapView->addAnnotation(person);
+    watchSheets(1);
+    mapView->selectAnnotation(person, true);
+    watchSheets(1.5);
+    ASSERT_EQ(shownDetails(), titleOf(person));
+    const auto expectAsMuchAsTheBandHolds = [&] {
+        const graphics::Rect disc = markerFrame(person);
+        const double band = sheetTop() - cardsBottom;
+        const double shown = std::min(disc.maxY(), sheetTop()) - std::max(disc.minY(), cardsBottom);
+        EXPECT_GE(shown, std::min(disc.height(), band) - 1)
+            << std::max(shown, 0.0) << " pt of the disc " << disc.description() << " between the cards' bottom "
+            << cardsBottom << " and the sheet's top " << sheetTop();
+        const graphics::Rect map = mapShownArea(*mapView, sheetTop(), 0);
+        EXPECT_GE(disc.minX(), map.minX()) << disc.description();
+        EXPECT_LE(disc.maxX(), map.maxX()) << disc.description();
+    };
+    expectAsMuchAsTheBandHolds();
+    const struct {
+        const char* where;
+        LKPoint metres;
+        long step;
+    } walks[] = {{"a quarter along the first step", along(first, 0.25), 0},
+                 {"halfway along it", along(first, 0.5), 0},
+                 {"three quarters along it", along(first, 0.75), 0},
+                 {"halfway along the second step", along(second, 0.5), 1}};
+    for (const auto& [where, metres, step] : walks) {
+        SCOPED_TRACE(where);
+        deliver(metres);
+        watchSheets(1.5);
+        ASSERT_EQ(mapView->routeController()->routeStepIndex(), step);
+        expectAsMuchAsTheBandHolds();
+    }
+    // Her sheet gone, the map follows the dot again: the user steps 12 m
+    // aside from the second step, beyond the room its framing leaves.
+    mapView->deselectAnnotations({person}, true);
+    watchSheets(1.5);
+    const LKPoint aside = along(second, 0.5);
+    deliver({aside.x, aside.y + 12});
+    watchSheets(1.5);
+    ASSERT_EQ(mapView->routeController()->routeStepIndex(), 1) << "the step shown is still the second";
+    const graphics::Point dot = mapView->convertMapPointToView(
+        mapView->routeController()->displayPointForLocation(mapView->locationController()->location()), nullptr);
     EXPECT_TRUE(mapShownArea(*mapView, sheetTop(), 14).containsPoint(dot))
         << "the dot at " << dot.description() << " leaves the map between the cards and the sheet, "
         << mapShownArea(*mapView, sheetTop(), 0).description();

@@ -472,6 +472,41 @@ TEST_P(RouteFramingTest, AnotherFloorShownDuringARouteIsAsLegibleAsItsSteps) {
     }
 }
 
+// The overview on a floor the route does not cross shows that floor
+// whole, unturned, in the room the controls and the sheet leave: there is
+// no part of the route to keep legible there. So it does asked on that
+// floor, and for that floor chosen while the overview shows.
+TEST_P(RouteFramingTest, TheOverviewOfAFloorTheRouteDoesNotCrossShowsItWhole) {
+    for (const bool floorFirst : {true, false}) {
+        SCOPED_TRACE(floorFirst ? "the overview asked on the floor" : "the floor chosen in the overview");
+        if (mapView->mapKey()->identifier() != "floor-1") show("floor-1");
+        mapView->setRoute(toOfficeA(), true);
+        mapView->setDirectionsControlVisible(true);
+        settle();
+        if (floorFirst) {
+            show("floor-2");
+            waitForPlan(*mapView);
+            settle();
+        }
+        mapView->scrollToOverview();
+        mapView->setDirectionsControlVisible(false);
+        settle();
+        if (!floorFirst) {
+            show("floor-2");
+            waitForPlan(*mapView);
+            settle();
+        }
+        ASSERT_EQ(mapView->mapKey()->identifier(), "floor-2");
+        const auto& scroll = mapView->contentView()->scrollView();
+        const graphics::Rect room = scroll->convertRectToView(scroll->framingRoom(), window.get());
+        const auto& surface = scroll->contentView();
+        const graphics::Rect plan = surface->convertRectToView(surface->bounds(), window.get());
+        EXPECT_TRUE(room.insetBy(-0.5, -0.5).containsRect(plan))
+            << "the floor " << plan.description() << " reaches out of the room " << room.description();
+        EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-9);
+    }
+}
+
 // A dot that is not where the route starts does not steer the first
 // step's framing: not a fresh one while the route starts at a place the
 // user chose, nor a stale one on a route from the user's position. The
@@ -568,15 +603,30 @@ TEST_P(LongStepFramingTest, TheDotStaysInTheRoomAsTheUserWalksTheStep) {
 // The dot off the step, where the route tells of no new step or share of
 // it walked: a jump back beside the step (the route holds the user's step
 // back a while) and a walk away from the route behind its start. The map
-// still follows it, without the advisory notice and under it: the dot
-// stays in the room the controls leave, with room for its marker.
+// still follows it, without the advisory notice and under it, and follows
+// the dot of a location controller the host gives once the map is on
+// screen (not the one it replaced): the dot stays in the room the controls
+// leave, with room for its marker.
 TEST_P(LongStepFramingTest, TheDotStaysInTheRoomOffTheStep) {
-    for (const bool notice : {false, true}) {
-        SCOPED_TRACE(notice ? "under the advisory notice" : "without the notice");
+    const struct {
+        const char* name;
+        bool notice;
+        bool replacedLocationController;
+    } cases[] = {{"without the notice", false, false},
+                 {"under the advisory notice", true, false},
+                 {"with a location controller given later", false, true}};
+    for (const auto& sample : cases) {
+        SCOPED_TRACE(sample.name);
+        if (sample.replacedLocationController) {
+            const auto replaced = OVLocationController::create();
+            replaced->setAppKey(mapView->mapKey()->parent());
+            mapView->setLocationController(replaced);
+            mapView->reloadUserLocation();
+        }
         walkTo({60, 100});
         mapView->setRoute(toTheKitchen(true), true);
         settle();
-        if (notice) controls()->showAdvisoryNotice("Reorient yourself to the directions line");
+        if (sample.notice) controls()->showAdvisoryNotice("Reorient yourself to the directions line");
         walkTo({260, 100});
         for (const graphics::Point off : {graphics::Point{140, 230}, graphics::Point{30, 250}}) {
             walkTo(off);
@@ -588,27 +638,6 @@ TEST_P(LongStepFramingTest, TheDotStaysInTheRoomOffTheStep) {
         controls()->hideAdvisoryNotice();
         mapView->setRoute(nullptr, true);
         settle();
-    }
-}
-
-// The same with a location controller of the host's own, given once the
-// map is on screen: the map follows the dot it reports, and no longer the
-// one it replaced.
-TEST_P(LongStepFramingTest, TheDotOfAReplacedLocationControllerIsFollowedOffTheStep) {
-    const auto replaced = OVLocationController::create();
-    replaced->setAppKey(mapView->mapKey()->parent());
-    mapView->setLocationController(replaced);
-    mapView->reloadUserLocation();
-    walkTo({60, 100});
-    mapView->setRoute(toTheKitchen(true), true);
-    settle();
-    walkTo({260, 100});
-    for (const graphics::Point off : {graphics::Point{140, 230}, graphics::Point{30, 250}}) {
-        walkTo(off);
-        SCOPED_TRACE(testing::Message() << "the user at " << off.description());
-        ASSERT_EQ(dot(), off) << "the dot off the route";
-        ASSERT_EQ(mapView->routeController()->routeStepIndex(), 0);
-        expectClear(0, {{"the user's dot", dot()}}, OVMapContentView::kRouteStepMarkerRoom / 2);
     }
 }
 
