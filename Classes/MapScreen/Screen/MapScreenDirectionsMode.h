@@ -112,6 +112,9 @@ private:
     void setUpAsDirectionsScreen();
     void setSheetContentLoading(bool loading);
     void setAwaitingRoute(bool awaiting);
+    // Cancels the directions replaced; answers whether there were others.
+    bool replaceDirections(std::shared_ptr<OVDirections> directions);
+    void endUnansweredWait();
 
     OVMapViewController& screen_;
     std::shared_ptr<OVDirections> directions_;
