@@ -36,9 +36,10 @@ namespace desktop {
 // kitchen, F2 shows the frame times, F3 notes where the placemarks, the
 // floor control's rows, a placemark sheet's Directions button and the
 // directions assistant's buttons (once its sheet has come to rest) are,
-// Escape goes back (closes the floor list, a presented screen, the sheet,
-// or the selection). A placemark sheet's Directions button puts the kit's
-// screen into directions mode, from where the user is.
+// Escape goes back (closes the floor list, a presented screen, a list pushed
+// in the search sheet, the sheet, or the selection). A placemark sheet's
+// Directions button puts the kit's screen into directions mode, from where
+// the user is.
 //
 // With a tour, the host plays it in the window with real X input (xdotool),
 // writes its shots and ends with it: status 1, after saying why, when it

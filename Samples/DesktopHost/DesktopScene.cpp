@@ -337,16 +337,20 @@ void DesktopScene::showTags() {
 // Back, as a phone's back gesture goes: the floor list closes, else the
 // screen presented on top, else the sheet, else the selection.
 void DesktopScene::goBack() {
-    const auto sheet = screen_->bottomSheetViewController();
     if (levelsControl_->isExpanded()) {
         levelsControl_->setExpanded(false, true);
-    } else if (screen_->presentedViewController()) {
-        screen_->dismissViewControllerAnimated(true, nullptr);
-    } else if (sheet && sheet->parentViewController()) {
-        sheet->closeAndRemove(true);
-    } else if (mapView_->selectedAnnotation()) {
-        mapView_->deselectAnnotationAnimated(true);
+        return;
     }
+    if (screen_->presentedViewController()) {
+        screen_->dismissViewControllerAnimated(true, nullptr);
+        return;
+    }
+    const auto sheet = screen_->bottomSheetViewController();
+    const auto search =
+        std::dynamic_pointer_cast<OVDSheetSearchContainerViewController>(sheet ? sheet->subViewController() : nullptr);
+    if (search && search->closePushedList()) return;
+    if (sheet && sheet->parentViewController()) sheet->closeAndRemove(true);
+    else if (mapView_->selectedAnnotation()) mapView_->deselectAnnotationAnimated(true);
 }
 
 // Where things are on the screen, in window points: the placemarks shown,

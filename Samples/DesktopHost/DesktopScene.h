@@ -83,7 +83,8 @@ public:
     // The windows at a new size.
     void resize(graphics::Size size);
     // Back, as a phone's back gesture goes: the floor list closes, else the
-    // screen presented on top, else the sheet, else the selection.
+    // screen presented on top, else a list pushed in the search sheet (back
+    // to the list it was chosen from), else the sheet, else the selection.
     void goBack();
     void askForDirectionsToTheKitchen();
     // Logs where the placemarks, the floor control and the buttons a user

@@ -106,6 +106,47 @@ TEST(DesktopHostTour, DirectionsToAFriendNotSharingAndKeysWhileARouteIsAskedForP
     }
 }
 
+// Escape in the search sheet goes back from a list pushed for a chosen
+// category (the grouped row of the results, which that list lacks) to the
+// results it was chosen from, and from an amenity's list (its rows name
+// their floors) to the amenities, the field emptied of the amenity's name.
+TEST(DesktopHostTour, EscapeGoesBackFromAListPushedInTheSearchSheet) {
+    const struct Case {
+        const char* name;
+        const char* tour;
+    } cases[] = {
+        {"a category's list", "wait still\n"
+                              "tap text \"Search\"\n"
+                              "type \"toil\"\n"
+                              "wait text \"View 3 On Main building - Ground floor\"\n"
+                              "wait still\n"
+                              "tap text \"View 3 On Main building - Ground floor\"\n"
+                              "wait still\n"
+                              "key escape\n"
+                              "wait text \"View 3 On Main building - Ground floor\"\n"
+                              "wait still\n"},
+        {"an amenity's list", "wait still\n"
+                              "tap text \"Search\"\n"
+                              "wait text \"Stairs\"\n"
+                              "wait still\n"
+                              "tap text \"Stairs\"\n"
+                              "wait text \"Main building - Ground floor\"\n"
+                              "wait still\n"
+                              "key escape\n"
+                              "wait text \"Search\"\n"
+                              "wait text \"Information\"\n"
+                              "wait still\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TemporaryDirectory directory;
+        const std::filesystem::path tour = directory.file("case.tour");
+        ASSERT_TRUE(foundation::Data::fromString(c.tour).writeToFile(tour.string(), true));
+        std::string output;
+        EXPECT_EQ(playHeadless(tour, directory.file("screens"), output), 0) << output;
+    }
+}
+
 // A tour that stops says where and why, and fails.
 TEST(DesktopHostTour, AStepThatCannotGoOnStopsTheTourWithItsLine) {
     testsupport::TemporaryDirectory directory;

@@ -281,8 +281,6 @@ TEST_F(DesktopInputTest, AKeyAfterAClickIsHandledOnceTheClickHasEnded) {
     }
 }
 
-} // namespace
-
 // The host's keys act once a press: the repeats of a key held down do not
 // act again (a held space would pause and resume the walk many times a
 // second). A field that holds the keys takes the key and its text instead,
@@ -316,3 +314,5 @@ TEST_F(DesktopInputTest, TheHostsKeysActOnceAPressAndNotWhileAFieldTakesTyping) 
     EXPECT_EQ(acted, 1) << "the host acted on a key the field held";
     EXPECT_EQ(field->text(), "dd");
 }
+
+} // namespace

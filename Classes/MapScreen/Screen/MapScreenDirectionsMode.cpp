@@ -54,11 +54,16 @@ MapScreenDirectionsMode::~MapScreenDirectionsMode() = default;
 
 void MapScreenDirectionsMode::setDirections(OVDirectionsPtr directions) {
     // Directions replaced are cancelled and never answer: a wait for them
-    // ends here (a route asked again waits anew).
+    // ends here.
+    const bool replaced = replaceDirections(std::move(directions));
+    if (awaitingRoute_ && (replaced || !directions_)) endUnansweredWait();
+}
+
+bool MapScreenDirectionsMode::replaceDirections(OVDirectionsPtr directions) {
     const bool replaced = directions_ && directions_ != directions;
     if (replaced) directions_->cancel();
     directions_ = std::move(directions);
-    if (replaced || !directions_) setAwaitingRoute(false);
+    return replaced;
 }
 
 // MARK: - Starting
@@ -149,7 +154,8 @@ void MapScreenDirectionsMode::loadDirectionsRequest(bool reload) {
                                                     : OVDirectionsTransportTypeAny);
     // A reload routes from where the replaced route started.
     if (reload && directions_) directionsRequest_->setSource(directions_->request()->source());
-    setDirections(OVDirections::create(directionsRequest_, screen_.sharedSelf<OVMapViewController>()));
+    // A route asked again takes over the wait for the one it replaces.
+    replaceDirections(OVDirections::create(directionsRequest_, screen_.sharedSelf<OVMapViewController>()));
     setAwaitingRoute(true);
     // The screen owns this mode: while the screen lives, so does the mode.
     const std::weak_ptr<OVMapViewController> weak = screen_.sharedSelf<OVMapViewController>();
@@ -382,6 +388,21 @@ void MapScreenDirectionsMode::setAwaitingRoute(bool awaiting) {
         return;
     }
     if (const auto window = std::exchange(keysWindow_, {}).lock()) window->releaseFirstResponder(screen_);
+}
+
+// A wait that ends with no answer (the directions waited for were replaced
+// or cleared) leaves the screen as it is with nothing asked: a route on
+// screen keeps its step title, else the screen shows its own title ("Maps"
+// when it has none); a details sheet that asked stops loading.
+void MapScreenDirectionsMode::endUnansweredWait() {
+    setAwaitingRoute(false);
+    setSheetContentLoading(false);
+    if (on_) {
+        updateTitleWithStepIndex(static_cast<long>(screen_.mapView()->routeStepIndex()) + 1);
+        return;
+    }
+    const std::string own = screen_.title();
+    screen_.navigationItem()->setTitle(own.empty() ? ErrorHelpers::localizedString("Maps") : own);
 }
 
 // MARK: - The sheet's content

@@ -120,6 +120,9 @@ private:
     // hidden (the overview), or the map no longer showing the step as it
     // was framed (the user moved it, another floor shows).
     bool resumeWanted() const;
+    // Cancels the directions replaced; answers whether there were others.
+    bool replaceDirections(std::shared_ptr<OVDirections> directions);
+    void endUnansweredWait();
 
     OVMapViewController& screen_;
     std::shared_ptr<OVDirections> directions_;

@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -704,17 +705,35 @@ void OVMapViewController::zoomOutUnlessHighlightsAreVisible(OVMapView& mapView) 
 
 // MARK: - System search
 
+// The floor's names come with its map, which may load after its
+// placemarks: then they wait for it, keeping the names the search sheet
+// gave them.
 void OVMapViewController::indexPlacemarks(const std::vector<OVPlacemarkPtr>& placemarks, OVMapView& mapView) {
     if (!shouldIndexAnnotations_) return;
     const auto map = mapView.map();
+    if (!map) {
+        placemarksAwaitingTheirMap_ = placemarks;
+        return;
+    }
     std::vector<std::shared_ptr<searchindex::SearchableItem>> items;
     for (const auto& placemark : placemarks) {
         if (!placemark || !placemark->searchItem()) continue;
-        placemark->setMapName(map ? map->name() : std::nullopt);
-        placemark->setMapGroupName(map ? map->groupName() : std::nullopt);
+        placemark->setMapName(map->name());
+        placemark->setMapGroupName(map->groupName());
         items.push_back(placemark->searchItem());
     }
     indexSearchItems(items, "Failed to index Placemarks for CoreSpotlight");
+}
+
+// Those of another floor (the map changed before theirs loaded) are left.
+void OVMapViewController::indexPlacemarksAwaitingTheirMap(OVMapView& mapView) {
+    auto waiting = std::exchange(placemarksAwaitingTheirMap_, {});
+    const auto& mapKey = mapView.mapKey();
+    std::erase_if(waiting, [&mapKey](const OVPlacemarkPtr& placemark) {
+        const auto key = placemark ? placemark->key() : nullptr;
+        return !key || !key->parent() || !mapKey || !key->parent()->isEqualToKey(mapKey);
+    });
+    if (!waiting.empty()) indexPlacemarks(waiting, mapView);
 }
 
 // MARK: - Directions mode

@@ -205,7 +205,8 @@ public:
 
     // ---- System search
     // Adds the placemarks of `mapView`'s floor, named after the floor and its
-    // building, to the system search index, when the screen indexes.
+    // building, to the system search index, when the screen indexes; before
+    // the floor's map has loaded they wait for it.
     void indexPlacemarks(const std::vector<OVPlacemarkPtr>& placemarks, OVMapView& mapView);
     // ---- Directions (the screen's directions mode)
     // The calculation running or last run; replacing it cancels it.
@@ -405,11 +406,14 @@ private:
     void handOffSearchResult(const OVDSearchResultDisplayablePtr& result, OVDSheetSearchResultType type);
     // Zooms out when some highlighted annotation is out of view.
     void zoomOutUnlessHighlightsAreVisible(OVMapView& mapView);
+    // Indexes the placemarks of the floor just loaded that waited for it.
+    void indexPlacemarksAwaitingTheirMap(OVMapView& mapView);
 
     std::shared_ptr<OVMapView> mapView_;
     std::shared_ptr<OVDMapViewControllerDelegate> sheetDelegate_;
     bool silenceNoRouteFoundAlerts_ = false;
     bool shouldIndexAnnotations_ = true;
+    std::vector<OVPlacemarkPtr> placemarksAwaitingTheirMap_;
     bool displaysSearchSheet_ = false;
     foundation::ErrorPtr loadingError_;
     std::weak_ptr<OVDBottomSheetViewController> bottomSheetViewController_;

@@ -20,6 +20,7 @@ void OVMapViewController::mapViewDidFinishLoadingMap(OVMapView& mapView) {
     if (const auto sheet = bottomSheetViewController())
         if (const auto picker = std::dynamic_pointer_cast<OVMapPickerViewController>(sheet->subViewController()))
             picker->setMapKey(mapView.mapKey());
+    indexPlacemarksAwaitingTheirMap(mapView);
     pendingNavigation_->mapDidFinishLoading(mapView);
 }
 

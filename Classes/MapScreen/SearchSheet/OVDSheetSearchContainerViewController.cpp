@@ -266,6 +266,19 @@ void OVDSheetSearchContainerViewController::clearSearch(ui::SearchBar& searchBar
     if (const auto table = recentsTableViewController_->ovdTableView()) table->setContentOffset({0, 0});
 }
 
+bool OVDSheetSearchContainerViewController::closePushedList() {
+    const auto table =
+        std::dynamic_pointer_cast<OVDSheetSearchResultsTableViewController>(currentContentViewController());
+    const auto type = table ? table->dataSource()->type() : OVDSheetSearchResultTypeResult;
+    if (type != OVDSheetSearchResultTypeAmenity && type != OVDSheetSearchResultTypeCategory) return false;
+    const auto bar = searchBar();
+    if (bar && type == OVDSheetSearchResultTypeAmenity) bar->setText("");
+    if (bar && sanitizeSearchInput(bar->text())) setContentViewController(resultsTableViewController_);
+    else setContentViewController(recentsTableViewController_);
+    tellDelegate({}, OVDSheetSearchResultTypeResult);
+    return true;
+}
+
 void OVDSheetSearchContainerViewController::clearLiveResults() {
     resultsTableViewController_->clearResults();
     if (const auto table = resultsTableViewController_->ovdTableView()) table->setBackgroundView(nullptr);

@@ -96,6 +96,13 @@ public:
     // Empties the search bar and the live results; a pushed list stays.
     void clearSearch() override;
     void clearSearch(ui::SearchBar& searchBar);
+    // Back from a list pushed for a chosen amenity or category to the table
+    // of the bar's text: the live results it was chosen from, or the
+    // recents once the bar holds no text (an amenity's title leaves it).
+    // The delegate hears that no results are chosen any more, as when the
+    // field is emptied. False when no such list shows (list mode's list is
+    // the sheet's own).
+    bool closePushedList();
 
     // ---- Sheet content
     double minimumHeight() const override;

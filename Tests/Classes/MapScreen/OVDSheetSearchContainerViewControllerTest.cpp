@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +265,69 @@ TEST_F(SearchSheet, AnAmenityListsItsPlacemarksAndStaysWhenTheBarIsCleared) {
     testsupport::LogCapture log;
     sheet->recentsTableViewControllerDidSelectAmenity(*recentsTable, OVDSheetSearchAmenityItem::asPadding());
     EXPECT_EQ(log.countContaining("selected an amenity item with no placemarks:"), 1u);
+}
+
+// Back from a pushed list to the table of the bar's text: a category's to
+// the live results it was chosen from (to the recents once the bar was
+// cleared), an amenity's to the recents, its name taken out of the bar. The
+// screen hears that nothing is chosen any more. Tables not pushed and a
+// list the screen gave have nothing to go back from.
+TEST_F(SearchSheet, APushedListGoesBackToTheTableOfTheBarsText) {
+    const auto& live = sheet->resultsTableViewController();
+    const auto& recentsTable = sheet->recentsTableViewController();
+    const auto shown = [&]() -> std::string {
+        const auto table = sheet->currentContentViewController();
+        if (table == live) return "the live results";
+        if (table == recentsTable) return "the recents";
+        return table ? "a pushed list" : "nothing";
+    };
+    const auto chooseCategory = [&] {
+        type("toil");
+        sheet->resultsTableViewControllerDidSelectResults(
+            *live, {mapscreentests::placemarkWithId("110"), mapscreentests::placemarkWithId("111")},
+            OVDSheetSearchResultTypeCategory);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> push;
+        std::string bar;
+        std::string back;
+    };
+    const std::vector<Case> cases{
+        {"a category's list", chooseCategory, "toil", "the live results"},
+        {"a category's list, the bar cleared",
+         [&] {
+             chooseCategory();
+             sheet->searchBarCancelButtonClicked(*sheet->searchBar());
+         },
+         "", "the recents"},
+        {"an amenity's list",
+         [&] {
+             const auto amenities = recentsTable->dataSource()->amenities();
+             ASSERT_FALSE(amenities.empty());
+             sheet->recentsTableViewControllerDidSelectAmenity(*recentsTable, amenities.front());
+         },
+         "", "the recents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet->clearSearch();
+        c.push();
+        waitForQuiet();
+        ASSERT_EQ(shown(), "a pushed list");
+        EXPECT_TRUE(sheet->closePushedList());
+        EXPECT_EQ(shown(), c.back);
+        EXPECT_EQ(sheet->searchBar()->text(), c.bar);
+        ASSERT_FALSE(screen->selections.empty());
+        EXPECT_TRUE(screen->selections.back().empty()) << "the list's results are still chosen";
+        EXPECT_EQ(screen->types.back(), OVDSheetSearchResultTypeResult);
+        EXPECT_FALSE(sheet->closePushedList()) << "went back from a table not pushed";
+        EXPECT_EQ(shown(), c.back);
+    }
+
+    sheet->showResults({mapscreentests::placemarkWithId("103"), mapscreentests::placemarkWithId("203")}, true);
+    EXPECT_FALSE(sheet->closePushedList()) << "went back from the screen's list";
+    EXPECT_EQ(shown(), "a pushed list");
 }
 
 TEST_F(SearchSheet, ListModeWithADoneButtonDropsTheSearchBar) {

@@ -932,6 +932,88 @@ TEST_F(DirectionsModeTest, DirectionsTheHostPutsInPlaceOfTheAwaitedOnesGiveTheKe
     settle();
 }
 
+// A wait the host ends (directions put in place of the awaited ones, once
+// or twice, or none) leaves the screen as it is with nothing asked: its
+// own title ("Maps" when it has none) and a details sheet that no longer
+// dims, still so after the service's held answer is let go (the replaced
+// directions never answer); a route on screen keeps its step title.
+TEST_F(DirectionsModeTest, AWaitTheHostEndsLeavesNoLoadingTitle) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const auto replace = [&] { screen->setDirections(OVDirections::create(screen->directions()->request(), screen)); };
+    const std::vector<Case> cases{
+        {"replaced", replace},
+        {"replaced twice in a row",
+         [&] {
+             replace();
+             replace();
+         }},
+        {"cleared", [&] { screen->setDirections(nullptr); }},
+    };
+    const auto holdTheAnswer = [&] {
+        const auto answer = std::make_shared<samples::Gate>();
+        service.server().reply("GET", "/api/locations/venue-1/directions",
+                               {.status = 404, .body = "{}", .holdUntil = answer});
+        return answer;
+    };
+    const auto asked = [&](std::size_t before) {
+        return foundation::RunLoop::main().runUntil([&] { return directionsRequestCount() > before; }, EventDeadline);
+    };
+    deliver(kMeetingRoom);
+    screen->startDirectionsToPlacemark(samplePlacemark("204"));
+    waitForDirections();
+    watchSheets(1.5);
+    const auto shown = mapView->route();
+    ASSERT_TRUE(shown);
+    const auto stepTitle = [&] {
+        return std::to_string(mapView->routeStepIndex() + 1) + " of " + std::to_string(shown->stepCount());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", a route on screen");
+        const auto answer = holdTheAnswer();
+        const std::size_t before = directionsRequestCount();
+        screen->startDirectionsToPlacemark(samplePlacemark("302"));
+        ASSERT_EQ(navigationTitle(), "Loading...");
+        ASSERT_TRUE(asked(before)) << "the route was never asked of the service";
+        c.end();
+        answer->open();
+        settle();
+        EXPECT_EQ(mapView->route(), shown);
+        EXPECT_EQ(navigationTitle(), stepTitle());
+        EXPECT_TRUE(screen->directionsModeOn());
+    }
+    screen->didRequestDirectionsAction(OVDDirectionsActionEndRoute);
+    watchSheets(1.5);
+
+    for (const std::string own : {"", "Office"}) {
+        screen->setTitle(own);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", the screen titled \"" + own + "\"");
+            const auto answer = holdTheAnswer();
+            mapView->selectAnnotation(placemark("Office A"), true);
+            watchSheets(1);
+            const auto details = std::dynamic_pointer_cast<OVDMapPlacemarkViewController>(
+                screen->bottomSheetViewController()->subViewController());
+            ASSERT_TRUE(details);
+            const std::size_t before = directionsRequestCount();
+            touches->tap(centreOf(*details->directionsButton()));
+            ASSERT_TRUE(asked(before)) << "the route was never asked of the service";
+            ASSERT_EQ(navigationTitle(), "Loading...");
+            c.end();
+            answer->open();
+            settle();
+            EXPECT_EQ(navigationTitle(), own.empty() ? "Maps" : own);
+            EXPECT_FALSE(details->isLoading()) << "the details sheet still dims";
+            EXPECT_EQ(window->firstResponder(), nullptr);
+            EXPECT_FALSE(screen->directionsModeOn());
+            mapView->deselectAnnotationAnimated(false);
+            watchSheets(1);
+        }
+    }
+}
+
 // The keys go back only from the screen that holds them, and only once
 // the route it waits for is answered: a field that took them meanwhile
 // keeps them, and a route asked again keeps them with the screen until

@@ -13,6 +13,7 @@
 #include "Platform/UI/Controllers/SearchBar.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
+#include "Tests/Support/Gate.h"
 #include "Tests/Support/LogCapture.h"
 #include "controls/Controls/OVDVerticalSegmentedControl/OVDVerticalSegmentedControl.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
@@ -199,6 +200,38 @@ TEST_F(MapScreenSearchSheet, OneResultOnAnotherFloorSwitchesFloorAndIsZoomedTo) 
     EXPECT_TRUE(visible.containsPoint(cafe) && visible.width() < 150) << visible.description();
     EXPECT_EQ(shownDetails(), "Café");
     EXPECT_EQ(screen->placemarkIDToView(), std::nullopt);
+}
+
+// A floor's placemarks may come in before its map: the sheet, which knows
+// the maps, names them after their floor and building, and they keep those
+// names once the map is in (its grouped row reads "View 3 On Main building -
+// First floor", not "View 3").
+TEST_F(MapScreenSearchSheet, PlacemarksInBeforeTheirMapKeepTheirFloorsName) {
+    const auto sheet = searchSheet();
+    ASSERT_TRUE(sheet);
+    const auto dataSource = sheet->resultsTableViewController()->dataSource();
+    ASSERT_TRUE(
+        foundation::RunLoop::main().runUntil([&] { return dataSource->mapsByEditorKey().has_value(); }, EventDeadline))
+        << "the sheet never learnt the maps";
+    const auto mapHeld = std::make_shared<testsupport::Gate>();
+    service.server().reply("GET", "/api/locations/venue-1/maps/floor-2",
+                           {.body = service.floorPlan("floor-2").mapRecord().dump(), .holdUntil = mapHeld});
+    const auto toilets = [&] {
+        const auto& groups = dataSource->mapPlacemarksByTypeName();
+        const auto group = groups.find("Toilets");
+        return group == groups.end() ? std::vector<OVPlacemarkPtr>{} : group->second;
+    };
+    mapView->setMapKey(map("floor-2"));
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return !toilets().empty() && toilets().front()->mapKeyIdentifier() == "floor-2"; }, EventDeadline))
+        << "the first floor's placemarks never reached the sheet";
+    ASSERT_FALSE(mapView->map()) << "the map came before its placemarks";
+    mapHeld->open();
+    waitForPlan(*mapView);
+    settle();
+    ASSERT_EQ(toilets().size(), 3u);
+    for (const auto& toilet : toilets())
+        EXPECT_EQ(toilet->searchSubText(), "Main building - First floor") << toilet->searchTitleText();
 }
 
 // A tag upstairs: once the sheet is down the screen follows that tag alone
