@@ -21,7 +21,8 @@ bool isFinite(graphics::Point point) { return std::isfinite(point.x) && std::isf
 
 } // namespace
 
-OVSVGTileWork::OVSVGTileWork(const graphics::Context& context) : toDevice_(context.currentTransform()) {
+OVSVGTileWork::OVSVGTileWork(const graphics::Context& context, std::uint64_t bound)
+    : bound_(bound), toDevice_(context.currentTransform()) {
     const graphics::Rect clip = toDevice_.apply(context.clipBoundingBox());
     // Without cells (no clip, or one past any surface), elements alone count.
     if (clip.isNull() || !(clip.size.width < 1e7) || !(clip.size.height < 1e7)) return;
@@ -90,7 +91,7 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
             break;
         }
         }
-        if (work_ + work * passes_ > maximumWork) {
+        if (work_ + work * passes_ > bound_) {
             spent_ = true;
             elementsLeftOut_ += elements.size();
             return false;
@@ -152,7 +153,7 @@ void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint
     const double length = std::hypot(dx * (leave - enter), dy * (leave - enter));
     const std::size_t steps = static_cast<std::size_t>(std::ceil(length / (cell_ / 2))) + 1;
     std::size_t last = segmentsInCell_.size();
-    for (std::size_t step = 0; step <= steps && work_ + work * passes_ <= maximumWork; ++step) {
+    for (std::size_t step = 0; step <= steps && work_ + work * passes_ <= bound_; ++step) {
         const double t = enter + (leave - enter) * double(step) / double(steps);
         const std::size_t cell =
             cellAlong(from.y + dy * t - top_, rows_) * columns_ + cellAlong(from.x + dx * t - left_, columns_);
@@ -183,7 +184,7 @@ void OVSVGTileWork::curveWork(const Cubic& curve, std::uint64_t& work) {
 // chord by no more than kFlatness, as Cairo flattens it; each piece is
 // costed as a line.
 void OVSVGTileWork::flattenedWork(const Cubic& curve, std::uint64_t& work, int depth) {
-    if (work_ + work * passes_ > maximumWork) return;
+    if (work_ + work * passes_ > bound_) return;
     // Three quarters of the larger second difference bound how far the
     // curve strays from its chord.
     const auto secondDifference = [&](int i) {

@@ -49,8 +49,10 @@ public:
     static constexpr double pixelsPerWork = 8;
     static constexpr std::uint64_t crossingWork = 4;
 
-    // For a tile drawn into `context` (its clip and transformation).
-    explicit OVSVGTileWork(const graphics::Context& context);
+    // For a tile drawn into `context` (its clip and transformation), which
+    // spends at most `bound` (a benchmark lifts it to measure what Cairo
+    // would take).
+    explicit OVSVGTileWork(const graphics::Context& context, std::uint64_t bound = maximumWork);
 
     // A fill (`strokeWidth` 0) or a stroke `strokeWidth` device pixels wide
     // of the subpaths admitted from now on, which Cairo goes through
@@ -85,6 +87,7 @@ private:
     // The cell `offset` device pixels from the first, of `cells`, clamped.
     std::size_t cellAlong(double offset, std::size_t cells) const;
 
+    std::uint64_t bound_;
     graphics::AffineTransform toDevice_;
     // The tile in device pixels.
     double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
