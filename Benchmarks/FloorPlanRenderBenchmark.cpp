@@ -623,7 +623,7 @@ void calibrate(const std::string& only, int runs) {
                 if (drawn.cpu < best.cpu) best = drawn;
             }
             const std::uint64_t liftedBound =
-                plan.hostile ? 8 * OVSVGTileWork::maximumWork : std::numeric_limits<std::uint64_t>::max();
+                plan.hostile ? 4 * OVSVGTileWork::maximumWork : std::numeric_limits<std::uint64_t>::max();
             const Drawn lifted =
                 drawPicture(*map, picture.width, picture.height, picture.pixelsPerUnit, picture.corner, liftedBound);
             const double perUnit = best.work ? 1e6 * best.cpu / double(best.work) : 0;
