@@ -16,6 +16,9 @@
 // fill|stroke|curve measures one such plan alone). Then plans of curves,
 // ordinary ones and ones that make Cairo work hard, in tiles and first
 // screens (--curves [PART OF A NAME [RUNS]] measures those alone).
+// --calibrate [PART OF A NAME [RUNS]] sets the work a tile counts against
+// the time Cairo takes, for a table of ordinary and hostile plans; --tiles
+// draws the tiled view's first screens alone.
 //
 // The kit draws what its floor-plan model draws, with the kit's resource
 // bundle (its map textures) beside the program as a host ships it: the
@@ -544,7 +547,7 @@ std::vector<Picture> picturesOf(OVSVGMap& map) {
 // For a table of plans, ordinary and hostile, and pictures of each: the
 // work counted and the time it took within the bound (the best of `runs`),
 // the time per unit of work, and what drawing the picture with the bound
-// lifted counts and takes (hostile plans' within eight times the bound);
+// lifted counts and takes (hostile plans' within four times the bound);
 // last, the spread of time per unit over the pictures that took 10 ms or
 // more.
 void calibrate(const std::string& only, int runs) {
@@ -600,7 +603,7 @@ void calibrate(const std::string& only, int runs) {
         {"20,000 x 3 crossing lines", [] { return crossingPlan(20000, 3, Scribble::stroked); }, true},
     };
     std::printf("Work counted against Cairo's time (best of %d runs; work in millions, bound %.0f; ns per unit of "
-                "thread time; lifted: the bound taken away, hostile plans' eight times it):\n",
+                "thread time; lifted: the bound taken away, hostile plans' four times it):\n",
                 runs, double(OVSVGTileWork::maximumWork) / 1e6);
     std::printf("  %-30s %-24s %8s %-5s %8s %8s %7s | %8s %-5s %8s\n", "plan", "picture", "work", "", "cpu ms",
                 "wall ms", "ns/unit", "lifted", "", "cpu ms");
