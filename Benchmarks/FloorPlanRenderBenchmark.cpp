@@ -550,7 +550,7 @@ std::vector<Picture> picturesOf(OVSVGMap& map) {
 // lifted counts and takes (hostile plans' within four times the bound);
 // last, the spread of time per unit over the pictures that took 10 ms or
 // more.
-void calibrate(const std::string& only, int runs) {
+void calibrate(const std::string& only, int runs, const std::string& onlyPictures) {
     struct Calibrated {
         std::string name;
         std::function<std::string()> svg;
@@ -618,6 +618,7 @@ void calibrate(const std::string& only, int runs) {
         map->setMapScale(kUnitsPerMeter);
         map->setViewport({390, 844});
         for (const Picture& picture : picturesOf(*map)) {
+            if (picture.name.find(onlyPictures) == std::string::npos) continue;
             Drawn best;
             best.cpu = 1e300;
             for (int run = 0; run < runs; ++run) {
@@ -678,9 +679,10 @@ int main(int argc, char** argv) {
         curvedPlans(argc >= 3 ? argv[2] : "", argc >= 4 ? std::max(1, std::atoi(argv[3])) : kRuns);
         return 0;
     }
-    // The work counted against Cairo's time: --calibrate [PART OF A NAME [RUNS]].
+    // The work counted against Cairo's time:
+    // --calibrate [PART OF A NAME [RUNS [PART OF A PICTURE'S NAME]]].
     if (argc >= 2 && std::string(argv[1]) == "--calibrate") {
-        calibrate(argc >= 3 ? argv[2] : "", argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3);
+        calibrate(argc >= 3 ? argv[2] : "", argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3, argc >= 5 ? argv[4] : "");
         return 0;
     }
     if (argc == 5 && std::string(argv[1]) == "--crossing") {
