@@ -15,6 +15,9 @@ constexpr std::size_t kMaximumCells = std::size_t(1) << 20;
 // the pen of round caps and joins into may stray from them: its default
 // tolerance.
 constexpr double kTolerance = 0.1;
+// The most edges one subpath lays down a band in order (a room's sides, a
+// column's pieces); more lie scattered.
+constexpr double kEdgesOfASubpathInOrder = 8;
 // A curve is cut into at most 2 to the power of this pieces.
 constexpr int kMaximumCurveDepth = 16;
 
@@ -121,6 +124,7 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
     for (const std::size_t index : bandsOfSubpath_) {
         bands_[index].lastX = bands_[index].x;
         bands_[index].x = std::numeric_limits<double>::infinity();
+        bands_[index].subpathEdges = 0;
     }
     bandsOfSubpath_.clear();
     if (!fitted) {
@@ -224,7 +228,9 @@ void OVSVGTileWork::edgeRows(double y0, double y1, double x, double count, Cost&
             if (x < band.lastX) ++band.backwards;
         }
         if (count > 0) band.x = std::min(band.x, x);
-        const bool scattered = band.scattered || (band.subpaths >= 4 && 4 * band.backwards > band.subpaths);
+        band.subpathEdges += count;
+        const bool scattered = band.scattered || (band.subpaths >= 4 && 4 * band.backwards > band.subpaths) ||
+                               band.subpathEdges > kEdgesOfASubpathInOrder;
         if (band.sampled && band.scattered == scattered) continue;
         rows(band, -band.edges);
         band.sampled = true;

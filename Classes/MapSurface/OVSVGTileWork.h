@@ -156,8 +156,11 @@ private:
     struct Band {
         double edges = 0, lastX = -std::numeric_limits<double>::infinity(), x = std::numeric_limits<double>::infinity();
         // Subpaths that ran down it, and those that began left of the one
-        // before: where one in four does, its edges lie scattered.
+        // before: where one in four does, its edges lie scattered, as they
+        // do where one subpath runs down it more than a few times (a
+        // spiral's turns); the edges of the subpath being counted.
         std::uint32_t subpaths = 0, backwards = 0;
+        double subpathEdges = 0;
         bool sampled = false, scattered = false;
     };
     std::vector<Band> bands_;
