@@ -78,7 +78,8 @@ double OVSVGTileWork::Cost::total(double passes, double scans) const {
             strokeSegments * double(strokeSegmentWork)) *
                passes +
            (edges * double(edgeWork) + penEdges * double(penEdgeWork) + rows * rowWork + sampledRows * sampledRowWork +
-            scatteredRows * scatteredRowWork + crossings * double(crossingWork) + pixels * pixelWork) *
+            scatteredRows * scatteredRowWork + crowdedRows * crowdedRowWork + crossings * double(crossingWork) +
+            pixels * pixelWork) *
                scans;
 }
 
@@ -208,7 +209,7 @@ double OVSVGTileWork::rowsBetween(double y0, double y1) const {
     return rows > 0 ? rows : 0;
 }
 
-void OVSVGTileWork::edgeRows(double y0, double y1, double x, double count, Cost& cost) {
+void OVSVGTileWork::edgeRows(double y0, double y1, double x, double count, Cost& cost, bool slanted) {
     const double top = std::max(std::min(y0, y1), top_), bottom = std::min(std::max(y0, y1), bottom_);
     if (!(top <= bottom)) return;
     cost.edges += count;
@@ -242,6 +243,12 @@ void OVSVGTileWork::edgeRows(double y0, double y1, double x, double count, Cost&
         Band& band = bands_[index];
         rows(band, count);
         band.edges += count;
+        if (!slanted) continue;
+        // Once the band is crowded, the slanted edges already in it count
+        // as crowded too.
+        const bool crowded = band.slantedEdges > crowdedEdges;
+        band.slantedEdges += count;
+        if (band.slantedEdges > crowdedEdges) cost.crowdedRows += (crowded ? count : band.slantedEdges) * cell_;
     }
 }
 
@@ -259,7 +266,7 @@ void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, Cost& cos
     // Its edges (a stroke's two sides) step down the rows of the tile they
     // span, inside the tile or beside it, and cross what lies in its cells.
     const double sides = strokes_ ? 2 : 1, rows = rowsBetween(from.y, to.y);
-    if (rows > 0) edgeRows(from.y, to.y, std::min(from.x, to.x), sides, cost);
+    if (rows > 0) edgeRows(from.y, to.y, std::min(from.x, to.x), sides, cost, from.x != to.x);
     cost.crossings += sides * double(crossings(from, to));
 }
 

@@ -41,7 +41,12 @@ enum class LineJoin;
 //   dearer where the edges came scattered along the row, many subpaths
 //   beginning left of the one before (scatteredRowWork: Cairo merges them
 //   into its sorted list of edges, sub-row after sub-row). The rows are
-//   counted in bands a cell high;
+//   counted in bands a cell high. A band crossed by more than crowdedEdges
+//   slanted edges (circles drawn on one another, rows of seats closer than
+//   their width) costs crowdedRowWork more a row for each of them: Cairo
+//   steps each along the row and reorders its list of edges as it goes,
+//   and a list that long no longer stays in the processor's cache (the
+//   upright walls of rooms it steps without either);
 // - edges that cross are reordered: a slanted segment costs crossingWork for
 //   each segment already counted in the cells of 2 by 2 device pixels it
 //   runs through, where all it may cross lie, an upright one for each
@@ -69,6 +74,8 @@ public:
     static constexpr double rowWork = 10;
     static constexpr double sampledRowWork = 60;
     static constexpr double scatteredRowWork = 500;
+    static constexpr double crowdedRowWork = 250;
+    static constexpr double crowdedEdges = 2048;
     static constexpr std::uint64_t crossingWork = 60;
     static constexpr double pixelWork = 14;
     static constexpr double cellPixels = 2;
@@ -106,7 +113,8 @@ private:
     // for each scan of its rows.
     struct Cost {
         double elements = 0, subpaths = 0, fillSegments = 0, strokeSegments = 0;
-        double edges = 0, penEdges = 0, rows = 0, sampledRows = 0, scatteredRows = 0, crossings = 0, pixels = 0;
+        double edges = 0, penEdges = 0, rows = 0, sampledRows = 0, scatteredRows = 0, crowdedRows = 0, crossings = 0,
+               pixels = 0;
         double total(double passes, double scans) const;
     };
 
@@ -129,9 +137,10 @@ private:
     double rowsBetween(double y0, double y1) const;
     // `count` edges from one device height to another, at `x`: the rows
     // they run down, sampled where an edge starts or ends in them (theirs,
-    // and those of the edges already there), and scattered where they came
-    // out of order along the band.
-    void edgeRows(double y0, double y1, double x, double count, Cost& cost);
+    // and those of the edges already there), scattered where they came out
+    // of order along the band, and crowded where `slanted` ones are too
+    // many in it.
+    void edgeRows(double y0, double y1, double x, double count, Cost& cost, bool slanted = false);
     // The crossings with the segments already in the cells a segment runs
     // through.
     std::uint64_t crossings(graphics::Point from, graphics::Point to);
@@ -154,7 +163,8 @@ private:
     // edges that run down it, where the last subpath in it began and where
     // the one being counted begins, and how Cairo steps down its rows.
     struct Band {
-        double edges = 0, lastX = -std::numeric_limits<double>::infinity(), x = std::numeric_limits<double>::infinity();
+        double edges = 0, slantedEdges = 0, lastX = -std::numeric_limits<double>::infinity(),
+               x = std::numeric_limits<double>::infinity();
         // Subpaths that ran down it, and those that began left of the one
         // before: where one in four does, its edges lie scattered, as they
         // do where one subpath runs down it more than a few times (a

@@ -401,6 +401,38 @@ TEST(OVSVGMap, ATileOfRoundCappedStrokesIsCutSoonerThanOfButtCappedOnes) {
     EXPECT_LT(2 * round, butt) << "path elements drawn with round caps and with butt caps";
 }
 
+// Where thousands of slanted edges step down the same rows together, Cairo
+// spends far more on each row than where a few do: in the slowest tile of
+// a floor of 4,096 pixels, 10,000 circles drawn on one another took about
+// twice the second a tile may take with all but 4 % of them drawn, and
+// 1,000 rows of seats closer than their width, drawn whole, as long. Each
+// such tile is cut, a quarter or more of its circles left out.
+TEST(OVSVGMap, ATileWhereThousandsOfCurvesRunTogetherIsCutWithinItsTime) {
+    constexpr double floor = 4096 / samples::CurvedPlans::side, floorTile = 512 / floor;
+    // A circle is read as a move, four curves and a close.
+    constexpr std::size_t kElementsOfACircle = 6;
+    struct Case {
+        const char* name;
+        std::string svg;
+        std::size_t circles;
+        graphics::Point corner;
+    };
+    const Case cases[] = {
+        {"10,000 identical circles",
+         samples::CurvedPlans::identicalCircles(10000),
+         10000,
+         {2 * floorTile, 2 * floorTile}},
+        {"1,000 rows 0.43 units apart", samples::CurvedPlans::arena(1000), 1000, {2 * floorTile, 3 * floorTile}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto map = readPlan(c.svg);
+        const std::size_t elements = kElementsOfACircle * c.circles;
+        const std::size_t leftOut = elementsLeftOutOfTile(*map, floor, c.corner);
+        EXPECT_GE(4 * leftOut, elements) << leftOut << " of " << elements << " path elements left out";
+    }
+}
+
 // A plan Cairo draws whole in well under a second is drawn whole into a
 // picture of any size a host asks for: the synthetic buildings of 4,000
 // and 20,160 rooms up to 2,048 pixels wide, and an arena of 160 rows of
