@@ -57,11 +57,12 @@ enum class LineJoin;
 //
 // The slowest tile of every hostile plan tried (tiny strokes with round or
 // butt caps, tiny triangles, stars crossing about one centre, circles drawn
-// on one another, a scribble) takes about 0.6 to 1 ns of Cairo's time a
-// unit, and is cut near a second; ordinary plans take less a unit (a
-// building of rooms a tenth of that), so that one Cairo draws in well under
-// a second is drawn whole: the synthetic building of 100,000 rooms on the
-// map view's first screen, or 4,000 rooms in one picture 4,096 pixels wide.
+// on one another, rows of seats closer than their width, a scribble) takes
+// about 0.2 to 0.9 ns of Cairo's time a unit, and is cut within a second;
+// ordinary plans take 0.1 to 1.2 ns a unit (a building of rooms about 0.3),
+// so that one Cairo draws in well under a second is drawn whole: the
+// synthetic building of 100,000 rooms on the map view's first screen, or
+// 4,000 rooms in one picture 4,096 pixels wide.
 class OVSVGTileWork {
 public:
     static constexpr std::uint64_t maximumWork = 1'000'000'000;
