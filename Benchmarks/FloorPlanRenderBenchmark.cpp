@@ -16,6 +16,9 @@
 // fill|stroke|curve measures one such plan alone). Then plans of curves,
 // ordinary ones and ones that make Cairo work hard, in tiles and first
 // screens (--curves [PART OF A NAME [RUNS]] measures those alone).
+// --calibrate [PART OF A NAME [RUNS]] sets the work a tile counts against
+// the time Cairo takes, for a table of ordinary and hostile plans; --tiles
+// draws the tiled view's first screens alone.
 //
 // The kit draws what its floor-plan model draws, with the kit's resource
 // bundle (its map textures) beside the program as a host ships it: the
@@ -41,6 +44,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +55,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -439,6 +444,213 @@ void curvedPlans(const std::string& only, int runs = kRuns) {
     }
 }
 
+// ---- Calibration: the work a tile counts against the time Cairo takes
+
+// The calling thread's processor time, steadier than the clock on a busy
+// machine.
+double threadMilliseconds() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+}
+
+// A picture of `width` by `height` device pixels of the plan from `corner`
+// (map units) at `pixelsPerUnit`, drawn group by group as drawToContext
+// draws it, within `bound` work: its thread and wall times, the work it
+// counted and the path elements it left out.
+struct Drawn {
+    double cpu = 0, wall = 0;
+    std::uint64_t work = 0;
+    std::size_t leftOut = 0;
+};
+
+Drawn drawPicture(OVSVGMap& map, int width, int height, double pixelsPerUnit, graphics::Point corner,
+                  std::uint64_t bound) {
+    graphics::Context context({double(width), double(height)}, 1.0);
+    context.scaleCTM(pixelsPerUnit, pixelsPerUnit);
+    context.translateCTM(-corner.x, -corner.y);
+    const graphics::Rect rect{corner.x, corner.y, width / pixelsPerUnit, height / pixelsPerUnit};
+    context.clipToRect(rect);
+    const auto wall = Clock::now();
+    const double cpu = threadMilliseconds();
+    OVSVGTileWork work(context, bound);
+    const std::int32_t level = map.zoomLevelForContextScale(pixelsPerUnit);
+    for (const auto& group : map.groups())
+        if (OVSVGPathGroup::meets(group->frame(), rect)) group->drawGroupInContext(context, rect, level, work);
+    return {threadMilliseconds() - cpu, millisecondsSince(wall), work.work(), work.elementsLeftOut()};
+}
+
+// One picture of the table: its size and place on the plan.
+struct Picture {
+    std::string name;
+    int width = 0, height = 0;
+    double pixelsPerUnit = 0;
+    graphics::Point corner;
+};
+
+// The tiles of `pixels` device pixels a side at `pixelsPerUnit` over the
+// part of the plan inside `extent` (map units).
+std::vector<Picture> tilesOf(graphics::Size extent, double pixels, double pixelsPerUnit) {
+    std::vector<Picture> tiles;
+    const double side = pixels / pixelsPerUnit;
+    for (double y = 0; y < extent.height; y += side)
+        for (double x = 0; x < extent.width; x += side)
+            tiles.push_back({"", int(pixels), int(pixels), pixelsPerUnit, {x, y}});
+    return tiles;
+}
+
+// Of `tiles`, the one whose drawing (within the bound) took the most
+// thread time.
+Picture slowestTile(OVSVGMap& map, const std::vector<Picture>& tiles, std::string name) {
+    Picture slowest = tiles.front();
+    double most = -1;
+    for (const Picture& tile : tiles) {
+        const Drawn drawn =
+            drawPicture(map, tile.width, tile.height, tile.pixelsPerUnit, tile.corner, OVSVGTileWork::maximumWork);
+        if (drawn.cpu > most) {
+            most = drawn.cpu;
+            slowest = tile;
+        }
+    }
+    slowest.name = std::move(name);
+    return slowest;
+}
+
+// The pictures of a plan the table measures: the slowest tile of 512
+// pixels of a floor of 4,096 (its longer side), the slowest tile of the
+// map view's first screen (390 × 844 points at the screen's scale, the
+// whole plan in view), and the whole plan in pictures 512 to 4,096 pixels
+// wide, as a host draws a floor into a picture.
+std::vector<Picture> picturesOf(OVSVGMap& map) {
+    const graphics::Size size = map.size();
+    std::vector<Picture> pictures;
+    pictures.push_back(
+        slowestTile(map, tilesOf(size, 512, 4096 / std::max(size.width, size.height)), "slowest tile of 4,096"));
+    const graphics::Size viewport{390, 844};
+    const double screenScale = graphics::Screen::main()->scale();
+    const double fit = std::min(viewport.width / size.width, viewport.height / size.height);
+    const double pixelsPerUnit = screenScale * std::ldexp(1.0, -int(std::max(0.0, std::ceil(std::log2(1 / fit)))));
+    const graphics::Size screen{std::min(size.width, viewport.width * screenScale / pixelsPerUnit),
+                                std::min(size.height, viewport.height * screenScale / pixelsPerUnit)};
+    pictures.push_back(slowestTile(map, tilesOf(screen, 256 * screenScale, pixelsPerUnit), "first screen's slowest"));
+    for (const int width : {512, 1024, 2048, 4096}) {
+        const double scale = width / size.width;
+        pictures.push_back({"whole, " + std::to_string(width) + " px wide",
+                            width,
+                            std::max(1, int(std::lround(size.height * scale))),
+                            scale,
+                            {0, 0}});
+    }
+    return pictures;
+}
+
+// For a table of plans, ordinary and hostile, and pictures of each: the
+// work counted and the time it took within the bound (the best of `runs`),
+// the time per unit of work, and what drawing the picture with the bound
+// lifted counts and takes (hostile plans' within four times the bound);
+// last, the spread of time per unit over the pictures that took 10 ms or
+// more.
+void calibrate(const std::string& only, int runs, const std::string& onlyPictures) {
+    struct Calibrated {
+        std::string name;
+        std::function<std::string()> svg;
+        bool hostile;
+    };
+    using samples::CurvedPlans;
+    using samples::SyntheticBuilding;
+    const std::vector<Calibrated> plans{
+        {"sample plan", [] { return samples::SampleFloorPlan::svg(samples::SampleFloor::standard(), kUnitsPerMeter); },
+         false},
+        {"4,000 rooms",
+         [] {
+             return SyntheticBuilding::svg({40, 50});
+         },
+         false},
+        {"20,160 rooms",
+         [] {
+             return SyntheticBuilding::svg({90, 112});
+         },
+         false},
+        {"51,194 rooms",
+         [] {
+             return SyntheticBuilding::svg({143, 179});
+         },
+         false},
+        {"100,000 rooms",
+         [] {
+             return SyntheticBuilding::svg({200, 250});
+         },
+         false},
+        {"21,736 rooms, long and low",
+         [] {
+             return SyntheticBuilding::svg({11, 988});
+         },
+         false},
+        {"arena of 40 rows", [] { return CurvedPlans::arena(40); }, false},
+        {"arena of 400 rows", [] { return CurvedPlans::arena(400); }, false},
+        {"arena of 160 rows, 21 rooms", [] { return CurvedPlans::arenaWithRooms(160); }, false},
+        {"20,000 rounded desks", [] { return CurvedPlans::roundedDesks(20000); }, false},
+        {"5,000 columns", [] { return CurvedPlans::columns(5000); }, false},
+        {"2,000 door swings", [] { return CurvedPlans::doorSwings(2000); }, false},
+        {"1,500,000 segments, round caps", [] { return CurvedPlans::tinySegments(1500000, true); }, true},
+        {"1,500,000 segments, butt caps", [] { return CurvedPlans::tinySegments(1500000, false); }, true},
+        {"1,000,000 tiny triangles", [] { return CurvedPlans::tinyTriangles(1000000); }, true},
+        {"2,000 stars of 1,000 points", [] { return CurvedPlans::stars(2000, 1000); }, true},
+        {"spiral of 100,000 turns", [] { return CurvedPlans::spiral(100000); }, true},
+        {"10,000 identical circles", [] { return CurvedPlans::identicalCircles(10000); }, true},
+        {"1,000 rows 0.43 apart", [] { return CurvedPlans::arena(1000); }, true},
+        {"20,000 x 2 crossing curves", [] { return crossingPlan(20000, 2, Scribble::curved); }, true},
+        {"20,000 x 3 crossing lines", [] { return crossingPlan(20000, 3, Scribble::stroked); }, true},
+    };
+    std::printf("Work counted against Cairo's time (best of %d runs; work in millions, bound %.0f; ns per unit of "
+                "thread time; lifted: the bound taken away, hostile plans' four times it):\n",
+                runs, double(OVSVGTileWork::maximumWork) / 1e6);
+    std::printf("  %-30s %-24s %8s %-5s %8s %8s %7s | %8s %-5s %8s\n", "plan", "picture", "work", "", "cpu ms",
+                "wall ms", "ns/unit", "lifted", "", "cpu ms");
+    std::vector<double> ordinary, hostile;
+    for (const Calibrated& plan : plans) {
+        if (!only.empty() && plan.name.find(only) == std::string::npos) continue;
+        const auto map = OVSVGMap::mapWithSVGData(foundation::Data::fromString(plan.svg()));
+        if (map->groups().empty()) {
+            std::printf("  %-30s could not be read\n", plan.name.c_str());
+            continue;
+        }
+        map->setMapScale(kUnitsPerMeter);
+        map->setViewport({390, 844});
+        for (const Picture& picture : picturesOf(*map)) {
+            if (picture.name.find(onlyPictures) == std::string::npos) continue;
+            Drawn best;
+            best.cpu = 1e300;
+            for (int run = 0; run < runs; ++run) {
+                const Drawn drawn = drawPicture(*map, picture.width, picture.height, picture.pixelsPerUnit,
+                                                picture.corner, OVSVGTileWork::maximumWork);
+                if (drawn.cpu < best.cpu) best = drawn;
+            }
+            const std::uint64_t liftedBound =
+                plan.hostile ? 4 * OVSVGTileWork::maximumWork : std::numeric_limits<std::uint64_t>::max();
+            const Drawn lifted =
+                drawPicture(*map, picture.width, picture.height, picture.pixelsPerUnit, picture.corner, liftedBound);
+            const double perUnit = best.work ? 1e6 * best.cpu / double(best.work) : 0;
+            if (best.cpu >= 10) (plan.hostile ? hostile : ordinary).push_back(perUnit);
+            std::printf("  %-30s %-24s %8.2f %-5s %8.1f %8.1f %7.1f | %8.2f %-5s %8.1f\n", plan.name.c_str(),
+                        picture.name.c_str(), double(best.work) / 1e6, best.leftOut ? "cut" : "whole", best.cpu,
+                        best.wall, perUnit, double(lifted.work) / 1e6, lifted.leftOut ? "cut" : "whole", lifted.cpu);
+        }
+    }
+    const auto spread = [](const char* name, std::vector<double> values) {
+        if (values.empty()) return;
+        std::sort(values.begin(), values.end());
+        std::printf("  spread of ns per unit, %-8s (%2zu pictures of 10 ms or more): least %6.1f, median %6.1f, "
+                    "most %6.1f, most / least %5.1f\n",
+                    name, values.size(), values.front(), median(values), values.back(), values.back() / values.front());
+    };
+    spread("ordinary", ordinary);
+    spread("hostile", hostile);
+    std::vector<double> all = ordinary;
+    all.insert(all.end(), hostile.begin(), hostile.end());
+    spread("all", all);
+}
+
 Plan writePlan(const std::string& name, const std::string& svg, const fs::path& dir) {
     Plan plan{name, dir / (name + ".svg")};
     std::ofstream(plan.file, std::ios::binary) << svg;
@@ -467,6 +679,12 @@ int main(int argc, char** argv) {
         curvedPlans(argc >= 3 ? argv[2] : "", argc >= 4 ? std::max(1, std::atoi(argv[3])) : kRuns);
         return 0;
     }
+    // The work counted against Cairo's time:
+    // --calibrate [PART OF A NAME [RUNS [PART OF A PICTURE'S NAME]]].
+    if (argc >= 2 && std::string(argv[1]) == "--calibrate") {
+        calibrate(argc >= 3 ? argv[2] : "", argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3, argc >= 5 ? argv[4] : "");
+        return 0;
+    }
     if (argc == 5 && std::string(argv[1]) == "--crossing") {
         const int paths = std::atoi(argv[2]), segments = std::atoi(argv[3]);
         const std::string kind = argv[4];
@@ -483,6 +701,12 @@ int main(int argc, char** argv) {
     const std::vector<Plan> plans{
         writePlan("sample", samples::SampleFloorPlan::svg(samples::SampleFloor::standard(), kUnitsPerMeter), dir),
         writePlan("building", samples::SyntheticBuilding::svg({}), dir)};
+    // The tiles of the tiled view alone: --tiles.
+    if (argc == 2 && std::string(argv[1]) == "--tiles") {
+        for (const Plan& plan : plans) tileTimings(plan);
+        fs::remove_all(dir);
+        return 0;
+    }
 
     std::printf("Floor plans drawn whole, each in a process of its own from the file to the PNG (median time and "
                 "largest peak memory of %d runs):\n",

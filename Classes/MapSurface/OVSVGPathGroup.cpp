@@ -251,15 +251,17 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
 
     // The paths go to the context as one path, without a copy of them.
     context.beginPath();
-    work.beginPath(context.pathPasses(), strokes ? style_->lineWidth() * a : 0);
+    const graphics::LineCap cap = lineCapOf(style_->lineCap());
+    const graphics::LineJoin join = lineJoinOf(style_->lineJoin());
+    work.beginPath(context.pathPasses(), strokes ? style_->lineWidth() * a : 0, cap, join);
     bool added = false;
     for (const Path& path : paths_)
         if (meets(path.boundingBox(), rect)) added = addWithinWork(context, path, work) || added;
     if (added && fills) {
         context.fillPath();
     } else if (added && strokes) {
-        context.setLineCap(lineCapOf(style_->lineCap()));
-        context.setLineJoin(lineJoinOf(style_->lineJoin()));
+        context.setLineCap(cap);
+        context.setLineJoin(join);
         context.strokePath();
     }
     context.beginPath();

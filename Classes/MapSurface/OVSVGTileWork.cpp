@@ -5,23 +5,54 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
 // Cells of a very large context grow so that their count stays below this.
 constexpr std::size_t kMaximumCells = std::size_t(1) << 20;
-// How far, in device pixels, the straight pieces a curve is costed as may
-// stray from it: Cairo's default tolerance, with which it flattens curves.
-constexpr double kFlatness = 0.1;
+// How far, in device pixels, the straight pieces Cairo flattens curves and
+// the pen of round caps and joins into may stray from them: its default
+// tolerance.
+constexpr double kTolerance = 0.1;
+// The most edges one subpath lays down a band in order (a room's sides, a
+// column's pieces); more lie scattered.
+constexpr double kEdgesOfASubpathInOrder = 8;
 // A curve is cut into at most 2 to the power of this pieces.
 constexpr int kMaximumCurveDepth = 16;
 
 // Each coordinate on its own: the sum of two far ones runs out of range.
 bool isFinite(graphics::Point point) { return std::isfinite(point.x) && std::isfinite(point.y); }
 
+// The vertices of the polygon Cairo strokes round caps and joins with, for
+// a pen of `radius` device pixels: at least four, more the wider it is.
+double penVertices(double radius) {
+    if (radius <= kTolerance) return 4;
+    const double vertices = std::ceil(2 * std::numbers::pi / std::acos(1 - kTolerance / radius));
+    return std::max(4.0, vertices + std::fmod(vertices, 2));
+}
+
+// The square of how far the control points of `curve` lie from its chord,
+// as Cairo measures whether a piece of a curve is flat enough.
+double flatness(const std::array<graphics::Point, 4>& curve) {
+    const graphics::Point a = curve[0], d = curve[3];
+    const double chordX = d.x - a.x, chordY = d.y - a.y, chord = chordX * chordX + chordY * chordY;
+    const auto distance = [&](graphics::Point p) {
+        double dx = p.x - a.x, dy = p.y - a.y;
+        if (chord > 0) {
+            const double along = std::clamp((dx * chordX + dy * chordY) / chord, 0.0, 1.0);
+            dx -= along * chordX;
+            dy -= along * chordY;
+        }
+        return dx * dx + dy * dy;
+    };
+    return std::max(distance(curve[1]), distance(curve[2]));
+}
+
 } // namespace
 
-OVSVGTileWork::OVSVGTileWork(const graphics::Context& context) : toDevice_(context.currentTransform()) {
+OVSVGTileWork::OVSVGTileWork(const graphics::Context& context, std::uint64_t bound)
+    : bound_(bound), toDevice_(context.currentTransform()) {
     const graphics::Rect clip = toDevice_.apply(context.clipBoundingBox());
     // Without cells (no clip, or one past any surface), elements alone count.
     if (clip.isNull() || !(clip.size.width < 1e7) || !(clip.size.height < 1e7)) return;
@@ -33,16 +64,49 @@ OVSVGTileWork::OVSVGTileWork(const graphics::Context& context) : toDevice_(conte
     while (count(clip.size.width) * count(clip.size.height) > kMaximumCells) cell_ *= 2;
     columns_ = count(clip.size.width);
     rows_ = count(clip.size.height);
-    segmentsInCell_.assign(columns_ * rows_, 0);
+    slantedInCell_.assign(columns_ * rows_, 0);
+    uprightInCell_.assign(columns_ * rows_, 0);
+    const double tiles =
+        std::clamp(clip.size.width * clip.size.height / (tilePixels * tilePixels), 1.0, double(maximumTiles));
+    bound_ = double(bound) * tiles < 1.8e19 ? static_cast<std::uint64_t>(double(bound) * tiles)
+                                            : std::numeric_limits<std::uint64_t>::max();
     beginPath();
 }
 
-void OVSVGTileWork::beginPath(int passes, double strokeWidth) {
+double OVSVGTileWork::Cost::total(double passes, double scans) const {
+    return (elements * double(elementWork) + subpaths * double(subpathWork) + fillSegments * double(fillSegmentWork) +
+            strokeSegments * double(strokeSegmentWork)) *
+               passes +
+           (edges * double(edgeWork) + penEdges * double(penEdgeWork) + rows * rowWork + sampledRows * sampledRowWork +
+            scatteredRows * scatteredRowWork + crowdedRows * crowdedRowWork + crossings * double(crossingWork) +
+            pixels * pixelWork) *
+               scans;
+}
+
+void OVSVGTileWork::beginPath(int passes, double strokeWidth, graphics::LineCap cap, graphics::LineJoin join) {
     passes_ = std::uint64_t(std::max(passes, 1));
+    // Rows are scanned, and pixels painted, once more for a shadow (band by
+    // band) or a group.
+    scans_ = std::min<std::uint64_t>(passes_, 2);
     // Its joins may reach past half its width.
     reach_ = std::isfinite(strokeWidth) ? std::clamp(strokeWidth, 0.0, 1e7) : 0;
-    rowWork_ = reach_ > 0 ? rowWork : rowWork / 8;
+    strokes_ = reach_ > 0;
+    penVertices_ = strokes_ && (cap == graphics::LineCap::Round || join == graphics::LineJoin::Round)
+                       ? penVertices(reach_ / 2)
+                       : 0;
+    capEdges_ = !strokes_                          ? 0
+                : cap == graphics::LineCap::Round  ? penVertices_ / 2 + 1
+                : cap == graphics::LineCap::Square ? 3
+                                                   : 1;
+    roundJoins_ = strokes_ && join == graphics::LineJoin::Round;
+    roundCaps_ = strokes_ && cap == graphics::LineCap::Round;
+    hasHeading_ = false;
     areaLeft_ = (right_ - left_) * (bottom_ - top_);
+    bands_.assign(rows_, Band{});
+}
+
+bool OVSVGTileWork::fits(const Cost& cost) const {
+    return double(work_) + cost.total(double(passes_), double(scans_)) <= double(bound_);
 }
 
 bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
@@ -50,27 +114,51 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
         elementsLeftOut_ += elements.size();
         return false;
     }
-    std::uint64_t work = 0;
-    if (!segmentsInCell_.empty()) {
-        const double area = std::min(areaInTile(elements), areaLeft_);
-        areaLeft_ -= area;
-        work += static_cast<std::uint64_t>(area / pixelsPerWork);
+    Cost cost;
+    double area = 0;
+    if (!slantedInCell_.empty()) {
+        area = std::min(areaInTile(elements), areaLeft_);
+        cost.pixels += area;
     }
+    const bool fitted = counted(elements, cost);
+    // Where the subpath began in each band it ran down, for the next.
+    for (const std::size_t index : bandsOfSubpath_) {
+        bands_[index].lastX = bands_[index].x;
+        bands_[index].x = std::numeric_limits<double>::infinity();
+        bands_[index].subpathEdges = 0;
+    }
+    bandsOfSubpath_.clear();
+    if (!fitted) {
+        spent_ = true;
+        elementsLeftOut_ += elements.size();
+        return false;
+    }
+    areaLeft_ -= area;
+    work_ += static_cast<std::uint64_t>(cost.total(double(passes_), double(scans_)));
+    return true;
+}
+
+bool OVSVGTileWork::counted(std::span<const graphics::PathElement> elements, Cost& cost) {
+    hasHeading_ = false;
+    ++cost.subpaths;
+    bool segments = false, closed = false;
     graphics::Point current, start;
     for (const graphics::PathElement& element : elements) {
-        ++work;
+        ++cost.elements;
         const auto device = [&](int index) { return toDevice_.apply(element.points[index]); };
         switch (element.type) {
         case graphics::ElementType::MoveTo: current = start = device(0); break;
         case graphics::ElementType::LineTo: {
             const graphics::Point end = device(0);
-            lineWork(current, end, work);
+            lineWork(current, end, cost);
             current = end;
+            segments = true;
             break;
         }
         case graphics::ElementType::CloseSubpath:
-            lineWork(current, start, work);
+            lineWork(current, start, cost);
             current = start;
+            closed = true;
             break;
         case graphics::ElementType::QuadCurveTo: {
             // The cubic of the same curve.
@@ -79,36 +167,30 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
                        {current.x + 2.0 / 3 * (control.x - current.x), current.y + 2.0 / 3 * (control.y - current.y)},
                        {end.x + 2.0 / 3 * (control.x - end.x), end.y + 2.0 / 3 * (control.y - end.y)},
                        end},
-                      work);
+                      cost);
             current = end;
+            segments = true;
             break;
         }
         case graphics::ElementType::CurveTo: {
             const graphics::Point end = device(2);
-            curveWork({current, device(0), device(1), end}, work);
+            curveWork({current, device(0), device(1), end}, cost);
             current = end;
+            segments = true;
             break;
         }
         }
-        if (work_ + work * passes_ > maximumWork) {
-            spent_ = true;
-            elementsLeftOut_ += elements.size();
-            return false;
-        }
+        if (!fits(cost)) return false;
     }
-    work_ += work * passes_;
-    return true;
+    if (strokes_ && segments && !closed) capsWork(start, current, cost);
+    return fits(cost);
 }
 
 double OVSVGTileWork::areaInTile(std::span<const graphics::PathElement> elements) const {
     constexpr double kFar = std::numeric_limits<double>::infinity();
     double minX = kFar, minY = kFar, maxX = -kFar, maxY = -kFar;
     for (const graphics::PathElement& element : elements) {
-        const int points = element.type == graphics::ElementType::CurveTo        ? 3
-                           : element.type == graphics::ElementType::QuadCurveTo  ? 2
-                           : element.type == graphics::ElementType::CloseSubpath ? 0
-                                                                                 : 1;
-        for (int i = 0; i < points; ++i) {
+        for (int i = 0; i < element.pointCount(); ++i) {
             const graphics::Point point = toDevice_.apply(element.points[i]);
             if (!isFinite(point)) continue;
             minX = std::min(minX, point.x);
@@ -122,22 +204,81 @@ double OVSVGTileWork::areaInTile(std::span<const graphics::PathElement> elements
     return width > 0 && height > 0 ? width * height : 0;
 }
 
+double OVSVGTileWork::rowsBetween(double y0, double y1) const {
+    const double rows = std::min(std::max(y0, y1), bottom_) - std::max(std::min(y0, y1), top_);
+    return rows > 0 ? rows : 0;
+}
+
+void OVSVGTileWork::edgeRows(double y0, double y1, double x, double count, Cost& cost, bool slanted) {
+    const double top = std::max(std::min(y0, y1), top_), bottom = std::min(std::max(y0, y1), bottom_);
+    if (!(top <= bottom)) return;
+    cost.edges += count;
+    const std::size_t first = cellAlong(top - top_, rows_), last = cellAlong(bottom - top_, rows_);
+    // The rows of a band that `edges` run down, at what Cairo spends on
+    // them: the whole row at once, or each of its sub-rows where an edge
+    // starts or ends, dearer where the band's edges came out of order
+    // (Cairo merges them into its list of edges sorted along the row).
+    const auto rows = [&](const Band& band, double edges) {
+        (band.scattered ? cost.scatteredRows : band.sampled ? cost.sampledRows : cost.rows) += edges * cell_;
+    };
+    for (const std::size_t index : {first, last}) {
+        Band& band = bands_[index];
+        if (count > 0 && band.x == std::numeric_limits<double>::infinity()) {
+            bandsOfSubpath_.push_back(index);
+            ++band.subpaths;
+            if (x < band.lastX) ++band.backwards;
+        }
+        if (count > 0) band.x = std::min(band.x, x);
+        band.subpathEdges += count;
+        const bool scattered = band.scattered || (band.subpaths >= 4 && 4 * band.backwards > band.subpaths) ||
+                               band.subpathEdges > kEdgesOfASubpathInOrder;
+        if (band.sampled && band.scattered == scattered) continue;
+        rows(band, -band.edges);
+        band.sampled = true;
+        band.scattered = scattered;
+        rows(band, band.edges);
+    }
+    if (count == 0) return;
+    for (std::size_t index = first; index <= last; ++index) {
+        Band& band = bands_[index];
+        rows(band, count);
+        band.edges += count;
+        if (!slanted) continue;
+        // Once the band is crowded, the slanted edges already in it count
+        // as crowded too.
+        const bool crowded = band.slantedEdges > crowdedEdges;
+        band.slantedEdges += count;
+        if (band.slantedEdges > crowdedEdges) cost.crowdedRows += (crowded ? count : band.slantedEdges) * cell_;
+    }
+}
+
 std::size_t OVSVGTileWork::cellAlong(double offset, std::size_t cells) const {
     return static_cast<std::size_t>(std::clamp(std::floor(offset / cell_), 0.0, double(cells - 1)));
 }
 
-void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint64_t& work) {
-    if (segmentsInCell_.empty() || !isFinite(from) || !isFinite(to)) return;
-    // The rows of the tile its outline runs down, inside the tile or beside it.
-    const double rows =
-        std::min(std::max(from.y, to.y) + reach_ / 2, bottom_) - std::max(std::min(from.y, to.y) - reach_ / 2, top_);
-    work += segmentWork + (rows > 0 ? static_cast<std::uint64_t>(std::ceil(double(rowWork_) * rows)) : 0);
+void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, Cost& cost, bool joined) {
+    if (slantedInCell_.empty() || !isFinite(from) || !isFinite(to)) return;
+    const graphics::Point heading{to.x - from.x, to.y - from.y};
+    if (strokes_ && joined && hasHeading_) joinWork(from, heading_, heading, cost);
+    heading_ = heading;
+    hasHeading_ = true;
+    ++(strokes_ ? cost.strokeSegments : cost.fillSegments);
+    // Its edges (a stroke's two sides) step down the rows of the tile they
+    // span, inside the tile or beside it, and cross what lies in its cells.
+    const double sides = strokes_ ? 2 : 1, rows = rowsBetween(from.y, to.y);
+    if (rows > 0) edgeRows(from.y, to.y, std::min(from.x, to.x), sides, cost, from.x != to.x);
+    cost.crossings += sides * double(crossings(from, to));
+}
+
+// The segments already counted in the cells the segment runs through, and
+// the segment counted in them.
+std::uint64_t OVSVGTileWork::crossings(graphics::Point from, graphics::Point to) {
     // The part of the line inside the cells (Liang and Barsky), walked in
     // steps of half a cell.
     const double right = left_ + double(columns_) * cell_, bottom = top_ + double(rows_) * cell_;
     const double dx = to.x - from.x, dy = to.y - from.y;
     // Ends at the ends of the doubles' range, too far apart to be walked.
-    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return 0;
     double enter = 0, leave = 1;
     const auto clip = [&](double p, double q) {
         if (p == 0) return q >= 0;
@@ -148,56 +289,96 @@ void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, std::uint
     };
     if (!clip(-dx, from.x - left_) || !clip(dx, right - from.x) || !clip(-dy, from.y - top_) ||
         !clip(dy, bottom - from.y))
-        return;
+        return 0;
     const double length = std::hypot(dx * (leave - enter), dy * (leave - enter));
     const std::size_t steps = static_cast<std::size_t>(std::ceil(length / (cell_ / 2))) + 1;
-    std::size_t last = segmentsInCell_.size();
-    for (std::size_t step = 0; step <= steps && work_ + work * passes_ <= maximumWork; ++step) {
+    // Upright segments cross only slanted ones; level ones are no edges.
+    if (dy == 0) return 0;
+    const bool upright = dx == 0;
+    std::vector<std::uint32_t>& counted = upright ? uprightInCell_ : slantedInCell_;
+    // A count past the work left stops the walk: the segment does not fit.
+    const std::uint64_t most = bound_ / crossingWork + 1;
+    std::uint64_t crossed = 0;
+    std::size_t last = slantedInCell_.size();
+    for (std::size_t step = 0; step <= steps && crossed < most; ++step) {
         const double t = enter + (leave - enter) * double(step) / double(steps);
         const std::size_t cell =
             cellAlong(from.y + dy * t - top_, rows_) * columns_ + cellAlong(from.x + dx * t - left_, columns_);
         if (cell == last) continue;
         last = cell;
-        std::uint32_t& segments = segmentsInCell_[cell];
-        work += 1 + crossingWork * std::uint64_t(segments);
-        if (segments < std::numeric_limits<std::uint32_t>::max()) ++segments;
+        crossed += slantedInCell_[cell] + (upright ? 0 : uprightInCell_[cell]);
+        if (counted[cell] < std::numeric_limits<std::uint32_t>::max()) ++counted[cell];
+    }
+    return crossed;
+}
+
+// A stroke's corner: a miter or bevel adds an edge to each side, a round
+// join the pen's vertices it turns through, where it lies about the tile.
+void OVSVGTileWork::joinWork(graphics::Point at, graphics::Point in, graphics::Point out, Cost& cost) {
+    const double half = reach_ / 2, rows = rowsBetween(at.y - half, at.y + half);
+    if (rows <= 0) return;
+    double edges = 2;
+    if (roundJoins_ && at.x >= left_ - reach_ && at.x <= right_ + reach_) {
+        const double turn = std::abs(std::atan2(in.x * out.y - in.y * out.x, in.x * out.x + in.y * out.y));
+        const double fan = std::ceil(penVertices_ * turn / (2 * std::numbers::pi));
+        edges += fan;
+        cost.penEdges += fan;
+    }
+    cost.edges += edges;
+    edgeRows(at.y - half, at.y + half, at.x, 0, cost);
+}
+
+// An open stroke's two ends: a butt cap is an edge, a square one three, a
+// round one the pen's half turn where it lies about the tile (Cairo leaves
+// it out elsewhere).
+void OVSVGTileWork::capsWork(graphics::Point start, graphics::Point end, Cost& cost) {
+    const double half = reach_ / 2;
+    for (const graphics::Point at : {start, end}) {
+        const double rows = rowsBetween(at.y - half, at.y + half);
+        if (rows <= 0) continue;
+        const bool near = at.x >= left_ - reach_ && at.x <= right_ + reach_;
+        const double edges = near ? capEdges_ : 1;
+        cost.fillSegments += edges;
+        cost.edges += edges - 1;
+        if (near && roundCaps_) cost.penEdges += edges;
+        edgeRows(at.y - half, at.y + half, at.x, 1, cost);
     }
 }
 
 // A curve whose control points' box meets the tile, its outline's reach
 // about it, is flattened whole, as Cairo does; another is drawn as its
 // chord.
-void OVSVGTileWork::curveWork(const Cubic& curve, std::uint64_t& work) {
-    if (segmentsInCell_.empty()) return;
+void OVSVGTileWork::curveWork(const Cubic& curve, Cost& cost) {
+    if (slantedInCell_.empty()) return;
     const auto [minX, maxX] = std::minmax({curve[0].x, curve[1].x, curve[2].x, curve[3].x});
     const auto [minY, maxY] = std::minmax({curve[0].y, curve[1].y, curve[2].y, curve[3].y});
     if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return;
     // One too large to be cut in halves is drawn as its chord.
-    if (!std::isfinite(maxX - minX + maxY - minY)) return lineWork(curve[0], curve[3], work);
+    if (!std::isfinite(maxX - minX + maxY - minY)) return lineWork(curve[0], curve[3], cost);
     if (maxX + reach_ < left_ || maxY + reach_ < top_ || minX - reach_ > right_ || minY - reach_ > bottom_)
-        return lineWork(curve[0], curve[3], work);
-    flattenedWork(curve, work, 0);
+        return lineWork(curve[0], curve[3], cost);
+    firstPiece_ = true;
+    flattenedWork(curve, cost, 0);
 }
 
-// The curve cut in halves (de Casteljau) until each piece strays from its
-// chord by no more than kFlatness, as Cairo flattens it; each piece is
-// costed as a line.
-void OVSVGTileWork::flattenedWork(const Cubic& curve, std::uint64_t& work, int depth) {
-    if (work_ + work * passes_ > maximumWork) return;
-    // Three quarters of the larger second difference bound how far the
-    // curve strays from its chord.
-    const auto secondDifference = [&](int i) {
-        return std::hypot(curve[i].x - 2 * curve[i + 1].x + curve[i + 2].x,
-                          curve[i].y - 2 * curve[i + 1].y + curve[i + 2].y);
-    };
-    if (depth == kMaximumCurveDepth || 0.75 * std::max(secondDifference(0), secondDifference(1)) <= kFlatness)
-        return lineWork(curve[0], curve[3], work);
+// The curve cut in halves (de Casteljau) until its control points lie
+// within the tolerance of each piece's chord, as Cairo flattens it; each
+// piece is costed as a line.
+void OVSVGTileWork::flattenedWork(const Cubic& curve, Cost& cost, int depth) {
+    if (!fits(cost)) return;
+    if (depth == kMaximumCurveDepth || flatness(curve) < kTolerance * kTolerance) {
+        // Cairo joins a curve to what comes before it, not its pieces to
+        // one another.
+        lineWork(curve[0], curve[3], cost, firstPiece_);
+        firstPiece_ = false;
+        return;
+    }
     const auto middle = [](graphics::Point a, graphics::Point b) {
         return graphics::Point{(a.x + b.x) / 2, (a.y + b.y) / 2};
     };
     const graphics::Point a = middle(curve[0], curve[1]), b = middle(curve[1], curve[2]),
                           c = middle(curve[2], curve[3]);
     const graphics::Point ab = middle(a, b), bc = middle(b, c), split = middle(ab, bc);
-    flattenedWork({curve[0], a, ab, split}, work, depth + 1);
-    flattenedWork({split, bc, c, curve[3]}, work, depth + 1);
+    flattenedWork({curve[0], a, ab, split}, cost, depth + 1);
+    flattenedWork({split, bc, c, curve[3]}, cost, depth + 1);
 }

@@ -6,58 +6,96 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
 namespace graphics {
 class Context;
-}
+enum class LineCap;
+enum class LineJoin;
+} // namespace graphics
 
-// What drawing one tile of a floor plan costs, counted subpath by subpath as
-// the tile's groups add them, so that no plan the reader accepts makes a
-// tile take long. A unit of work is about what Cairo spends in 30 to 40 ns
-// where it works hardest (stroked rows closer than their width).
+// What drawing one tile of a floor plan costs Cairo, counted subpath by
+// subpath as the tile's groups add them, so that no plan the reader accepts
+// makes a tile take long. A unit of work is about a nanosecond of Cairo's
+// time (the render benchmark's --calibrate table sets each cost below
+// against the clock), and a tile spends at most maximumWork, about a
+// second of it.
 //
-// Cairo flattens each curve that may meet the tile into segments (one that
-// cannot becomes its chord), and steps the outline of every segment down
-// each row of the tile it spans, whether the segment runs through the tile
-// or beside it: a segment costs segmentWork, and for each device row of the
-// tile its outline spans, rowWork if stroked (two sides and the joins
-// between, however often drawn over: circles drawn on one another cost
-// each), an eighth of it if filled. Segments cross each other, and every
-// segment of a tile may cross every other (a scribble across the plan): a
-// segment also costs one for each cell of 2 by 2 device pixels it runs
-// through in the tile, plus crossingWork for each segment already counted
-// in those cells (all it may cross are among them, and Cairo reorders its
-// outline's edges for each crossing). Each fill or stroke paints the
-// area its subpaths' boxes cover, up to the tile's: one for each
-// pixelsPerWork device pixels. A path that casts a shadow or is drawn
-// through a group costs as many times as Cairo goes through it
-// (Context::pathPasses).
+// The count follows what Cairo does with each fill or stroke:
+// - it takes every subpath and element into its path and goes through the
+//   path once for each of its passes (Context::pathPasses): a segment costs
+//   fillSegmentWork or strokeSegmentWork a pass (the stroker's faces and
+//   joins), a curve as the pieces Cairo flattens it into where its control
+//   points' box meets the tile, and as its chord elsewhere;
+// - it makes a polygon of the path, clipped to the tile: a fill's segment is
+//   an edge, a stroke's has two sides, each corner of a stroke adds its
+//   join's edges and each open end its cap's, a round cap or join the pen's
+//   vertices it turns through (more the wider the pen), each dearer than a
+//   side. An edge above or below the tile is dropped, one beside it runs
+//   down its side;
+// - its scan converter steps every edge down each row of the tile it
+//   spans: the whole row at once (rowWork), or each of its sub-rows where an
+//   edge starts or ends in the row, for every edge in it (sampledRowWork),
+//   dearer where the edges came scattered along the row, many subpaths
+//   beginning left of the one before (scatteredRowWork: Cairo merges them
+//   into its sorted list of edges, sub-row after sub-row). The rows are
+//   counted in bands a cell high. A band crossed by more than crowdedEdges
+//   slanted edges (circles drawn on one another, rows of seats closer than
+//   their width) costs crowdedRowWork more a row for each of them: Cairo
+//   steps each along the row and reorders its list of edges as it goes,
+//   and a list that long no longer stays in the processor's cache (the
+//   upright walls of rooms it steps without either);
+// - edges that cross are reordered: a slanted segment costs crossingWork for
+//   each segment already counted in the cells of 2 by 2 device pixels it
+//   runs through, where all it may cross lie, an upright one for each
+//   slanted one there;
+// - it paints the area its subpaths' boxes cover, up to the tile's, at
+//   pixelWork a pixel; a shadow (band by band) or a group scans the rows
+//   and paints the pixels once more.
 //
-// A tile spends at most maximumWork, about a second of Cairo's time
-// however its paths lie. The synthetic building of 4,000 rooms drawn whole
-// into one tile of 512 pixels spends a sixth of it, an arena of 400 rows
-// of seats at most two thirds; a building of 100,000 rooms drawn whole into
-// one tile (its walls' short strokes, a few pixels each) is cut.
+// The slowest tile of every hostile plan tried (tiny strokes with round or
+// butt caps, tiny triangles, stars crossing about one centre, circles drawn
+// on one another, rows of seats closer than their width, a scribble) takes
+// about 0.2 to 0.9 ns of Cairo's time a unit, and is cut within a second;
+// ordinary plans take 0.1 to 1.2 ns a unit (a building of rooms about 0.3),
+// so that one Cairo draws in well under a second is drawn whole: the
+// synthetic building of 100,000 rooms on the map view's first screen, or
+// 4,000 rooms in one picture 4,096 pixels wide.
 class OVSVGTileWork {
 public:
-    static constexpr std::uint64_t maximumWork = 30'000'000;
+    static constexpr std::uint64_t maximumWork = 1'000'000'000;
+    static constexpr std::uint64_t elementWork = 20;
+    static constexpr std::uint64_t subpathWork = 2000;
+    static constexpr std::uint64_t fillSegmentWork = 25;
+    static constexpr std::uint64_t strokeSegmentWork = 400;
+    static constexpr std::uint64_t edgeWork = 150;
+    static constexpr std::uint64_t penEdgeWork = 700;
+    static constexpr double rowWork = 10;
+    static constexpr double sampledRowWork = 60;
+    static constexpr double scatteredRowWork = 500;
+    static constexpr double crowdedRowWork = 250;
+    static constexpr double crowdedEdges = 2048;
+    static constexpr std::uint64_t crossingWork = 60;
+    static constexpr double pixelWork = 14;
     static constexpr double cellPixels = 2;
-    static constexpr std::uint64_t segmentWork = 4;
-    static constexpr std::uint64_t rowWork = 40;
-    static constexpr double pixelsPerWork = 8;
-    static constexpr std::uint64_t crossingWork = 4;
+    // A picture larger than a tile of tilePixels a side spends maximumWork
+    // for each such tile it covers, up to maximumTiles of them, as its tiles
+    // drawn one by one would: a larger picture of a plan draws no less of
+    // it than a smaller one.
+    static constexpr double tilePixels = 512;
+    static constexpr int maximumTiles = 16;
 
-    // For a tile drawn into `context` (its clip and transformation).
-    explicit OVSVGTileWork(const graphics::Context& context);
+    // For a tile drawn into `context` (its clip and transformation), which
+    // spends at most `bound` for each tile it covers (a benchmark lifts it
+    // to measure what Cairo would take).
+    explicit OVSVGTileWork(const graphics::Context& context, std::uint64_t bound = maximumWork);
 
     // A fill (`strokeWidth` 0) or a stroke `strokeWidth` device pixels wide
-    // of the subpaths admitted from now on, which Cairo goes through
-    // `passes` times. A stroke's outline has two sides, each stepped down
-    // the rows, and turns at its joins: its rows cost rowWork, a fill's an
-    // eighth of it.
-    void beginPath(int passes = 1, double strokeWidth = 0);
+    // with these caps and joins of the subpaths admitted from now on, which
+    // Cairo goes through `passes` times (Context::pathPasses).
+    void beginPath(int passes = 1, double strokeWidth = 0, graphics::LineCap cap = {}, graphics::LineJoin join = {});
     // Counts the subpath `elements` (the first a move) when it fits in the
     // work left, and says so; once one does not fit, no other does: it and
     // every subpath after it are counted as left out.
@@ -72,28 +110,84 @@ public:
 private:
     using Cubic = std::array<graphics::Point, 4>;
 
-    // Add to `work` the cost of a segment between two device points (its
-    // rows and the cells it runs through), or of a cubic curve (that of
-    // the segments it is flattened into, or of its chord), and count it in
-    // those cells.
-    void lineWork(graphics::Point from, graphics::Point to, std::uint64_t& work);
-    void curveWork(const Cubic& curve, std::uint64_t& work);
-    void flattenedWork(const Cubic& curve, std::uint64_t& work, int depth);
+    // What Cairo does with a subpath: for each pass through the path, and
+    // for each scan of its rows.
+    struct Cost {
+        double elements = 0, subpaths = 0, fillSegments = 0, strokeSegments = 0;
+        double edges = 0, penEdges = 0, rows = 0, sampledRows = 0, scatteredRows = 0, crowdedRows = 0, crossings = 0,
+               pixels = 0;
+        double total(double passes, double scans) const;
+    };
+
+    // Adds to `cost` what Cairo does with the subpath `elements`; whether
+    // it fits in the work left.
+    bool counted(std::span<const graphics::PathElement> elements, Cost& cost);
+
+    // Adds to `cost` a segment between two device points (its edges, their
+    // rows and the cells it runs through, where it crosses what is already
+    // there, and the join at its start when `joined`), or a cubic curve
+    // (the segments it is flattened into, or its chord).
+    void lineWork(graphics::Point from, graphics::Point to, Cost& cost, bool joined = true);
+    void curveWork(const Cubic& curve, Cost& cost);
+    void flattenedWork(const Cubic& curve, Cost& cost, int depth);
+    // The join at `at` between the segment just counted (along `in`) and the
+    // next (along `out`), and the caps of an open subpath's ends.
+    void joinWork(graphics::Point at, graphics::Point in, graphics::Point out, Cost& cost);
+    void capsWork(graphics::Point start, graphics::Point end, Cost& cost);
+    // The rows of the tile between two device heights.
+    double rowsBetween(double y0, double y1) const;
+    // `count` edges from one device height to another, at `x`: the rows
+    // they run down, sampled where an edge starts or ends in them (theirs,
+    // and those of the edges already there), scattered where they came out
+    // of order along the band, and crowded where `slanted` ones are too
+    // many in it.
+    void edgeRows(double y0, double y1, double x, double count, Cost& cost, bool slanted = false);
+    // The crossings with the segments already in the cells a segment runs
+    // through.
+    std::uint64_t crossings(graphics::Point from, graphics::Point to);
     // The area of the box of `elements` inside the tile, in device pixels.
     double areaInTile(std::span<const graphics::PathElement> elements) const;
+    bool fits(const Cost& cost) const;
 
     // The cell `offset` device pixels from the first, of `cells`, clamped.
     std::size_t cellAlong(double offset, std::size_t cells) const;
 
+    std::uint64_t bound_;
     graphics::AffineTransform toDevice_;
     // The tile in device pixels.
     double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     double cell_ = cellPixels;
     std::size_t columns_ = 0, rows_ = 0;
-    std::vector<std::uint32_t> segmentsInCell_;
+    // The slanted segments, and the upright ones, counted in each cell.
+    std::vector<std::uint32_t> slantedInCell_, uprightInCell_;
+    // Of the path being counted, for each band of rows a cell high: the
+    // edges that run down it, where the last subpath in it began and where
+    // the one being counted begins, and how Cairo steps down its rows.
+    struct Band {
+        double edges = 0, slantedEdges = 0, lastX = -std::numeric_limits<double>::infinity(),
+               x = std::numeric_limits<double>::infinity();
+        // Subpaths that ran down it, and those that began left of the one
+        // before: where one in four does, its edges lie scattered, as they
+        // do where one subpath runs down it more than a few times (a
+        // spiral's turns); the edges of the subpath being counted.
+        std::uint32_t subpaths = 0, backwards = 0;
+        double subpathEdges = 0;
+        bool sampled = false, scattered = false;
+    };
+    std::vector<Band> bands_;
+    // The bands the subpath being counted runs down.
+    std::vector<std::size_t> bandsOfSubpath_;
     // Of the path being counted.
-    std::uint64_t passes_ = 1, rowWork_ = rowWork / 8;
+    std::uint64_t passes_ = 1, scans_ = 1;
     double reach_ = 0, areaLeft_ = 0;
+    bool strokes_ = false, roundCaps_ = false, roundJoins_ = false;
+    // A stroke's edges at an open end, and the pen's vertices for a round
+    // cap or join of a whole turn.
+    double capEdges_ = 0, penVertices_ = 0;
+    // The direction of the last segment counted, for the join after it.
+    graphics::Point heading_;
+    bool hasHeading_ = false, firstPiece_ = false;
+
     std::uint64_t work_ = 0;
     bool spent_ = false;
     std::size_t elementsLeftOut_ = 0;

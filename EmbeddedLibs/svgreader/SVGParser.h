@@ -58,7 +58,7 @@ public:
     // this keeps a plan of countless tiny shapes near 300 MB once read, far
     // above the largest real plans. Drawing adds what Cairo holds of the
     // part a tile draws, within the tile's work: 500,000 rounded
-    // rectangles peak near 365 MB while read, and drawing them, in a tile
+    // rectangles peak near 364 MiB while read, and drawing them, in a tile
     // of 512 pixels or whole into one picture, adds nothing measurable.
     static constexpr std::size_t maximumElements = 500000;
     // Seconds (of the installed clock) a read may take; the largest plans

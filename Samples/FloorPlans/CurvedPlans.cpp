@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <numbers>
+#include <string_view>
 
 namespace samples {
 
@@ -54,6 +57,25 @@ void forEachCell(int count, auto visit) {
 std::string CurvedPlans::arena(int rows) {
     SVGWriter writer = plan("Arena");
     for (int row = 0; row < rows; ++row) addCircle(writer, 60 + (rows > 1 ? 430.0 * row / (rows - 1) : 0));
+    return finished(writer);
+}
+
+CurvedPlans::Box CurvedPlans::arenaRoom(int room) { return {16.0 + room % 7 * 128, 16.0 + room / 7 * 320, 32, 24}; }
+
+std::string CurvedPlans::arenaWithRooms(int rows) {
+    SVGWriter writer(side, side, "Arena with rooms", "");
+    writer.beginGroup("Rows", "");
+    for (int row = 0; row < rows; ++row) addCircle(writer, 60 + (rows > 1 ? 430.0 * row / (rows - 1) : 0));
+    writer.endGroup();
+    writer.beginGroup("Rooms", "");
+    for (int room = 0; room < arenaRoomCount; ++room) {
+        const Box box = arenaRoom(room);
+        writer.addElement("rect", {{"x", N::number(box.x)},
+                                   {"y", N::number(box.y)},
+                                   {"width", N::number(box.width)},
+                                   {"height", N::number(box.height)},
+                                   {"fill", "#ff0000"}});
+    }
     return finished(writer);
 }
 
@@ -125,6 +147,73 @@ std::string CurvedPlans::spiral(int turns) {
             data += " C" + point(quarter, 1, kQuarter) + " " + point(quarter + 1, 1, -kQuarter) + " " +
                     point(quarter + 1, 1, 0);
         writer.addElement("path", stroked({{"d", data}}));
+    }
+    return finished(writer);
+}
+
+namespace {
+
+// Paths of `count` tiny stroked shapes at random in the square of 115 units
+// that starts at 380 units, 10,000 shapes a path; `shape` gives the commands
+// that follow each shape's move.
+std::string tinyShapes(std::string_view title, int count, const SVGWriter::Attributes& attributes,
+                       const std::function<std::string(double angle)>& shape) {
+    SVGWriter writer = plan(title);
+    std::uint32_t seed = 1;
+    const auto next = [&] {
+        seed = seed * 1664525 + 1013904223;
+        return double(seed >> 8) / double(1 << 24);
+    };
+    constexpr int kShapesAPath = 10000;
+    for (int first = 0; first < count; first += kShapesAPath) {
+        std::string data;
+        for (int i = first; i < std::min(count, first + kShapesAPath); ++i) {
+            const double x = 380 + 115 * next(), y = 380 + 115 * next();
+            data += "M" + N::number(std::round(x * 1000) / 1000) + " " + N::number(std::round(y * 1000) / 1000) +
+                    shape(2 * std::numbers::pi * next());
+        }
+        SVGWriter::Attributes all = stroked({{"d", data}});
+        all.insert(all.end(), attributes.begin(), attributes.end());
+        writer.addElement("path", all);
+    }
+    return finished(writer);
+}
+
+// A relative line `length` units long at `angle`.
+std::string relativeLine(double length, double angle) {
+    return "l" + N::number(std::round(length * std::cos(angle) * 1000) / 1000) + " " +
+           N::number(std::round(length * std::sin(angle) * 1000) / 1000);
+}
+
+} // namespace
+
+std::string CurvedPlans::tinySegments(int count, bool roundCaps) {
+    return tinyShapes("Segments", count, {{"stroke-linecap", roundCaps ? "round" : "butt"}},
+                      [](double angle) { return relativeLine(0.25, angle); });
+}
+
+std::string CurvedPlans::tinyTriangles(int count) {
+    return tinyShapes("Triangles", count, {}, [](double angle) {
+        return relativeLine(1.0 / 3, angle) + relativeLine(1.0 / 3, angle + 2 * std::numbers::pi / 3) + "z";
+    });
+}
+
+std::string CurvedPlans::stars(int count, int points) {
+    SVGWriter writer = plan("Stars");
+    const int corners = std::max(points, 4) / 2 * 2;
+    for (int star = 0; star < count; ++star) {
+        // Each star turned by a share of the angle between two corners.
+        const double turn = 2 * std::numbers::pi / corners * star / std::max(count, 1);
+        std::string data;
+        data.reserve(std::size_t(corners) * 18);
+        for (int corner = 0; corner < corners; ++corner) {
+            const double angle = turn + 2 * std::numbers::pi * corner / corners, radius = corner % 2 ? 20 : 490;
+            char text[48];
+            std::snprintf(text, sizeof text, "%s%.3f %.3f", corner ? " " : "", kMiddle + radius * std::cos(angle),
+                          kMiddle + radius * std::sin(angle));
+            data += text;
+        }
+        writer.addElement("polygon", {{"points", data}, {"fill", "#808080"}});
     }
     return finished(writer);
 }

@@ -5,18 +5,30 @@
 namespace samples {
 
 // Floor plans of curves for tests and benchmarks, each of one group on a
-// plan of 1000 by 1000 units: the rows of seats of an arena, a floor of
-// rounded desks, a hall of columns, the doors of a corridor of rooms, and
-// what no editor makes but the reader accepts, many circles drawn on one
-// another and a spiral of countless turns.
+// plan of 1000 by 1000 units (an arena with rooms has two): the rows of
+// seats of an arena, a floor of rounded desks, a hall of columns, the doors
+// of a corridor of rooms, and what no editor makes but the reader accepts,
+// many circles drawn on one another, a spiral of countless turns, and
+// countless tiny strokes or stars drawn on one another, which make Cairo
+// work hardest for each segment.
 class CurvedPlans {
 public:
     static constexpr double side = 1000;
+    // A room's box, in plan units.
+    struct Box {
+        double x, y, width, height;
+    };
 
     // `rows` rows of seats, stroked circles one unit wide about the plan's
     // middle, from a radius of 60 to one of 490 (1,000 rows lie 0.43
     // units apart).
     static std::string arena(int rows);
+    // The rows of arena(rows) in a group "Rows", and arenaRoomCount filled
+    // red rooms in a group "Rooms" after them, each inside one square of
+    // 64 units.
+    static constexpr int arenaRoomCount = 21;
+    static std::string arenaWithRooms(int rows);
+    static Box arenaRoom(int room);
     // `count` filled desks of 4 by 2 units with corners rounded by 0.5, on
     // a grid over the plan.
     static std::string roundedDesks(int count);
@@ -31,6 +43,17 @@ public:
     // A stroked line winding `turns` times about the plan's middle, out to
     // a radius of 490, each turn four curves, in paths of 10,000 turns.
     static std::string spiral(int turns);
+    // `count` stroked segments a quarter of a unit long, one unit wide, with
+    // round caps (or butt ones), at random in a square of 115 units (one
+    // tile of a floor of 4,096 pixels), in paths of 10,000 segments.
+    static std::string tinySegments(int count, bool roundCaps);
+    // `count` stroked triangles a third of a unit a side, one unit wide, in
+    // that square, in paths of 10,000 triangles.
+    static std::string tinyTriangles(int count);
+    // `count` filled stars of `points` corners, alternately at a radius of
+    // 490 and of 20 about the plan's middle, each turned a little from the
+    // one before, so that their edges cross one another near the middle.
+    static std::string stars(int count, int points);
 };
 
 } // namespace samples

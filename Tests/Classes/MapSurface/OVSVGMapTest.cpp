@@ -184,23 +184,14 @@ namespace {
 // An arena: 160 rows of seats (concentric rings of radius 60 to 490 about
 // the middle of a plan of 1000 units), and 21 rooms drawn over them, each
 // inside one tile of 64 units.
-constexpr int kArenaRooms = 21;
+constexpr int kArenaRooms = samples::CurvedPlans::arenaRoomCount;
 
-Rect arenaRoom(int room) { return {16.0 + room % 7 * 128, 16.0 + room / 7 * 320, 32, 24}; }
-
-std::string arenaPlan() {
-    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="Rows">)";
-    for (int row = 0; row < 160; ++row)
-        svg += "<circle cx=\"500\" cy=\"500\" r=\"" + std::to_string(60 + 430.0 * row / 159) +
-               R"(" fill="none" stroke="#000000" stroke-width="1"/>)";
-    svg += R"(</g><g id="Rooms">)";
-    for (int room = 0; room < kArenaRooms; ++room) {
-        const Rect box = arenaRoom(room);
-        svg += "<rect x=\"" + std::to_string(box.minX()) + "\" y=\"" + std::to_string(box.minY()) + "\" width=\"" +
-               std::to_string(box.width()) + "\" height=\"" + std::to_string(box.height()) + R"(" fill="#ff0000"/>)";
-    }
-    return svg + "</g></svg>";
+Rect arenaRoom(int room) {
+    const auto box = samples::CurvedPlans::arenaRoom(room);
+    return {box.x, box.y, box.width, box.height};
 }
+
+std::string arenaPlan() { return samples::CurvedPlans::arenaWithRooms(160); }
 
 // A map drawn in tiles of 256 points at `pointsPerUnit` on a screen of
 // `scale`, as the tiled view draws them; each tile drawn once, when first
@@ -288,13 +279,12 @@ TEST(OVSVGMap, APlanOfManyCurvesIsDrawnWholeInEveryTile) {
 
 namespace {
 
-// A tile of 512 device pixels at `pixelsPerUnit`, its corner at `corner`
-// (map units), drawn group by group as drawToContext draws it: the path
-// elements it left out.
-std::size_t elementsLeftOutOfTile(OVSVGMap& map, double pixelsPerUnit, graphics::Point corner) {
-    const double side = 512 / pixelsPerUnit;
-    const Rect rect{corner.x, corner.y, side, side};
-    graphics::ImageContext canvas({512, 512}, false, 1);
+// A picture of `size` device pixels at `pixelsPerUnit`, its corner at
+// `corner` (map units), drawn group by group as drawToContext draws it: the
+// path elements it left out.
+std::size_t elementsLeftOutOfPicture(OVSVGMap& map, graphics::Size size, double pixelsPerUnit, graphics::Point corner) {
+    const Rect rect{corner.x, corner.y, size.width / pixelsPerUnit, size.height / pixelsPerUnit};
+    graphics::ImageContext canvas(size, false, 1);
     graphics::Context& context = canvas.context();
     context.scaleCTM(pixelsPerUnit, pixelsPerUnit);
     context.translateCTM(-corner.x, -corner.y);
@@ -303,8 +293,30 @@ std::size_t elementsLeftOutOfTile(OVSVGMap& map, double pixelsPerUnit, graphics:
     for (const auto& group : map.groups())
         if (OVSVGPathGroup::meets(group->frame(), rect))
             group->drawGroupInContext(context, rect, map.zoomLevelForContextScale(pixelsPerUnit), work);
-    EXPECT_LE(work.work(), OVSVGTileWork::maximumWork);
+    const double tiles = std::clamp(size.width * size.height / (512.0 * 512), 1.0, double(OVSVGTileWork::maximumTiles));
+    EXPECT_LE(work.work(), OVSVGTileWork::maximumWork * tiles);
     return work.elementsLeftOut();
+}
+
+// A tile of 512 device pixels.
+std::size_t elementsLeftOutOfTile(OVSVGMap& map, double pixelsPerUnit, graphics::Point corner) {
+    return elementsLeftOutOfPicture(map, {512, 512}, pixelsPerUnit, corner);
+}
+
+// The plan whole in a picture `width` pixels wide, as a host draws a floor
+// into a picture.
+std::size_t elementsLeftOutOfPicture(OVSVGMap& map, double width) {
+    const graphics::Size size = map.size();
+    const double scale = width / size.width;
+    return elementsLeftOutOfPicture(map, {width, std::round(size.height * scale)}, scale, {0, 0});
+}
+
+OVSVGMapPtr readPlan(const std::string& svg) {
+    auto map = OVSVGMap::mapWithSVGData(bytes(svg));
+    EXPECT_FALSE(map->groups().empty());
+    map->setMapScale(10);
+    map->setViewport({390, 844});
+    return map;
 }
 
 } // namespace
@@ -343,6 +355,19 @@ TEST(OVSVGMap, ATileOfCurvesIsDrawnWholeOrCutByWhatCairoDoesWithThem) {
          {{wholePlan, {0, 0}}, {floor, {3 * floorTile, floorTile}}}},
         {"1,000 rows 0.43 units apart", samples::CurvedPlans::arena(1000), false, {{floor, {375, 375}}}},
         {"a spiral of 100,000 turns", samples::CurvedPlans::spiral(100000), false, {{wholePlan, {0, 0}}}},
+        // Tiny strokes and stars crowded into one tile of the floor.
+        {"400,000 tiny segments with round caps",
+         samples::CurvedPlans::tinySegments(400000, true),
+         false,
+         {{floor, {3 * floorTile, 3 * floorTile}}}},
+        {"300,000 tiny triangles",
+         samples::CurvedPlans::tinyTriangles(300000),
+         false,
+         {{floor, {3 * floorTile, 3 * floorTile}}}},
+        {"500 stars of 1,000 points crossing about the middle",
+         samples::CurvedPlans::stars(500, 1000),
+         false,
+         {{floor, {3 * floorTile, 3 * floorTile}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,6 +381,94 @@ TEST(OVSVGMap, ATileOfCurvesIsDrawnWholeOrCutByWhatCairoDoesWithThem) {
                 EXPECT_EQ(leftOut, 0u) << "the tile at " << tile.corner.x << ", " << tile.corner.y << " is whole";
             else EXPECT_GT(leftOut, 0u) << "the tile at " << tile.corner.x << ", " << tile.corner.y << " is cut";
         }
+    }
+}
+
+// Cairo strokes a round cap as the pen's half turn, edges it steps down
+// the rows as it does the segment's sides: a tile of tiny strokes with
+// round caps is cut at far fewer of them than one of the same strokes with
+// butt caps, where Cairo spends the same time.
+TEST(OVSVGMap, ATileOfRoundCappedStrokesIsCutSoonerThanOfButtCappedOnes) {
+    constexpr int kSegments = 400000;
+    constexpr double floor = 4096 / samples::CurvedPlans::side, corner = 3 * 512 / floor;
+    const auto drawnOf = [&](bool roundCaps) {
+        const auto map = readPlan(samples::CurvedPlans::tinySegments(kSegments, roundCaps));
+        const std::size_t leftOut = elementsLeftOutOfTile(*map, floor, {corner, corner});
+        return 2 * std::size_t(kSegments) - std::min(leftOut, 2 * std::size_t(kSegments));
+    };
+    const std::size_t round = drawnOf(true), butt = drawnOf(false);
+    EXPECT_GT(round, 0u);
+    EXPECT_LT(2 * round, butt) << "path elements drawn with round caps and with butt caps";
+}
+
+// Where thousands of slanted edges step down the same rows together, Cairo
+// spends far more on each row than where a few do: in the slowest tile of
+// a floor of 4,096 pixels, 10,000 circles drawn on one another took about
+// twice the second a tile may take with all but 4 % of them drawn, and
+// 1,000 rows of seats closer than their width, drawn whole, as long. Each
+// such tile is cut, a quarter or more of its circles left out.
+TEST(OVSVGMap, ATileWhereThousandsOfCurvesRunTogetherIsCutWithinItsTime) {
+    constexpr double floor = 4096 / samples::CurvedPlans::side, floorTile = 512 / floor;
+    // A circle is read as a move, four curves and a close.
+    constexpr std::size_t kElementsOfACircle = 6;
+    struct Case {
+        const char* name;
+        std::string svg;
+        std::size_t circles;
+        graphics::Point corner;
+    };
+    const Case cases[] = {
+        {"10,000 identical circles",
+         samples::CurvedPlans::identicalCircles(10000),
+         10000,
+         {2 * floorTile, 2 * floorTile}},
+        {"1,000 rows 0.43 units apart", samples::CurvedPlans::arena(1000), 1000, {2 * floorTile, 3 * floorTile}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto map = readPlan(c.svg);
+        const std::size_t elements = kElementsOfACircle * c.circles;
+        const std::size_t leftOut = elementsLeftOutOfTile(*map, floor, c.corner);
+        EXPECT_GE(4 * leftOut, elements) << leftOut << " of " << elements << " path elements left out";
+    }
+}
+
+// A plan Cairo draws whole in well under a second is drawn whole into a
+// picture of any size a host asks for: the synthetic buildings of 4,000
+// and 20,160 rooms up to 2,048 pixels wide, and an arena of 160 rows of
+// seats with rooms after them 4,096 pixels wide. (A floor's shadow, made
+// band by band, once cost its whole area for each band: a building was cut
+// at its first group, and the arena before its rooms.)
+TEST(OVSVGMap, AnOrdinaryPlanIsDrawnWholeInPicturesOfEverySize) {
+    struct Case {
+        std::string name, svg;
+        std::vector<double> widths;
+    };
+    const Case cases[] = {
+        {"4,000 rooms", samples::SyntheticBuilding::svg({40, 50}), {512, 1024, 2048}},
+        {"20,160 rooms", samples::SyntheticBuilding::svg({90, 112}), {1024, 2048}},
+        {"an arena of 160 rows and 21 rooms", arenaPlan(), {4096}},
+    };
+    for (const Case& c : cases) {
+        const auto map = readPlan(c.svg);
+        for (const double width : c.widths) {
+            SCOPED_TRACE(c.name + ", " + std::to_string(int(width)) + " pixels wide");
+            EXPECT_EQ(elementsLeftOutOfPicture(*map, width), 0u);
+        }
+    }
+}
+
+// A larger picture of a plan draws no less of it than a smaller one: where
+// a plan is cut in a picture of 512 pixels (10,000 circles drawn on one
+// another), pictures of 1,024 and 2,048 pixels leave out no more.
+TEST(OVSVGMap, ALargerPictureOfAPlanDrawsNoLessThanASmallerOne) {
+    const auto map = readPlan(samples::CurvedPlans::identicalCircles(10000));
+    std::size_t smaller = elementsLeftOutOfPicture(*map, 512);
+    EXPECT_GT(smaller, 0u) << "cut at 512 pixels";
+    for (const double width : {1024.0, 2048.0}) {
+        const std::size_t leftOut = elementsLeftOutOfPicture(*map, width);
+        EXPECT_LE(leftOut, smaller) << int(width) << " pixels wide";
+        smaller = leftOut;
     }
 }
 

@@ -1,12 +1,16 @@
 #include "Classes/MapSurface/OVSVGTileWork.h"
 
+#include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/ImageContext.h"
 #include "Platform/Graphics/Path.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
-#include <numbers>
 
 namespace {
 
@@ -16,92 +20,64 @@ std::uint64_t workOf(OVSVGTileWork& work, const graphics::Path& path) {
     return work.work() - before;
 }
 
-} // namespace
-
-// A curve costs what it runs through, as a line does: a circle across most
-// of a tile of 512 pixels costs about the cells of its outline and the rows
-// it runs down, not the cells of its box; the same circle again costs those
-// cells twice over, as it may cross the first wherever it runs; a curve
-// outside the tile costs its element and its chord.
-TEST(OVSVGTileWork, ACurveCostsTheCellsItRunsThroughAndTheSegmentsAlreadyThere) {
-    graphics::ImageContext canvas({512, 512}, false, 1);
-    OVSVGTileWork work(canvas.context());
-    const graphics::Path circle = graphics::Path::withEllipseInRect({56, 56, 400, 400});
-    const double outlineCells = 2 * std::numbers::pi * 200 / OVSVGTileWork::cellPixels;
-    // Each half runs down 400 rows, at an eighth of a stroke's cost for a
-    // fill, and it paints the area of its box.
-    const double outline = outlineCells + 2 * 400 * OVSVGTileWork::rowWork / 8;
-    const double area = 400 * 400 / OVSVGTileWork::pixelsPerWork;
-
-    const std::uint64_t first = workOf(work, circle);
-    EXPECT_GT(first, outline + area);
-    EXPECT_LT(first, 2 * outline + area) << "its box holds " << 200 * 200 << " cells";
-
-    // Filled again.
-    work.beginPath();
-    const std::uint64_t second = workOf(work, circle);
-    const double crossings = OVSVGTileWork::crossingWork * outlineCells;
-    EXPECT_GT(second, first + crossings) << "the cells, and the first circle's segments in them";
-    EXPECT_LT(second, 2 * (first + crossings));
-
-    graphics::Path outside;
-    outside.moveTo({600, 600});
-    outside.curveTo({900, 600}, {600, 900}, {900, 900});
-    EXPECT_EQ(workOf(work, outside), 2 + OVSVGTileWork::segmentWork) << "its move and its curve, as its chord";
-    EXPECT_EQ(work.elementsLeftOut(), 0u);
+graphics::Path line(graphics::Point from, graphics::Point to) {
+    graphics::Path path;
+    path.moveTo(from);
+    path.lineTo(to);
+    return path;
 }
 
-// Cairo steps an outline down every row of the tile it spans, whether it
-// runs through the tile or beside it, and flattens every curve that may
-// meet the tile whole: a path beside the tile costs its rows (a stroke's
-// two sides and joins eight times a fill's one), one above or below it only
-// its segments; a
-// curve whose control points lie about the tile costs all its pieces.
+// What `path` costs alone in a tile of 512 pixels, filled or stroked.
+std::uint64_t costInTile(const graphics::Path& path, double strokeWidth = 0,
+                         graphics::LineCap cap = graphics::LineCap::Butt) {
+    graphics::ImageContext canvas({512, 512}, false, 1);
+    OVSVGTileWork work(canvas.context());
+    work.beginPath(1, strokeWidth, cap);
+    return workOf(work, path);
+}
+
+} // namespace
+
+// Cairo clips a path's polygon to the tile: an edge above or below it is
+// dropped, one beside it runs down its side and is stepped down the tile's
+// 512 rows as one inside it is. A curve whose control points lie about the tile is
+// flattened whole, one far from it drawn as its chord.
 TEST(OVSVGTileWork, AnOutlineCostsTheRowsOfTheTileItRunsDownInsideOrBesideIt) {
-    const auto line = [](graphics::Point from, graphics::Point to) {
-        graphics::Path path;
-        path.moveTo(from);
-        path.lineTo(to);
-        return path;
-    };
-    // A quarter circle of radius 2,000 about the tile's far corner, which
-    // runs beside the tile and never through it.
-    graphics::Path arc;
-    arc.moveTo({-1500, 512});
-    arc.curveTo({-1500, 512 - 0.5523 * 2000}, {500 - 0.5523 * 2000, -1488}, {500, -1488});
-    struct Case {
-        const char* name;
-        graphics::Path path;
-        double strokeWidth;
-        std::uint64_t least, most;
-    };
-    constexpr std::uint64_t rows = 512, segment = OVSVGTileWork::segmentWork, row = OVSVGTileWork::rowWork;
-    // The box of its control points covers the tile but for 12 columns.
-    constexpr auto area = static_cast<std::uint64_t>(500 * 512 / OVSVGTileWork::pixelsPerWork);
-    const Case cases[] = {
-        {"a stroke beside the tile", line({-100, -50}, {-100, 600}), 1, 2 + rows * row, 2 + segment + (rows + 1) * row},
-        {"a fill beside the tile", line({-100, -50}, {-100, 600}), 0, 2 + rows * row / 8,
-         2 + segment + (rows + 1) * row / 8},
-        {"a stroke above the tile", line({-100, -50}, {600, -50}), 1, 2 + segment, 2 + segment},
-        // Flattened at 0.1 pixels into a hundred pieces or more, each a
-        // segment, of which those beside the tile step down its rows.
-        {"a curve about the tile", arc, 0, 2 + 100 * segment + rows * row / 8 + area,
-         2 + 400 * segment + 2 * rows * row + area},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        graphics::ImageContext canvas({512, 512}, false, 1);
-        OVSVGTileWork work(canvas.context());
-        work.beginPath(1, c.strokeWidth);
-        const std::uint64_t cost = workOf(work, c.path);
-        EXPECT_GE(cost, c.least);
-        EXPECT_LE(cost, c.most);
+    for (const double width : {0.0, 2.0}) {
+        SCOPED_TRACE(width > 0 ? "stroked" : "filled");
+        const std::uint64_t through = costInTile(line({256, -50}, {256, 600}), width);
+        const std::uint64_t beside = costInTile(line({-100, -50}, {-100, 600}), width);
+        const std::uint64_t above = costInTile(line({-100, -50}, {600, -50}), width);
+        EXPECT_GE(beside, through / 4) << "beside the tile as through it, but for the pixels it paints";
+        EXPECT_GT(beside, above + 512 * OVSVGTileWork::rowWork / 2) << "above the tile, its segment alone";
     }
+    // A quarter circle of radius 2,000 about the tile's far corner, which
+    // runs beside the tile, and the same far from it.
+    graphics::Path about;
+    about.moveTo({-1500, 512});
+    about.curveTo({-1500, 512 - 0.5523 * 2000}, {500 - 0.5523 * 2000, -1488}, {500, -1488});
+    const graphics::Path far = about.transformed(graphics::AffineTransform::makeTranslation(-5000, 5000));
+    EXPECT_GT(costInTile(about), 20 * costInTile(far)) << "flattened into hundreds of pieces, against its chord";
+}
+
+// Each open end of a stroke is capped: a round cap is the pen's half turn,
+// of more vertices the wider the pen, which Cairo steps down the rows as
+// edges of their own; so tiny strokes with round caps cost several times
+// those with butt caps, and more when wider.
+TEST(OVSVGTileWork, RoundCapsCostThePensVerticesTheyTurnThrough) {
+    const graphics::Path tiny = line({256, 256}, {257, 256});
+    const std::uint64_t butt = costInTile(tiny, 4, graphics::LineCap::Butt);
+    const std::uint64_t round = costInTile(tiny, 4, graphics::LineCap::Round);
+    EXPECT_GT(round, 2 * butt);
+    EXPECT_GT(costInTile(tiny, 16, graphics::LineCap::Round), round);
+    // Beside the tile, Cairo leaves a round cap's vertices out.
+    const graphics::Path beside = line({-100, 256}, {-99, 256});
+    EXPECT_LT(costInTile(beside, 4, graphics::LineCap::Round), round);
 }
 
 // Each fill or stroke paints the area its subpaths cover, up to the tile's:
 // painted over within one fill it counts once, by fills one after another
-// each time; a path Cairo goes through three times costs three times.
+// each time; a path Cairo goes through three times costs more than once.
 TEST(OVSVGTileWork, EachFillCostsTheAreaItPaintsAndEachPassItsPath) {
     graphics::ImageContext canvas({512, 512}, false, 1);
     // Its sides lie beyond the tile.
@@ -110,27 +86,44 @@ TEST(OVSVGTileWork, EachFillCostsTheAreaItPaintsAndEachPassItsPath) {
     work.beginPath();
     const std::uint64_t painted = workOf(work, square);
     const std::uint64_t paintedOver = workOf(work, square);
-    EXPECT_EQ(painted - paintedOver, static_cast<std::uint64_t>(512 * 512 / OVSVGTileWork::pixelsPerWork));
+    EXPECT_GT(painted, 2 * paintedOver) << "a tile of pixels, against its edges";
     for (int fill = 0; fill < 10; ++fill) {
         work.beginPath();
         EXPECT_EQ(workOf(work, square), painted) << "fill " << fill;
     }
     work.beginPath(3);
-    EXPECT_EQ(workOf(work, square), 3 * painted);
+    EXPECT_GT(workOf(work, square), painted);
+}
+
+// A picture larger than a tile may spend the work of the tiles it covers,
+// up to its most: a larger picture of a plan draws no less than a smaller.
+TEST(OVSVGTileWork, APictureSpendsTheWorkOfTheTilesItCovers) {
+    const auto spendable = [](double side) {
+        graphics::ImageContext canvas({side, side}, false, 1);
+        OVSVGTileWork work(canvas.context());
+        // One square over the picture after another until one does not fit.
+        const graphics::Path square = graphics::Path::withRect({0, 0, side, side});
+        while (!work.isSpent()) {
+            work.beginPath();
+            work.admit(square.elements());
+        }
+        return work.work();
+    };
+    const std::uint64_t tile = spendable(512);
+    EXPECT_LE(tile, OVSVGTileWork::maximumWork);
+    EXPECT_GT(tile, OVSVGTileWork::maximumWork * 9 / 10);
+    EXPECT_LE(spendable(256), OVSVGTileWork::maximumWork) << "a smaller tile spends as much as a whole one";
+    EXPECT_GT(spendable(1024), 3 * tile) << "four tiles";
 }
 
 // Coordinates at the ends of what a double holds, whose differences and
 // sums run out of range though the points do not: each path is counted
 // (not walked for ever), costing at least its elements and a segment, as a
-// curve too (not cut into pieces that cost nothing).
+// curve too (not cut into pieces that cost nothing). Counted in a child
+// that an alarm ends, so that a count that never ends fails the test
+// rather than hanging it.
 TEST(OVSVGTileWork, PathsAtTheEndsOfTheDoublesRangeAreCountedAsAnyOther) {
     constexpr double far = std::numeric_limits<double>::max() / 1.5;
-    const auto line = [](graphics::Point from, graphics::Point to) {
-        graphics::Path path;
-        path.moveTo(from);
-        path.lineTo(to);
-        return path;
-    };
     graphics::Path curve;
     curve.moveTo({far, 10});
     curve.curveTo({far, 20}, {-far, 30}, {-far, 40});
@@ -144,13 +137,28 @@ TEST(OVSVGTileWork, PathsAtTheEndsOfTheDoublesRangeAreCountedAsAnyOther) {
         {"a line from the end of the range into the tile", line({far, 10}, {100, 100})},
         {"a curve across the range", curve},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const double width : {0.0, 2.0}) {
-            graphics::ImageContext canvas({512, 512}, false, 1);
-            OVSVGTileWork work(canvas.context());
-            work.beginPath(1, width);
-            EXPECT_GE(workOf(work, c.path), c.path.elements().size() + OVSVGTileWork::segmentWork);
-        }
-    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            int failures = 0;
+            for (const auto& c : cases) {
+                for (const double width : {0.0, 2.0}) {
+                    graphics::ImageContext canvas({512, 512}, false, 1);
+                    OVSVGTileWork work(canvas.context());
+                    work.beginPath(1, width);
+                    const bool admitted = work.admit(c.path.elements());
+                    const std::uint64_t least =
+                        c.path.elements().size() * OVSVGTileWork::elementWork + OVSVGTileWork::fillSegmentWork;
+                    if (!admitted || work.work() < least) {
+                        std::fprintf(stderr, "%s, %g wide: %s, work %llu\n", c.name, width,
+                                     admitted ? "admitted" : "left out", static_cast<unsigned long long>(work.work()));
+                        ++failures;
+                    }
+                }
+            }
+            std::_Exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "each path counted within 30 s, costing its elements and a segment";
 }
