@@ -542,11 +542,15 @@ void drawLayer(const Presented& presented, Context& context, const Canvas& canva
     // (a frame that draws again about a change beneath a large layer). They
     // may lie beyond the context's bitmap: a group inside another is drawn
     // whole where the other is, so its shadow there is cast from all it is
-    // cast from, not from what the other's cut leaves.
+    // cast from, not from what the other's cut leaves. A group whose extent,
+    // its shadow's blur included, meets none of the pixels the context draws
+    // adds nothing to them and is not drawn, however far its shadow would
+    // widen it.
     const AffineTransform layerTransform = context.currentTransform();
     const Rect drawn = layerTransform.apply(context.clipBoundingBox());
-    const Region region = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas.picture)
-                              .intersection(regionOf(groupReach(layer, drawn, superlayerTransform), canvas.picture));
+    const Region extent = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas.picture);
+    if (extent.intersection(regionOf(drawn, canvas.picture)).isEmpty()) return;
+    const Region region = extent.intersection(regionOf(groupReach(layer, drawn, superlayerTransform), canvas.picture));
     if (region.isEmpty()) return;
     auto groupContext = makeOffscreen(region, canvas.scale, layerTransform);
     const Beneath beneath{&context, region.x, region.y, canvas.beneath};
