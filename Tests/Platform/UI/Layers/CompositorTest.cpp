@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -703,6 +704,79 @@ TEST_F(CompositorTest, AGroupDrawnAgainAboutAChangeLeavesOutTheShadowsThatCannot
             else
                 EXPECT_EQ(drawnInto.size(), 0u) << "the card is drawn into a bitmap of " << drawnInto.front().width
                                                 << " x " << drawnInto.front().height << " pixels";
+        }
+    }
+}
+
+// A group drawn again about a change within its shadow's reach draws its
+// content only (what the shadow there is cast from), not the part of its
+// extent its shadow alone covers: a card with a wide shadow beside a dot is
+// drawn into a bitmap no larger than the card. A dot under a sheet changes
+// colour; the card notes the bitmaps it is drawn into, and the frame is the
+// renderer's picture at three scales.
+TEST_F(CompositorTest, AShadowedGroupDrawnAgainAboutAChangeDrawsNoMoreThanItsContent) {
+    const auto shadowed = [](Layer& layer, double radius, graphics::Size offset) {
+        layer.setShadowOpacity(0.8);
+        layer.setShadowRadius(radius);
+        layer.setShadowOffset(offset);
+    };
+    // The sheet lies at {20, 30} of the root; the card, 30 points square at
+    // {10, 10} in it, ends at x = 60.
+    const struct {
+        const char* group;
+        Rect dot;
+        std::function<void(Layer& sheet, const LayerPtr& card)> make;
+    } cases[] = {
+        {"a faded sheet holding a card whose wide shadow lies under the change",
+         {70, 53, 4, 4},
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             shadowed(*card, 20, {0, 0});
+             sheet.addSublayer(card);
+         }},
+        {"a faded sheet holding a card whose moved shadow lies under the change",
+         {88, 53, 4, 4},
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             shadowed(*card, 8, {40, 0});
+             sheet.addSublayer(card);
+         }},
+        {"a shadowed sheet holding a card whose wide shadow lies under the change",
+         {70, 53, 4, 4},
+         [&](Layer& sheet, const LayerPtr& card) {
+             shadowed(sheet, 6, {0, 3});
+             shadowed(*card, 20, {0, 0});
+             sheet.addSublayer(card);
+         }},
+    };
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.group << " at " << scale << "x");
+            const auto root = makeLayer({0, 0, 200, 160}, Color::white());
+            const auto dot = makeLayer(test.dot, Color::blue());
+            const auto sheet = makeLayer({20, 30, 160, 100}, Color::white().withAlpha(0.9));
+            const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+            const auto card = std::make_shared<DrawnIntoLayer>(sizes);
+            card->setFrame({10, 10, 30, 30});
+            card->setBackgroundColor(Color::red());
+            test.make(*sheet, card);
+            root->addSublayer(dot);
+            root->addSublayer(sheet);
+            ui::Compositor compositor(scale);
+            expectRendered(compositor, *root);
+            sizes->clear();
+            dot->setBackgroundColor(Color::green());
+            ASSERT_TRUE(compositor.renderLayer(*root));
+            const std::vector<graphics::Size> drawnInto = *sizes; // before the renderer's picture draws the card
+            EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(scale).renderLayer(*root)), "");
+            ASSERT_TRUE(compositor.lastDamage().containsRect(test.dot)) << "the change is drawn";
+            ASSERT_LT(compositor.lastDamage().size.width, 6) << "the frame is drawn only about the change";
+            ASSERT_FALSE(drawnInto.empty()) << "the card is drawn";
+            const double side = std::ceil(30 * scale);
+            for (const graphics::Size& size : drawnInto) {
+                EXPECT_LE(size.width, side) << "pixels wide";
+                EXPECT_LE(size.height, side) << "pixels high";
+            }
         }
     }
 }
