@@ -26,6 +26,9 @@
 // point, and that the beacon signal circles, the route and the user's dot
 // are on the screen and opaque; when one is not, it says which and exits
 // with a failure.
+//
+// Last, partial frames beside groups that cast wide shadows (see
+// runShadowedGroups; --groups [PART OF A NAME] measures those alone).
 
 #include "Benchmarks/BenchmarkTiming.h"
 #include "Classes/Annotations/OVAnnotationManager.h"
@@ -45,6 +48,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Screen.h"
 #include "Platform/UI/Layers/Compositor.h"
+#include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/ShapeLayer.h"
 #include "Platform/UI/Layers/TiledLayer.h"
 #include "Platform/UI/Views/Application.h"
@@ -587,9 +591,105 @@ bool runFloor(const samples::SampleEditorService& service, const samples::Sample
     return true;
 }
 
+ui::LayerPtr plainLayer(const Rect& frame, graphics::Color background) {
+    auto layer = std::make_shared<ui::Layer>();
+    layer->setFrame(frame);
+    layer->setBackgroundColor(background);
+    return layer;
+}
+
+ui::LayerPtr shadowedLayer(const Rect& frame, graphics::Color background, double radius) {
+    auto layer = plainLayer(frame, background);
+    layer->setShadowOpacity(0.4);
+    layer->setShadowRadius(radius);
+    layer->setShadowOffset({0, 4});
+    return layer;
+}
+
+// A tree on the screen and what changes in it from frame to frame.
+struct GroupScene {
+    const char* name;
+    ui::LayerPtr root;
+    std::function<void(int frame)> change;
+};
+
+// A dot of 8 points walking 16 points a frame (640 in 40 frames) from
+// `start` along `direction`, beneath `layers`.
+GroupScene walkingDot(const char* name, Point start, Point direction, const std::vector<ui::LayerPtr>& layers) {
+    auto root = plainLayer(kScreen, graphics::Color::white());
+    auto dot = plainLayer({start, {8, 8}}, graphics::Color::blue());
+    root->addSublayer(dot);
+    for (const auto& layer : layers) root->addSublayer(layer);
+    return {name, root, [=](int frame) {
+                dot->setFrame({{start.x + 16 * frame * direction.x, start.y + 16 * frame * direction.y}, {8, 8}});
+            }};
+}
+
+// Frames drawn again about a small change beside a sheet drawn as a group
+// (it casts a shadow or fades) that holds layers casting wide shadows, at
+// 2x: the median of 40 frames of the compositor's drawing. A group inside
+// the sheet is drawn where it can reach the pixels the sheet needs, and
+// there as far as its shadow is cast from.
+void runShadowedGroups(const std::string& only = {}) {
+    // Each change shows at once, not animated.
+    const ui::Layer::EngineScope noAnimations{nullptr};
+    const graphics::Color sheetColour = graphics::Color::white().withAlpha(0.92);
+    const Point down{0, 1};
+    std::vector<GroupScene> scenes;
+    scenes.push_back(walkingDot("the dot alone", {1040, 80}, down, {}));
+    {
+        auto sheet = shadowedLayer({0, 0, 400, 800}, sheetColour, 120);
+        sheet->addSublayer(shadowedLayer({40, 300, 320, 200}, graphics::Color::red(), 400));
+        scenes.push_back(
+            walkingDot("a dot 640 pt from a sheet holding a card with a radius-400 shadow", {1040, 80}, down, {sheet}));
+    }
+    {
+        // Sheet, panel and card, each casting a radius-120 shadow, and a badge.
+        auto sheet = shadowedLayer({0, 0, 400, 800}, sheetColour, 120);
+        auto panel = shadowedLayer({20, 200, 360, 400}, graphics::Color::green().withAlpha(0.8), 120);
+        panel->addSublayer(shadowedLayer({20, 20, 320, 160}, graphics::Color::red(), 120));
+        auto badge = plainLayer({340, 740, 40, 20}, graphics::Color::blue());
+        sheet->addSublayer(panel);
+        sheet->addSublayer(badge);
+        scenes.push_back(
+            walkingDot("a dot 640 pt from a sheet of three nested radius-120 shadows", {1040, 80}, down, {sheet}));
+        scenes.push_back({"a badge changing in that sheet", scenes.back().root, [badge](int frame) {
+                              badge->setBackgroundColor(frame % 2 ? graphics::Color::blue() : graphics::Color::red());
+                          }});
+    }
+    {
+        // A faded sheet across the bottom half, a card at its left end: the
+        // card's shadow reaches 361 points beyond it, short of the dot.
+        auto sheet = plainLayer({0, 400, 1280, 400}, sheetColour);
+        sheet->setOpacity(0.95);
+        sheet->addSublayer(shadowedLayer({20, 20, 240, 160}, graphics::Color::red(), 120));
+        scenes.push_back(walkingDot("a dot walking under a wide sheet beyond its card's radius-120 shadow", {640, 700},
+                                    {1, 0}, {sheet}));
+    }
+    constexpr double scale = 2;
+    std::printf("Partial frames beside groups that cast wide shadows, %g x %g points at %gx: the median of 40\n"
+                "frames of the compositor's drawing.\n",
+                kScreen.size.width, kScreen.size.height, scale);
+    for (const GroupScene& scene : scenes) {
+        if (std::string(scene.name).find(only) == std::string::npos) continue;
+        ui::Compositor compositor(scale);
+        scene.change(0);
+        compositor.renderLayer(*scene.root);
+        std::vector<double> times;
+        for (int frame = 1; frame <= 40; ++frame) {
+            scene.change(frame);
+            const auto start = Clock::now();
+            compositor.renderLayer(*scene.root);
+            times.push_back(millisecondsSince(start));
+        }
+        std::printf("%-72s %8.2f ms\n", scene.name, percentile(times, 0.5));
+    }
+    std::printf("\n");
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     if (!foundation::Bundle::kitResources()) {
         std::fprintf(stderr, "The kit's resource bundle (OrvaneResources.bundle) is not beside the program.\n");
         return 1;
@@ -606,6 +706,11 @@ int main() {
 
     // Line by line, so that a long run shows how far it got.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The partial frames beside shadowed groups alone: --groups [PART OF A NAME].
+    if (argc >= 2 && std::string(argv[1]) == "--groups") {
+        runShadowedGroups(argc >= 3 ? argv[2] : "");
+        return 0;
+    }
     std::printf("Frames of the map, %g x %g points: the sample floor, its markers, the route, the user's dot and\n"
                 "the beacon signal circles; each frame a new viewport.\n\n",
                 kScreen.size.width, kScreen.size.height);
@@ -613,5 +718,6 @@ int main() {
         for (const double scale : {1.0, 2.0})
             if (!runFloor(service, floor, markers, scale, clock.clock())) return 1;
     }
+    runShadowedGroups();
     return 0;
 }

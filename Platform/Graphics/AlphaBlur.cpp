@@ -20,6 +20,15 @@ int radiusFor(double sigma) {
 
 int AlphaBlur::reachFor(double sigma) { return 3 * radiusFor(sigma); }
 
+// A step of 255 blurred three times leaves values that are not zero about
+// 2.545 radii beyond it: never more than 1.75 pixels beyond 2.55 radii (at
+// the radius 15) up to the radius 1,000, less beyond, and the whole reach
+// for the radii 1 to 3 (AlphaBlurTest checks the bound against the blur).
+int AlphaBlur::spreadFor(double sigma) {
+    const int radius = radiusFor(sigma);
+    return std::min(3 * radius, (51 * radius + 19) / 20 + 2);
+}
+
 AlphaBlur::AlphaBlur(double sigma) : radius_(radiusFor(sigma)) {
     const int window = 2 * radius_ + 1;
     mean_.resize(std::size_t(255 * window + 1));

@@ -17,10 +17,17 @@ public:
     // pixel.
     explicit AlphaBlur(double sigma);
 
-    // How far the blur spreads a value to each side, in pixels.
+    // How far the blur spreads a value to each side, in pixels: a value
+    // comes out of those this near it and no others.
     int reach() const { return 3 * radius_; }
     // The reach of a blur of `sigma` pixels, without making one.
     static int reachFor(double sigma);
+    // How far from the values that are not zero a blur of `sigma` pixels
+    // leaves a value that is not zero, in pixels: less than its reach, as
+    // the tails of the rounded means round to zero short of it (about
+    // 2.55 times the radius). A change beyond the spread may still change
+    // a value within the reach.
+    static int spreadFor(double sigma);
 
     // Blurs `height` rows of `width` values, `stride` bytes apart, in place.
     void apply(std::uint8_t* plane, int width, int height, int stride);

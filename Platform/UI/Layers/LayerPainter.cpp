@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <numbers>
@@ -48,6 +49,7 @@ struct Region {
     }
     Region offsetBy(int dx, int dy) const { return {x + dx, y + dy, width, height}; }
     Size origin() const { return {double(x), double(y)}; }
+    bool operator==(const Region&) const = default;
 };
 
 // A bitmap drawn into: its size in pixels, its pixels per point, for a
@@ -274,34 +276,51 @@ void drawLayerBody(const Presented& presented, Context& context, const Canvas& c
 
 bool castsShadow(const Layer& layer) { return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0; }
 
+double pixelsPerPoint(const AffineTransform& t) { return std::sqrt(std::abs(t.a * t.d - t.b * t.c)); }
+
 // How a layer's shadow lies from what casts it, in the pixels of the
-// target: moved by the offset, spread by the blur to each side.
+// target: moved by the offset, seen as far as the blur spreads it, and at
+// each pixel made of what casts it as far as the blur reads. Each counts a
+// pixel more: a shadow moved by a fraction of a pixel is sampled from the
+// two pixels about where it is read.
 struct ShadowReach {
     Size offset;
-    double blur;
+    double spread;
+    double reads;
 };
 
 ShadowReach shadowReach(const Layer& layer, const AffineTransform& superlayerToDevice) {
-    const AffineTransform& t = superlayerToDevice;
-    return {t.apply(layer.shadowOffset()), 3 * layer.shadowRadius() * std::sqrt(std::abs(t.a * t.d - t.b * t.c)) + 2};
+    const double sigma = layer.shadowRadius() * pixelsPerPoint(superlayerToDevice);
+    return {superlayerToDevice.apply(layer.shadowOffset()), graphics::AlphaBlur::spreadFor(sigma) + 1.0,
+            graphics::AlphaBlur::reachFor(sigma) + 2.0};
 }
 
-// Where the layer may draw, in the pixels of the target, given where its
-// sublayers may: the bounds, the reach of a shape's stroke and its shadow,
-// and the sublayers' extent unless the bounds clip them. `toDevice` maps the
-// layer's bounds space to the target, `superlayerToDevice` its superlayer's.
-Rect drawnExtentOver(const Layer& layer, const AffineTransform& toDevice, const AffineTransform& superlayerToDevice,
-                     const Rect& sublayersExtent) {
+// Where the layer may draw itself, in the pixels of the target, given where
+// its sublayers may: the bounds, the reach of a shape's stroke and the
+// shape of its shadow, and the sublayers' extent unless the bounds clip
+// them. `toDevice` maps the layer's bounds space to the target.
+Rect contentExtentOver(const Layer& layer, const AffineTransform& toDevice, const Rect& sublayersExtent) {
     Rect local = layer.contentExtent();
     if (const auto& path = layer.shadowPath()) local = local.unionWith(path->boundingBox());
     Rect extent = toDevice.apply(local);
     if (!layer.masksToBounds() && !sublayersExtent.isNull()) extent = extent.unionWith(sublayersExtent);
-    if (castsShadow(layer)) {
-        const ShadowReach reach = shadowReach(layer, superlayerToDevice);
-        extent = extent.unionWith(extent.offsetBy(reach.offset.width, reach.offset.height))
-                     .insetBy(-reach.blur, -reach.blur);
-    }
     return extent;
+}
+
+// The content's extent with the layer's shadow around it, as far as the
+// blur spreads it (`superlayerToDevice` maps the superlayer's space to the
+// target).
+Rect withShadowSpread(const Layer& layer, const Rect& content, const AffineTransform& superlayerToDevice) {
+    if (!castsShadow(layer)) return content;
+    const ShadowReach reach = shadowReach(layer, superlayerToDevice);
+    return content.unionWith(content.offsetBy(reach.offset.width, reach.offset.height))
+        .insetBy(-reach.spread, -reach.spread);
+}
+
+// Where the layer may draw, shadow included (see contentExtentOver).
+Rect drawnExtentOver(const Layer& layer, const AffineTransform& toDevice, const AffineTransform& superlayerToDevice,
+                     const Rect& sublayersExtent) {
+    return withShadowSpread(layer, contentExtentOver(layer, toDevice, sublayersExtent), superlayerToDevice);
 }
 
 // The pixels of the target a layer's group must hold for the layer to be
@@ -310,12 +329,16 @@ Rect drawnExtentOver(const Layer& layer, const AffineTransform& toDevice, const 
 Rect groupReach(const Layer& layer, const Rect& drawn, const AffineTransform& superlayerToDevice) {
     if (!castsShadow(layer)) return drawn;
     const ShadowReach reach = shadowReach(layer, superlayerToDevice);
-    return drawn.unionWith(drawn.offsetBy(-reach.offset.width, -reach.offset.height)).insetBy(-reach.blur, -reach.blur);
+    return drawn.unionWith(
+        drawn.offsetBy(-reach.offset.width, -reach.offset.height).insetBy(-reach.reads, -reach.reads));
 }
 
-// Where the layer and its sublayers may draw (see drawnExtentOver).
 Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
-                 const AffineTransform& superlayerToDevice) {
+                 const AffineTransform& superlayerToDevice);
+
+// Where the layer and its sublayers may draw, the layer's own shadow left
+// out (see contentExtentOver).
+Rect contentExtent(const Presented& presented, const AffineTransform& toDevice) {
     const Layer& layer = *presented.layer;
     Rect sublayersExtent = Rect::null();
     if (!layer.masksToBounds()) {
@@ -324,7 +347,13 @@ Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
             sublayersExtent = sublayersExtent.unionWith(drawnExtent(sublayer, sublayerToDevice, toDevice));
         }
     }
-    return drawnExtentOver(layer, toDevice, superlayerToDevice, sublayersExtent);
+    return contentExtentOver(layer, toDevice, sublayersExtent);
+}
+
+// Where the layer and its sublayers may draw (see drawnExtentOver).
+Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
+                 const AffineTransform& superlayerToDevice) {
+    return withShadowSpread(*presented.layer, contentExtent(presented, toDevice), superlayerToDevice);
 }
 
 // The whole pixels of `within` that `extent` touches.
@@ -344,6 +373,42 @@ Region regionOf(const Rect& extent, const Region& within) {
     return region;
 }
 
+// What a layer drawn as one group covers of the target's canvas, in its
+// pixels, when the target draws `drawn` (a frame drawn again about a change
+// beneath a large layer needs only a part of it):
+// - shown: the pixels of its extent the target draws, which the group is
+//   made over. None when the extent, its shadow's spread included, meets
+//   none of them: the layer adds nothing there, however wide its shadow.
+// - body: the pixels its body is drawn in: those shown, and for a shadow
+//   those the shadow there is made of, as far as the blur reads, within the
+//   extent of its content (its own shadow left out). They may lie beyond
+//   the target's bitmap: a group inside another is drawn whole where the
+//   other is, so its shadow there is made of all it is cast from, not of
+//   what the other's cut leaves.
+// - shadow: the plane the shadow is blurred in. A body that holds all the
+//   content casts its whole shadow, which is kept from frame to frame (see
+//   shadowOf) while what is shown of it moves; a part of the content casts
+//   the shadow about the pixels shown alone, as far as the blur reads, so
+//   that where the plane is cut nothing it shows is blurred otherwise.
+struct GroupParts {
+    Region extent, shown, body, shadow;
+};
+
+GroupParts groupParts(const Presented& presented, const Rect& drawn, const AffineTransform& layerTransform,
+                      const AffineTransform& superlayerTransform, const Region& picture) {
+    const Layer& layer = *presented.layer;
+    const Rect content = contentExtent(presented, layerTransform);
+    const Region extent = regionOf(withShadowSpread(layer, content, superlayerTransform), picture);
+    const Region wholeContent = regionOf(content, picture);
+    GroupParts parts;
+    parts.extent = extent;
+    parts.shown = extent.intersection(regionOf(drawn, picture));
+    const Region reach = regionOf(groupReach(layer, drawn, superlayerTransform), picture);
+    parts.body = wholeContent.intersection(reach);
+    if (castsShadow(layer)) parts.shadow = parts.body == wholeContent ? extent : extent.intersection(reach);
+    return parts;
+}
+
 // A transparent bitmap of `region` whose user space is `transform`'s (which
 // maps to the pixels of the canvas the region is part of).
 std::unique_ptr<Context> makeOffscreen(const Region& region, double scale, const AffineTransform& transform) {
@@ -355,16 +420,14 @@ std::unique_ptr<Context> makeOffscreen(const Region& region, double scale, const
 
 // Draws a bitmap of the canvas pixel for pixel (moved by `offset` pixels)
 // under the context's clip and alpha.
-void drawCanvasImage(Context& context, const Image& image, const Canvas& canvas, Size offset = {}) {
+void drawCanvasImage(Context& context, const Image& image, double scale, Size offset) {
     context.saveGState();
     const AffineTransform toDevice = context.currentTransform().inverted();
-    context.concatCTM(AffineTransform::makeScale(canvas.scale, canvas.scale).concatenating(toDevice));
+    context.concatCTM(AffineTransform::makeScale(scale, scale).concatenating(toDevice));
     const Size size = image.size();
     context.drawImage(image, {offset.width / image.scale(), offset.height / image.scale(), size.width, size.height});
     context.restoreGState();
 }
-
-double pixelsPerPoint(const AffineTransform& t) { return std::sqrt(std::abs(t.a * t.d - t.b * t.c)); }
 
 // `source` over `destination`, both premultiplied.
 std::uint32_t over(std::uint32_t source, std::uint32_t destination) {
@@ -432,10 +495,13 @@ void drawBackdrop(const BackdropLayer& layer, const Path& outline, Context& cont
 
 } // namespace
 
-// The shadow last drawn beneath a layer and the alpha it was made from.
+// The shadow last drawn beneath a layer and what it was made from: the
+// alpha of what casts it, where that lies in the shadow's plane, the plane's
+// size, the blur and the colour.
 struct LayerShadowMemo {
     std::vector<std::uint8_t> shape;
-    int width = 0, height = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    int planeWidth = 0, planeHeight = 0;
     double sigma = 0;
     Color color;
     ImagePtr shadow;
@@ -447,22 +513,33 @@ namespace {
 // they cost little, and a screen may hold thousands of them.
 constexpr std::size_t kSmallestRememberedShadow = 128 * 128;
 
-// The alpha of `shape`, blurred by about a Gaussian of standard deviation
-// `sigma` pixels, painted in `color`. A shadow as large as is worth it is
-// kept in `memo` and drawn again while the alpha, the blur and the colour
-// are the same (a layer at rest under content that moves).
-ImagePtr shadowOf(const Image& shape, const Color& color, double sigma, std::shared_ptr<LayerShadowMemo>& memo) {
+// The shadow over `plane` (canvas pixels) of `shape`, a bitmap of `placed`:
+// its alpha, blurred by about a Gaussian of standard deviation `sigma`
+// pixels, painted in `color`. A shadow as large as is worth it is kept in
+// `memo` and drawn again while the alpha, its place in the plane, the blur
+// and the colour are the same (a layer at rest under content that moves).
+ImagePtr shadowOf(const Image& shape, const Region& placed, const Region& plane, const Color& color, double sigma,
+                  std::shared_ptr<LayerShadowMemo>& memo) {
     const int width = shape.pixelWidth(), height = shape.pixelHeight();
-    std::vector<std::uint8_t> alpha(std::size_t(width) * std::size_t(height));
-    for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(shape.pixels()[i] >> 24);
-    const bool remembered = alpha.size() >= kSmallestRememberedShadow;
+    const int x = placed.x - plane.x, y = placed.y - plane.y;
+    std::vector<std::uint8_t> shapeAlpha(std::size_t(width) * std::size_t(height));
+    for (std::size_t i = 0; i < shapeAlpha.size(); ++i)
+        shapeAlpha[i] = static_cast<std::uint8_t>(shape.pixels()[i] >> 24);
+    const bool remembered = std::size_t(plane.width) * std::size_t(plane.height) >= kSmallestRememberedShadow;
     if (!remembered) memo.reset();
-    if (remembered && memo && memo->width == width && memo->height == height && memo->sigma == sigma &&
-        memo->color == color && memo->shadow->scale() == shape.scale() && memo->shape == alpha)
+    if (remembered && memo && memo->x == x && memo->y == y && memo->width == width && memo->height == height &&
+        memo->planeWidth == plane.width && memo->planeHeight == plane.height && memo->sigma == sigma &&
+        memo->color == color && memo->shadow->scale() == shape.scale() && memo->shape == shapeAlpha)
         return memo->shadow;
-    std::vector<std::uint8_t> unblurred;
-    if (remembered) unblurred = alpha;
-    graphics::AlphaBlur(sigma).apply(alpha.data(), width, height, width);
+    // The plane is clear but for the shape, which lies within it.
+    std::vector<std::uint8_t> alpha(std::size_t(plane.width) * std::size_t(plane.height));
+    for (int row = std::max(0, -y); row < std::min(height, plane.height - y); ++row) {
+        const int first = std::max(0, -x), last = std::min(width, plane.width - x);
+        if (first >= last) break;
+        const auto from = shapeAlpha.begin() + std::ptrdiff_t(row) * width;
+        std::copy(from + first, from + last, alpha.begin() + std::ptrdiff_t(y + row) * plane.width + x + first);
+    }
+    graphics::AlphaBlur(sigma).apply(alpha.data(), plane.width, plane.height, plane.width);
     const auto channel = [](double value) {
         return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
     };
@@ -475,49 +552,61 @@ ImagePtr shadowOf(const Image& shape, const Color& color, double sigma, std::sha
     }
     std::vector<std::uint32_t> pixels(alpha.size());
     for (std::size_t i = 0; i < alpha.size(); ++i) pixels[i] = painted[alpha[i]];
-    auto shadow = std::make_shared<Image>(width, height, std::move(pixels), shape.scale());
+    auto shadow = std::make_shared<Image>(plane.width, plane.height, std::move(pixels), shape.scale());
     if (remembered)
-        memo = std::make_shared<LayerShadowMemo>(
-            LayerShadowMemo{std::move(unblurred), width, height, sigma, color, shadow});
+        memo = std::make_shared<LayerShadowMemo>(LayerShadowMemo{std::move(shapeAlpha), x, y, width, height,
+                                                                 plane.width, plane.height, sigma, color, shadow});
     return shadow;
 }
 
-// The layer's group with its shadow beneath: the shadow path filled, or the
-// group's own alpha, blurred by shadowRadius and moved by shadowOffset (both
-// in the superlayer's space).
-ImagePtr withShadow(const Image& group, const Layer& model, const Layer& layer, const AffineTransform& layerTransform,
-                    const AffineTransform& superlayerTransform, const Region& region, double scale) {
-    const Canvas canvas{{double(region.width), double(region.height)}, scale};
+// The layer's group with its shadow beneath, over `parts.shown`: the shadow
+// path filled, or the alpha of the group's body, blurred by shadowRadius and
+// moved by shadowOffset (both in the superlayer's space).
+ImagePtr withShadow(const Image& body, const Presented& presented, const AffineTransform& layerTransform,
+                    const AffineTransform& superlayerTransform, const GroupParts& parts, double scale) {
+    const Layer& layer = *presented.layer;
     ImagePtr shape;
     if (const auto& path = layer.shadowPath()) {
-        auto shapeContext = makeOffscreen(region, scale, layerTransform);
+        auto shapeContext = makeOffscreen(parts.body, scale, layerTransform);
         shapeContext->fill(*path);
         shape = shapeContext->makeImage();
     }
-    const AffineTransform& t = superlayerTransform;
-    const double pixelsPerPoint = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
     const Color color = layer.shadowColor().withAlpha(layer.shadowColor().a * std::min(1.0, layer.shadowOpacity()));
+    const double sigma = layer.shadowRadius() * pixelsPerPoint(superlayerTransform);
     const ImagePtr shadow =
-        shadowOf(shape ? *shape : group, color, layer.shadowRadius() * pixelsPerPoint, model.shadowMemo());
-    Context combined(group.size(), scale);
-    drawCanvasImage(combined, *shadow, canvas, t.apply(layer.shadowOffset()));
-    drawCanvasImage(combined, group, canvas);
+        shadowOf(shape ? *shape : body, parts.body, parts.shadow, color, sigma, presented.model->shadowMemo());
+    const Region& shown = parts.shown;
+    const Size offset = superlayerTransform.apply(layer.shadowOffset());
+    Context combined({shown.width / scale, shown.height / scale}, scale);
+    drawCanvasImage(combined, *shadow, scale,
+                    {parts.shadow.x - shown.x + offset.width, parts.shadow.y - shown.y + offset.height});
+    drawCanvasImage(combined, body, scale, {double(parts.body.x - shown.x), double(parts.body.y - shown.y)});
     return combined.makeImage();
 }
 
-// The group with every pixel scaled by the mask layer's alpha (the mask is
-// drawn as a sublayer of the layer would be).
-ImagePtr masked(const Image& group, const Layer& mask, const AffineTransform& layerTransform, const Region& region,
-                const Canvas& groupCanvas) {
-    auto maskContext = makeOffscreen(region, groupCanvas.scale, layerTransform);
-    renderPresented({&mask, mask.presentationLayer()}, *maskContext, groupCanvas);
+// The group, a bitmap of `shown`, with every pixel scaled by the mask
+// layer's alpha (the mask is drawn as a sublayer of the layer would be).
+// The mask is drawn across all the columns of the layer's extent: where the
+// edges of a bitmap cut a shape, the shape's antialiased edges in the rows
+// cut come out a little otherwise, and these edges then lie where they lie
+// when the layer is drawn whole.
+ImagePtr masked(const Image& group, const Layer& mask, const AffineTransform& layerTransform, const Region& shown,
+                const Region& extent, const Canvas& canvas) {
+    const Region drawnOver{extent.x, shown.y, extent.width, shown.height};
+    auto maskContext = makeOffscreen(drawnOver, canvas.scale, layerTransform);
+    renderPresented({&mask, mask.presentationLayer()}, *maskContext, canvas.of(drawnOver));
     const ImagePtr maskImage = maskContext->makeImage();
     std::vector<std::uint32_t> pixels = group.pixels();
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::uint32_t a = maskImage->pixels()[i] >> 24, p = pixels[i];
-        std::uint32_t result = 0;
-        for (int shift = 0; shift < 32; shift += 8) result |= ((((p >> shift) & 0xFF) * a + 127) / 255) << shift;
-        pixels[i] = result;
+    const int x = shown.x - drawnOver.x;
+    for (int row = 0; row < shown.height; ++row) {
+        const std::uint32_t* alpha = maskImage->pixels().data() + std::size_t(row) * std::size_t(drawnOver.width) + x;
+        std::uint32_t* out = pixels.data() + std::size_t(row) * std::size_t(shown.width);
+        for (int column = 0; column < shown.width; ++column) {
+            const std::uint32_t a = alpha[column] >> 24, p = out[column];
+            std::uint32_t result = 0;
+            for (int shift = 0; shift < 32; shift += 8) result |= ((((p >> shift) & 0xFF) * a + 127) / 255) << shift;
+            out[column] = result;
+        }
     }
     return std::make_shared<Image>(group.pixelWidth(), group.pixelHeight(), std::move(pixels), group.scale());
 }
@@ -537,30 +626,22 @@ void drawLayer(const Presented& presented, Context& context, const Canvas& canva
         drawLayerBody(presented, context, canvas);
         return;
     }
-    // The group covers only the pixels of the picture the layer can reach,
-    // and of those only the ones the drawing needs where the context draws
-    // (a frame that draws again about a change beneath a large layer). They
-    // may lie beyond the context's bitmap: a group inside another is drawn
-    // whole where the other is, so its shadow there is cast from all it is
-    // cast from, not from what the other's cut leaves.
     const AffineTransform layerTransform = context.currentTransform();
-    const Rect drawn = layerTransform.apply(context.clipBoundingBox());
-    const Region region = regionOf(drawnExtent(presented, layerTransform, superlayerTransform), canvas.picture)
-                              .intersection(regionOf(groupReach(layer, drawn, superlayerTransform), canvas.picture));
-    if (region.isEmpty()) return;
-    auto groupContext = makeOffscreen(region, canvas.scale, layerTransform);
-    const Beneath beneath{&context, region.x, region.y, canvas.beneath};
-    Canvas groupCanvas = canvas.of(region);
-    groupCanvas.beneath = &beneath;
-    drawLayerBody(presented, *groupContext, groupCanvas);
-    ImagePtr group = groupContext->makeImage();
+    const GroupParts parts = groupParts(presented, layerTransform.apply(context.clipBoundingBox()), layerTransform,
+                                        superlayerTransform, canvas.picture);
+    if (parts.shown.isEmpty() || parts.body.isEmpty()) return;
+    auto bodyContext = makeOffscreen(parts.body, canvas.scale, layerTransform);
+    const Beneath beneath{&context, parts.body.x, parts.body.y, canvas.beneath};
+    Canvas bodyCanvas = canvas.of(parts.body);
+    bodyCanvas.beneath = &beneath;
+    drawLayerBody(presented, *bodyContext, bodyCanvas);
+    ImagePtr group = bodyContext->makeImage();
     if (!group) return;
-    if (shadow)
-        group = withShadow(*group, *presented.model, layer, layerTransform, superlayerTransform, region, canvas.scale);
-    if (mask) group = masked(*group, *mask, layerTransform, region, canvas.of(region));
+    if (shadow) group = withShadow(*group, presented, layerTransform, superlayerTransform, parts, canvas.scale);
+    if (mask) group = masked(*group, *mask, layerTransform, parts.shown, parts.extent, canvas);
     context.saveGState();
     context.setAlpha(opacity);
-    drawCanvasImage(context, *group, canvas, region.origin());
+    drawCanvasImage(context, *group, canvas.scale, parts.shown.origin());
     context.restoreGState();
 }
 

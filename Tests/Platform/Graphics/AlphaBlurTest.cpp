@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -53,4 +55,28 @@ TEST(AlphaBlurTest, PixelsAreBlurredChannelByChannelOnTheRowsAskedFor) {
     }
 }
 
+// A blur leaves values that are not zero as far from those it blurs as its
+// spread says, and hardly less far: a plane with the most there is to blur,
+// a step of 255 a reach wide and a reach above and below the row looked at,
+// ends that row's values within the spread.
+TEST(AlphaBlurTest, TheSpreadBoundsWhereTheBlurLeavesValues) {
+    std::vector<int> radii;
+    for (int radius = 1; radius <= 100; ++radius) radii.push_back(radius);
+    radii.insert(radii.end(), {126, 200, 255, 400, 800});
+    for (const int radius : radii) {
+        const double sigma = std::sqrt(double(radius) * (radius + 1));
+        ASSERT_EQ(AlphaBlur::reachFor(sigma), 3 * radius);
+        const int step = 3 * radius, side = 2 * step + 1;
+        std::vector<std::uint8_t> plane(std::size_t(side) * std::size_t(side), 0);
+        for (int y = 0; y < side; ++y) std::fill_n(plane.begin() + std::ptrdiff_t(y) * side, step, std::uint8_t(255));
+        AlphaBlur(sigma).apply(plane.data(), side, side, side);
+        const auto row = plane.begin() + std::ptrdiff_t(step) * side;
+        int spread = 0;
+        for (int x = step; x < side; ++x)
+            if (row[x] != 0) spread = x - step + 1;
+        EXPECT_GE(AlphaBlur::spreadFor(sigma), spread) << "radius " << radius;
+        EXPECT_LE(AlphaBlur::spreadFor(sigma), spread + 2 + radius / 100) << "radius " << radius;
+    }
+    EXPECT_EQ(AlphaBlur::spreadFor(0), 0);
+}
 } // namespace

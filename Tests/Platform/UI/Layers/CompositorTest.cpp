@@ -14,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <string>
 
 using graphics::Color;
 using graphics::Rect;
@@ -42,6 +46,22 @@ protected:
         ASSERT_EQ(frame->pixelWidth(), expected->pixelWidth());
         ASSERT_EQ(frame->pixelHeight(), expected->pixelHeight());
         EXPECT_EQ(frame->pixels(), expected->pixels());
+    }
+
+    // Nothing when the pictures are alike pixel for pixel; else how many
+    // pixels differ, and by how much at most in a channel.
+    static std::string unlike(const graphics::Image& drawn, const graphics::Image& whole) {
+        if (drawn.pixels().size() != whole.pixels().size()) return "a picture of another size";
+        int differing = 0, most = 0;
+        for (std::size_t i = 0; i < whole.pixels().size(); ++i) {
+            const std::uint32_t a = drawn.pixels()[i], b = whole.pixels()[i];
+            if (a == b) continue;
+            ++differing;
+            for (int shift = 0; shift < 32; shift += 8)
+                most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+        }
+        if (differing == 0) return {};
+        return std::to_string(differing) + " pixels unlike the whole drawing, by up to " + std::to_string(most);
     }
 
 private:
@@ -561,20 +581,201 @@ TEST_F(CompositorTest, AGroupDrawnAgainAboutAChangeHoldsItsInnerShadowsWhole) {
                 const auto whole = ui::Renderer(scale).renderLayer(*root);
                 ASSERT_TRUE(drawn && whole);
                 ASSERT_EQ(drawn->pixels().size(), whole->pixels().size());
-                int differing = 0, most = 0;
-                for (std::size_t i = 0; i < whole->pixels().size(); ++i) {
-                    const std::uint32_t a = drawn->pixels()[i], b = whole->pixels()[i];
-                    if (a == b) continue;
-                    ++differing;
-                    for (int shift = 0; shift < 32; shift += 8)
-                        most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
-                }
-                if (differing == 0) continue;
+                const std::string differences = unlike(*drawn, *whole);
+                if (differences.empty()) continue;
                 // The wrong pixels stay until drawn again: the next frames
                 // would tell the same.
-                ADD_FAILURE() << "frame " << frame << ": " << differing << " pixels unlike the whole drawing, by up to "
-                              << most;
+                ADD_FAILURE() << "frame " << frame << ": " << differences;
                 break;
+            }
+        }
+    }
+}
+
+// A group drawn again about a change leaves out each group inside it that
+// cannot reach the pixels it must get right (those drawn, and for a
+// shadow around it those its shadow is cast from), however far the group's
+// own shadow would widen it: a card with a wide shadow beside a change is
+// not drawn whole at every frame. One that reaches them only through the
+// shadow of a panel holding it, or through the scale of a layer holding
+// it, is drawn. A dot under a sheet changes colour; the card notes whether
+// it was drawn, and the frame is the renderer's picture at three scales.
+TEST_F(CompositorTest, AGroupDrawnAgainAboutAChangeLeavesOutTheShadowsThatCannotReachIt) {
+    const auto shadowed = [](Layer& layer, double radius, double opacity) {
+        layer.setShadowOpacity(opacity);
+        layer.setShadowRadius(radius);
+    };
+    // The sheet lies at {20, 30} of the root: a card at {10, 10, 30, 30} in
+    // it ends at x = 60, 18 points short of a change at x = 78.
+    const auto cardIn = [](Layer& superlayer, const LayerPtr& card, Rect frame) {
+        card->setFrame(frame);
+        superlayer.addSublayer(card);
+    };
+    const struct {
+        const char* group;
+        Rect dot;
+        bool cardDrawn;
+        std::function<void(Layer& sheet, const LayerPtr& card)> make;
+    } cases[] = {
+        // Its blur spreads 12 points and 2 pixels, and so would a group
+        // widened about the change for it.
+        {"a faded sheet holding a card whose shadow ends short of the change",
+         {78, 53, 4, 4},
+         false,
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             shadowed(*card, 4, 0.8);
+             cardIn(sheet, card, {10, 10, 30, 30});
+         }},
+        {"a faded sheet holding a card whose shadow lies under the change",
+         {70, 53, 4, 4},
+         true,
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             shadowed(*card, 4, 0.8);
+             cardIn(sheet, card, {10, 10, 30, 30});
+         }},
+        {"a card whose shadow ends short of the change in a sheet that is no group",
+         {78, 53, 4, 4},
+         false,
+         [&](Layer& sheet, const LayerPtr& card) {
+             shadowed(*card, 4, 0.8);
+             cardIn(sheet, card, {10, 10, 30, 30});
+         }},
+        // The sheet's group reaches 9 points and 2 pixels about the change.
+        {"a shadowed sheet holding a card whose shadow ends short of the sheet's reach",
+         {90, 53, 4, 4},
+         false,
+         [&](Layer& sheet, const LayerPtr& card) {
+             shadowed(sheet, 3, 0.5);
+             shadowed(*card, 4, 0.8);
+             cardIn(sheet, card, {10, 10, 30, 30});
+         }},
+        // The card's own blur spreads 6 points and 2 pixels; the panel's
+        // shadow, cast from the card, 24 and 2.
+        {"a card reaching the change only through the shadow of the panel holding it",
+         {72, 53, 4, 4},
+         true,
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             const auto panel = makeLayer({5, 5, 150, 90}, Color::clear());
+             shadowed(*panel, 8, 0.9);
+             shadowed(*card, 2, 0.8);
+             cardIn(*panel, card, {5, 5, 30, 30});
+             sheet.addSublayer(panel);
+         }},
+        // Scaled three times, the card's blur spreads 18 points and 2
+        // pixels, not 6.
+        {"a card reaching the change only through the scale of the layer holding it",
+         {59, 43, 4, 4},
+         true,
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             const auto holder = makeLayer({10, 10, 10, 10}, Color::clear());
+             holder->setAffineTransform(graphics::AffineTransform::makeScale(3, 3));
+             shadowed(*card, 2, 0.8);
+             cardIn(*holder, card, {0, 0, 10, 10});
+             sheet.addSublayer(holder);
+         }},
+    };
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.group << " at " << scale << "x");
+            const auto root = makeLayer({0, 0, 200, 160}, Color::white());
+            const auto dot = makeLayer(test.dot, Color::blue());
+            const auto sheet = makeLayer({20, 30, 160, 100}, Color::white().withAlpha(0.9));
+            const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+            const auto card = std::make_shared<DrawnIntoLayer>(sizes);
+            card->setBackgroundColor(Color::red());
+            test.make(*sheet, card);
+            root->addSublayer(dot);
+            root->addSublayer(sheet);
+            ui::Compositor compositor(scale);
+            expectRendered(compositor, *root);
+            ASSERT_FALSE(sizes->empty()) << "the whole picture draws the card";
+            sizes->clear();
+            dot->setBackgroundColor(Color::green());
+            ASSERT_TRUE(compositor.renderLayer(*root));
+            const std::vector<graphics::Size> drawnInto = *sizes; // before the renderer's picture draws the card
+            EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(scale).renderLayer(*root)), "");
+            ASSERT_TRUE(compositor.lastDamage().containsRect(test.dot)) << "the change is drawn";
+            ASSERT_LT(compositor.lastDamage().size.width, 6) << "the frame is drawn only about the change";
+            if (test.cardDrawn) EXPECT_FALSE(drawnInto.empty()) << "the card is drawn";
+            else
+                EXPECT_EQ(drawnInto.size(), 0u) << "the card is drawn into a bitmap of " << drawnInto.front().width
+                                                << " x " << drawnInto.front().height << " pixels";
+        }
+    }
+}
+
+// A group drawn again about a change within its shadow's reach draws its
+// content only (what the shadow there is cast from), not the part of its
+// extent its shadow alone covers: a card with a wide shadow beside a dot is
+// drawn into a bitmap no larger than the card. A dot under a sheet changes
+// colour; the card notes the bitmaps it is drawn into, and the frame is the
+// renderer's picture at three scales.
+TEST_F(CompositorTest, AShadowedGroupDrawnAgainAboutAChangeDrawsNoMoreThanItsContent) {
+    const auto shadowed = [](Layer& layer, double radius, graphics::Size offset) {
+        layer.setShadowOpacity(0.8);
+        layer.setShadowRadius(radius);
+        layer.setShadowOffset(offset);
+    };
+    // The sheet lies at {20, 30} of the root; the card, 30 points square at
+    // {10, 10} in it, ends at x = 60.
+    const struct {
+        const char* group;
+        Rect dot;
+        std::function<void(Layer& sheet, const LayerPtr& card)> make;
+    } cases[] = {
+        {"a faded sheet holding a card whose wide shadow lies under the change",
+         {70, 53, 4, 4},
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             shadowed(*card, 20, {0, 0});
+             sheet.addSublayer(card);
+         }},
+        {"a faded sheet holding a card whose moved shadow lies under the change",
+         {88, 53, 4, 4},
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             shadowed(*card, 8, {40, 0});
+             sheet.addSublayer(card);
+         }},
+        {"a shadowed sheet holding a card whose wide shadow lies under the change",
+         {70, 53, 4, 4},
+         [&](Layer& sheet, const LayerPtr& card) {
+             shadowed(sheet, 6, {0, 3});
+             shadowed(*card, 20, {0, 0});
+             sheet.addSublayer(card);
+         }},
+    };
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.group << " at " << scale << "x");
+            const auto root = makeLayer({0, 0, 200, 160}, Color::white());
+            const auto dot = makeLayer(test.dot, Color::blue());
+            const auto sheet = makeLayer({20, 30, 160, 100}, Color::white().withAlpha(0.9));
+            const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+            const auto card = std::make_shared<DrawnIntoLayer>(sizes);
+            card->setFrame({10, 10, 30, 30});
+            card->setBackgroundColor(Color::red());
+            test.make(*sheet, card);
+            root->addSublayer(dot);
+            root->addSublayer(sheet);
+            ui::Compositor compositor(scale);
+            expectRendered(compositor, *root);
+            sizes->clear();
+            dot->setBackgroundColor(Color::green());
+            ASSERT_TRUE(compositor.renderLayer(*root));
+            const std::vector<graphics::Size> drawnInto = *sizes; // before the renderer's picture draws the card
+            EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(scale).renderLayer(*root)), "");
+            ASSERT_TRUE(compositor.lastDamage().containsRect(test.dot)) << "the change is drawn";
+            ASSERT_LT(compositor.lastDamage().size.width, 6) << "the frame is drawn only about the change";
+            ASSERT_FALSE(drawnInto.empty()) << "the card is drawn";
+            const double side = std::ceil(30 * scale);
+            for (const graphics::Size& size : drawnInto) {
+                EXPECT_LE(size.width, side) << "pixels wide";
+                EXPECT_LE(size.height, side) << "pixels high";
             }
         }
     }
