@@ -28,6 +28,17 @@ int playHeadless(const std::filesystem::path& tour, const std::filesystem::path&
     return result.status;
 }
 
+// Plays a tour given as its text, written to a file of its own.
+int playScript(const char* script, std::string& output) {
+    testsupport::TemporaryDirectory directory;
+    const std::filesystem::path tour = directory.file("case.tour");
+    if (!foundation::Data::fromString(script).writeToFile(tour.string(), true)) {
+        output = "the tour could not be written to " + tour.string();
+        return -1;
+    }
+    return playHeadless(tour, directory.file("screens"), output);
+}
+
 TEST(DesktopHostTour, EveryScreenMatchesItsReference) {
     std::string error;
     const auto tour = desktop::Tour::load(kTour, &error);
@@ -50,21 +61,20 @@ TEST(DesktopHostTour, EveryScreenMatchesItsReference) {
 // waits for one, then the kit's alert says that none could be found; OK
 // takes it away, and the map is tapped again.
 TEST(DesktopHostTour, TheLocateButtonWithoutAPositionSaysSo) {
-    testsupport::TemporaryDirectory directory;
-    const std::filesystem::path tour = directory.file("locate.tour");
-    ASSERT_TRUE(foundation::Data::fromString("wait still\n"
-                                             "tap at 345 94\n"
-                                             "wait text \"No Location\"\n"
-                                             "wait text \"Your current location could not be determined at this "
-                                             "time.\"\n"
-                                             "wait still\n"
-                                             "tap text \"OK\"\n"
-                                             "wait still\n"
-                                             "tap placemark \"Meeting room\"\n"
-                                             "wait text \"Directions\"\n")
-                    .writeToFile(tour.string(), true));
     std::string output;
-    EXPECT_EQ(playHeadless(tour, directory.file("screens"), output), 0) << output;
+    EXPECT_EQ(playScript("wait still\n"
+                         "tap at 345 94\n"
+                         "wait text \"No Location\"\n"
+                         "wait text \"Your current location could not be determined at this "
+                         "time.\"\n"
+                         "wait still\n"
+                         "tap text \"OK\"\n"
+                         "wait still\n"
+                         "tap placemark \"Meeting room\"\n"
+                         "wait text \"Directions\"\n",
+                         output),
+              0)
+        << output;
 }
 
 // Two tours played headless to their end: directions to the sample
@@ -97,11 +107,8 @@ TEST(DesktopHostTour, DirectionsToAFriendNotSharingAndKeysWhileARouteIsAskedForP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::TemporaryDirectory directory;
-        const std::filesystem::path tour = directory.file("case.tour");
-        ASSERT_TRUE(foundation::Data::fromString(c.tour).writeToFile(tour.string(), true));
         std::string output;
-        EXPECT_EQ(playHeadless(tour, directory.file("screens"), output), 0) << output;
+        EXPECT_EQ(playScript(c.tour, output), 0) << output;
         EXPECT_EQ(output.find("\nroute "), std::string::npos) << "a route was set:\n" << output;
     }
 }
@@ -139,22 +146,15 @@ TEST(DesktopHostTour, EscapeGoesBackFromAListPushedInTheSearchSheet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::TemporaryDirectory directory;
-        const std::filesystem::path tour = directory.file("case.tour");
-        ASSERT_TRUE(foundation::Data::fromString(c.tour).writeToFile(tour.string(), true));
         std::string output;
-        EXPECT_EQ(playHeadless(tour, directory.file("screens"), output), 0) << output;
+        EXPECT_EQ(playScript(c.tour, output), 0) << output;
     }
 }
 
 // A tour that stops says where and why, and fails.
 TEST(DesktopHostTour, AStepThatCannotGoOnStopsTheTourWithItsLine) {
-    testsupport::TemporaryDirectory directory;
-    const std::filesystem::path tour = directory.file("missing.tour");
-    ASSERT_TRUE(
-        foundation::Data::fromString("wait still\ntap placemark \"Nowhere\"\n").writeToFile(tour.string(), true));
     std::string output;
-    EXPECT_EQ(playHeadless(tour, directory.file("screens"), output), 1);
+    EXPECT_EQ(playScript("wait still\ntap placemark \"Nowhere\"\n", output), 1);
     EXPECT_NE(output.find("the tour stopped at line 2: still waiting for the placemark \"Nowhere\""), std::string::npos)
         << output;
 }

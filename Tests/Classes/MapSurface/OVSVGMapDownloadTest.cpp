@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,8 +93,11 @@ protected:
                                                    });
         ASSERT_TRUE(operation);
     }
+    // Generous: a plan of 32 MiB is inflated and read before it comes,
+    // which takes a busy machine well over the run loop's usual 10 s.
     void waitUntilFinished() {
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished; })) << "the plan's completion never came";
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished; }, std::chrono::seconds(120)))
+            << "the plan's completion never came";
     }
     // Lets the answer's next piece go and waits until the plan's request has
     // taken it in (or has ended).
