@@ -413,13 +413,20 @@ void DesktopScene::noteRestingView(double now) {
 }
 
 // "sheet <what it shows>" when the screen's sheet comes or changes,
-// "sheet closed" when it has gone.
+// "sheet closed" when it has gone; "expandable <what it shows>" when the
+// sheet may be pulled up (its drag handle shows).
 void DesktopScene::noteSheet() {
     feedSearchSheet();
     const std::string shown = sheetDescription();
-    if (shown == sheetNoted_) return;
-    log(shown.empty() ? "sheet closed" : "sheet " + shown);
-    sheetNoted_ = shown;
+    if (shown != sheetNoted_) {
+        log(shown.empty() ? "sheet closed" : "sheet " + shown);
+        sheetNoted_ = shown;
+        sheetExpandableNoted_ = false;
+    }
+    const auto sheet = screen_->bottomSheetViewController();
+    const bool expandable = !shown.empty() && sheet && sheet->expandable();
+    if (expandable && !sheetExpandableNoted_) log("expandable " + shown);
+    sheetExpandableNoted_ = expandable;
 }
 
 std::string DesktopScene::sheetDescription() const { return screen_->sheetDescription(); }

@@ -155,6 +155,7 @@ private:
     bool restingViewNoted_ = true;
     double lastViewChange_ = 0;
     std::string sheetNoted_;
+    bool sheetExpandableNoted_ = false;
     std::string keyHolderNoted_ = "none";
     std::weak_ptr<OVDSheetSearchContainerViewController> fedSearchSheet_;
 };

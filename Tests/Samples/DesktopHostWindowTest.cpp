@@ -326,6 +326,9 @@ TEST_F(DesktopHostWindowTest, MouseAndWheelDriveTheMapAndTheFloorControl) {
     xdotool("mousemove --window " + window + " " + at(officeX, officeY - 6) + " click 1");
     ASSERT_TRUE(host->waitFor("selected Office B"));
     ASSERT_TRUE(host->waitFor("sheet Office B"));
+    // Its rows loaded, before the sheet came up (while the search sheet went
+    // down) or after: the sheet may be pulled up to them, its handle shows.
+    ASSERT_TRUE(host->waitFor("expandable Office B")) << "the Office B sheet never became expandable";
     ASSERT_TRUE(host->waitFor("still"));
     EXPECT_SNAPSHOT(*screenshot(), "desktop-window-office-b-sheet", 8);
     // A click on the map away from the placemarks takes the sheet down:

@@ -203,8 +203,11 @@ void OVDMapPlacemarkViewController::loadImage() {
     if (imageLoadUnderway_) return;
     const auto& url = placemark_->imageURL();
     if (!url) {
+        // Without a picture the sheet is as loaded as its rows: rows that
+        // came before the sheet was put up (while the sheet it replaces went
+        // down) keep it expandable, as rows that come after it make it.
         setIsLoading(false);
-        dataLoaded(nullptr, nullptr);
+        dataLoaded(rowsLoaded_, nullptr);
         return;
     }
     imageLoadUnderway_ = true;
@@ -252,6 +255,7 @@ void OVDMapPlacemarkViewController::heroImageLoaded(const foundation::ErrorPtr& 
 }
 
 void OVDMapPlacemarkViewController::dataLoadedWithError(const OVPlacemarkPtr& data, const foundation::ErrorPtr& error) {
+    if (!error && data) rowsLoaded_ = data;
     dataLoaded(data, error);
 }
 

@@ -121,4 +121,6 @@ private:
     OVSessionOperationPtr imageRequest_;
     // From the picture's request until its decoded image (or failure) is in.
     bool imageLoadUnderway_ = false;
+    // What the data source reported loaded, once it has.
+    OVPlacemarkPtr rowsLoaded_;
 };
