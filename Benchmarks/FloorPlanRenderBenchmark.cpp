@@ -601,12 +601,23 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
         {"1,000 rows 0.43 apart", [] { return CurvedPlans::arena(1000); }, true},
         {"20,000 x 2 crossing curves", [] { return crossingPlan(20000, 2, Scribble::curved); }, true},
         {"20,000 x 3 crossing lines", [] { return crossingPlan(20000, 3, Scribble::stroked); }, true},
+        {"800 dashed lines, 21 rooms", [] { return CurvedPlans::dashedLinesWithRooms(800); }, false},
+        {"2,000 shadowed corner groups",
+         [] { return CurvedPlans::cornerGroups(2000, 0.2, CurvedPlans::GroupPass::shadow); }, true},
+        {"5,000 faded corner groups",
+         [] { return CurvedPlans::cornerGroups(5000, 0.2, CurvedPlans::GroupPass::opacity); }, true},
+        {"100,000 empty shadowed groups",
+         [] { return CurvedPlans::cornerGroups(100000, 0, CurvedPlans::GroupPass::shadow); }, true},
+        {"100,000 carets, miter joins", [] { return CurvedPlans::carets(100000, true); }, true},
+        {"100,000 carets, bevel joins", [] { return CurvedPlans::carets(100000, false); }, true},
+        {"1,000 Bezier chains", [] { return CurvedPlans::bezierChains(1000); }, true},
+        {"2,689 rows 0.16 apart", [] { return CurvedPlans::arena(2689); }, true},
     };
     std::printf("Work counted against Cairo's time (best of %d runs; work in millions, bound %.0f; ns per unit of "
                 "thread time; lifted: the bound taken away, hostile plans' four times it):\n",
                 runs, double(OVSVGTileWork::maximumWork) / 1e6);
-    std::printf("  %-30s %-24s %8s %-5s %8s %8s %7s | %8s %-5s %8s\n", "plan", "picture", "work", "", "cpu ms",
-                "wall ms", "ns/unit", "lifted", "", "cpu ms");
+    std::printf("  %-30s %-24s %8s %-5s %8s %8s %8s %7s | %8s %-5s %8s\n", "plan", "picture", "work", "", "left out",
+                "cpu ms", "wall ms", "ns/unit", "lifted", "", "cpu ms");
     std::vector<double> ordinary, hostile;
     for (const Calibrated& plan : plans) {
         if (!only.empty() && plan.name.find(only) == std::string::npos) continue;
@@ -632,9 +643,10 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
                 drawPicture(*map, picture.width, picture.height, picture.pixelsPerUnit, picture.corner, liftedBound);
             const double perUnit = best.work ? 1e6 * best.cpu / double(best.work) : 0;
             if (best.cpu >= 10) (plan.hostile ? hostile : ordinary).push_back(perUnit);
-            std::printf("  %-30s %-24s %8.2f %-5s %8.1f %8.1f %7.1f | %8.2f %-5s %8.1f\n", plan.name.c_str(),
-                        picture.name.c_str(), double(best.work) / 1e6, best.leftOut ? "cut" : "whole", best.cpu,
-                        best.wall, perUnit, double(lifted.work) / 1e6, lifted.leftOut ? "cut" : "whole", lifted.cpu);
+            std::printf("  %-30s %-24s %8.2f %-5s %8zu %8.1f %8.1f %7.1f | %8.2f %-5s %8.1f\n", plan.name.c_str(),
+                        picture.name.c_str(), double(best.work) / 1e6, best.leftOut ? "cut" : "whole", best.leftOut,
+                        best.cpu, best.wall, perUnit, double(lifted.work) / 1e6, lifted.leftOut ? "cut" : "whole",
+                        lifted.cpu);
         }
     }
     const auto spread = [](const char* name, std::vector<double> values) {

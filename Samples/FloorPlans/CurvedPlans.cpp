@@ -218,4 +218,107 @@ std::string CurvedPlans::stars(int count, int points) {
     return finished(writer);
 }
 
+std::string CurvedPlans::cornerGroups(int count, double square, GroupPass pass) {
+    SVGWriter writer(side, side, "Corner groups", "");
+    const std::string s = N::number(square), far = N::number(side - square);
+    const std::string data =
+        "M0 0h" + s + "v" + s + "h-" + s + "z M" + far + " " + far + "h" + s + "v" + s + "h-" + s + "z";
+    SVGWriter::Attributes attributes{{"d", data}, {"fill", "#404040"}};
+    if (pass == GroupPass::shadow) attributes.push_back({"client_shadow", "2,2,4,0.5,#000000"});
+    else attributes.push_back({"opacity", "0.5"});
+    for (int group = 0; group < count; ++group) {
+        writer.beginGroup("Group " + std::to_string(group), "");
+        writer.addElement("path", attributes);
+        writer.endGroup();
+    }
+    return writer.finish();
+}
+
+std::string CurvedPlans::carets(int count, bool miterJoins) {
+    SVGWriter writer = plan("Carets");
+    std::uint32_t seed = 1;
+    const auto next = [&] {
+        seed = seed * 1664525 + 1013904223;
+        return double(seed >> 8) / double(1 << 24);
+    };
+    const auto rounded = [](double value) { return N::number(std::round(value * 1000) / 1000); };
+    constexpr int kCaretsAPath = 10000;
+    constexpr double kArm = 10, kHalfApex = 6 * std::numbers::pi / 180;
+    for (int first = 0; first < count; first += kCaretsAPath) {
+        std::string data;
+        for (int i = first; i < std::min(count, first + kCaretsAPath); ++i) {
+            const double x = side * next(), y = side * next(), angle = 2 * std::numbers::pi * next();
+            // From one arm's end to the apex at (x, y) and out along the other.
+            data += "M" + rounded(x + kArm * std::cos(angle - kHalfApex)) + " " +
+                    rounded(y + kArm * std::sin(angle - kHalfApex)) + "L" + rounded(x) + " " + rounded(y) + "L" +
+                    rounded(x + kArm * std::cos(angle + kHalfApex)) + " " +
+                    rounded(y + kArm * std::sin(angle + kHalfApex));
+        }
+        writer.addElement("path", {{"d", data},
+                                   {"fill", "none"},
+                                   {"stroke", "#000000"},
+                                   {"stroke-width", "20"},
+                                   {"stroke-linejoin", miterJoins ? "miter" : "bevel"}});
+    }
+    return finished(writer);
+}
+
+std::string CurvedPlans::bezierChains(int count) {
+    SVGWriter writer = plan("Chains");
+    std::uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1664525 + 1013904223;
+        return double(seed >> 8) / double(1 << 24);
+    };
+    const auto rounded = [](double value) { return N::number(std::round(value * 1000) / 1000); };
+    constexpr int kCurves = 500;
+    constexpr double kStep = 20;
+    for (int chain = 0; chain < count; ++chain) {
+        double x = side * next(), y = side * next();
+        std::string data = "M" + rounded(x) + " " + rounded(y);
+        for (int curve = 0; curve < kCurves; ++curve) {
+            const auto step = [&](double from, double reach) {
+                return std::clamp(from + (2 * next() - 1) * reach, 0.0, side);
+            };
+            const double x1 = step(x, kStep), y1 = step(y, kStep), x2 = step(x, 2 * kStep), y2 = step(y, 2 * kStep);
+            x = step(x, kStep);
+            y = step(y, kStep);
+            data += "C" + rounded(x1) + " " + rounded(y1) + " " + rounded(x2) + " " + rounded(y2) + " " + rounded(x) +
+                    " " + rounded(y);
+        }
+        writer.addElement("path", stroked({{"d", data}}));
+    }
+    return finished(writer);
+}
+
+std::string CurvedPlans::dashedLinesWithRooms(int lines) {
+    SVGWriter writer(side, side, "Dashed lines with rooms", "");
+    writer.beginGroup("Dashes", "");
+    constexpr double kDash = 0.9, kPeriod = 1.87;
+    const int level = lines / 2;
+    for (int line = 0; line < lines; ++line) {
+        const bool upright = line >= level;
+        const int index = upright ? line - level : line, ofItsKind = upright ? lines - level : level;
+        const double across = side * (index + 0.5) / std::max(ofItsKind, 1);
+        std::string data;
+        for (double along = 0; along + kDash <= side; along += kPeriod) {
+            const std::string a = N::number(std::round(along * 100) / 100),
+                              b = N::number(std::round(across * 100) / 100);
+            data += upright ? "M" + b + " " + a + "v" + N::number(kDash) : "M" + a + " " + b + "h" + N::number(kDash);
+        }
+        writer.addElement("path", {{"d", data}, {"fill", "none"}, {"stroke", "#000000"}, {"stroke-width", "0.5"}});
+    }
+    writer.endGroup();
+    writer.beginGroup("Rooms", "");
+    for (int room = 0; room < arenaRoomCount; ++room) {
+        const Box box = arenaRoom(room);
+        writer.addElement("rect", {{"x", N::number(box.x)},
+                                   {"y", N::number(box.y)},
+                                   {"width", N::number(box.width)},
+                                   {"height", N::number(box.height)},
+                                   {"fill", "#ff0000"}});
+    }
+    return finished(writer);
+}
+
 } // namespace samples

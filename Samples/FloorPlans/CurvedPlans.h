@@ -54,6 +54,26 @@ public:
     // 490 and of 20 about the plan's middle, each turned a little from the
     // one before, so that their edges cross one another near the middle.
     static std::string stars(int count, int points);
+
+    // Plans of groups and strokes whose cost lies in what Cairo makes of
+    // them rather than in their segments:
+    // `count` top-level groups, each one filled path of two squares
+    // `square` units a side (0: empty squares) at opposite corners of the
+    // plan, each casting a shadow, or drawn at half opacity;
+    enum class GroupPass { shadow, opacity };
+    static std::string cornerGroups(int count, double square, GroupPass pass);
+    // `count` carets, two strokes 10 units long meeting at an apex of 12
+    // degrees, 20 units wide with miter joins (their tips up to 4.8 widths
+    // past the apex) or bevel joins, at random over the plan, turned at
+    // random, in paths of 10,000 carets;
+    static std::string carets(int count, bool miterJoins);
+    // `count` stroked chains of 500 cubic curves each, wandering over the
+    // plan in steps of about 20 units;
+    static std::string bezierChains(int count);
+    // `lines` dashed lines across the plan, half of them level and half
+    // upright, each drawn as its dashes (0.9 units long, 1.9 units apart:
+    // about 534 a line), and arenaRoomCount filled red rooms after them.
+    static std::string dashedLinesWithRooms(int lines);
 };
 
 } // namespace samples
