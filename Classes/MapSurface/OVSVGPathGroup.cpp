@@ -253,7 +253,8 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     context.beginPath();
     const graphics::LineCap cap = lineCapOf(style_->lineCap());
     const graphics::LineJoin join = lineJoinOf(style_->lineJoin());
-    work.beginPath(context.pathPasses(), strokes ? style_->lineWidth() * a : 0, cap, join);
+    work.beginPath(context.pathPasses(), strokes ? style_->lineWidth() * a : 0, cap, join,
+                   std::min(style_->shadowRadius(), maximumShadowRadius));
     bool added = false;
     for (const Path& path : paths_)
         if (meets(path.boundingBox(), rect)) added = addWithinWork(context, path, work) || added;

@@ -1,5 +1,6 @@
 #include "Classes/MapSurface/OVSVGTileWork.h"
 
+#include "Platform/Graphics/AlphaBlur.h"
 #include "Platform/Graphics/Context.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ double flatness(const std::array<graphics::Point, 4>& curve) {
 } // namespace
 
 OVSVGTileWork::OVSVGTileWork(const graphics::Context& context, std::uint64_t bound)
-    : bound_(bound), toDevice_(context.currentTransform()) {
+    : bound_(bound), toDevice_(context.currentTransform()), scale_(context.scale()) {
     const graphics::Rect clip = toDevice_.apply(context.clipBoundingBox());
     // Without cells (no clip, or one past any surface), elements alone count.
     if (clip.isNull() || !(clip.size.width < 1e7) || !(clip.size.height < 1e7)) return;
@@ -74,7 +75,8 @@ OVSVGTileWork::OVSVGTileWork(const graphics::Context& context, std::uint64_t bou
 }
 
 double OVSVGTileWork::Cost::total(double passes, double scans) const {
-    return (elements * double(elementWork) + subpaths * double(subpathWork) + fillSegments * double(fillSegmentWork) +
+    return canvas +
+           (elements * double(elementWork) + subpaths * double(subpathWork) + fillSegments * double(fillSegmentWork) +
             strokeSegments * double(strokeSegmentWork)) *
                passes +
            (edges * double(edgeWork) + penEdges * double(penEdgeWork) + rows * rowWork + sampledRows * sampledRowWork +
@@ -83,7 +85,8 @@ double OVSVGTileWork::Cost::total(double passes, double scans) const {
                scans;
 }
 
-void OVSVGTileWork::beginPath(int passes, double strokeWidth, graphics::LineCap cap, graphics::LineJoin join) {
+void OVSVGTileWork::beginPath(int passes, double strokeWidth, graphics::LineCap cap, graphics::LineJoin join,
+                              double shadowBlur) {
     passes_ = std::uint64_t(std::max(passes, 1));
     // Rows are scanned, and pixels painted, once more for a shadow (band by
     // band) or a group.
@@ -99,10 +102,39 @@ void OVSVGTileWork::beginPath(int passes, double strokeWidth, graphics::LineCap 
                 : cap == graphics::LineCap::Square ? 3
                                                    : 1;
     roundJoins_ = strokes_ && join == graphics::LineJoin::Round;
+    miterJoins_ = strokes_ && join == graphics::LineJoin::Miter;
     roundCaps_ = strokes_ && cap == graphics::LineCap::Round;
     hasHeading_ = false;
     areaLeft_ = (right_ - left_) * (bottom_ - top_);
     bands_.assign(rows_, Band{});
+    group_ = passes_ == 2;
+    shadow_ = passes_ > 2;
+    // As Context::drawShadow makes the blur, and reaches one pixel more.
+    const double sigma = std::isfinite(shadowBlur) && shadowBlur > 0 ? std::min(shadowBlur * scale_ / 2, 1e4) : 0;
+    shadowMargin_ = shadow_ ? graphics::AlphaBlur::reachFor(sigma) + 1 : 0;
+    ink_ = graphics::Rect::null();
+}
+
+// Cairo clears and composites a group as large as the ink in the tile; it
+// draws a shadow's planes, blurs and paints through them where the shadow
+// lands (the ink in the tile and the blur's reach about it), band by band
+// of rows, each band's plane with the reach above and below it.
+double OVSVGTileWork::canvasPixels(const graphics::Rect& ink) const {
+    const graphics::Rect tile{left_, top_, right_ - left_, bottom_ - top_};
+    const graphics::Rect source = ink.intersection(tile).integral();
+    if (source.isEmpty()) return 0;
+    if (!shadow_) return source.size.width * source.size.height;
+    const double margin = shadowMargin_;
+    const graphics::Rect landing = source.insetBy(-margin, -margin).intersection(tile).integral();
+    if (landing.isEmpty()) return 0;
+    const double bands = std::ceil(landing.size.height / shadowRows);
+    return (landing.size.width + 2 * margin) * (landing.size.height + bands * 2 * margin);
+}
+
+// However little of the canvas the shapes cover.
+double OVSVGTileWork::canvasWork(const graphics::Rect& ink) const {
+    if (!group_ && !shadow_) return 0;
+    return (canvasPixels(ink) - canvasPixels(ink_)) * (shadow_ ? shadowPixelWork : groupPixelWork);
 }
 
 bool OVSVGTileWork::fits(const Cost& cost) const {
@@ -115,12 +147,18 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
         return false;
     }
     Cost cost;
+    subpathBox_ = boxOf(elements);
+    bool fitted = counted(elements, cost);
     double area = 0;
-    if (!slantedInCell_.empty()) {
-        area = std::min(areaInTile(elements), areaLeft_);
+    graphics::Rect ink = ink_;
+    if (fitted && !slantedInCell_.empty()) {
+        area = std::min(areaInTile(subpathBox_), areaLeft_);
         cost.pixels += area;
+        // A lone move inks nothing.
+        if (elements.size() > 1) ink = ink_.unionWith(subpathBox_);
+        cost.canvas += canvasWork(ink);
+        fitted = fits(cost);
     }
-    const bool fitted = counted(elements, cost);
     // Where the subpath began in each band it ran down, for the next.
     for (const std::size_t index : bandsOfSubpath_) {
         bands_[index].lastX = bands_[index].x;
@@ -134,6 +172,7 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
         return false;
     }
     areaLeft_ -= area;
+    ink_ = ink;
     work_ += static_cast<std::uint64_t>(cost.total(double(passes_), double(scans_)));
     return true;
 }
@@ -186,7 +225,7 @@ bool OVSVGTileWork::counted(std::span<const graphics::PathElement> elements, Cos
     return fits(cost);
 }
 
-double OVSVGTileWork::areaInTile(std::span<const graphics::PathElement> elements) const {
+graphics::Rect OVSVGTileWork::boxOf(std::span<const graphics::PathElement> elements) const {
     constexpr double kFar = std::numeric_limits<double>::infinity();
     double minX = kFar, minY = kFar, maxX = -kFar, maxY = -kFar;
     for (const graphics::PathElement& element : elements) {
@@ -199,8 +238,14 @@ double OVSVGTileWork::areaInTile(std::span<const graphics::PathElement> elements
             maxY = std::max(maxY, point.y);
         }
     }
-    const double width = std::min(maxX + reach_, right_) - std::max(minX - reach_, left_);
-    const double height = std::min(maxY + reach_, bottom_) - std::max(minY - reach_, top_);
+    if (!(minX <= maxX) || !(minY <= maxY)) return graphics::Rect::null();
+    return {minX - reach_, minY - reach_, maxX - minX + 2 * reach_, maxY - minY + 2 * reach_};
+}
+
+double OVSVGTileWork::areaInTile(const graphics::Rect& box) const {
+    if (box.isNull()) return 0;
+    const double width = std::min(box.maxX(), right_) - std::max(box.minX(), left_);
+    const double height = std::min(box.maxY(), bottom_) - std::max(box.minY(), top_);
     return width > 0 && height > 0 ? width * height : 0;
 }
 
@@ -209,7 +254,7 @@ double OVSVGTileWork::rowsBetween(double y0, double y1) const {
     return rows > 0 ? rows : 0;
 }
 
-void OVSVGTileWork::edgeRows(double y0, double y1, double x, double count, Cost& cost, bool slanted) {
+void OVSVGTileWork::edgeRows(double y0, double y1, double x, double count, Cost& cost, bool slanted, bool join) {
     const double top = std::max(std::min(y0, y1), top_), bottom = std::min(std::max(y0, y1), bottom_);
     if (!(top <= bottom)) return;
     cost.edges += count;
@@ -229,7 +274,7 @@ void OVSVGTileWork::edgeRows(double y0, double y1, double x, double count, Cost&
             if (x < band.lastX) ++band.backwards;
         }
         if (count > 0) band.x = std::min(band.x, x);
-        band.subpathEdges += count;
+        if (!join) band.subpathEdges += count;
         const bool scattered = band.scattered || (band.subpaths >= 4 && 4 * band.backwards > band.subpaths) ||
                                band.subpathEdges > kEdgesOfASubpathInOrder;
         if (band.sampled && band.scattered == scattered) continue;
@@ -312,10 +357,29 @@ std::uint64_t OVSVGTileWork::crossings(graphics::Point from, graphics::Point to)
     return crossed;
 }
 
-// A stroke's corner: a miter or bevel adds an edge to each side, a round
-// join the pen's vertices it turns through, where it lies about the tile.
+// A stroke's corner: a bevel adds an edge to each side, a round join the
+// pen's vertices it turns through, where it lies about the tile. A miter
+// adds two edges out to its tip, which an acute corner sends up to
+// miterLimit half widths away: they run down the rows they span, as in the
+// polygon Cairo makes of the stroke, and the tip widens the subpath's box.
 void OVSVGTileWork::joinWork(graphics::Point at, graphics::Point in, graphics::Point out, Cost& cost) {
     const double half = reach_ / 2, rows = rowsBetween(at.y - half, at.y + half);
+    const double inLength = std::hypot(in.x, in.y), outLength = std::hypot(out.x, out.y);
+    const graphics::Point u{in.x / inLength, in.y / inLength}, v{out.x / outLength, out.y / outLength};
+    const double cross = u.x * v.y - u.y * v.x, dot = u.x * v.x + u.y * v.y;
+    // Cairo draws a miter where its tip lies within the limit: the half
+    // width over the sine of half the corner's angle.
+    const double bisectorX = u.x - v.x, bisectorY = u.y - v.y, bisector = std::hypot(bisectorX, bisectorY);
+    if (miterJoins_ && miterLimit * miterLimit * (1 + dot) >= 2 && bisector > 0 && std::isfinite(bisector)) {
+        const double tipDistance = half / std::sqrt((1 + dot) / 2);
+        const graphics::Point tip{at.x + bisectorX / bisector * tipDistance, at.y + bisectorY / bisector * tipDistance};
+        // The sides' ends outside the corner.
+        const double side = cross > 0 ? -half : half;
+        const graphics::Point from{at.x - u.y * side, at.y + u.x * side}, to{at.x - v.y * side, at.y + v.x * side};
+        edgeRows(from.y, tip.y, std::min(from.x, tip.x), 1, cost, from.x != tip.x, true);
+        edgeRows(tip.y, to.y, std::min(tip.x, to.x), 1, cost, tip.x != to.x, true);
+        subpathBox_ = subpathBox_.unionWith({tip.x, tip.y, 0, 0});
+    }
     if (rows <= 0) return;
     double edges = 2;
     if (roundJoins_ && at.x >= left_ - reach_ && at.x <= right_ + reach_) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Path.h"
+#include "Platform/Graphics/Rect.h"
 
 #include <array>
 #include <cstddef>
@@ -33,8 +34,10 @@ enum class LineJoin;
 //   an edge, a stroke's has two sides, each corner of a stroke adds its
 //   join's edges and each open end its cap's, a round cap or join the pen's
 //   vertices it turns through (more the wider the pen), each dearer than a
-//   side. An edge above or below the tile is dropped, one beside it runs
-//   down its side;
+//   side, a miter two edges out to its tip (an acute corner's up to
+//   miterLimit half widths away, widening the subpath's box) that run down
+//   the rows they span. An edge above or below the tile is dropped, one
+//   beside it runs down its side;
 // - its scan converter steps every edge down each row of the tile it
 //   spans: the whole row at once (rowWork), or each of its sub-rows where an
 //   edge starts or ends in the row, for every edge in it (sampledRowWork),
@@ -53,7 +56,15 @@ enum class LineJoin;
 //   slanted one there;
 // - it paints the area its subpaths' boxes cover, up to the tile's, at
 //   pixelWork a pixel; a shadow (band by band) or a group scans the rows
-//   and paints the pixels once more.
+//   and paints the pixels once more;
+// - a path drawn through a group has Cairo clear and composite a canvas as
+//   large as the path's extent in the tile, at groupPixelWork a pixel, and
+//   one that casts a shadow draw, blur and paint through planes where the
+//   shadow lands, band by band of shadowRows rows, each with the blur's
+//   reach about it, at shadowPixelWork: however little of them its shapes
+//   cover (two tiny squares at opposite corners of the plan, or empty
+//   ones, span the whole tile). Each subpath that widens the extent pays
+//   for the pixels it adds.
 //
 // The slowest tile of every hostile plan tried (tiny strokes with round or
 // butt caps, tiny triangles, stars crossing about one centre, circles drawn
@@ -79,11 +90,26 @@ public:
     static constexpr double crowdedEdges = 2048;
     static constexpr std::uint64_t crossingWork = 60;
     static constexpr double pixelWork = 14;
+    static constexpr double groupPixelWork = 2;
+    static constexpr double shadowPixelWork = 14;
+    // The miter limit of the context, which floor plans keep, and the rows
+    // of device pixels its shadow planes are made for at once.
+    static constexpr double miterLimit = 10;
+    static constexpr double shadowRows = 256;
     static constexpr double cellPixels = 2;
     // A picture larger than a tile of tilePixels a side spends maximumWork
     // for each such tile it covers, up to maximumTiles of them, as its tiles
-    // drawn one by one would: a larger picture of a plan draws no less of
-    // it than a smaller one.
+    // drawn one by one would. A subpath costs no more in a picture of the
+    // same part of a plan k times larger in area than k times what it costs
+    // in the smaller one (its elements and segments the same, its rows
+    // growing with the side, its pixels and canvases with the area, its
+    // cells never larger on the plan), so that between one tile and
+    // maximumTiles tiles (a square of 2,048 pixels) a larger picture of a
+    // plan draws no less of it than a smaller one. Below one tile and past
+    // maximumTiles the work a picture may spend stays the same while its
+    // subpaths cost more: there a larger picture of a plan the count cuts
+    // may draw less of it (1,000 chains of curves leave out more at 4,096
+    // pixels than at 2,048).
     static constexpr double tilePixels = 512;
     static constexpr int maximumTiles = 16;
 
@@ -95,7 +121,13 @@ public:
     // A fill (`strokeWidth` 0) or a stroke `strokeWidth` device pixels wide
     // with these caps and joins of the subpaths admitted from now on, which
     // Cairo goes through `passes` times (Context::pathPasses).
-    void beginPath(int passes = 1, double strokeWidth = 0, graphics::LineCap cap = {}, graphics::LineJoin join = {});
+    // A path drawn through a group (2 passes) or casting a shadow (more)
+    // has Cairo clear, draw into and composite a canvas as large as the
+    // path's ink in the tile, counted by its pixels as the ink grows
+    // subpath by subpath; a shadow's planes, blurred by `shadowBlur`
+    // points (Context::setShadow), are made band by band of shadowRows.
+    void beginPath(int passes = 1, double strokeWidth = 0, graphics::LineCap cap = {}, graphics::LineJoin join = {},
+                   double shadowBlur = 0);
     // Counts the subpath `elements` (the first a move) when it fits in the
     // work left, and says so; once one does not fit, no other does: it and
     // every subpath after it are counted as left out.
@@ -116,6 +148,8 @@ private:
         double elements = 0, subpaths = 0, fillSegments = 0, strokeSegments = 0;
         double edges = 0, penEdges = 0, rows = 0, sampledRows = 0, scatteredRows = 0, crowdedRows = 0, crossings = 0,
                pixels = 0;
+        // The work of the pass's canvases, once.
+        double canvas = 0;
         double total(double passes, double scans) const;
     };
 
@@ -140,13 +174,20 @@ private:
     // they run down, sampled where an edge starts or ends in them (theirs,
     // and those of the edges already there), scattered where they came out
     // of order along the band, and crowded where `slanted` ones are too
-    // many in it.
-    void edgeRows(double y0, double y1, double x, double count, Cost& cost, bool slanted = false);
+    // many in it. A join's edges follow the subpath's own in the band and
+    // leave its order as it was.
+    void edgeRows(double y0, double y1, double x, double count, Cost& cost, bool slanted = false, bool join = false);
     // The crossings with the segments already in the cells a segment runs
     // through.
     std::uint64_t crossings(graphics::Point from, graphics::Point to);
-    // The area of the box of `elements` inside the tile, in device pixels.
-    double areaInTile(std::span<const graphics::PathElement> elements) const;
+    // The device box of `elements`, a stroke's reach about it.
+    graphics::Rect boxOf(std::span<const graphics::PathElement> elements) const;
+    // The area of `box` inside the tile, in device pixels.
+    double areaInTile(const graphics::Rect& box) const;
+    // The pixels of the pass's canvas for ink within `ink`, and what it
+    // costs more once the path's ink grows to `ink`.
+    double canvasPixels(const graphics::Rect& ink) const;
+    double canvasWork(const graphics::Rect& ink) const;
     bool fits(const Cost& cost) const;
 
     // The cell `offset` device pixels from the first, of `cells`, clamped.
@@ -180,7 +221,18 @@ private:
     // Of the path being counted.
     std::uint64_t passes_ = 1, scans_ = 1;
     double reach_ = 0, areaLeft_ = 0;
-    bool strokes_ = false, roundCaps_ = false, roundJoins_ = false;
+    bool strokes_ = false, roundCaps_ = false, roundJoins_ = false, miterJoins_ = false;
+    // The context's pixels per point.
+    double scale_ = 1;
+    // Whether the path is drawn through a group or casts a shadow, whose
+    // planes reach this far about where it lands, in device pixels; the
+    // device box of its ink so far (the subpaths admitted).
+    bool group_ = false, shadow_ = false;
+    double shadowMargin_ = 0;
+    graphics::Rect ink_ = graphics::Rect::null();
+    // The device box of the subpath being counted, its miters' tips
+    // included.
+    graphics::Rect subpathBox_ = graphics::Rect::null();
     // A stroke's edges at an open end, and the pen's vertices for a round
     // cap or join of a whole turn.
     double capEdges_ = 0, penVertices_ = 0;

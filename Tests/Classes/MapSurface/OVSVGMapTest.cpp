@@ -433,6 +433,37 @@ TEST(OVSVGMap, ATileWhereThousandsOfCurvesRunTogetherIsCutWithinItsTime) {
     }
 }
 
+// A group that casts a shadow or is drawn at partial opacity costs the
+// canvas Cairo clears, draws into, blurs and composites for it wherever its
+// path reaches in the tile, however little its shapes cover: groups of two
+// tiny squares at opposite corners of the plan (2,000 shadowed took seven
+// seconds in a tile of a floor of 4,096 pixels, drawn whole; 5,000 at half
+// opacity seconds in one picture of the plan), and groups of two empty
+// squares, are cut.
+TEST(OVSVGMap, AGroupsShadowOrOpacityCostsTheCanvasItsPathSpansInTheTile) {
+    using samples::CurvedPlans;
+    constexpr double floor = 4096 / CurvedPlans::side, floorTile = 512 / floor;
+    struct Case {
+        const char* name;
+        std::string svg;
+        double pixelsPerUnit;
+    };
+    const Case cases[] = {
+        {"2,000 shadowed groups, a tile of the floor",
+         CurvedPlans::cornerGroups(2000, 0.2, CurvedPlans::GroupPass::shadow), floor},
+        {"5,000 groups at half opacity, the plan in one tile",
+         CurvedPlans::cornerGroups(5000, 0.2, CurvedPlans::GroupPass::opacity), 512 / CurvedPlans::side},
+        {"20,000 shadowed groups of empty squares, a tile of the floor",
+         CurvedPlans::cornerGroups(20000, 0, CurvedPlans::GroupPass::shadow), floor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto map = readPlan(c.svg);
+        const double corner = c.pixelsPerUnit == floor ? 3 * floorTile : 0;
+        EXPECT_GT(elementsLeftOutOfTile(*map, c.pixelsPerUnit, {corner, corner}), 0u) << "the tile is cut";
+    }
+}
+
 // A plan Cairo draws whole in well under a second is drawn whole into a
 // picture of any size a host asks for: the synthetic buildings of 4,000
 // and 20,160 rooms up to 2,048 pixels wide, and an arena of 160 rows of

@@ -8,9 +8,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <numbers>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -70,9 +75,35 @@ TEST(OVSVGTileWork, RoundCapsCostThePensVerticesTheyTurnThrough) {
     const std::uint64_t round = costInTile(tiny, 4, graphics::LineCap::Round);
     EXPECT_GT(round, 2 * butt);
     EXPECT_GT(costInTile(tiny, 16, graphics::LineCap::Round), round);
-    // Beside the tile, Cairo leaves a round cap's vertices out.
+    // Beside the tile, Cairo leaves a round cap's vertices out, and steps
+    // down the tile's rows what is left of it as it does a butt cap.
     const graphics::Path beside = line({-100, 256}, {-99, 256});
-    EXPECT_LT(costInTile(beside, 4, graphics::LineCap::Round), round);
+    const std::uint64_t roundBeside = costInTile(beside, 4, graphics::LineCap::Round);
+    EXPECT_LT(roundBeside, round);
+    EXPECT_GE(roundBeside, costInTile(beside, 4, graphics::LineCap::Butt)) << "round caps beside the tile, and butt";
+}
+
+// A miter sends an acute corner's tip out up to ten half widths (the
+// limit) from the corner, and Cairo steps the two edges out to it down
+// every row they span: a caret of 12 degrees stroked 20 pixels wide costs
+// far more with miter joins than with bevel joins, whose corner spans no
+// more than the stroke's width.
+TEST(OVSVGTileWork, AMiterCostsTheRowsItsTipRunsDown) {
+    graphics::Path caret;
+    // Arms 100 pixels long, 12 degrees apart: the tip 96 pixels above the
+    // apex.
+    caret.moveTo({256 - 100 * std::tan(std::numbers::pi / 30), 300});
+    caret.lineTo({256, 200});
+    caret.lineTo({256 + 100 * std::tan(std::numbers::pi / 30), 300});
+    const auto cost = [&](graphics::LineJoin join) {
+        graphics::ImageContext canvas({512, 512}, false, 1);
+        OVSVGTileWork work(canvas.context());
+        work.beginPath(1, 20, graphics::LineCap::Butt, join);
+        return workOf(work, caret);
+    };
+    const std::uint64_t miter = cost(graphics::LineJoin::Miter), bevel = cost(graphics::LineJoin::Bevel);
+    EXPECT_GT(miter, bevel + 2 * 80 * std::uint64_t(OVSVGTileWork::rowWork))
+        << "two edges down the tip's 80 rows and more";
 }
 
 // Each fill or stroke paints the area its subpaths cover, up to the tile's:
@@ -114,6 +145,78 @@ TEST(OVSVGTileWork, APictureSpendsTheWorkOfTheTilesItCovers) {
     EXPECT_GT(tile, OVSVGTileWork::maximumWork * 9 / 10);
     EXPECT_LE(spendable(256), OVSVGTileWork::maximumWork) << "a smaller tile spends as much as a whole one";
     EXPECT_GT(spendable(1024), 3 * tile) << "four tiles";
+    // A picture of 64 tiles spends the work of 16.
+    const std::uint64_t most = OVSVGTileWork::maximumTiles * OVSVGTileWork::maximumWork;
+    const std::uint64_t large = spendable(4096);
+    EXPECT_LE(large, most) << "at most " << OVSVGTileWork::maximumTiles << " tiles";
+    EXPECT_GT(large, most * 9 / 10);
+}
+
+namespace {
+
+constexpr double kShadowBlur = 4;
+
+// What `path` costs alone, filled in a picture of `size` pixels, with the
+// context's shadow or alpha set by `style`: each of its subpaths admitted
+// in turn, as a group adds them.
+std::uint64_t costOfPass(graphics::Size size, const graphics::Path& path,
+                         const std::function<void(graphics::Context&)>& style) {
+    graphics::ImageContext canvas(size, false, 1);
+    graphics::Context& context = canvas.context();
+    style(context);
+    OVSVGTileWork work(context);
+    work.beginPath(context.pathPasses(), 0, {}, {}, kShadowBlur);
+    const std::span<const graphics::PathElement> elements(path.elements());
+    for (std::size_t start = 0; start < elements.size();) {
+        std::size_t end = start + 1;
+        while (end < elements.size() && elements[end].type != graphics::ElementType::MoveTo) ++end;
+        EXPECT_TRUE(work.admit(elements.subspan(start, end - start)));
+        start = end;
+    }
+    return work.work();
+}
+
+void plain(graphics::Context&) {}
+void shadowed(graphics::Context& context) { context.setShadow({2, 2}, kShadowBlur, graphics::Color{0, 0, 0, 0.5}); }
+void faded(graphics::Context& context) { context.setAlpha(0.5); }
+
+} // namespace
+
+// Cairo draws a path that casts a shadow or is drawn through a group into a
+// canvas as large as the path's extent in the tile, and clears, blurs and
+// composites all of it, however little the shapes cover: a path of two
+// tiny squares at opposite corners of the tile, or of two empty ones, costs
+// far more than one tiny square, and than the same squares drawn plainly.
+TEST(OVSVGTileWork, AShadowOrAGroupCostsThePixelsOfItsCanvasInTheTile) {
+    const auto corners = [](double side) {
+        graphics::Path path = graphics::Path::withRect({0, 0, side, side});
+        path.addPath(graphics::Path::withRect({512 - side, 512 - side, side, side}));
+        return path;
+    };
+    const graphics::Path tiny = graphics::Path::withRect({0, 0, 1, 1});
+    const graphics::Size tile{512, 512};
+    for (const auto& [name, style] : {std::pair{"shadowed", &shadowed}, std::pair{"faded", &faded}}) {
+        SCOPED_TRACE(name);
+        for (const double side : {1.0, 0.0}) {
+            SCOPED_TRACE(side > 0 ? "tiny squares" : "empty squares");
+            const std::uint64_t pass = costOfPass(tile, corners(side), *style);
+            EXPECT_GT(pass, 20 * costOfPass(tile, tiny, *style)) << "against one tiny square";
+            EXPECT_GT(pass, 20 * costOfPass(tile, corners(side), plain)) << "against the squares drawn plainly";
+        }
+    }
+}
+
+// A shadow is made band by band of rows, each band's plane no larger than
+// its rows: the pixels of a picture's shadow count once, not once for each
+// band. A square over a picture 16 bands tall costs no more for each of its
+// pixels than one over a tile of two.
+TEST(OVSVGTileWork, AShadowsPixelsCountOnceHoweverManyBandsItIsMadeIn) {
+    const auto perPixel = [](graphics::Size size) {
+        const graphics::Path square = graphics::Path::withRect({0, 0, size.width, size.height});
+        return double(costOfPass(size, square, shadowed)) / (size.width * size.height);
+    };
+    const double tile = perPixel({512, 512}), tall = perPixel({512, 4096});
+    EXPECT_LT(tall, 1.25 * tile) << "for each pixel, 16 bands against 2";
 }
 
 // Coordinates at the ends of what a double holds, whose differences and
