@@ -521,25 +521,35 @@ Picture slowestTile(OVSVGMap& map, const std::vector<Picture>& tiles, std::strin
 // map view's first screen (390 × 844 points at the screen's scale, the
 // whole plan in view), and the whole plan in pictures 512 to 4,096 pixels
 // wide, as a host draws a floor into a picture.
-std::vector<Picture> picturesOf(OVSVGMap& map) {
+// Those whose name holds `only`, the slowest tiles found only when asked
+// for.
+std::vector<Picture> picturesOf(OVSVGMap& map, const std::string& only) {
     const graphics::Size size = map.size();
     std::vector<Picture> pictures;
-    pictures.push_back(
-        slowestTile(map, tilesOf(size, 512, 4096 / std::max(size.width, size.height)), "slowest tile of 4,096"));
+    const auto wanted = [&](const std::string& name) { return name.find(only) != std::string::npos; };
+    const std::string floorTile = "slowest tile of 4,096", screenTile = "first screen's slowest";
+    if (wanted(floorTile))
+        pictures.push_back(slowestTile(map, tilesOf(size, 512, 4096 / std::max(size.width, size.height)), floorTile));
     const graphics::Size viewport{390, 844};
     const double screenScale = graphics::Screen::main()->scale();
     const double fit = std::min(viewport.width / size.width, viewport.height / size.height);
     const double pixelsPerUnit = screenScale * std::ldexp(1.0, -int(std::max(0.0, std::ceil(std::log2(1 / fit)))));
     const graphics::Size screen{std::min(size.width, viewport.width * screenScale / pixelsPerUnit),
                                 std::min(size.height, viewport.height * screenScale / pixelsPerUnit)};
-    pictures.push_back(slowestTile(map, tilesOf(screen, 256 * screenScale, pixelsPerUnit), "first screen's slowest"));
-    for (const int width : {512, 1024, 2048, 4096}) {
+    if (wanted(screenTile))
+        pictures.push_back(slowestTile(map, tilesOf(screen, 256 * screenScale, pixelsPerUnit), screenTile));
+    // A tile of the floor in its middle, where every plan of the table
+    // has something.
+    const double floorScale = 4096 / std::max(size.width, size.height);
+    const std::string middle = "middle tile of 4,096";
+    if (wanted(middle))
+        pictures.push_back({middle, 512, 512, floorScale, {3 * 512 / floorScale, 3 * 512 / floorScale}});
+    for (const int width : {512, 1024, 2048, 4096, 8192}) {
+        const std::string name = "whole, " + std::to_string(width) + " px wide";
+        // The largest only when asked for by its width.
+        if (!wanted(name) || (width > 4096 && only.find(std::to_string(width)) == std::string::npos)) continue;
         const double scale = width / size.width;
-        pictures.push_back({"whole, " + std::to_string(width) + " px wide",
-                            width,
-                            std::max(1, int(std::lround(size.height * scale))),
-                            scale,
-                            {0, 0}});
+        pictures.push_back({name, width, std::max(1, int(std::lround(size.height * scale))), scale, {0, 0}});
     }
     return pictures;
 }
@@ -550,7 +560,7 @@ std::vector<Picture> picturesOf(OVSVGMap& map) {
 // lifted counts and takes (hostile plans' within four times the bound);
 // last, the spread of time per unit over the pictures that took 10 ms or
 // more.
-void calibrate(const std::string& only, int runs, const std::string& onlyPictures) {
+void calibrate(const std::string& only, int runs, const std::string& onlyPictures, bool boundedOnly) {
     struct Calibrated {
         std::string name;
         std::function<std::string()> svg;
@@ -628,8 +638,7 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
         }
         map->setMapScale(kUnitsPerMeter);
         map->setViewport({390, 844});
-        for (const Picture& picture : picturesOf(*map)) {
-            if (picture.name.find(onlyPictures) == std::string::npos) continue;
+        for (const Picture& picture : picturesOf(*map, onlyPictures)) {
             Drawn best;
             best.cpu = 1e300;
             for (int run = 0; run < runs; ++run) {
@@ -639,8 +648,9 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
             }
             const std::uint64_t liftedBound =
                 plan.hostile ? 4 * OVSVGTileWork::maximumWork : std::numeric_limits<std::uint64_t>::max();
-            const Drawn lifted =
-                drawPicture(*map, picture.width, picture.height, picture.pixelsPerUnit, picture.corner, liftedBound);
+            const Drawn lifted = boundedOnly ? Drawn{}
+                                             : drawPicture(*map, picture.width, picture.height, picture.pixelsPerUnit,
+                                                           picture.corner, liftedBound);
             const double perUnit = best.work ? 1e6 * best.cpu / double(best.work) : 0;
             if (best.cpu >= 10) (plan.hostile ? hostile : ordinary).push_back(perUnit);
             std::printf("  %-30s %-24s %8.2f %-5s %8zu %8.1f %8.1f %7.1f | %8.2f %-5s %8.1f\n", plan.name.c_str(),
@@ -692,9 +702,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     // The work counted against Cairo's time:
-    // --calibrate [PART OF A NAME [RUNS [PART OF A PICTURE'S NAME]]].
+    // --calibrate [PART OF A NAME [RUNS [PART OF A PICTURE'S NAME [bounded]]]]
+    // ("bounded": without the drawings with the bound lifted).
     if (argc >= 2 && std::string(argv[1]) == "--calibrate") {
-        calibrate(argc >= 3 ? argv[2] : "", argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3, argc >= 5 ? argv[4] : "");
+        calibrate(argc >= 3 ? argv[2] : "", argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3, argc >= 5 ? argv[4] : "",
+                  argc >= 6 && std::string(argv[5]) == "bounded");
         return 0;
     }
     if (argc == 5 && std::string(argv[1]) == "--crossing") {
