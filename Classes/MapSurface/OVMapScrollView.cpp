@@ -543,11 +543,12 @@ double OVMapScrollView::legibleZoomScale(const CloseUp& closeUp) const {
 }
 
 // In the axes the move turns the map to, which are the area's: the target's
-// centre is moved as little as brings the square kept into the area (onto
-// its centre when it cannot be whole there), then onto each point kept
-// first, from the last to the first, so that the first wins. A square the
-// area holds whole, but not with its margin, is centred whole: its margin
-// shrinks to what the area leaves.
+// centre is moved as little as brings the box kept into the area, along
+// each side (onto the box's centre along a side where it cannot be whole),
+// then onto each point kept first, from the last to the first, so that the
+// first wins. A box the area holds whole along a side, but not with its
+// margin, is centred whole along it: its margin shrinks to what the area
+// leaves.
 graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const graphics::Rect& area, double zoom) {
     const graphics::Rect target = squared(framing.rect);
     const CloseUp& closeUp = framing.closeUp;
@@ -557,14 +558,14 @@ graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const grap
     const auto turned = [&](graphics::Point p) {
         return graphics::Point{p.x * cosine - p.y * sine, p.x * sine + p.y * cosine};
     };
-    const graphics::Rect kept = squared(closeUp.kept);
-    const double keptSide = kept.size.width * zoom;
-    const auto margin = [&](double side) {
+    const graphics::Rect kept = closeUp.kept.isNull() ? graphics::Rect{} : closeUp.kept.standardized();
+    const auto margin = [&](double keptSide, double side) {
+        keptSide *= zoom;
         return keptSide <= side ? std::min(closeUp.keptMargin, (side - keptSide) / 2) : closeUp.keptMargin;
     };
     // Half the area's sides less the margin, in map points.
-    const double halfWidth = (area.size.width / 2 - margin(area.size.width)) / zoom;
-    const double halfHeight = (area.size.height / 2 - margin(area.size.height)) / zoom;
+    const double halfWidth = (area.size.width / 2 - margin(kept.size.width, area.size.width)) / zoom;
+    const double halfHeight = (area.size.height / 2 - margin(kept.size.height, area.size.height)) / zoom;
     // `centre` moved as little as puts [low, high] within half a side of it.
     const auto bring = [](double centre, double low, double high, double half) {
         if (high - low >= 2 * half) return (low + high) / 2;
@@ -572,9 +573,10 @@ graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const grap
     };
     graphics::Point centre = turned(target.center());
     const graphics::Point keptCentre = turned(kept.center());
-    const double keptHalf = kept.size.width / 2;
-    centre = {bring(centre.x, keptCentre.x - keptHalf, keptCentre.x + keptHalf, halfWidth),
-              bring(centre.y, keptCentre.y - keptHalf, keptCentre.y + keptHalf, halfHeight)};
+    const double keptHalfWidth = kept.size.width / 2;
+    const double keptHalfHeight = kept.size.height / 2;
+    centre = {bring(centre.x, keptCentre.x - keptHalfWidth, keptCentre.x + keptHalfWidth, halfWidth),
+              bring(centre.y, keptCentre.y - keptHalfHeight, keptCentre.y + keptHalfHeight, halfHeight)};
     for (auto point = closeUp.keptFirst.rbegin(); point != closeUp.keptFirst.rend(); ++point) {
         const graphics::Point p = turned(*point);
         centre = {bring(centre.x, p.x, p.x, halfWidth), bring(centre.y, p.y, p.y, halfHeight)};

@@ -129,8 +129,9 @@ public:
     void scrollToRect(const graphics::Rect& rect, double rotation, double duration);
     // How close scrollToRectInRoom comes to a target that the room shows
     // small: to at least `minimumZoomScale`, cutting into the target's edges,
-    // as long as `kept` (map points, a square in the axes the move turns the
-    // map to) with `keptMargin` points around it still fits the room. What
+    // as long as `kept` (map points, a box in the axes the move turns the
+    // map to: a step's is a square there) with `keptMargin` points around it
+    // still fits the room, the box's longer side in the room's shorter. What
     // is kept stays in the room: where the whole surface's fit is too close
     // for that (a long step with the map turned), the move goes below that
     // fit as far as `kept` needs, and the user may zoom out that far until
@@ -139,8 +140,10 @@ public:
     // It never goes below `legibleZoomScale` (the least zoom at which the
     // surface can be read), or below the whole surface's fit in the view
     // where that is smaller, not even to keep `kept` whole: then `kept` is
-    // centred in the room and each of `keptFirst` is brought into it, the
-    // first over the others, and the rest runs off.
+    // centred in the room along each side the room cannot hold it whole, and
+    // each of `keptFirst` is brought into it, the first over the others, and
+    // the rest runs off. Along a side it holds, the target moves only as far
+    // as brings `kept` in.
     // Where the room holds `kept` whole at the zoom shown but not with its
     // margin, it is centred whole and its margin shrinks to what is left.
     struct CloseUp {

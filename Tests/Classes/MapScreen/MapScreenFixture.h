@@ -10,6 +10,7 @@
 #include "Classes/MapScreen/Details/OVDAnnotationDetailsController.h"
 #include "Classes/MapScreen/Screen/OVMapViewController.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/UI/Controllers/SearchBar.h"
 #include "Platform/UI/Gestures/TouchSynthesis.h"
 #include "Tests/Classes/MapView/MapViewFixture.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetAbstractController.h"
@@ -149,6 +150,9 @@ protected:
         return sheet && sheet->parentViewController() ? titleOf(sheet->subViewController()) : "(none)";
     }
 
+    // A search sheet themes the cancel button of every search bar: each test
+    // starts from the platform's own and leaves it so.
+    ui::SearchBar::Appearance::Scope searchBarAppearance;
     std::shared_ptr<RecordingScreen> screen;
     std::unique_ptr<ui::TouchSynthesis> touches;
 };

@@ -11,6 +11,7 @@
 #include "Classes/MapScreen/Details/OVDPlacemarkDetails.h"
 #include "Classes/MapScreen/Screen/OVBottomSheetManager.h"
 #include "Classes/MapScreen/Screen/OVDMapViewControllerDelegate.h"
+#include "Classes/MapScreen/SearchSheet/OVDSheetSearchContainerViewController.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Tests/Classes/Annotations/DecodingHold.h"
@@ -40,6 +41,10 @@ public:
         auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
         cell->textLabel()->setText(*text);
         return cell;
+    }
+    // Tells the sheet the rows are in, as a host does once its details came.
+    void reportLoaded(const OVPlacemarkPtr& placemark) const {
+        if (const auto sheet = callbackDelegate().lock()) sheet->dataLoadedWithError(placemark, nullptr);
     }
 };
 
@@ -155,6 +160,64 @@ TEST_F(PlacemarkSheetTest, WithoutAPictureTheSheetStaysDockedAndLoadsNothing) {
     EXPECT_EQ(host()->dataSources.at(0)->bottomSheetTableData().size(), 2u);
     EXPECT_EQ(content->preferredInitialSelectionState(), 1);
     EXPECT_TRUE(content->isExpandable()) << "it counts as loaded";
+}
+
+// The screen keeps a search sheet, which a placemark's sheet replaces.
+class PlacemarkSheetOverSearchTest : public PlacemarkSheetTest {
+protected:
+    std::shared_ptr<mapscreentests::RecordingScreen> makeScreen() override {
+        auto made = std::make_shared<HostScreen>();
+        made->setDisplaysSearchSheet(true);
+        made->mapView()->setMapKey(map("floor-1"));
+        return made;
+    }
+    bool searchSheetUp() const {
+        const auto sheet = screen->bottomSheetViewController();
+        return sheet && sheet->parentViewController() &&
+               std::dynamic_pointer_cast<OVDSheetSearchContainerViewController>(sheet->subViewController());
+    }
+};
+
+// A placemark without a picture: its sheet may be pulled up to the host's
+// rows, its drag handle showing, whichever came first: the rows while the
+// search sheet went down (before this sheet was put up), or the sheet.
+TEST_F(PlacemarkSheetOverSearchTest, WithoutAPictureTheSheetMayBePulledUpToTheHostsRowsWhicheverCameFirst) {
+    settle();
+    for (const bool rowsFirst : {true, false}) {
+        SCOPED_TRACE(rowsFirst ? "the rows before the sheet was put up" : "the rows after it came up");
+        ASSERT_TRUE(searchSheetUp()) << "the search sheet is up";
+        const auto officeB = placemark("Office B");
+        const std::size_t supplied = host()->dataSources.size();
+        touches->tap(markerOf(officeB));
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] {
+                advance(ui::TouchSynthesis::StepInterval);
+                return host()->dataSources.size() > supplied;
+            },
+            std::chrono::seconds(10)))
+            << "the host was never asked for Office B's rows";
+        const auto rows = host()->dataSources.back();
+        if (rowsFirst) {
+            ASSERT_TRUE(searchSheetUp()) << "Office B's sheet came up at once";
+            rows->reportLoaded(std::dynamic_pointer_cast<OVPlacemark>(officeB));
+        }
+        watchSheets(1);
+        const auto content = sheetContent();
+        ASSERT_EQ(mapscreentests::titleOf(content), "Office B");
+        if (!rowsFirst) rows->reportLoaded(std::dynamic_pointer_cast<OVPlacemark>(officeB));
+        watchSheets(1);
+
+        const auto sheet = screen->bottomSheetViewController();
+        EXPECT_TRUE(sheet->expandable()) << "Office B's sheet cannot be pulled up to its rows";
+        EXPECT_TRUE(sheet->handle()->superview()) << "no drag handle on Office B's sheet";
+        EXPECT_EQ(content->placemarkTable()->numberOfRowsInSection(0), 2);
+        sheet->showAtState(4, true, nullptr);
+        watchSheets(1);
+        EXPECT_EQ(sheet->currentState(), 4) << "the sheet stayed down";
+        EXPECT_EQ(content->placemarkTable()->alpha(), 1) << "the rows never showed";
+        sheet->closeAndRemove(true);
+        watchSheets(2);
+    }
 }
 
 // A picture that does not decode is a failed load: no empty hero row, and

@@ -33,6 +33,7 @@
 #include "Tests/Support/PixelCount.h"
 #include "Tests/Support/SnapshotAssertion.h"
 #include "controls/Helpers/OVDTheme.h"
+#include "controls/Views/OVAdvisoryNotice.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
 
 #include <gtest/gtest.h>
@@ -746,6 +747,84 @@ TEST_F(DirectionsModeTest, AfterTheUserMovedTheMapResumeFollowsTheDotAgain) {
         EXPECT_FALSE(assistant()->resumeEnabled()) << "following the dot is no move of the user's";
         deliver(kMeetingRoom);
         watchSheets(1.5);
+    }
+}
+
+// The route's Overview with the advisory notice up, in the desktop host's
+// window: the whole floor, in the room the notice, the controls and the
+// sheet leave, however the screen came there: following the route, after
+// a turn and Resume, or long off the route with the notice raised before
+// the Overview or in it. The notice's cross frames the floor in the room
+// it gives back.
+TEST_F(DirectionsModeTest, TheOverviewFitsTheRoomTheAdvisoryNoticeLeavesHoweverTheScreenCameThere) {
+    window->transitionToSize({1024, 720}, std::nullopt, false);
+    settle();
+    const struct {
+        const char* name;
+        bool turnedAndResumed;
+        std::optional<LKPoint> offTheRoute;
+        bool noticeFirst;
+    } ways[] = {
+        {"following the route", false, std::nullopt, true},
+        {"after a turn and Resume", true, std::nullopt, true},
+        {"off the route, the notice raised before the Overview", true, LKPoint{8, 17}, true},
+        {"off the route, the notice raised in the Overview", true, LKPoint{8, 17}, false},
+        {"off the route by the first-aid room, the notice first", true, LKPoint{37, 1.5}, true},
+    };
+    const auto& controls = mapView->controlsView();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        deliver({3.5, 11});
+        screen->startDirectionsToPlacemark(samplePlacemark("106"));
+        waitForDirections();
+        watchSheets(1.5);
+        ASSERT_TRUE(assistant());
+        if (way.turnedAndResumed) {
+            const graphics::Rect shown = mapShownArea(*mapView, sheetTop(), 0);
+            touches->rotate({shown.midX(), shown.midY()}, 80, 1.2, 0.6);
+            watchSheets(1.5);
+            ASSERT_TRUE(assistant()->resumeEnabled()) << "Resume offered after the turn";
+            tap(centreOf(*assistant()->overviewButton()));
+            watchSheets(1.5);
+        }
+        if (way.offTheRoute) {
+            deliver(*way.offTheRoute);
+            watchSheets(3);
+        }
+        const auto raiseNotice = [&] {
+            controls->showAdvisoryNotice("Reorient yourself to the directions line");
+            watchSheets(1.5);
+        };
+        if (way.noticeFirst) raiseNotice();
+        ASSERT_FALSE(assistant()->resumeEnabled()) << "the left button reads Overview";
+        tap(centreOf(*assistant()->overviewButton()));
+        watchSheets(1.5);
+        if (!way.noticeFirst) raiseNotice();
+        ASSERT_FALSE(mapView->routeController()->directionsControlVisible()) << "the Overview shows";
+
+        const auto& scroll = mapView->contentView()->scrollView();
+        const auto& surface = scroll->contentView();
+        const auto expectWhole = [&](const char* when) {
+            const graphics::Rect room = scroll->convertRectToView(scroll->framingRoom(), nullptr);
+            const graphics::Rect plan = surface->convertRectToView(surface->bounds(), nullptr);
+            const auto& notice = controls->advisoryNotice();
+            const graphics::Rect noticeFrame = notice->convertRectToView(notice->bounds(), nullptr);
+            EXPECT_TRUE(room.insetBy(-0.5, -0.5).containsRect(plan))
+                << when << ": the floor " << plan.description() << " at zoom " << mapView->zoomScale()
+                << " reaches out of the room " << room.description() << " (the notice " << noticeFrame.description()
+                << ")";
+            EXPECT_GE(room.minY(), noticeFrame.maxY())
+                << when << ": the room " << room.description() << " reaches under the notice";
+            EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-9) << when;
+        };
+        expectWhole("under the notice");
+        tap(centreOf(*controls->advisoryNotice()->dismissButton()));
+        watchSheets(1.5);
+        ASSERT_EQ(controls->advisoryNotice()->bounds().height(), 0) << "the notice's cross took it away";
+        expectWhole("once the notice went");
+        tap(centreOf(*assistant()->endRouteButton()));
+        watchSheets(1.5);
+        ASSERT_EQ(mapView->route(), nullptr);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "Classes/MapScreen/SearchSheet/OVDSheetSearchResultsTableViewController.h"
 #include "Classes/MapView/OVAnnotationController.h"
 #include "Classes/MapView/OVMapControlsView.h"
+#include "Platform/SearchIndex/SearchableIndex.h"
+#include "Platform/SearchIndex/SearchableItem.h"
 #include "Platform/UI/Controllers/SearchBar.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "Tests/Classes/MapScreen/SampleSearchResults.h"
@@ -232,6 +234,70 @@ TEST_F(MapScreenSearchSheet, PlacemarksInBeforeTheirMapKeepTheirFloorsName) {
     ASSERT_EQ(toilets().size(), 3u);
     for (const auto& toilet : toilets())
         EXPECT_EQ(toilet->searchSubText(), "Main building - First floor") << toilet->searchTitleText();
+}
+
+// Only the placemarks of the floor whose map comes wait for it: the user
+// leaves the first floor before its map came, and the ground floor's map
+// comes before the ground floor's placemarks. The first floor's placemarks,
+// left waiting, keep the first floor's name and are not indexed under the
+// ground floor.
+TEST_F(MapScreenSearchSheet, PlacemarksOfAFloorLeftBeforeItsMapCameAreNotTakenForTheNextFloors) {
+    const auto sheet = searchSheet();
+    ASSERT_TRUE(sheet);
+    const auto dataSource = sheet->resultsTableViewController()->dataSource();
+    ASSERT_TRUE(
+        foundation::RunLoop::main().runUntil([&] { return dataSource->mapsByEditorKey().has_value(); }, EventDeadline))
+        << "the sheet never learnt the maps";
+    const auto index = searchindex::SearchableIndex::defaultSearchableIndex();
+    index->deleteAllSearchableItems();
+    const auto firstFloorMapHeld = std::make_shared<testsupport::Gate>();
+    service.server().reply("GET", "/api/locations/venue-1/maps/floor-2",
+                           {.body = service.floorPlan("floor-2").mapRecord().dump(), .holdUntil = firstFloorMapHeld});
+    const auto toilets = [&] {
+        const auto& groups = dataSource->mapPlacemarksByTypeName();
+        const auto group = groups.find("Toilets");
+        return group == groups.end() ? std::vector<OVPlacemarkPtr>{} : group->second;
+    };
+    mapView->setMapKey(map("floor-2"));
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return !toilets().empty() && toilets().front()->mapKeyIdentifier() == "floor-2"; }, EventDeadline))
+        << "the first floor's placemarks never reached the sheet";
+    ASSERT_FALSE(mapView->map()) << "the first floor's map came before its placemarks";
+    const auto waiting = toilets();
+    // The ground floor's placemarks come after its map.
+    const auto groundPlacemarksHeld = std::make_shared<testsupport::Gate>();
+    service.server().on("GET", "/api/locations/venue-1/placemarks", [this, groundPlacemarksHeld](const auto&) {
+        foundation::JSON results = foundation::JSON::array();
+        for (const auto& placemark : service.placemarks())
+            if (placemark.value("map", "") == "floor-1") results.push_back(placemark);
+        const foundation::JSON page{
+            {"count", results.size()}, {"next", nullptr}, {"previous", nullptr}, {"results", results}};
+        return samples::Reply{.body = page.dump(), .holdUntil = groundPlacemarksHeld};
+    });
+
+    const int finished = host->finished;
+    mapView->setMapKey(map("floor-1"));
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return host->finished > finished; }, EventDeadline))
+        << "the ground floor's map never came";
+    ASSERT_TRUE(mapView->map() && mapView->map()->key()->identifier() == "floor-1");
+    bool indexed = false;
+    index->deleteSearchableItemsWithIdentifiers({"(nothing)"}, [&](const foundation::ErrorPtr&) { indexed = true; });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return indexed; }, EventDeadline))
+        << "the index never worked through its calls";
+    ASSERT_EQ(waiting.size(), 3u);
+    for (const auto& toilet : waiting) {
+        EXPECT_EQ(toilet->searchSubText(), "Main building - First floor") << toilet->searchTitleText();
+        EXPECT_FALSE(index->itemWithIdentifier(toilet->searchItem()->uniqueIdentifier()))
+            << toilet->searchTitleText() << " of the first floor was indexed under the ground floor";
+    }
+
+    const std::size_t loads = host->placemarkLoads.size();
+    groundPlacemarksHeld->open();
+    firstFloorMapHeld->open();
+    ASSERT_TRUE(
+        foundation::RunLoop::main().runUntil([&] { return host->placemarkLoads.size() > loads; }, EventDeadline))
+        << "the ground floor's placemarks never came";
+    settle();
 }
 
 // A tag upstairs: once the sheet is down the screen follows that tag alone
