@@ -69,8 +69,10 @@ enum class LineJoin;
 //
 // The slowest tile of every hostile plan tried (tiny strokes with round or
 // butt caps, tiny triangles, stars crossing about one centre, circles drawn
-// on one another, rows of seats closer than their width, a scribble) takes
-// about 0.2 to 0.9 ns of Cairo's time a unit, and is cut within a second;
+// on one another, rows of seats closer than their width, a scribble,
+// thousands of shadowed or half-opaque groups of two tiny or empty squares
+// at opposite corners of the plan, acute carets with miter joins) takes
+// about 0.2 to 1 ns of Cairo's time a unit, and is cut within a second;
 // ordinary plans take 0.1 to 1.2 ns a unit (a building of rooms about 0.3),
 // so that one Cairo draws in well under a second is drawn whole: the
 // synthetic building of 100,000 rooms on the map view's first screen, or
