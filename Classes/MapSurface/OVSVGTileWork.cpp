@@ -134,7 +134,11 @@ double OVSVGTileWork::canvasPixels(const graphics::Rect& ink) const {
 // However little of the canvas the shapes cover.
 double OVSVGTileWork::canvasWork(const graphics::Rect& ink) const {
     if (!group_ && !shadow_) return 0;
-    return (canvasPixels(ink) - canvasPixels(ink_)) * (shadow_ ? shadowPixelWork : groupPixelWork);
+    const auto work = [&](double pixels) {
+        if (shadow_) return pixels * shadowPixelWork;
+        return pixels * (pixels > largeGroupPixels ? largeGroupPixelWork : groupPixelWork);
+    };
+    return work(canvasPixels(ink)) - work(canvasPixels(ink_));
 }
 
 bool OVSVGTileWork::fits(const Cost& cost) const {

@@ -58,7 +58,8 @@ enum class LineJoin;
 //   pixelWork a pixel; a shadow (band by band) or a group scans the rows
 //   and paints the pixels once more;
 // - a path drawn through a group has Cairo clear and composite a canvas as
-//   large as the path's extent in the tile, at groupPixelWork a pixel, and
+//   large as the path's extent in the tile, at groupPixelWork a pixel
+//   (largeGroupPixelWork for a canvas past largeGroupPixels), and
 //   one that casts a shadow draw, blur and paint through planes where the
 //   shadow lands, band by band of shadowRows rows, each with the blur's
 //   reach about it, at shadowPixelWork: however little of them its shapes
@@ -68,8 +69,10 @@ enum class LineJoin;
 //
 // The slowest tile of every hostile plan tried (tiny strokes with round or
 // butt caps, tiny triangles, stars crossing about one centre, circles drawn
-// on one another, rows of seats closer than their width, a scribble) takes
-// about 0.2 to 0.9 ns of Cairo's time a unit, and is cut within a second;
+// on one another, rows of seats closer than their width, a scribble,
+// thousands of shadowed or half-opaque groups of two tiny or empty squares
+// at opposite corners of the plan, acute carets with miter joins) takes
+// about 0.2 to 1 ns of Cairo's time a unit, and is cut within a second;
 // ordinary plans take 0.1 to 1.2 ns a unit (a building of rooms about 0.3),
 // so that one Cairo draws in well under a second is drawn whole: the
 // synthetic building of 100,000 rooms on the map view's first screen, or
@@ -91,6 +94,12 @@ public:
     static constexpr std::uint64_t crossingWork = 60;
     static constexpr double pixelWork = 14;
     static constexpr double groupPixelWork = 2;
+    // A group of more than largeGroupPixels (32 MiB of pixels) is mapped
+    // afresh, page by page, and composited from far beyond the processor's
+    // caches: Cairo takes about a hundred times longer a pixel than with a
+    // smaller one.
+    static constexpr double largeGroupPixels = 8 * 1024 * 1024;
+    static constexpr double largeGroupPixelWork = 50;
     static constexpr double shadowPixelWork = 14;
     // The miter limit of the context, which floor plans keep, and the rows
     // of device pixels its shadow planes are made for at once.

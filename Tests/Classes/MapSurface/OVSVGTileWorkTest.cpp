@@ -206,6 +206,19 @@ TEST(OVSVGTileWork, AShadowOrAGroupCostsThePixelsOfItsCanvasInTheTile) {
     }
 }
 
+// A group of a whole picture 4,096 pixels wide, too large for the
+// allocator to keep, is mapped afresh and composited from far beyond the
+// processor's caches: it costs far more a pixel than one of a picture
+// 1,024 pixels wide (Cairo took about 0.37 s for each, against 0.27 ms).
+TEST(OVSVGTileWork, AGroupTooLargeToBeKeptCostsMoreAPixel) {
+    const auto perPixel = [](double side) {
+        graphics::Path corners = graphics::Path::withRect({0, 0, 1, 1});
+        corners.addPath(graphics::Path::withRect({side - 1, side - 1, 1, 1}));
+        return double(costOfPass({side, side}, corners, faded)) / (side * side);
+    };
+    EXPECT_GT(perPixel(4096), 4 * perPixel(1024));
+}
+
 // A shadow is made band by band of rows, each band's plane no larger than
 // its rows: the pixels of a picture's shadow count once, not once for each
 // band. A square over a picture 16 bands tall costs no more for each of its
