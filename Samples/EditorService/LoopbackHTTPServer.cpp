@@ -269,17 +269,17 @@ void LoopbackHTTPServer::replySequence(const std::string& method, const std::str
 
 std::vector<RecordedRequest> LoopbackHTTPServer::requests() const {
     foundation::MutexLock lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 std::size_t LoopbackHTTPServer::requestCount() const {
     foundation::MutexLock lock(mutex_);
-    return requests_.size();
+    return requestCount_;
 }
 
 bool LoopbackHTTPServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) {
     foundation::MutexLock lock(mutex_);
-    return lock.waitFor(requestArrived_, timeout, [&]() REQUIRES(mutex_) { return requests_.size() >= count; });
+    return lock.waitFor(requestArrived_, timeout, [&]() REQUIRES(mutex_) { return requestCount_ >= count; });
 }
 
 void LoopbackHTTPServer::serve(int fd) {
@@ -303,6 +303,8 @@ void LoopbackHTTPServer::serve(int fd) {
         {
             foundation::MutexLock lock(mutex_);
             requests_.push_back(request);
+            if (requests_.size() > MaximumRecordedRequests) requests_.pop_front();
+            ++requestCount_;
         }
         requestArrived_.notify_all();
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,7 +84,12 @@ public:
     // Throws std::invalid_argument for an empty list.
     void replySequence(const std::string& method, const std::string& path, std::vector<Reply> replies);
 
+    // The requests received, oldest first: the last MaximumRecordedRequests
+    // of them, so that a server that runs for long (the desktop host's) does
+    // not keep every request it ever answered.
+    static constexpr std::size_t MaximumRecordedRequests = 4096;
     std::vector<RecordedRequest> requests() const;
+    // How many requests arrived in all, those no longer recorded too.
     std::size_t requestCount() const;
     // Blocks until `count` requests arrived in all, or for `timeout` of real
     // time; answers whether they arrived.
@@ -99,7 +105,8 @@ private:
     bool stopping_ GUARDED_BY(mutex_) = false;
     std::map<std::string, Handler> handlers_ GUARDED_BY(mutex_);
     std::map<std::string, Handler> prefixHandlers_ GUARDED_BY(mutex_);
-    std::vector<RecordedRequest> requests_ GUARDED_BY(mutex_);
+    std::deque<RecordedRequest> requests_ GUARDED_BY(mutex_);
+    std::size_t requestCount_ GUARDED_BY(mutex_) = 0;
     std::vector<std::shared_ptr<Gate>> heldGates_ GUARDED_BY(mutex_);
     // Last: connections are served only once everything above exists.
     LoopbackListener listener_{[this](int fd) { serve(fd); }};

@@ -1,6 +1,8 @@
 #include "Platform/UI/Layers/TiledLayer.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Mutex.h"
+#include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/WorkerPool.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
@@ -559,6 +561,13 @@ void TiledLayer::requestTile(const TileKey& key, const Rect& rect, double pixels
     const LayerPtr model = modelLayer();
     std::weak_ptr<Layer> weakLayer = model;
     std::weak_ptr<LayerDelegate> weakDelegate = model ? model->delegate() : std::weak_ptr<LayerDelegate>();
+    // A view lends its layer a pointer that expires with the view's link to
+    // it, not with the view: the worker holds the view itself while it draws,
+    // or the main thread could end the view in the middle of its drawing.
+    const auto* object = dynamic_cast<const foundation::Object*>(weakDelegate.lock().get());
+    const std::weak_ptr<const foundation::Object> weakOwner =
+        object ? object->weak_from_this() : std::weak_ptr<const foundation::Object>();
+    const bool owned = !weakOwner.expired();
     std::weak_ptr<Tiles> weakTiles = tiles_;
     TileQueue::shared().submit([=] {
         const auto tiles = weakTiles.lock();
@@ -567,9 +576,12 @@ void TiledLayer::requestTile(const TileKey& key, const Rect& rect, double pixels
             foundation::MutexLock lock(tiles->mutex);
             if (tiles->generation != generation) return; // dropped while it waited
         }
+        auto owner = weakOwner.lock();
         const auto layer = weakLayer.lock();
-        const auto delegate = weakDelegate.lock();
+        const auto delegate = owned && !owner ? nullptr : weakDelegate.lock();
         ImagePtr image = layer && delegate ? drawTile(*layer, *delegate, rect, pixelsPerPoint) : nullptr;
+        // The view ends on the main thread, as views do, should the worker hold it last.
+        if (owner) foundation::DispatchQueue::main()->async([owner = std::move(owner)] {});
         foundation::MutexLock lock(tiles->mutex);
         if (tiles->generation != generation) return;
         tiles->pending.erase(key);

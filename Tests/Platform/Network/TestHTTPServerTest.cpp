@@ -145,6 +145,30 @@ TEST(TestHTTPServer, DroppedConnectionGivesNoReply) {
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
+// A server that runs for long keeps its latest requests, not every one it
+// answered, and still counts them all.
+TEST(TestHTTPServer, KeepsTheLatestRequestsAndCountsThemAll) {
+    TestHTTPServer server;
+    server.reply("GET", "/n", {.body = "ok"});
+    const std::size_t sent = TestHTTPServer::MaximumRecordedRequests + 3;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+    for (std::size_t i = 0; i < sent; ++i) {
+        // One connection, kept alive, for all of them.
+        curl_easy_setopt(curl, CURLOPT_URL, (server.baseURL() + "n?i=" + std::to_string(i)).c_str());
+        ASSERT_EQ(curl_easy_perform(curl), CURLE_OK) << "request " << i;
+    }
+    curl_easy_cleanup(curl);
+
+    EXPECT_EQ(server.requestCount(), sent);
+    const auto recorded = server.requests();
+    ASSERT_EQ(recorded.size(), TestHTTPServer::MaximumRecordedRequests);
+    EXPECT_EQ(recorded.front().query, "i=3");
+    EXPECT_EQ(recorded.back().query, "i=" + std::to_string(sent - 1));
+}
+
 TEST(TestHTTPServer, DestructionReleasesHeldRequests) {
     std::future<Fetched> pending;
     {

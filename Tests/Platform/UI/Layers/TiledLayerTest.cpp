@@ -1,12 +1,14 @@
 #include "Platform/UI/Layers/TiledLayer.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Layers/Compositor.h"
 #include "Platform/UI/Layers/LayerDelegate.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/Application.h"
+#include "Platform/UI/Views/View.h"
 #include "Tests/Support/Gate.h"
 #include "Tests/Support/HoldUntil.h"
 
@@ -90,6 +92,29 @@ public:
 
 private:
     const std::optional<graphics::Point> held_;
+};
+
+// A view of tiles whose drawing waits at the gate; notes when it ends and on
+// which thread.
+class HeldTiledView : public ui::View {
+public:
+    explicit HeldTiledView(testsupport::Gate& gate)
+        : ui::View({0, 0, 256, 256}, std::make_shared<TiledLayer>()), gate_(gate) {}
+    ~HeldTiledView() override {
+        endedOn = std::this_thread::get_id();
+        ended = true;
+    }
+    void drawRect(const Rect&) override {
+        ++drawing;
+        gate_.waitUntilOpen();
+    }
+
+    static inline std::atomic<int> drawing = 0;
+    static inline std::atomic<bool> ended = false;
+    static inline std::thread::id endedOn;
+
+private:
+    testsupport::Gate& gate_;
 };
 
 // Opens the gate when it goes, so that no worker stays held when a test fails.
@@ -221,6 +246,28 @@ TEST_F(TiledLayerTest, AFinerLevelShowsTheCoarserTilesUntilItsOwnArrive) {
     TiledLayer::drainTileQueue();
     EXPECT_EQ(render(2)->pixelAt(100, 100), kBlue);
     EXPECT_GT(layer->cachedTileCount(), coarse);
+}
+
+// The main thread lets a view go while a worker draws its tile: the view
+// ends once the tile is drawn, on the main thread, not under the worker.
+TEST_F(TiledLayerTest, AViewLetGoWhileItsTileIsDrawnEndsOnceItIsDrawn) {
+    testsupport::Gate gate;
+    const LetGo letGo{gate};
+    HeldTiledView::drawing = 0;
+    HeldTiledView::ended = false;
+    auto view = std::make_shared<HeldTiledView>(gate);
+    static_cast<TiledLayer&>(*view->layer()).setTileSize({256, 256});
+    ui::Renderer(1).renderLayer(*view->layer());
+    ASSERT_TRUE(testsupport::holdUntil([] { return HeldTiledView::drawing > 0; })) << "no worker began the view's tile";
+
+    view.reset();
+    EXPECT_FALSE(HeldTiledView::ended) << "the view ended while a worker was drawing it";
+    gate.open();
+    TiledLayer::drainTileQueue();
+    ASSERT_TRUE(
+        foundation::RunLoop::main().runUntil([] { return HeldTiledView::ended.load(); }, std::chrono::seconds(10)))
+        << "the view did not end once its tile was drawn";
+    EXPECT_EQ(HeldTiledView::endedOn, std::this_thread::get_id());
 }
 
 TEST_F(TiledLayerTest, ATileWhoseDrawingThrowsLeavesTheWorkersRunning) {
