@@ -963,7 +963,18 @@ protected:
             RunLoop::main().runPendingTasks();
             letTheStepSettle(service);
         }
-        for (double wait : {60.0, 60.0}) advance(wait);
+        // Then the clock goes on a second at a time, each once what the last
+        // set off is held at the server or answered, until every request
+        // has ended (a line ends within its 30 s).
+        for (int second = 0; second < 120 && (manager->isPerformingOperations() || time->pendingAlarmCount() > 0);
+             ++second) {
+            time->advance(1);
+            RunLoop::main().runPendingTasks();
+            letTheStepSettle(service);
+        }
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }))
+            << "requests under way two minutes after the last send";
+        RunLoop::main().runPendingTasks();
     }
 
 private:
