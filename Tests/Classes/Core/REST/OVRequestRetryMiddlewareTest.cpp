@@ -811,6 +811,7 @@ struct RaceFigures {
     int callers = 0;
     int cancelled = 0;
     int joined = 0;
+    int joinedAResend = 0;
     int never = 0;
     int twice = 0;
     int afterOwnCancel = 0;
@@ -827,9 +828,12 @@ struct RaceFigures {
             // The caller whose request an operation carries sent it; the
             // others joined it. The one who sent an operation cancelled
             // before it started hears nothing.
-            const bool sent = caller.handle && caller.handle->task()->originalRequest().propertyForKey(
-                                                   kCallerProperty) == std::to_string(index);
+            const auto sender =
+                caller.handle ? caller.handle->task()->originalRequest().propertyForKey(kCallerProperty) : std::nullopt;
+            const bool sent = sender == std::to_string(index);
             joined += caller.handle && !sent;
+            // A resend carries the request as its first caller sent it.
+            joinedAResend += sender && !sent && race[std::stoul(*sender)].handle != caller.handle;
             const bool answers = !(sent && caller.handle->isCancelled() && !caller.handle->hasStarted());
             never += answers && caller.answers.empty();
             answeredUnstarted += !answers && !caller.answers.empty();
@@ -847,9 +851,9 @@ struct RaceFigures {
     }
     std::string text() const {
         std::ostringstream out;
-        out << callers << " callers, " << cancelled << " cancelled, " << joined << " joined another's request; "
-            << never << " never answered, " << twice << " answered twice, " << afterOwnCancel
-            << " answered after their own cancel, " << cancelledLate << " heard their cancel late; "
+        out << callers << " callers, " << cancelled << " cancelled, " << joined << " joined another's request ("
+            << joinedAResend << " a resend); " << never << " never answered, " << twice << " answered twice, "
+            << afterOwnCancel << " answered after their own cancel, " << cancelledLate << " heard their cancel late; "
             << cancelledByAnother << " heard 8005 from another's cancel; " << unstarted
             << " sent a request cancelled before it started, " << answeredUnstarted << " of them were answered";
         return out.str();
@@ -914,43 +918,52 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// A race: its seed, the threads its callers are sent and cancelled from,
+// and the share of the cancels (in thousandths) made by a line's tag.
+struct RaceCase {
+    std::uint32_t seed;
+    int threads;
+    int byTag;
+};
+
 class RaceTimeline : public RetryTimeline {
 protected:
-    static constexpr int kThreads = 4;
-
-    // Callers of `lines` lines, `perLine` each, sent over `sendSteps` steps;
-    // half of them cancelled within 8 s (by their operation, one in ten by
-    // their line's tag, a few with every request).
-    static std::shared_ptr<std::deque<RacingCaller>> draw(std::uint32_t seed, int lines, int perLine, int sendSteps) {
-        std::mt19937 random(seed);
+    // 2,100 callers of 60 lines, sent over 25 s; half of them cancelled
+    // within 8 s of their send (by their operation or their line's tag, a
+    // few with every request).
+    static std::shared_ptr<std::deque<RacingCaller>> draw(const RaceCase& race) {
+        constexpr int lines = 60, perLine = 35, sendSteps = 250;
+        std::mt19937 random(race.seed);
         const auto between = [&](int first, int last) { return std::uniform_int_distribution(first, last)(random); };
-        auto race = std::make_shared<std::deque<RacingCaller>>();
+        auto callers = std::make_shared<std::deque<RacingCaller>>();
         for (int line = 0; line < lines; ++line) {
             for (int index = 0; index < perLine; ++index) {
-                auto& caller = race->emplace_back();
-                const std::string name = "race" + std::to_string(seed) + "-" + std::to_string(line);
+                auto& caller = callers->emplace_back();
+                const std::string name = "race" + std::to_string(race.seed) + "-" + std::to_string(line);
                 caller.path = "api/lines/" + name;
                 caller.tag = name;
-                caller.thread = between(0, kThreads - 1);
+                caller.thread = between(0, race.threads - 1);
                 caller.sendsAt = between(0, sendSteps);
                 if (between(0, 1) == 0) continue;
                 caller.cancelsAt = caller.sendsAt + between(0, 80);
                 const int kind = between(0, 999);
-                caller.cancel = kind < 2 ? RacingCaller::Cancel::All
-                                         : (kind < 900 ? RacingCaller::Cancel::Own : RacingCaller::Cancel::ByTag);
+                caller.cancel =
+                    kind < 2 ? RacingCaller::Cancel::All
+                             : (kind < 1000 - race.byTag ? RacingCaller::Cancel::Own : RacingCaller::Cancel::ByTag);
             }
         }
-        return race;
+        return callers;
     }
 
     // Plays the race, each step's sends and cancels on the callers' threads
     // while the main thread delivers what the last step of the clock set off,
     // then lets every request end.
-    void race(const std::shared_ptr<std::deque<RacingCaller>>& race, const BusyService& service, int steps) {
+    void race(const std::shared_ptr<std::deque<RacingCaller>>& race, int threadCount, const BusyService& service,
+              int steps) {
         const double start = time->uptime();
-        std::vector<std::vector<std::size_t>> byThread(kThreads);
+        std::vector<std::vector<std::size_t>> byThread(threadCount);
         for (std::size_t index = 0; index < race->size(); ++index) byThread[(*race)[index].thread].push_back(index);
-        StepThreads threads(kThreads, [&](int thread, int step) {
+        StepThreads threads(threadCount, [&](int thread, int step) {
             for (const auto index : byThread[thread]) {
                 auto& caller = (*race)[index];
                 if (caller.sendsAt == step) send(race, index, start);
@@ -1008,20 +1021,22 @@ private:
 };
 
 // Callers of busy endpoints (503 after 0.4 to 1.2 s) sent, joined and
-// cancelled from four threads at once (by their operation, by their line's
-// tag, a few with every request), while the answers, the resends and their
-// hand-overs run on the manager's workers and the main thread: each caller
-// is answered exactly once, and none after its own cancel but with 8005 at
-// the cancel.
-TEST_F(RaceTimeline, CallersSentAndCancelledFromFourThreadsAreEachAnsweredOnce) {
-    for (const std::uint32_t seed : {31u, 32u, 33u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const BusyService service(server, seed);
-        const auto callers = draw(seed, 60, 35, 250);
-        race(callers, service, 340);
+// cancelled from several threads at once (by their operation, by their
+// line's tag, a few with every request), while the answers, the resends and
+// their hand-overs run on the manager's workers and the main thread: each
+// caller is answered exactly once, and none after its own cancel but with
+// 8005 at the cancel. Three races from four threads, cancelled mostly by
+// their operation; one from eight, half of the cancels by tag.
+TEST_F(RaceTimeline, CallersSentAndCancelledFromSeveralThreadsAreEachAnsweredOnce) {
+    for (const RaceCase c : {RaceCase{31, 4, 100}, RaceCase{32, 4, 100}, RaceCase{33, 4, 100}, RaceCase{34, 8, 500}}) {
+        const std::string name = "seed " + std::to_string(c.seed) + ", " + std::to_string(c.threads) + " threads";
+        SCOPED_TRACE(name);
+        const BusyService service(server, c.seed);
+        const auto callers = draw(c);
+        race(callers, c.threads, service, 340);
         const RaceFigures figures(*callers);
-        RecordProperty("seed" + std::to_string(seed), figures.text());
-        EXPECT_GT(figures.joined, 0) << figures.text();
+        RecordProperty("seed" + std::to_string(c.seed) + "-threads" + std::to_string(c.threads), figures.text());
+        EXPECT_GT(figures.joinedAResend, 0) << figures.text();
         EXPECT_EQ(figures.never, 0) << figures.text();
         EXPECT_EQ(figures.answeredUnstarted, 0) << figures.text();
         EXPECT_EQ(figures.twice, 0) << figures.text();
