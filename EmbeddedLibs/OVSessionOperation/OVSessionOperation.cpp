@@ -22,48 +22,63 @@ foundation::ErrorPtr OVSessionOperation::operationCancelledError() {
     return foundation::Error::withDescription("OrvaneErrorDomain", 8005, "Operation cancelled");
 }
 
+// Whether it starts is decided under the lock its cancel marks it under,
+// so that the two agree on it: a cancel either finds it started, and
+// answers its callers, or keeps it from starting.
 void OVSessionOperation::start() {
-    if (isCancelled()) {
+    bool starts = false;
+    {
+        foundation::MutexLock lock(mutex_);
+        starts = started_ = !isCancelled();
+        if (starts) markExecuting();
+    }
+    if (!starts) {
         completeOperation();
         return;
     }
-    started_ = true;
-    markExecuting();
+    taskWillResume();
     task_->resume();
 }
 
-// A running operation that is cancelled answers its callers with 8005 once,
-// whether or not its task's completion still finds it in the queue: a
-// caller waiting for an answer is never left hanging. So does one whose
-// request a middleware took over, which also stops what that middleware
-// would still send. One cancelled before it started calls nobody. The
-// joined callers taken from it to wait elsewhere are answered too, and
-// taken from where they wait at once, so that nothing but the cancel
-// answers them from now on.
+// A cancel takes the completions it answers as it marks the operation
+// cancelled, under the lock that marks them answered: what a worker does
+// with the operation's callers afterwards (answering them, or taking the
+// joined ones to wait elsewhere) finds them taken, and what it did before
+// left them to the cancel no more. A running operation, or one whose
+// request a middleware took over, answers every caller with 8005, and its
+// cancel stops what that middleware would still send. One that never
+// started calls no completion of the caller who sent it (it is let go), but
+// answers those who joined it, who did not ask for the cancel. One that
+// finished otherwise answers nobody more. The joined callers taken from it
+// to wait elsewhere are answered too, and taken from where they wait at
+// once, so that nothing but the cancel answers them from now on.
 void OVSessionOperation::cancel() {
-    const bool started = isExecuting();
-    Operation::cancel();
-    if (task_->state() != net::URLSessionTaskState::Completed) task_->cancel();
-    bool answers = false;
+    std::vector<OVRequestCompletion> answered;
+    std::vector<OVRequestCompletion> letGo;
     std::function<void()> stop;
-    std::vector<OVRequestCompletion> taken;
     {
         foundation::MutexLock lock(mutex_);
-        answers = started || handedOver_;
-        stop.swap(stopHandedOver_);
+        Operation::cancel();
+        const bool answersAll = handedOver_ || (started_ && !isFinished());
+        if ((!started_ || answersAll) && !completionsCalled_.exchange(true)) {
+            for (const auto& waiting : callers_)
+                if (auto completion = waiting.caller->take())
+                    (answersAll || waiting.joined ? answered : letGo).push_back(std::move(completion));
+            callers_.clear();
+        }
         for (const auto& weak : callersTaken_)
             if (const auto caller = weak.lock())
-                if (auto completion = caller->take()) taken.push_back(std::move(completion));
+                if (auto completion = caller->take()) answered.push_back(std::move(completion));
         callersTaken_.clear();
+        stop.swap(stopHandedOver_);
     }
+    if (task_->state() != net::URLSessionTaskState::Completed) task_->cancel();
     completeOperation();
-    if (answers || !taken.empty()) {
-        auto self = std::static_pointer_cast<OVSessionOperation>(shared_from_this());
-        foundation::DispatchQueue::main()->async([self, answers, taken = std::move(taken)] {
-            for (const auto& completion : taken) completion(OVResponseObject(), nullptr, operationCancelledError());
-            if (answers) self->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr);
+    letGo.clear();
+    if (!answered.empty())
+        foundation::DispatchQueue::main()->async([answered = std::move(answered)] {
+            for (const auto& completion : answered) completion(OVResponseObject(), nullptr, operationCancelledError());
         });
-    }
     if (stop) stop();
 }
 
@@ -83,6 +98,11 @@ void OVSessionOperation::handOver(std::function<void()> stop) {
 bool OVSessionOperation::isHandedOver() const {
     foundation::MutexLock lock(mutex_);
     return handedOver_;
+}
+
+bool OVSessionOperation::hasStarted() const {
+    foundation::MutexLock lock(mutex_);
+    return started_;
 }
 
 void OVSessionOperation::completeOperation() { markFinished(); }
@@ -109,15 +129,23 @@ bool OVSessionOperation::addCallerIfUnanswered(const OVRequestCallerPtr& caller)
 }
 
 std::vector<OVRequestCallerPtr> OVSessionOperation::takeJoinedCallers() {
-    foundation::MutexLock lock(mutex_);
     std::vector<OVRequestCallerPtr> joined;
-    if (completionsCalled_.exchange(true)) return joined;
-    for (auto& waiting : callers_) {
-        if (!waiting.joined) continue;
-        callersTaken_.push_back(waiting.caller);
-        joined.push_back(std::move(waiting.caller));
+    std::vector<Waiting> sender;
+    {
+        foundation::MutexLock lock(mutex_);
+        if (completionsCalled_.exchange(true)) return joined;
+        for (auto& waiting : callers_) {
+            if (!waiting.joined) {
+                sender.push_back(std::move(waiting));
+                continue;
+            }
+            callersTaken_.push_back(waiting.caller);
+            joined.push_back(std::move(waiting.caller));
+        }
+        callers_.clear();
     }
-    callers_.clear();
+    // What the sender's completion holds is let go of outside the lock.
+    sender.clear();
     return joined;
 }
 
@@ -152,25 +180,23 @@ std::optional<foundation::Data> OVSessionOperation::responseData() const {
 void OVSessionOperation::callCompletionsAndFinishWithResponse(const net::URLResponsePtr& response,
                                                               const OVResponseObject& object,
                                                               const foundation::ErrorPtr& error) {
-    // Called once; and never for an operation cancelled before it started,
-    // whatever report of its task comes later. The completions are let go
-    // of either way, as they will not be called again (a caller often keeps
-    // this operation in what its completion captures), and are taken with
-    // the mark, so that none is added after them.
+    // Called once; never after a cancel took the completions, whatever
+    // report of its task comes later. The callers are taken with the mark,
+    // so that none is added after them, and each completion just before it
+    // is called: a cancel of the operation a caller joined may take it until
+    // then. The completions are let go of either way, as they will not be
+    // called again (a caller often keeps this operation in what its
+    // completion captures).
     bool refused;
-    std::vector<OVRequestCompletion> completions;
+    std::vector<Waiting> callers;
     {
         foundation::MutexLock lock(mutex_);
-        refused = completionsCalled_.exchange(true) || (isCancelled() && !started_);
-        for (const auto& waiting : callers_)
-            if (auto completion = waiting.caller->take()) completions.push_back(std::move(completion));
-        callers_.clear();
+        refused = completionsCalled_.exchange(true);
+        callers.swap(callers_);
     }
-    if (refused) {
-        completeOperation();
-        return;
-    }
-    for (const auto& completion : completions) {
+    for (const auto& waiting : callers) {
+        const auto completion = waiting.caller->take();
+        if (!completion || refused) continue;
         if (isCancelled()) {
             completion(OVResponseObject(), nullptr, operationCancelledError());
         } else {

@@ -17,11 +17,14 @@
 // One queued request of the REST client: an asynchronous operation that
 // resumes its data task when the queue starts it, collects the body, and
 // calls the completions of every caller waiting for the request once, with
-// the final result, exactly once. Cancelling finishes it at once; a running
+// the final result. Each caller is answered exactly once, by whichever
+// takes its completion first. Cancelling finishes it at once; a running
 // operation, or one handed over to a middleware that answers it later, then
-// answers its callers with error 8005 and neither object nor response. So
-// does one whose joined callers were taken to wait elsewhere: its cancel
-// ends their wait, wherever they wait, and only theirs.
+// answers its callers with error 8005 and neither object nor response. One
+// cancelled before it started calls no completion of the caller who sent
+// it, but answers those who joined it with 8005. The cancel of one whose
+// joined callers were taken to wait elsewhere ends their wait, wherever
+// they wait, and only theirs.
 class OVSessionOperation : public foundation::Operation {
 public:
     static std::shared_ptr<OVSessionOperation> operationWithSession(const net::URLSessionPtr& session,
@@ -59,7 +62,8 @@ public:
     std::optional<foundation::Data> responseData() const;
 
     // Calls every completion in order with the result (or, once cancelled,
-    // with error 8005), then forgets them and finishes.
+    // with error 8005), then forgets them and finishes; nobody once a cancel
+    // took them.
     void callCompletionsAndFinishWithResponse(const net::URLResponsePtr& response, const OVResponseObject& object,
                                               const foundation::ErrorPtr& error);
 
@@ -71,6 +75,9 @@ public:
     // already), which ends what the middleware would still send.
     void handOver(std::function<void()> stop);
     bool isHandedOver() const;
+    // Whether the queue started it: one cancelled before that calls no
+    // completion of the caller who sent it.
+    bool hasStarted() const;
     // Whether its completions have been taken to be called.
     bool isAnswered() const { return completionsCalled_; }
     // Whether a caller still waits for what it carries: it has yet to
@@ -86,6 +93,12 @@ public:
 
     std::string description() const override;
 
+protected:
+    // Runs on the thread that starts the operation, once it is started and
+    // before its task resumes: a test's seam for what another thread may do
+    // at that moment.
+    virtual void taskWillResume() {}
+
 private:
     net::URLSessionDataTaskPtr task_;
     mutable foundation::Mutex mutex_;
@@ -100,8 +113,10 @@ private:
     std::vector<std::weak_ptr<OVRequestCaller>> callersTaken_ GUARDED_BY(mutex_);
     bool handedOver_ GUARDED_BY(mutex_) = false;
     std::function<void()> stopHandedOver_ GUARDED_BY(mutex_);
+    // Turns true, under the lock, once the completions are taken to be
+    // called (answered, by a cancel too, or taken elsewhere).
     std::atomic<bool> completionsCalled_{false};
-    std::atomic<bool> started_{false};
+    bool started_ GUARDED_BY(mutex_) = false;
     foundation::Data backingResponseData_ GUARDED_BY(mutex_);
 };
 

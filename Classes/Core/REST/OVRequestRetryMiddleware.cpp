@@ -259,6 +259,12 @@ void OVRequestRetryMiddleware::scheduleResend(const net::URLRequest& request, do
             if (found == self->attempts_.end()) return;
             origin = found->second.origin;
         }
+        // Its callers heard the end already: a caller who shared the last
+        // resend cancelled it as its answer came in.
+        if (origin && origin->isAnswered()) {
+            self->forgetUnlessResent(identifier, -1);
+            return;
+        }
         auto manager = self->manager();
         if (!origin || origin->completions().empty() || !manager) {
             OVLogWarn("lost a completion block in OVRequestRetryMiddleware 🔭");

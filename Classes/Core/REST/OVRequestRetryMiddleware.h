@@ -40,8 +40,9 @@ inline constexpr double kOVRequestRetryMiddlewareMaximumRequestDuration = 30;
 // A caller who joins a resend on its way (an identical GET) holds that
 // resend and waits with the request's callers once it fails: its cancel
 // then ends its own wait alone, at once, and the request goes on for the
-// others. Cancelled while it is on its way, the resend is cancelled for all
-// who share it, as any request merged into is.
+// others. Cancelled while it is on its way (its answer come in but not yet
+// taken over included), the resend is cancelled for all who share it, as
+// any request merged into is.
 //
 // The whole line is bounded in time: each attempt may load only for what is
 // left of maximumRequestDuration() since the first send, or of the

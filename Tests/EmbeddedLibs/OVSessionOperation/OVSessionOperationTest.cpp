@@ -70,6 +70,13 @@ protected:
         std::atomic<bool> completed = false;
     };
 
+    // A completion that notes the code of each answer (200 without error).
+    static OVRequestCompletion recordInto(std::vector<long>& answers) {
+        return [&answers](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+            answers.push_back(error ? error->code() : 200);
+        };
+    }
+
     void SetUp() override {
         queue = foundation::OperationQueue::create("operations");
         session = net::URLSession::create({}, feeder, foundation::OperationQueue::create("delegate"));
@@ -153,6 +160,70 @@ TEST_F(SessionOperation, CancelledBeforeStartNeverResumesItsTask) {
     EXPECT_FALSE(called);
 }
 
+// A caller who joined an operation did not ask for its cancel: cancelled
+// before it starts, the operation answers the joined caller with 8005 at
+// once, and still calls no completion of the one who sent it.
+TEST_F(SessionOperation, ACallerWhoJoinedAnOperationCancelledBeforeItStartsHears8005) {
+    queue->setSuspended(true);
+    auto operation = operationFor("never");
+    std::vector<long> sender, joined;
+    operation->addCompletion(recordInto(sender));
+    OVRequestCompletion joiner = recordInto(joined);
+    ASSERT_TRUE(operation->addCompletionIfUnanswered(joiner));
+    queue->addOperation(operation);
+    operation->cancel();
+    RunLoop::main().runPendingTasks();
+    EXPECT_EQ(joined, std::vector<long>{8005}) << "the joined caller was not answered at the cancel";
+    EXPECT_TRUE(sender.empty()) << "the sender of an operation cancelled before it started was called";
+    queue->setSuspended(false);
+    queue->waitUntilAllOperationsAreFinished();
+    operation->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr);
+    RunLoop::main().runPendingTasks();
+    EXPECT_LE(joined.size(), 1u) << "answered twice";
+    EXPECT_TRUE(sender.empty());
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// An operation cancelled from another thread as the queue starts it, once
+// start() has decided to start it and before its task resumes. It has
+// started as far as its callers go: the cancel answers each, the one who
+// sent it and one who joined, with 8005 at once and once, and the task goes
+// no further.
+class CancelledAsItStarts : public OVSessionOperation {
+public:
+    using OVSessionOperation::OVSessionOperation;
+    std::function<void()> asTheTaskResumes;
+
+protected:
+    void taskWillResume() override {
+        if (const auto run = std::exchange(asTheTaskResumes, nullptr)) run();
+    }
+};
+
+TEST_F(SessionOperation, ACancelAsTheOperationStartsAnswersEveryCaller) {
+    const auto operation = std::make_shared<CancelledAsItStarts>(
+        session, net::URLRequest(*net::URL::fromString(server.baseURL() + "starting")));
+    feeder->operation = operation;
+    std::vector<long> sender, joined;
+    operation->addCompletion(recordInto(sender));
+    OVRequestCompletion joiner = recordInto(joined);
+    ASSERT_TRUE(operation->addCompletionIfUnanswered(joiner));
+    operation->asTheTaskResumes = [weak = std::weak_ptr<OVSessionOperation>(operation)] {
+        if (const auto cancelled = weak.lock()) cancelled->cancel();
+    };
+    queue->addOperation(operation);
+    queue->waitUntilAllOperationsAreFinished();
+    const bool answered = RunLoop::main().runUntil([&] { return !sender.empty() && !joined.empty(); });
+    EXPECT_TRUE(answered) << "a caller was never answered: the sender heard " << sender.size()
+                          << " answers, the joined caller " << joined.size();
+    RunLoop::main().runPendingTasks();
+    EXPECT_EQ(sender, std::vector<long>{8005});
+    EXPECT_EQ(joined, std::vector<long>{8005});
+    EXPECT_TRUE(operation->isFinished());
+    EXPECT_FALSE(operation->isExecuting()) << "a finished operation shows as executing";
+    EXPECT_EQ(server.requestCount(), 0u) << "the task of the cancelled operation was sent";
+}
+
 TEST_F(SessionOperation, CompletionsAfterACancelCarry8005) {
     server.reply("GET", "/done", Reply{.body = "x"});
     auto operation = operationFor("done");
@@ -170,6 +241,8 @@ TEST_F(SessionOperation, CompletionsAfterACancelCarry8005) {
     EXPECT_EQ(operation->task()->state(), net::URLSessionTaskState::Completed) << "a completed task is not cancelled";
     EXPECT_TRUE(operation->isFinished());
     operation->callCompletionsAndFinishWithResponse(operation->task()->response(), OVResponseObject(), nullptr);
+    // The cancel's answer comes on the main queue.
+    RunLoop::main().runPendingTasks();
     ASSERT_NE(received, nullptr);
     EXPECT_EQ(received->domain(), "OrvaneErrorDomain");
     EXPECT_EQ(received->code(), 8005);

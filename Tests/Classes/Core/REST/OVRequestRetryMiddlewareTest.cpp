@@ -8,12 +8,16 @@
 #include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Network/URLError.h"
+#include "Tests/Support/HoldUntil.h"
 #include "Tests/Support/TemporaryDirectory.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -22,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 using foundation::JSON;
@@ -388,6 +393,139 @@ TEST_F(Retry, ACallerWhoJoinedAResendIsAnsweredOnce) {
     }
 }
 
+// The code a caller heard: its error's, or 0 without one.
+long codeOf(const Received& received) { return received.error ? received.error->code() : 0; }
+
+// Holds the `nth` result for a path in the retry middleware's postflight,
+// once it has decided whether to send the request again and before it takes
+// the callers of a resend over, until the test lets it go on.
+struct HeldInThePostflight {
+    std::shared_ptr<testsupport::Gate> reached = std::make_shared<testsupport::Gate>();
+    std::shared_ptr<testsupport::Gate> release = std::make_shared<testsupport::Gate>();
+
+    HeldInThePostflight(const OVRequestRetryMiddlewarePtr& retry, const std::string& path, int nth) {
+        retry->setPostflight([decide = retry->postflight(), path, nth, seen = std::make_shared<std::atomic<int>>(0),
+                              reached = reached,
+                              release = release](const net::URLRequest& request, OVResponseObject& object,
+                                                 net::URLResponsePtr& response, foundation::ErrorPtr& error) {
+            const bool goesOn = decide(request, object, response, error);
+            if (request.url().path() == path && ++*seen == nth) {
+                reached->open();
+                release->waitUntilOpen();
+            }
+            return goesOn;
+        });
+    }
+};
+
+// A caller joins a resend and cancels it as the resend's answer (a 503)
+// comes in, before the retry middleware has taken the resend's callers
+// over. The resend is still on its way then, so the cancel ends it for all
+// who share it: the joined caller and the request's own caller each hear
+// 8005 at once and once, and nothing more is sent. What the cancel left on
+// the main queue runs only once the retry middleware is through with the
+// answer.
+TEST_F(Retry, AResendCancelledAsItsAnswerComesInAnswersItsCallersAtTheCancel) {
+    for (const bool byTag : {false, true}) {
+        SCOPED_TRACE(byTag ? "cancelled by its tag" : "cancelled by its operation");
+        const std::string path = std::string("/api/answered-") + (byTag ? "tag" : "operation");
+        server.replySequence(
+            "GET", path,
+            {Reply{.status = 503, .body = "{}"}, Reply{.status = 503, .body = "{}"}, Reply{.body = R"({"n": 1})"}});
+        retry->setPostflight(nullptr);
+        const HeldInThePostflight held(retry, path, 2);
+        const OpensOnExit opener{held.release};
+        const auto before = server.requestCount();
+        Received first, joined;
+        const auto operation =
+            manager->sendRequest(manager->GET(path.substr(1), nullptr), true, false, first.completion());
+        server.waitForRequests(before + 1);
+        settle();
+        time->advance(2);
+        server.waitForRequests(before + 2);
+        const auto resend =
+            manager->sendRequest(manager->GET(path.substr(1), nullptr), true, false, joined.completion());
+        EXPECT_NE(resend, operation) << "the caller did not join the resend";
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return held.reached->isOpen(); }))
+            << "the resend's answer did not come";
+        if (byTag) {
+            resend->setTag("joined");
+            manager->cancelOperationsWithTag("joined");
+        } else {
+            resend->cancel();
+        }
+        held.release->open();
+        EXPECT_TRUE(testsupport::holdUntil([&] { return resend->isHandedOver(); }))
+            << "the retry middleware did not take the resend's answer over";
+        RunLoop::main().runPendingTasks();
+        EXPECT_EQ(joined.calls, 1) << "the joined caller was not answered at its cancel";
+        EXPECT_EQ(first.calls, 1) << "the request's own caller was not answered as the resend was cancelled";
+        for (double wait : {4.0, 6.0, 60.0}) advance(wait);
+        EXPECT_EQ(joined.calls, 1);
+        EXPECT_EQ(codeOf(joined), 8005) << "the joined caller heard status " << joined.status << " after its cancel";
+        EXPECT_EQ(first.calls, 1);
+        EXPECT_EQ(codeOf(first), 8005);
+        EXPECT_EQ(server.requestCount(), before + 2) << "sent again after the resend was cancelled";
+        EXPECT_EQ(retry->requestsFollowed(), 0u);
+    }
+}
+
+// The request's own caller cancels it while its resend waits in the queue,
+// not yet started, and another caller has joined that resend. The joined
+// caller did not ask for the cancel: it hears 8005 at once and once, as
+// does the request's own caller, however the request is cancelled, and
+// nothing more is sent.
+TEST_F(Retry, ACallerWhoJoinedAResendNotYetStartedIsAnsweredWhenTheRequestIsCancelled) {
+    struct Resumes {
+        foundation::OperationQueuePtr queue;
+        ~Resumes() { queue->setSuspended(false); }
+    };
+    struct Case {
+        std::string what;
+        std::function<void(const OVSessionOperationPtr&)> cancel;
+    };
+    const Case cases[] = {
+        {"cancel()", [](const OVSessionOperationPtr& operation) { operation->cancel(); }},
+        {"cancelOperationsWithTag()", [&](const OVSessionOperationPtr&) { manager->cancelOperationsWithTag("mine"); }},
+        {"cancelAllOperations()", [&](const OVSessionOperationPtr&) { manager->cancelAllOperations(); }},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "/api/queued-" + std::to_string(index++);
+        server.reply("GET", path, Reply{.status = 503, .body = "{}"});
+        const auto before = server.requestCount();
+        Received first, joined;
+        const auto operation =
+            manager->sendRequest(manager->GET(path.substr(1), nullptr), true, false, first.completion());
+        operation->setTag("mine");
+        server.waitForRequests(before + 1);
+        settle();
+        {
+            const Resumes resumes{manager->operationQueue()};
+            manager->operationQueue()->setSuspended(true);
+            time->advance(2);
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return manager->isPerformingOperations(); }))
+                << "the resend was not sent";
+            const auto resend =
+                manager->sendRequest(manager->GET(path.substr(1), nullptr), true, false, joined.completion());
+            ASSERT_NE(resend, operation) << "the caller did not join the resend";
+            ASSERT_FALSE(resend->isExecuting());
+            c.cancel(operation);
+            RunLoop::main().runPendingTasks();
+            EXPECT_EQ(joined.calls, 1) << "the caller who joined the resend was not answered at the cancel";
+            EXPECT_EQ(first.calls, 1) << "the request's own caller was not answered at the cancel";
+        }
+        for (double wait : {4.0, 6.0, 60.0}) advance(wait);
+        EXPECT_EQ(joined.calls, 1);
+        EXPECT_EQ(codeOf(joined), 8005);
+        EXPECT_EQ(first.calls, 1);
+        EXPECT_EQ(codeOf(first), 8005);
+        EXPECT_EQ(server.requestCount(), before + 1) << "sent again after its cancel";
+        EXPECT_EQ(retry->requestsFollowed(), 0u);
+    }
+}
+
 // An editor service under load, for the timelines below: every request for
 // a path under /api/lines/ is answered 503 after a delay of the manual
 // clock drawn for it from [0.4, 1.2] s (the same for the same request of a
@@ -557,6 +695,8 @@ private:
         if (caller.cancelsByTag) manager->cancelOperationsWithTag(tag);
         else caller.handle->cancel();
     }
+
+protected:
     // Waits until every request under way is held at the server (or
     // answered, or waiting on the clock to be sent again).
     void letTheStepSettle(const BusyService& service) {
@@ -631,6 +771,279 @@ TEST_F(RetryTimeline, CallersCancelledAtRandomAreEachAnsweredOnceAndNeverAfterTh
     EXPECT_EQ(figures.answeredTwice, 0) << figures.text();
     EXPECT_EQ(figures.neverAnswered, 0) << figures.text();
     EXPECT_EQ(retry->requestsFollowed(), 0u);
+}
+
+// A caller of busy endpoints in a race: sent from one of four threads in a
+// step of the manual clock, joining whatever is under way for its line (the
+// first request or a resend of it), and maybe cancelled by its thread some
+// steps later (or in the same step, just after its send): by its operation,
+// by its line's tag, or with every request of the manager.
+struct RacingCaller {
+    enum class Cancel { None, Own, ByTag, All };
+    struct Answer {
+        double at;
+        long code; // the error's, or the HTTP status without one
+        bool afterCancel;
+    };
+    std::string path; // its line's, relative to the base URL
+    std::string tag;  // its line's
+    int thread = 0;
+    int sendsAt = 0;
+    int cancelsAt = 0;
+    Cancel cancel = Cancel::None;
+
+    // Its thread's.
+    OVSessionOperationPtr handle;
+    // Set by its thread, read by its completion on the main thread.
+    std::atomic<bool> cancelReturned{false};
+    std::atomic<double> cancelledAt{0};
+    // The main thread's.
+    std::vector<Answer> answers;
+};
+
+// Names the caller who sent a request of a race (the requests of a line are
+// identical all the same: a property is no part of what is compared).
+constexpr const char* kCallerProperty = "RaceCaller";
+
+// What the callers of a race heard, against what each must: one answer, and
+// none after its own cancel but the cancelled error at the cancel.
+struct RaceFigures {
+    int callers = 0;
+    int cancelled = 0;
+    int joined = 0;
+    int joinedAResend = 0;
+    int never = 0;
+    int twice = 0;
+    int afterOwnCancel = 0;
+    int cancelledLate = 0;
+    int cancelledByAnother = 0;
+    int unstarted = 0;
+    int answeredUnstarted = 0;
+
+    explicit RaceFigures(const std::deque<RacingCaller>& race) {
+        for (std::size_t index = 0; index < race.size(); ++index) {
+            const auto& caller = race[index];
+            ++callers;
+            cancelled += caller.cancel != RacingCaller::Cancel::None;
+            // The caller whose request an operation carries sent it; the
+            // others joined it. The one who sent an operation cancelled
+            // before it started hears nothing.
+            const auto sender =
+                caller.handle ? caller.handle->task()->originalRequest().propertyForKey(kCallerProperty) : std::nullopt;
+            const bool sent = sender == std::to_string(index);
+            joined += caller.handle && !sent;
+            // A resend carries the request as its first caller sent it.
+            joinedAResend += sender && !sent && race[std::stoul(*sender)].handle != caller.handle;
+            const bool answers = !(sent && caller.handle->isCancelled() && !caller.handle->hasStarted());
+            never += answers && caller.answers.empty();
+            answeredUnstarted += !answers && !caller.answers.empty();
+            twice += caller.answers.size() > 1;
+            afterOwnCancel += std::ranges::any_of(caller.answers, [](const RacingCaller::Answer& answer) {
+                return answer.afterCancel && answer.code != 8005;
+            });
+            cancelledLate += std::ranges::any_of(caller.answers, [&](const RacingCaller::Answer& answer) {
+                return answer.afterCancel && answer.code == 8005 && answer.at > caller.cancelledAt + 1e-9;
+            });
+            cancelledByAnother += caller.cancel == RacingCaller::Cancel::None && !caller.answers.empty() &&
+                                  caller.answers.front().code == 8005;
+            unstarted += !answers;
+        }
+    }
+    std::string text() const {
+        std::ostringstream out;
+        out << callers << " callers, " << cancelled << " cancelled, " << joined << " joined another's request ("
+            << joinedAResend << " a resend); " << never << " never answered, " << twice << " answered twice, "
+            << afterOwnCancel << " answered after their own cancel, " << cancelledLate << " heard their cancel late; "
+            << cancelledByAnother << " heard 8005 from another's cancel; " << unstarted
+            << " sent a request cancelled before it started, " << answeredUnstarted << " of them were answered";
+        return out.str();
+    }
+};
+
+// Runs a step's actions on a few threads at once, and the main run loop
+// meanwhile.
+class StepThreads {
+public:
+    StepThreads(int count, std::function<void(int thread, int step)> act) : act_(std::move(act)) {
+        for (int thread = 0; thread < count; ++thread) threads_.emplace_back([this, thread] { work(thread); });
+    }
+    ~StepThreads() {
+        {
+            foundation::MutexLock lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+    // Lets every thread act for `step`; false when they did not within a
+    // minute.
+    bool run(int step) {
+        {
+            foundation::MutexLock lock(mutex_);
+            step_ = step;
+            done_ = 0;
+        }
+        changed_.notify_all();
+        return RunLoop::main().runUntil(
+            [&] {
+                foundation::MutexLock lock(mutex_);
+                return done_ == threads_.size();
+            },
+            std::chrono::seconds(60));
+    }
+
+private:
+    void work(int thread) {
+        int last = -1;
+        for (;;) {
+            int step = 0;
+            {
+                foundation::MutexLock lock(mutex_);
+                lock.wait(changed_, [&]() REQUIRES(mutex_) { return stopping_ || step_ != last; });
+                if (stopping_) return;
+                step = last = step_;
+            }
+            act_(thread, step);
+            foundation::MutexLock lock(mutex_);
+            ++done_;
+        }
+    }
+
+    const std::function<void(int thread, int step)> act_;
+    foundation::Mutex mutex_;
+    std::condition_variable changed_;
+    int step_ GUARDED_BY(mutex_) = -1;
+    std::size_t done_ GUARDED_BY(mutex_) = 0;
+    bool stopping_ GUARDED_BY(mutex_) = false;
+    std::vector<std::thread> threads_;
+};
+
+// A race: its seed, the threads its callers are sent and cancelled from,
+// and the share of the cancels (in thousandths) made by a line's tag.
+struct RaceCase {
+    std::uint32_t seed;
+    int threads;
+    int byTag;
+};
+
+class RaceTimeline : public RetryTimeline {
+protected:
+    // 2,100 callers of 60 lines, sent over 25 s; half of them cancelled
+    // within 8 s of their send (by their operation or their line's tag, a
+    // few with every request).
+    static std::shared_ptr<std::deque<RacingCaller>> draw(const RaceCase& race) {
+        constexpr int lines = 60, perLine = 35, sendSteps = 250;
+        std::mt19937 random(race.seed);
+        const auto between = [&](int first, int last) { return std::uniform_int_distribution(first, last)(random); };
+        auto callers = std::make_shared<std::deque<RacingCaller>>();
+        for (int line = 0; line < lines; ++line) {
+            for (int index = 0; index < perLine; ++index) {
+                auto& caller = callers->emplace_back();
+                const std::string name = "race" + std::to_string(race.seed) + "-" + std::to_string(line);
+                caller.path = "api/lines/" + name;
+                caller.tag = name;
+                caller.thread = between(0, race.threads - 1);
+                caller.sendsAt = between(0, sendSteps);
+                if (between(0, 1) == 0) continue;
+                caller.cancelsAt = caller.sendsAt + between(0, 80);
+                const int kind = between(0, 999);
+                caller.cancel =
+                    kind < 2 ? RacingCaller::Cancel::All
+                             : (kind < 1000 - race.byTag ? RacingCaller::Cancel::Own : RacingCaller::Cancel::ByTag);
+            }
+        }
+        return callers;
+    }
+
+    // Plays the race, each step's sends and cancels on the callers' threads
+    // while the main thread delivers what the last step of the clock set off,
+    // then lets every request end.
+    void race(const std::shared_ptr<std::deque<RacingCaller>>& race, int threadCount, const BusyService& service,
+              int steps) {
+        const double start = time->uptime();
+        std::vector<std::vector<std::size_t>> byThread(threadCount);
+        for (std::size_t index = 0; index < race->size(); ++index) byThread[(*race)[index].thread].push_back(index);
+        StepThreads threads(threadCount, [&](int thread, int step) {
+            for (const auto index : byThread[thread]) {
+                auto& caller = (*race)[index];
+                if (caller.sendsAt == step) send(race, index, start);
+                if (caller.cancel != RacingCaller::Cancel::None && caller.cancelsAt == step) cancel(caller, start);
+            }
+        });
+        for (int step = 0; step < steps; ++step) {
+            time->advance(kStep);
+            ASSERT_TRUE(threads.run(step)) << "the callers' threads did not get through step " << step;
+            RunLoop::main().runPendingTasks();
+            letTheStepSettle(service);
+        }
+        // Then the clock goes on a second at a time, each once what the last
+        // set off is held at the server or answered, until every request
+        // has ended (a line ends within its 30 s).
+        for (int second = 0; second < 120 && (manager->isPerformingOperations() || time->pendingAlarmCount() > 0);
+             ++second) {
+            time->advance(1);
+            RunLoop::main().runPendingTasks();
+            letTheStepSettle(service);
+        }
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }))
+            << "requests under way two minutes after the last send";
+        RunLoop::main().runPendingTasks();
+    }
+
+private:
+    void send(const std::shared_ptr<std::deque<RacingCaller>>& race, std::size_t index, double start) {
+        auto& caller = (*race)[index];
+        auto request = manager->GET(caller.path, nullptr);
+        request->setProperty(std::to_string(index), kCallerProperty);
+        caller.handle = manager->sendRequest(
+            request, true, false,
+            [this, race, &caller, start](const OVResponseObject&, const net::URLResponsePtr& response,
+                                         const foundation::ErrorPtr& error) {
+                const auto http = std::dynamic_pointer_cast<const net::HTTPURLResponse>(response);
+                caller.answers.push_back({.at = time->uptime() - start,
+                                          .code = error ? error->code() : (http ? http->statusCode() : 0),
+                                          .afterCancel = caller.cancelReturned.load()});
+            });
+        if (caller.handle) caller.handle->setTag(caller.tag);
+    }
+    void cancel(RacingCaller& caller, double start) {
+        caller.cancelledAt = time->uptime() - start;
+        switch (caller.cancel) {
+        case RacingCaller::Cancel::Own:
+            if (caller.handle) caller.handle->cancel();
+            break;
+        case RacingCaller::Cancel::ByTag: manager->cancelOperationsWithTag(caller.tag); break;
+        case RacingCaller::Cancel::All: manager->cancelAllOperations(); break;
+        case RacingCaller::Cancel::None: break;
+        }
+        caller.cancelReturned = true;
+    }
+};
+
+// Callers of busy endpoints (503 after 0.4 to 1.2 s) sent, joined and
+// cancelled from several threads at once (by their operation, by their
+// line's tag, a few with every request), while the answers, the resends and
+// their hand-overs run on the manager's workers and the main thread: each
+// caller is answered exactly once, and none after its own cancel but with
+// 8005 at the cancel. Three races from four threads, cancelled mostly by
+// their operation; one from eight, half of the cancels by tag.
+TEST_F(RaceTimeline, CallersSentAndCancelledFromSeveralThreadsAreEachAnsweredOnce) {
+    for (const RaceCase c : {RaceCase{31, 4, 100}, RaceCase{32, 4, 100}, RaceCase{33, 4, 100}, RaceCase{34, 8, 500}}) {
+        const std::string name = "seed " + std::to_string(c.seed) + ", " + std::to_string(c.threads) + " threads";
+        SCOPED_TRACE(name);
+        const BusyService service(server, c.seed);
+        const auto callers = draw(c);
+        race(callers, c.threads, service, 340);
+        const RaceFigures figures(*callers);
+        RecordProperty("seed" + std::to_string(c.seed) + "-threads" + std::to_string(c.threads), figures.text());
+        EXPECT_GT(figures.joinedAResend, 0) << figures.text();
+        EXPECT_EQ(figures.never, 0) << figures.text();
+        EXPECT_EQ(figures.answeredUnstarted, 0) << figures.text();
+        EXPECT_EQ(figures.twice, 0) << figures.text();
+        EXPECT_EQ(figures.afterOwnCancel, 0) << figures.text();
+        EXPECT_EQ(figures.cancelledLate, 0) << figures.text();
+        EXPECT_EQ(retry->requestsFollowed(), 0u);
+    }
 }
 
 // A middleware of the host's that stops every request in its preflight.
