@@ -378,16 +378,26 @@ void MapScreenDirectionsMode::setUpAsDirectionsScreen() {
 // not to whatever would take keys nothing in the window claims (a host's
 // shortcuts). The search's field takes the focus over as it comes.
 //
-// However the wait ends, the keys go back to the window they were taken in,
-// wherever the screen is then: out of that window (under a controller it
-// presents, its view taken out) it still holds them there.
+// However the wait ends, the keys go back to every window they were taken
+// in, wherever the screen is then: out of such a window (under a controller
+// it presents, its view taken out or moved to another window where a route
+// was asked again) it still holds them there.
 void MapScreenDirectionsMode::setAwaitingRoute(bool awaiting) {
     awaitingRoute_ = awaiting;
     if (awaiting) {
-        if (screen_.becomeFirstResponder()) keysWindow_ = screen_.view()->window();
+        if (screen_.becomeFirstResponder()) noteKeysWindow(screen_.view()->window());
         return;
     }
-    if (const auto window = std::exchange(keysWindow_, {}).lock()) window->releaseFirstResponder(screen_);
+    for (const auto& taken : std::exchange(keysWindows_, {}))
+        if (const auto window = taken.lock()) window->releaseFirstResponder(screen_);
+}
+
+void MapScreenDirectionsMode::noteKeysWindow(const std::shared_ptr<ui::Window>& window) {
+    std::erase_if(keysWindows_, [&](const std::weak_ptr<ui::Window>& taken) {
+        const auto held = taken.lock();
+        return !held || held == window;
+    });
+    keysWindows_.push_back(window);
 }
 
 // A wait that ends with no answer (the directions waited for were replaced

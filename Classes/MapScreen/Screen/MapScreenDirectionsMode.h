@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class OVDDirectionsAssistantViewController;
 class OVDirections;
@@ -116,6 +117,8 @@ private:
     void setUpAsDirectionsScreen();
     void setSheetContentLoading(bool loading);
     void setAwaitingRoute(bool awaiting);
+    // Remembers a window the screen took the keys in (once each).
+    void noteKeysWindow(const std::shared_ptr<ui::Window>& window);
     // Whether the assistant's left button reads Resume: the step cards
     // hidden (the overview), or the map no longer showing the step as it
     // was framed (the user moved it, another floor shows).
@@ -137,6 +140,8 @@ private:
     std::optional<std::string> previousTitle_;
     // The assistant last put up, while it lives.
     std::weak_ptr<OVDDirectionsAssistantViewController> assistant_;
-    // The window whose keys the screen took while it waits for a route.
-    std::weak_ptr<ui::Window> keysWindow_;
+    // The windows whose keys the screen took while it waits for a route,
+    // each once: a route asked again after the screen's view moved to
+    // another window takes that window's keys too.
+    std::vector<std::weak_ptr<ui::Window>> keysWindows_;
 };

@@ -55,13 +55,15 @@ double dragAlong(double offset, double step, double minimum, double maximum, dou
     return finger;
 }
 
-// The page boundary (multiples of `page`) a fling with `velocity` ends on.
-double pageAlong(double offset, double velocity, double page) {
+// The page boundary (multiples of `page`) a release at `offset` with
+// `velocity` (points per second) ends on: the one nearest where the speed
+// would carry the content decaying at `rate`, no farther than the pages on
+// either side of the offset.
+double pageAlong(double offset, double velocity, double page, double rate) {
     if (page <= 0) return offset;
     const double position = offset / page;
-    if (velocity > 0) return std::ceil(position - 1e-9) * page;
-    if (velocity < 0) return std::floor(position + 1e-9) * page;
-    return std::round(position) * page;
+    const double carried = ScrollAxisMotion::projection(offset, velocity, rate) / page;
+    return std::clamp(std::round(carried), std::floor(position + 1e-9), std::ceil(position - 1e-9)) * page;
 }
 
 bool isPositiveFinite(double value) { return value > 0 && std::isfinite(value); }
@@ -385,7 +387,8 @@ graphics::Point ScrollView::projectedOffset(graphics::Point velocity) const {
 graphics::Point ScrollView::pagedOffset(graphics::Point velocity) const {
     const Point offset = contentOffset();
     const Size page = bounds().size;
-    return clampedOffset({pageAlong(offset.x, velocity.x, page.width), pageAlong(offset.y, velocity.y, page.height)},
+    return clampedOffset({pageAlong(offset.x, velocity.x, page.width, decelerationRate_),
+                          pageAlong(offset.y, velocity.y, page.height, decelerationRate_)},
                          offsetRange());
 }
 

@@ -66,9 +66,11 @@ inline constexpr double ScrollViewDecelerationRateFast = 0.99;
 // (points per millisecond, positive as the offset grows) and where the
 // content would come to rest: offset + v·r/(1 − r) for the deceleration
 // rate r (the velocity kept per millisecond), within range; with paging,
-// the next page (a bounds size, counted from offset 0) in the direction of
-// the fling, or the nearest page when the finger rested. The delegate may
-// move the target. The content then decelerates to it (ScrollAxisMotion:
+// the page (a bounds size, counted from offset 0) nearest that place, no
+// farther than the pages on either side of the offset: a swipe turns a
+// page when its speed would carry the content past half of it, a slow
+// nudge springs back, and a finger that rested turns by distance alone.
+// The delegate may move the target. The content then decelerates to it (ScrollAxisMotion:
 // exponential decay, at ScrollViewDecelerationRateFast when paging),
 // stepped by a timer on the clock at 60 Hz, with scrollViewDidScroll at
 // every step; a fling whose projection lies beyond an edge runs past it

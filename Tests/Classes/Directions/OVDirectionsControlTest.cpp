@@ -221,6 +221,62 @@ TEST_P(StepCards, AFlickTurnsTheCardAndAShortDragThatRestedDoesNot) {
     }
 }
 
+// In a window as wide as a desktop's, a swipe turns the card when the
+// release's speed would carry the cards past half a card, as a paging
+// strip does: an ordinary swipe well short of half a card turns it, as a
+// long drag and a quick flick do, however coarsely its moves are reported
+// and though the lift comes a moment after the last move; a short slow
+// nudge, and a swipe held still before the lift, do not. Moves come a
+// frame apart unless the case says how many there are.
+TEST_P(StepCards, ASwipeTurnsTheCardWhereTheReleasesSpeedWouldCarryIt) {
+    const struct Case {
+        const char* name;
+        double distance;
+        double seconds;
+        int moves;
+        double restBeforeLift;
+        long cardsTurned;
+    } cases[] = {
+        {"an ordinary swipe, 400 pt in 0.5 s", 400, 0.5, 0, 0, 1},
+        {"an ordinary swipe reported in four moves", 400, 0.5, 4, 0, 1},
+        {"an ordinary swipe lifted 80 ms after its last move", 400, 0.5, 0, 0.08, 1},
+        {"a long drag, 600 pt in 1 s", 600, 1, 0, 0, 1},
+        {"a quick flick, 300 pt in 0.1 s", 300, 0.1, 0, 0, 1},
+        {"a slow drag past half a card, 560 pt in 3 s", 560, 3, 0, 0, 1},
+        {"a short slow nudge, 60 pt in 0.5 s", 60, 0.5, 0, 0, 0},
+        {"a swipe held still before the lift", 400, 0.5, 0, 0.3, 0},
+    };
+    window->setFrame({0, 0, 1024, 720});
+    screen->setFrame({0, 0, 1024, 220});
+    control->setFrame({0, 0, 1024, 200});
+    follow(kMeetingRoom, kOpenSpace);
+    settle();
+    ASSERT_EQ(control->layout()->itemWidth(), 1024 - 2 * OVDirectionsControl::CardInset);
+    int finger = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        routeController->setRouteStepIndex(0, false);
+        settle();
+        ASSERT_EQ(control->routeStepIndex(), 0);
+        // The way the cards go on.
+        const double way = rightToLeft() ? 1 : -1;
+        const double start = 512 - way * c.distance / 2;
+        const int moves = c.moves > 0 ? c.moves : static_cast<int>(std::lround(c.seconds * 60));
+        const auto at = [&](int move) { return graphics::Point{start + way * c.distance * move / moves, 60}; };
+        window->sendTouches({{finger, ui::TouchPhase::Began, at(0)}});
+        for (int move = 1; move <= moves; ++move) {
+            advance(c.seconds / moves);
+            window->sendTouches({{finger, ui::TouchPhase::Moved, at(move)}});
+        }
+        advance(c.restBeforeLift);
+        window->sendTouches({{finger++, ui::TouchPhase::Ended, at(moves)}});
+        for (int step = 0; step < 50 && control->collectionView()->isDecelerating(); ++step) advance(0.1);
+        settle();
+        EXPECT_EQ(control->routeStepIndex(), c.cardsTurned);
+        EXPECT_EQ(control->collectionView()->contentOffset().x, offsetOfCard(c.cardsTurned));
+    }
+}
+
 TEST_P(StepCards, SnapshotMidRoute) {
     follow(kMeetingRoom, kOpenSpace);
     walk({{kMeetingRoom}, {kMeetingDoor}, {{12, 10}}});

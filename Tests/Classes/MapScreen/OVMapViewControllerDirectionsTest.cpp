@@ -991,6 +991,50 @@ TEST_F(DirectionsModeTest, WhereverTheScreenIsWhenTheRouteFailsTheKeysGoBack) {
     }
 }
 
+// A screen whose view a host moves to a second window, where it asks a
+// route again, gives the keys back in both windows once the route it waits
+// for is answered: the first window's keys no longer point at it long
+// after, so the host's own keys act there again.
+TEST_F(DirectionsModeTest, TheKeysGoBackInEachWindowTheScreenAskedARouteIn) {
+    const auto ask = [&](const std::shared_ptr<samples::Gate>& answer) {
+        service.server().reply("GET", "/api/locations/venue-1/directions",
+                               {.status = 404, .body = "{}", .holdUntil = answer});
+        const std::size_t asked = directionsRequestCount();
+        // From a room, so that no position is waited for.
+        screen->startDirectionsToPlacemark(samplePlacemark("204"), samplePlacemark("302"));
+        ASSERT_TRUE(
+            foundation::RunLoop::main().runUntil([&] { return directionsRequestCount() > asked; }, EventDeadline))
+            << "the route was never asked of the service";
+    };
+    const auto first = std::make_shared<samples::Gate>();
+    ask(first);
+    ASSERT_EQ(window->firstResponder(), screen) << "the screen holds the first window's keys";
+    const auto superview = screen->view()->superview();
+    const auto second = std::make_shared<ui::Window>(window->frame());
+    second->makeKeyAndVisible();
+    second->addSubview(screen->view());
+    settle();
+    ASSERT_EQ(screen->view()->window(), second) << "the screen's view did not move to the second window";
+    const auto secondAnswer = std::make_shared<samples::Gate>();
+    ask(secondAnswer);
+    ASSERT_EQ(second->firstResponder(), screen) << "the screen holds the second window's keys";
+    first->open();
+    secondAnswer->open();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return navigationTitle() != "Loading..."; }, EventDeadline))
+        << "no answer to the route asked again";
+    settle();
+    advance(10);
+    settle();
+    EXPECT_TRUE(window->firstResponder() != screen) << "the first window's keys still point at the screen";
+    EXPECT_TRUE(second->firstResponder() != screen) << "the second window's keys still point at the screen";
+    superview->addSubview(screen->view());
+    window->makeKeyAndVisible();
+    second->setHidden(true);
+    settle();
+    if (alertShown()) navigation->dismissViewControllerAnimated(false, nullptr);
+    settle();
+}
+
 // Directions a host puts in place of those the screen waits for take the
 // wait with them: the ones replaced never answer, and the keys go back.
 TEST_F(DirectionsModeTest, DirectionsTheHostPutsInPlaceOfTheAwaitedOnesGiveTheKeysBack) {

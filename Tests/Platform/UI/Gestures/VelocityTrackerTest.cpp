@@ -10,14 +10,16 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-// A finger going up the screen: its moves a frame apart, each `steps[i]`
-// points on, then its lift `restBeforeLift` seconds after the last move
-// where that move left it (a device reports the lift a frame or more later).
+// A finger going up the screen: its moves `interval` apart (a frame unless
+// said), each `steps[i]` points on, then its lift `restBeforeLift` seconds
+// after the last move where that move left it (a device reports the lift a
+// frame or more later).
 struct Release {
     std::string name;
     std::vector<double> steps;
     double restBeforeLift;
     double expectedSpeed; // points per second, up the screen
+    double interval = kFrame;
 };
 
 void PrintTo(const Release& release, std::ostream* out) { *out << release.name; }
@@ -30,7 +32,7 @@ TEST_P(ReleaseSpeed, IsTheSpeedOfTheLastMomentsOfMovement) {
     double time = 10, y = 400;
     tracker.addSample(time, {100, y});
     for (const double step : release.steps) {
-        time += kFrame;
+        time += release.interval;
         y -= step;
         tracker.addSample(time, {100, y});
     }
@@ -51,6 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
         Release{"AFlickThatSlows", {20, 20, 20, 20, 20, 20, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, kFrame, 300},
         Release{"AFingerThatRestedLongerThanTheHorizon", std::vector<double>(12, 15),
                 ui::VelocityTracker::Horizon + kFrame, 0},
+        Release{"AFlickLiftedLateInTheHorizon", std::vector<double>(12, 15), 0.09, 900},
+        // 100 points every 0.125 s, moves farther apart than the horizon:
+        // the last movement's speed, until the finger rested for the horizon.
+        Release{"ASwipeOfCoarseMovesLiftedAtItsLastMove", {100, 100, 100, 100}, 0, 800, 0.125},
+        Release{"ASwipeOfCoarseMovesLiftedAMomentLater", {100, 100, 100, 100}, 0.05, 800, 0.125},
+        Release{"ASwipeOfCoarseMovesThatRestedLongerThanTheHorizon",
+                {100, 100, 100, 100},
+                ui::VelocityTracker::Horizon + kFrame,
+                0,
+                0.125},
         // Touched down and lifted where it came down.
         Release{"ASingleSample", {}, 0.1, 0}),
     [](const ::testing::TestParamInfo<Release>& info) { return info.param.name; });
