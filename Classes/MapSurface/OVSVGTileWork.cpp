@@ -1,5 +1,6 @@
 #include "Classes/MapSurface/OVSVGTileWork.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Graphics/Context.h"
 
 #include <algorithm>
@@ -52,7 +53,8 @@ double flatness(const std::array<graphics::Point, 4>& curve) {
 } // namespace
 
 OVSVGTileWork::OVSVGTileWork(const graphics::Context& context, std::uint64_t bound)
-    : bound_(bound), toDevice_(context.currentTransform()) {
+    : bound_(bound), toDevice_(context.currentTransform()), clock_(foundation::Clock::current()),
+      threadTimeAtStart_(clock_->threadTime()) {
     const graphics::Rect clip = toDevice_.apply(context.clipBoundingBox());
     // Without cells (no clip, or one past any surface), elements alone count.
     if (clip.isNull() || !(clip.size.width < 1e7) || !(clip.size.height < 1e7)) return;
@@ -103,6 +105,13 @@ void OVSVGTileWork::beginPath(int passes, double strokeWidth, graphics::LineCap 
     hasHeading_ = false;
     areaLeft_ = (right_ - left_) * (bottom_ - top_);
     bands_.assign(rows_, Band{});
+}
+
+bool OVSVGTileWork::endsForTime() {
+    if (spent_) return endedForTime_;
+    const double spent = clock_->threadTime() - threadTimeAtStart_;
+    if (spent >= double(bound_) * secondsPerBoundWork) spent_ = endedForTime_ = true;
+    return endedForTime_;
 }
 
 bool OVSVGTileWork::fits(const Cost& cost) const {
