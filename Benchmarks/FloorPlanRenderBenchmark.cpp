@@ -56,6 +56,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -316,6 +317,115 @@ std::string crossingPlan(int paths, int segments, Scribble kind) {
     return svg + "</g></svg>";
 }
 
+// Plans made to take Cairo long where the work a tile counts is small: the
+// drawing thread's time ends them (OVSVGTileWork::endsForTime).
+
+// `groups` top-level groups on a plan of 1,000 units, each one path of two
+// squares 0.2 units wide at opposite corners, with `paint` (a shadow or an
+// opacity): each group's pass spans the whole plan.
+std::string cornerPairs(int groups, const std::string& paint) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000">)";
+    for (int group = 0; group < groups; ++group)
+        svg += "<g id=\"pair" + std::to_string(group) + "\"><path fill=\"#808080\" " + paint +
+               " d=\"M0 0h0.2v0.2h-0.2Z M999.8 999.8h0.2v0.2h-0.2Z\"/></g>";
+    return svg + "</svg>";
+}
+
+// `count` carets (two strokes meeting at an apex of 12 degrees) 3 units
+// tall, in rows over a plan of 1,000 units, stroked 20 wide with the
+// default miter joins: each join's spike reaches about 4.8 widths past the
+// apex.
+std::string carets(int count) {
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const double pitch = 1000.0 / columns, height = 3, half = height * std::tan(6 * std::numbers::pi / 180);
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="carets">)"
+                      R"(<path fill="none" stroke="#202020" stroke-width="20" d=")";
+    char caret[96];
+    for (int i = 0; i < count; ++i) {
+        const double x = (i % columns + 0.5) * pitch, y = (i / columns) * pitch + 0.5;
+        std::snprintf(caret, sizeof caret, "M%.3f %.3fL%.3f %.3fL%.3f %.3f", x - half, y + height, x, y, x + half,
+                      y + height);
+        svg += caret;
+    }
+    return svg + "\"/></g></svg>";
+}
+
+// `chains` stroked chains of `curves` cubic curves each, wandering over a
+// plan of 1,000 units in steps of about 20.
+std::string bezierChains(int chains, int curves) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="chains">)";
+    std::uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1664525 + 1013904223;
+        return double((seed >> 8) % 10000) / 10000;
+    };
+    char piece[128];
+    for (int chain = 0; chain < chains; ++chain) {
+        double x = 1000 * next(), y = 1000 * next();
+        std::snprintf(piece, sizeof piece, "<path fill=\"none\" stroke=\"#303030\" d=\"M%.2f %.2f", x, y);
+        svg += piece;
+        for (int curve = 0; curve < curves; ++curve) {
+            const auto step = [&](double at) { return std::clamp(at + 40 * next() - 20, 0.0, 1000.0); };
+            const double x1 = step(x), y1 = step(y), x2 = step(x1), y2 = step(y1);
+            x = step(x2);
+            y = step(y2);
+            std::snprintf(piece, sizeof piece, "C%.2f %.2f %.2f %.2f %.2f %.2f", x1, y1, x2, y2, x, y);
+            svg += piece;
+        }
+        svg += "\"/>";
+    }
+    return svg + "</g></svg>";
+}
+
+// `lines` dashed lines 1.1 units apart across a plan of 1,000 units, each
+// dash (1 unit long, 0.87 apart) a subpath of its line's path.
+std::string dashedLines(int lines) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="dashes">)";
+    char dash[48];
+    for (int line = 0; line < lines; ++line) {
+        svg += R"(<path fill="none" stroke="#404040" stroke-width="0.5" d=")";
+        for (double x = 0; x + 1 <= 1000; x += 1.87) {
+            std::snprintf(dash, sizeof dash, "M%.2f %.2fh1", x, 60 + line * 1.1);
+            svg += dash;
+        }
+        svg += "\"/>";
+    }
+    return svg + "</g></svg>";
+}
+
+// `count` filled slivers 0.05 units thick lying almost flat across a plan
+// of 1,000 units (each rises 2 units over 800), in paths of 1,000.
+std::string flatSlivers(int count) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="slivers">)";
+    char sliver[128];
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0) svg += std::string(i ? "\"/>" : "") + R"(<path fill="#505050" d=")";
+        const double x = 100 * double(i % 3), y = 10 + 980 * double(i) / count;
+        std::snprintf(sliver, sizeof sliver, "M%.2f %.4fL%.2f %.4fL%.2f %.4fL%.2f %.4fZ", x, y, x + 800, y + 2, x + 800,
+                      y + 2.05, x, y + 0.05);
+        svg += sliver;
+    }
+    return svg + "\"/></g></svg>";
+}
+
+// `count` loops a third of a unit across, each a cubic curve back to where
+// it began, stroked 20 wide with round joins, in paths of 1,000.
+std::string wideLoops(int count) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="loops">)";
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const double pitch = 1000.0 / columns;
+    char loop[96];
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0)
+            svg += std::string(i ? "\"/>" : "") +
+                   R"(<path fill="none" stroke="#202020" stroke-width="20" stroke-linejoin="round" d=")";
+        std::snprintf(loop, sizeof loop, "M%.3f %.3fc0.33 -0.33 -0.33 -0.33 0 0", (i % columns + 0.5) * pitch,
+                      (i / columns + 0.5) * pitch);
+        svg += loop;
+    }
+    return svg + "\"/></g></svg>";
+}
+
 // One tile of `pixels` device pixels a side at `pixelsPerUnit`, its corner
 // at (x, y) in map units, drawn as drawToContext draws it, group by group:
 // its time, the work it counted and the path elements it left out.
@@ -462,6 +572,9 @@ struct Drawn {
     double cpu = 0, wall = 0;
     std::uint64_t work = 0;
     std::size_t leftOut = 0;
+    bool endedForTime = false;
+    // The thread time past which the drawing ends, in milliseconds.
+    double backstop = 0;
 };
 
 Drawn drawPicture(OVSVGMap& map, int width, int height, double pixelsPerUnit, graphics::Point corner,
@@ -477,7 +590,12 @@ Drawn drawPicture(OVSVGMap& map, int width, int height, double pixelsPerUnit, gr
     const std::int32_t level = map.zoomLevelForContextScale(pixelsPerUnit);
     for (const auto& group : map.groups())
         if (OVSVGPathGroup::meets(group->frame(), rect)) group->drawGroupInContext(context, rect, level, work);
-    return {threadMilliseconds() - cpu, millisecondsSince(wall), work.work(), work.elementsLeftOut()};
+    return {threadMilliseconds() - cpu,
+            millisecondsSince(wall),
+            work.work(),
+            work.elementsLeftOut(),
+            work.endedForTime(),
+            1e3 * double(work.bound()) * OVSVGTileWork::secondsPerBoundWork};
 }
 
 // One picture of the table: its size and place on the plan.
@@ -601,13 +719,30 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
         {"1,000 rows 0.43 apart", [] { return CurvedPlans::arena(1000); }, true},
         {"20,000 x 2 crossing curves", [] { return crossingPlan(20000, 2, Scribble::curved); }, true},
         {"20,000 x 3 crossing lines", [] { return crossingPlan(20000, 3, Scribble::stroked); }, true},
+        {"800 dashed lines", [] { return dashedLines(800); }, false},
+        {"2,000 shadowed corner pairs", [] { return cornerPairs(2000, R"(client_shadow="0,2,64,0.5,#000000")"); },
+         true},
+        {"5,000 faded corner pairs", [] { return cornerPairs(5000, R"(opacity="0.5")"); }, true},
+        {"100,000 carets, 12-degree miters", [] { return carets(100000); }, true},
+        {"1,000 bezier chains", [] { return bezierChains(1000, 400); }, true},
+        {"200,000 flat slivers", [] { return flatSlivers(200000); }, true},
+        {"100,000 wide loops", [] { return wideLoops(100000); }, true},
     };
-    std::printf("Work counted against Cairo's time (best of %d runs; work in millions, bound %.0f; ns per unit of "
-                "thread time; lifted: the bound taken away, hostile plans' four times it):\n",
-                runs, double(OVSVGTileWork::maximumWork) / 1e6);
+    std::printf(
+        "Work counted against Cairo's time (best of %d runs; work in millions, bound %.0f; ns per unit of "
+        "thread time; lifted: the bound taken away, hostile plans' four times it; time: ended by the thread's time):\n",
+        runs, double(OVSVGTileWork::maximumWork) / 1e6);
     std::printf("  %-30s %-24s %8s %-5s %8s %8s %7s | %8s %-5s %8s\n", "plan", "picture", "work", "", "cpu ms",
                 "wall ms", "ns/unit", "lifted", "", "cpu ms");
     std::vector<double> ordinary, hostile;
+    // Of the ordinary plans' drawings, those the thread's time ended and the
+    // one that came nearest its end.
+    int endedForTime = 0;
+    struct Nearest {
+        double share = 0;
+        std::string picture;
+        double cpu = 0, backstop = 0;
+    } nearest;
     for (const Calibrated& plan : plans) {
         if (!only.empty() && plan.name.find(only) == std::string::npos) continue;
         const auto map = OVSVGMap::mapWithSVGData(foundation::Data::fromString(plan.svg()));
@@ -625,6 +760,10 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
                 const Drawn drawn = drawPicture(*map, picture.width, picture.height, picture.pixelsPerUnit,
                                                 picture.corner, OVSVGTileWork::maximumWork);
                 if (drawn.cpu < best.cpu) best = drawn;
+                if (plan.hostile) continue;
+                endedForTime += drawn.endedForTime;
+                if (drawn.cpu / drawn.backstop > nearest.share)
+                    nearest = {drawn.cpu / drawn.backstop, plan.name + ", " + picture.name, drawn.cpu, drawn.backstop};
             }
             const std::uint64_t liftedBound =
                 plan.hostile ? 4 * OVSVGTileWork::maximumWork : std::numeric_limits<std::uint64_t>::max();
@@ -632,9 +771,12 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
                 drawPicture(*map, picture.width, picture.height, picture.pixelsPerUnit, picture.corner, liftedBound);
             const double perUnit = best.work ? 1e6 * best.cpu / double(best.work) : 0;
             if (best.cpu >= 10) (plan.hostile ? hostile : ordinary).push_back(perUnit);
+            const auto ending = [](const Drawn& drawn) {
+                return drawn.endedForTime ? "time" : drawn.leftOut ? "cut" : "whole";
+            };
             std::printf("  %-30s %-24s %8.2f %-5s %8.1f %8.1f %7.1f | %8.2f %-5s %8.1f\n", plan.name.c_str(),
-                        picture.name.c_str(), double(best.work) / 1e6, best.leftOut ? "cut" : "whole", best.cpu,
-                        best.wall, perUnit, double(lifted.work) / 1e6, lifted.leftOut ? "cut" : "whole", lifted.cpu);
+                        picture.name.c_str(), double(best.work) / 1e6, ending(best), best.cpu, best.wall, perUnit,
+                        double(lifted.work) / 1e6, ending(lifted), lifted.cpu);
         }
     }
     const auto spread = [](const char* name, std::vector<double> values) {
@@ -649,6 +791,10 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
     std::vector<double> all = ordinary;
     all.insert(all.end(), hostile.begin(), hostile.end());
     spread("all", all);
+    if (!nearest.picture.empty())
+        std::printf(
+            "  ordinary drawings ended by the thread's time: %d; nearest its end: %s, %.1f ms of %.0f (%.1f %%)\n",
+            endedForTime, nearest.picture.c_str(), nearest.cpu, nearest.backstop, 100 * nearest.share);
 }
 
 Plan writePlan(const std::string& name, const std::string& svg, const fs::path& dir) {
