@@ -298,8 +298,12 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
 }
 
 OVSVGPathGroup::BatchLimits OVSVGPathGroup::batchLimits(std::uint64_t bound) {
-    const double tiles = double(bound) / double(OVSVGTileWork::maximumWork);
-    return {tiles * batchElementsPerTile, double(bound) * batchShareOfBound};
+    // Not larger for a picture of more tiles: a batch Cairo takes long over
+    // may take longer than in proportion to its elements (pens and spikes
+    // piled on one another), and the drawing ends no sooner than its batch.
+    const double lifted =
+        std::max(1.0, double(bound) / (double(OVSVGTileWork::maximumWork) * double(OVSVGTileWork::maximumTiles)));
+    return {lifted * batchElements, lifted * double(OVSVGTileWork::maximumWork) * batchShareOfTileWork};
 }
 
 void OVSVGPathGroup::applyStyle(Context& context) {

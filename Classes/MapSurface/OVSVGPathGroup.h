@@ -46,10 +46,11 @@ public:
     // A group drawn straight onto the target is painted in batches of its
     // subpaths, so that a drawing can end in its time (OVSVGTileWork::
     // endsForTime) within a group whose single fill would take long: at
-    // most this many path elements in a batch for each tile's work a
-    // drawing may spend, and this share of its work.
-    static constexpr double batchElementsPerTile = 16384;
-    static constexpr double batchShareOfBound = 1.0 / 8;
+    // most this many path elements in a batch, and this share of a tile's
+    // work, in a tile or a picture of any size (more where a benchmark lifts
+    // the bound past that of the largest picture).
+    static constexpr double batchElements = 16384;
+    static constexpr double batchShareOfTileWork = 1.0 / 8;
     struct BatchLimits {
         double elements = 0, work = 0;
     };

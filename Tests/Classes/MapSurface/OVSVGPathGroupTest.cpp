@@ -78,16 +78,16 @@ std::size_t elementsOf(const OVSVGPathGroup& group) {
 // elements of two batches share a pixel, its two coverages are painted one
 // over the other rather than summed: in the building of 20,160 rooms drawn
 // 512 pixels wide, whose walls lie on one another, a row of wall pixels
-// where its batches meet, and channels a few 255ths apart elsewhere.
+// where two batches meet, and channels a few 255ths apart elsewhere.
 TEST(OVSVGPathGroup, AGroupDrawnInBatchesGivesThePictureOfItsWholePath) {
     testsupport::useKitResources();
     struct Case {
         const char* name;
         std::function<std::string()> svg;
         int width;
-        // The most pixels with a channel more than 8/255 apart, of a
-        // thousand, and the most of all their channels' mean difference.
-        double apartPerThousand, meanDifference;
+        // The most rows of pixels with a channel more than 8/255 apart where
+        // two batches meet, and the most of all channels' mean difference.
+        double rowsApartWhereBatchesMeet, meanDifference;
     };
     const std::vector<Case> cases{
         {"20,160 rooms",
@@ -106,8 +106,13 @@ TEST(OVSVGPathGroup, AGroupDrawnInBatchesGivesThePictureOfItsWholePath) {
         const int height = int(std::lround(plan.width * size.height / size.width));
         const double tiles = std::clamp(plan.width * double(height) / (512 * 512), 1.0, 16.0);
         const auto limits = OVSVGPathGroup::batchLimits(std::uint64_t(OVSVGTileWork::maximumWork * tiles));
-        std::size_t largest = 0;
-        for (const auto& group : map->groups()) largest = std::max(largest, elementsOf(*group));
+        // Each batch but the last of a group holds more than half a batch's
+        // elements: at most this many places where two batches meet.
+        std::size_t largest = 0, meetings = 0;
+        for (const auto& group : map->groups()) {
+            largest = std::max(largest, elementsOf(*group));
+            meetings += std::size_t(double(elementsOf(*group)) / (limits.elements / 2));
+        }
         ASSERT_GT(double(largest), limits.elements) << "a group is drawn in several batches";
 
         std::vector<std::string> files;
@@ -134,7 +139,7 @@ TEST(OVSVGPathGroup, AGroupDrawnInBatchesGivesThePictureOfItsWholePath) {
         }
         const double pixels = double(plan.width) * height;
         EXPECT_GT(painted, pixels / 10);
-        EXPECT_LE(apart, plan.apartPerThousand * pixels / 1000) << "pixels far apart";
+        EXPECT_LE(apart, plan.rowsApartWhereBatchesMeet * plan.width * double(meetings)) << "pixels far apart";
         EXPECT_LE(difference / (4 * pixels), plan.meanDifference) << "the mean difference of a channel";
     }
 }
