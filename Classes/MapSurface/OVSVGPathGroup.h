@@ -49,7 +49,7 @@ public:
     // most this many path elements in a batch, and this share of a tile's
     // work, in a tile or a picture of any size (more where a benchmark lifts
     // the bound past that of the largest picture).
-    static constexpr double batchElements = 16384;
+    static constexpr double batchElements = 4096;
     static constexpr double batchShareOfTileWork = 1.0 / 8;
     struct BatchLimits {
         double elements = 0, work = 0;

@@ -233,10 +233,10 @@ TEST(OVSVGMap, ADrawingEndsInItsProcessorTimeWhateverTheCountAdmits) {
     EXPECT_EQ(firstRoom(image), red) << "the first batch is drawn";
     EXPECT_EQ(lastRoom(image), none) << "the rooms past the time are left out";
     EXPECT_EQ(door(image), none) << "the groups past the time are left out";
-    // A batch of a 512-pixel tile holds up to 16,384 elements: 3,276 rooms
-    // of 5; the other 724 and the door are left out.
+    // A batch holds up to 4,096 elements: 819 rooms
+    // of 5; the other 3,181 and the door are left out.
     ASSERT_EQ(log.countContaining("The floor plan is too dense to draw whole"), 1u);
-    EXPECT_NE(log.texts().back().find("left out 3625 path elements, from group rooms on, past the processor time a "
+    EXPECT_NE(log.texts().back().find("left out 15910 path elements, from group rooms on, past the processor time a "
                                       "tile may take."),
               std::string::npos)
         << log.texts().back();

@@ -157,7 +157,7 @@ TEST(OVSVGPathGroup, ADrawingEndsForItsTimeBetweenBatchesOrAroundAGroupWithAPass
     };
     // 819 shapes of 5 elements fill a batch of a 512-pixel tile (4,096).
     for (const Case& test :
-         {Case{R"(fill="#ff0000")", 3276}, Case{R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")", kShapes}}) {
+         {Case{R"(fill="#ff0000")", 819}, Case{R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")", kShapes}}) {
         SCOPED_TRACE(test.style);
         const auto map = mapOf(shapes(test.style));
         graphics::ImageContext canvas({500, 500}, false, 1);
