@@ -56,6 +56,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -316,6 +317,27 @@ std::string crossingPlan(int paths, int segments, Scribble kind) {
     return svg + "</g></svg>";
 }
 
+// Plans made to take Cairo long where the work a tile counts is small: the
+// drawing thread's time ends them (OVSVGTileWork::endsForTime).
+
+// `count` loops a third of a unit across, each a cubic curve back to where
+// it began, stroked 20 wide with round joins, in paths of 1,000.
+std::string wideLoops(int count) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="loops">)";
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const double pitch = 1000.0 / columns;
+    char loop[96];
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0)
+            svg += std::string(i ? "\"/>" : "") +
+                   R"(<path fill="none" stroke="#202020" stroke-width="20" stroke-linejoin="round" d=")";
+        std::snprintf(loop, sizeof loop, "M%.3f %.3fc0.33 -0.33 -0.33 -0.33 0 0", (i % columns + 0.5) * pitch,
+                      (i / columns + 0.5) * pitch);
+        svg += loop;
+    }
+    return svg + "\"/></g></svg>";
+}
+
 // One tile of `pixels` device pixels a side at `pixelsPerUnit`, its corner
 // at (x, y) in map units, drawn as drawToContext draws it, group by group:
 // its time, the work it counted and the path elements it left out.
@@ -462,6 +484,9 @@ struct Drawn {
     double cpu = 0, wall = 0;
     std::uint64_t work = 0;
     std::size_t leftOut = 0;
+    bool endedForTime = false;
+    // The thread time past which the drawing ends, in milliseconds.
+    double backstop = 0;
 };
 
 Drawn drawPicture(OVSVGMap& map, int width, int height, double pixelsPerUnit, graphics::Point corner,
@@ -477,7 +502,12 @@ Drawn drawPicture(OVSVGMap& map, int width, int height, double pixelsPerUnit, gr
     const std::int32_t level = map.zoomLevelForContextScale(pixelsPerUnit);
     for (const auto& group : map.groups())
         if (OVSVGPathGroup::meets(group->frame(), rect)) group->drawGroupInContext(context, rect, level, work);
-    return {threadMilliseconds() - cpu, millisecondsSince(wall), work.work(), work.elementsLeftOut()};
+    return {threadMilliseconds() - cpu,
+            millisecondsSince(wall),
+            work.work(),
+            work.elementsLeftOut(),
+            work.endedForTime(),
+            1e3 * double(work.bound()) * OVSVGTileWork::secondsPerBoundWork};
 }
 
 // One picture of the table: its size and place on the plan.
@@ -622,13 +652,23 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
         {"100,000 carets, bevel joins", [] { return CurvedPlans::carets(100000, false); }, true},
         {"1,000 Bezier chains", [] { return CurvedPlans::bezierChains(1000); }, true},
         {"2,689 rows 0.16 apart", [] { return CurvedPlans::arena(2689); }, true},
+        {"100,000 wide loops", [] { return wideLoops(100000); }, true},
     };
-    std::printf("Work counted against Cairo's time (best of %d runs; work in millions, bound %.0f; ns per unit of "
-                "thread time; lifted: the bound taken away, hostile plans' four times it):\n",
-                runs, double(OVSVGTileWork::maximumWork) / 1e6);
+    std::printf(
+        "Work counted against Cairo's time (best of %d runs; work in millions, bound %.0f; ns per unit of "
+        "thread time; lifted: the bound taken away, hostile plans' four times it; time: ended by the thread's time):\n",
+        runs, double(OVSVGTileWork::maximumWork) / 1e6);
     std::printf("  %-30s %-24s %8s %-5s %8s %8s %8s %7s | %8s %-5s %8s\n", "plan", "picture", "work", "", "left out",
                 "cpu ms", "wall ms", "ns/unit", "lifted", "", "cpu ms");
     std::vector<double> ordinary, hostile;
+    // Of the ordinary plans' drawings, those the thread's time ended and the
+    // one that came nearest its end.
+    int endedForTime = 0;
+    struct Nearest {
+        double share = 0;
+        std::string picture;
+        double cpu = 0, backstop = 0;
+    } nearest;
     for (const Calibrated& plan : plans) {
         if (!only.empty() && plan.name.find(only) == std::string::npos) continue;
         const auto map = OVSVGMap::mapWithSVGData(foundation::Data::fromString(plan.svg()));
@@ -645,6 +685,10 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
                 const Drawn drawn = drawPicture(*map, picture.width, picture.height, picture.pixelsPerUnit,
                                                 picture.corner, OVSVGTileWork::maximumWork);
                 if (drawn.cpu < best.cpu) best = drawn;
+                if (plan.hostile) continue;
+                endedForTime += drawn.endedForTime;
+                if (drawn.cpu / drawn.backstop > nearest.share)
+                    nearest = {drawn.cpu / drawn.backstop, plan.name + ", " + picture.name, drawn.cpu, drawn.backstop};
             }
             const std::uint64_t liftedBound =
                 plan.hostile ? 4 * OVSVGTileWork::maximumWork : std::numeric_limits<std::uint64_t>::max();
@@ -653,10 +697,12 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
                                                            picture.corner, liftedBound);
             const double perUnit = best.work ? 1e6 * best.cpu / double(best.work) : 0;
             if (best.cpu >= 10) (plan.hostile ? hostile : ordinary).push_back(perUnit);
+            const auto ending = [](const Drawn& drawn) {
+                return drawn.endedForTime ? "time" : drawn.leftOut ? "cut" : "whole";
+            };
             std::printf("  %-30s %-24s %8.2f %-5s %8zu %8.1f %8.1f %7.1f | %8.2f %-5s %8.1f\n", plan.name.c_str(),
-                        picture.name.c_str(), double(best.work) / 1e6, best.leftOut ? "cut" : "whole", best.leftOut,
-                        best.cpu, best.wall, perUnit, double(lifted.work) / 1e6, lifted.leftOut ? "cut" : "whole",
-                        lifted.cpu);
+                        picture.name.c_str(), double(best.work) / 1e6, ending(best), best.leftOut, best.cpu, best.wall,
+                        perUnit, double(lifted.work) / 1e6, ending(lifted), lifted.cpu);
         }
     }
     const auto spread = [](const char* name, std::vector<double> values) {
@@ -671,6 +717,10 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
     std::vector<double> all = ordinary;
     all.insert(all.end(), hostile.begin(), hostile.end());
     spread("all", all);
+    if (!nearest.picture.empty())
+        std::printf(
+            "  ordinary drawings ended by the thread's time: %d; nearest its end: %s, %.1f ms of %.0f (%.1f %%)\n",
+            endedForTime, nearest.picture.c_str(), nearest.cpu, nearest.backstop, 100 * nearest.share);
 }
 
 Plan writePlan(const std::string& name, const std::string& svg, const fs::path& dir) {

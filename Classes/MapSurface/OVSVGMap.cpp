@@ -309,10 +309,14 @@ void OVSVGMap::drawToContext(graphics::Context& context, const graphics::Rect& r
     }
     if (work.elementsLeftOut() > 0 && !toldOfWorkLeftOut_) {
         toldOfWorkLeftOut_ = true;
+        // Which bound ended it: the count's, or the drawing thread's time
+        // past it (a plan the count misses).
+        const std::string past = work.endedForTime() ? "processor time" : "work";
         OVLogError("The floor plan is too dense to draw whole: a tile of %g by %g map units left out %lu path "
-                   "elements, from group %@ on, past the work a tile may take. Further tiles that leave some out "
-                   "are not logged.",
-                   rect.size.width, rect.size.height, static_cast<unsigned long>(work.elementsLeftOut()), firstLeftOut);
+                   "elements, from group %@ on, past the %@ a tile may take. Further tiles that leave some out are "
+                   "not logged.",
+                   rect.size.width, rect.size.height, static_cast<unsigned long>(work.elementsLeftOut()), firstLeftOut,
+                   past);
     }
 }
 

@@ -119,9 +119,10 @@ public:
     // `context` (the thread's current one), every group at the drawing zoom
     // level of the context's scale. Never throws: a group that fails to
     // draw is logged and skipped. The drawing takes at most the work of a
-    // tile (OVSVGTileWork), or of the tiles a larger picture covers: past
-    // it, the subpaths left are not drawn, and the first drawing of the map
-    // that leaves some out logs an error.
+    // tile (OVSVGTileWork), or of the tiles a larger picture covers, and at
+    // most twice the processor time that work stands for (a plan the count
+    // misses): past either, the subpaths left are not drawn, and the first
+    // drawing of the map that leaves some out logs an error saying which.
     void drawToContext(graphics::Context& context, const graphics::Rect& rect);
     // With the context's clip as the rectangle.
     void drawToContext(graphics::Context& context);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <span>
 #include <utility>
 
@@ -195,26 +196,33 @@ void append(Context& context, const graphics::PathElement& element) {
     }
 }
 
+// What has gone to the context's path since it was last painted.
+struct Batch {
+    std::size_t elements = 0;
+    std::uint64_t workAtStart = 0;
+};
+
 // Adds to the context's path the subpaths of `path` (each from a move to
-// the next) that fit in the tile's work, as they are; whether it added any.
-bool addWithinWork(Context& context, const Path& path, OVSVGTileWork& work) {
+// the next) that fit in the tile's work, as they are; `split` is called
+// before each of them, where the path may be painted in two batches.
+void addWithinWork(Context& context, const Path& path, OVSVGTileWork& work, Batch& batch,
+                   const std::function<void()>& split) {
     if (work.isSpent()) {
         work.leaveOut(path.elements().size());
-        return false;
+        return;
     }
     const std::span<const graphics::PathElement> elements(path.elements());
-    bool added = false;
     for (std::size_t start = 0; start < elements.size();) {
         std::size_t end = start + 1;
         while (end < elements.size() && elements[end].type != graphics::ElementType::MoveTo) ++end;
         const auto subpath = elements.subspan(start, end - start);
+        split();
         if (work.admit(subpath)) {
             for (const graphics::PathElement& element : subpath) append(context, element);
-            added = true;
+            batch.elements += subpath.size();
         }
         start = end;
     }
-    return added;
 }
 
 } // namespace
@@ -249,24 +257,54 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     const bool fills = !style_->fillIsDisabled() && style_->fillColor();
     const bool strokes = !fills && !style_->strokeIsDisabled() && style_->strokeColor();
 
-    // The paths go to the context as one path, without a copy of them.
-    context.beginPath();
     const graphics::LineCap cap = lineCapOf(style_->lineCap());
     const graphics::LineJoin join = lineJoinOf(style_->lineJoin());
+    context.setLineCap(cap);
+    context.setLineJoin(join);
+    // The paths go to the context without a copy of them: as one path when
+    // it is drawn through a pass of its own (a shadow, an opacity), which
+    // cannot be cut without changing the picture; else in batches, each
+    // painted as soon as it is full and the drawing's time read after it.
+    context.beginPath();
     work.beginPath(context.pathPasses(), strokes ? style_->lineWidth() * a : 0, cap, join,
                    std::min(style_->shadowRadius(), maximumShadowRadius));
-    bool added = false;
-    for (const Path& path : paths_)
-        if (meets(path.boundingBox(), rect)) added = addWithinWork(context, path, work) || added;
-    if (added && fills) {
-        context.fillPath();
-    } else if (added && strokes) {
-        context.setLineCap(cap);
-        context.setLineJoin(join);
-        context.strokePath();
+    const bool inBatches = context.pathPasses() == 1;
+    const BatchLimits limits = batchLimits(work.bound());
+    Batch batch{0, work.work()};
+    const auto paint = [&] {
+        const bool painted = batch.elements > 0 && (fills || strokes);
+        if (painted && fills) context.fillPath();
+        else if (painted) context.strokePath();
+        context.beginPath();
+        batch = {0, work.work()};
+        if (painted) work.endsForTime();
+    };
+    // A batch ends between the plan's elements where it can, so that an
+    // element's holes stay holes; within one only past twice its limits.
+    const auto fullPast = [&](double share, std::size_t more) {
+        return double(batch.elements + more) > share * limits.elements ||
+               double(work.work() - batch.workAtStart) > share * limits.work;
+    };
+    const auto split = [&] {
+        if (inBatches && fullPast(2, 0)) paint();
+    };
+    work.endsForTime();
+    for (const Path& path : paths_) {
+        if (!meets(path.boundingBox(), rect)) continue;
+        if (inBatches && batch.elements > 0 && fullPast(1, path.elements().size())) paint();
+        addWithinWork(context, path, work, batch, split);
     }
-    context.beginPath();
+    paint();
     context.restoreGState();
+}
+
+OVSVGPathGroup::BatchLimits OVSVGPathGroup::batchLimits(std::uint64_t bound) {
+    // Not larger for a picture of more tiles: a batch Cairo takes long over
+    // may take longer than in proportion to its elements (pens and spikes
+    // piled on one another), and the drawing ends no sooner than its batch.
+    const double lifted =
+        std::max(1.0, double(bound) / (double(OVSVGTileWork::maximumWork) * double(OVSVGTileWork::maximumTiles)));
+    return {lifted * batchElements, lifted * double(OVSVGTileWork::maximumWork) * batchShareOfTileWork};
 }
 
 void OVSVGPathGroup::applyStyle(Context& context) {

@@ -1,5 +1,6 @@
 #include "Classes/MapSurface/OVSVGTileWork.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Graphics/AlphaBlur.h"
 #include "Platform/Graphics/Context.h"
 
@@ -53,7 +54,8 @@ double flatness(const std::array<graphics::Point, 4>& curve) {
 } // namespace
 
 OVSVGTileWork::OVSVGTileWork(const graphics::Context& context, std::uint64_t bound)
-    : bound_(bound), toDevice_(context.currentTransform()), scale_(context.scale()) {
+    : bound_(bound), toDevice_(context.currentTransform()), scale_(context.scale()),
+      clock_(foundation::Clock::current()), threadTimeAtStart_(clock_->threadTime()) {
     const graphics::Rect clip = toDevice_.apply(context.clipBoundingBox());
     // Without cells (no clip, or one past any surface), elements alone count.
     if (clip.isNull() || !(clip.size.width < 1e7) || !(clip.size.height < 1e7)) return;
@@ -139,6 +141,13 @@ double OVSVGTileWork::canvasWork(const graphics::Rect& ink) const {
         return pixels * (pixels > largeGroupPixels ? largeGroupPixelWork : groupPixelWork);
     };
     return work(canvasPixels(ink)) - work(canvasPixels(ink_));
+}
+
+bool OVSVGTileWork::endsForTime() {
+    if (spent_) return endedForTime_;
+    const double spent = clock_->threadTime() - threadTimeAtStart_;
+    if (spent >= double(bound_) * secondsPerBoundWork) spent_ = endedForTime_ = true;
+    return endedForTime_;
 }
 
 bool OVSVGTileWork::fits(const Cost& cost) const {

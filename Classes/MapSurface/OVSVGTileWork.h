@@ -8,9 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
+namespace foundation {
+class Clock;
+}
 namespace graphics {
 class Context;
 enum class LineCap;
@@ -121,10 +125,18 @@ public:
     // pixels than at 2,048).
     static constexpr double tilePixels = 512;
     static constexpr int maximumTiles = 16;
+    // Whatever it counted, a drawing ends once the thread that draws it has
+    // spent this many seconds for each unit of its bound: twice the time the
+    // bound stands for, 2 s of processor time for a tile (the slowest tile
+    // of an ordinary plan takes about a quarter of a second), so that on a
+    // slow or busy machine the count alone decides what an ordinary plan
+    // draws, while a plan it misses still ends.
+    static constexpr double secondsPerBoundWork = 2e-9;
 
     // For a tile drawn into `context` (its clip and transformation), which
     // spends at most `bound` for each tile it covers (a benchmark lifts it
-    // to measure what Cairo would take).
+    // to measure what Cairo would take). Made on the thread that draws: its
+    // processor time from now on is what endsForTime reads.
     explicit OVSVGTileWork(const graphics::Context& context, std::uint64_t bound = maximumWork);
 
     // A fill (`strokeWidth` 0) or a stroke `strokeWidth` device pixels wide
@@ -144,6 +156,14 @@ public:
     // Counts path elements left out without looking at them.
     void leaveOut(std::size_t elements) { elementsLeftOut_ += elements; }
     bool isSpent() const { return spent_; }
+    // Reads the drawing thread's processor time and, once it is past what
+    // the bound allows (secondsPerBoundWork), spends the work as a count
+    // past its bound does: every subpath after is left out. Whether the
+    // drawing has ended for its time.
+    bool endsForTime();
+    bool endedForTime() const { return endedForTime_; }
+    // The most work this drawing may spend.
+    std::uint64_t bound() const { return bound_; }
     // The work counted so far.
     std::uint64_t work() const { return work_; }
     std::size_t elementsLeftOut() const { return elementsLeftOut_; }
@@ -252,4 +272,9 @@ private:
     std::uint64_t work_ = 0;
     bool spent_ = false;
     std::size_t elementsLeftOut_ = 0;
+    // The installed clock, and the drawing thread's processor time on it
+    // when the count was made.
+    std::shared_ptr<foundation::Clock> clock_;
+    double threadTimeAtStart_ = 0;
+    bool endedForTime_ = false;
 };

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <time.h>
+
 namespace foundation {
 
 namespace {
@@ -118,6 +120,12 @@ Date SystemClock::now() const {
     return Date(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
+double SystemClock::threadTime() const {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
 Clock::AlarmId SystemClock::scheduleAlarm(double deadline, std::function<void()> fire) {
     AlarmId id;
     {
@@ -141,6 +149,8 @@ struct ManualClock::State {
     mutable Mutex mutex;
     double uptime GUARDED_BY(mutex);
     double wallMinusUptime GUARDED_BY(mutex);
+    double threadTime GUARDED_BY(mutex) = 0;
+    double threadTimePerReading GUARDED_BY(mutex) = 0;
     AlarmTable alarms GUARDED_BY(mutex);
 };
 
@@ -157,6 +167,18 @@ double ManualClock::uptime() const {
 Date ManualClock::now() const {
     MutexLock lock(state_->mutex);
     return Date(state_->uptime + state_->wallMinusUptime);
+}
+
+double ManualClock::threadTime() const {
+    MutexLock lock(state_->mutex);
+    const double time = state_->threadTime;
+    state_->threadTime += state_->threadTimePerReading;
+    return time;
+}
+
+void ManualClock::setThreadTimePerReading(double seconds) {
+    MutexLock lock(state_->mutex);
+    state_->threadTimePerReading = std::max(0.0, seconds);
 }
 
 Clock::AlarmId ManualClock::scheduleAlarm(double deadline, std::function<void()> fire) {

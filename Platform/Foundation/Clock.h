@@ -9,9 +9,10 @@
 
 namespace foundation {
 
-// The one source of time of the process, with two readings: uptime
-// (monotonic seconds, for timers and recorder timestamps) and the wall-clock
-// date. Every timer of the runtime (run-loop timers, delayed dispatch,
+// The one source of time of the process, with three readings: uptime
+// (monotonic seconds, for timers and recorder timestamps), the wall-clock
+// date, and the processor time of the calling thread (what bounds work that
+// must end in its time however busy the machine is). Every timer of the runtime (run-loop timers, delayed dispatch,
 // dispatch timer sources, semaphore time-outs) is an alarm on the installed
 // clock, so a test that installs a ManualClock moves all of them with
 // advance(). The installed clock is an Installable (install(nullptr): a
@@ -24,6 +25,8 @@ public:
 
     virtual double uptime() const = 0;
     virtual Date now() const = 0;
+    // Seconds of processor time the calling thread has spent.
+    virtual double threadTime() const = 0;
 
     // Calls `fire` once the uptime reaches `deadline`, on a thread of the
     // clock's choosing (the system clock's alarm thread, or the thread that
@@ -38,7 +41,8 @@ public:
     static std::shared_ptr<Clock> makeInstalledDefault();
 };
 
-// Real time: CLOCK_MONOTONIC and CLOCK_REALTIME, alarms fired by one thread.
+// Real time: CLOCK_MONOTONIC, CLOCK_REALTIME and CLOCK_THREAD_CPUTIME_ID,
+// alarms fired by one thread.
 class SystemClock final : public Clock {
 public:
     SystemClock();
@@ -46,6 +50,7 @@ public:
 
     double uptime() const override;
     Date now() const override;
+    double threadTime() const override;
     AlarmId scheduleAlarm(double deadline, std::function<void()> fire) override;
     void cancelAlarm(AlarmId id) override;
 
@@ -58,7 +63,8 @@ private:
 // due, earliest first, with the clock reading each alarm's own deadline while
 // it fires; when called on the main thread it also runs the main queue's
 // pending work after each alarm, so chains of timers and delayed blocks
-// unfold in order within one call.
+// unfold in order within one call. Its thread time, one for every thread,
+// starts at 0 and moves only as setThreadTimePerReading says.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(double uptime = 1000.0, Date now = Date(1'750'000'000.0));
@@ -66,10 +72,15 @@ public:
 
     double uptime() const override;
     Date now() const override;
+    double threadTime() const override;
     AlarmId scheduleAlarm(double deadline, std::function<void()> fire) override;
     void cancelAlarm(AlarmId id) override;
 
     void advance(double seconds);
+    // Each reading of threadTime after this one reads `seconds` more than
+    // the one before: a thread that works between its readings (0, the
+    // default: its time stands still).
+    void setThreadTimePerReading(double seconds);
     // Number of alarms waiting to fire.
     std::size_t pendingAlarmCount() const;
 

@@ -27,6 +27,7 @@ public:
 
     double uptime() const override { return base_->uptime(); }
     foundation::Date now() const override { return date_; }
+    double threadTime() const override { return base_->threadTime(); }
     AlarmId scheduleAlarm(double deadline, std::function<void()> fire) override;
     void cancelAlarm(AlarmId id) override;
 

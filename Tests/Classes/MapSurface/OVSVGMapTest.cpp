@@ -6,6 +6,7 @@
 #include "EmbeddedLibs/OVSessionOperation/OVSessionOperation.h"
 #include "EmbeddedLibs/svgreader/SVGDocument.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/Mutex.h"
@@ -177,6 +178,68 @@ TEST(OVSVGMap, ATileDrawsNoMoreThanItsWorkHoweverItsSegmentsCross) {
                                   building->zoomLevelForContextScale(512 / size.width), work);
     EXPECT_EQ(work.elementsLeftOut(), 0u);
     EXPECT_LT(work.work(), OVSVGTileWork::maximumWork / 5) << "a real plan is drawn whole, well within the bound";
+}
+
+namespace {
+
+// 4,000 rooms of 10 by 15 in 50 rows of 80 on a plan of 1,000 units
+// (20,000 path elements in one group, past a batch of a 512-pixel tile),
+// and a door after them: a plan the count admits whole.
+std::string roomsAndADoor() {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="rooms">)";
+    for (int room = 0; room < 4000; ++room)
+        svg += "<rect x=\"" + std::to_string(room % 80 * 12.5) + "\" y=\"" + std::to_string(room / 80 * 20) +
+               "\" width=\"10\" height=\"15\" fill=\"#ff0000\"/>";
+    return svg + R"(</g><g id="door"><rect x="0" y="996" width="10" height="4" fill="#0000ff"/></g></svg>)";
+}
+
+} // namespace
+
+// Whatever the count admits, a drawing ends once the drawing thread has
+// spent twice the time the tile's work stands for: here a thread whose
+// every reading of its time is a second more, past 2 s when the first batch
+// of the rooms is painted. What is left is counted, logged with what ended
+// it, and not drawn, as past the count's bound.
+TEST(OVSVGMap, ADrawingEndsInItsProcessorTimeWhateverTheCountAdmits) {
+    foundation::ManualClock::Scope clock;
+    const auto draw = [](OVSVGMap& map) {
+        graphics::ImageContext canvas({500, 500}, false, 1);
+        canvas.context().scaleCTM(0.5, 0.5);
+        map.drawToContext(canvas.context(), {0, 0, 1000, 1000});
+        return canvas.image();
+    };
+    const auto firstRoom = [](const graphics::ImagePtr& image) { return image->pixelAt(2, 3); };
+    const auto lastRoom = [](const graphics::ImagePtr& image) { return image->pixelAt(496, 494); };
+    const auto door = [](const graphics::ImagePtr& image) { return image->pixelAt(2, 499); };
+    const Pixel red{255, 0, 0, 255}, blue{0, 0, 255, 255}, none{0, 0, 0, 0};
+    {
+        // The thread's time standing still, the count alone decides.
+        testsupport::LogCapture log;
+        const auto map = OVSVGMap::mapWithSVGData(bytes(roomsAndADoor()));
+        map->setMapScale(10);
+        map->setViewport({390, 844});
+        const auto image = draw(*map);
+        EXPECT_EQ(firstRoom(image), red);
+        EXPECT_EQ(lastRoom(image), red);
+        EXPECT_EQ(door(image), blue);
+        EXPECT_EQ(log.countContaining("too dense"), 0u);
+    }
+    clock->setThreadTimePerReading(1);
+    testsupport::LogCapture log;
+    const auto map = OVSVGMap::mapWithSVGData(bytes(roomsAndADoor()));
+    map->setMapScale(10);
+    map->setViewport({390, 844});
+    const auto image = draw(*map);
+    EXPECT_EQ(firstRoom(image), red) << "the first batch is drawn";
+    EXPECT_EQ(lastRoom(image), none) << "the rooms past the time are left out";
+    EXPECT_EQ(door(image), none) << "the groups past the time are left out";
+    // A batch holds up to 4,096 elements: 819 rooms
+    // of 5; the other 3,181 and the door are left out.
+    ASSERT_EQ(log.countContaining("The floor plan is too dense to draw whole"), 1u);
+    EXPECT_NE(log.texts().back().find("left out 15910 path elements, from group rooms on, past the processor time a "
+                                      "tile may take."),
+              std::string::npos)
+        << log.texts().back();
 }
 
 namespace {

@@ -178,4 +178,24 @@ TEST_F(ManualTime, SemaphoreAndGroupWaitsTimeOutOnTheClock) {
     EXPECT_TRUE(semaphore.wait(0));
 }
 
+// A thread's processor time stands still on a manual clock while its
+// uptime moves, and moves by what each reading is told to; on the system
+// clock it is the calling thread's own, growing as it works.
+TEST_F(ManualTime, ThreadTimeMovesOnlyAsItsReadingsAreTold) {
+    EXPECT_EQ(clock().threadTime(), 0.0);
+    clock().advance(5);
+    EXPECT_EQ(clock().threadTime(), 0.0) << "the uptime moving is no work of the thread";
+    clock().setThreadTimePerReading(0.25);
+    EXPECT_EQ(clock().threadTime(), 0.0);
+    EXPECT_EQ(clock().threadTime(), 0.25);
+    EXPECT_EQ(clock().threadTime(), 0.5);
+
+    SystemClock system;
+    const double start = system.threadTime();
+    volatile double sum = 0;
+    for (int round = 0; round < 1000 && system.threadTime() <= start; ++round)
+        for (int i = 0; i < 100000; ++i) sum = sum + i;
+    EXPECT_GT(system.threadTime(), start) << "the thread's work is its time";
+}
+
 } // namespace
