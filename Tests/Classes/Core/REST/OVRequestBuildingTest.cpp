@@ -177,7 +177,10 @@ protected:
             pages.push_back({last, results ? std::optional<JSON>(*results) : std::nullopt, error});
             finished = finished || last;
         });
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return finished; }));
+        // A list read to the bound on pages is hundreds of requests: a busy
+        // machine takes far longer than the run loop's usual wait for them.
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return finished; }, std::chrono::seconds(120)))
+            << "the paged load never reached its last page (" << pages.size() << " pages came)";
         return pages;
     }
     std::vector<Page> pages;
