@@ -635,6 +635,18 @@ TEST_F(CompositorTest, AGroupDrawnAgainAboutAChangeLeavesOutTheShadowsThatCannot
              shadowed(*card, 4, 0.8);
              cardIn(sheet, card, {10, 10, 30, 30});
          }},
+        // A wide blur reads farther than it leaves values: the radius-20
+        // shadow spreads at most 54 points (at 1x) and reads 61 (at 2x), so
+        // the change lies beyond the shadow yet within what a part of it
+        // would be made of.
+        {"a faded sheet holding a card whose wide shadow ends short of the change",
+         {116, 53, 4, 4},
+         false,
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             shadowed(*card, 20, 0.8);
+             cardIn(sheet, card, {10, 10, 30, 30});
+         }},
         {"a card whose shadow ends short of the change in a sheet that is no group",
          {78, 53, 4, 4},
          false,
