@@ -792,3 +792,67 @@ TEST_F(CompositorTest, AShadowedGroupDrawnAgainAboutAChangeDrawsNoMoreThanItsCon
         }
     }
 }
+
+// A frame drawn again about a change within a still card's wide shadow
+// shows the card's whole shadow kept from the frame before rather than
+// blurring afresh the part of it about the change: a partial frame would
+// blur at every frame what a whole one, which shows the kept shadow, never
+// does, and cost more than drawing the frame whole. A dot walks beside the
+// card in a sheet; the shadow kept is the one the first frame made, the
+// card is drawn into bitmaps no larger than itself, and every frame is the
+// renderer's picture, at three scales.
+TEST_F(CompositorTest, APartialFrameShowsAKeptShadowRatherThanBlurringAPartOfIt) {
+    const struct {
+        const char* group;
+        std::function<void(Layer& sheet)> make;
+    } cases[] = {
+        {"a faded sheet", [](Layer& sheet) { sheet.setOpacity(0.8); }},
+        {"a shadowed sheet",
+         [](Layer& sheet) {
+             sheet.setShadowOpacity(0.5);
+             sheet.setShadowRadius(3);
+         }},
+    };
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.group << " at " << scale << "x");
+            const auto root = makeLayer({0, 0, 300, 240}, Color::white());
+            const auto dot = makeLayer({160, 105, 4, 4}, Color::blue());
+            const auto sheet = makeLayer({20, 30, 260, 180}, Color::white().withAlpha(0.9));
+            const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+            // 40 points square at {80, 90} of the root; its radius-20 shadow
+            // spreads 52 to 54 points, past the dot, and the part about the
+            // dot is cast from the card's right part alone.
+            const auto card = std::make_shared<DrawnIntoLayer>(sizes);
+            card->setFrame({60, 60, 40, 40});
+            card->setBackgroundColor(Color::red());
+            card->setShadowOpacity(0.8);
+            card->setShadowRadius(20);
+            test.make(*sheet);
+            sheet->addSublayer(card);
+            root->addSublayer(dot);
+            root->addSublayer(sheet);
+            ui::Compositor compositor(scale);
+            expectRendered(compositor, *root);
+            const auto* kept = card->shadowMemo().get();
+            ASSERT_NE(kept, nullptr) << "the whole frame keeps the card's shadow";
+            for (int frame = 0; frame < 6; ++frame) {
+                sizes->clear();
+                dot->setFrame({156 + frame * 1.5, 102 + frame * 2.0, 4, 4});
+                dot->setBackgroundColor(frame % 2 ? Color::green() : Color::blue());
+                ASSERT_TRUE(compositor.renderLayer(*root));
+                ASSERT_LT(compositor.lastDamage().size.width, 12)
+                    << "frame " << frame << " is drawn only about the dot";
+                EXPECT_EQ(card->shadowMemo().get(), kept) << "frame " << frame << " blurred the card's shadow again";
+                const std::vector<graphics::Size> drawnInto = *sizes; // before the renderer's picture draws the card
+                ASSERT_FALSE(drawnInto.empty()) << "frame " << frame << " draws the card";
+                for (const graphics::Size& size : drawnInto) {
+                    EXPECT_LE(size.width, std::ceil(40 * scale)) << "pixels wide";
+                    EXPECT_LE(size.height, std::ceil(40 * scale)) << "pixels high";
+                }
+                EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(scale).renderLayer(*root)), "")
+                    << "frame " << frame;
+            }
+        }
+    }
+}
