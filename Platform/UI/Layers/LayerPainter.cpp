@@ -390,10 +390,11 @@ Region regionOf(const Rect& extent, const Region& within) {
 //   shadowOf) while what is shown of it moves; a part of the content casts
 //   the shadow about the pixels shown alone, as far as the blur reads, so
 //   that where the plane is cut nothing it shows is blurred otherwise. But
-//   where the whole shadow is kept, and drawing all the content costs no
-//   more pixels than the part and its blur, all of it is drawn and the kept
-//   shadow shown: a part blurred afresh at every frame would make a partial
-//   frame dearer than a whole one, which blurs nothing.
+//   where the whole shadow is kept, and drawing all the content works
+//   through no more pixels than the part and its blur, the groups within
+//   each way included (see LayerPainter::work), all of it is drawn and the
+//   kept shadow shown: a part blurred afresh at every frame would make a
+//   partial frame dearer than a whole one, which blurs nothing.
 struct GroupParts {
     Region extent, shown, body, shadow;
     bool whole = false; // the body holds all the content
@@ -404,6 +405,23 @@ double areaOf(const Region& region) { return region.isEmpty() ? 0 : double(regio
 // Whether the layer keeps a shadow of all its content, `content`, over a
 // plane of `extent`'s size.
 bool keepsWholeShadow(const Layer& model, const Region& content, const Region& extent);
+// Whether the layer keeps the shadow `parts` casts (whole or a part).
+bool keepsShadow(const Layer& model, const GroupParts& parts);
+
+Rect rectOf(const Region& region) {
+    return {double(region.x), double(region.y), double(region.width), double(region.height)};
+}
+
+// The work of the sublayers drawn over `drawn` (see LayerPainter::work).
+double workOfSublayers(const Presented& presented, Rect drawn, const AffineTransform& toDevice, const Region& picture);
+
+// The pixels a group's body is drawn and its shadow blurred in, with the
+// work of the groups within; `blurs`: its shadow is blurred, not kept.
+double bodyWork(const Presented& presented, const GroupParts& parts, bool blurs, const AffineTransform& toDevice,
+                const Region& picture) {
+    return areaOf(parts.body) + (blurs ? areaOf(parts.shadow) : 0) +
+           workOfSublayers(presented, rectOf(parts.body), toDevice, picture);
+}
 
 GroupParts groupParts(const Presented& presented, const Rect& drawn, const AffineTransform& layerTransform,
                       const AffineTransform& superlayerTransform, const Region& picture) {
@@ -419,13 +437,14 @@ GroupParts groupParts(const Presented& presented, const Rect& drawn, const Affin
     parts.whole = parts.body == wholeContent;
     if (!castsShadow(layer)) return parts;
     parts.shadow = parts.whole ? extent : extent.intersection(reach);
-    if (!parts.whole && keepsWholeShadow(*presented.model, wholeContent, extent) &&
-        areaOf(wholeContent) <= areaOf(parts.body) + areaOf(parts.shadow)) {
-        parts.body = wholeContent;
-        parts.shadow = extent;
-        parts.whole = true;
-    }
-    return parts;
+    if (parts.whole || !keepsWholeShadow(*presented.model, wholeContent, extent)) return parts;
+    GroupParts whole = parts;
+    whole.body = wholeContent;
+    whole.shadow = extent;
+    whole.whole = true;
+    const bool cheaper = bodyWork(presented, whole, false, layerTransform, picture) <=
+                         bodyWork(presented, parts, !keepsShadow(*presented.model, parts), layerTransform, picture);
+    return cheaper ? whole : parts;
 }
 
 // A transparent bitmap of `region` whose user space is `transform`'s (which
@@ -512,18 +531,34 @@ void drawBackdrop(const BackdropLayer& layer, const Path& outline, Context& cont
     context.restoreGState();
 }
 
-} // namespace
-
-// The shadow last drawn beneath a layer and what it was made from: the
-// alpha of what casts it, where that lies in the shadow's plane, the plane's
-// size, the blur and the colour.
-struct LayerShadowMemo {
+// A shadow drawn beneath a layer and what it was made from: the alpha of
+// what casts it, where that lies in the shadow's plane, the plane's size,
+// the blur and the colour. No shadow: none kept.
+struct KeptShadow {
     std::vector<std::uint8_t> shape;
     int x = 0, y = 0, width = 0, height = 0;
     int planeWidth = 0, planeHeight = 0;
     double sigma = 0;
     Color color;
     ImagePtr shadow;
+
+    // Whether it was cast by a shape of `placed`'s size placed as that is
+    // in `plane`.
+    bool fits(const Region& placed, const Region& plane) const {
+        return shadow && x == placed.x - plane.x && y == placed.y - plane.y && width == placed.width &&
+               height == placed.height && planeWidth == plane.width && planeHeight == plane.height;
+    }
+};
+
+} // namespace
+
+// The shadows last drawn beneath a layer: of all its content, and of the
+// part a frame drawn again about a change last drew. Each is kept apart, so
+// a part neither replaces nor drops the whole one, and a part that stays
+// the same from frame to frame (a change that comes back to one place) is
+// not blurred again either.
+struct LayerShadowMemo {
+    KeptShadow whole, part;
 };
 
 namespace {
@@ -534,17 +569,21 @@ constexpr std::size_t kSmallestRememberedShadow = 128 * 128;
 
 bool keepsWholeShadow(const Layer& model, const Region& content, const Region& extent) {
     const auto& memo = model.shadowMemo();
-    return memo && memo->planeWidth == extent.width && memo->planeHeight == extent.height &&
-           memo->width == content.width && memo->height == content.height;
+    return memo && memo->whole.fits(content, extent);
+}
+
+bool keepsShadow(const Layer& model, const GroupParts& parts) {
+    const auto& memo = model.shadowMemo();
+    return memo && (parts.whole ? memo->whole : memo->part).fits(parts.body, parts.shadow);
 }
 
 // The shadow over `plane` (canvas pixels) of `shape`, a bitmap of `placed`:
 // its alpha, blurred by about a Gaussian of standard deviation `sigma`
-// pixels, painted in `color`. A whole shadow (`whole`: the shape is all of
-// what casts it) as large as is worth it is kept in `memo` and drawn again
-// while the alpha, its place in the plane, the blur and the colour are the
-// same (a layer at rest under content that moves); a part of one neither
-// replaces nor drops the one kept.
+// pixels, painted in `color`. A shadow as large as is worth it is kept in
+// `memo`, as the whole one (`whole`: the shape is all of what casts it) or
+// as the part, and drawn again while the alpha, its place in the plane, the
+// blur and the colour are the same (a layer at rest under content that
+// moves, or beside a change that comes back to one place).
 ImagePtr shadowOf(const Image& shape, const Region& placed, const Region& plane, bool whole, const Color& color,
                   double sigma, std::shared_ptr<LayerShadowMemo>& memo) {
     const int width = shape.pixelWidth(), height = shape.pixelHeight();
@@ -552,12 +591,12 @@ ImagePtr shadowOf(const Image& shape, const Region& placed, const Region& plane,
     std::vector<std::uint8_t> shapeAlpha(std::size_t(width) * std::size_t(height));
     for (std::size_t i = 0; i < shapeAlpha.size(); ++i)
         shapeAlpha[i] = static_cast<std::uint8_t>(shape.pixels()[i] >> 24);
-    const bool remembered = whole && std::size_t(plane.width) * std::size_t(plane.height) >= kSmallestRememberedShadow;
-    if (whole && !remembered) memo.reset();
-    if (remembered && memo && memo->x == x && memo->y == y && memo->width == width && memo->height == height &&
-        memo->planeWidth == plane.width && memo->planeHeight == plane.height && memo->sigma == sigma &&
-        memo->color == color && memo->shadow->scale() == shape.scale() && memo->shape == shapeAlpha)
-        return memo->shadow;
+    const bool remembered = std::size_t(plane.width) * std::size_t(plane.height) >= kSmallestRememberedShadow;
+    KeptShadow* kept = memo ? &(whole ? memo->whole : memo->part) : nullptr;
+    if (kept && !remembered) *kept = {};
+    if (remembered && kept && kept->fits(placed, plane) && kept->sigma == sigma && kept->color == color &&
+        kept->shadow->scale() == shape.scale() && kept->shape == shapeAlpha)
+        return kept->shadow;
     // The plane is clear but for the shape, which lies within it.
     std::vector<std::uint8_t> alpha(std::size_t(plane.width) * std::size_t(plane.height));
     for (int row = std::max(0, -y); row < std::min(height, plane.height - y); ++row) {
@@ -580,9 +619,14 @@ ImagePtr shadowOf(const Image& shape, const Region& placed, const Region& plane,
     std::vector<std::uint32_t> pixels(alpha.size());
     for (std::size_t i = 0; i < alpha.size(); ++i) pixels[i] = painted[alpha[i]];
     auto shadow = std::make_shared<Image>(plane.width, plane.height, std::move(pixels), shape.scale());
-    if (remembered)
-        memo = std::make_shared<LayerShadowMemo>(LayerShadowMemo{std::move(shapeAlpha), x, y, width, height,
-                                                                 plane.width, plane.height, sigma, color, shadow});
+    if (remembered) {
+        // A whole shadow comes in a new memo: one held from before goes on
+        // telling which whole shadow was kept.
+        if (whole || !memo)
+            memo = std::make_shared<LayerShadowMemo>(LayerShadowMemo{{}, memo ? memo->part : KeptShadow{}});
+        (whole ? memo->whole : memo->part) =
+            KeptShadow{std::move(shapeAlpha), x, y, width, height, plane.width, plane.height, sigma, color, shadow};
+    }
     return shadow;
 }
 
@@ -686,14 +730,9 @@ void renderPresented(const Presented& presented, Context& context, const Canvas&
     context.restoreGState();
 }
 
-Rect rectOf(const Region& region) {
-    return {double(region.x), double(region.y), double(region.width), double(region.height)};
-}
-
 double workOfLayer(const Presented& presented, const Rect& drawn, const AffineTransform& toDevice,
                    const AffineTransform& superlayerToDevice, const Region& picture);
 
-// The work of the sublayers drawn over `drawn` (see LayerPainter::work).
 double workOfSublayers(const Presented& presented, Rect drawn, const AffineTransform& toDevice, const Region& picture) {
     if (presented.layer->masksToBounds())
         drawn = drawn.intersection(toDevice.apply(outlineOf(*presented.layer).boundingBox()));
@@ -720,8 +759,7 @@ double workOfLayer(const Presented& presented, const Rect& drawn, const AffineTr
     if (parts.shown.isEmpty() || parts.body.isEmpty()) return 0;
     double work = areaOf(parts.body) + areaOf(parts.shown);
     // A whole shadow kept is shown again, not blurred.
-    if (shadow && !(parts.whole && keepsWholeShadow(*presented.model, parts.body, parts.extent)))
-        work += areaOf(parts.shadow);
+    if (shadow && !keepsShadow(*presented.model, parts)) work += areaOf(parts.shadow);
     if (shadow) work += areaOf(parts.shown);
     if (layer.mask()) work += double(parts.extent.width) * double(parts.shown.height) + areaOf(parts.shown);
     return work + workOfSublayers(presented, rectOf(parts.body), toDevice, picture);
