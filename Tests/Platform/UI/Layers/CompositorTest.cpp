@@ -8,6 +8,7 @@
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/BackdropLayer.h"
 #include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/LayerPainter.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/View.h"
@@ -854,5 +855,47 @@ TEST_F(CompositorTest, APartialFrameShowsAKeptShadowRatherThanBlurringAPartOfIt)
                     << "frame " << frame;
             }
         }
+    }
+}
+
+// A change that comes back to one place within a sheet of nested shadowed
+// groups (a badge changing colour), at 2x: the sheet, whose whole shadow is
+// kept, is drawn about the badge rather than whole with the groups inside
+// it, and the parts of the shadows about the badge, kept apart from the
+// whole ones, are not blurred again: from the second frame on, a frame works
+// through fewer pixels than the first, and far fewer than a whole frame.
+TEST_F(CompositorTest, AChangeComingBackToOnePlaceInNestedShadowsBlursTheirPartsOnce) {
+    const auto root = makeLayer({0, 0, 300, 300}, Color::white());
+    const auto sheet = makeLayer({10, 10, 200, 280}, Color::white().withAlpha(0.92));
+    const auto panel = makeLayer({10, 40, 180, 160}, Color::green().withAlpha(0.8));
+    const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+    const auto card = std::make_shared<DrawnIntoLayer>(sizes);
+    card->setFrame({10, 10, 160, 60});
+    card->setBackgroundColor(Color::red());
+    const auto badge = makeLayer({150, 240, 30, 16}, Color::blue());
+    for (Layer* layer : {sheet.get(), panel.get(), static_cast<Layer*>(card.get())}) {
+        layer->setShadowOpacity(0.4);
+        layer->setShadowRadius(12);
+    }
+    panel->addSublayer(card);
+    sheet->addSublayer(panel);
+    sheet->addSublayer(badge);
+    root->addSublayer(sheet);
+    ui::Compositor compositor(2);
+    expectRendered(compositor, *root);
+    const graphics::Size pixels{600, 600};
+    const Rect aboutTheBadge{160, 250, 30, 16};
+    const double whole = ui::LayerPainter::work(*root, 2, pixels, {0, 0, 300, 300});
+    const double first = ui::LayerPainter::work(*root, 2, pixels, aboutTheBadge);
+    for (int frame = 0; frame < 4; ++frame) {
+        sizes->clear();
+        badge->setBackgroundColor(frame % 2 ? Color::blue() : Color::red());
+        ASSERT_TRUE(compositor.renderLayer(*root));
+        ASSERT_EQ(compositor.lastDamage(), aboutTheBadge) << "frame " << frame << " is drawn only about the badge";
+        EXPECT_TRUE(sizes->empty()) << "frame " << frame << " draws the card, beyond the badge's reach";
+        EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(2).renderLayer(*root)), "") << "frame " << frame;
+        const double next = ui::LayerPainter::work(*root, 2, pixels, aboutTheBadge);
+        EXPECT_LT(next, first * 0.6) << "frame " << frame << " left the next one parts of shadows to blur again";
+        EXPECT_LT(next, whole / 10);
     }
 }
