@@ -666,23 +666,68 @@ void runShadowedGroups(const std::string& only = {}) {
         scenes.push_back(walkingDot("a dot walking under a wide sheet beyond its card's radius-120 shadow", {640, 700},
                                     {1, 0}, {sheet}));
     }
+    {
+        // A faded sheet over the lower two thirds holding three rows of ten
+        // cards with radius-16 shadows, each card moving to and fro by 3
+        // points a frame: about 38 % of the window drawn again.
+        auto root = plainLayer(kScreen, graphics::Color::white());
+        auto sheet = plainLayer({0, 240, 1280, 560}, sheetColour);
+        sheet->setOpacity(0.95);
+        root->addSublayer(sheet);
+        std::vector<ui::LayerPtr> cards;
+        for (int i = 0; i < 30; ++i) {
+            const graphics::Color colour = i % 2 ? graphics::Color::red() : graphics::Color::blue();
+            cards.push_back(shadowedLayer({60.0 + 116 * (i % 10), 60.0 + 75 * (i / 10), 96, 68}, colour, 16));
+            sheet->addSublayer(cards.back());
+        }
+        scenes.push_back(
+            {"30 shadowed cards moving in a faded sheet", root, [cards](int frame) {
+                 const double step = 3 * std::abs(frame % 16 - 8);
+                 for (std::size_t i = 0; i < cards.size(); ++i)
+                     cards[i]->setPosition({108.0 + 116 * double(i % 10) + step, 94.0 + 75 * double(i / 10)});
+             }});
+        // The same cards moving a row at a time: the rows at rest lie partly
+        // within the shadows' reach of the one that moves.
+        scenes.push_back(
+            {"the same cards moving a row at a time", root, [cards](int frame) {
+                 const std::size_t row = std::size_t(frame % 3);
+                 const double step = 3 * std::abs(frame % 48 / 3 - 8);
+                 for (std::size_t i = row * 10; i < row * 10 + 10; ++i)
+                     cards[i]->setPosition({108.0 + 116 * double(i % 10) + step, 94.0 + 75 * double(i / 10)});
+             }});
+    }
     constexpr double scale = 2;
     std::printf("Partial frames beside groups that cast wide shadows, %g x %g points at %gx: the median of 40\n"
-                "frames of the compositor's drawing.\n",
+                "frames of the compositor's drawing, the share of the window they draw, and the median of the\n"
+                "same 40 frames each drawn whole.\n",
                 kScreen.size.width, kScreen.size.height, scale);
+    std::printf("%-72s %11s %7s %9s\n", "scene", "partial(ms)", "drawn", "whole(ms)");
+    const double window = kScreen.size.width * kScreen.size.height;
     for (const GroupScene& scene : scenes) {
         if (std::string(scene.name).find(only) == std::string::npos) continue;
         ui::Compositor compositor(scale);
         scene.change(0);
         compositor.renderLayer(*scene.root);
-        std::vector<double> times;
+        std::vector<double> times, drawn, wholeTimes;
         for (int frame = 1; frame <= 40; ++frame) {
             scene.change(frame);
             const auto start = Clock::now();
             compositor.renderLayer(*scene.root);
             times.push_back(millisecondsSince(start));
+            const graphics::Size damaged = compositor.lastDamage().size;
+            drawn.push_back(damaged.width * damaged.height / window);
         }
-        std::printf("%-72s %8.2f ms\n", scene.name, percentile(times, 0.5));
+        // Another tree drawn between them makes each frame of the scene whole.
+        const auto other = plainLayer(kScreen, graphics::Color::white());
+        for (int frame = 1; frame <= 40; ++frame) {
+            scene.change(frame);
+            compositor.renderLayer(*other);
+            const auto start = Clock::now();
+            compositor.renderLayer(*scene.root);
+            wholeTimes.push_back(millisecondsSince(start));
+        }
+        std::printf("%-72s %11.2f %6.1f%% %9.2f\n", scene.name, percentile(times, 0.5), 100 * percentile(drawn, 0.5),
+                    percentile(wholeTimes, 0.5));
     }
     std::printf("\n");
 }

@@ -389,10 +389,39 @@ Region regionOf(const Rect& extent, const Region& within) {
 //   content casts its whole shadow, which is kept from frame to frame (see
 //   shadowOf) while what is shown of it moves; a part of the content casts
 //   the shadow about the pixels shown alone, as far as the blur reads, so
-//   that where the plane is cut nothing it shows is blurred otherwise.
+//   that where the plane is cut nothing it shows is blurred otherwise. But
+//   where the whole shadow is kept, and drawing all the content works
+//   through no more pixels than the part and its blur, the groups within
+//   each way included (see LayerPainter::work), all of it is drawn and the
+//   kept shadow shown: a part blurred afresh at every frame would make a
+//   partial frame dearer than a whole one, which blurs nothing.
 struct GroupParts {
     Region extent, shown, body, shadow;
+    bool whole = false; // the body holds all the content
 };
+
+double areaOf(const Region& region) { return region.isEmpty() ? 0 : double(region.width) * double(region.height); }
+
+// Whether the layer keeps a shadow of all its content, `content`, over a
+// plane of `extent`'s size.
+bool keepsWholeShadow(const Layer& model, const Region& content, const Region& extent);
+// Whether the layer keeps the shadow `parts` casts (whole or a part).
+bool keepsShadow(const Layer& model, const GroupParts& parts);
+
+Rect rectOf(const Region& region) {
+    return {double(region.x), double(region.y), double(region.width), double(region.height)};
+}
+
+// The work of the sublayers drawn over `drawn` (see LayerPainter::work).
+double workOfSublayers(const Presented& presented, Rect drawn, const AffineTransform& toDevice, const Region& picture);
+
+// The pixels a group's body is drawn and its shadow blurred in, with the
+// work of the groups within; `blurs`: its shadow is blurred, not kept.
+double bodyWork(const Presented& presented, const GroupParts& parts, bool blurs, const AffineTransform& toDevice,
+                const Region& picture) {
+    return areaOf(parts.body) + (blurs ? areaOf(parts.shadow) : 0) +
+           workOfSublayers(presented, rectOf(parts.body), toDevice, picture);
+}
 
 GroupParts groupParts(const Presented& presented, const Rect& drawn, const AffineTransform& layerTransform,
                       const AffineTransform& superlayerTransform, const Region& picture) {
@@ -405,8 +434,17 @@ GroupParts groupParts(const Presented& presented, const Rect& drawn, const Affin
     parts.shown = extent.intersection(regionOf(drawn, picture));
     const Region reach = regionOf(groupReach(layer, drawn, superlayerTransform), picture);
     parts.body = wholeContent.intersection(reach);
-    if (castsShadow(layer)) parts.shadow = parts.body == wholeContent ? extent : extent.intersection(reach);
-    return parts;
+    parts.whole = parts.body == wholeContent;
+    if (!castsShadow(layer)) return parts;
+    parts.shadow = parts.whole ? extent : extent.intersection(reach);
+    if (parts.whole || !keepsWholeShadow(*presented.model, wholeContent, extent)) return parts;
+    GroupParts whole = parts;
+    whole.body = wholeContent;
+    whole.shadow = extent;
+    whole.whole = true;
+    const bool cheaper = bodyWork(presented, whole, false, layerTransform, picture) <=
+                         bodyWork(presented, parts, !keepsShadow(*presented.model, parts), layerTransform, picture);
+    return cheaper ? whole : parts;
 }
 
 // A transparent bitmap of `region` whose user space is `transform`'s (which
@@ -493,18 +531,34 @@ void drawBackdrop(const BackdropLayer& layer, const Path& outline, Context& cont
     context.restoreGState();
 }
 
-} // namespace
-
-// The shadow last drawn beneath a layer and what it was made from: the
-// alpha of what casts it, where that lies in the shadow's plane, the plane's
-// size, the blur and the colour.
-struct LayerShadowMemo {
+// A shadow drawn beneath a layer and what it was made from: the alpha of
+// what casts it, where that lies in the shadow's plane, the plane's size,
+// the blur and the colour. No shadow: none kept.
+struct KeptShadow {
     std::vector<std::uint8_t> shape;
     int x = 0, y = 0, width = 0, height = 0;
     int planeWidth = 0, planeHeight = 0;
     double sigma = 0;
     Color color;
     ImagePtr shadow;
+
+    // Whether it was cast by a shape of `placed`'s size placed as that is
+    // in `plane`.
+    bool fits(const Region& placed, const Region& plane) const {
+        return shadow && x == placed.x - plane.x && y == placed.y - plane.y && width == placed.width &&
+               height == placed.height && planeWidth == plane.width && planeHeight == plane.height;
+    }
+};
+
+} // namespace
+
+// The shadows last drawn beneath a layer: of all its content, and of the
+// part a frame drawn again about a change last drew. Each is kept apart, so
+// a part neither replaces nor drops the whole one, and a part that stays
+// the same from frame to frame (a change that comes back to one place) is
+// not blurred again either.
+struct LayerShadowMemo {
+    KeptShadow whole, part;
 };
 
 namespace {
@@ -513,24 +567,36 @@ namespace {
 // they cost little, and a screen may hold thousands of them.
 constexpr std::size_t kSmallestRememberedShadow = 128 * 128;
 
+bool keepsWholeShadow(const Layer& model, const Region& content, const Region& extent) {
+    const auto& memo = model.shadowMemo();
+    return memo && memo->whole.fits(content, extent);
+}
+
+bool keepsShadow(const Layer& model, const GroupParts& parts) {
+    const auto& memo = model.shadowMemo();
+    return memo && (parts.whole ? memo->whole : memo->part).fits(parts.body, parts.shadow);
+}
+
 // The shadow over `plane` (canvas pixels) of `shape`, a bitmap of `placed`:
 // its alpha, blurred by about a Gaussian of standard deviation `sigma`
 // pixels, painted in `color`. A shadow as large as is worth it is kept in
-// `memo` and drawn again while the alpha, its place in the plane, the blur
-// and the colour are the same (a layer at rest under content that moves).
-ImagePtr shadowOf(const Image& shape, const Region& placed, const Region& plane, const Color& color, double sigma,
-                  std::shared_ptr<LayerShadowMemo>& memo) {
+// `memo`, as the whole one (`whole`: the shape is all of what casts it) or
+// as the part, and drawn again while the alpha, its place in the plane, the
+// blur and the colour are the same (a layer at rest under content that
+// moves, or beside a change that comes back to one place).
+ImagePtr shadowOf(const Image& shape, const Region& placed, const Region& plane, bool whole, const Color& color,
+                  double sigma, std::shared_ptr<LayerShadowMemo>& memo) {
     const int width = shape.pixelWidth(), height = shape.pixelHeight();
     const int x = placed.x - plane.x, y = placed.y - plane.y;
     std::vector<std::uint8_t> shapeAlpha(std::size_t(width) * std::size_t(height));
     for (std::size_t i = 0; i < shapeAlpha.size(); ++i)
         shapeAlpha[i] = static_cast<std::uint8_t>(shape.pixels()[i] >> 24);
     const bool remembered = std::size_t(plane.width) * std::size_t(plane.height) >= kSmallestRememberedShadow;
-    if (!remembered) memo.reset();
-    if (remembered && memo && memo->x == x && memo->y == y && memo->width == width && memo->height == height &&
-        memo->planeWidth == plane.width && memo->planeHeight == plane.height && memo->sigma == sigma &&
-        memo->color == color && memo->shadow->scale() == shape.scale() && memo->shape == shapeAlpha)
-        return memo->shadow;
+    KeptShadow* kept = memo ? &(whole ? memo->whole : memo->part) : nullptr;
+    if (kept && !remembered) *kept = {};
+    if (remembered && kept && kept->fits(placed, plane) && kept->sigma == sigma && kept->color == color &&
+        kept->shadow->scale() == shape.scale() && kept->shape == shapeAlpha)
+        return kept->shadow;
     // The plane is clear but for the shape, which lies within it.
     std::vector<std::uint8_t> alpha(std::size_t(plane.width) * std::size_t(plane.height));
     for (int row = std::max(0, -y); row < std::min(height, plane.height - y); ++row) {
@@ -553,9 +619,14 @@ ImagePtr shadowOf(const Image& shape, const Region& placed, const Region& plane,
     std::vector<std::uint32_t> pixels(alpha.size());
     for (std::size_t i = 0; i < alpha.size(); ++i) pixels[i] = painted[alpha[i]];
     auto shadow = std::make_shared<Image>(plane.width, plane.height, std::move(pixels), shape.scale());
-    if (remembered)
-        memo = std::make_shared<LayerShadowMemo>(LayerShadowMemo{std::move(shapeAlpha), x, y, width, height,
-                                                                 plane.width, plane.height, sigma, color, shadow});
+    if (remembered) {
+        // A whole shadow comes in a new memo: one held from before goes on
+        // telling which whole shadow was kept.
+        if (whole || !memo)
+            memo = std::make_shared<LayerShadowMemo>(LayerShadowMemo{{}, memo ? memo->part : KeptShadow{}});
+        (whole ? memo->whole : memo->part) =
+            KeptShadow{std::move(shapeAlpha), x, y, width, height, plane.width, plane.height, sigma, color, shadow};
+    }
     return shadow;
 }
 
@@ -573,8 +644,8 @@ ImagePtr withShadow(const Image& body, const Presented& presented, const AffineT
     }
     const Color color = layer.shadowColor().withAlpha(layer.shadowColor().a * std::min(1.0, layer.shadowOpacity()));
     const double sigma = layer.shadowRadius() * pixelsPerPoint(superlayerTransform);
-    const ImagePtr shadow =
-        shadowOf(shape ? *shape : body, parts.body, parts.shadow, color, sigma, presented.model->shadowMemo());
+    const ImagePtr shadow = shadowOf(shape ? *shape : body, parts.body, parts.shadow, parts.whole, color, sigma,
+                                     presented.model->shadowMemo());
     const Region& shown = parts.shown;
     const Size offset = superlayerTransform.apply(layer.shadowOffset());
     Context combined({shown.width / scale, shown.height / scale}, scale);
@@ -659,7 +730,55 @@ void renderPresented(const Presented& presented, Context& context, const Canvas&
     context.restoreGState();
 }
 
+double workOfLayer(const Presented& presented, const Rect& drawn, const AffineTransform& toDevice,
+                   const AffineTransform& superlayerToDevice, const Region& picture);
+
+double workOfSublayers(const Presented& presented, Rect drawn, const AffineTransform& toDevice, const Region& picture) {
+    if (presented.layer->masksToBounds())
+        drawn = drawn.intersection(toDevice.apply(outlineOf(*presented.layer).boundingBox()));
+    if (drawn.isNull() || drawn.isEmpty()) return 0;
+    double work = 0;
+    for (const auto& sublayer : presentedSublayers(*presented.model)) {
+        const AffineTransform sublayerToDevice = layerToSuperlayer(*sublayer.layer).concatenating(toDevice);
+        if (sublayerToDevice.isInvertible()) work += workOfLayer(sublayer, drawn, sublayerToDevice, toDevice, picture);
+    }
+    return work;
+}
+
+// The work of the layer drawn over `drawn`, as drawLayer does it: a group
+// is made in a bitmap of its body, its shadow blurred over its plane and
+// combined with it, a mask drawn and applied, and the group composited, each
+// over the pixels drawLayer takes for it.
+double workOfLayer(const Presented& presented, const Rect& drawn, const AffineTransform& toDevice,
+                   const AffineTransform& superlayerToDevice, const Region& picture) {
+    const Layer& layer = *presented.layer;
+    const bool shadow = castsShadow(layer);
+    if (std::min(1.0, layer.opacity()) >= 1 && !shadow && !layer.mask())
+        return workOfSublayers(presented, drawn, toDevice, picture);
+    const GroupParts parts = groupParts(presented, drawn, toDevice, superlayerToDevice, picture);
+    if (parts.shown.isEmpty() || parts.body.isEmpty()) return 0;
+    double work = areaOf(parts.body) + areaOf(parts.shown);
+    // A whole shadow kept is shown again, not blurred.
+    if (shadow && !keepsShadow(*presented.model, parts)) work += areaOf(parts.shadow);
+    if (shadow) work += areaOf(parts.shown);
+    if (layer.mask()) work += double(parts.extent.width) * double(parts.shown.height) + areaOf(parts.shown);
+    return work + workOfSublayers(presented, rectOf(parts.body), toDevice, picture);
+}
+
 } // namespace
+
+double LayerPainter::work(Layer& root, double scale, Size frame, const Rect& drawn) {
+    const Presented presented{&root, root.presentationLayer()};
+    if (presented.layer->isHidden() || presented.layer->opacity() <= 0) return 0;
+    const Rect bounds = presented.layer->bounds().standardized();
+    const AffineTransform canvas = AffineTransform::makeScale(scale, scale);
+    const Region picture{0, 0, int(frame.width), int(frame.height)};
+    const Rect pixels = canvas.apply(drawn).intersection(rectOf(picture));
+    if (pixels.isNull() || pixels.isEmpty()) return 0;
+    const AffineTransform toDevice =
+        AffineTransform::makeTranslation(-bounds.origin.x, -bounds.origin.y).concatenating(canvas);
+    return pixels.size.width * pixels.size.height + workOfLayer(presented, pixels, toDevice, canvas, picture);
+}
 
 void LayerPainter::prepare(Layer& root) {
     if (const auto delegate = root.delegate().lock()) delegate->layerWillRender(root);
@@ -682,7 +801,9 @@ Rect collectFootprints(const Presented& presented, const AffineTransform& toDevi
                        const AffineTransform& superlayerToDevice, std::vector<LayerPainter::Footprint>& footprints) {
     const Layer& model = *presented.model;
     const std::size_t index = footprints.size();
-    footprints.push_back({&model, model.contentStamp(), model.hasRunningAnimations(), {}, 0, toDevice});
+    const Layer& layer = *presented.layer;
+    const bool group = layer.opacity() < 1 || castsShadow(layer) || layer.mask();
+    footprints.push_back({&model, model.contentStamp(), model.hasRunningAnimations(), group, {}, 0, toDevice});
     if (const auto& mask = model.mask()) foldMask(*mask, footprints[index]);
     if (const auto* backdrop = dynamic_cast<const BackdropLayer*>(presented.layer.get()))
         footprints[index].reads = backdrop->reach(pixelsPerPoint(toDevice));

@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/Rect.h"
+#include "Platform/Graphics/Size.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,7 +41,7 @@ class Layer;
 // stops showing leaves no footprint, so what it covered is drawn again),
 // where it and its sublayers may draw on a canvas of `scale` pixels per
 // point, how its bounds map onto the canvas, with its content stamp,
-// whether it animates and, for a backdrop layer, how far around it the
+// whether it animates, whether it is drawn as one group and, for a backdrop layer, how far around it the
 // pixels its blur reads reach: what a compositor compares from frame to
 // frame to find the pixels to draw again.
 class LayerPainter {
@@ -49,6 +50,7 @@ public:
         const Layer* layer = nullptr; // the model layer
         std::uint64_t stamp = 0;      // Layer::contentStamp, its mask's included
         bool animated = false;        // it or its mask has animations
+        bool group = false;           // drawn as one group: it fades, casts a shadow or is masked
         graphics::Rect extent;        // canvas pixels
         double reads = 0;             // how far beyond the extent a backdrop reads what lies beneath, pixels
         // The layer's bounds space to canvas pixels.
@@ -58,6 +60,12 @@ public:
     static void prepare(Layer& root);
     static void paint(Layer& root, graphics::Context& context, double scale);
     static std::vector<Footprint> footprints(Layer& root, double scale);
+    // The pixels paint() works through when it draws `drawn` (in the root's
+    // bounds, clipped to it) of a frame of `frame` pixels: those of the frame,
+    // and for each group (shadow, fade, mask) that meets them the bitmaps it
+    // is made, blurred, masked and combined in. A measure of a frame's cost
+    // that a partial frame and the whole one can be compared by.
+    static double work(Layer& root, double scale, graphics::Size frame, const graphics::Rect& drawn);
 };
 
 } // namespace ui

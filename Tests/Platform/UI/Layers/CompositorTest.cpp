@@ -8,6 +8,7 @@
 #include "Platform/UI/Layers/AnimationEngine.h"
 #include "Platform/UI/Layers/BackdropLayer.h"
 #include "Platform/UI/Layers/Layer.h"
+#include "Platform/UI/Layers/LayerPainter.h"
 #include "Platform/UI/Layers/Renderer.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/View.h"
@@ -635,6 +636,18 @@ TEST_F(CompositorTest, AGroupDrawnAgainAboutAChangeLeavesOutTheShadowsThatCannot
              shadowed(*card, 4, 0.8);
              cardIn(sheet, card, {10, 10, 30, 30});
          }},
+        // A wide blur reads farther than it leaves values: the radius-20
+        // shadow spreads at most 54 points (at 1x) and reads 61 (at 2x), so
+        // the change lies beyond the shadow yet within what a part of it
+        // would be made of.
+        {"a faded sheet holding a card whose wide shadow ends short of the change",
+         {116, 53, 4, 4},
+         false,
+         [&](Layer& sheet, const LayerPtr& card) {
+             sheet.setOpacity(0.8);
+             shadowed(*card, 20, 0.8);
+             cardIn(sheet, card, {10, 10, 30, 30});
+         }},
         {"a card whose shadow ends short of the change in a sheet that is no group",
          {78, 53, 4, 4},
          false,
@@ -778,5 +791,111 @@ TEST_F(CompositorTest, AShadowedGroupDrawnAgainAboutAChangeDrawsNoMoreThanItsCon
                 EXPECT_LE(size.height, side) << "pixels high";
             }
         }
+    }
+}
+
+// A frame drawn again about a change within a still card's wide shadow
+// shows the card's whole shadow kept from the frame before rather than
+// blurring afresh the part of it about the change: a partial frame would
+// blur at every frame what a whole one, which shows the kept shadow, never
+// does, and cost more than drawing the frame whole. A dot walks beside the
+// card in a sheet; the shadow kept is the one the first frame made, the
+// card is drawn into bitmaps no larger than itself, and every frame is the
+// renderer's picture, at three scales.
+TEST_F(CompositorTest, APartialFrameShowsAKeptShadowRatherThanBlurringAPartOfIt) {
+    const struct {
+        const char* group;
+        std::function<void(Layer& sheet)> make;
+    } cases[] = {
+        {"a faded sheet", [](Layer& sheet) { sheet.setOpacity(0.8); }},
+        {"a shadowed sheet",
+         [](Layer& sheet) {
+             sheet.setShadowOpacity(0.5);
+             sheet.setShadowRadius(3);
+         }},
+    };
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.group << " at " << scale << "x");
+            const auto root = makeLayer({0, 0, 300, 240}, Color::white());
+            const auto dot = makeLayer({160, 105, 4, 4}, Color::blue());
+            const auto sheet = makeLayer({20, 30, 260, 180}, Color::white().withAlpha(0.9));
+            const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+            // 40 points square at {80, 90} of the root; its radius-20 shadow
+            // spreads 52 to 54 points, past the dot, and the part about the
+            // dot is cast from the card's right part alone.
+            const auto card = std::make_shared<DrawnIntoLayer>(sizes);
+            card->setFrame({60, 60, 40, 40});
+            card->setBackgroundColor(Color::red());
+            card->setShadowOpacity(0.8);
+            card->setShadowRadius(20);
+            test.make(*sheet);
+            sheet->addSublayer(card);
+            root->addSublayer(dot);
+            root->addSublayer(sheet);
+            ui::Compositor compositor(scale);
+            expectRendered(compositor, *root);
+            const auto* kept = card->shadowMemo().get();
+            ASSERT_NE(kept, nullptr) << "the whole frame keeps the card's shadow";
+            for (int frame = 0; frame < 6; ++frame) {
+                sizes->clear();
+                dot->setFrame({156 + frame * 1.5, 102 + frame * 2.0, 4, 4});
+                dot->setBackgroundColor(frame % 2 ? Color::green() : Color::blue());
+                ASSERT_TRUE(compositor.renderLayer(*root));
+                ASSERT_LT(compositor.lastDamage().size.width, 12)
+                    << "frame " << frame << " is drawn only about the dot";
+                EXPECT_EQ(card->shadowMemo().get(), kept) << "frame " << frame << " blurred the card's shadow again";
+                const std::vector<graphics::Size> drawnInto = *sizes; // before the renderer's picture draws the card
+                ASSERT_FALSE(drawnInto.empty()) << "frame " << frame << " draws the card";
+                for (const graphics::Size& size : drawnInto) {
+                    EXPECT_LE(size.width, std::ceil(40 * scale)) << "pixels wide";
+                    EXPECT_LE(size.height, std::ceil(40 * scale)) << "pixels high";
+                }
+                EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(scale).renderLayer(*root)), "")
+                    << "frame " << frame;
+            }
+        }
+    }
+}
+
+// A change that comes back to one place within a sheet of nested shadowed
+// groups (a badge changing colour), at 2x: the sheet, whose whole shadow is
+// kept, is drawn about the badge rather than whole with the groups inside
+// it, and the parts of the shadows about the badge, kept apart from the
+// whole ones, are not blurred again: from the second frame on, a frame works
+// through fewer pixels than the first, and far fewer than a whole frame.
+TEST_F(CompositorTest, AChangeComingBackToOnePlaceInNestedShadowsBlursTheirPartsOnce) {
+    const auto root = makeLayer({0, 0, 300, 300}, Color::white());
+    const auto sheet = makeLayer({10, 10, 200, 280}, Color::white().withAlpha(0.92));
+    const auto panel = makeLayer({10, 40, 180, 160}, Color::green().withAlpha(0.8));
+    const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+    const auto card = std::make_shared<DrawnIntoLayer>(sizes);
+    card->setFrame({10, 10, 160, 60});
+    card->setBackgroundColor(Color::red());
+    const auto badge = makeLayer({150, 240, 30, 16}, Color::blue());
+    for (Layer* layer : {sheet.get(), panel.get(), static_cast<Layer*>(card.get())}) {
+        layer->setShadowOpacity(0.4);
+        layer->setShadowRadius(12);
+    }
+    panel->addSublayer(card);
+    sheet->addSublayer(panel);
+    sheet->addSublayer(badge);
+    root->addSublayer(sheet);
+    ui::Compositor compositor(2);
+    expectRendered(compositor, *root);
+    const graphics::Size pixels{600, 600};
+    const Rect aboutTheBadge{160, 250, 30, 16};
+    const double whole = ui::LayerPainter::work(*root, 2, pixels, {0, 0, 300, 300});
+    const double first = ui::LayerPainter::work(*root, 2, pixels, aboutTheBadge);
+    for (int frame = 0; frame < 4; ++frame) {
+        sizes->clear();
+        badge->setBackgroundColor(frame % 2 ? Color::blue() : Color::red());
+        ASSERT_TRUE(compositor.renderLayer(*root));
+        ASSERT_EQ(compositor.lastDamage(), aboutTheBadge) << "frame " << frame << " is drawn only about the badge";
+        EXPECT_TRUE(sizes->empty()) << "frame " << frame << " draws the card, beyond the badge's reach";
+        EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(2).renderLayer(*root)), "") << "frame " << frame;
+        const double next = ui::LayerPainter::work(*root, 2, pixels, aboutTheBadge);
+        EXPECT_LT(next, first * 0.6) << "frame " << frame << " left the next one parts of shadows to blur again";
+        EXPECT_LT(next, whole / 10);
     }
 }
