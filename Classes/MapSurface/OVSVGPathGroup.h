@@ -92,7 +92,7 @@ public:
     // The same as one group of a tile that spends `work`: the subpaths
     // that fit in what is left are drawn, in order, and the rest are left
     // out (counted there), as are those past the drawing's time, read
-    // before the group and after each batch (see batchElementsPerTile).
+    // before the group and after each batch (see batchLimits).
     void drawGroupInContext(graphics::Context& context, const graphics::Rect& rect, std::int32_t zoomLevel,
                             OVSVGTileWork& work);
 

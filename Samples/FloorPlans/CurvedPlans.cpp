@@ -242,17 +242,16 @@ std::string CurvedPlans::carets(int count, bool miterJoins) {
         return double(seed >> 8) / double(1 << 24);
     };
     const auto rounded = [](double value) { return N::number(std::round(value * 1000) / 1000); };
-    constexpr int kCaretsAPath = 10000;
-    constexpr double kArm = 10, kHalfApex = 6 * std::numbers::pi / 180;
-    for (int first = 0; first < count; first += kCaretsAPath) {
+    constexpr int caretsAPath = 10000;
+    constexpr double arm = 10, halfApex = 6 * std::numbers::pi / 180;
+    for (int first = 0; first < count; first += caretsAPath) {
         std::string data;
-        for (int i = first; i < std::min(count, first + kCaretsAPath); ++i) {
+        for (int i = first; i < std::min(count, first + caretsAPath); ++i) {
             const double x = side * next(), y = side * next(), angle = 2 * std::numbers::pi * next();
             // From one arm's end to the apex at (x, y) and out along the other.
-            data += "M" + rounded(x + kArm * std::cos(angle - kHalfApex)) + " " +
-                    rounded(y + kArm * std::sin(angle - kHalfApex)) + "L" + rounded(x) + " " + rounded(y) + "L" +
-                    rounded(x + kArm * std::cos(angle + kHalfApex)) + " " +
-                    rounded(y + kArm * std::sin(angle + kHalfApex));
+            data += "M" + rounded(x + arm * std::cos(angle - halfApex)) + " " +
+                    rounded(y + arm * std::sin(angle - halfApex)) + "L" + rounded(x) + " " + rounded(y) + "L" +
+                    rounded(x + arm * std::cos(angle + halfApex)) + " " + rounded(y + arm * std::sin(angle + halfApex));
         }
         writer.addElement("path", {{"d", data},
                                    {"fill", "none"},
@@ -271,18 +270,19 @@ std::string CurvedPlans::bezierChains(int count) {
         return double(seed >> 8) / double(1 << 24);
     };
     const auto rounded = [](double value) { return N::number(std::round(value * 1000) / 1000); };
-    constexpr int kCurves = 500;
-    constexpr double kStep = 20;
+    constexpr int curvesAChain = 500;
+    constexpr double stepLength = 20;
     for (int chain = 0; chain < count; ++chain) {
         double x = side * next(), y = side * next();
         std::string data = "M" + rounded(x) + " " + rounded(y);
-        for (int curve = 0; curve < kCurves; ++curve) {
+        for (int curve = 0; curve < curvesAChain; ++curve) {
             const auto step = [&](double from, double reach) {
                 return std::clamp(from + (2 * next() - 1) * reach, 0.0, side);
             };
-            const double x1 = step(x, kStep), y1 = step(y, kStep), x2 = step(x, 2 * kStep), y2 = step(y, 2 * kStep);
-            x = step(x, kStep);
-            y = step(y, kStep);
+            const double x1 = step(x, stepLength), y1 = step(y, stepLength), x2 = step(x, 2 * stepLength),
+                         y2 = step(y, 2 * stepLength);
+            x = step(x, stepLength);
+            y = step(y, stepLength);
             data += "C" + rounded(x1) + " " + rounded(y1) + " " + rounded(x2) + " " + rounded(y2) + " " + rounded(x) +
                     " " + rounded(y);
         }
@@ -294,17 +294,17 @@ std::string CurvedPlans::bezierChains(int count) {
 std::string CurvedPlans::dashedLinesWithRooms(int lines) {
     SVGWriter writer(side, side, "Dashed lines with rooms", "");
     writer.beginGroup("Dashes", "");
-    constexpr double kDash = 0.9, kPeriod = 1.87;
+    constexpr double dash = 0.9, period = 1.87;
     const int level = lines / 2;
     for (int line = 0; line < lines; ++line) {
         const bool upright = line >= level;
         const int index = upright ? line - level : line, ofItsKind = upright ? lines - level : level;
         const double across = side * (index + 0.5) / std::max(ofItsKind, 1);
         std::string data;
-        for (double along = 0; along + kDash <= side; along += kPeriod) {
+        for (double along = 0; along + dash <= side; along += period) {
             const std::string a = N::number(std::round(along * 100) / 100),
                               b = N::number(std::round(across * 100) / 100);
-            data += upright ? "M" + b + " " + a + "v" + N::number(kDash) : "M" + a + " " + b + "h" + N::number(kDash);
+            data += upright ? "M" + b + " " + a + "v" + N::number(dash) : "M" + a + " " + b + "h" + N::number(dash);
         }
         writer.addElement("path", {{"d", data}, {"fill", "none"}, {"stroke", "#000000"}, {"stroke-width", "0.5"}});
     }

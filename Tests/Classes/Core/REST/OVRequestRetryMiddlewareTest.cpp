@@ -474,7 +474,8 @@ TEST_F(Retry, AResendCancelledAsItsAnswerComesInAnswersItsCallersAtTheCancel) {
 // not yet started, and another caller has joined that resend. The joined
 // caller did not ask for the cancel: it hears 8005 at once and once, as
 // does the request's own caller, however the request is cancelled, and
-// nothing more is sent.
+// nothing more is sent. So too when the caller who joined cancels the
+// resend it holds: that ends the request for all who share it.
 TEST_F(Retry, ACallerWhoJoinedAResendNotYetStartedIsAnsweredWhenTheRequestIsCancelled) {
     struct Resumes {
         foundation::OperationQueuePtr queue;
@@ -482,12 +483,16 @@ TEST_F(Retry, ACallerWhoJoinedAResendNotYetStartedIsAnsweredWhenTheRequestIsCanc
     };
     struct Case {
         std::string what;
-        std::function<void(const OVSessionOperationPtr&)> cancel;
+        // Given the request's operation and the resend the caller joined.
+        std::function<void(const OVSessionOperationPtr&, const OVSessionOperationPtr&)> cancel;
     };
     const Case cases[] = {
-        {"cancel()", [](const OVSessionOperationPtr& operation) { operation->cancel(); }},
-        {"cancelOperationsWithTag()", [&](const OVSessionOperationPtr&) { manager->cancelOperationsWithTag("mine"); }},
-        {"cancelAllOperations()", [&](const OVSessionOperationPtr&) { manager->cancelAllOperations(); }},
+        {"cancel()", [](const OVSessionOperationPtr& operation, const auto&) { operation->cancel(); }},
+        {"cancelOperationsWithTag()",
+         [&](const OVSessionOperationPtr&, const auto&) { manager->cancelOperationsWithTag("mine"); }},
+        {"cancelAllOperations()", [&](const OVSessionOperationPtr&, const auto&) { manager->cancelAllOperations(); }},
+        {"the joined caller's cancel() of the resend",
+         [](const OVSessionOperationPtr&, const OVSessionOperationPtr& resend) { resend->cancel(); }},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -511,10 +516,12 @@ TEST_F(Retry, ACallerWhoJoinedAResendNotYetStartedIsAnsweredWhenTheRequestIsCanc
                 manager->sendRequest(manager->GET(path.substr(1), nullptr), true, false, joined.completion());
             ASSERT_NE(resend, operation) << "the caller did not join the resend";
             ASSERT_FALSE(resend->isExecuting());
-            c.cancel(operation);
-            RunLoop::main().runPendingTasks();
-            EXPECT_EQ(joined.calls, 1) << "the caller who joined the resend was not answered at the cancel";
-            EXPECT_EQ(first.calls, 1) << "the request's own caller was not answered at the cancel";
+            c.cancel(operation, resend);
+            // Without the clock moving: the answers come from the cancel.
+            EXPECT_TRUE(RunLoop::main().runUntil([&] { return joined.calls > 0; }, std::chrono::seconds(60)))
+                << "the caller who joined the resend was not answered at the cancel";
+            EXPECT_TRUE(RunLoop::main().runUntil([&] { return first.calls > 0; }, std::chrono::seconds(60)))
+                << "the request's own caller was not answered at the cancel";
         }
         for (double wait : {4.0, 6.0, 60.0}) advance(wait);
         EXPECT_EQ(joined.calls, 1);
