@@ -62,20 +62,29 @@ std::string CurvedPlans::arena(int rows) {
 
 CurvedPlans::Box CurvedPlans::arenaRoom(int room) { return {16.0 + room % 7 * 128, 16.0 + room / 7 * 320, 32, 24}; }
 
-std::string CurvedPlans::arenaWithRooms(int rows) {
-    SVGWriter writer(side, side, "Arena with rooms", "");
-    writer.beginGroup("Rows", "");
-    for (int row = 0; row < rows; ++row) addCircle(writer, 60 + (rows > 1 ? 430.0 * row / (rows - 1) : 0));
-    writer.endGroup();
+namespace {
+
+// The arena's rooms, in a group "Rooms" after everything else.
+void addArenaRooms(SVGWriter& writer) {
     writer.beginGroup("Rooms", "");
-    for (int room = 0; room < arenaRoomCount; ++room) {
-        const Box box = arenaRoom(room);
+    for (int room = 0; room < CurvedPlans::arenaRoomCount; ++room) {
+        const CurvedPlans::Box box = CurvedPlans::arenaRoom(room);
         writer.addElement("rect", {{"x", N::number(box.x)},
                                    {"y", N::number(box.y)},
                                    {"width", N::number(box.width)},
                                    {"height", N::number(box.height)},
                                    {"fill", "#ff0000"}});
     }
+}
+
+} // namespace
+
+std::string CurvedPlans::arenaWithRooms(int rows) {
+    SVGWriter writer(side, side, "Arena with rooms", "");
+    writer.beginGroup("Rows", "");
+    for (int row = 0; row < rows; ++row) addCircle(writer, 60 + (rows > 1 ? 430.0 * row / (rows - 1) : 0));
+    writer.endGroup();
+    addArenaRooms(writer);
     return finished(writer);
 }
 
@@ -309,15 +318,7 @@ std::string CurvedPlans::dashedLinesWithRooms(int lines) {
         writer.addElement("path", {{"d", data}, {"fill", "none"}, {"stroke", "#000000"}, {"stroke-width", "0.5"}});
     }
     writer.endGroup();
-    writer.beginGroup("Rooms", "");
-    for (int room = 0; room < arenaRoomCount; ++room) {
-        const Box box = arenaRoom(room);
-        writer.addElement("rect", {{"x", N::number(box.x)},
-                                   {"y", N::number(box.y)},
-                                   {"width", N::number(box.width)},
-                                   {"height", N::number(box.height)},
-                                   {"fill", "#ff0000"}});
-    }
+    addArenaRooms(writer);
     return finished(writer);
 }
 

@@ -51,6 +51,22 @@ protected:
         return sheet ? std::dynamic_pointer_cast<OVDSheetSearchContainerViewController>(sheet->subViewController())
                      : nullptr;
     }
+    // The search sheet's results, once the sheet knows the maps.
+    OVDSheetSearchResultsDataSourcePtr resultsKnowingTheMaps() const {
+        const auto sheet = searchSheet();
+        if (!sheet) return nullptr;
+        const auto dataSource = sheet->resultsTableViewController()->dataSource();
+        if (!foundation::RunLoop::main().runUntil([&] { return dataSource->mapsByEditorKey().has_value(); },
+                                                  EventDeadline))
+            return nullptr;
+        return dataSource;
+    }
+    // The placemarks the sheet groups under "Toilets".
+    static std::vector<OVPlacemarkPtr> toiletsIn(const OVDSheetSearchResultsDataSource& dataSource) {
+        const auto& groups = dataSource.mapPlacemarksByTypeName();
+        const auto group = groups.find("Toilets");
+        return group == groups.end() ? std::vector<OVPlacemarkPtr>{} : group->second;
+    }
     OVAnnotationPtr onFloor(const std::string& title) const {
         for (const auto& annotation : mapView->annotationManager()->annotations())
             if (std::dynamic_pointer_cast<OVPlacemark>(annotation) && mapscreentests::titleOf(annotation) == title)
@@ -209,20 +225,12 @@ TEST_F(MapScreenSearchSheet, OneResultOnAnotherFloorSwitchesFloorAndIsZoomedTo) 
 // names once the map is in (its grouped row reads "View 3 On Main building -
 // First floor", not "View 3").
 TEST_F(MapScreenSearchSheet, PlacemarksInBeforeTheirMapKeepTheirFloorsName) {
-    const auto sheet = searchSheet();
-    ASSERT_TRUE(sheet);
-    const auto dataSource = sheet->resultsTableViewController()->dataSource();
-    ASSERT_TRUE(
-        foundation::RunLoop::main().runUntil([&] { return dataSource->mapsByEditorKey().has_value(); }, EventDeadline))
-        << "the sheet never learnt the maps";
+    const auto dataSource = resultsKnowingTheMaps();
+    ASSERT_TRUE(dataSource) << "no search sheet, or it never learnt the maps";
     const auto mapHeld = std::make_shared<testsupport::Gate>();
     service.server().reply("GET", "/api/locations/venue-1/maps/floor-2",
                            {.body = service.floorPlan("floor-2").mapRecord().dump(), .holdUntil = mapHeld});
-    const auto toilets = [&] {
-        const auto& groups = dataSource->mapPlacemarksByTypeName();
-        const auto group = groups.find("Toilets");
-        return group == groups.end() ? std::vector<OVPlacemarkPtr>{} : group->second;
-    };
+    const auto toilets = [&] { return toiletsIn(*dataSource); };
     mapView->setMapKey(map("floor-2"));
     ASSERT_TRUE(foundation::RunLoop::main().runUntil(
         [&] { return !toilets().empty() && toilets().front()->mapKeyIdentifier() == "floor-2"; }, EventDeadline))
@@ -242,22 +250,14 @@ TEST_F(MapScreenSearchSheet, PlacemarksInBeforeTheirMapKeepTheirFloorsName) {
 // left waiting, keep the first floor's name and are not indexed under the
 // ground floor.
 TEST_F(MapScreenSearchSheet, PlacemarksOfAFloorLeftBeforeItsMapCameAreNotTakenForTheNextFloors) {
-    const auto sheet = searchSheet();
-    ASSERT_TRUE(sheet);
-    const auto dataSource = sheet->resultsTableViewController()->dataSource();
-    ASSERT_TRUE(
-        foundation::RunLoop::main().runUntil([&] { return dataSource->mapsByEditorKey().has_value(); }, EventDeadline))
-        << "the sheet never learnt the maps";
+    const auto dataSource = resultsKnowingTheMaps();
+    ASSERT_TRUE(dataSource) << "no search sheet, or it never learnt the maps";
     const auto index = searchindex::SearchableIndex::defaultSearchableIndex();
     index->deleteAllSearchableItems();
     const auto firstFloorMapHeld = std::make_shared<testsupport::Gate>();
     service.server().reply("GET", "/api/locations/venue-1/maps/floor-2",
                            {.body = service.floorPlan("floor-2").mapRecord().dump(), .holdUntil = firstFloorMapHeld});
-    const auto toilets = [&] {
-        const auto& groups = dataSource->mapPlacemarksByTypeName();
-        const auto group = groups.find("Toilets");
-        return group == groups.end() ? std::vector<OVPlacemarkPtr>{} : group->second;
-    };
+    const auto toilets = [&] { return toiletsIn(*dataSource); };
     mapView->setMapKey(map("floor-2"));
     ASSERT_TRUE(foundation::RunLoop::main().runUntil(
         [&] { return !toilets().empty() && toilets().front()->mapKeyIdentifier() == "floor-2"; }, EventDeadline))
