@@ -20,6 +20,7 @@
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Layers/Layer.h"
 #include "Samples/Building/SampleBuilding.h"
+#include "Samples/EditorService/Gate.h"
 #include "Samples/WalkSimulator/WalkSimulator.h"
 #include "Tests/Classes/MapScreen/MapScreenFixture.h"
 #include "controls/Views/OVDBottomSheet/OVDBottomSheetViewController.h"
@@ -199,6 +200,17 @@ protected:
         for (const auto& request : service.server().requests())
             count += request.path == "/api/locations/venue-1/directions";
         return count;
+    }
+    // Asks a route between two placemarks (no position waited for), which
+    // the service answers 404 once `answer` opens; whether the service was
+    // asked.
+    bool askRouteAnsweredWhen(const std::shared_ptr<samples::Gate>& answer, const OVPlacemarkPtr& from,
+                              const OVPlacemarkPtr& to) {
+        service.server().reply("GET", "/api/locations/venue-1/directions",
+                               {.status = 404, .body = "{}", .holdUntil = answer});
+        const std::size_t asked = directionsRequestCount();
+        screen->startDirectionsToPlacemark(from, to);
+        return foundation::RunLoop::main().runUntil([&] { return directionsRequestCount() > asked; }, EventDeadline);
     }
     std::string lastDirectionsQuery() {
         std::string query;

@@ -997,13 +997,8 @@ TEST_F(DirectionsModeTest, WhereverTheScreenIsWhenTheRouteFailsTheKeysGoBack) {
 // after, so the host's own keys act there again.
 TEST_F(DirectionsModeTest, TheKeysGoBackInEachWindowTheScreenAskedARouteIn) {
     const auto ask = [&](const std::shared_ptr<samples::Gate>& answer) {
-        service.server().reply("GET", "/api/locations/venue-1/directions",
-                               {.status = 404, .body = "{}", .holdUntil = answer});
-        const std::size_t asked = directionsRequestCount();
         // From a room, so that no position is waited for.
-        screen->startDirectionsToPlacemark(samplePlacemark("204"), samplePlacemark("302"));
-        ASSERT_TRUE(
-            foundation::RunLoop::main().runUntil([&] { return directionsRequestCount() > asked; }, EventDeadline))
+        ASSERT_TRUE(askRouteAnsweredWhen(answer, samplePlacemark("204"), samplePlacemark("302")))
             << "the route was never asked of the service";
     };
     const auto first = std::make_shared<samples::Gate>();
@@ -1143,13 +1138,8 @@ TEST_F(DirectionsModeTest, AWaitTheHostEndsLeavesNoLoadingTitle) {
 // the newer one is answered, not when the first one's answer comes.
 TEST_F(DirectionsModeTest, TheKeysGoBackOnlyFromTheScreenAndOnlyForTheRouteItWaitsFor) {
     const auto ask = [&](const std::shared_ptr<samples::Gate>& answer) {
-        service.server().reply("GET", "/api/locations/venue-1/directions",
-                               {.status = 404, .body = "{}", .holdUntil = answer});
-        const std::size_t asked = directionsRequestCount();
         // From a room, so that no position is waited for.
-        screen->startDirectionsToPlacemark(samplePlacemark("204"), samplePlacemark("302"));
-        ASSERT_TRUE(
-            foundation::RunLoop::main().runUntil([&] { return directionsRequestCount() > asked; }, EventDeadline))
+        ASSERT_TRUE(askRouteAnsweredWhen(answer, samplePlacemark("204"), samplePlacemark("302")))
             << "the route was never asked of the service";
     };
     const auto answered = [&] {
