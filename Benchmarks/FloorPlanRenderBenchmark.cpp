@@ -650,6 +650,7 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
          [] { return CurvedPlans::cornerGroups(100000, 0, CurvedPlans::GroupPass::shadow); }, true},
         {"100,000 carets, miter joins", [] { return CurvedPlans::carets(100000, true); }, true},
         {"100,000 carets, bevel joins", [] { return CurvedPlans::carets(100000, false); }, true},
+        {"100,000 closed carets, miter", [] { return CurvedPlans::carets(100000, true, true); }, true},
         {"1,000 Bezier chains", [] { return CurvedPlans::bezierChains(1000); }, true},
         {"2,689 rows 0.16 apart", [] { return CurvedPlans::arena(2689); }, true},
         {"100,000 wide loops", [] { return wideLoops(100000); }, true},

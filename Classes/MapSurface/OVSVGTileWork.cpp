@@ -51,6 +51,17 @@ double flatness(const std::array<graphics::Point, 4>& curve) {
     return std::max(distance(curve[1]), distance(curve[2]));
 }
 
+// The unit direction from one device point to another; none where both
+// lie on one point of Cairo's grid of 1/256 pixel. Halved and scaled before
+// it is measured, so that ends far apart in the doubles' range have one.
+std::optional<graphics::Point> directionOf(graphics::Point from, graphics::Point to) {
+    const auto onGrid = [](double value) { return std::nearbyint(value * 256); };
+    if (onGrid(from.x) == onGrid(to.x) && onGrid(from.y) == onGrid(to.y)) return std::nullopt;
+    const double dx = to.x / 2 - from.x / 2, dy = to.y / 2 - from.y / 2;
+    const double longest = std::max(std::abs(dx), std::abs(dy)), length = std::hypot(dx / longest, dy / longest);
+    return graphics::Point{dx / longest / length, dy / longest / length};
+}
+
 } // namespace
 
 OVSVGTileWork::OVSVGTileWork(const graphics::Context& context, std::uint64_t bound)
@@ -106,7 +117,8 @@ void OVSVGTileWork::beginPath(int passes, double strokeWidth, graphics::LineCap 
     roundJoins_ = strokes_ && join == graphics::LineJoin::Round;
     miterJoins_ = strokes_ && join == graphics::LineJoin::Miter;
     roundCaps_ = strokes_ && cap == graphics::LineCap::Round;
-    hasHeading_ = false;
+    heading_.reset();
+    firstHeading_.reset();
     areaLeft_ = (right_ - left_) * (bottom_ - top_);
     bands_.assign(rows_, Band{});
     group_ = passes_ == 2;
@@ -191,7 +203,8 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
 }
 
 bool OVSVGTileWork::counted(std::span<const graphics::PathElement> elements, Cost& cost) {
-    hasHeading_ = false;
+    heading_.reset();
+    firstHeading_.reset();
     ++cost.subpaths;
     bool segments = false, closed = false;
     graphics::Point current, start;
@@ -209,6 +222,11 @@ bool OVSVGTileWork::counted(std::span<const graphics::PathElement> elements, Cos
         }
         case graphics::ElementType::CloseSubpath:
             lineWork(current, start, cost);
+            // Cairo joins the last segment to the first where it closes the
+            // run; a segment after it begins another run at its start.
+            if (strokes_ && heading_ && firstHeading_) joinWork(start, *heading_, *firstHeading_, cost);
+            heading_.reset();
+            firstHeading_.reset();
             current = start;
             closed = true;
             break;
@@ -314,18 +332,21 @@ std::size_t OVSVGTileWork::cellAlong(double offset, std::size_t cells) const {
     return static_cast<std::size_t>(std::clamp(std::floor(offset / cell_), 0.0, double(cells - 1)));
 }
 
-void OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, Cost& cost, bool joined) {
-    if (slantedInCell_.empty() || !isFinite(from) || !isFinite(to)) return;
-    const graphics::Point heading{to.x - from.x, to.y - from.y};
-    if (strokes_ && joined && hasHeading_) joinWork(from, heading_, heading, cost);
-    heading_ = heading;
-    hasHeading_ = true;
+bool OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, Cost& cost, bool joined) {
+    if (slantedInCell_.empty() || !isFinite(from) || !isFinite(to)) return false;
+    const std::optional<graphics::Point> heading = directionOf(from, to);
+    if (heading) {
+        if (strokes_ && joined && heading_) joinWork(from, *heading_, *heading, cost);
+        heading_ = heading;
+        if (!firstHeading_) firstHeading_ = heading;
+    }
     ++(strokes_ ? cost.strokeSegments : cost.fillSegments);
     // Its edges (a stroke's two sides) step down the rows of the tile they
     // span, inside the tile or beside it, and cross what lies in its cells.
     const double sides = strokes_ ? 2 : 1, rows = rowsBetween(from.y, to.y);
     if (rows > 0) edgeRows(from.y, to.y, std::min(from.x, to.x), sides, cost, from.x != to.x);
     cost.crossings += sides * double(crossings(from, to));
+    return heading.has_value();
 }
 
 // The segments already counted in the cells the segment runs through, and
@@ -375,10 +396,8 @@ std::uint64_t OVSVGTileWork::crossings(graphics::Point from, graphics::Point to)
 // adds two edges out to its tip, which an acute corner sends up to
 // miterLimit half widths away: they run down the rows they span, as in the
 // polygon Cairo makes of the stroke, and the tip widens the subpath's box.
-void OVSVGTileWork::joinWork(graphics::Point at, graphics::Point in, graphics::Point out, Cost& cost) {
+void OVSVGTileWork::joinWork(graphics::Point at, graphics::Point u, graphics::Point v, Cost& cost) {
     const double half = reach_ / 2, rows = rowsBetween(at.y - half, at.y + half);
-    const double inLength = std::hypot(in.x, in.y), outLength = std::hypot(out.x, out.y);
-    const graphics::Point u{in.x / inLength, in.y / inLength}, v{out.x / outLength, out.y / outLength};
     const double cross = u.x * v.y - u.y * v.x, dot = u.x * v.x + u.y * v.y;
     // Cairo draws a miter where its tip lies within the limit: the half
     // width over the sine of half the corner's angle.
@@ -396,7 +415,7 @@ void OVSVGTileWork::joinWork(graphics::Point at, graphics::Point in, graphics::P
     if (rows <= 0) return;
     double edges = 2;
     if (roundJoins_ && at.x >= left_ - reach_ && at.x <= right_ + reach_) {
-        const double turn = std::abs(std::atan2(in.x * out.y - in.y * out.x, in.x * out.x + in.y * out.y));
+        const double turn = std::abs(std::atan2(cross, dot));
         const double fan = std::ceil(penVertices_ * turn / (2 * std::numbers::pi));
         edges += fan;
         cost.penEdges += fan;
@@ -431,9 +450,11 @@ void OVSVGTileWork::curveWork(const Cubic& curve, Cost& cost) {
     const auto [minY, maxY] = std::minmax({curve[0].y, curve[1].y, curve[2].y, curve[3].y});
     if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return;
     // One too large to be cut in halves is drawn as its chord.
-    if (!std::isfinite(maxX - minX + maxY - minY)) return lineWork(curve[0], curve[3], cost);
-    if (maxX + reach_ < left_ || maxY + reach_ < top_ || minX - reach_ > right_ || minY - reach_ > bottom_)
-        return lineWork(curve[0], curve[3], cost);
+    if (!std::isfinite(maxX - minX + maxY - minY) || maxX + reach_ < left_ || maxY + reach_ < top_ ||
+        minX - reach_ > right_ || minY - reach_ > bottom_) {
+        lineWork(curve[0], curve[3], cost);
+        return;
+    }
     firstPiece_ = true;
     flattenedWork(curve, cost, 0);
 }
@@ -446,8 +467,7 @@ void OVSVGTileWork::flattenedWork(const Cubic& curve, Cost& cost, int depth) {
     if (depth == kMaximumCurveDepth || flatness(curve) < kTolerance * kTolerance) {
         // Cairo joins a curve to what comes before it, not its pieces to
         // one another.
-        lineWork(curve[0], curve[3], cost, firstPiece_);
-        firstPiece_ = false;
+        if (lineWork(curve[0], curve[3], cost, firstPiece_)) firstPiece_ = false;
         return;
     }
     const auto middle = [](graphics::Point a, graphics::Point b) {

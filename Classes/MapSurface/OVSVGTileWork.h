@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -189,13 +190,16 @@ private:
     // Adds to `cost` a segment between two device points (its edges, their
     // rows and the cells it runs through, where it crosses what is already
     // there, and the join at its start when `joined`), or a cubic curve
-    // (the segments it is flattened into, or its chord).
-    void lineWork(graphics::Point from, graphics::Point to, Cost& cost, bool joined = true);
+    // (the segments it is flattened into, or its chord). Whether the
+    // segment has a direction: Cairo joins the segments about one that
+    // does not, and skips it.
+    bool lineWork(graphics::Point from, graphics::Point to, Cost& cost, bool joined = true);
     void curveWork(const Cubic& curve, Cost& cost);
     void flattenedWork(const Cubic& curve, Cost& cost, int depth);
-    // The join at `at` between the segment just counted (along `in`) and the
-    // next (along `out`), and the caps of an open subpath's ends.
-    void joinWork(graphics::Point at, graphics::Point in, graphics::Point out, Cost& cost);
+    // The join at `at` between the segment just counted (along the unit
+    // direction `u`) and the next (along `v`), and the caps of an open
+    // subpath's ends.
+    void joinWork(graphics::Point at, graphics::Point u, graphics::Point v, Cost& cost);
     void capsWork(graphics::Point start, graphics::Point end, Cost& cost);
     // The rows of the tile between two device heights.
     double rowsBetween(double y0, double y1) const;
@@ -265,9 +269,10 @@ private:
     // A stroke's edges at an open end, and the pen's vertices for a round
     // cap or join of a whole turn.
     double capEdges_ = 0, penVertices_ = 0;
-    // The direction of the last segment counted, for the join after it.
-    graphics::Point heading_;
-    bool hasHeading_ = false, firstPiece_ = false;
+    // The unit directions of the last segment counted, for the join after
+    // it, and of the first of its run, for the join that closes the run.
+    std::optional<graphics::Point> heading_, firstHeading_;
+    bool firstPiece_ = false;
 
     std::uint64_t work_ = 0;
     bool spent_ = false;

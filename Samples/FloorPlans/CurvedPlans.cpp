@@ -243,7 +243,7 @@ std::string CurvedPlans::cornerGroups(int count, double square, GroupPass pass) 
     return writer.finish();
 }
 
-std::string CurvedPlans::carets(int count, bool miterJoins) {
+std::string CurvedPlans::carets(int count, bool miterJoins, bool closed) {
     SVGWriter writer = plan("Carets");
     std::uint32_t seed = 1;
     const auto next = [&] {
@@ -257,10 +257,14 @@ std::string CurvedPlans::carets(int count, bool miterJoins) {
         std::string data;
         for (int i = first; i < std::min(count, first + caretsAPath); ++i) {
             const double x = side * next(), y = side * next(), angle = 2 * std::numbers::pi * next();
-            // From one arm's end to the apex at (x, y) and out along the other.
-            data += "M" + rounded(x + arm * std::cos(angle - halfApex)) + " " +
-                    rounded(y + arm * std::sin(angle - halfApex)) + "L" + rounded(x) + " " + rounded(y) + "L" +
-                    rounded(x + arm * std::cos(angle + halfApex)) + " " + rounded(y + arm * std::sin(angle + halfApex));
+            const std::string apex = rounded(x) + " " + rounded(y),
+                              first = rounded(x + arm * std::cos(angle - halfApex)) + " " +
+                                      rounded(y + arm * std::sin(angle - halfApex)),
+                              second = rounded(x + arm * std::cos(angle + halfApex)) + " " +
+                                       rounded(y + arm * std::sin(angle + halfApex));
+            // From one arm's end to the apex at (x, y) and out along the
+            // other; or from the apex round the arms' ends.
+            data += closed ? "M" + apex + "L" + first + "L" + second + "Z" : "M" + first + "L" + apex + "L" + second;
         }
         writer.addElement("path", {{"d", data},
                                    {"fill", "none"},

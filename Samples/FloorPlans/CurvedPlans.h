@@ -65,8 +65,9 @@ public:
     // `count` carets, two strokes 10 units long meeting at an apex of 12
     // degrees, 20 units wide with miter joins (their tips up to 4.8 widths
     // past the apex) or bevel joins, at random over the plan, turned at
-    // random, in paths of 10,000 carets;
-    static std::string carets(int count, bool miterJoins);
+    // random, in paths of 10,000 carets; `closed`, each drawn from its apex
+    // and closed by its base, so that the join at the apex closes it;
+    static std::string carets(int count, bool miterJoins, bool closed = false);
     // `count` stroked chains of 500 cubic curves each, wandering over the
     // plan in steps of about 20 units;
     static std::string bezierChains(int count);

@@ -106,6 +106,46 @@ TEST(OVSVGTileWork, AMiterCostsTheRowsItsTipRunsDown) {
         << "two edges down the tip's 80 rows and more";
 }
 
+// Cairo joins segments wherever a run of them turns: where a subpath closes
+// (its last segment to its first), and about a point repeated on its grid
+// of 1/256 pixel, whose segment it skips. The caret's miter costs as much
+// drawn from its apex and closed by its base (an SVG polygon starting at its
+// sharp corner), or with its apex repeated, as drawn open.
+TEST(OVSVGTileWork, AMiterCountsWhereverCairoJoins) {
+    const double spread = 100 * std::tan(std::numbers::pi / 30);
+    const graphics::Point apex{256, 200}, left{256 - spread, 300}, right{256 + spread, 300};
+    const auto through = [](std::initializer_list<graphics::Point> points, bool closed) {
+        graphics::Path path;
+        for (const graphics::Point point : points) {
+            if (path.hasCurrentPoint()) path.lineTo(point);
+            else path.moveTo(point);
+        }
+        if (closed) path.closeSubpath();
+        return path;
+    };
+    const auto cost = [](const graphics::Path& caret, graphics::LineJoin join) {
+        graphics::ImageContext canvas({512, 512}, false, 1);
+        OVSVGTileWork work(canvas.context());
+        work.beginPath(1, 20, graphics::LineCap::Butt, join);
+        return std::int64_t(workOf(work, caret));
+    };
+    const auto miterOverBevel = [&](const graphics::Path& caret) {
+        return cost(caret, graphics::LineJoin::Miter) - cost(caret, graphics::LineJoin::Bevel);
+    };
+    const std::int64_t open = miterOverBevel(through({left, apex, right}, false));
+    ASSERT_GT(open, 2 * 80 * std::int64_t(OVSVGTileWork::rowWork)) << "the tip's rows and more";
+    const struct {
+        const char* name;
+        graphics::Path caret;
+    } cases[] = {
+        {"closed from its apex", through({apex, left, right}, true)},
+        {"closed from its apex, the apex repeated", through({apex, left, right, apex}, true)},
+        {"open, the apex repeated", through({left, apex, apex, right}, false)},
+        {"open, the apex repeated within the grid", through({left, apex, {apex.x + 1e-3, apex.y}, right}, false)},
+    };
+    for (const auto& c : cases) EXPECT_GE(miterOverBevel(c.caret), open) << c.name;
+}
+
 // Each fill or stroke paints the area its subpaths cover, up to the tile's:
 // painted over within one fill it counts once, by fills one after another
 // each time; a path Cairo goes through three times costs more than once.
@@ -235,14 +275,17 @@ TEST(OVSVGTileWork, AShadowsPixelsCountOnceHoweverManyBandsItIsMadeIn) {
 // Coordinates at the ends of what a double holds, whose differences and
 // sums run out of range though the points do not: each path is counted
 // (not walked for ever), costing at least its elements and a segment, as a
-// curve too (not cut into pieces that cost nothing). Counted in a child
-// that an alarm ends, so that a count that never ends fails the test
-// rather than hanging it.
+// curve too (not cut into pieces that cost nothing), and a join between
+// such segments too: the tile goes on after it. Counted in a child that an
+// alarm ends, so that a count that never ends fails the test rather than
+// hanging it.
 TEST(OVSVGTileWork, PathsAtTheEndsOfTheDoublesRangeAreCountedAsAnyOther) {
     constexpr double far = std::numeric_limits<double>::max() / 1.5;
     graphics::Path curve;
     curve.moveTo({far, 10});
     curve.curveTo({far, 20}, {-far, 30}, {-far, 40});
+    graphics::Path corner = line({-far, -far}, {100, 100});
+    corner.lineTo({far, -far});
     const struct {
         const char* name;
         graphics::Path path;
@@ -252,6 +295,7 @@ TEST(OVSVGTileWork, PathsAtTheEndsOfTheDoublesRangeAreCountedAsAnyOther) {
         {"a line down the range", line({10, far}, {10, -far})},
         {"a line from the end of the range into the tile", line({far, 10}, {100, 100})},
         {"a curve across the range", curve},
+        {"a corner in the tile between the ends of the range", corner},
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -260,16 +304,22 @@ TEST(OVSVGTileWork, PathsAtTheEndsOfTheDoublesRangeAreCountedAsAnyOther) {
             int failures = 0;
             for (const auto& c : cases) {
                 for (const double width : {0.0, 2.0}) {
-                    graphics::ImageContext canvas({512, 512}, false, 1);
-                    OVSVGTileWork work(canvas.context());
-                    work.beginPath(1, width);
-                    const bool admitted = work.admit(c.path.elements());
-                    const std::uint64_t least =
-                        c.path.elements().size() * OVSVGTileWork::elementWork + OVSVGTileWork::fillSegmentWork;
-                    if (!admitted || work.work() < least) {
-                        std::fprintf(stderr, "%s, %g wide: %s, work %llu\n", c.name, width,
-                                     admitted ? "admitted" : "left out", static_cast<unsigned long long>(work.work()));
-                        ++failures;
+                    for (const graphics::LineJoin join : {graphics::LineJoin::Miter, graphics::LineJoin::Round}) {
+                        graphics::ImageContext canvas({512, 512}, false, 1);
+                        OVSVGTileWork work(canvas.context());
+                        work.beginPath(1, width, graphics::LineCap::Butt, join);
+                        const bool admitted = work.admit(c.path.elements());
+                        const std::uint64_t least =
+                            c.path.elements().size() * OVSVGTileWork::elementWork + OVSVGTileWork::fillSegmentWork;
+                        const bool goesOn = work.admit(line({10, 10}, {20, 20}).elements());
+                        if (!admitted || work.work() < least || !goesOn) {
+                            std::fprintf(stderr, "%s, %g wide, %s joins: %s, work %llu%s\n", c.name, width,
+                                         join == graphics::LineJoin::Round ? "round" : "miter",
+                                         admitted ? "admitted" : "left out",
+                                         static_cast<unsigned long long>(work.work()),
+                                         goesOn ? "" : ", the tile cut after it");
+                            ++failures;
+                        }
                     }
                 }
             }
@@ -278,3 +328,4 @@ TEST(OVSVGTileWork, PathsAtTheEndsOfTheDoublesRangeAreCountedAsAnyOther) {
         ::testing::ExitedWithCode(0), "")
         << "each path counted within 30 s, costing its elements and a segment";
 }
+
