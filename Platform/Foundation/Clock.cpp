@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -77,6 +78,12 @@ namespace {
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+double callingThreadTime() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
 } // namespace
 
 SystemClock::SystemClock() : state_(std::make_shared<State>()) {
@@ -120,11 +127,7 @@ Date SystemClock::now() const {
     return Date(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
-double SystemClock::threadTime() const {
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
-}
+double SystemClock::threadTime() const { return callingThreadTime(); }
 
 Clock::AlarmId SystemClock::scheduleAlarm(double deadline, std::function<void()> fire) {
     AlarmId id;
@@ -149,7 +152,8 @@ struct ManualClock::State {
     mutable Mutex mutex;
     double uptime GUARDED_BY(mutex);
     double wallMinusUptime GUARDED_BY(mutex);
-    double threadTime GUARDED_BY(mutex) = 0;
+    // Set by a test, else the calling thread's own.
+    std::optional<double> threadTime GUARDED_BY(mutex);
     double threadTimePerReading GUARDED_BY(mutex) = 0;
     AlarmTable alarms GUARDED_BY(mutex);
 };
@@ -171,13 +175,15 @@ Date ManualClock::now() const {
 
 double ManualClock::threadTime() const {
     MutexLock lock(state_->mutex);
-    const double time = state_->threadTime;
-    state_->threadTime += state_->threadTimePerReading;
+    if (!state_->threadTime) return callingThreadTime();
+    const double time = *state_->threadTime;
+    *state_->threadTime += state_->threadTimePerReading;
     return time;
 }
 
 void ManualClock::setThreadTimePerReading(double seconds) {
     MutexLock lock(state_->mutex);
+    state_->threadTime = state_->threadTime.value_or(0);
     state_->threadTimePerReading = std::max(0.0, seconds);
 }
 

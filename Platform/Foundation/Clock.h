@@ -63,8 +63,9 @@ private:
 // due, earliest first, with the clock reading each alarm's own deadline while
 // it fires; when called on the main thread it also runs the main queue's
 // pending work after each alarm, so chains of timers and delayed blocks
-// unfold in order within one call. Its thread time, one for every thread,
-// starts at 0 and moves only as setThreadTimePerReading says.
+// unfold in order within one call. Its thread time is the calling thread's
+// processor time, as the system clock's is, until a test sets it with
+// setThreadTimePerReading.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(double uptime = 1000.0, Date now = Date(1'750'000'000.0));
@@ -77,9 +78,9 @@ public:
     void cancelAlarm(AlarmId id) override;
 
     void advance(double seconds);
-    // Each reading of threadTime after this one reads `seconds` more than
-    // the one before: a thread that works between its readings (0, the
-    // default: its time stands still).
+    // Makes threadTime the test's, one for every thread: from 0 at the first
+    // call, each reading reads `seconds` more than the one before, as for a
+    // thread that works between its readings (0: its time stands still).
     void setThreadTimePerReading(double seconds);
     // Number of alarms waiting to fire.
     std::size_t pendingAlarmCount() const;

@@ -202,6 +202,7 @@ std::string roomsAndADoor() {
 // it, and not drawn, as past the count's bound.
 TEST(OVSVGMap, ADrawingEndsInItsProcessorTimeWhateverTheCountAdmits) {
     foundation::ManualClock::Scope clock;
+    clock->setThreadTimePerReading(0);
     const auto draw = [](OVSVGMap& map) {
         graphics::ImageContext canvas({500, 500}, false, 1);
         canvas.context().scaleCTM(0.5, 0.5);

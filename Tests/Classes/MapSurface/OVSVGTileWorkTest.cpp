@@ -1,20 +1,27 @@
 #include "Classes/MapSurface/OVSVGTileWork.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/ImageContext.h"
 #include "Platform/Graphics/Path.h"
 
 #include <gtest/gtest.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -329,3 +336,65 @@ TEST(OVSVGTileWork, PathsAtTheEndsOfTheDoublesRangeAreCountedAsAnyOther) {
         << "each path counted within 30 s, costing its elements and a segment";
 }
 
+namespace {
+
+// The calling thread's processor time, read apart from the installed clock.
+double ownProcessorTime() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+// The backstop reads the drawing thread's own processor time, on the system
+// clock and on the manual clock the demo's hosts and the frame benchmark
+// install: not the wall clock nor the process's time, which move while the
+// drawing thread waits for another that works. It ends the drawing once
+// the drawing thread itself has spent its time. On real threads.
+TEST(OVSVGTileWork, ADrawingEndsForItsOwnThreadsTimeAlone) {
+    // 0.1 s of the drawing thread's time.
+    constexpr std::uint64_t bound = 50'000'000;
+    const double backstop = double(bound) * OVSVGTileWork::secondsPerBoundWork;
+    for (const bool manual : {false, true}) {
+        SCOPED_TRACE(manual ? "a manual clock" : "the system clock");
+        std::optional<foundation::ManualClock::Scope> clock;
+        if (manual) clock.emplace();
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool made = false, worked = false, released = false, endedWaiting = true, ended = false;
+        double spent = 0;
+        std::thread drawing([&] {
+            const double start = ownProcessorTime();
+            graphics::ImageContext canvas({64, 64}, false, 1);
+            OVSVGTileWork work(canvas.context(), bound);
+            {
+                std::unique_lock lock(mutex);
+                made = true;
+                changed.notify_all();
+                released = changed.wait_for(lock, std::chrono::seconds(120), [&] { return worked; });
+            }
+            endedWaiting = work.endsForTime();
+            while (!work.endsForTime() && ownProcessorTime() - start < 5 * backstop) {}
+            ended = work.endedForTime();
+            spent = ownProcessorTime() - start;
+        });
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(120), [&] { return made; }))
+                << "the drawing thread made its count";
+        }
+        // This thread works three times the backstop while the drawing one waits.
+        for (const double start = ownProcessorTime(); ownProcessorTime() - start < 3 * backstop;) {}
+        {
+            std::lock_guard lock(mutex);
+            worked = true;
+        }
+        changed.notify_all();
+        drawing.join();
+        ASSERT_TRUE(released) << "the drawing thread was released";
+        EXPECT_FALSE(endedWaiting) << "ended for the time another thread worked while it waited";
+        EXPECT_TRUE(ended) << "not ended after its thread spent " << spent << " s";
+        EXPECT_GE(spent, backstop) << "ended before its thread spent its time";
+    }
+}

@@ -178,24 +178,30 @@ TEST_F(ManualTime, SemaphoreAndGroupWaitsTimeOutOnTheClock) {
     EXPECT_TRUE(semaphore.wait(0));
 }
 
-// A thread's processor time stands still on a manual clock while its
-// uptime moves, and moves by what each reading is told to; on the system
-// clock it is the calling thread's own, growing as it works.
-TEST_F(ManualTime, ThreadTimeMovesOnlyAsItsReadingsAreTold) {
-    EXPECT_EQ(clock().threadTime(), 0.0);
+// A thread's processor time is the calling thread's own, growing as it
+// works and not with the uptime, on the system clock and on a manual one
+// (which hosts install to run on the tour's time), until a test tells each
+// reading of the manual clock how much more it reads.
+TEST_F(ManualTime, ThreadTimeIsTheThreadsOwnUntilItsReadingsAreTold) {
+    const auto worked = [](Clock& clock) {
+        const double start = clock.threadTime();
+        volatile double sum = 0;
+        for (int round = 0; round < 1000 && clock.threadTime() <= start; ++round)
+            for (int i = 0; i < 100000; ++i) sum = sum + i;
+        return clock.threadTime() - start;
+    };
+    SystemClock system;
+    EXPECT_GT(worked(system), 0) << "the thread's work is its time";
+    EXPECT_GT(worked(clock()), 0) << "on a manual clock too";
+    const double before = clock().threadTime();
     clock().advance(5);
-    EXPECT_EQ(clock().threadTime(), 0.0) << "the uptime moving is no work of the thread";
+    EXPECT_LT(clock().threadTime() - before, 1) << "the uptime moving is no work of the thread";
+
     clock().setThreadTimePerReading(0.25);
     EXPECT_EQ(clock().threadTime(), 0.0);
     EXPECT_EQ(clock().threadTime(), 0.25);
-    EXPECT_EQ(clock().threadTime(), 0.5);
-
-    SystemClock system;
-    const double start = system.threadTime();
-    volatile double sum = 0;
-    for (int round = 0; round < 1000 && system.threadTime() <= start; ++round)
-        for (int i = 0; i < 100000; ++i) sum = sum + i;
-    EXPECT_GT(system.threadTime(), start) << "the thread's work is its time";
+    clock().advance(5);
+    EXPECT_EQ(clock().threadTime(), 0.5) << "as told, whatever the uptime";
 }
 
 } // namespace
