@@ -299,13 +299,15 @@ void OVSVGMap::drawToContext(graphics::Context& context, const graphics::Rect& r
     std::string firstLeftOut;
     for (const auto& group : groups) {
         if (!OVSVGPathGroup::meets(group->frame(), rect)) continue;
-        const bool spent = work.isSpent();
+        // The time may run out as a group's last batch is painted: the
+        // group is whole, and the next left out.
+        const std::size_t leftOut = work.elementsLeftOut();
         try {
             group->drawGroupInContext(context, rect, level, work);
         } catch (const std::exception& exception) {
             OVLogError("Floor-plan group %@ could not be drawn: %@", group->name(), std::string(exception.what()));
         }
-        if (!spent && work.isSpent()) firstLeftOut = group->name();
+        if (firstLeftOut.empty() && work.elementsLeftOut() > leftOut) firstLeftOut = group->name();
     }
     if (work.elementsLeftOut() > 0 && !toldOfWorkLeftOut_) {
         toldOfWorkLeftOut_ = true;

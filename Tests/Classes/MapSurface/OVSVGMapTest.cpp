@@ -243,6 +243,36 @@ TEST(OVSVGMap, ADrawingEndsInItsProcessorTimeWhateverTheCountAdmits) {
         << log.texts().back();
 }
 
+// The log names the first group the drawing left out. Each reading of the
+// thread's time here is a second more: the time runs out as a group's only
+// batch is painted, the group drawn whole, and the groups after it are
+// left out.
+TEST(OVSVGMap, TheLogNamesTheFirstGroupLeftOut) {
+    foundation::ManualClock::Scope clock;
+    clock->setThreadTimePerReading(1);
+    const std::vector<std::string> names{"first", "second", "third"};
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)";
+    for (std::size_t group = 0; group < names.size(); ++group)
+        svg += "<g id=\"" + names[group] + "\"><rect x=\"" + std::to_string(65 * group + 10) +
+               R"(" y="10" width="50" height="80" fill="#ff0000"/></g>)";
+    const auto map = OVSVGMap::mapWithSVGData(bytes(svg + "</svg>"));
+    map->setMapScale(10);
+    map->setViewport({390, 844});
+    testsupport::LogCapture log;
+    const auto image = drawn(*map);
+    const auto room = [&](std::size_t group) { return image->pixelAt(65 * int(group) + 35, 50); };
+    std::size_t firstLeftOut = 0;
+    while (firstLeftOut < names.size() && room(firstLeftOut).alpha > 0) ++firstLeftOut;
+    ASSERT_GT(firstLeftOut, 0u) << "a group is drawn before the time runs out";
+    ASSERT_LT(firstLeftOut, names.size()) << "a group is left out";
+    for (std::size_t group = firstLeftOut; group < names.size(); ++group)
+        EXPECT_EQ(room(group).alpha, 0) << names[group] << " is left out";
+    ASSERT_EQ(log.countContaining("The floor plan is too dense to draw whole"), 1u);
+    EXPECT_NE(log.texts().back().find("from group " + names[firstLeftOut] + " on, past the processor time"),
+              std::string::npos)
+        << log.texts().back();
+}
+
 namespace {
 
 // An arena: 160 rows of seats (concentric rings of radius 60 to 490 about
