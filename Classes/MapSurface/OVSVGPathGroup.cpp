@@ -311,6 +311,10 @@ void OVSVGPathGroup::applyStyle(Context& context) {
     const OVSVGLayerStyle& style = *style_;
     const double a = context.currentTransform().a;
     context.setLineWidth(style.lineWidth());
+    // Not the host context's: solid, and the miter limit the tile's count
+    // assumes.
+    context.setLineDash(0, {});
+    context.setMiterLimit(OVSVGTileWork::miterLimit);
     if (!style.opacityIsDisabled()) context.setAlpha(style.opacity());
 
     const auto clear = graphics::Color::clear();

@@ -144,6 +144,41 @@ TEST(OVSVGPathGroup, AGroupDrawnInBatchesGivesThePictureOfItsWholePath) {
     }
 }
 
+// A plan's strokes are its own, whatever line dash or miter limit the
+// host's context holds when the plan is drawn into it: a caret with a
+// miter join is drawn as in a fresh context (a dash would hand Cairo the
+// dashes of every stroke, which the tile's count does not see).
+TEST(OVSVGPathGroup, APlansStrokesAreSolidWithTheMiterLimitTheCountAssumes) {
+    const auto map = mapOf(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><g id="caret">)"
+                           R"(<path d="M30 90 L50 10 L70 90" fill="none" stroke="#000000" stroke-width="6"/>)"
+                           R"(</g></svg>)");
+    const auto draw = [&](const std::function<void(graphics::Context&)>& host) {
+        graphics::ImageContext canvas({100, 100}, false, 1);
+        host(canvas.context());
+        map->drawToContext(canvas.context(), {0, 0, 100, 100});
+        return canvas.image();
+    };
+    const auto fresh = draw([](graphics::Context&) {});
+    EXPECT_EQ(fresh->pixelAt(50, 5).alpha, 255) << "the miter's tip";
+    const struct {
+        const char* name;
+        std::function<void(graphics::Context&)> host;
+    } cases[] = {
+        {"a dash",
+         [](graphics::Context& context) {
+             context.setLineDash(0, {1, 3});
+         }},
+        {"a miter limit of 1", [](graphics::Context& context) { context.setMiterLimit(1); }},
+    };
+    for (const auto& c : cases) {
+        const auto image = draw(c.host);
+        int differing = 0;
+        for (std::size_t pixel = 0; pixel < fresh->pixels().size(); ++pixel)
+            differing += image->pixels()[pixel] != fresh->pixels()[pixel];
+        EXPECT_EQ(differing, 0) << "pixels apart from the fresh context's, with " << c.name;
+    }
+}
+
 // Past its time a drawing ends between a group's batches when the group is
 // drawn straight onto the picture; one drawn through a shadow's pass is
 // painted as one path, its time read before and after it. Each time reading
