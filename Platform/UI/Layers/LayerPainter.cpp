@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -395,9 +396,13 @@ Region regionOf(const Rect& extent, const Region& within) {
 //   each way included (see LayerPainter::work), all of it is drawn and the
 //   kept shadow shown: a part blurred afresh at every frame would make a
 //   partial frame dearer than a whole one, which blurs nothing.
+// - within: the work of the groups within the body, when that choice has
+//   counted it: a count that counts it again at every level of nested
+//   groups doubles with each.
 struct GroupParts {
     Region extent, shown, body, shadow;
     bool whole = false; // the body holds all the content
+    std::optional<double> within;
 };
 
 double areaOf(const Region& region) { return region.isEmpty() ? 0 : double(region.width) * double(region.height); }
@@ -414,14 +419,6 @@ Rect rectOf(const Region& region) {
 
 // The work of the sublayers drawn over `drawn` (see LayerPainter::work).
 double workOfSublayers(const Presented& presented, Rect drawn, const AffineTransform& toDevice, const Region& picture);
-
-// The pixels a group's body is drawn and its shadow blurred in, with the
-// work of the groups within; `blurs`: its shadow is blurred, not kept.
-double bodyWork(const Presented& presented, const GroupParts& parts, bool blurs, const AffineTransform& toDevice,
-                const Region& picture) {
-    return areaOf(parts.body) + (blurs ? areaOf(parts.shadow) : 0) +
-           workOfSublayers(presented, rectOf(parts.body), toDevice, picture);
-}
 
 GroupParts groupParts(const Presented& presented, const Rect& drawn, const AffineTransform& layerTransform,
                       const AffineTransform& superlayerTransform, const Region& picture) {
@@ -442,8 +439,10 @@ GroupParts groupParts(const Presented& presented, const Rect& drawn, const Affin
     whole.body = wholeContent;
     whole.shadow = extent;
     whole.whole = true;
-    const bool cheaper = bodyWork(presented, whole, false, layerTransform, picture) <=
-                         bodyWork(presented, parts, !keepsShadow(*presented.model, parts), layerTransform, picture);
+    whole.within = workOfSublayers(presented, rectOf(whole.body), layerTransform, picture);
+    parts.within = workOfSublayers(presented, rectOf(parts.body), layerTransform, picture);
+    const double blur = keepsShadow(*presented.model, parts) ? 0 : areaOf(parts.shadow);
+    const bool cheaper = areaOf(whole.body) + *whole.within <= areaOf(parts.body) + blur + *parts.within;
     return cheaper ? whole : parts;
 }
 
@@ -762,7 +761,7 @@ double workOfLayer(const Presented& presented, const Rect& drawn, const AffineTr
     if (shadow && !keepsShadow(*presented.model, parts)) work += areaOf(parts.shadow);
     if (shadow) work += areaOf(parts.shown);
     if (layer.mask()) work += double(parts.extent.width) * double(parts.shown.height) + areaOf(parts.shown);
-    return work + workOfSublayers(presented, rectOf(parts.body), toDevice, picture);
+    return work + (parts.within ? *parts.within : workOfSublayers(presented, rectOf(parts.body), toDevice, picture));
 }
 
 } // namespace

@@ -899,3 +899,61 @@ TEST_F(CompositorTest, AChangeComingBackToOnePlaceInNestedShadowsBlursTheirParts
         EXPECT_LT(next, whole / 10);
     }
 }
+
+namespace {
+
+// A layer that counts the copies made of it: a drawing, or a count of a
+// drawing's work, makes a presentation copy of every layer it visits.
+class CopiedLayer : public Layer {
+public:
+    explicit CopiedLayer(std::shared_ptr<std::size_t> copies) : copies_(std::move(copies)) {}
+    LayerPtr copyLayer() const override {
+        ++*copies_;
+        return std::make_shared<CopiedLayer>(*this);
+    }
+
+private:
+    std::shared_ptr<std::size_t> copies_;
+};
+
+} // namespace
+
+// A frame drawn again about a badge changing within nested shadowed layers
+// weighs, at each level, drawing the layer whole with its kept shadow
+// against drawing the part about the badge, the groups within counted each
+// way; those counts are not made again for the level's own count, so the
+// badge, innermost, is visited at most four times the square of the depth
+// a frame, where counting again at each level doubled its visits with each.
+// Every frame is the renderer's picture.
+TEST_F(CompositorTest, NestedShadowedLayersAreWeighedOnceALevel) {
+    for (const int depth : {4, 8, 12}) {
+        SCOPED_TRACE(testing::Message() << depth << " levels");
+        const auto root = makeLayer({0, 0, 300, 300}, Color::white());
+        LayerPtr holder = root;
+        Rect frame{10, 10, 280, 280};
+        for (int level = 0; level < depth; ++level) {
+            const auto layer = makeLayer(frame, Color::green().withAlpha(0.2));
+            layer->setShadowOpacity(0.4);
+            layer->setShadowRadius(4);
+            holder->addSublayer(layer);
+            holder = layer;
+            frame = {8, 8, frame.size.width - 16, frame.size.height - 16};
+        }
+        const auto copies = std::make_shared<std::size_t>(0);
+        const auto badge = std::make_shared<CopiedLayer>(copies);
+        badge->setFrame({4, 4, 10, 6});
+        badge->setBackgroundColor(Color::blue());
+        holder->addSublayer(badge);
+        ui::Compositor compositor(2);
+        expectRendered(compositor, *root);
+        for (int frame = 0; frame < 3; ++frame) {
+            badge->setBackgroundColor(frame % 2 ? Color::blue() : Color::red());
+            *copies = 0;
+            ASSERT_TRUE(compositor.renderLayer(*root));
+            const std::size_t visits = *copies;
+            ASSERT_LT(compositor.lastDamage().size.width, 20) << "frame " << frame << " is drawn about the badge";
+            EXPECT_LE(visits, std::size_t(4 * depth * depth)) << "frame " << frame;
+            EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(2).renderLayer(*root)), "") << "frame " << frame;
+        }
+    }
+}
