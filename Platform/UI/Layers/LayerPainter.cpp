@@ -357,7 +357,10 @@ Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
     return withShadowSpread(*presented.layer, contentExtent(presented, toDevice), superlayerToDevice);
 }
 
-// The whole pixels of `within` that `extent` touches.
+// The whole pixels of `within` that `extent` touches. An edge within a
+// rounding error of a pixel's edge lies on it: the same layer mapped onto
+// the canvas of a bitmap of another group, at a scale such as 1.5, covers
+// the same pixels there.
 Region regionOf(const Rect& extent, const Region& within) {
     const Rect r = extent.standardized();
     if (r.isNull() || !std::isfinite(r.minX()) || !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) ||
@@ -366,11 +369,15 @@ Region regionOf(const Rect& extent, const Region& within) {
     const auto clamp = [](double value, int low, int high) {
         return int(std::clamp(value, double(low), double(high)));
     };
+    const auto onEdge = [](double value) {
+        const double edge = std::round(value);
+        return std::abs(value - edge) < 1e-6 ? edge : value;
+    };
     Region region;
-    region.x = clamp(std::floor(r.minX()), within.x, within.x + within.width);
-    region.y = clamp(std::floor(r.minY()), within.y, within.y + within.height);
-    region.width = clamp(std::ceil(r.maxX()), within.x, within.x + within.width) - region.x;
-    region.height = clamp(std::ceil(r.maxY()), within.y, within.y + within.height) - region.y;
+    region.x = clamp(std::floor(onEdge(r.minX())), within.x, within.x + within.width);
+    region.y = clamp(std::floor(onEdge(r.minY())), within.y, within.y + within.height);
+    region.width = clamp(std::ceil(onEdge(r.maxX())), within.x, within.x + within.width) - region.x;
+    region.height = clamp(std::ceil(onEdge(r.maxY())), within.y, within.y + within.height) - region.y;
     return region;
 }
 
@@ -777,6 +784,14 @@ double LayerPainter::work(Layer& root, double scale, Size frame, const Rect& dra
     const AffineTransform toDevice =
         AffineTransform::makeTranslation(-bounds.origin.x, -bounds.origin.y).concatenating(canvas);
     return pixels.size.width * pixels.size.height + workOfLayer(presented, pixels, toDevice, canvas, picture);
+}
+
+std::size_t LayerPainter::keptShadowPixels(const Layer& layer) {
+    const auto& memo = layer.shadowMemo();
+    const auto pixels = [](const KeptShadow& kept) {
+        return kept.shadow ? std::size_t(kept.planeWidth) * std::size_t(kept.planeHeight) : 0;
+    };
+    return memo ? pixels(memo->whole) + pixels(memo->part) : 0;
 }
 
 void LayerPainter::prepare(Layer& root) {

@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Rect.h"
 #include "Platform/Graphics/Size.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +67,10 @@ public:
     // is made, blurred, masked and combined in. A measure of a frame's cost
     // that a partial frame and the whole one can be compared by.
     static double work(Layer& root, double scale, graphics::Size frame, const graphics::Rect& drawn);
+    // The pixels of the shadows paint() keeps with the model layer `layer`
+    // to draw again: its whole shadow, and the part of it last drawn about a
+    // change.
+    static std::size_t keptShadowPixels(const Layer& layer);
 };
 
 } // namespace ui

@@ -957,3 +957,68 @@ TEST_F(CompositorTest, NestedShadowedLayersAreWeighedOnceALevel) {
         }
     }
 }
+
+// A frame drawn again about a change within a still card's kept shadow
+// weighs drawing the card whole, showing its kept shadow, against drawing
+// the part about the change and blurring the part of the shadow there,
+// whichever works through fewer pixels: a small card with a wide shadow
+// is drawn whole, and no part of its shadow is blurred and kept; a large
+// card with a narrow shadow, changing near a corner, is drawn in part. A dot
+// beneath the sheet changes; every frame is the renderer's picture, at
+// three scales.
+TEST_F(CompositorTest, AStillCardIsDrawnWholeOrInPartWhicheverWorksThroughFewerPixels) {
+    // The sheet lies at {20, 30} of the root.
+    const struct {
+        const char* card;
+        Rect frame;
+        double radius;
+        Rect dot;
+        bool whole;
+    } cases[] = {
+        {"a small card with a wide shadow", {60, 60, 40, 40}, 20, {160, 105, 4, 4}, true},
+        {"a large card with a narrow shadow", {20, 20, 220, 140}, 4, {220, 165, 4, 4}, false},
+    };
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.card << " at " << scale << "x");
+            const auto root = makeLayer({0, 0, 300, 240}, Color::white());
+            const auto dot = makeLayer(test.dot, Color::blue());
+            const auto sheet = makeLayer({20, 30, 260, 180}, Color::white().withAlpha(0.9));
+            sheet->setOpacity(0.8);
+            const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+            const auto card = std::make_shared<DrawnIntoLayer>(sizes);
+            card->setFrame(test.frame);
+            card->setBackgroundColor(Color::red());
+            card->setShadowOpacity(0.8);
+            card->setShadowRadius(test.radius);
+            sheet->addSublayer(card);
+            root->addSublayer(dot);
+            root->addSublayer(sheet);
+            ui::Compositor compositor(scale);
+            expectRendered(compositor, *root);
+            const std::size_t kept = ui::LayerPainter::keptShadowPixels(*card);
+            ASSERT_GT(kept, 0u) << "the whole frame keeps the card's shadow";
+            const graphics::Size cardPixels{test.frame.size.width * scale, test.frame.size.height * scale};
+            for (int frame = 0; frame < 3; ++frame) {
+                sizes->clear();
+                dot->setBackgroundColor(frame % 2 ? Color::green() : Color::red());
+                ASSERT_TRUE(compositor.renderLayer(*root));
+                const std::vector<graphics::Size> drawnInto = *sizes; // before the renderer's picture draws the card
+                ASSERT_LT(compositor.lastDamage().size.width, 12) << "frame " << frame << " is drawn about the dot";
+                EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(scale).renderLayer(*root)), "")
+                    << "frame " << frame;
+                ASSERT_FALSE(drawnInto.empty()) << "frame " << frame << " draws the card";
+                for (const graphics::Size& size : drawnInto) {
+                    const bool whole = size.width >= cardPixels.width && size.height >= cardPixels.height;
+                    const bool inPart = size.width < cardPixels.width && size.height < cardPixels.height;
+                    EXPECT_TRUE(test.whole ? whole : inPart) << "frame " << frame << " draws the card into "
+                                                             << size.width << " x " << size.height << " pixels";
+                }
+                if (test.whole) {
+                    EXPECT_EQ(ui::LayerPainter::keptShadowPixels(*card), kept)
+                        << "frame " << frame << " blurred and kept a part of the card's shadow";
+                }
+            }
+        }
+    }
+}
