@@ -69,7 +69,7 @@ public:
     static double work(Layer& root, double scale, graphics::Size frame, const graphics::Rect& drawn);
     // The pixels of the shadows paint() keeps with the model layer `layer`
     // to draw again: its whole shadow, and the part of it last drawn about a
-    // change.
+    // change for as long as that part may be shown again.
     static std::size_t keptShadowPixels(const Layer& layer);
 };
 

@@ -1022,3 +1022,65 @@ TEST_F(CompositorTest, AStillCardIsDrawnWholeOrInPartWhicheverWorksThroughFewerP
         }
     }
 }
+
+// A layer keeps the part of its shadow last drawn about a change for as
+// long as that part may be shown again, and no longer: through a whole
+// frame of the same tree, or a change of its content's colour alone, it is
+// kept beside the whole shadow; once the layer is resized across the part,
+// or its content's alpha changes, the part can never be shown again, and
+// the layer keeps what a layer in the same state drawn once keeps: its
+// whole shadow alone. A badge in a shadowed sheet changes, at 2x.
+TEST_F(CompositorTest, ALayerKeepsAPartOfItsShadowOnlyWhileItMayBeShownAgain) {
+    const struct {
+        const char* change;
+        std::function<void(Layer& sheet)> make;
+        bool keepsThePart;
+    } changes[] = {
+        {"nothing", [](Layer&) {}, true},
+        {"its colour", [](Layer& sheet) { sheet.setBackgroundColor(Color::green().withAlpha(0.92)); }, true},
+        {"its size, across the part",
+         [](Layer& sheet) {
+             sheet.setFrame({10, 10, 170, 280});
+         },
+         false},
+        {"its alpha", [](Layer& sheet) { sheet.setBackgroundColor(Color::white().withAlpha(0.8)); }, false},
+    };
+    // A shadowed sheet holding a badge near its lower right corner.
+    const auto sheetWithBadge = [] {
+        const auto sheet = makeLayer({10, 10, 200, 280}, Color::white().withAlpha(0.92));
+        sheet->setShadowOpacity(0.4);
+        sheet->setShadowRadius(12);
+        sheet->addSublayer(makeLayer({150, 240, 30, 16}, Color::blue()));
+        return sheet;
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        const auto root = makeLayer({0, 0, 300, 300}, Color::white());
+        const auto sheet = sheetWithBadge();
+        root->addSublayer(sheet);
+        ui::Compositor compositor(2);
+        expectRendered(compositor, *root);
+        const std::size_t whole = ui::LayerPainter::keptShadowPixels(*sheet);
+        ASSERT_GT(whole, 0u) << "the whole shadow is kept";
+        sheet->sublayers().front()->setBackgroundColor(Color::red());
+        expectRendered(compositor, *root);
+        const std::size_t withPart = ui::LayerPainter::keptShadowPixels(*sheet);
+        ASSERT_GT(withPart, whole) << "the part about the badge is kept beside the whole shadow";
+
+        change.make(*sheet);
+        compositor.renderLayer(*makeLayer({0, 0, 300, 300}, Color::white()));
+        expectRendered(compositor, *root);
+        if (change.keepsThePart) {
+            EXPECT_EQ(ui::LayerPainter::keptShadowPixels(*sheet), withPart) << "the part that may be shown again";
+            continue;
+        }
+        const auto same = sheetWithBadge();
+        same->sublayers().front()->setBackgroundColor(Color::red());
+        change.make(*same);
+        const auto sameRoot = makeLayer({0, 0, 300, 300}, Color::white());
+        sameRoot->addSublayer(same);
+        ui::Renderer(2).renderLayer(*sameRoot);
+        EXPECT_EQ(ui::LayerPainter::keptShadowPixels(*sheet), ui::LayerPainter::keptShadowPixels(*same))
+            << "the part that can never be shown again";
+    }
+}
