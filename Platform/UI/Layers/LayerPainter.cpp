@@ -847,9 +847,7 @@ Rect collectFootprints(const Presented& presented, const AffineTransform& toDevi
                        const AffineTransform& superlayerToDevice, std::vector<LayerPainter::Footprint>& footprints) {
     const Layer& model = *presented.model;
     const std::size_t index = footprints.size();
-    const Layer& layer = *presented.layer;
-    const bool group = layer.opacity() < 1 || castsShadow(layer) || layer.mask();
-    footprints.push_back({&model, model.contentStamp(), model.hasRunningAnimations(), group, {}, 0, toDevice});
+    footprints.push_back({&model, model.contentStamp(), model.hasRunningAnimations(), {}, 0, toDevice});
     if (const auto& mask = model.mask()) foldMask(*mask, footprints[index]);
     if (const auto* backdrop = dynamic_cast<const BackdropLayer*>(presented.layer.get()))
         footprints[index].reads = backdrop->reach(pixelsPerPoint(toDevice));
