@@ -626,14 +626,11 @@ GroupScene walkingDot(const char* name, Point start, Point direction, const std:
             }};
 }
 
-// Frames drawn again about a small change beside a sheet drawn as a group
-// (it casts a shadow or fades) that holds layers casting wide shadows, at
-// 2x: the median of 40 frames of the compositor's drawing. A group inside
-// the sheet is drawn where it can reach the pixels the sheet needs, and
-// there as far as its shadow is cast from.
-void runShadowedGroups(const std::string& only = {}) {
-    // Each change shows at once, not animated.
-    const ui::Layer::EngineScope noAnimations{nullptr};
+// The scenes of sheets drawn as groups (each casts a shadow or fades)
+// holding layers that cast wide shadows, each in a tree of its own but for
+// the badge changing in the sheet of nested shadows, which follows the dot
+// beside that sheet.
+std::vector<GroupScene> shadowedGroupScenes() {
     const graphics::Color sheetColour = graphics::Color::white().withAlpha(0.92);
     const Point down{0, 1};
     std::vector<GroupScene> scenes;
@@ -747,35 +744,50 @@ void runShadowedGroups(const std::string& only = {}) {
                  for (std::size_t i = 0; i < cards.size(); ++i) cards[i]->setPosition(walk[std::size_t(frame)][i]);
              }});
     }
+    return scenes;
+}
+
+// Frames drawn again about a small change beside a sheet drawn as a group
+// (it casts a shadow or fades) that holds layers casting wide shadows, at
+// 2x: the median of 40 frames of the compositor's drawing. A group inside
+// the sheet is drawn where it can reach the pixels the sheet needs, and
+// there as far as its shadow is cast from. Each frame is drawn whole as
+// well, right after it, in a copy of the scene: on a busy machine the load
+// falls alike on both.
+void runShadowedGroups(const std::string& only = {}) {
+    // Each change shows at once, not animated.
+    const ui::Layer::EngineScope noAnimations{nullptr};
+    const std::vector<GroupScene> scenes = shadowedGroupScenes(), copies = shadowedGroupScenes();
     constexpr double scale = 2;
     std::printf("Partial frames beside groups that cast wide shadows, in windows of %g x %g points unless named,\n"
                 "at %gx: the median of 40 frames of the compositor's drawing, the share of the window they draw,\n"
                 "and the median of the same 40 frames each drawn whole.\n",
                 kScreen.size.width, kScreen.size.height, scale);
     std::printf("%-72s %11s %7s %9s\n", "scene", "partial(ms)", "drawn", "whole(ms)");
-    for (const GroupScene& scene : scenes) {
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const GroupScene &scene = scenes[i], &copy = copies[i];
         if (std::string(scene.name).find(only) == std::string::npos) continue;
         const graphics::Size size = scene.root->bounds().size;
         const double window = size.width * size.height;
-        ui::Compositor compositor(scale);
+        ui::Compositor compositor(scale), wholeCompositor(scale);
+        // Another tree drawn between them makes each frame of the copy whole.
+        const auto other = plainLayer(copy.root->bounds(), graphics::Color::white());
         scene.change(0);
         compositor.renderLayer(*scene.root);
+        copy.change(0);
+        wholeCompositor.renderLayer(*copy.root);
         std::vector<double> times, drawn, wholeTimes;
         for (int frame = 1; frame <= 40; ++frame) {
             scene.change(frame);
-            const auto start = Clock::now();
+            auto start = Clock::now();
             compositor.renderLayer(*scene.root);
             times.push_back(millisecondsSince(start));
             const graphics::Size damaged = compositor.lastDamage().size;
             drawn.push_back(damaged.width * damaged.height / window);
-        }
-        // Another tree drawn between them makes each frame of the scene whole.
-        const auto other = plainLayer(scene.root->bounds(), graphics::Color::white());
-        for (int frame = 1; frame <= 40; ++frame) {
-            scene.change(frame);
-            compositor.renderLayer(*other);
-            const auto start = Clock::now();
-            compositor.renderLayer(*scene.root);
+            copy.change(frame);
+            wholeCompositor.renderLayer(*other);
+            start = Clock::now();
+            wholeCompositor.renderLayer(*copy.root);
             wholeTimes.push_back(millisecondsSince(start));
         }
         std::printf("%-72s %11.2f %6.1f%% %9.2f\n", scene.name, percentile(times, 0.5), 100 * percentile(drawn, 0.5),
