@@ -76,6 +76,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -625,14 +626,11 @@ GroupScene walkingDot(const char* name, Point start, Point direction, const std:
             }};
 }
 
-// Frames drawn again about a small change beside a sheet drawn as a group
-// (it casts a shadow or fades) that holds layers casting wide shadows, at
-// 2x: the median of 40 frames of the compositor's drawing. A group inside
-// the sheet is drawn where it can reach the pixels the sheet needs, and
-// there as far as its shadow is cast from.
-void runShadowedGroups(const std::string& only = {}) {
-    // Each change shows at once, not animated.
-    const ui::Layer::EngineScope noAnimations{nullptr};
+// The scenes of sheets drawn as groups (each casts a shadow or fades)
+// holding layers that cast wide shadows, each in a tree of its own but for
+// the badge changing in the sheet of nested shadows, which follows the dot
+// beside that sheet.
+std::vector<GroupScene> shadowedGroupScenes() {
     const graphics::Color sheetColour = graphics::Color::white().withAlpha(0.92);
     const Point down{0, 1};
     std::vector<GroupScene> scenes;
@@ -696,34 +694,100 @@ void runShadowedGroups(const std::string& only = {}) {
                      cards[i]->setPosition({108.0 + 116 * double(i % 10) + step, 94.0 + 75 * double(i / 10)});
              }});
     }
+    {
+        // Twelve layers each within the last, inset by 24 points and casting
+        // a radius-12 shadow, and a badge in the innermost.
+        auto root = plainLayer(kScreen, graphics::Color::white());
+        ui::LayerPtr holder = root;
+        Rect frame = kScreen.insetBy(40, 40);
+        for (int level = 0; level < 12; ++level) {
+            auto layer = shadowedLayer(frame, graphics::Color::green().withAlpha(0.2), 12);
+            holder->addSublayer(layer);
+            holder = layer;
+            frame = {{24, 24}, {frame.size.width - 48, frame.size.height - 48}};
+        }
+        auto badge = plainLayer({40, 40, 40, 20}, graphics::Color::blue());
+        holder->addSublayer(badge);
+        scenes.push_back({"a badge changing within 12 nested shadowed layers", root, [badge](int frame) {
+                              badge->setBackgroundColor(frame % 2 ? graphics::Color::blue() : graphics::Color::red());
+                          }});
+    }
+    {
+        // A window of 1000 x 700 points: a faded sheet holding five rows of
+        // six cards, each taking a random step of up to 3.3 points in x and
+        // in y every frame (a seeded walk, the same for the partial and the
+        // whole frames), so that they wander and overlap.
+        auto root = plainLayer({0, 0, 1000, 700}, graphics::Color::white());
+        auto sheet = plainLayer({200, 150, 600, 400}, graphics::Color::white().withAlpha(0.6));
+        sheet->setOpacity(0.85);
+        root->addSublayer(sheet);
+        std::vector<ui::LayerPtr> cards;
+        std::vector<std::vector<Point>> walk(1, std::vector<Point>{});
+        for (int i = 0; i < 30; ++i) {
+            const graphics::Color colour = i % 2 ? graphics::Color::red() : graphics::Color::blue();
+            auto card = plainLayer({20.0 + 100 * (i % 6), 20.0 + 80 * (i / 6), 60, 40}, colour);
+            card->setShadowOpacity(0.7);
+            card->setShadowRadius(10);
+            card->setShadowOffset({0, 6});
+            sheet->addSublayer(card);
+            cards.push_back(card);
+            walk[0].push_back(card->position());
+        }
+        std::mt19937 random(121);
+        std::uniform_real_distribution<double> step(-3.3, 3.3);
+        for (int frame = 1; frame <= 40; ++frame) {
+            walk.push_back(walk.back());
+            for (Point& at : walk.back()) at = {at.x + step(random), at.y + step(random)};
+        }
+        scenes.push_back(
+            {"30 shadowed cards wandering in a faded sheet, 1000 x 700 pt", root, [cards, walk](int frame) {
+                 for (std::size_t i = 0; i < cards.size(); ++i) cards[i]->setPosition(walk[std::size_t(frame)][i]);
+             }});
+    }
+    return scenes;
+}
+
+// Frames drawn again about a small change beside a sheet drawn as a group
+// (it casts a shadow or fades) that holds layers casting wide shadows, at
+// 2x: the median of 40 frames of the compositor's drawing. A group inside
+// the sheet is drawn where it can reach the pixels the sheet needs, and
+// there as far as its shadow is cast from. Each frame is drawn whole as
+// well, right after it, in a copy of the scene: on a busy machine the load
+// falls alike on both.
+void runShadowedGroups(const std::string& only = {}) {
+    // Each change shows at once, not animated.
+    const ui::Layer::EngineScope noAnimations{nullptr};
+    const std::vector<GroupScene> scenes = shadowedGroupScenes(), copies = shadowedGroupScenes();
     constexpr double scale = 2;
-    std::printf("Partial frames beside groups that cast wide shadows, %g x %g points at %gx: the median of 40\n"
-                "frames of the compositor's drawing, the share of the window they draw, and the median of the\n"
-                "same 40 frames each drawn whole.\n",
+    std::printf("Partial frames beside groups that cast wide shadows, in windows of %g x %g points unless named,\n"
+                "at %gx: the median of 40 frames of the compositor's drawing, the share of the window they draw,\n"
+                "and the median of the same 40 frames each drawn whole.\n",
                 kScreen.size.width, kScreen.size.height, scale);
     std::printf("%-72s %11s %7s %9s\n", "scene", "partial(ms)", "drawn", "whole(ms)");
-    const double window = kScreen.size.width * kScreen.size.height;
-    for (const GroupScene& scene : scenes) {
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const GroupScene &scene = scenes[i], &copy = copies[i];
         if (std::string(scene.name).find(only) == std::string::npos) continue;
-        ui::Compositor compositor(scale);
+        const graphics::Size size = scene.root->bounds().size;
+        const double window = size.width * size.height;
+        ui::Compositor compositor(scale), wholeCompositor(scale);
+        // Another tree drawn between them makes each frame of the copy whole.
+        const auto other = plainLayer(copy.root->bounds(), graphics::Color::white());
         scene.change(0);
         compositor.renderLayer(*scene.root);
+        copy.change(0);
+        wholeCompositor.renderLayer(*copy.root);
         std::vector<double> times, drawn, wholeTimes;
         for (int frame = 1; frame <= 40; ++frame) {
             scene.change(frame);
-            const auto start = Clock::now();
+            auto start = Clock::now();
             compositor.renderLayer(*scene.root);
             times.push_back(millisecondsSince(start));
             const graphics::Size damaged = compositor.lastDamage().size;
             drawn.push_back(damaged.width * damaged.height / window);
-        }
-        // Another tree drawn between them makes each frame of the scene whole.
-        const auto other = plainLayer(kScreen, graphics::Color::white());
-        for (int frame = 1; frame <= 40; ++frame) {
-            scene.change(frame);
-            compositor.renderLayer(*other);
-            const auto start = Clock::now();
-            compositor.renderLayer(*scene.root);
+            copy.change(frame);
+            wholeCompositor.renderLayer(*other);
+            start = Clock::now();
+            wholeCompositor.renderLayer(*copy.root);
             wholeTimes.push_back(millisecondsSince(start));
         }
         std::printf("%-72s %11.2f %6.1f%% %9.2f\n", scene.name, percentile(times, 0.5), 100 * percentile(drawn, 0.5),

@@ -7,7 +7,6 @@
 #include "Platform/UI/Layers/Layer.h"
 #include "Platform/UI/Layers/LayerPainter.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -54,14 +53,6 @@ bool paintsEveryPixel(const Layer& root, graphics::Size pixels, double scale) {
     return size.width * scale == pixels.width && size.height * scale == pixels.height;
 }
 
-// Whether a layer drawn as one group may draw in `damage` (points).
-bool meetsGroup(const std::vector<LayerPainter::Footprint>& footprints, const graphics::Rect& damage, double scale) {
-    const graphics::Rect pixels = graphics::AffineTransform::makeScale(scale, scale).apply(damage);
-    return std::any_of(footprints.begin(), footprints.end(), [&](const LayerPainter::Footprint& footprint) {
-        return footprint.group && footprint.extent.intersects(pixels);
-    });
-}
-
 } // namespace
 
 bool Compositor::renderLayer(Layer& layer) {
@@ -91,11 +82,6 @@ bool Compositor::renderLayer(Layer& layer) {
         ++framesSkipped_;
         return true;
     }
-    // The backstop: a part that works as hard as the whole is drawn whole.
-    // Only groups make a part cost more than its pixels.
-    if (const graphics::Rect frame{{0, 0}, size_};
-        lastDamage_ != frame && meetsGroup(footprints, lastDamage_, scale_) && worksAsHardAsWhole(layer, lastDamage_))
-        lastDamage_ = frame;
     frame_->saveGState();
     frame_->clipToRect(lastDamage_);
     if (!paintsEveryPixel(layer, frame_->pixelSize(), scale_)) frame_->clearRect(lastDamage_);
@@ -153,14 +139,6 @@ graphics::Rect Compositor::damage(const std::vector<LayerPainter::Footprint>& fo
     const graphics::Rect rounded{minX / scale_, minY / scale_, (std::ceil(pixels.maxX()) - minX) / scale_,
                                  (std::ceil(pixels.maxY()) - minY) / scale_};
     return rounded.intersection(frame);
-}
-
-bool Compositor::worksAsHardAsWhole(Layer& layer, const graphics::Rect& damage) const {
-    const graphics::Size pixels = frame_->pixelSize();
-    const double partial = LayerPainter::work(layer, scale_, pixels, damage);
-    // A whole frame works through every pixel of the frame at least.
-    if (partial < pixels.width * pixels.height) return false;
-    return partial >= LayerPainter::work(layer, scale_, pixels, {{0, 0}, size_});
 }
 
 bool Compositor::isCurrent(const Layer& layer, double time) const {

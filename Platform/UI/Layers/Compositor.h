@@ -68,10 +68,6 @@ public:
 
 private:
     bool isCurrent(const Layer& layer, double time) const;
-    // Whether drawing `damage` alone works through as many pixels as
-    // drawing the frame whole (see LayerPainter::work): groups drawn again
-    // about it may reach far beyond it.
-    bool worksAsHardAsWhole(Layer& layer, const graphics::Rect& damage) const;
     // The pixels to draw again for these footprints, which become the ones
     // the frame shows.
     graphics::Rect damage(const std::vector<LayerPainter::Footprint>& footprints, bool whole);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -356,7 +357,10 @@ Rect drawnExtent(const Presented& presented, const AffineTransform& toDevice,
     return withShadowSpread(*presented.layer, contentExtent(presented, toDevice), superlayerToDevice);
 }
 
-// The whole pixels of `within` that `extent` touches.
+// The whole pixels of `within` that `extent` touches. An edge within a
+// rounding error of a pixel's edge lies on it: the same layer mapped onto
+// the canvas of a bitmap of another group, at a scale such as 1.5, covers
+// the same pixels there.
 Region regionOf(const Rect& extent, const Region& within) {
     const Rect r = extent.standardized();
     if (r.isNull() || !std::isfinite(r.minX()) || !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) ||
@@ -365,11 +369,15 @@ Region regionOf(const Rect& extent, const Region& within) {
     const auto clamp = [](double value, int low, int high) {
         return int(std::clamp(value, double(low), double(high)));
     };
+    const auto onEdge = [](double value) {
+        const double edge = std::round(value);
+        return std::abs(value - edge) < 1e-6 ? edge : value;
+    };
     Region region;
-    region.x = clamp(std::floor(r.minX()), within.x, within.x + within.width);
-    region.y = clamp(std::floor(r.minY()), within.y, within.y + within.height);
-    region.width = clamp(std::ceil(r.maxX()), within.x, within.x + within.width) - region.x;
-    region.height = clamp(std::ceil(r.maxY()), within.y, within.y + within.height) - region.y;
+    region.x = clamp(std::floor(onEdge(r.minX())), within.x, within.x + within.width);
+    region.y = clamp(std::floor(onEdge(r.minY())), within.y, within.y + within.height);
+    region.width = clamp(std::ceil(onEdge(r.maxX())), within.x, within.x + within.width) - region.x;
+    region.height = clamp(std::ceil(onEdge(r.maxY())), within.y, within.y + within.height) - region.y;
     return region;
 }
 
@@ -395,9 +403,13 @@ Region regionOf(const Rect& extent, const Region& within) {
 //   each way included (see LayerPainter::work), all of it is drawn and the
 //   kept shadow shown: a part blurred afresh at every frame would make a
 //   partial frame dearer than a whole one, which blurs nothing.
+// - within: the work of the groups within the body, when that choice has
+//   counted it: a count that counts it again at every level of nested
+//   groups doubles with each.
 struct GroupParts {
-    Region extent, shown, body, shadow;
+    Region extent, content, shown, body, shadow;
     bool whole = false; // the body holds all the content
+    std::optional<double> within;
 };
 
 double areaOf(const Region& region) { return region.isEmpty() ? 0 : double(region.width) * double(region.height); }
@@ -415,14 +427,6 @@ Rect rectOf(const Region& region) {
 // The work of the sublayers drawn over `drawn` (see LayerPainter::work).
 double workOfSublayers(const Presented& presented, Rect drawn, const AffineTransform& toDevice, const Region& picture);
 
-// The pixels a group's body is drawn and its shadow blurred in, with the
-// work of the groups within; `blurs`: its shadow is blurred, not kept.
-double bodyWork(const Presented& presented, const GroupParts& parts, bool blurs, const AffineTransform& toDevice,
-                const Region& picture) {
-    return areaOf(parts.body) + (blurs ? areaOf(parts.shadow) : 0) +
-           workOfSublayers(presented, rectOf(parts.body), toDevice, picture);
-}
-
 GroupParts groupParts(const Presented& presented, const Rect& drawn, const AffineTransform& layerTransform,
                       const AffineTransform& superlayerTransform, const Region& picture) {
     const Layer& layer = *presented.layer;
@@ -431,6 +435,7 @@ GroupParts groupParts(const Presented& presented, const Rect& drawn, const Affin
     const Region wholeContent = regionOf(content, picture);
     GroupParts parts;
     parts.extent = extent;
+    parts.content = wholeContent;
     parts.shown = extent.intersection(regionOf(drawn, picture));
     const Region reach = regionOf(groupReach(layer, drawn, superlayerTransform), picture);
     parts.body = wholeContent.intersection(reach);
@@ -442,8 +447,10 @@ GroupParts groupParts(const Presented& presented, const Rect& drawn, const Affin
     whole.body = wholeContent;
     whole.shadow = extent;
     whole.whole = true;
-    const bool cheaper = bodyWork(presented, whole, false, layerTransform, picture) <=
-                         bodyWork(presented, parts, !keepsShadow(*presented.model, parts), layerTransform, picture);
+    whole.within = workOfSublayers(presented, rectOf(whole.body), layerTransform, picture);
+    parts.within = workOfSublayers(presented, rectOf(parts.body), layerTransform, picture);
+    const double blur = keepsShadow(*presented.model, parts) ? 0 : areaOf(parts.shadow);
+    const bool cheaper = areaOf(whole.body) + *whole.within <= areaOf(parts.body) + blur + *parts.within;
     return cheaper ? whole : parts;
 }
 
@@ -532,14 +539,17 @@ void drawBackdrop(const BackdropLayer& layer, const Path& outline, Context& cont
 }
 
 // A shadow drawn beneath a layer and what it was made from: the alpha of
-// what casts it, where that lies in the shadow's plane, the plane's size,
-// the blur and the colour. No shadow: none kept.
+// what casts it, where that lies in the shadow's plane and in all the
+// layer's content, the plane's size, the blur, the colour and the pixels
+// per point. No shadow: none kept.
 struct KeptShadow {
     std::vector<std::uint8_t> shape;
     int x = 0, y = 0, width = 0, height = 0;
+    int contentX = 0, contentY = 0;
     int planeWidth = 0, planeHeight = 0;
     double sigma = 0;
     Color color;
+    double scale = 0;
     ImagePtr shadow;
 
     // Whether it was cast by a shape of `placed`'s size placed as that is
@@ -548,15 +558,40 @@ struct KeptShadow {
         return shadow && x == placed.x - plane.x && y == placed.y - plane.y && width == placed.width &&
                height == placed.height && planeWidth == plane.width && planeHeight == plane.height;
     }
+    // Whether it is the shadow `cast` describes.
+    bool shows(const KeptShadow& cast) const {
+        return shadow && x == cast.x && y == cast.y && width == cast.width && height == cast.height &&
+               planeWidth == cast.planeWidth && planeHeight == cast.planeHeight && paintedAs(cast) &&
+               shape == cast.shape;
+    }
+    // Whether it is blurred and painted as `other` is.
+    bool paintedAs(const KeptShadow& other) const {
+        return sigma == other.sigma && color == other.color && scale == other.scale;
+    }
+    // Whether, as a part, it may be shown again while all the content casts
+    // `whole`: blurred and painted alike, and cast from what the content
+    // still holds where it lies.
+    bool partOf(const KeptShadow& whole) const {
+        if (!shadow || !paintedAs(whole) || contentX < 0 || contentY < 0 || contentX + width > whole.width ||
+            contentY + height > whole.height)
+            return false;
+        for (int row = 0; row < height; ++row) {
+            const auto from = shape.begin() + std::ptrdiff_t(row) * width;
+            if (!std::equal(from, from + width,
+                            whole.shape.begin() + std::ptrdiff_t(contentY + row) * whole.width + contentX))
+                return false;
+        }
+        return true;
+    }
 };
 
 } // namespace
 
 // The shadows last drawn beneath a layer: of all its content, and of the
-// part a frame drawn again about a change last drew. Each is kept apart, so
-// a part neither replaces nor drops the whole one, and a part that stays
-// the same from frame to frame (a change that comes back to one place) is
-// not blurred again either.
+// part a frame drawn again about a change last drew, while that part may be
+// shown again. Each is kept apart, so a part neither replaces nor drops the
+// whole one, and a part that stays the same from frame to frame (a change
+// that comes back to one place) is not blurred again either.
 struct LayerShadowMemo {
     KeptShadow whole, part;
 };
@@ -577,32 +612,36 @@ bool keepsShadow(const Layer& model, const GroupParts& parts) {
     return memo && (parts.whole ? memo->whole : memo->part).fits(parts.body, parts.shadow);
 }
 
-// The shadow over `plane` (canvas pixels) of `shape`, a bitmap of `placed`:
-// its alpha, blurred by about a Gaussian of standard deviation `sigma`
-// pixels, painted in `color`. A shadow as large as is worth it is kept in
-// `memo`, as the whole one (`whole`: the shape is all of what casts it) or
-// as the part, and drawn again while the alpha, its place in the plane, the
+// The shadow over `parts.shadow` (canvas pixels) of `shape`, a bitmap of
+// `parts.body`: its alpha, blurred by about a Gaussian of standard deviation
+// `sigma` pixels, painted in `color`. A shadow as large as is worth it is
+// kept in `memo`, as the whole one (the body is all of what casts it) or as
+// the part, and drawn again while the alpha, its place in the plane, the
 // blur and the colour are the same (a layer at rest under content that
-// moves, or beside a change that comes back to one place).
-ImagePtr shadowOf(const Image& shape, const Region& placed, const Region& plane, bool whole, const Color& color,
-                  double sigma, std::shared_ptr<LayerShadowMemo>& memo) {
+// moves, or beside a change that comes back to one place). A part kept is
+// let go once the whole shadow tells that it cannot be shown again.
+ImagePtr shadowOf(const Image& shape, const GroupParts& parts, const Color& color, double sigma,
+                  std::shared_ptr<LayerShadowMemo>& memo) {
+    const Region &placed = parts.body, &plane = parts.shadow;
     const int width = shape.pixelWidth(), height = shape.pixelHeight();
     const int x = placed.x - plane.x, y = placed.y - plane.y;
     std::vector<std::uint8_t> shapeAlpha(std::size_t(width) * std::size_t(height));
     for (std::size_t i = 0; i < shapeAlpha.size(); ++i)
         shapeAlpha[i] = static_cast<std::uint8_t>(shape.pixels()[i] >> 24);
+    const int inX = placed.x - parts.content.x, inY = placed.y - parts.content.y;
+    KeptShadow cast{std::move(shapeAlpha), x, y, width, height, inX, inY, plane.width, plane.height, sigma, color};
+    cast.scale = shape.scale();
+    if (memo && parts.whole && !memo->part.partOf(cast)) memo->part = {};
     const bool remembered = std::size_t(plane.width) * std::size_t(plane.height) >= kSmallestRememberedShadow;
-    KeptShadow* kept = memo ? &(whole ? memo->whole : memo->part) : nullptr;
+    KeptShadow* kept = memo ? &(parts.whole ? memo->whole : memo->part) : nullptr;
     if (kept && !remembered) *kept = {};
-    if (remembered && kept && kept->fits(placed, plane) && kept->sigma == sigma && kept->color == color &&
-        kept->shadow->scale() == shape.scale() && kept->shape == shapeAlpha)
-        return kept->shadow;
+    if (remembered && kept && kept->shows(cast)) return kept->shadow;
     // The plane is clear but for the shape, which lies within it.
     std::vector<std::uint8_t> alpha(std::size_t(plane.width) * std::size_t(plane.height));
     for (int row = std::max(0, -y); row < std::min(height, plane.height - y); ++row) {
         const int first = std::max(0, -x), last = std::min(width, plane.width - x);
         if (first >= last) break;
-        const auto from = shapeAlpha.begin() + std::ptrdiff_t(row) * width;
+        const auto from = cast.shape.begin() + std::ptrdiff_t(row) * width;
         std::copy(from + first, from + last, alpha.begin() + std::ptrdiff_t(y + row) * plane.width + x + first);
     }
     graphics::AlphaBlur(sigma).apply(alpha.data(), plane.width, plane.height, plane.width);
@@ -622,10 +661,10 @@ ImagePtr shadowOf(const Image& shape, const Region& placed, const Region& plane,
     if (remembered) {
         // A whole shadow comes in a new memo: one held from before goes on
         // telling which whole shadow was kept.
-        if (whole || !memo)
-            memo = std::make_shared<LayerShadowMemo>(LayerShadowMemo{{}, memo ? memo->part : KeptShadow{}});
-        (whole ? memo->whole : memo->part) =
-            KeptShadow{std::move(shapeAlpha), x, y, width, height, plane.width, plane.height, sigma, color, shadow};
+        if (parts.whole || !memo)
+            memo = std::make_shared<LayerShadowMemo>(LayerShadowMemo{{}, memo ? std::move(memo->part) : KeptShadow{}});
+        cast.shadow = shadow;
+        (parts.whole ? memo->whole : memo->part) = std::move(cast);
     }
     return shadow;
 }
@@ -644,8 +683,7 @@ ImagePtr withShadow(const Image& body, const Presented& presented, const AffineT
     }
     const Color color = layer.shadowColor().withAlpha(layer.shadowColor().a * std::min(1.0, layer.shadowOpacity()));
     const double sigma = layer.shadowRadius() * pixelsPerPoint(superlayerTransform);
-    const ImagePtr shadow = shadowOf(shape ? *shape : body, parts.body, parts.shadow, parts.whole, color, sigma,
-                                     presented.model->shadowMemo());
+    const ImagePtr shadow = shadowOf(shape ? *shape : body, parts, color, sigma, presented.model->shadowMemo());
     const Region& shown = parts.shown;
     const Size offset = superlayerTransform.apply(layer.shadowOffset());
     Context combined({shown.width / scale, shown.height / scale}, scale);
@@ -762,7 +800,7 @@ double workOfLayer(const Presented& presented, const Rect& drawn, const AffineTr
     if (shadow && !keepsShadow(*presented.model, parts)) work += areaOf(parts.shadow);
     if (shadow) work += areaOf(parts.shown);
     if (layer.mask()) work += double(parts.extent.width) * double(parts.shown.height) + areaOf(parts.shown);
-    return work + workOfSublayers(presented, rectOf(parts.body), toDevice, picture);
+    return work + (parts.within ? *parts.within : workOfSublayers(presented, rectOf(parts.body), toDevice, picture));
 }
 
 } // namespace
@@ -778,6 +816,14 @@ double LayerPainter::work(Layer& root, double scale, Size frame, const Rect& dra
     const AffineTransform toDevice =
         AffineTransform::makeTranslation(-bounds.origin.x, -bounds.origin.y).concatenating(canvas);
     return pixels.size.width * pixels.size.height + workOfLayer(presented, pixels, toDevice, canvas, picture);
+}
+
+std::size_t LayerPainter::keptShadowPixels(const Layer& layer) {
+    const auto& memo = layer.shadowMemo();
+    const auto pixels = [](const KeptShadow& kept) {
+        return kept.shadow ? std::size_t(kept.planeWidth) * std::size_t(kept.planeHeight) : 0;
+    };
+    return memo ? pixels(memo->whole) + pixels(memo->part) : 0;
 }
 
 void LayerPainter::prepare(Layer& root) {
@@ -801,9 +847,7 @@ Rect collectFootprints(const Presented& presented, const AffineTransform& toDevi
                        const AffineTransform& superlayerToDevice, std::vector<LayerPainter::Footprint>& footprints) {
     const Layer& model = *presented.model;
     const std::size_t index = footprints.size();
-    const Layer& layer = *presented.layer;
-    const bool group = layer.opacity() < 1 || castsShadow(layer) || layer.mask();
-    footprints.push_back({&model, model.contentStamp(), model.hasRunningAnimations(), group, {}, 0, toDevice});
+    footprints.push_back({&model, model.contentStamp(), model.hasRunningAnimations(), {}, 0, toDevice});
     if (const auto& mask = model.mask()) foldMask(*mask, footprints[index]);
     if (const auto* backdrop = dynamic_cast<const BackdropLayer*>(presented.layer.get()))
         footprints[index].reads = backdrop->reach(pixelsPerPoint(toDevice));

@@ -4,6 +4,7 @@
 #include "Platform/Graphics/Rect.h"
 #include "Platform/Graphics/Size.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,7 +42,7 @@ class Layer;
 // stops showing leaves no footprint, so what it covered is drawn again),
 // where it and its sublayers may draw on a canvas of `scale` pixels per
 // point, how its bounds map onto the canvas, with its content stamp,
-// whether it animates, whether it is drawn as one group and, for a backdrop layer, how far around it the
+// whether it animates and, for a backdrop layer, how far around it the
 // pixels its blur reads reach: what a compositor compares from frame to
 // frame to find the pixels to draw again.
 class LayerPainter {
@@ -50,7 +51,6 @@ public:
         const Layer* layer = nullptr; // the model layer
         std::uint64_t stamp = 0;      // Layer::contentStamp, its mask's included
         bool animated = false;        // it or its mask has animations
-        bool group = false;           // drawn as one group: it fades, casts a shadow or is masked
         graphics::Rect extent;        // canvas pixels
         double reads = 0;             // how far beyond the extent a backdrop reads what lies beneath, pixels
         // The layer's bounds space to canvas pixels.
@@ -63,9 +63,15 @@ public:
     // The pixels paint() works through when it draws `drawn` (in the root's
     // bounds, clipped to it) of a frame of `frame` pixels: those of the frame,
     // and for each group (shadow, fade, mask) that meets them the bitmaps it
-    // is made, blurred, masked and combined in. A measure of a frame's cost
-    // that a partial frame and the whole one can be compared by.
+    // is made, blurred, masked and combined in. A part of a frame never
+    // counts more than the whole frame: a group's bitmaps for a part lie
+    // within its bitmaps for the whole, and a layer is drawn in part only
+    // where that counts no more than drawing it whole with its kept shadow.
     static double work(Layer& root, double scale, graphics::Size frame, const graphics::Rect& drawn);
+    // The pixels of the shadows paint() keeps with the model layer `layer`
+    // to draw again: its whole shadow, and the part of it last drawn about a
+    // change for as long as that part may be shown again.
+    static std::size_t keptShadowPixels(const Layer& layer);
 };
 
 } // namespace ui

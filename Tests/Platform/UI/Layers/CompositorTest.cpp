@@ -899,3 +899,188 @@ TEST_F(CompositorTest, AChangeComingBackToOnePlaceInNestedShadowsBlursTheirParts
         EXPECT_LT(next, whole / 10);
     }
 }
+
+namespace {
+
+// A layer that counts the copies made of it: a drawing, or a count of a
+// drawing's work, makes a presentation copy of every layer it visits.
+class CopiedLayer : public Layer {
+public:
+    explicit CopiedLayer(std::shared_ptr<std::size_t> copies) : copies_(std::move(copies)) {}
+    LayerPtr copyLayer() const override {
+        ++*copies_;
+        return std::make_shared<CopiedLayer>(*this);
+    }
+
+private:
+    std::shared_ptr<std::size_t> copies_;
+};
+
+} // namespace
+
+// A frame drawn again about a badge changing within nested shadowed layers
+// weighs, at each level, drawing the layer whole with its kept shadow
+// against drawing the part about the badge, the groups within counted each
+// way; those counts are not made again for the level's own count, so the
+// badge, innermost, is visited at most four times the square of the depth
+// a frame, where counting again at each level doubled its visits with each.
+// Every frame is the renderer's picture.
+TEST_F(CompositorTest, NestedShadowedLayersAreWeighedOnceALevel) {
+    for (const int depth : {4, 8, 12}) {
+        SCOPED_TRACE(testing::Message() << depth << " levels");
+        const auto root = makeLayer({0, 0, 300, 300}, Color::white());
+        LayerPtr holder = root;
+        Rect frame{10, 10, 280, 280};
+        for (int level = 0; level < depth; ++level) {
+            const auto layer = makeLayer(frame, Color::green().withAlpha(0.2));
+            layer->setShadowOpacity(0.4);
+            layer->setShadowRadius(4);
+            holder->addSublayer(layer);
+            holder = layer;
+            frame = {8, 8, frame.size.width - 16, frame.size.height - 16};
+        }
+        const auto copies = std::make_shared<std::size_t>(0);
+        const auto badge = std::make_shared<CopiedLayer>(copies);
+        badge->setFrame({4, 4, 10, 6});
+        badge->setBackgroundColor(Color::blue());
+        holder->addSublayer(badge);
+        ui::Compositor compositor(2);
+        expectRendered(compositor, *root);
+        for (int frame = 0; frame < 3; ++frame) {
+            badge->setBackgroundColor(frame % 2 ? Color::blue() : Color::red());
+            *copies = 0;
+            ASSERT_TRUE(compositor.renderLayer(*root));
+            const std::size_t visits = *copies;
+            ASSERT_LT(compositor.lastDamage().size.width, 20) << "frame " << frame << " is drawn about the badge";
+            EXPECT_LE(visits, std::size_t(4 * depth * depth)) << "frame " << frame;
+            EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(2).renderLayer(*root)), "") << "frame " << frame;
+        }
+    }
+}
+
+// A frame drawn again about a change within a still card's kept shadow
+// weighs drawing the card whole, showing its kept shadow, against drawing
+// the part about the change and blurring the part of the shadow there,
+// whichever works through fewer pixels: a small card with a wide shadow
+// is drawn whole, and no part of its shadow is blurred and kept; a large
+// card with a narrow shadow, changing near a corner, is drawn in part. A dot
+// beneath the sheet changes; every frame is the renderer's picture, at
+// three scales.
+TEST_F(CompositorTest, AStillCardIsDrawnWholeOrInPartWhicheverWorksThroughFewerPixels) {
+    // The sheet lies at {20, 30} of the root.
+    const struct {
+        const char* card;
+        Rect frame;
+        double radius;
+        Rect dot;
+        bool whole;
+    } cases[] = {
+        {"a small card with a wide shadow", {60, 60, 40, 40}, 20, {160, 105, 4, 4}, true},
+        {"a large card with a narrow shadow", {20, 20, 220, 140}, 4, {220, 165, 4, 4}, false},
+    };
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.card << " at " << scale << "x");
+            const auto root = makeLayer({0, 0, 300, 240}, Color::white());
+            const auto dot = makeLayer(test.dot, Color::blue());
+            const auto sheet = makeLayer({20, 30, 260, 180}, Color::white().withAlpha(0.9));
+            sheet->setOpacity(0.8);
+            const auto sizes = std::make_shared<std::vector<graphics::Size>>();
+            const auto card = std::make_shared<DrawnIntoLayer>(sizes);
+            card->setFrame(test.frame);
+            card->setBackgroundColor(Color::red());
+            card->setShadowOpacity(0.8);
+            card->setShadowRadius(test.radius);
+            sheet->addSublayer(card);
+            root->addSublayer(dot);
+            root->addSublayer(sheet);
+            ui::Compositor compositor(scale);
+            expectRendered(compositor, *root);
+            const std::size_t kept = ui::LayerPainter::keptShadowPixels(*card);
+            ASSERT_GT(kept, 0u) << "the whole frame keeps the card's shadow";
+            const graphics::Size cardPixels{test.frame.size.width * scale, test.frame.size.height * scale};
+            for (int frame = 0; frame < 3; ++frame) {
+                sizes->clear();
+                dot->setBackgroundColor(frame % 2 ? Color::green() : Color::red());
+                ASSERT_TRUE(compositor.renderLayer(*root));
+                const std::vector<graphics::Size> drawnInto = *sizes; // before the renderer's picture draws the card
+                ASSERT_LT(compositor.lastDamage().size.width, 12) << "frame " << frame << " is drawn about the dot";
+                EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(scale).renderLayer(*root)), "")
+                    << "frame " << frame;
+                ASSERT_FALSE(drawnInto.empty()) << "frame " << frame << " draws the card";
+                for (const graphics::Size& size : drawnInto) {
+                    const bool whole = size.width >= cardPixels.width && size.height >= cardPixels.height;
+                    const bool inPart = size.width < cardPixels.width && size.height < cardPixels.height;
+                    EXPECT_TRUE(test.whole ? whole : inPart) << "frame " << frame << " draws the card into "
+                                                             << size.width << " x " << size.height << " pixels";
+                }
+                if (test.whole) {
+                    EXPECT_EQ(ui::LayerPainter::keptShadowPixels(*card), kept)
+                        << "frame " << frame << " blurred and kept a part of the card's shadow";
+                }
+            }
+        }
+    }
+}
+
+// A layer keeps the part of its shadow last drawn about a change for as
+// long as that part may be shown again, and no longer: through a whole
+// frame of the same tree, or a change of its content's colour alone, it is
+// kept beside the whole shadow; once the layer is resized across the part,
+// or its content's alpha changes, the part can never be shown again, and
+// the layer keeps what a layer in the same state drawn once keeps: its
+// whole shadow alone. A badge in a shadowed sheet changes, at 2x.
+TEST_F(CompositorTest, ALayerKeepsAPartOfItsShadowOnlyWhileItMayBeShownAgain) {
+    const struct {
+        const char* change;
+        std::function<void(Layer& sheet)> make;
+        bool keepsThePart;
+    } changes[] = {
+        {"nothing", [](Layer&) {}, true},
+        {"its colour", [](Layer& sheet) { sheet.setBackgroundColor(Color::green().withAlpha(0.92)); }, true},
+        {"its size, across the part",
+         [](Layer& sheet) {
+             sheet.setFrame({10, 10, 170, 280});
+         },
+         false},
+        {"its alpha", [](Layer& sheet) { sheet.setBackgroundColor(Color::white().withAlpha(0.8)); }, false},
+    };
+    // A shadowed sheet holding a badge near its lower right corner.
+    const auto sheetWithBadge = [] {
+        const auto sheet = makeLayer({10, 10, 200, 280}, Color::white().withAlpha(0.92));
+        sheet->setShadowOpacity(0.4);
+        sheet->setShadowRadius(12);
+        sheet->addSublayer(makeLayer({150, 240, 30, 16}, Color::blue()));
+        return sheet;
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        const auto root = makeLayer({0, 0, 300, 300}, Color::white());
+        const auto sheet = sheetWithBadge();
+        root->addSublayer(sheet);
+        ui::Compositor compositor(2);
+        expectRendered(compositor, *root);
+        const std::size_t whole = ui::LayerPainter::keptShadowPixels(*sheet);
+        ASSERT_GT(whole, 0u) << "the whole shadow is kept";
+        sheet->sublayers().front()->setBackgroundColor(Color::red());
+        expectRendered(compositor, *root);
+        const std::size_t withPart = ui::LayerPainter::keptShadowPixels(*sheet);
+        ASSERT_GT(withPart, whole) << "the part about the badge is kept beside the whole shadow";
+
+        change.make(*sheet);
+        compositor.renderLayer(*makeLayer({0, 0, 300, 300}, Color::white()));
+        expectRendered(compositor, *root);
+        if (change.keepsThePart) {
+            EXPECT_EQ(ui::LayerPainter::keptShadowPixels(*sheet), withPart) << "the part that may be shown again";
+            continue;
+        }
+        const auto same = sheetWithBadge();
+        same->sublayers().front()->setBackgroundColor(Color::red());
+        change.make(*same);
+        const auto sameRoot = makeLayer({0, 0, 300, 300}, Color::white());
+        sameRoot->addSublayer(same);
+        ui::Renderer(2).renderLayer(*sameRoot);
+        EXPECT_EQ(ui::LayerPainter::keptShadowPixels(*sheet), ui::LayerPainter::keptShadowPixels(*same))
+            << "the part that can never be shown again";
+    }
+}
