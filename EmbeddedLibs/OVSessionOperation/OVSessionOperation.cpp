@@ -52,14 +52,18 @@ void OVSessionOperation::start() {
 // finished otherwise answers nobody more. The joined callers taken from it
 // to wait elsewhere are answered too, and taken from where they wait at
 // once, so that nothing but the cancel answers them from now on.
-void OVSessionOperation::cancel() {
+void OVSessionOperation::cancel() { cancelAnswering(false); }
+
+void OVSessionOperation::cancelAnsweringEveryCaller() { cancelAnswering(true); }
+
+void OVSessionOperation::cancelAnswering(bool everyCaller) {
     std::vector<OVRequestCompletion> answered;
     std::vector<OVRequestCompletion> letGo;
     std::function<void()> stop;
     {
         foundation::MutexLock lock(mutex_);
         Operation::cancel();
-        const bool answersAll = handedOver_ || (started_ && !isFinished());
+        const bool answersAll = everyCaller || handedOver_ || (started_ && !isFinished());
         if ((!started_ || answersAll) && !completionsCalled_.exchange(true)) {
             for (const auto& waiting : callers_)
                 if (auto completion = waiting.caller->take())

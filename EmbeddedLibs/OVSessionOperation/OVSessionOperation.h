@@ -34,6 +34,9 @@ public:
 
     void start() override;
     void cancel() override;
+    // Cancels it as the client it runs in goes away: every caller it has
+    // yet to answer hears 8005, the one who sent it too, started or not.
+    void cancelAnsweringEveryCaller();
     bool isAsynchronous() const override { return true; }
     void completeOperation();
 
@@ -100,6 +103,10 @@ protected:
     virtual void taskWillResume() {}
 
 private:
+    // The cancel; `everyCaller`: the caller who sent it is answered too,
+    // even when it has not started.
+    void cancelAnswering(bool everyCaller);
+
     net::URLSessionDataTaskPtr task_;
     mutable foundation::Mutex mutex_;
     std::optional<std::string> tag_ GUARDED_BY(mutex_);

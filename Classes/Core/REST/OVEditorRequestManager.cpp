@@ -131,7 +131,12 @@ OVEditorRequestManagerPtr OVEditorRequestManager::createWithReachability(const s
     return create(baseURL, false);
 }
 
+// Its session's reports no longer reach it, so its operations are ended
+// here, those not yet started with their senders answered too.
 OVEditorRequestManager::~OVEditorRequestManager() {
+    for (const auto& operation : cancellableOperations())
+        if (const auto session = std::dynamic_pointer_cast<OVSessionOperation>(operation))
+            session->cancelAnsweringEveryCaller();
     foundation::MutexLock lock(sessionMutex_);
     if (session_) session_->invalidateAndCancel();
 }

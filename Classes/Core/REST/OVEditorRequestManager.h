@@ -88,6 +88,9 @@ public:
     // sessions do not wait for connectivity whichever it is.
     static std::shared_ptr<OVEditorRequestManager> createWithReachability(const std::string& baseURL,
                                                                           bool reachabilityEnabled);
+    // Each caller it has yet to answer hears 8005 then, once, as at the end
+    // of its session: nothing else would answer them once it is gone. What
+    // its middlewares would still send is stopped.
     ~OVEditorRequestManager();
 
     const std::optional<std::string>& baseURL() const { return baseURL_; }

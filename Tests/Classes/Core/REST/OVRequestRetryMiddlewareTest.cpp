@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using foundation::JSON;
@@ -531,6 +532,71 @@ TEST_F(Retry, ACallerWhoJoinedAResendNotYetStartedIsAnsweredWhenTheRequestIsCanc
         EXPECT_EQ(server.requestCount(), before + 1) << "sent again after its cancel";
         EXPECT_EQ(retry->requestsFollowed(), 0u);
     }
+}
+
+// The request manager is let go of while its callers wait: on a request
+// held at the server (its sender and a caller who joined it), on a resend on
+// its way (joined too), on a request waiting to be sent again (with a
+// caller who joined its failed resend), and on a request not yet started.
+// Each hears 8005 once, and nothing more is sent; the manager and its
+// operations are freed.
+TEST_F(Retry, AManagerLetGoOfAnswersEachCallerOnceWithTheCancelledError) {
+    auto held = std::make_shared<testsupport::Gate>(), failing = std::make_shared<testsupport::Gate>();
+    const OpensOnExit openers[] = {{held}, {failing}};
+    server.reply("GET", "/api/letgo/held", Reply{.body = "{}", .holdUntil = held});
+    server.replySequence("GET", "/api/letgo/resent",
+                         {Reply{.status = 503, .body = "{}"}, Reply{.body = "{}", .holdUntil = held}});
+    server.replySequence(
+        "GET", "/api/letgo/waiting",
+        {Reply{.status = 503, .body = "{}"}, Reply{.status = 503, .body = "{}", .holdUntil = failing}});
+    server.reply("GET", "/api/letgo/queued", Reply{.body = "{}"});
+    std::map<std::string, Received> callers;
+    std::map<std::string, OVSessionOperationPtr> operations;
+    const auto send = [&](const std::string& path, const std::string& who) {
+        const auto caller = path + ", " + who;
+        operations[caller] =
+            manager->sendRequest(manager->GET("api/letgo/" + path, nullptr), true, false, callers[caller].completion());
+    };
+    send("held", "sender");
+    send("held", "joined");
+    send("resent", "sender");
+    send("waiting", "sender");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        return operations["resent, sender"]->isFinished() && operations["waiting, sender"]->isFinished();
+    })) << "the first 503s were not taken over";
+    time->advance(2);
+    server.waitForRequests(5);
+    send("resent", "joined the resend");
+    send("waiting", "joined the resend");
+    ASSERT_NE(operations["waiting, joined the resend"], operations["waiting, sender"]);
+    failing->open();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return operations["waiting, joined the resend"]->isHandedOver(); }))
+        << "the resend did not fail into the request's wait";
+    manager->operationQueue()->setSuspended(true);
+    send("queued", "sender");
+    send("queued", "joined");
+    std::vector<std::weak_ptr<OVSessionOperation>> freed;
+    for (auto& [who, operation] : operations) freed.push_back(std::exchange(operation, nullptr));
+    const auto before = server.requestCount();
+    const std::weak_ptr<OVEditorRequestManager> letGo = manager;
+    manager.reset();
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] { return std::ranges::all_of(callers, [](const auto& caller) { return caller.second.calls > 0; }); },
+        std::chrono::seconds(60)))
+        << "a caller was never answered after its manager was let go of";
+    for (double wait : {4.0, 6.0, 60.0}) {
+        time->advance(wait);
+        RunLoop::main().runPendingTasks();
+    }
+    for (const auto& [who, caller] : callers) {
+        EXPECT_EQ(caller.calls, 1) << who;
+        EXPECT_EQ(codeOf(caller), 8005) << who;
+    }
+    EXPECT_EQ(server.requestCount(), before) << "sent after its manager was let go of";
+    EXPECT_TRUE(letGo.expired());
+    EXPECT_TRUE(testsupport::holdUntil([&] {
+        return std::ranges::all_of(freed, [](const auto& operation) { return operation.expired(); });
+    })) << "operations outlived their manager";
 }
 
 // An editor service under load, for the timelines below: every request for
