@@ -238,6 +238,8 @@ public:
     // middleware took over to answer later (a request waiting to be sent
     // again, or a resend whose joined callers wait with that request), which
     // have left the queue. None escapes by moving from one to the other.
+    // Every caller of what they cancel hears 8005, the one who sent a
+    // request not yet started too.
     void cancelAllOperations();
     void cancelOperationsWithTag(const std::string& tag);
     OVSessionOperationPtr sessionOperationForTaskId(std::uint64_t taskIdentifier) const;

@@ -865,8 +865,9 @@ struct RacingCaller {
     int cancelsAt = 0;
     Cancel cancel = Cancel::None;
 
-    // Its thread's.
+    // Its thread's: and whether its own cancel was the first of its handle.
     OVSessionOperationPtr handle;
+    bool cancelledFirst = false;
     // Set by its thread, read by its completion on the main thread.
     std::atomic<bool> cancelReturned{false};
     std::atomic<double> cancelledAt{0};
@@ -894,20 +895,24 @@ struct RaceFigures {
     int answeredUnstarted = 0;
 
     explicit RaceFigures(const std::deque<RacingCaller>& race) {
+        std::map<const OVSessionOperation*, int> holders;
+        for (const auto& caller : race) ++holders[caller.handle.get()];
         for (std::size_t index = 0; index < race.size(); ++index) {
             const auto& caller = race[index];
             ++callers;
             cancelled += caller.cancel != RacingCaller::Cancel::None;
             // The caller whose request an operation carries sent it; the
-            // others joined it. The one who sent an operation cancelled
-            // before it started hears nothing.
+            // others joined it. The one who sent an operation and cancelled
+            // it itself before it started, while no other caller held it,
+            // hears nothing.
             const auto sender =
                 caller.handle ? caller.handle->task()->originalRequest().propertyForKey(kCallerProperty) : std::nullopt;
             const bool sent = sender == std::to_string(index);
             joined += caller.handle && !sent;
             // A resend carries the request as its first caller sent it.
             joinedAResend += sender && !sent && race[std::stoul(*sender)].handle != caller.handle;
-            const bool answers = !(sent && caller.handle->isCancelled() && !caller.handle->hasStarted());
+            const bool answers = !(sent && caller.cancel == RacingCaller::Cancel::Own && caller.cancelledFirst &&
+                                   !caller.handle->hasStarted() && holders[caller.handle.get()] == 1);
             never += answers && caller.answers.empty();
             answeredUnstarted += !answers && !caller.answers.empty();
             twice += caller.answers.size() > 1;
@@ -928,7 +933,8 @@ struct RaceFigures {
             << joinedAResend << " a resend); " << never << " never answered, " << twice << " answered twice, "
             << afterOwnCancel << " answered after their own cancel, " << cancelledLate << " heard their cancel late; "
             << cancelledByAnother << " heard 8005 from another's cancel; " << unstarted
-            << " sent a request cancelled before it started, " << answeredUnstarted << " of them were answered";
+            << " cancelled a request of their own alone before it started, " << answeredUnstarted
+            << " of them were answered";
         return out.str();
     }
 };
@@ -1083,7 +1089,9 @@ private:
         caller.cancelledAt = time->uptime() - start;
         switch (caller.cancel) {
         case RacingCaller::Cancel::Own:
-            if (caller.handle) caller.handle->cancel();
+            if (!caller.handle) break;
+            caller.cancelledFirst = !caller.handle->isCancelled();
+            caller.handle->cancel();
             break;
         case RacingCaller::Cancel::ByTag: manager->cancelOperationsWithTag(caller.tag); break;
         case RacingCaller::Cancel::All: manager->cancelAllOperations(); break;
