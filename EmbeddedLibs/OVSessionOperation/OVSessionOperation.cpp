@@ -47,23 +47,30 @@ void OVSessionOperation::start() {
 // left them to the cancel no more. A running operation, or one whose
 // request a middleware took over, answers every caller with 8005, and its
 // cancel stops what that middleware would still send. One that never
-// started calls no completion of the caller who sent it (it is let go), but
-// answers those who joined it, who did not ask for the cancel. One that
-// finished otherwise answers nobody more. The joined callers taken from it
-// to wait elsewhere are answered too, and taken from where they wait at
-// once, so that nothing but the cancel answers them from now on.
-void OVSessionOperation::cancel() {
+// started calls no completion of the caller who sent it (it is let go)
+// while that caller is its only one: the cancel is that caller's own. Once
+// others joined it, the cancel may be any one's, and each did not ask for
+// the others': every caller hears 8005, the sender too. One that finished
+// otherwise answers nobody more. The joined callers taken from it to wait
+// elsewhere are answered too, and taken from where they wait at once, so
+// that nothing but the cancel answers them from now on.
+void OVSessionOperation::cancel() { cancelAnswering(false); }
+
+void OVSessionOperation::cancelAnsweringEveryCaller() { cancelAnswering(true); }
+
+void OVSessionOperation::cancelAnswering(bool everyCaller) {
     std::vector<OVRequestCompletion> answered;
     std::vector<OVRequestCompletion> letGo;
     std::function<void()> stop;
     {
         foundation::MutexLock lock(mutex_);
         Operation::cancel();
-        const bool answersAll = handedOver_ || (started_ && !isFinished());
+        const bool answersAll = everyCaller || handedOver_ || (started_ && !isFinished()) ||
+                                std::ranges::any_of(callers_, &Waiting::joined);
         if ((!started_ || answersAll) && !completionsCalled_.exchange(true)) {
             for (const auto& waiting : callers_)
                 if (auto completion = waiting.caller->take())
-                    (answersAll || waiting.joined ? answered : letGo).push_back(std::move(completion));
+                    (answersAll ? answered : letGo).push_back(std::move(completion));
             callers_.clear();
         }
         for (const auto& weak : callersTaken_)
@@ -71,14 +78,17 @@ void OVSessionOperation::cancel() {
                 if (auto completion = caller->take()) answered.push_back(std::move(completion));
         callersTaken_.clear();
         stop.swap(stopHandedOver_);
+        // On their way before the lock is let go of: a cancel that comes
+        // after this one, from another thread, returns after them.
+        if (!answered.empty())
+            foundation::DispatchQueue::main()->async([answered = std::move(answered)] {
+                for (const auto& completion : answered)
+                    completion(OVResponseObject(), nullptr, operationCancelledError());
+            });
     }
     if (task_->state() != net::URLSessionTaskState::Completed) task_->cancel();
     completeOperation();
     letGo.clear();
-    if (!answered.empty())
-        foundation::DispatchQueue::main()->async([answered = std::move(answered)] {
-            for (const auto& completion : answered) completion(OVResponseObject(), nullptr, operationCancelledError());
-        });
     if (stop) stop();
 }
 

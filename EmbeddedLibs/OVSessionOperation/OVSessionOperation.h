@@ -22,7 +22,8 @@
 // operation, or one handed over to a middleware that answers it later, then
 // answers its callers with error 8005 and neither object nor response. One
 // cancelled before it started calls no completion of the caller who sent
-// it, but answers those who joined it with 8005. The cancel of one whose
+// it while no other joined it, and answers every caller with 8005 once
+// others did. The cancel of one whose
 // joined callers were taken to wait elsewhere ends their wait, wherever
 // they wait, and only theirs.
 class OVSessionOperation : public foundation::Operation {
@@ -34,6 +35,10 @@ public:
 
     void start() override;
     void cancel() override;
+    // Cancels it for all its callers at once, as its client does when the
+    // host cancels or when it goes away: every caller it has yet to answer
+    // hears 8005, the one who sent it too, started or not.
+    void cancelAnsweringEveryCaller();
     bool isAsynchronous() const override { return true; }
     void completeOperation();
 
@@ -100,6 +105,10 @@ protected:
     virtual void taskWillResume() {}
 
 private:
+    // The cancel; `everyCaller`: the caller who sent it is answered too,
+    // even when it has not started.
+    void cancelAnswering(bool everyCaller);
+
     net::URLSessionDataTaskPtr task_;
     mutable foundation::Mutex mutex_;
     std::optional<std::string> tag_ GUARDED_BY(mutex_);

@@ -47,6 +47,15 @@ net::URLRequest confinedRedirect(net::URLRequest proposed) {
     return proposed;
 }
 
+// A cancel of the host's, or the manager's end, which no caller asked for:
+// every caller of a session operation hears 8005, even the one who sent a
+// request not yet started.
+void cancelForItsCallers(const foundation::OperationPtr& operation) {
+    if (const auto session = std::dynamic_pointer_cast<OVSessionOperation>(operation))
+        session->cancelAnsweringEveryCaller();
+    else operation->cancel();
+}
+
 bool sameRequest(const net::URLRequest& a, const net::URLRequest& b) {
     return a.httpMethod() == b.httpMethod() && a.url() == b.url() &&
            a.allHTTPHeaderFields() == b.allHTTPHeaderFields() && a.cachePolicy() == b.cachePolicy();
@@ -131,7 +140,9 @@ OVEditorRequestManagerPtr OVEditorRequestManager::createWithReachability(const s
     return create(baseURL, false);
 }
 
+// Its session's reports no longer reach it, so its operations end here.
 OVEditorRequestManager::~OVEditorRequestManager() {
+    for (const auto& operation : cancellableOperations()) cancelForItsCallers(operation);
     foundation::MutexLock lock(sessionMutex_);
     if (session_) session_->invalidateAndCancel();
 }
@@ -307,14 +318,14 @@ bool OVEditorRequestManager::isPerformingOperations() const { return operationQ_
 // Those handed over go first: each ends its request's line and cancels the
 // resend on its way itself, before the queue's cancel reaches that resend.
 void OVEditorRequestManager::cancelAllOperations() {
-    for (const auto& operation : cancellableOperations()) operation->cancel();
+    for (const auto& operation : cancellableOperations()) cancelForItsCallers(operation);
 }
 
 void OVEditorRequestManager::cancelOperationsWithTag(const std::string& tag) {
     if (!ov_isStringWithAnyText(tag)) return;
     for (const auto& operation : cancellableOperations()) {
         auto session = std::dynamic_pointer_cast<OVSessionOperation>(operation);
-        if (session && session->tag() == tag) session->cancel();
+        if (session && session->tag() == tag) session->cancelAnsweringEveryCaller();
     }
 }
 

@@ -88,6 +88,9 @@ public:
     // sessions do not wait for connectivity whichever it is.
     static std::shared_ptr<OVEditorRequestManager> createWithReachability(const std::string& baseURL,
                                                                           bool reachabilityEnabled);
+    // Each caller it has yet to answer hears 8005 then, once, as at the end
+    // of its session: nothing else would answer them once it is gone. What
+    // its middlewares would still send is stopped.
     ~OVEditorRequestManager();
 
     const std::optional<std::string>& baseURL() const { return baseURL_; }
@@ -235,6 +238,8 @@ public:
     // middleware took over to answer later (a request waiting to be sent
     // again, or a resend whose joined callers wait with that request), which
     // have left the queue. None escapes by moving from one to the other.
+    // Every caller of what they cancel hears 8005, the one who sent a
+    // request not yet started too.
     void cancelAllOperations();
     void cancelOperationsWithTag(const std::string& tag);
     OVSessionOperationPtr sessionOperationForTaskId(std::uint64_t taskIdentifier) const;

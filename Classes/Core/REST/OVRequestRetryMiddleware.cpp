@@ -299,17 +299,8 @@ void OVRequestRetryMiddleware::followResend(const OVSessionOperationPtr& operati
         if (found != attempts_.end()) found->second.resend = operation;
     }
     const std::weak_ptr<OVRequestRetryMiddleware> weak = shared_from_this();
-    const std::weak_ptr<OVSessionOperation> weakResend = operation;
-    const auto ended = [weak, weakResend, identifier, resend] {
-        const auto self = weak.lock();
-        if (!self) return;
-        // Cancelled before it started (by a caller who joined it in the
-        // queue), the resend answers nobody: the request ends for all who
-        // share it, as a cancel of a resend on its way ends it.
-        const auto operation = weakResend.lock();
-        if (operation && operation->isCancelled() && !operation->hasStarted())
-            if (const auto origin = self->originOf(identifier, resend)) origin->cancel();
-        self->forgetUnlessResent(identifier, resend);
+    const auto ended = [weak, identifier, resend] {
+        if (const auto self = weak.lock()) self->forgetUnlessResent(identifier, resend);
     };
     operation->setCompletionBlock(ended);
     // One that ended before the block was set never runs it.
@@ -326,12 +317,6 @@ void OVRequestRetryMiddleware::stop(const std::string& identifier) {
         attempts_.erase(found);
     }
     if (resend) resend->cancel();
-}
-
-OVSessionOperationPtr OVRequestRetryMiddleware::originOf(const std::string& identifier, std::int64_t resend) const {
-    foundation::MutexLock lock(stateMutex_);
-    const auto found = attempts_.find(identifier);
-    return found != attempts_.end() && found->second.resends == resend ? found->second.origin : nullptr;
 }
 
 void OVRequestRetryMiddleware::forgetUnlessResent(const std::string& identifier, std::int64_t resends) {

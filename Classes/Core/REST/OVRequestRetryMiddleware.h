@@ -118,9 +118,6 @@ private:
     // Ends the line of a request that was cancelled: no resend is sent, and
     // the one on its way is cancelled.
     void stop(const std::string& identifier);
-    // The operation its callers hold, while the line's last resend is
-    // number `resend`.
-    OVSessionOperationPtr originOf(const std::string& identifier, std::int64_t resend) const;
     // Forgets the line unless it made a resend past number `resends` (-1:
     // whatever it made).
     void forgetUnlessResent(const std::string& identifier, std::int64_t resends);

@@ -160,9 +160,10 @@ TEST_F(SessionOperation, CancelledBeforeStartNeverResumesItsTask) {
     EXPECT_FALSE(called);
 }
 
-// A caller who joined an operation did not ask for its cancel: cancelled
-// before it starts, the operation answers the joined caller with 8005 at
-// once, and still calls no completion of the one who sent it.
+// The cancel of an operation another caller joined may be either's, and
+// neither asked for the other's: cancelled before it starts, the operation
+// answers the joined caller and the one who sent it with 8005 at once, once
+// each. (A sender alone cancels for itself, and hears nothing.)
 TEST_F(SessionOperation, ACallerWhoJoinedAnOperationCancelledBeforeItStartsHears8005) {
     queue->setSuspended(true);
     auto operation = operationFor("never");
@@ -174,13 +175,13 @@ TEST_F(SessionOperation, ACallerWhoJoinedAnOperationCancelledBeforeItStartsHears
     operation->cancel();
     RunLoop::main().runPendingTasks();
     EXPECT_EQ(joined, std::vector<long>{8005}) << "the joined caller was not answered at the cancel";
-    EXPECT_TRUE(sender.empty()) << "the sender of an operation cancelled before it started was called";
+    EXPECT_EQ(sender, std::vector<long>{8005}) << "the sender was not answered at the cancel";
     queue->setSuspended(false);
     queue->waitUntilAllOperationsAreFinished();
     operation->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr);
     RunLoop::main().runPendingTasks();
-    EXPECT_LE(joined.size(), 1u) << "answered twice";
-    EXPECT_TRUE(sender.empty());
+    EXPECT_EQ(joined.size(), 1u) << "answered twice";
+    EXPECT_EQ(sender.size(), 1u) << "answered twice";
     EXPECT_EQ(server.requestCount(), 0u);
 }
 

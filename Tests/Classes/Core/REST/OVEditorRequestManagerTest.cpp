@@ -29,6 +29,7 @@ namespace {
 // What one completion received.
 struct Received {
     bool called = false;
+    int calls = 0;
     bool onMainThread = false;
     OVResponseObject object;
     net::URLResponsePtr response;
@@ -37,6 +38,7 @@ struct Received {
     OVRequestCompletion completion() {
         return [this](const OVResponseObject& o, const net::URLResponsePtr& r, const foundation::ErrorPtr& e) {
             called = true;
+            ++calls;
             onMainThread = RunLoop::isMainThread();
             object = o;
             response = r;
@@ -277,6 +279,48 @@ TEST_F(RequestManager, CancellingGivesMergedCallersError8005OrNothing) {
         EXPECT_EQ(received->error->code(), 8005) << "a cancelled request answers every caller with 8005";
         EXPECT_EQ(received->response, nullptr);
     }
+}
+
+// The host's cancel of requests not yet started: their callers did not ask
+// for it, the one who sent each as little as one who joined it. Each hears
+// 8005 at once, once, and nothing is sent.
+TEST_F(RequestManager, TheHostsCancelOfRequestsNotYetStartedAnswersTheirSenders) {
+    struct Resumes {
+        foundation::OperationQueuePtr queue;
+        ~Resumes() { queue->setSuspended(false); }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> cancel;
+    };
+    const Case cases[] = {
+        {"cancelAllOperations()", [&] { manager->cancelAllOperations(); }},
+        {"cancelOperationsWithTag()", [&] { manager->cancelOperationsWithTag("mine"); }},
+    };
+    server.reply("GET", "/api/unstarted", Reply{.body = "{}"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Received alone, sender, joined;
+        {
+            const Resumes resumes{manager->operationQueue()};
+            manager->operationQueue()->setSuspended(true);
+            manager->sendRequest(get("api/unstarted"), alone.completion())->setTag("mine");
+            const auto shared = manager->sendRequest(get("api/unstarted"), true, false, sender.completion());
+            shared->setTag("mine");
+            ASSERT_EQ(manager->sendRequest(get("api/unstarted"), true, false, joined.completion()), shared);
+            c.cancel();
+            EXPECT_TRUE(RunLoop::main().runUntil([&] { return alone.called && sender.called && joined.called; },
+                                                 std::chrono::seconds(60)))
+                << "not answered at the cancel: the sender alone " << !alone.called << ", the sender of a shared one "
+                << !sender.called << ", the caller who joined it " << !joined.called;
+        }
+        waitUntilIdle();
+        for (const auto* received : {&alone, &sender, &joined}) {
+            EXPECT_EQ(received->calls, 1);
+            EXPECT_EQ(received->error ? received->error->code() : 0, 8005);
+        }
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 // A middleware of the host's that takes every request over, to answer it

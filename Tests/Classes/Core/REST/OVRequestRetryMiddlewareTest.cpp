@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using foundation::JSON;
@@ -533,6 +534,71 @@ TEST_F(Retry, ACallerWhoJoinedAResendNotYetStartedIsAnsweredWhenTheRequestIsCanc
     }
 }
 
+// The request manager is let go of while its callers wait: on a request
+// held at the server (its sender and a caller who joined it), on a resend on
+// its way (joined too), on a request waiting to be sent again (with a
+// caller who joined its failed resend), and on a request not yet started.
+// Each hears 8005 once, and nothing more is sent; the manager and its
+// operations are freed.
+TEST_F(Retry, AManagerLetGoOfAnswersEachCallerOnceWithTheCancelledError) {
+    auto held = std::make_shared<testsupport::Gate>(), failing = std::make_shared<testsupport::Gate>();
+    const OpensOnExit openers[] = {{held}, {failing}};
+    server.reply("GET", "/api/letgo/held", Reply{.body = "{}", .holdUntil = held});
+    server.replySequence("GET", "/api/letgo/resent",
+                         {Reply{.status = 503, .body = "{}"}, Reply{.body = "{}", .holdUntil = held}});
+    server.replySequence(
+        "GET", "/api/letgo/waiting",
+        {Reply{.status = 503, .body = "{}"}, Reply{.status = 503, .body = "{}", .holdUntil = failing}});
+    server.reply("GET", "/api/letgo/queued", Reply{.body = "{}"});
+    std::map<std::string, Received> callers;
+    std::map<std::string, OVSessionOperationPtr> operations;
+    const auto send = [&](const std::string& path, const std::string& who) {
+        const auto caller = path + ", " + who;
+        operations[caller] =
+            manager->sendRequest(manager->GET("api/letgo/" + path, nullptr), true, false, callers[caller].completion());
+    };
+    send("held", "sender");
+    send("held", "joined");
+    send("resent", "sender");
+    send("waiting", "sender");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        return operations["resent, sender"]->isFinished() && operations["waiting, sender"]->isFinished();
+    })) << "the first 503s were not taken over";
+    time->advance(2);
+    server.waitForRequests(5);
+    send("resent", "joined the resend");
+    send("waiting", "joined the resend");
+    ASSERT_NE(operations["waiting, joined the resend"], operations["waiting, sender"]);
+    failing->open();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return operations["waiting, joined the resend"]->isHandedOver(); }))
+        << "the resend did not fail into the request's wait";
+    manager->operationQueue()->setSuspended(true);
+    send("queued", "sender");
+    send("queued", "joined");
+    std::vector<std::weak_ptr<OVSessionOperation>> freed;
+    for (auto& [who, operation] : operations) freed.push_back(std::exchange(operation, nullptr));
+    const auto before = server.requestCount();
+    const std::weak_ptr<OVEditorRequestManager> letGo = manager;
+    manager.reset();
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] { return std::ranges::all_of(callers, [](const auto& caller) { return caller.second.calls > 0; }); },
+        std::chrono::seconds(60)))
+        << "a caller was never answered after its manager was let go of";
+    for (double wait : {4.0, 6.0, 60.0}) {
+        time->advance(wait);
+        RunLoop::main().runPendingTasks();
+    }
+    for (const auto& [who, caller] : callers) {
+        EXPECT_EQ(caller.calls, 1) << who;
+        EXPECT_EQ(codeOf(caller), 8005) << who;
+    }
+    EXPECT_EQ(server.requestCount(), before) << "sent after its manager was let go of";
+    EXPECT_TRUE(letGo.expired());
+    EXPECT_TRUE(testsupport::holdUntil([&] {
+        return std::ranges::all_of(freed, [](const auto& operation) { return operation.expired(); });
+    })) << "operations outlived their manager";
+}
+
 // An editor service under load, for the timelines below: every request for
 // a path under /api/lines/ is answered 503 after a delay of the manual
 // clock drawn for it from [0.4, 1.2] s (the same for the same request of a
@@ -799,8 +865,9 @@ struct RacingCaller {
     int cancelsAt = 0;
     Cancel cancel = Cancel::None;
 
-    // Its thread's.
+    // Its thread's: and whether its own cancel was the first of its handle.
     OVSessionOperationPtr handle;
+    bool cancelledFirst = false;
     // Set by its thread, read by its completion on the main thread.
     std::atomic<bool> cancelReturned{false};
     std::atomic<double> cancelledAt{0};
@@ -828,20 +895,24 @@ struct RaceFigures {
     int answeredUnstarted = 0;
 
     explicit RaceFigures(const std::deque<RacingCaller>& race) {
+        std::map<const OVSessionOperation*, int> holders;
+        for (const auto& caller : race) ++holders[caller.handle.get()];
         for (std::size_t index = 0; index < race.size(); ++index) {
             const auto& caller = race[index];
             ++callers;
             cancelled += caller.cancel != RacingCaller::Cancel::None;
             // The caller whose request an operation carries sent it; the
-            // others joined it. The one who sent an operation cancelled
-            // before it started hears nothing.
+            // others joined it. The one who sent an operation and cancelled
+            // it itself before it started, while no other caller held it,
+            // hears nothing.
             const auto sender =
                 caller.handle ? caller.handle->task()->originalRequest().propertyForKey(kCallerProperty) : std::nullopt;
             const bool sent = sender == std::to_string(index);
             joined += caller.handle && !sent;
             // A resend carries the request as its first caller sent it.
             joinedAResend += sender && !sent && race[std::stoul(*sender)].handle != caller.handle;
-            const bool answers = !(sent && caller.handle->isCancelled() && !caller.handle->hasStarted());
+            const bool answers = !(sent && caller.cancel == RacingCaller::Cancel::Own && caller.cancelledFirst &&
+                                   !caller.handle->hasStarted() && holders[caller.handle.get()] == 1);
             never += answers && caller.answers.empty();
             answeredUnstarted += !answers && !caller.answers.empty();
             twice += caller.answers.size() > 1;
@@ -862,7 +933,8 @@ struct RaceFigures {
             << joinedAResend << " a resend); " << never << " never answered, " << twice << " answered twice, "
             << afterOwnCancel << " answered after their own cancel, " << cancelledLate << " heard their cancel late; "
             << cancelledByAnother << " heard 8005 from another's cancel; " << unstarted
-            << " sent a request cancelled before it started, " << answeredUnstarted << " of them were answered";
+            << " cancelled a request of their own alone before it started, " << answeredUnstarted
+            << " of them were answered";
         return out.str();
     }
 };
@@ -1017,7 +1089,9 @@ private:
         caller.cancelledAt = time->uptime() - start;
         switch (caller.cancel) {
         case RacingCaller::Cancel::Own:
-            if (caller.handle) caller.handle->cancel();
+            if (!caller.handle) break;
+            caller.cancelledFirst = !caller.handle->isCancelled();
+            caller.handle->cancel();
             break;
         case RacingCaller::Cancel::ByTag: manager->cancelOperationsWithTag(caller.tag); break;
         case RacingCaller::Cancel::All: manager->cancelAllOperations(); break;
