@@ -153,6 +153,9 @@ public:
     // work left, and says so; once one does not fit, no other does: it and
     // every subpath after it are counted as left out.
     bool admit(std::span<const graphics::PathElement> elements);
+    // The device box of the subpath last admitted: a stroke's reach about
+    // its points, and its miters' tips as counted.
+    graphics::Rect admittedBox() const { return subpathBox_; }
     // Counts path elements left out without looking at them.
     void leaveOut(std::size_t elements) { elementsLeftOut_ += elements; }
     bool isSpent() const { return spent_; }
