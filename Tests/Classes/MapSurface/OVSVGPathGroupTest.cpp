@@ -142,7 +142,7 @@ TEST(OVSVGPathGroup, AGroupPastABatchGivesThePictureOfItsSingleFillOrStroke) {
     };
     const std::vector<Case> cases{
         {"a hole cut by the group's last element", squareWithAHoleCutLast, 1024},
-        {"translucent hatching", [] { return hatching(R"(stroke="#0000ff80")"); }, 512},
+        {"translucent hatching", [] { return hatching(R"(stroke="#0000ff" stroke-opacity="0.5")"); }, 512},
         {"hatching at half opacity", [] { return hatching(R"(stroke="#0000ff" opacity="0.5")"); }, 512},
         {"shadowed rooms", [] { return shapes(R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")"); }, 512},
         {"20,160 rooms that abut",
