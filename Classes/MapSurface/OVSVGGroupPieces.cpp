@@ -45,15 +45,16 @@ void OVSVGGroupPieces::add(std::uint32_t path, std::uint32_t start, std::uint32_
                       cellAlong(box.maxY() - top_, rows_)});
 }
 
-void OVSVGGroupPieces::cut() {
-    // The work and elements of each cell: each subpath's spread evenly over
-    // its cells, summed from a difference array of the map.
+void OVSVGGroupPieces::mapWork() {
+    // Each subpath's work and elements spread evenly over its cells, through
+    // a difference array of the map.
     const std::size_t stride = columns_ + 1;
-    std::vector<double> work((rows_ + 1) * stride), elements((rows_ + 1) * stride);
+    workMap_.assign((rows_ + 1) * stride, 0);
+    elementsMap_.assign((rows_ + 1) * stride, 0);
     for (const Added& added : added_) {
         const double cells = double(added.right - added.left + 1) * double(added.bottom - added.top + 1);
         for (const auto& [values, amount] :
-             {std::pair{&work, double(added.work)}, std::pair{&elements, double(added.subpath.size)}}) {
+             {std::pair{&workMap_, double(added.work)}, std::pair{&elementsMap_, double(added.subpath.size)}}) {
             const double share = amount / cells;
             (*values)[added.top * stride + added.left] += share;
             (*values)[added.top * stride + added.right + 1] -= share;
@@ -63,7 +64,7 @@ void OVSVGGroupPieces::cut() {
     }
     // Summed over the cells above and left of each, twice: a cell's own
     // work, then that of the cells above and left of it and its own.
-    for (std::vector<double>* values : {&work, &elements, &work, &elements}) {
+    for (std::vector<double>* values : {&workMap_, &elementsMap_, &workMap_, &elementsMap_}) {
         for (std::size_t row = 0; row < rows_; ++row)
             for (std::size_t column = 0; column < columns_; ++column) {
                 double& value = (*values)[row * stride + column];
@@ -72,81 +73,73 @@ void OVSVGGroupPieces::cut() {
                 if (row > 0 && column > 0) value -= (*values)[(row - 1) * stride + column - 1];
             }
     }
-    const auto sum = [&](const std::vector<double>& values, std::size_t left, std::size_t top, std::size_t right,
-                         std::size_t bottom) {
-        double total = values[bottom * stride + right];
-        if (left > 0) total -= values[bottom * stride + left - 1];
-        if (top > 0) total -= values[(top - 1) * stride + right];
-        if (left > 0 && top > 0) total += values[(top - 1) * stride + left - 1];
-        return total;
-    };
-    const auto fits = [&](std::size_t left, std::size_t top, std::size_t right, std::size_t bottom) {
-        return sum(work, left, top, right, bottom) <= work_ && sum(elements, left, top, right, bottom) <= elements_;
-    };
-    // Bands of rows as deep as fit, a row that does not fit alone in runs
-    // of its cells as long as fit (a cell that does not, alone).
-    const auto piece = [](std::size_t left, std::size_t top, std::size_t right, std::size_t bottom) {
-        return Piece{std::uint16_t(left), std::uint16_t(top), std::uint16_t(right), std::uint16_t(bottom)};
-    };
-    firstPieceOfRow_.assign(rows_, 0);
-    for (std::size_t row = 0; row < rows_;) {
-        firstPieceOfRow_[row] = pieces_.size();
-        const std::size_t last = columns_ - 1;
-        if (!fits(0, row, last, row)) {
-            for (std::size_t column = 0; column < columns_;) {
-                std::size_t end = column + 1;
-                while (end < columns_ && fits(column, row, end, row)) ++end;
-                pieces_.push_back(piece(column, row, end - 1, row));
-                column = end;
-            }
-            ++row;
-            continue;
-        }
-        std::size_t end = row + 1;
-        while (end < rows_ && fits(0, row, last, end)) {
-            firstPieceOfRow_[end] = pieces_.size();
-            ++end;
-        }
-        pieces_.push_back(piece(0, row, last, end - 1));
-        row = end;
-    }
-    subpathsOfPiece_.assign(pieces_.size(), {});
-    for (std::uint32_t index = 0; index < added_.size(); ++index) {
-        const Added& added = added_[index];
-        for (std::size_t at = firstPieceOfRow_[added.top]; at < pieces_.size() && pieces_[at].top <= added.bottom; ++at)
-            if (pieces_[at].left <= added.right && pieces_[at].right >= added.left)
-                subpathsOfPiece_[at].push_back(index);
-    }
+    byTop_.resize(added_.size());
+    for (std::uint32_t index = 0; index < byTop_.size(); ++index) byTop_[index] = index;
+    std::stable_sort(byTop_.begin(), byTop_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return added_[a].top < added_[b].top; });
 }
 
-graphics::Rect OVSVGGroupPieces::rect(std::size_t index) const {
-    const Piece& piece = pieces_[index];
+double OVSVGGroupPieces::sum(const std::vector<double>& values, std::size_t left, std::size_t top, std::size_t right,
+                             std::size_t bottom) const {
+    const std::size_t stride = columns_ + 1;
+    double total = values[bottom * stride + right];
+    if (left > 0) total -= values[bottom * stride + left - 1];
+    if (top > 0) total -= values[(top - 1) * stride + right];
+    if (left > 0 && top > 0) total += values[(top - 1) * stride + left - 1];
+    return total;
+}
+
+bool OVSVGGroupPieces::cutNext(double share) {
+    if (row_ >= rows_) return false;
+    if (workMap_.empty()) mapWork();
+    const auto loadOf = [&](const Cells& cells) {
+        return std::max(sum(workMap_, cells.left, cells.top, cells.right, cells.bottom) / work_,
+                        sum(elementsMap_, cells.left, cells.top, cells.right, cells.bottom) / elements_);
+    };
+    // A band of rows as deep as fits; a row that does not fit whole, in runs
+    // of its cells as long as fit.
+    const std::size_t last = columns_ - 1;
+    if (column_ == 0 && loadOf({0, row_, last, row_}) <= share) {
+        piece_ = {0, row_, last, row_};
+        while (piece_.bottom + 1 < rows_ && loadOf({0, row_, last, piece_.bottom + 1}) <= share) ++piece_.bottom;
+        row_ = piece_.bottom + 1;
+    } else {
+        piece_ = {column_, row_, column_, row_};
+        while (piece_.right + 1 < columns_ && loadOf({column_, row_, piece_.right + 1, row_}) <= share) ++piece_.right;
+        column_ = piece_.right + 1;
+        if (column_ == columns_) column_ = 0, ++row_;
+    }
+    load_ = loadOf(piece_);
+
+    // The subpaths that reach its rows, of those that begin above them and
+    // end in them or below, and of those the ones that meet its cells.
+    while (reached_ < byTop_.size() && added_[byTop_[reached_]].top <= piece_.bottom)
+        reaching_.push_back(byTop_[reached_++]);
+    std::erase_if(reaching_, [&](std::uint32_t index) { return added_[index].bottom < piece_.top; });
+    std::vector<std::uint32_t> meeting;
+    for (const std::uint32_t index : reaching_)
+        if (added_[index].left <= piece_.right && added_[index].right >= piece_.left) meeting.push_back(index);
+    std::sort(meeting.begin(), meeting.end());
+    subpaths_.clear();
+    for (const std::uint32_t index : meeting) subpaths_.push_back(added_[index].subpath);
+    return true;
+}
+
+graphics::Rect OVSVGGroupPieces::rect() const {
     // Out to the surface's end beside the map: where the clip ends part way
     // across a pixel, the piece leaves it as it is.
-    const double left = piece.left == 0 ? -kDeviceLimit : left_ + piece.left * cell_;
-    const double top = piece.top == 0 ? -kDeviceLimit : top_ + piece.top * cell_;
-    const double right = piece.right + 1u == columns_ ? kDeviceLimit : left_ + (piece.right + 1) * cell_;
-    const double bottom = piece.bottom + 1u == rows_ ? kDeviceLimit : top_ + (piece.bottom + 1) * cell_;
+    const double left = piece_.left == 0 ? -kDeviceLimit : left_ + double(piece_.left) * cell_;
+    const double top = piece_.top == 0 ? -kDeviceLimit : top_ + double(piece_.top) * cell_;
+    const double right = piece_.right + 1 == columns_ ? kDeviceLimit : left_ + double(piece_.right + 1) * cell_;
+    const double bottom = piece_.bottom + 1 == rows_ ? kDeviceLimit : top_ + double(piece_.bottom + 1) * cell_;
     return {left, top, right - left, bottom - top};
 }
 
-std::vector<OVSVGGroupPieces::Subpath> OVSVGGroupPieces::subpathsIn(std::size_t index) const {
-    std::vector<Subpath> subpaths;
-    subpaths.reserve(subpathsOfPiece_[index].size());
-    for (const std::uint32_t added : subpathsOfPiece_[index]) subpaths.push_back(added_[added].subpath);
-    return subpaths;
-}
-
-std::size_t OVSVGGroupPieces::pieceAt(std::size_t column, std::size_t row) const {
-    std::size_t at = firstPieceOfRow_[row];
-    while (pieces_[at].right < column) ++at;
-    return at;
-}
-
-std::size_t OVSVGGroupPieces::elementsAfter(std::size_t index) const {
+std::size_t OVSVGGroupPieces::elementsAfter() const {
+    // A subpath meets a piece after this one where its last cell lies at
+    // or after where the next piece begins.
     std::size_t elements = 0;
-    // The last piece a subpath meets holds its bottom right cell.
     for (const Added& added : added_)
-        if (pieceAt(added.right, added.bottom) > index) elements += added.subpath.size;
+        if (added.bottom > row_ || (added.bottom == row_ && added.right >= column_)) elements += added.subpath.size;
     return elements;
 }

@@ -24,8 +24,8 @@
 //
 // Where the work lies is known from a coarse map of the tile: each
 // subpath's work and elements spread evenly over the cells its box covers.
-// A piece is a band of whole rows of cells, or where one row holds more than
-// a batch, a run of its cells.
+// The pieces are cut one after the other from the top: a band of whole rows
+// of cells, or where one row holds more than a piece may, runs of its cells.
 class OVSVGGroupPieces {
 public:
     // Over `tile` (device pixels), for pieces of at most `work` and
@@ -37,20 +37,25 @@ public:
     // included), counted as `work`. One outside the tile is left aside: it
     // draws nothing there.
     void add(std::uint32_t path, std::uint32_t start, std::uint32_t size, const graphics::Rect& box, double work);
-    // Cuts the tile into its pieces, once the last subpath is added.
-    void cut();
 
-    std::size_t count() const { return pieces_.size(); }
-    // Piece `index` in device pixels.
-    graphics::Rect rect(std::size_t index) const;
+    // Cuts the next piece, below or right of the last, holding at most
+    // `share` of the work and elements a piece may hold (but a cell that
+    // holds more); false once the tile is cut whole. Subpaths are added
+    // before the first.
+    bool cutNext(double share = 1);
+    // The piece last cut, in device pixels.
+    graphics::Rect rect() const;
+    // The share of the work or elements a piece may hold that it holds,
+    // whichever is more.
+    double load() const { return load_; }
     struct Subpath {
         std::uint32_t path = 0, start = 0, size = 0;
     };
-    // The subpaths that meet piece `index`, in the order they were added.
-    std::vector<Subpath> subpathsIn(std::size_t index) const;
-    // The path elements of the subpaths that meet a piece after `index`:
-    // drawn in part or not at all when the drawing ends after it.
-    std::size_t elementsAfter(std::size_t index) const;
+    // The subpaths that meet it, in the order they were added.
+    const std::vector<Subpath>& subpaths() const { return subpaths_; }
+    // The path elements of the subpaths that meet a piece after it: drawn
+    // in part or not at all when the drawing ends there.
+    std::size_t elementsAfter() const;
 
 private:
     struct Added {
@@ -59,22 +64,30 @@ private:
         // The cells its box covers, first and last.
         std::uint16_t left = 0, top = 0, right = 0, bottom = 0;
     };
-    // Cells [left, right] of rows [top, bottom], inclusive.
-    struct Piece {
-        std::uint16_t left = 0, top = 0, right = 0, bottom = 0;
-    };
 
-    // The piece that holds cell (column, row).
-    std::size_t pieceAt(std::size_t column, std::size_t row) const;
+    // The work and elements of the cells, summed over those above and left
+    // of each.
+    void mapWork();
+    double sum(const std::vector<double>& values, std::size_t left, std::size_t top, std::size_t right,
+               std::size_t bottom) const;
 
     double work_, elements_;
     // The map's origin and cell side, in device pixels, and its cells.
     double left_ = 0, top_ = 0, cell_ = 1;
     std::size_t columns_ = 0, rows_ = 0;
     std::vector<Added> added_;
-    std::vector<Piece> pieces_;
-    // The first piece of each row of cells.
-    std::vector<std::size_t> firstPieceOfRow_;
-    // The subpaths of each piece, by their index in added_.
-    std::vector<std::vector<std::uint32_t>> subpathsOfPiece_;
+    std::vector<double> workMap_, elementsMap_;
+    // Where the next piece begins; the piece last cut (cells [left, right]
+    // of rows [top, bottom]) and its load.
+    std::size_t row_ = 0, column_ = 0;
+    struct Cells {
+        std::size_t left = 0, top = 0, right = 0, bottom = 0;
+    } piece_;
+    double load_ = 0;
+    // The subpaths by the row of cells they begin in, those of them that
+    // reach the piece's rows, and those that meet it.
+    std::vector<std::uint32_t> byTop_;
+    std::size_t reached_ = 0;
+    std::vector<std::uint32_t> reaching_;
+    std::vector<Subpath> subpaths_;
 };

@@ -207,28 +207,32 @@ void paint(Context& context, bool fills) {
 
 // Draws the subpaths of `paths` that `pieces` holds piece by piece, each
 // within its piece, the drawing's time read after each, and counts what is
-// left out when it ends. A path that Cairo draws through a pass of its own
-// (a shadow, an opacity) goes into one layer (within `ink`, in device
-// pixels) that the pass is applied to once, with what was drawn.
+// left out when it ends. A piece Cairo takes longer over than the time its
+// share of a batch stands for makes the next ones smaller. A path that
+// Cairo draws through a pass of its own (a shadow, an opacity) goes into one
+// layer (within `ink`, in device pixels) that the pass is applied to once,
+// with what was drawn.
 void drawInPieces(Context& context, OVSVGGroupPieces& pieces, const std::vector<Path>& paths, bool fills,
-                  const Rect& ink, OVSVGTileWork& work) {
-    pieces.cut();
+                  const Rect& ink, double batchSeconds, OVSVGTileWork& work) {
     const bool layer = context.pathPasses() > 1;
     if (layer) context.beginTransparencyLayer(context.currentTransform().inverted().apply(ink));
-    for (std::size_t index = 0; index < pieces.count(); ++index) {
-        const std::vector<OVSVGGroupPieces::Subpath> subpaths = pieces.subpathsIn(index);
-        if (subpaths.empty()) continue;
+    double share = 1;
+    while (pieces.cutNext(share)) {
+        if (pieces.subpaths().empty()) continue;
+        const double before = work.timeSpent();
         context.saveGState();
-        context.clipToDevicePixels(pieces.rect(index));
+        context.clipToDevicePixels(pieces.rect());
         context.beginPath();
-        for (const OVSVGGroupPieces::Subpath& subpath : subpaths)
+        for (const OVSVGGroupPieces::Subpath& subpath : pieces.subpaths())
             append(context, std::span(paths[subpath.path].elements()).subspan(subpath.start, subpath.size));
         paint(context, fills);
         context.restoreGState();
         if (work.endsForTime()) {
-            work.leaveOut(pieces.elementsAfter(index));
+            work.leaveOut(pieces.elementsAfter());
             break;
         }
+        const double took = work.timeSpent() - before;
+        if (took > 0) share = std::min(1.0, batchSeconds * pieces.load() / took);
     }
     if (layer) context.endTransparencyLayer();
 }
@@ -316,7 +320,9 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     }
     if (elements > 0 && (fills || strokes)) {
         if (inPieces) {
-            if (!ink.isNull()) drawInPieces(context, pieces, paths_, fills, ink, work);
+            if (!ink.isNull())
+                drawInPieces(context, pieces, paths_, fills, ink, limits.work * OVSVGTileWork::secondsPerBoundWork,
+                             work);
         } else {
             paint(context, fills);
             work.endsForTime();

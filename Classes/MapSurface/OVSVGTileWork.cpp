@@ -146,8 +146,8 @@ double OVSVGTileWork::canvasWork(const graphics::Rect& ink) const {
 bool OVSVGTileWork::endsForTime() {
     // Read after the count is spent too: what it admitted may take long.
     if (endedForTime_) return true;
-    const double spent = clock_->threadTime() - threadTimeAtStart_;
-    if (spent >= double(bound_) * secondsPerBoundWork) spent_ = endedForTime_ = true;
+    timeSpent_ = clock_->threadTime() - threadTimeAtStart_;
+    if (timeSpent_ >= double(bound_) * secondsPerBoundWork) spent_ = endedForTime_ = true;
     return endedForTime_;
 }
 

@@ -165,6 +165,9 @@ public:
     // drawing has ended for its time.
     bool endsForTime();
     bool endedForTime() const { return endedForTime_; }
+    // The drawing thread's processor time spent when endsForTime last read
+    // it, in seconds.
+    double timeSpent() const { return timeSpent_; }
     // The most work this drawing may spend.
     std::uint64_t bound() const { return bound_; }
     // The work counted so far.
@@ -278,6 +281,6 @@ private:
     // The installed clock, and the drawing thread's processor time on it
     // when the count was made.
     std::shared_ptr<foundation::Clock> clock_;
-    double threadTimeAtStart_ = 0;
+    double threadTimeAtStart_ = 0, timeSpent_ = 0;
     bool endedForTime_ = false;
 };
