@@ -303,7 +303,9 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
             const auto subpath = all.subspan(start, end - start);
             const std::uint64_t before = work.work();
             if (work.admit(subpath)) {
-                const Rect box = work.admittedBox().insetBy(-miterReach, -miterReach);
+                // One segment alone has no join.
+                const double reach = subpath.size() > 2 ? miterReach : 0;
+                const Rect box = work.admittedBox().insetBy(-reach, -reach);
                 pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size()), box,
                            double(work.work() - before));
                 ink = ink.unionWith(box);
