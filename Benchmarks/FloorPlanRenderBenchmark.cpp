@@ -321,18 +321,20 @@ std::string crossingPlan(int paths, int segments, Scribble kind) {
 // drawing thread's time ends them (OVSVGTileWork::endsForTime).
 
 // `count` loops a third of a unit across, each a cubic curve back to where
-// it began, stroked 20 wide with round joins, in paths of 1,000.
-std::string wideLoops(int count) {
+// it began, stroked 20 wide with round joins, in paths of `perPath` with
+// `attributes` (a shadow, an opacity); `joined`, each path one subpath,
+// its loops joined by lines.
+std::string wideLoops(int count, int perPath = 1000, bool joined = false, const std::string& attributes = "") {
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="loops">)";
     const int columns = int(std::ceil(std::sqrt(double(count))));
     const double pitch = 1000.0 / columns;
     char loop[96];
     for (int i = 0; i < count; ++i) {
-        if (i % 1000 == 0)
-            svg += std::string(i ? "\"/>" : "") +
-                   R"(<path fill="none" stroke="#202020" stroke-width="20" stroke-linejoin="round" d=")";
-        std::snprintf(loop, sizeof loop, "M%.3f %.3fc0.33 -0.33 -0.33 -0.33 0 0", (i % columns + 0.5) * pitch,
-                      (i / columns + 0.5) * pitch);
+        if (i % perPath == 0)
+            svg += std::string(i ? "\"/>" : "") + "<path " + attributes +
+                   R"( fill="none" stroke="#202020" stroke-width="20" stroke-linejoin="round" d=")";
+        std::snprintf(loop, sizeof loop, "%c%.3f %.3fc0.33 -0.33 -0.33 -0.33 0 0", joined && i % perPath ? 'L' : 'M',
+                      (i % columns + 0.5) * pitch, (i / columns + 0.5) * pitch);
         svg += loop;
     }
     return svg + "\"/></g></svg>";
@@ -560,6 +562,11 @@ std::vector<Picture> picturesOf(OVSVGMap& map, const std::string& only) {
     const std::string floorTile = "slowest tile of 4,096", screenTile = "first screen's slowest";
     if (wanted(floorTile))
         pictures.push_back(slowestTile(map, tilesOf(size, 512, 4096 / std::max(size.width, size.height)), floorTile));
+    // The slowest tile of a floor of 1,024 pixels only when asked for.
+    const std::string smallFloorTile = "slowest tile of 1,024";
+    if (only.find(smallFloorTile) != std::string::npos)
+        pictures.push_back(
+            slowestTile(map, tilesOf(size, 512, 1024 / std::max(size.width, size.height)), smallFloorTile));
     const graphics::Size viewport{390, 844};
     const double screenScale = graphics::Screen::main()->scale();
     const double fit = std::min(viewport.width / size.width, viewport.height / size.height);
@@ -654,6 +661,10 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
         {"1,000 Bezier chains", [] { return CurvedPlans::bezierChains(1000); }, true},
         {"2,689 rows 0.16 apart", [] { return CurvedPlans::arena(2689); }, true},
         {"100,000 wide loops", [] { return wideLoops(100000); }, true},
+        {"100,000 wide loops, joined", [] { return wideLoops(100000, 20000, true); }, true},
+        {"100,000 wide loops, opacity", [] { return wideLoops(100000, 1000, false, R"(opacity="0.5")"); }, true},
+        {"100,000 wide loops, shadow",
+         [] { return wideLoops(100000, 1000, false, R"(client_shadow="2,2,4,0.5,#000000")"); }, true},
     };
     std::printf(
         "Work counted against Cairo's time (best of %d runs; work in millions, bound %.0f; ns per unit of "

@@ -1,5 +1,6 @@
 #include "Classes/MapSurface/OVSVGPathGroup.h"
 
+#include "Classes/MapSurface/OVSVGGroupPieces.h"
 #include "Classes/MapSurface/OVSVGTileWork.h"
 #include "EmbeddedLibs/svgreader/SVGDrawnLayer.h"
 
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <functional>
 #include <span>
 #include <utility>
 
@@ -196,33 +196,45 @@ void append(Context& context, const graphics::PathElement& element) {
     }
 }
 
-// What has gone to the context's path since it was last painted.
-struct Batch {
-    std::size_t elements = 0;
-    std::uint64_t workAtStart = 0;
-};
+void append(Context& context, std::span<const graphics::PathElement> elements) {
+    for (const graphics::PathElement& element : elements) append(context, element);
+}
 
-// Adds to the context's path the subpaths of `path` (each from a move to
-// the next) that fit in the tile's work, as they are; `split` is called
-// before each of them, where the path may be painted in two batches.
-void addWithinWork(Context& context, const Path& path, OVSVGTileWork& work, Batch& batch,
-                   const std::function<void()>& split) {
-    if (work.isSpent()) {
-        work.leaveOut(path.elements().size());
-        return;
-    }
-    const std::span<const graphics::PathElement> elements(path.elements());
-    for (std::size_t start = 0; start < elements.size();) {
-        std::size_t end = start + 1;
-        while (end < elements.size() && elements[end].type != graphics::ElementType::MoveTo) ++end;
-        const auto subpath = elements.subspan(start, end - start);
-        split();
-        if (work.admit(subpath)) {
-            for (const graphics::PathElement& element : subpath) append(context, element);
-            batch.elements += subpath.size();
+void paint(Context& context, bool fills) {
+    if (fills) context.fillPath();
+    else context.strokePath();
+}
+
+// Draws the subpaths of `paths` that `pieces` holds piece by piece, each
+// within its piece, the drawing's time read after each, and counts what is
+// left out when it ends. A piece Cairo takes longer over than the time its
+// share of a batch stands for makes the next ones smaller. A path that
+// Cairo draws through a pass of its own (a shadow, an opacity) goes into one
+// layer (within `ink`, in device pixels) that the pass is applied to once,
+// with what was drawn.
+void drawInPieces(Context& context, OVSVGGroupPieces& pieces, const std::vector<Path>& paths, bool fills,
+                  const Rect& ink, double batchSeconds, OVSVGTileWork& work) {
+    const bool layer = context.pathPasses() > 1;
+    if (layer) context.beginTransparencyLayer(context.currentTransform().inverted().apply(ink));
+    double share = 1;
+    while (pieces.cutNext(share)) {
+        if (pieces.subpaths().empty()) continue;
+        const double before = work.timeSpent();
+        context.saveGState();
+        context.clipToDevicePixels(pieces.rect());
+        context.beginPath();
+        for (const OVSVGGroupPieces::Subpath& subpath : pieces.subpaths())
+            append(context, std::span(paths[subpath.path].elements()).subspan(subpath.start, subpath.size));
+        paint(context, fills);
+        context.restoreGState();
+        if (work.endsForTime()) {
+            work.leaveOut(pieces.elementsAfter());
+            break;
         }
-        start = end;
+        const double took = work.timeSpent() - before;
+        if (took > 0) share = std::min(1.0, batchSeconds * pieces.load() / took);
     }
+    if (layer) context.endTransparencyLayer();
 }
 
 } // namespace
@@ -261,40 +273,64 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     const graphics::LineJoin join = lineJoinOf(style_->lineJoin());
     context.setLineCap(cap);
     context.setLineJoin(join);
-    // The paths go to the context without a copy of them: as one path when
-    // it is drawn through a pass of its own (a shadow, an opacity), which
-    // cannot be cut without changing the picture; else in batches, each
-    // painted as soon as it is full and the drawing's time read after it.
+    // The subpaths the count admits go to the context as one path, without
+    // a copy of them, and are painted at once while they fit in a batch;
+    // past it, the group is drawn in pieces of the tile, each a batch at
+    // most, the drawing's time read between them (OVSVGGroupPieces).
     context.beginPath();
-    work.beginPath(context.pathPasses(), strokes ? style_->lineWidth() * a : 0, cap, join,
-                   std::min(style_->shadowRadius(), maximumShadowRadius));
-    const bool inBatches = context.pathPasses() == 1;
+    const double strokeWidth = strokes ? style_->lineWidth() * a : 0;
+    work.beginPath(context.pathPasses(), strokeWidth, cap, join, std::min(style_->shadowRadius(), maximumShadowRadius));
     const BatchLimits limits = batchLimits(work.bound());
-    Batch batch{0, work.work()};
-    const auto paint = [&] {
-        const bool painted = batch.elements > 0 && (fills || strokes);
-        if (painted && fills) context.fillPath();
-        else if (painted) context.strokePath();
-        context.beginPath();
-        batch = {0, work.work()};
-        if (painted) work.endsForTime();
-    };
-    // A batch ends between the plan's elements where it can, so that an
-    // element's holes stay holes; within one only past twice its limits.
-    const auto fullPast = [&](double share, std::size_t more) {
-        return double(batch.elements + more) > share * limits.elements ||
-               double(work.work() - batch.workAtStart) > share * limits.work;
-    };
-    const auto split = [&] {
-        if (inBatches && fullPast(2, 0)) paint();
-    };
+    OVSVGGroupPieces pieces(context.currentTransform().apply(context.clipBoundingBox()), limits.work, limits.elements);
+    // A miter's tip lies up to miterLimit half widths from its corner.
+    const double miterReach = join == graphics::LineJoin::Miter ? OVSVGTileWork::miterLimit / 2 * strokeWidth : 0;
+    const std::uint64_t workAtStart = work.work();
+    std::size_t elements = 0;
+    Rect ink = Rect::null();
+    bool inPieces = false;
     work.endsForTime();
-    for (const Path& path : paths_) {
+    for (std::size_t index = 0; index < paths_.size(); ++index) {
+        const Path& path = paths_[index];
         if (!meets(path.boundingBox(), rect)) continue;
-        if (inBatches && batch.elements > 0 && fullPast(1, path.elements().size())) paint();
-        addWithinWork(context, path, work, batch, split);
+        if (work.isSpent()) {
+            work.leaveOut(path.elements().size());
+            continue;
+        }
+        const std::span<const graphics::PathElement> all(path.elements());
+        for (std::size_t start = 0; start < all.size();) {
+            std::size_t end = start + 1;
+            while (end < all.size() && all[end].type != graphics::ElementType::MoveTo) ++end;
+            const auto subpath = all.subspan(start, end - start);
+            const std::uint64_t before = work.work();
+            if (work.admit(subpath)) {
+                // One segment alone has no join.
+                const double reach = subpath.size() > 2 ? miterReach : 0;
+                const Rect box = work.admittedBox().insetBy(-reach, -reach);
+                pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size()), box,
+                           double(work.work() - before));
+                ink = ink.unionWith(box);
+                elements += subpath.size();
+                if (!inPieces &&
+                    (double(elements) > limits.elements || double(work.work() - workAtStart) > limits.work)) {
+                    inPieces = true;
+                    context.beginPath();
+                }
+                if (!inPieces) append(context, subpath);
+            }
+            start = end;
+        }
     }
-    paint();
+    if (elements > 0 && (fills || strokes)) {
+        if (inPieces) {
+            if (!ink.isNull())
+                drawInPieces(context, pieces, paths_, fills, ink, limits.work * OVSVGTileWork::secondsPerBoundWork,
+                             work);
+        } else {
+            paint(context, fills);
+            work.endsForTime();
+        }
+    }
+    context.beginPath();
     context.restoreGState();
 }
 

@@ -43,12 +43,13 @@ public:
     // that reaches 1.5 radii past it on every side: at this radius less than
     // half a 256-point tile, while floor plans shade with a few points.
     static constexpr double maximumShadowRadius = 64;
-    // A group drawn straight onto the target is painted in batches of its
-    // subpaths, so that a drawing can end in its time (OVSVGTileWork::
-    // endsForTime) within a group whose single fill would take long: at
-    // most this many path elements in a batch, and this share of a tile's
-    // work, in a tile or a picture of any size (more where a benchmark lifts
-    // the bound past that of the largest picture).
+    // A group is painted at once while the subpaths it draws fit in a
+    // batch; past it, it is drawn in pieces of the tile that each hold a
+    // batch at most (OVSVGGroupPieces), so that a drawing can end in its
+    // time (OVSVGTileWork::endsForTime) within a group whose single fill
+    // would take long: at most this many path elements in a batch, and this
+    // share of a tile's work, in a tile or a picture of any size (more where
+    // a benchmark lifts the bound past that of the largest picture).
     static constexpr double batchElements = 4096;
     static constexpr double batchShareOfTileWork = 1.0 / 8;
     struct BatchLimits {
@@ -90,9 +91,9 @@ public:
     // The same with the context's clip as the rectangle.
     void drawGroupInContext(graphics::Context& context, std::int32_t zoomLevel);
     // The same as one group of a tile that spends `work`: the subpaths
-    // that fit in what is left are drawn, in order, and the rest are left
-    // out (counted there), as are those past the drawing's time, read
-    // before the group and after each batch (see batchLimits).
+    // that fit in what is left are drawn, and the rest are left out
+    // (counted there), as is what lies past the drawing's time, read before
+    // the group and after it or each of its pieces (see batchLimits).
     void drawGroupInContext(graphics::Context& context, const graphics::Rect& rect, std::int32_t zoomLevel,
                             OVSVGTileWork& work);
 

@@ -156,9 +156,10 @@ double OVSVGTileWork::canvasWork(const graphics::Rect& ink) const {
 }
 
 bool OVSVGTileWork::endsForTime() {
-    if (spent_) return endedForTime_;
-    const double spent = clock_->threadTime() - threadTimeAtStart_;
-    if (spent >= double(bound_) * secondsPerBoundWork) spent_ = endedForTime_ = true;
+    // Read after the count is spent too: what it admitted may take long.
+    if (endedForTime_) return true;
+    timeSpent_ = clock_->threadTime() - threadTimeAtStart_;
+    if (timeSpent_ >= double(bound_) * secondsPerBoundWork) spent_ = endedForTime_ = true;
     return endedForTime_;
 }
 

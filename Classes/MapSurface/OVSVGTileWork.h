@@ -154,6 +154,9 @@ public:
     // work left, and says so; once one does not fit, no other does: it and
     // every subpath after it are counted as left out.
     bool admit(std::span<const graphics::PathElement> elements);
+    // The device box of the subpath last admitted: a stroke's reach about
+    // its points, and its miters' tips as counted.
+    graphics::Rect admittedBox() const { return subpathBox_; }
     // Counts path elements left out without looking at them.
     void leaveOut(std::size_t elements) { elementsLeftOut_ += elements; }
     bool isSpent() const { return spent_; }
@@ -163,6 +166,9 @@ public:
     // drawing has ended for its time.
     bool endsForTime();
     bool endedForTime() const { return endedForTime_; }
+    // The drawing thread's processor time spent when endsForTime last read
+    // it, in seconds.
+    double timeSpent() const { return timeSpent_; }
     // The most work this drawing may spend.
     std::uint64_t bound() const { return bound_; }
     // The work counted so far.
@@ -280,6 +286,6 @@ private:
     // The installed clock, and the drawing thread's processor time on it
     // when the count was made.
     std::shared_ptr<foundation::Clock> clock_;
-    double threadTimeAtStart_ = 0;
+    double threadTimeAtStart_ = 0, timeSpent_ = 0;
     bool endedForTime_ = false;
 };

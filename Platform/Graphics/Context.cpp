@@ -255,6 +255,8 @@ struct Context::Impl {
     bool drawn = false;
     bool favorsSpeedInMotion = false;
     std::vector<State> states{State{}};
+    // Where each open transparency layer lies, in device pixels.
+    std::vector<cairo_rectangle_int_t> layers;
 
     State& state() { return states.back(); }
     // Whether composite() draws through a group (see there).
@@ -931,6 +933,16 @@ int Context::pathPasses() const {
     return 2 + std::max(1, (clip.height + kShadowRows - 1) / kShadowRows);
 }
 
+void Context::clipToDevicePixels(const Rect& pixels) {
+    const Rect r = pixels.standardized();
+    const auto held = [](double value) {
+        return static_cast<int>(std::isnan(value) ? 0 : std::clamp(value, -kDeviceLimit, kDeviceLimit));
+    };
+    const int left = held(std::floor(r.minX())), top = held(std::floor(r.minY()));
+    clipToDevice(impl_->cr, {left, top, std::max(0, held(std::ceil(r.maxX())) - left),
+                             std::max(0, held(std::ceil(r.maxY())) - top)});
+}
+
 Rect Context::clipBoundingBox() const {
     double x1, y1, x2, y2;
     cairo_clip_extents(impl_->cr, &x1, &y1, &x2, &y2);
@@ -1219,6 +1231,46 @@ bool Context::drawInBands(int rows, const BandDrawing& draw, const BandRunner& r
     cairo_surface_mark_dirty(surface);
     impl_->drawn = true;
     return true;
+}
+
+void Context::beginTransparencyLayer(const Rect& bounds) {
+    cairo_t* cr = impl_->cr;
+    const Rect r = bounds.standardized();
+    impl_->layers.push_back(
+        intersection(deviceBounds(cr, r.minX(), r.minY(), r.maxX(), r.maxY()), deviceClipExtents(cr, 0)));
+    saveGState();
+    State& s = impl_->state();
+    s.alpha = 1;
+    s.blendMode = BlendMode::Normal;
+    s.shadowColor.reset();
+    s.mask = nullptr;
+    clipToDevice(cr, impl_->layers.back());
+    cairo_push_group(cr);
+}
+
+void Context::endTransparencyLayer() {
+    if (impl_->layers.empty()) return;
+    cairo_t* cr = impl_->cr;
+    cairo_pattern_t* layer = cairo_pop_group(cr);
+    restoreGState();
+    const cairo_rectangle_int_t ink = impl_->layers.back();
+    impl_->layers.pop_back();
+    PathKeeper keeper(cr);
+    // What the layer holds was drawn within the clip: it is painted within
+    // the clip's whole pixels, so that a pixel the clip covers in part is
+    // not covered in part twice.
+    impl_->composite(
+        [&](cairo_t* c) {
+            const cairo_rectangle_int_t pixels = deviceClipExtents(c, 0);
+            cairo_save(c);
+            cairo_reset_clip(c);
+            clipToDevice(c, pixels);
+            cairo_set_source(c, layer);
+            cairo_paint(c);
+            cairo_restore(c);
+        },
+        ink);
+    cairo_pattern_destroy(layer);
 }
 
 void Context::paint(const std::function<void(cairo_t*)>& draw) {

@@ -218,6 +218,8 @@ public:
     // Clips to `rect` and, inside it, to the mask image stretched over it:
     // its alpha, or its luminance when it is opaque.
     void clipToMask(const Rect& rect, const Image& mask);
+    // Clips to a rectangle of device pixels, rounded out to whole ones.
+    void clipToDevicePixels(const Rect& pixels);
     // The bounding box of the clip in user space.
     Rect clipBoundingBox() const;
 
@@ -255,6 +257,16 @@ public:
     using BandDrawing = std::function<void(Context& band, const Rect& pixels)>;
     using BandRunner = std::function<void(int count, const std::function<void(int band)>& drawBand)>;
     bool drawInBands(int rows, const BandDrawing& draw, const BandRunner& run);
+
+    // Until the matching endTransparencyLayer, drawing goes into a layer of
+    // its own, clear at first, as large as `bounds` (user space) within the
+    // clip, with full alpha, no shadow, no mask and the normal blend mode;
+    // endTransparencyLayer composites the layer as one drawing with the
+    // alpha, blend mode, shadow and mask of the state the layer began in:
+    // the picture of its drawings made in that state at once. Pairs nest
+    // with each other and with saveGState and restoreGState.
+    void beginTransparencyLayer(const Rect& bounds);
+    void endTransparencyLayer();
 
     // Runs `draw` on the Cairo context, then composites what it painted
     // with the state's alpha, blend mode, shadow and mask. `draw` sets its

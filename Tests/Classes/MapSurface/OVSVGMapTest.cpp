@@ -196,10 +196,11 @@ std::string roomsAndADoor() {
 } // namespace
 
 // Whatever the count admits, a drawing ends once the drawing thread has
-// spent twice the time the tile's work stands for: here a thread whose
-// every reading of its time is a second more, past 2 s when the first batch
-// of the rooms is painted. What is left is counted, logged with what ended
-// it, and not drawn, as past the count's bound.
+// spent twice the time the tile's work stands for, within about a batch:
+// here a thread whose every reading of its time is a second more, past 2 s
+// once read twice. What is left, every room not drawn whole and the door,
+// is counted, logged with what ended it, and not drawn, as past the count's
+// bound.
 TEST(OVSVGMap, ADrawingEndsInItsProcessorTimeWhateverTheCountAdmits) {
     foundation::ManualClock::Scope clock;
     clock->setThreadTimePerReading(0);
@@ -209,10 +210,14 @@ TEST(OVSVGMap, ADrawingEndsInItsProcessorTimeWhateverTheCountAdmits) {
         map.drawToContext(canvas.context(), {0, 0, 1000, 1000});
         return canvas.image();
     };
-    const auto firstRoom = [](const graphics::ImagePtr& image) { return image->pixelAt(2, 3); };
-    const auto lastRoom = [](const graphics::ImagePtr& image) { return image->pixelAt(496, 494); };
+    // Room `room` drawn whole, or in part.
+    const auto drawn = [](const graphics::Image& image, int room, bool whole) {
+        const int x = int(room % 80 * 6.25), y = room / 80 * 10;
+        const bool top = image.pixelAt(x + 1, y + 1).red == 255, bottom = image.pixelAt(x + 4, y + 6).red == 255;
+        return whole ? top && bottom : top || bottom;
+    };
     const auto door = [](const graphics::ImagePtr& image) { return image->pixelAt(2, 499); };
-    const Pixel red{255, 0, 0, 255}, blue{0, 0, 255, 255}, none{0, 0, 0, 0};
+    constexpr int kRooms = 4000, kRoomElements = 5;
     {
         // The thread's time standing still, the count alone decides.
         testsupport::LogCapture log;
@@ -220,9 +225,8 @@ TEST(OVSVGMap, ADrawingEndsInItsProcessorTimeWhateverTheCountAdmits) {
         map->setMapScale(10);
         map->setViewport({390, 844});
         const auto image = draw(*map);
-        EXPECT_EQ(firstRoom(image), red);
-        EXPECT_EQ(lastRoom(image), red);
-        EXPECT_EQ(door(image), blue);
+        for (int room = 0; room < kRooms; ++room) ASSERT_TRUE(drawn(*image, room, true)) << "room " << room;
+        EXPECT_EQ(door(image), (Pixel{0, 0, 255, 255}));
         EXPECT_EQ(log.countContaining("too dense"), 0u);
     }
     clock->setThreadTimePerReading(1);
@@ -231,16 +235,23 @@ TEST(OVSVGMap, ADrawingEndsInItsProcessorTimeWhateverTheCountAdmits) {
     map->setMapScale(10);
     map->setViewport({390, 844});
     const auto image = draw(*map);
-    EXPECT_EQ(firstRoom(image), red) << "the first batch is drawn";
-    EXPECT_EQ(lastRoom(image), none) << "the rooms past the time are left out";
-    EXPECT_EQ(door(image), none) << "the groups past the time are left out";
-    // A batch holds up to 4,096 elements: 819 rooms
-    // of 5; the other 3,181 and the door are left out.
+    int inPart = 0, notWhole = 0;
+    for (int room = 0; room < kRooms; ++room) {
+        inPart += drawn(*image, room, false);
+        notWhole += !drawn(*image, room, true);
+    }
+    const double batch = OVSVGPathGroup::batchLimits(OVSVGTileWork::maximumWork).elements;
+    EXPECT_LE(inPart * kRoomElements, 2 * batch + 2 * 80 * kRoomElements)
+        << "rooms drawn: two batches and two rows more";
+    EXPECT_EQ(door(image), (Pixel{0, 0, 0, 0})) << "the groups past the time are left out";
     ASSERT_EQ(log.countContaining("The floor plan is too dense to draw whole"), 1u);
-    EXPECT_NE(log.texts().back().find("left out 15910 path elements, from group rooms on, past the processor time a "
-                                      "tile may take."),
-              std::string::npos)
-        << log.texts().back();
+    const std::string text = log.texts().back();
+    const std::string said = "left out ";
+    const std::size_t at = text.find(said);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t leftOut = std::stoul(text.substr(at + said.size()));
+    EXPECT_GE(leftOut, std::size_t(notWhole + 1) * kRoomElements) << "the rooms not drawn whole and the door";
+    EXPECT_NE(text.find("from group rooms on, past the processor time a tile may take."), std::string::npos) << text;
 }
 
 // The log names the first group the drawing left out. Each reading of the

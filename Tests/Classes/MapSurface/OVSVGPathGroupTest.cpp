@@ -47,9 +47,53 @@ OVSVGMapPtr mapOf(const std::string& svg) {
     return map;
 }
 
+// A square of 1,000 units, 1,000 squares of 2 units on its top, and last a
+// square of 500 units in its middle wound the other way, which cuts a hole
+// in the first: each a path of 5 elements, 5,010 in one group.
+std::string squareWithAHoleCutLast() {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="floor">)"
+                      R"(<path fill="#000000" d="M0 0 H1000 V1000 H0 Z"/>)";
+    for (int square = 0; square < 1000; ++square)
+        svg += "<path d=\"M" + std::to_string(10 + square % 40 * 24) + " " + std::to_string(10 + square / 40 * 8) +
+               " h2 v2 h-2 Z\"/>";
+    return svg + R"(<path d="M250 250 V750 H750 V250 Z"/></g></svg>)";
+}
+
+// Hatching across the plan: 500 lines one way, then 500 the other, 4 units
+// apart, each of 4 segments (5,000 path elements in one group), each
+// crossing those of the other way; stroked with `style`.
+std::string hatching(const std::string& style) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="hatching">)";
+    for (int line = 0; line < 1000; ++line) {
+        const bool back = line >= 500;
+        const std::string step = back ? " l-250 250" : " l250 250";
+        svg += "<path fill=\"none\" " + style + " d=\"M" + std::to_string((back ? 0 : -1000) + line % 500 * 4) + " 0" +
+               step + step + step + step + "\"/>";
+    }
+    return svg + "</g></svg>";
+}
+
+// One subpath stroked across the plan: 50 rows of 800 teeth, each row
+// running back under the one before (40,050 path elements).
+std::string sawtooth() {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="saw">)"
+                      R"(<path fill="none" stroke="#000000" d="M0 5)";
+    for (int row = 0; row < 50; ++row) {
+        const std::string step = row % 2 ? "-1.25" : "1.25";
+        for (int tooth = 0; tooth < 400; ++tooth) svg += " l" + step + " 8 l" + step + " -8";
+        if (row < 49) svg += " l0 20";
+    }
+    return svg + R"("/></g><g id="door"><rect x="0" y="996" width="10" height="4" fill="#0000ff"/></g></svg>)";
+}
+
 // The whole plan drawn into a picture `width` pixels wide, group by group
-// as the map draws it, within `bound` work a tile; what it left out.
-std::size_t drawWhole(OVSVGMap& map, int width, std::uint64_t bound, graphics::ImageContext& canvas) {
+// as the map draws it, within `bound` work a tile.
+struct Drawn {
+    std::size_t leftOut = 0;
+    bool endedForTime = false;
+};
+
+Drawn drawWhole(OVSVGMap& map, int width, std::uint64_t bound, graphics::ImageContext& canvas) {
     const graphics::Size size = map.size();
     const double scale = width / size.width;
     canvas.context().scaleCTM(scale, scale);
@@ -58,7 +102,18 @@ std::size_t drawWhole(OVSVGMap& map, int width, std::uint64_t bound, graphics::I
     OVSVGTileWork work(canvas.context(), bound);
     for (const auto& group : map.groups())
         group->drawGroupInContext(canvas.context(), rect, map.zoomLevelForContextScale(scale), work);
-    return work.elementsLeftOut();
+    return {work.elementsLeftOut(), work.endedForTime()};
+}
+
+// The rows of the picture with anything drawn in them.
+int paintedRows(const graphics::Image& image) {
+    int rows = 0;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        bool painted = false;
+        for (int x = 0; x < image.pixelWidth() && !painted; ++x) painted = image.pixelAt(x, y).alpha > 0;
+        rows += painted;
+    }
+    return rows;
 }
 
 std::size_t elementsOf(const OVSVGPathGroup& group) {
@@ -69,79 +124,66 @@ std::size_t elementsOf(const OVSVGPathGroup& group) {
 
 } // namespace
 
-// A group drawn straight onto the picture is painted in batches of its
-// elements; on plans whose groups hold more elements than a batch, the
-// picture is the one their single paths give (the bound lifted a
-// thousandfold makes one batch of each), read back from PNG files. Batches
-// end between the plan's elements: holes stay holes, and shapes apart from
-// one another, translucent ones too, are drawn pixel for pixel alike. Where
-// elements of two batches share a pixel, its two coverages are painted one
-// over the other rather than summed: in the building of 20,160 rooms drawn
-// 512 pixels wide, whose walls lie on one another, a row of wall pixels
-// where two batches meet, and channels a few 255ths apart elsewhere.
-TEST(OVSVGPathGroup, AGroupDrawnInBatchesGivesThePictureOfItsWholePath) {
+// A group whose subpaths pass a batch is drawn in pieces of the tile, the
+// drawing's time read between them, each piece the same path within its
+// rectangle of whole pixels: the picture is the one its single fill or
+// stroke gives, however the subpaths lie in the group. A hole cut by an
+// element far later in the group stays open; translucent lines crossing
+// one another are laid once; rooms that abut share their walls' pixels as
+// one stroke does; a group with an opacity or a shadow is drawn into one
+// layer and faded or shaded once. Each compared with the plan drawn with
+// no bound, where every group is one batch, painted at once.
+TEST(OVSVGPathGroup, AGroupPastABatchGivesThePictureOfItsSingleFillOrStroke) {
     testsupport::useKitResources();
     struct Case {
         const char* name;
         std::function<std::string()> svg;
         int width;
-        // The most rows of pixels with a channel more than 8/255 apart where
-        // two batches meet, and the most of all channels' mean difference.
-        double rowsApartWhereBatchesMeet, meanDifference;
     };
     const std::vector<Case> cases{
-        {"20,160 rooms",
+        {"a hole cut by the group's last element", squareWithAHoleCutLast, 1024},
+        {"translucent hatching", [] { return hatching(R"(stroke="#0000ff" stroke-opacity="0.5")"); }, 512},
+        {"hatching at half opacity", [] { return hatching(R"(stroke="#0000ff" opacity="0.5")"); }, 512},
+        {"shadowed rooms", [] { return shapes(R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")"); }, 512},
+        {"20,160 rooms that abut",
          [] {
              return samples::SyntheticBuilding::svg({90, 112});
          },
-         512, 1, 0.25},
-        {"shapes with holes", [] { return shapes(R"(fill="#ff0000")", true); }, 512, 0, 0},
-        {"translucent outlines", [] { return shapes(R"(fill="none" stroke="#00000080")"); }, 512, 0, 0},
+         512},
     };
-    testsupport::TemporaryDirectory directory;
     for (const Case& plan : cases) {
         SCOPED_TRACE(plan.name);
         const auto map = mapOf(plan.svg());
         const graphics::Size size = map->size();
-        const int height = int(std::lround(plan.width * size.height / size.width));
-        const double tiles = std::clamp(plan.width * double(height) / (512 * 512), 1.0, 16.0);
-        const auto limits = OVSVGPathGroup::batchLimits(std::uint64_t(OVSVGTileWork::maximumWork * tiles));
-        // Each batch but the last of a group holds more than half a batch's
-        // elements: at most this many places where two batches meet.
-        std::size_t largest = 0, meetings = 0;
-        for (const auto& group : map->groups()) {
-            largest = std::max(largest, elementsOf(*group));
-            meetings += std::size_t(double(elementsOf(*group)) / (limits.elements / 2));
-        }
-        ASSERT_GT(double(largest), limits.elements) << "a group is drawn in several batches";
+        const graphics::Size picture{double(plan.width), std::round(plan.width * size.height / size.width)};
+        const double tiles = std::clamp(picture.width * picture.height / (512 * 512), 1.0, 16.0);
+        std::size_t largest = 0;
+        for (const auto& group : map->groups()) largest = std::max(largest, elementsOf(*group));
+        ASSERT_GT(double(largest),
+                  OVSVGPathGroup::batchLimits(std::uint64_t(OVSVGTileWork::maximumWork * tiles)).elements)
+            << "a group is drawn in pieces";
 
-        std::vector<std::string> files;
-        for (const std::uint64_t bound : {OVSVGTileWork::maximumWork, 1000 * OVSVGTileWork::maximumWork}) {
-            graphics::ImageContext canvas({double(plan.width), double(height)}, false, 1);
-            EXPECT_EQ(drawWhole(*map, plan.width, bound, canvas), 0u) << "an ordinary plan is drawn whole";
-            files.push_back(directory.file(std::to_string(files.size()) + ".png"));
-            ASSERT_TRUE(canvas.pngData()->writeToFile(files.back(), true));
+        graphics::ImageContext inPieces(picture, false, 1), atOnce(picture, false, 1);
+        ASSERT_EQ(drawWhole(*map, plan.width, OVSVGTileWork::maximumWork, inPieces).leftOut, 0u);
+        ASSERT_EQ(drawWhole(*map, plan.width, std::numeric_limits<std::uint64_t>::max(), atOnce).leftOut, 0u);
+        const auto pieces = inPieces.image(), whole = atOnce.image();
+        std::size_t apart = 0, painted = 0;
+        for (std::size_t i = 0; i < whole->pixels().size(); ++i) {
+            const std::uint32_t p = pieces->pixels()[i], q = whole->pixels()[i];
+            int most = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                most = std::max(most, std::abs(int(p >> shift & 255) - int(q >> shift & 255)));
+            apart += most > 8;
+            painted += q >> 24 > 0;
         }
-        const auto batched = graphics::Image::contentsOfFile(files[0]);
-        const auto whole = graphics::Image::contentsOfFile(files[1]);
-        ASSERT_TRUE(batched && whole);
-        int apart = 0, painted = 0;
-        double difference = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < plan.width; ++x) {
-                const auto p = batched->pixelAt(x, y), q = whole->pixelAt(x, y);
-                const int channels[4] = {std::abs(p.red - q.red), std::abs(p.green - q.green),
-                                         std::abs(p.blue - q.blue), std::abs(p.alpha - q.alpha)};
-                apart += *std::max_element(channels, channels + 4) > 8;
-                for (const int channel : channels) difference += channel;
-                painted += q.alpha > 0;
-            }
-        }
-        const double pixels = double(plan.width) * height;
-        EXPECT_GT(painted, pixels / 10);
-        EXPECT_LE(apart, plan.rowsApartWhereBatchesMeet * plan.width * double(meetings)) << "pixels far apart";
-        EXPECT_LE(difference / (4 * pixels), plan.meanDifference) << "the mean difference of a channel";
+        const double pixels = double(whole->pixels().size());
+        EXPECT_GT(double(painted), pixels / 10);
+        EXPECT_LE(double(apart), 1e-4 * pixels) << "pixels a channel more than 8/255 apart";
     }
+    graphics::ImageContext canvas({1024, 1024}, false, 1);
+    drawWhole(*mapOf(squareWithAHoleCutLast()), 1024, OVSVGTileWork::maximumWork, canvas);
+    EXPECT_EQ(canvas.image()->pixelAt(512, 512).alpha, 0) << "the hole";
+    EXPECT_EQ(canvas.image()->pixelAt(100, 600).alpha, 255) << "the square about it";
 }
 
 // A plan's strokes are its own, whatever line dash or miter limit the
@@ -179,38 +221,70 @@ TEST(OVSVGPathGroup, APlansStrokesAreSolidWithTheMiterLimitTheCountAssumes) {
     }
 }
 
-// Past its time a drawing ends between a group's batches when the group is
-// drawn straight onto the picture; one drawn through a shadow's pass is
-// painted as one path, its time read before and after it. Each time reading
-// here is a second of the thread's: past 2 s, at the first batch's end.
-TEST(OVSVGPathGroup, ADrawingEndsForItsTimeBetweenBatchesOrAroundAGroupWithAPassOfItsOwn) {
+// Past its time a drawing ends between the pieces of a group, within about
+// a batch: here each reading of the thread's time is a second more, past
+// the tile's 2 s once read twice. What is left out, every shape not drawn
+// whole and every group after, is counted. A group with an opacity or a
+// shadow is faded or shaded once with what was drawn of it.
+TEST(OVSVGPathGroup, ADrawingEndsForItsTimeBetweenThePiecesOfAGroupWithOrWithoutAPass) {
     foundation::ManualClock::Scope clock;
     clock->setThreadTimePerReading(1);
-    struct Case {
-        const char* style;
-        std::size_t roomsDrawn;
-    };
-    // 819 shapes of 5 elements fill a batch of a 512-pixel tile (4,096).
-    for (const Case& test :
-         {Case{R"(fill="#ff0000")", 819}, Case{R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")", kShapes}}) {
-        SCOPED_TRACE(test.style);
-        const auto map = mapOf(shapes(test.style));
-        graphics::ImageContext canvas({500, 500}, false, 1);
-        canvas.context().scaleCTM(0.5, 0.5);
-        const graphics::Rect rect{0, 0, 1000, 1000};
-        canvas.context().clipToRect(rect);
-        OVSVGTileWork work(canvas.context());
-        for (const auto& group : map->groups())
-            group->drawGroupInContext(canvas.context(), rect, map->zoomLevelForContextScale(0.5), work);
-        EXPECT_TRUE(work.endedForTime());
-        EXPECT_EQ(work.elementsLeftOut(), (kShapes - test.roomsDrawn) * 5 + 5) << "the rooms left and the door";
-        const auto image = canvas.image();
-        const int last = int(test.roomsDrawn) - 1;
-        EXPECT_EQ(image->pixelAt(int(last % 80 * 6.25) + 1, last / 80 * 10 + 3).red, 255) << "the last room drawn";
-        if (test.roomsDrawn < kShapes) {
-            EXPECT_EQ(image->pixelAt(int((last + 1) % 80 * 6.25) + 1, (last + 1) / 80 * 10 + 3).alpha, 0)
-                << "the next is left out";
+    constexpr int kRoomElements = 5;
+    // The elements of the shapes a picture does not show whole.
+    const auto roomsNotWhole = [](const graphics::Image& image) {
+        std::size_t elements = 0;
+        for (int room = 0; room < kShapes; ++room) {
+            const int x = int(room % 80 * 6.25), y = room / 80 * 10;
+            const bool whole = image.pixelAt(x + 1, y + 1).alpha > 0 && image.pixelAt(x + 2, y + 4).alpha > 0;
+            elements += whole ? 0 : kRoomElements;
         }
+        return elements;
+    };
+    using Pixel = graphics::Image::Pixel;
+    struct Case {
+        const char* name;
+        std::string svg;
+        // The group's elements.
+        double elements;
+        // Rooms, each drawn whole as `room` with or without its shadow below
+        // it; else the saw, its last tooth at the bottom left.
+        bool rooms;
+        Pixel room;
+        bool shadowed = false;
+    };
+    const Pixel red{255, 0, 0, 255};
+    const std::vector<Case> cases{
+        {"rooms", shapes(R"(fill="#ff0000")"), kShapes * kRoomElements, true, red},
+        {"rooms at half opacity",
+         shapes(R"(fill="#ff0000" opacity="0.5")"),
+         kShapes * kRoomElements,
+         true,
+         {255, 0, 0, 128}},
+        {"shadowed rooms", shapes(R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")"), kShapes * kRoomElements,
+         true, red, true},
+        {"one long stroked subpath", sawtooth(), 40050, false, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto map = mapOf(test.svg);
+        graphics::ImageContext canvas({500, 500}, false, 1);
+        const Drawn drawn = drawWhole(*map, 500, OVSVGTileWork::maximumWork, canvas);
+        EXPECT_TRUE(drawn.endedForTime);
+        const auto image = canvas.image();
+        // Two batches, a row of cells and a row of rooms more.
+        const double batch = OVSVGPathGroup::batchLimits(OVSVGTileWork::maximumWork).elements;
+        EXPECT_LE(paintedRows(*image), 2 * batch / test.elements * 500 + 8 + 10) << "ended within about a batch";
+        const std::size_t notWhole = test.rooms                         ? roomsNotWhole(*image)
+                                     : image->pixelAt(1, 493).alpha > 0 ? 0
+                                                                        : std::size_t(test.elements);
+        EXPECT_GE(drawn.leftOut, notWhole + kRoomElements) << "what is not drawn whole, and the door";
         EXPECT_EQ(image->pixelAt(2, 499).blue, 0) << "the door is left out";
+        if (!test.rooms) continue;
+        for (int room = 0; room < kShapes; ++room) {
+            const int x = int(room % 80 * 6.25), y = room / 80 * 10;
+            if (image->pixelAt(x + 1, y + 1).alpha == 0 || image->pixelAt(x + 2, y + 4).alpha == 0) continue;
+            ASSERT_EQ(image->pixelAt(x + 2, y + 2), test.room) << "room " << room;
+            ASSERT_EQ(image->pixelAt(x + 2, y + 6).alpha > 0, test.shadowed) << "below room " << room;
+        }
     }
 }

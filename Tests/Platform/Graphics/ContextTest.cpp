@@ -256,6 +256,78 @@ TEST(ContextTest, ClippingLimitsDrawingUntilRestored) {
     EXPECT_EQ(image->pixelAt(19, 19), kBlue);
 }
 
+// A drawing split into rectangles of whole device pixels, each drawn within
+// its own, gives the picture of the drawing made at once: within a layer
+// too, which is composited once with the state it began in, as one
+// drawing, where the clip ends part way across a pixel as well. Drawings
+// that overlap in a half-opaque layer are faded together, not one over the
+// other.
+TEST(ContextTest, ATransparencyLayerIsCompositedOnceAsItsDrawingsMadeAtOnce) {
+    auto faded = draw([](Context& c) {
+        c.setAlpha(0.5);
+        c.beginTransparencyLayer({0, 0, 20, 20});
+        c.setFillColor(Color::red());
+        c.fill({2, 2, 8, 8});
+        c.fill({6, 6, 8, 8});
+        c.endTransparencyLayer();
+    });
+    EXPECT_TRUE(near(faded->pixelAt(3, 3), {255, 0, 0, 128}));
+    EXPECT_TRUE(near(faded->pixelAt(7, 7), {255, 0, 0, 128})) << "where they overlap";
+
+    const Rect clip{1.1, 0.7, 17.3, 16.9};
+    const auto shape = [](Context& c) {
+        c.setFillColor(Color::red());
+        c.fillEllipse({3.3, 2.7, 12.4, 13.1});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Context&)> state;
+        bool layer;
+    };
+    const std::vector<Case> cases{
+        {"straight onto the bitmap", [](Context&) {}, false},
+        {"half opaque", [](Context& c) { c.setAlpha(0.5); }, true},
+        {"with a shadow",
+         [](Context& c) {
+             c.setShadow({0, 3}, 4, Color::black());
+         },
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto start = [&](Context& c) {
+            c.scaleCTM(1.5, 1.5);
+            c.clipToRect(clip);
+            test.state(c);
+        };
+        const auto atOnce = draw(
+            [&](Context& c) {
+                start(c);
+                shape(c);
+            },
+            {30, 30});
+        const auto inHalves = draw(
+            [&](Context& c) {
+                start(c);
+                if (test.layer) c.beginTransparencyLayer(clip);
+                for (const Rect& half : {Rect{0, 0, 30, 14}, Rect{0, 14, 30, 16}}) {
+                    c.saveGState();
+                    c.clipToDevicePixels(half);
+                    shape(c);
+                    c.restoreGState();
+                }
+                if (test.layer) c.endTransparencyLayer();
+            },
+            {30, 30});
+        // A layer's shadow is blurred from where it was drawn, which Cairo
+        // rounds a level or two apart from the shape's own alpha.
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+                ASSERT_TRUE(near(premultipliedAt(*inHalves, x, y), premultipliedAt(*atOnce, x, y), test.layer ? 4 : 0))
+                    << x << ", " << y;
+    }
+}
+
 TEST(ContextTest, ClipToMaskUsesAlphaOrTheLuminanceOfOpaqueMasks) {
     Image alphaMask(2, 1, {0xFF000000, 0x00000000});
     Image luminanceMask(2, 1, {0xFFFFFFFF, 0xFF000000});
