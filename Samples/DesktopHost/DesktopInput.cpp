@@ -126,7 +126,7 @@ void DesktopInput::finger(ui::TouchPhase phase, graphics::Point point, double ti
     fingerDown_ = true;
     fingerMovedUptime_ = uptime();
     fingerMovedTime_ = time;
-    send({{kFinger, phase, point}});
+    send({{kFinger, phase, point}}, time);
 }
 
 // The finger lifts no sooner after its last move, on the host's clock, than
@@ -134,14 +134,14 @@ void DesktopInput::finger(ui::TouchPhase phase, graphics::Point point, double ti
 // before the button goes up does not fling, however late it is handled.
 void DesktopInput::endFinger(graphics::Point point, double time) {
     fingerDown_ = false;
-    fingerLift_ = FingerLift{fingerMovedUptime_ + (time - fingerMovedTime_), point};
+    fingerLift_ = FingerLift{fingerMovedUptime_ + (time - fingerMovedTime_), time, point};
     if (fingerLift_->at <= uptime()) liftFinger();
 }
 
 void DesktopInput::liftFinger() {
-    const graphics::Point point = fingerLift_->point;
+    const FingerLift lift = *fingerLift_;
     fingerLift_.reset();
-    send({{kFinger, ui::TouchPhase::Ended, point}});
+    send({{kFinger, ui::TouchPhase::Ended, lift.point}}, lift.time);
 }
 
 // A notch up spreads the fingers (the map comes closer), a notch down
@@ -244,7 +244,8 @@ void DesktopInput::liftTurn() {
 void DesktopInput::twoFingers(ui::TouchPhase phase, const TwoFingers& fingers, const int (&ids)[2]) {
     const double dx = std::cos(fingers.angle) * fingers.span / 2, dy = std::sin(fingers.angle) * fingers.span / 2;
     send({{ids[0], phase, {fingers.centre.x - dx, fingers.centre.y - dy}},
-          {ids[1], phase, {fingers.centre.x + dx, fingers.centre.y + dy}}});
+          {ids[1], phase, {fingers.centre.x + dx, fingers.centre.y + dy}}},
+         uptime());
 }
 
 bool DesktopInput::type(const SDL_Event& event) {
@@ -264,13 +265,13 @@ bool DesktopInput::type(const SDL_Event& event) {
 
 // A refused step (a finger that SDL reports in a state the window does not
 // expect) is reported and dropped: the host lives on.
-void DesktopInput::send(const std::vector<ui::TouchInput>& touches) {
+void DesktopInput::send(const std::vector<ui::TouchInput>& touches, double time) {
     // A gesture stays with the window it began in, even when it brings
     // another window to the front (the debug menu's long press does).
     if (!touchWindow_) touchWindow_ = keyWindow();
     const auto window = touchWindow_;
     try {
-        window->sendTouches(touches);
+        window->sendTouches(touches, time);
     } catch (const foundation::Exception& exception) {
         std::fprintf(stderr, "touch refused: %s\n", exception.what());
     }

@@ -48,7 +48,9 @@ namespace desktop {
 // server's when the host lets system events through, else SDL's; see
 // EventClock): a busy host that handles the button's going down and up
 // together still sees the whole hold, and a drag held still before the
-// button goes up does not fling.
+// button goes up does not fling. The left button's finger is stamped with
+// those times too, so that a drag's release speed is the pointer's, however
+// late a slow frame lets the host handle its last moves or its lift.
 //
 // Touches and typing go to the application's key window (`window` when
 // there is none); the fingers of one gesture stay with the window they
@@ -136,7 +138,8 @@ private:
     bool type(const SDL_Event& event);
     double eventTime(const SDL_Event& event);
     void noteSystemEvent(const SDL_Event& event);
-    void send(const std::vector<ui::TouchInput>& touches);
+    // The step at `time`, on the host's clock.
+    void send(const std::vector<ui::TouchInput>& touches, double time);
     std::shared_ptr<ui::Window> keyWindow() const;
 
     std::shared_ptr<ui::Window> window_;
@@ -149,9 +152,11 @@ private:
     // clock, and its event's time.
     double fingerMovedUptime_ = 0;
     double fingerMovedTime_ = 0;
-    // Where and when (host's clock) the finger lifts, once the button is up.
+    // When (host's clock) and where the finger lifts, once the button is
+    // up, and the button's event time, which the lift carries.
     struct FingerLift {
         double at = 0;
+        double time = 0;
         graphics::Point point;
     };
     std::optional<FingerLift> fingerLift_;

@@ -5,6 +5,7 @@
 #include "Classes/MapSurface/OVMapScrollView.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Lists/ScrollView.h"
 #include "Platform/UI/Text/TextField.h"
 #include "Platform/UI/Views/Application.h"
 #include "Platform/UI/Views/Window.h"
@@ -222,6 +223,64 @@ TEST_F(DesktopInputTest, ALeftButtonHandledLateStillLastsAsLongAsItWasHeld) {
     EXPECT_EQ(delegate->presses, 1) << "the finger was held 0.7 seconds after its last move on the host's clock";
     frames(0.1);
     EXPECT_EQ(delegate->pressesEnded, 1) << "and lifted";
+}
+
+// A swipe reaches the window as the pointer made it, however late a slow
+// frame lets the host handle its events: five moves of 40 points over
+// 0.5 s, let go 50 ms after the last, turn a paging strip's page by their
+// speed (the 160 points the content follows are short of half a page),
+// whether the host handles each as it comes, the lift after a slow frame,
+// or the last move and the lift together after one. The same swipe held
+// still before the button went up turns nothing, handled late or not.
+TEST_F(DesktopInputTest, ASwipeHandledLateAfterASlowFrameKeepsItsSpeed) {
+    const auto strip = std::make_shared<ui::ScrollView>();
+    strip->setFrame(window->bounds());
+    strip->setPagingEnabled(true);
+    strip->setContentSize({3 * window->bounds().width(), window->bounds().height()});
+    window->addSubview(strip);
+    const struct Case {
+        const char* name;
+        // The host's turn this many seconds into the swipe draws a frame
+        // that takes `slowFrame` seconds.
+        double slowFrameAt;
+        double slowFrame;
+        double restBeforeLift;
+        int pagesTurned;
+    } cases[] = {
+        {"each event handled as it comes", 0, 0, 0, 1},
+        {"the lift handled late, after a slow frame", 0.5, 0.15, 0, 1},
+        {"the last move handled late, with the lift", 0.45, 0.2, 0, 1},
+        {"held still before the button went up", 0, 0, 0.3, 0},
+        {"held still before the button went up, handled late", 0.45, 0.45, 0.3, 0},
+    };
+    enum class Kind { Down, Move, Up };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        strip->setContentOffset({0, 0});
+        struct Step {
+            double at;
+            Kind kind;
+            Point point;
+        };
+        std::vector<Step> steps{{0, Kind::Down, {400, 200}}};
+        for (int move = 1; move <= 5; ++move) steps.push_back({0.1 * move, Kind::Move, {400.0 - 40 * move, 200}});
+        steps.push_back({0.55 + c.restBeforeLift, Kind::Up, {200, 200}});
+        const double start = now();
+        std::size_t next = 0;
+        for (double turn = 0; turn < 2;) {
+            for (; next < steps.size() && steps[next].at <= turn + 1e-9; ++next) {
+                const Step& step = steps[next];
+                if (step.kind == Kind::Move) input.pointerMoved(step.point, start + step.at);
+                else input.button(DesktopInput::Button::Left, step.kind == Kind::Down, step.point, start + step.at);
+            }
+            input.liftDueFingers(now());
+            const bool slow = c.slowFrame > 0 && std::abs(turn - c.slowFrameAt) < kFrame / 2;
+            const double frame = slow ? c.slowFrame : kFrame;
+            clock->advance(frame);
+            turn += frame;
+        }
+        EXPECT_EQ(strip->contentOffset().x, c.pagesTurned * window->bounds().width());
+    }
 }
 
 // A view that counts the touches that end on it.

@@ -1,6 +1,5 @@
 #include "Platform/UI/Gestures/GestureEnvironment.h"
 
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/UI/Gestures/Event.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
@@ -50,10 +49,9 @@ GestureEnvironment::GestureEnvironment() = default;
 
 GestureEnvironment::~GestureEnvironment() = default;
 
-void GestureEnvironment::sendTouches(Window& window, const std::vector<TouchInput>& inputs) {
+void GestureEnvironment::sendTouches(Window& window, const std::vector<TouchInput>& inputs, double now) {
     validate(inputs);
     const auto self = shared_from_this();
-    const double now = foundation::Clock::current()->uptime();
 
     // Every finger down takes part; those not named stand still.
     for (const auto& [finger, touch] : touches_) {

@@ -35,9 +35,10 @@ public:
     GestureEnvironment();
     ~GestureEnvironment();
 
-    // Throws foundation::Exception (InvalidArgumentException) for a finger
-    // that begins while down, moves while not down, or appears twice.
-    void sendTouches(Window& window, const std::vector<TouchInput>& inputs);
+    // The touches of one step, at `now` (the clock's uptime). Throws
+    // foundation::Exception (InvalidArgumentException) for a finger that
+    // begins while down, moves while not down, or appears twice.
+    void sendTouches(Window& window, const std::vector<TouchInput>& inputs, double now);
 
     // A recognizer of this environment changed state outside a delivery (a
     // timer, a setting); settles at once.

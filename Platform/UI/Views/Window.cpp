@@ -1,5 +1,6 @@
 #include "Platform/UI/Views/Window.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Screen.h"
@@ -67,11 +68,15 @@ void Window::setWindowTraitCollection(const TraitCollection& traits) {
 }
 
 void Window::sendTouches(const std::vector<TouchInput>& touches) {
+    sendTouches(touches, foundation::Clock::current()->uptime());
+}
+
+void Window::sendTouches(const std::vector<TouchInput>& touches, double timestamp) {
     foundation::assertMainThread();
     if (!gestureEnvironment_) gestureEnvironment_ = std::make_shared<GestureEnvironment>();
     // Kept through the delivery, whatever the handlers release.
     const auto environment = gestureEnvironment_;
-    environment->sendTouches(*this, touches);
+    environment->sendTouches(*this, touches, timestamp);
 }
 
 std::shared_ptr<Responder> Window::nextResponder() const { return Application::shared(); }

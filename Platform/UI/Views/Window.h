@@ -83,6 +83,11 @@ public:
     // for a finger that begins while down, or moves, lifts or is cancelled
     // while not down.
     void sendTouches(const std::vector<TouchInput>& touches);
+    // The same, stamped with `timestamp`, the clock's uptime when the
+    // device saw the step: a step handled late keeps its time, so that a
+    // release speed reads what the finger did rather than when it was
+    // handled.
+    void sendTouches(const std::vector<TouchInput>& touches, double timestamp);
 
     // The first responder of this window, if any.
     std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
