@@ -311,8 +311,8 @@ TEST_F(RequestManager, TheHostsCancelOfRequestsNotYetStartedAnswersTheirSenders)
             c.cancel();
             EXPECT_TRUE(RunLoop::main().runUntil([&] { return alone.called && sender.called && joined.called; },
                                                  std::chrono::seconds(60)))
-                << "not answered at the cancel: the sender alone " << !alone.called << ", the sender of a shared one "
-                << !sender.called << ", the caller who joined it " << !joined.called;
+                << "answered at the cancel: the sender alone " << alone.called << ", the sender of a shared one "
+                << sender.called << ", the caller who joined it " << joined.called;
         }
         waitUntilIdle();
         for (const auto* received : {&alone, &sender, &joined}) {
