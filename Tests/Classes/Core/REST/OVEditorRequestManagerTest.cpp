@@ -298,13 +298,14 @@ TEST_F(RequestManager, TheHostsCancelOfRequestsNotYetStartedAnswersTheirSenders)
         {"cancelOperationsWithTag()", [&] { manager->cancelOperationsWithTag("mine"); }},
     };
     server.reply("GET", "/api/unstarted", Reply{.body = "{}"});
+    server.reply("GET", "/api/unstarted-alone", Reply{.body = "{}"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Received alone, sender, joined;
         {
             const Resumes resumes{manager->operationQueue()};
             manager->operationQueue()->setSuspended(true);
-            manager->sendRequest(get("api/unstarted"), alone.completion())->setTag("mine");
+            manager->sendRequest(get("api/unstarted-alone"), alone.completion())->setTag("mine");
             const auto shared = manager->sendRequest(get("api/unstarted"), true, false, sender.completion());
             shared->setTag("mine");
             ASSERT_EQ(manager->sendRequest(get("api/unstarted"), true, false, joined.completion()), shared);
