@@ -65,12 +65,12 @@ void OVSessionOperation::cancelAnswering(bool everyCaller) {
     {
         foundation::MutexLock lock(mutex_);
         Operation::cancel();
-        const bool answersAll = everyCaller || handedOver_ || (started_ && !isFinished()) ||
-                                std::ranges::any_of(callers_, &Waiting::joined);
+        const bool answersAll = everyCaller || handedOver_ || (started_ && !isFinished());
+        const bool letsSenderGo = !answersAll && std::ranges::none_of(callers_, &Waiting::joined);
         if ((!started_ || answersAll) && !completionsCalled_.exchange(true)) {
             for (const auto& waiting : callers_)
                 if (auto completion = waiting.caller->take())
-                    (answersAll ? answered : letGo).push_back(std::move(completion));
+                    (letsSenderGo ? letGo : answered).push_back(std::move(completion));
             callers_.clear();
         }
         for (const auto& weak : callersTaken_)

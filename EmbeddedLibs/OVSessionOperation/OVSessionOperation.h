@@ -21,11 +21,10 @@
 // takes its completion first. Cancelling finishes it at once; a running
 // operation, or one handed over to a middleware that answers it later, then
 // answers its callers with error 8005 and neither object nor response. One
-// cancelled before it started calls no completion of the caller who sent
-// it while no other joined it, and answers every caller with 8005 once
-// others did. The cancel of one whose
-// joined callers were taken to wait elsewhere ends their wait, wherever
-// they wait, and only theirs.
+// cancelled before it started calls no completion of the caller who sent it
+// while no other joined it, and answers every caller with 8005 once others
+// did. The cancel of one whose joined callers were taken to wait elsewhere
+// ends their wait, wherever they wait, and only theirs.
 class OVSessionOperation : public foundation::Operation {
 public:
     static std::shared_ptr<OVSessionOperation> operationWithSession(const net::URLSessionPtr& session,

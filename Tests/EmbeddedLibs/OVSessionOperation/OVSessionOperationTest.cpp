@@ -180,8 +180,8 @@ TEST_F(SessionOperation, ACallerWhoJoinedAnOperationCancelledBeforeItStartsHears
     queue->waitUntilAllOperationsAreFinished();
     operation->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr);
     RunLoop::main().runPendingTasks();
-    EXPECT_EQ(joined.size(), 1u) << "answered twice";
-    EXPECT_EQ(sender.size(), 1u) << "answered twice";
+    EXPECT_EQ(joined.size(), 1u) << "the joined caller was not answered once";
+    EXPECT_EQ(sender.size(), 1u) << "the sender was not answered once";
     EXPECT_EQ(server.requestCount(), 0u);
 }
 

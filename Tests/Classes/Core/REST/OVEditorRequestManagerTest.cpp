@@ -298,21 +298,22 @@ TEST_F(RequestManager, TheHostsCancelOfRequestsNotYetStartedAnswersTheirSenders)
         {"cancelOperationsWithTag()", [&] { manager->cancelOperationsWithTag("mine"); }},
     };
     server.reply("GET", "/api/unstarted", Reply{.body = "{}"});
+    server.reply("GET", "/api/unstarted-alone", Reply{.body = "{}"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Received alone, sender, joined;
         {
             const Resumes resumes{manager->operationQueue()};
             manager->operationQueue()->setSuspended(true);
-            manager->sendRequest(get("api/unstarted"), alone.completion())->setTag("mine");
+            manager->sendRequest(get("api/unstarted-alone"), alone.completion())->setTag("mine");
             const auto shared = manager->sendRequest(get("api/unstarted"), true, false, sender.completion());
             shared->setTag("mine");
             ASSERT_EQ(manager->sendRequest(get("api/unstarted"), true, false, joined.completion()), shared);
             c.cancel();
             EXPECT_TRUE(RunLoop::main().runUntil([&] { return alone.called && sender.called && joined.called; },
                                                  std::chrono::seconds(60)))
-                << "not answered at the cancel: the sender alone " << !alone.called << ", the sender of a shared one "
-                << !sender.called << ", the caller who joined it " << !joined.called;
+                << "answered at the cancel: the sender alone " << alone.called << ", the sender of a shared one "
+                << sender.called << ", the caller who joined it " << joined.called;
         }
         waitUntilIdle();
         for (const auto* received : {&alone, &sender, &joined}) {
