@@ -162,12 +162,14 @@ void OVMapContentView::observeLocationController() {
 
 // A floor the route does not cross is shown whole: there is no part of the
 // route to keep legible.
-void OVMapContentView::scrollToOverview() {
+void OVMapContentView::scrollToOverview(std::vector<OVMapScrollView::Mark> drawn) {
     foundation::assertMainThread();
     const auto surface = surfaceView();
-    if (scrollView_ && surface)
-        scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(), kOverviewDuration,
-                                        routeCloseUp().value_or(OVMapScrollView::CloseUp{}));
+    if (!scrollView_ || !surface) return;
+    std::optional<OVMapScrollView::CloseUp> closeUp = routeCloseUp();
+    if (closeUp) closeUp->drawn = std::move(drawn);
+    scrollView_->scrollToRectInRoom(overviewRect(), 0, scrollView_->maximumZoomScale(), kOverviewDuration,
+                                    closeUp.value_or(OVMapScrollView::CloseUp{}));
 }
 
 // No less than a step's least zoom, and on this surface the route's points

@@ -135,8 +135,12 @@ public:
 
     // Shows the whole surface unrotated, animated; on a surface the route
     // crosses, no smaller than a route step is shown (the route's part here
-    // and the user's dot kept in view first).
-    void scrollToOverview();
+    // and the user's dot kept in view first), and the surface as drawn,
+    // with its markers and their names (`drawn`, and those laid out later:
+    // OVMapScrollView::addDrawn), clear of the controls as far as the room
+    // allows: the surface alone fits the room at that zoom where its
+    // markers' names hanging beyond it do not.
+    void scrollToOverview(std::vector<OVMapScrollView::Mark> drawn = {});
 
     // ---- The steps of loading, public for the callbacks that drive them
     void mapArrived(const OVMapPtr& map, foundation::ErrorPtr error);

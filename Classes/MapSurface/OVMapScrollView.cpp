@@ -543,13 +543,13 @@ double OVMapScrollView::legibleZoomScale(const CloseUp& closeUp) const {
 }
 
 // In the axes the move turns the map to, which are the area's: the target's
-// centre is moved as little as brings the box kept into the area, along
-// each side (onto the box's centre along a side where it cannot be whole),
-// then onto each point kept first, from the last to the first, so that the
-// first wins. A box the area holds whole along a side, but not with its
-// margin, is centred whole along it: its margin shrinks to what the area
-// leaves.
-graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const graphics::Rect& area, double zoom) {
+// centre is moved as little as brings the surface as drawn into the room
+// clear of the controls, then the box kept into the area, along each side
+// (onto the box's centre along a side where it cannot be whole), then onto
+// each point kept first, from the last to the first, so that the first
+// wins. A box the area holds whole along a side, but not with its margin,
+// is centred whole along it: its margin shrinks to what the area leaves.
+graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const graphics::Rect& area, double zoom) const {
     const graphics::Rect target = squared(framing.rect);
     const CloseUp& closeUp = framing.closeUp;
     if (!(closeUp.minimumZoomScale > 0 || closeUp.legibleZoomScale > 0) || !(zoom > 0)) return target.center();
@@ -566,12 +566,34 @@ graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const grap
     // Half the area's sides less the margin, in map points.
     const double halfWidth = (area.size.width / 2 - margin(kept.size.width, area.size.width)) / zoom;
     const double halfHeight = (area.size.height / 2 - margin(kept.size.height, area.size.height)) / zoom;
-    // `centre` moved as little as puts [low, high] within half a side of it.
-    const auto bring = [](double centre, double low, double high, double half) {
-        if (high - low >= 2 * half) return (low + high) / 2;
-        return std::clamp(centre, high - half, low + half);
+    // `centre` moved as little as puts [low, high] between `before` ahead of
+    // it and `after` beyond it; where it cannot, centred there.
+    const auto between = [](double centre, double low, double high, double before, double after) {
+        if (high - low >= before + after) return (low + high - after + before) / 2;
+        return std::clamp(centre, high - after, low + before);
+    };
+    const auto bring = [&](double centre, double low, double high, double half) {
+        return between(centre, low, high, half, half);
     };
     graphics::Point centre = turned(target.center());
+    if (closeUp.drawn) {
+        const graphics::Size content = contentBoundsSize();
+        graphics::Rect drawn = graphics::Rect::null();
+        for (const graphics::Point corner :
+             {graphics::Point{0, 0}, graphics::Point{content.width, 0}, graphics::Point{0, content.height},
+              graphics::Point{content.width, content.height}})
+            drawn = drawn.unionWith(graphics::Rect{turned(corner), {0, 0}});
+        for (const Mark& mark : *closeUp.drawn) {
+            const graphics::Point p = turned(mark.point);
+            drawn = drawn.unionWith({p.x + mark.box.minX() / zoom, p.y + mark.box.minY() / zoom,
+                                     mark.box.width() / zoom, mark.box.height() / zoom});
+        }
+        const graphics::Rect clear = closeUpRoom();
+        centre = {between(centre.x, drawn.minX(), drawn.maxX(), (area.midX() - clear.minX()) / zoom,
+                          (clear.maxX() - area.midX()) / zoom),
+                  between(centre.y, drawn.minY(), drawn.maxY(), (area.midY() - clear.minY()) / zoom,
+                          (clear.maxY() - area.midY()) / zoom)};
+    }
     const graphics::Point keptCentre = turned(kept.center());
     const double keptHalfWidth = kept.size.width / 2;
     const double keptHalfHeight = kept.size.height / 2;
@@ -634,6 +656,25 @@ void OVMapScrollView::reframeInRoom(const graphics::Rect& rect, const CloseUp& c
     setHolderAngle(framing_->rotation);
     scrollView_->setZoomScale(to.zoom);
     scrollView_->setContentOffset(to.offset);
+}
+
+bool OVMapScrollView::framesDrawn() const { return framing_ && framing_->inRoom && framing_->closeUp.drawn; }
+
+void OVMapScrollView::addDrawn(const std::vector<Mark>& drawn) {
+    foundation::assertMainThread();
+    if (!framesDrawn() || !contentView_ || inGesture()) return;
+    std::vector<Mark>& met = *framing_->closeUp.drawn;
+    bool grown = false;
+    for (const Mark& mark : drawn) {
+        const auto same = std::ranges::find_if(met, [&](const Mark& m) { return m.point == mark.point; });
+        if (same == met.end()) met.push_back(mark);
+        else if (same->box.containsRect(mark.box)) continue;
+        else same->box = same->box.unionWith(mark.box);
+        grown = true;
+    }
+    if (!grown) return;
+    framing_->fittedTo.reset();
+    refitFraming();
 }
 
 bool OVMapScrollView::shows(const Placement& to, double rotation) const {

@@ -146,12 +146,23 @@ public:
     // as brings `kept` in.
     // Where the room holds `kept` whole at the zoom shown but not with its
     // margin, it is centred whole and its margin shrinks to what is left.
+    //
+    // With `drawn`, before what it keeps, the surface as drawn, with the
+    // markers and their names (each a box of points about its map point,
+    // of the same size at every zoom) at the zoom shown, is brought clear
+    // of the controls, into the room without the marker room, as far as it
+    // fits there (centred there where it cannot be whole).
+    struct Mark {
+        graphics::Point point;
+        graphics::Rect box;
+    };
     struct CloseUp {
         double minimumZoomScale = 0;
         graphics::Rect kept;
         double keptMargin = 0;
         double legibleZoomScale = 0;
         std::vector<graphics::Point> keptFirst;
+        std::optional<std::vector<Mark>> drawn;
     };
     // As scrollToRect, but `rect` is fitted into framingRoom() (with a
     // close-up, closeUpRoom()) and centred there, clear of what the fit
@@ -169,6 +180,15 @@ public:
     // at once when that is no time. Nothing happens during a gesture or
     // without such a move.
     void reframeInRoom(const graphics::Rect& rect, const CloseUp& closeUp, double duration);
+    // Whether the move kept framed brings what is drawn clear of the
+    // controls: it takes the markers as they are laid out (addDrawn).
+    bool framesDrawn() const;
+    // Markers laid out over the surface: the move kept framed that frames
+    // what is drawn adds those it has not met (a marker at a point it has
+    // met grows that one's box) and is fitted anew, within the time it has
+    // left, at once when that is none. What is met stays, so that markers
+    // leaving the screen as the map moves do not move it back.
+    void addDrawn(const std::vector<Mark>& drawn);
     // The part of the view, in its own coordinates, that scrollToRectInRoom
     // frames in: the view less the fit insets and its safe-area insets.
     graphics::Rect framingRoom() const;
@@ -290,9 +310,10 @@ private:
     // shorter side of `area`; none without a close-up.
     static std::optional<double> keepingZoom(const Framing& framing, const graphics::Rect& area);
     // The map point put in the middle of `area` at `zoom`: the target's
-    // centre, moved as little as brings the close-up's `kept` and then each
-    // of its `keptFirst` into the area.
-    static graphics::Point framedCentre(const Framing& framing, const graphics::Rect& area, double zoom);
+    // centre, moved as little as brings the surface as drawn clear of the
+    // controls, then the close-up's `kept` and each of its `keptFirst` into
+    // the area.
+    graphics::Point framedCentre(const Framing& framing, const graphics::Rect& area, double zoom) const;
     // How far the middle of the room left by `fit` lies from the view's
     // middle, in the holder's axes at `rotation`.
     static graphics::Point roomShift(const graphics::EdgeInsets& fit, double rotation);

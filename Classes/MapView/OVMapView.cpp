@@ -469,7 +469,26 @@ void OVMapView::scrollToOverview() {
     if (const auto& route = routeController_->route())
         if (const auto analytics = OVDAnalyticsManager::sharedManager())
             analytics->track(OVDAnalyticsDirectionsEvent::overviewFromRoute(route));
-    if (contentView_) contentView_->scrollToOverview();
+    if (contentView_) contentView_->scrollToOverview(floorMarks());
+}
+
+// The floor's markers as they are drawn now, names included, each a box of
+// points about its point; not the live ones (the user's dot, tags, friends),
+// which move on over the floor.
+std::vector<OVMapScrollView::Mark> OVMapView::floorMarks() const {
+    std::vector<OVMapScrollView::Mark> marks;
+    if (!annotationManager_) return marks;
+    for (const OVAnnotationPtr& annotation : annotationManager_->visibleAnnotations()) {
+        if (!annotation || dynamic_cast<const OVLiveMarker*>(annotation.get())) continue;
+        const OVAnnotationEntryPtr entry = annotationManager_->entryForAnnotation(annotation);
+        const OVAnnotationViewPtr view = entry ? entry->view() : nullptr;
+        if (!view || view->isHidden() || view->alpha() < 0.01 || !view->superview()) continue;
+        const graphics::Point at = convertMapPointToView(annotation->point(), this);
+        const graphics::Rect frame = view->convertRectToView(view->bounds(), this);
+        marks.push_back(
+            {annotation->point(), {frame.minX() - at.x, frame.minY() - at.y, frame.width(), frame.height()}});
+    }
+    return marks;
 }
 
 bool OVMapView::showsRouteStep() const { return contentView_ && contentView_->showsRouteStep(); }
@@ -824,6 +843,8 @@ void OVMapView::annotationControllerDidLayOutAnnotationViews(OVAnnotationControl
         if (pin) pins.push_back(frame);
     }
     controlsView_->setMarkersKeptInSight(std::move(markers), std::move(pins));
+    const auto& scrollView = contentView_ ? contentView_->scrollView() : nullptr;
+    if (scrollView && scrollView->framesDrawn()) scrollView->addDrawn(floorMarks());
 }
 
 // MARK: - Controls view

@@ -4,6 +4,7 @@
 #include "Classes/Directions/OVRouteControllerObserver.h"
 #include "Classes/Location/OVLocationControllerObserver.h"
 #include "Classes/MapSurface/OVMapContentViewDelegate.h"
+#include "Classes/MapSurface/OVMapScrollView.h"
 #include "Classes/MapSurface/OVOverlayViewDelegate.h"
 #include "Classes/MapView/OVAnnotationControllerDelegate.h"
 #include "Classes/MapView/OVMapControlsViewDelegate.h"
@@ -370,6 +371,9 @@ private:
     std::shared_ptr<ui::Responder> hostingResponder() const;
     // The route's current step moved to another map: follow it there.
     void followRouteStepMap();
+    // The floor's markers as they are drawn now, for the overview to keep
+    // clear of the controls.
+    std::vector<OVMapScrollView::Mark> floorMarks() const;
 
     OVEditorKeyPtr mapKey_;
     std::weak_ptr<OVMapViewDelegate> delegate_;

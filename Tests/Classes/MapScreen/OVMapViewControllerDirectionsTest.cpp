@@ -18,6 +18,7 @@
 #include "Classes/MapScreen/Screen/ViewControllerDirections.h"
 #include "Classes/MapSurface/OVMapContentView.h"
 #include "Classes/MapView/OVMapControlsView.h"
+#include "Classes/MapView/OVMapLabel.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
@@ -825,6 +826,52 @@ TEST_F(DirectionsModeTest, TheOverviewFitsTheRoomTheAdvisoryNoticeLeavesHoweverT
         tap(centreOf(*assistant()->endRouteButton()));
         watchSheets(1.5);
         ASSERT_EQ(mapView->route(), nullptr);
+    }
+}
+
+// The route's Overview in the desktop host's windows (the screen without a
+// navigation bar), following the route or off it: the floor as drawn, its
+// markers' names included, lies clear of the floor's name at the bottom:
+// in the small window the plan alone fits between the watermark and the
+// name, and the name of the accessible toilet hangs below the plan.
+TEST_F(DirectionsModeTest, TheOverviewKeepsTheFloorsMarkersClearOfTheFloorsName) {
+    navigation->setNavigationBarHidden(true, false);
+    const auto& controls = mapView->controlsView();
+    for (const graphics::Size size : {graphics::Size{640, 420}, graphics::Size{1024, 720}}) {
+        window->transitionToSize(size, std::nullopt, false);
+        settle();
+        const struct {
+            const char* name;
+            std::optional<LKPoint> offTheRoute;
+        } ways[] = {{"following the route", std::nullopt}, {"off the route by the first-aid room", LKPoint{37, 1.5}}};
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + " at " + size.description());
+            deliver({3.5, 11});
+            screen->startDirectionsToPlacemark(samplePlacemark("106"));
+            waitForDirections();
+            watchSheets(1.5);
+            if (way.offTheRoute) {
+                deliver(*way.offTheRoute);
+                watchSheets(3);
+            }
+            tap(centreOf(*assistant()->overviewButton()));
+            watchSheets(1.5);
+            const auto& label = controls->mapLabel();
+            ASSERT_GE(label->alpha(), 0.01) << "the floor's name shows";
+            const graphics::Rect name = label->convertRectToView(label->bounds(), nullptr);
+            ASSERT_TRUE(placemark("Accessible toilet")) << "the marker that hangs below the plan shows";
+            for (const auto& annotation : mapView->visibleAnnotations()) {
+                const auto marker = mapView->viewForAnnotation(annotation);
+                if (!std::dynamic_pointer_cast<OVPlacemark>(annotation) || !marker || marker->alpha() < 0.01) continue;
+                const graphics::Rect frame = markerFrame(annotation);
+                EXPECT_FALSE(frame.insetBy(0.5, 0.5).intersects(name))
+                    << titleOf(annotation) << " " << frame.description() << " lies under the floor's name "
+                    << name.description() << " at zoom " << mapView->zoomScale();
+            }
+            tap(centreOf(*assistant()->endRouteButton()));
+            watchSheets(1.5);
+            ASSERT_EQ(mapView->route(), nullptr);
+        }
     }
 }
 
