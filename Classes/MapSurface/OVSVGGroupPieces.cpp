@@ -14,8 +14,7 @@ constexpr double kDeviceLimit = 1 << 15;
 
 } // namespace
 
-OVSVGGroupPieces::OVSVGGroupPieces(const graphics::Rect& tile, double work, double elements)
-    : work_(work), elements_(elements), cell_(kCellPixels) {
+OVSVGGroupPieces::OVSVGGroupPieces(const graphics::Rect& tile) : cell_(kCellPixels) {
     const auto held = [](double value) {
         return std::isnan(value) ? 0 : std::clamp(value, -kDeviceLimit, kDeviceLimit);
     };
@@ -30,98 +29,125 @@ OVSVGGroupPieces::OVSVGGroupPieces(const graphics::Rect& tile, double work, doub
 
 void OVSVGGroupPieces::add(std::uint32_t path, std::uint32_t start, std::uint32_t size, const graphics::Rect& box,
                            double work) {
+    if (box.isNull()) return;
+    added_.push_back(
+        {{path, start, size}, float(work), float(box.minX()), float(box.minY()), float(box.maxX()), float(box.maxY())});
+}
+
+graphics::Rect OVSVGGroupPieces::extent() const {
     const double right = left_ + double(columns_) * cell_, bottom = top_ + double(rows_) * cell_;
-    if (columns_ == 0 || box.isNull() ||
-        !(box.maxX() >= left_ && box.minX() <= right && box.maxY() >= top_ && box.minY() <= bottom))
-        return;
-    const auto cellAlong = [&](double offset, std::size_t cells) {
-        return std::uint16_t(std::clamp(std::floor(offset / cell_), 0.0, double(cells - 1)));
-    };
-    added_.push_back({{path, start, size},
-                      float(work),
-                      cellAlong(box.minX() - left_, columns_),
-                      cellAlong(box.minY() - top_, rows_),
-                      cellAlong(box.maxX() - left_, columns_),
-                      cellAlong(box.maxY() - top_, rows_)});
+    double minX = right, minY = bottom, maxX = left_, maxY = top_;
+    for (const Added& added : added_) {
+        minX = std::min(minX, double(added.left));
+        minY = std::min(minY, double(added.top));
+        maxX = std::max(maxX, double(added.right));
+        maxY = std::max(maxY, double(added.bottom));
+    }
+    minX = std::max(minX, left_), minY = std::max(minY, top_), maxX = std::min(maxX, right),
+    maxY = std::min(maxY, bottom);
+    if (!(minX <= maxX && minY <= maxY)) return graphics::Rect::null();
+    return {minX, minY, maxX - minX, maxY - minY};
 }
 
 void OVSVGGroupPieces::mapWork() {
-    // Each subpath's work and elements spread evenly over its cells, through
-    // a difference array of the map.
-    const std::size_t stride = columns_ + 1;
-    workMap_.assign((rows_ + 1) * stride, 0);
-    elementsMap_.assign((rows_ + 1) * stride, 0);
-    for (const Added& added : added_) {
-        const double cells = double(added.right - added.left + 1) * double(added.bottom - added.top + 1);
-        for (const auto& [values, amount] :
-             {std::pair{&workMap_, double(added.work)}, std::pair{&elementsMap_, double(added.subpath.size)}}) {
-            const double share = amount / cells;
-            (*values)[added.top * stride + added.left] += share;
-            (*values)[added.top * stride + added.right + 1] -= share;
-            (*values)[(added.bottom + 1) * stride + added.left] -= share;
-            (*values)[(added.bottom + 1) * stride + added.right + 1] += share;
-        }
+    const double right = left_ + double(columns_) * cell_, bottom = top_ + double(rows_) * cell_;
+    const double perCell = 1 / cell_;
+    const auto cellAlong = [&](double offset, std::size_t cells) {
+        return std::uint16_t(std::clamp(offset * perCell, 0.0, double(cells - 1)));
+    };
+    for (std::uint32_t index = 0; index < added_.size(); ++index) {
+        const Added& added = added_[index];
+        if (!(added.right >= left_ && added.left <= right && added.bottom >= top_ && added.top <= bottom)) continue;
+        inTile_.push_back(index);
+        cells_.push_back({cellAlong(added.left - left_, columns_), cellAlong(added.top - top_, rows_),
+                          cellAlong(added.right - left_, columns_), cellAlong(added.bottom - top_, rows_)});
     }
-    // Summed over the cells above and left of each, twice: a cell's own
-    // work, then that of the cells above and left of it and its own.
-    for (std::vector<double>* values : {&workMap_, &elementsMap_, &workMap_, &elementsMap_}) {
-        for (std::size_t row = 0; row < rows_; ++row)
-            for (std::size_t column = 0; column < columns_; ++column) {
-                double& value = (*values)[row * stride + column];
-                if (column > 0) value += (*values)[row * stride + column - 1];
-                if (row > 0) value += (*values)[(row - 1) * stride + column];
-                if (row > 0 && column > 0) value -= (*values)[(row - 1) * stride + column - 1];
-            }
+    // Each subpath's work and elements spread evenly over the rows of its
+    // cells, through a difference array, summed up to each row.
+    rowWork_.assign(rows_ + 2, 0);
+    rowElements_.assign(rows_ + 2, 0);
+    for (std::size_t at = 0; at < cells_.size(); ++at) {
+        const Added& added = added_[inTile_[at]];
+        const Cells& cells = cells_[at];
+        const double rows = double(cells.bottom - cells.top + 1);
+        rowWork_[cells.top + 1] += added.work / rows;
+        rowWork_[cells.bottom + 2] -= added.work / rows;
+        rowElements_[cells.top + 1] += added.subpath.size / rows;
+        rowElements_[cells.bottom + 2] -= added.subpath.size / rows;
     }
-    byTop_.resize(added_.size());
-    for (std::uint32_t index = 0; index < byTop_.size(); ++index) byTop_[index] = index;
-    std::stable_sort(byTop_.begin(), byTop_.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return added_[a].top < added_[b].top; });
+    for (std::vector<double>* sums : {&rowWork_, &rowElements_, &rowWork_, &rowElements_})
+        for (std::size_t row = 1; row < sums->size(); ++row) (*sums)[row] += (*sums)[row - 1];
+    // By the row of cells they begin in.
+    std::vector<std::size_t> next(rows_ + 1);
+    for (const Cells& cells : cells_) ++next[cells.top + 1];
+    for (std::size_t row = 1; row <= rows_; ++row) next[row] += next[row - 1];
+    byTop_.resize(cells_.size());
+    for (std::uint32_t at = 0; at < cells_.size(); ++at) byTop_[next[cells_[at].top]++] = at;
 }
 
-double OVSVGGroupPieces::sum(const std::vector<double>& values, std::size_t left, std::size_t top, std::size_t right,
-                             std::size_t bottom) const {
-    const std::size_t stride = columns_ + 1;
-    double total = values[bottom * stride + right];
-    if (left > 0) total -= values[bottom * stride + left - 1];
-    if (top > 0) total -= values[(top - 1) * stride + right];
-    if (left > 0 && top > 0) total += values[(top - 1) * stride + left - 1];
-    return total;
+void OVSVGGroupPieces::reach(std::size_t top, std::size_t bottom) {
+    while (reached_ < byTop_.size() && cells_[byTop_[reached_]].top <= bottom) reaching_.push_back(byTop_[reached_++]);
+    std::erase_if(reaching_, [&](std::uint32_t at) { return cells_[at].bottom < top; });
 }
 
-bool OVSVGGroupPieces::cutNext(double share) {
+void OVSVGGroupPieces::mapColumns() {
+    // The share of each subpath reaching the row, spread over its cells.
+    columnWork_.assign(columns_ + 2, 0);
+    columnElements_.assign(columns_ + 2, 0);
+    for (const std::uint32_t at : reaching_) {
+        const Added& added = added_[inTile_[at]];
+        const Cells& cells = cells_[at];
+        const double count = double(cells.bottom - cells.top + 1) * double(cells.right - cells.left + 1);
+        columnWork_[cells.left + 1] += added.work / count;
+        columnWork_[cells.right + 2] -= added.work / count;
+        columnElements_[cells.left + 1] += added.subpath.size / count;
+        columnElements_[cells.right + 2] -= added.subpath.size / count;
+    }
+    for (std::vector<double>* sums : {&columnWork_, &columnElements_, &columnWork_, &columnElements_})
+        for (std::size_t column = 1; column < sums->size(); ++column) (*sums)[column] += (*sums)[column - 1];
+}
+
+bool OVSVGGroupPieces::cutNext(double work, double elements) {
     if (row_ >= rows_) return false;
-    if (workMap_.empty()) mapWork();
-    const auto loadOf = [&](const Cells& cells) {
-        return std::max(sum(workMap_, cells.left, cells.top, cells.right, cells.bottom) / work_,
-                        sum(elementsMap_, cells.left, cells.top, cells.right, cells.bottom) / elements_);
+    if (rowWork_.empty()) mapWork();
+    // The work and elements of rows or columns [first, last], from their
+    // sums up to each.
+    const auto between = [](const std::vector<double>& sums, std::size_t first, std::size_t last) {
+        return sums[last + 1] - sums[first];
+    };
+    const auto rowsFit = [&](std::size_t first, std::size_t last) {
+        return between(rowWork_, first, last) <= work && between(rowElements_, first, last) <= elements;
+    };
+    const auto columnsFit = [&](std::size_t first, std::size_t last) {
+        return between(columnWork_, first, last) <= work && between(columnElements_, first, last) <= elements;
     };
     // A band of rows as deep as fits; a row that does not fit whole, in runs
     // of its cells as long as fit.
-    const std::size_t last = columns_ - 1;
-    if (column_ == 0 && loadOf({0, row_, last, row_}) <= share) {
-        piece_ = {0, row_, last, row_};
-        while (piece_.bottom + 1 < rows_ && loadOf({0, row_, last, piece_.bottom + 1}) <= share) ++piece_.bottom;
+    const auto cells = [](std::size_t left, std::size_t top, std::size_t right, std::size_t bottom) {
+        return Cells{std::uint16_t(left), std::uint16_t(top), std::uint16_t(right), std::uint16_t(bottom)};
+    };
+    if (column_ == 0 && rowsFit(row_, row_)) {
+        piece_ = cells(0, row_, columns_ - 1, row_);
+        while (piece_.bottom + 1u < rows_ && rowsFit(row_, piece_.bottom + 1)) ++piece_.bottom;
+        reach(piece_.top, piece_.bottom);
+        work_ = between(rowWork_, piece_.top, piece_.bottom);
+        elements_ = between(rowElements_, piece_.top, piece_.bottom);
         row_ = piece_.bottom + 1;
     } else {
-        piece_ = {column_, row_, column_, row_};
-        while (piece_.right + 1 < columns_ && loadOf({column_, row_, piece_.right + 1, row_}) <= share) ++piece_.right;
+        reach(row_, row_);
+        if (column_ == 0) mapColumns();
+        piece_ = cells(column_, row_, column_, row_);
+        while (piece_.right + 1u < columns_ && columnsFit(column_, piece_.right + 1)) ++piece_.right;
+        work_ = between(columnWork_, piece_.left, piece_.right);
+        elements_ = between(columnElements_, piece_.left, piece_.right);
         column_ = piece_.right + 1;
         if (column_ == columns_) column_ = 0, ++row_;
     }
-    load_ = loadOf(piece_);
-
-    // The subpaths that reach its rows, of those that begin above them and
-    // end in them or below, and of those the ones that meet its cells.
-    while (reached_ < byTop_.size() && added_[byTop_[reached_]].top <= piece_.bottom)
-        reaching_.push_back(byTop_[reached_++]);
-    std::erase_if(reaching_, [&](std::uint32_t index) { return added_[index].bottom < piece_.top; });
-    std::vector<std::uint32_t> meeting;
-    for (const std::uint32_t index : reaching_)
-        if (added_[index].left <= piece_.right && added_[index].right >= piece_.left) meeting.push_back(index);
-    std::sort(meeting.begin(), meeting.end());
     subpaths_.clear();
-    for (const std::uint32_t index : meeting) subpaths_.push_back(added_[index].subpath);
+    const bool band = piece_.left == 0 && piece_.right + 1u == columns_;
+    for (const std::uint32_t at : reaching_)
+        if (band || (cells_[at].left <= piece_.right && cells_[at].right >= piece_.left))
+            subpaths_.push_back(added_[inTile_[at]].subpath);
     return true;
 }
 
@@ -130,8 +156,8 @@ graphics::Rect OVSVGGroupPieces::rect() const {
     // across a pixel, the piece leaves it as it is.
     const double left = piece_.left == 0 ? -kDeviceLimit : left_ + double(piece_.left) * cell_;
     const double top = piece_.top == 0 ? -kDeviceLimit : top_ + double(piece_.top) * cell_;
-    const double right = piece_.right + 1 == columns_ ? kDeviceLimit : left_ + double(piece_.right + 1) * cell_;
-    const double bottom = piece_.bottom + 1 == rows_ ? kDeviceLimit : top_ + double(piece_.bottom + 1) * cell_;
+    const double right = piece_.right + 1u == columns_ ? kDeviceLimit : left_ + double(piece_.right + 1) * cell_;
+    const double bottom = piece_.bottom + 1u == rows_ ? kDeviceLimit : top_ + double(piece_.bottom + 1) * cell_;
     return {left, top, right - left, bottom - top};
 }
 
@@ -139,7 +165,8 @@ std::size_t OVSVGGroupPieces::elementsAfter() const {
     // A subpath meets a piece after this one where its last cell lies at
     // or after where the next piece begins.
     std::size_t elements = 0;
-    for (const Added& added : added_)
-        if (added.bottom > row_ || (added.bottom == row_ && added.right >= column_)) elements += added.subpath.size;
+    for (std::size_t at = 0; at < cells_.size(); ++at)
+        if (cells_[at].bottom > row_ || (cells_[at].bottom == row_ && cells_[at].right >= column_))
+            elements += added_[inTile_[at]].subpath.size;
     return elements;
 }

@@ -9,9 +9,9 @@
 // The pieces of a tile that a group too large for one batch is drawn in, so
 // that the drawing's time can be read between them while the picture stays
 // the one a single fill or stroke of the group gives: rectangles of whole
-// device pixels, each holding at most a batch of the group's counted work
-// and of its path elements (but where one cell of the map below holds more),
-// and for each the group's subpaths whose device box meets it.
+// device pixels, each holding at most the counted work and path elements
+// asked for it (but where one cell of the map below holds more), and for
+// each the group's subpaths whose device box meets it.
 //
 // The same path clipped to a rectangle of whole pixels gives the same pixels
 // inside it as the path unclipped: a hole stays a hole however far from its
@@ -28,30 +28,31 @@
 // of cells, or where one row holds more than a piece may, runs of its cells.
 class OVSVGGroupPieces {
 public:
-    // Over `tile` (device pixels), for pieces of at most `work` and
-    // `elements`.
-    OVSVGGroupPieces(const graphics::Rect& tile, double work, double elements);
+    // Over `tile`, in device pixels.
+    explicit OVSVGGroupPieces(const graphics::Rect& tile);
 
     // The subpath of `size` elements from element `start` of the group's
     // path `path`, within `box` (device pixels, its stroke's reach
-    // included), counted as `work`. One outside the tile is left aside: it
-    // draws nothing there.
+    // included), counted as `work`. One outside the tile draws nothing
+    // there: it is left aside.
     void add(std::uint32_t path, std::uint32_t start, std::uint32_t size, const graphics::Rect& box, double work);
+    // Where the subpaths added lie in the tile, in device pixels.
+    graphics::Rect extent() const;
 
     // Cuts the next piece, below or right of the last, holding at most
-    // `share` of the work and elements a piece may hold (but a cell that
-    // holds more); false once the tile is cut whole. Subpaths are added
-    // before the first.
-    bool cutNext(double share = 1);
-    // The piece last cut, in device pixels.
+    // `work` and `elements` (but a cell that holds more); false once the
+    // tile is cut whole. Subpaths are added before the first.
+    bool cutNext(double work, double elements);
+    // The piece last cut, in device pixels, and the work and elements it
+    // holds.
     graphics::Rect rect() const;
-    // The share of the work or elements a piece may hold that it holds,
-    // whichever is more.
-    double load() const { return load_; }
+    double work() const { return work_; }
+    double elements() const { return elements_; }
     struct Subpath {
         std::uint32_t path = 0, start = 0, size = 0;
     };
-    // The subpaths that meet it, in the order they were added.
+    // The subpaths that meet it (in any order: the pixels of a fill or
+    // stroke do not depend on it).
     const std::vector<Subpath>& subpaths() const { return subpaths_; }
     // The path elements of the subpaths that meet a piece after it: drawn
     // in part or not at all when the drawing ends there.
@@ -61,31 +62,39 @@ private:
     struct Added {
         Subpath subpath;
         float work = 0;
-        // The cells its box covers, first and last.
+        float left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // The cells a subpath's box covers, first and last, or of a piece.
+    struct Cells {
         std::uint16_t left = 0, top = 0, right = 0, bottom = 0;
     };
 
-    // The work and elements of the cells, summed over those above and left
-    // of each.
+    // The cells of each subpath in the tile, and the work and elements of
+    // the rows, summed up to each (each subpath's spread evenly over its
+    // cells).
     void mapWork();
-    double sum(const std::vector<double>& values, std::size_t left, std::size_t top, std::size_t right,
-               std::size_t bottom) const;
+    // The subpaths that reach rows [top, bottom], of those that begin
+    // above them and end in them or below.
+    void reach(std::size_t top, std::size_t bottom);
+    // The work and elements of the columns of the row that reaching_
+    // reaches, summed up to each.
+    void mapColumns();
 
-    double work_, elements_;
     // The map's origin and cell side, in device pixels, and its cells.
     double left_ = 0, top_ = 0, cell_ = 1;
     std::size_t columns_ = 0, rows_ = 0;
     std::vector<Added> added_;
-    std::vector<double> workMap_, elementsMap_;
-    // Where the next piece begins; the piece last cut (cells [left, right]
-    // of rows [top, bottom]) and its load.
+    // Of the subpaths in the tile, by their index in added_.
+    std::vector<std::uint32_t> inTile_;
+    std::vector<Cells> cells_;
+    std::vector<double> rowWork_, rowElements_, columnWork_, columnElements_;
+    // Where the next piece begins; the piece last cut.
     std::size_t row_ = 0, column_ = 0;
-    struct Cells {
-        std::size_t left = 0, top = 0, right = 0, bottom = 0;
-    } piece_;
-    double load_ = 0;
-    // The subpaths by the row of cells they begin in, those of them that
-    // reach the piece's rows, and those that meet it.
+    Cells piece_;
+    double work_ = 0, elements_ = 0;
+    // The subpaths in the tile (their index in inTile_) by the row of cells
+    // they begin in, those of them that reach the piece's rows, and those
+    // that meet it.
     std::vector<std::uint32_t> byTop_;
     std::size_t reached_ = 0;
     std::vector<std::uint32_t> reaching_;

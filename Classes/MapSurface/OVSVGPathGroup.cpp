@@ -207,17 +207,19 @@ void paint(Context& context, bool fills) {
 
 // Draws the subpaths of `paths` that `pieces` holds piece by piece, each
 // within its piece, the drawing's time read after each, and counts what is
-// left out when it ends. A piece Cairo takes longer over than the time its
-// share of a batch stands for makes the next ones smaller. A path that
+// left out when it ends. A piece holds a batch (`limits`) at first, then
+// what Cairo drew of the last in a batch's time, more or less. A path that
 // Cairo draws through a pass of its own (a shadow, an opacity) goes into one
-// layer (within `ink`, in device pixels) that the pass is applied to once,
-// with what was drawn.
+// layer that the pass is applied to once, with what was drawn.
 void drawInPieces(Context& context, OVSVGGroupPieces& pieces, const std::vector<Path>& paths, bool fills,
-                  const Rect& ink, double batchSeconds, OVSVGTileWork& work) {
+                  const OVSVGPathGroup::BatchLimits& limits, OVSVGTileWork& work) {
+    const Rect extent = pieces.extent();
+    if (extent.isNull()) return;
     const bool layer = context.pathPasses() > 1;
-    if (layer) context.beginTransparencyLayer(context.currentTransform().inverted().apply(ink));
-    double share = 1;
-    while (pieces.cutNext(share)) {
+    if (layer) context.beginTransparencyLayer(context.currentTransform().inverted().apply(extent));
+    const double batchSeconds = limits.work * OVSVGTileWork::secondsPerBoundWork;
+    double batches = 1;
+    while (pieces.cutNext(std::min(batches, 1.0) * limits.work, batches * limits.elements)) {
         if (pieces.subpaths().empty()) continue;
         const double before = work.timeSpent();
         context.saveGState();
@@ -232,7 +234,8 @@ void drawInPieces(Context& context, OVSVGGroupPieces& pieces, const std::vector<
             break;
         }
         const double took = work.timeSpent() - before;
-        if (took > 0) share = std::min(1.0, batchSeconds * pieces.load() / took);
+        const double held = std::max(pieces.work() / limits.work, pieces.elements() / limits.elements);
+        if (took > 0) batches = std::min(OVSVGPathGroup::mostBatchesOfElements, batchSeconds * held / took);
     }
     if (layer) context.endTransparencyLayer();
 }
@@ -281,12 +284,9 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     const double strokeWidth = strokes ? style_->lineWidth() * a : 0;
     work.beginPath(context.pathPasses(), strokeWidth, cap, join, std::min(style_->shadowRadius(), maximumShadowRadius));
     const BatchLimits limits = batchLimits(work.bound());
-    OVSVGGroupPieces pieces(context.currentTransform().apply(context.clipBoundingBox()), limits.work, limits.elements);
-    // A miter's tip lies up to miterLimit half widths from its corner.
-    const double miterReach = join == graphics::LineJoin::Miter ? OVSVGTileWork::miterLimit / 2 * strokeWidth : 0;
+    OVSVGGroupPieces pieces(context.currentTransform().apply(context.clipBoundingBox()));
     const std::uint64_t workAtStart = work.work();
     std::size_t elements = 0;
-    Rect ink = Rect::null();
     bool inPieces = false;
     work.endsForTime();
     for (std::size_t index = 0; index < paths_.size(); ++index) {
@@ -303,12 +303,8 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
             const auto subpath = all.subspan(start, end - start);
             const std::uint64_t before = work.work();
             if (work.admit(subpath)) {
-                // One segment alone has no join.
-                const double reach = subpath.size() > 2 ? miterReach : 0;
-                const Rect box = work.admittedBox().insetBy(-reach, -reach);
-                pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size()), box,
-                           double(work.work() - before));
-                ink = ink.unionWith(box);
+                pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size()),
+                           work.admittedBox(), double(work.work() - before));
                 elements += subpath.size();
                 if (!inPieces &&
                     (double(elements) > limits.elements || double(work.work() - workAtStart) > limits.work)) {
@@ -322,9 +318,7 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     }
     if (elements > 0 && (fills || strokes)) {
         if (inPieces) {
-            if (!ink.isNull())
-                drawInPieces(context, pieces, paths_, fills, ink, limits.work * OVSVGTileWork::secondsPerBoundWork,
-                             work);
+            drawInPieces(context, pieces, paths_, fills, limits, work);
         } else {
             paint(context, fills);
             work.endsForTime();

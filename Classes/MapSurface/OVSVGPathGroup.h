@@ -52,6 +52,11 @@ public:
     // a benchmark lifts the bound past that of the largest picture).
     static constexpr double batchElements = 4096;
     static constexpr double batchShareOfTileWork = 1.0 / 8;
+    // Once Cairo has drawn a piece in less than the time its batches stand
+    // for, the next may hold as many batches' path elements as it would
+    // draw in a batch's time, up to this many (and a batch's work at most):
+    // a large group of small shapes is cut no finer than Cairo needs.
+    static constexpr double mostBatchesOfElements = 4;
     struct BatchLimits {
         double elements = 0, work = 0;
     };

@@ -8,10 +8,10 @@
 #include <vector>
 
 // The pieces of a tile cover it once, in rectangles of whole pixels, each
-// holding at most its share of a piece's work and elements (but a cell of 8
-// pixels that holds more) and listing, in order, every subpath whose box
-// meets it; what meets a piece after it is counted as left out when the
-// drawing ends there. A smaller share cuts smaller pieces.
+// holding at most the work and elements asked for it (but a cell of 8
+// pixels that holds more) and listing every subpath whose box meets it;
+// what meets a piece after it is counted as left out when the drawing ends
+// there. Pieces asked to hold less are smaller.
 TEST(OVSVGGroupPieces, PiecesCoverTheTileOnceEachHoldingItsShareAndTheSubpathsThatMeetIt) {
     const int side = 512;
     struct Subpath {
@@ -29,21 +29,22 @@ TEST(OVSVGGroupPieces, PiecesCoverTheTileOnceEachHoldingItsShareAndTheSubpathsTh
     std::vector<std::size_t> counts;
     for (const double share : {1.0, 0.25}) {
         SCOPED_TRACE(share);
-        OVSVGGroupPieces pieces({0, 0, double(side), double(side)}, 1000, 200);
+        OVSVGGroupPieces pieces({0, 0, double(side), double(side)});
         for (std::uint32_t index = 0; index < subpaths.size(); ++index)
             pieces.add(index, 0, subpaths[index].elements, subpaths[index].box, subpaths[index].work);
         std::vector<int> covered(side * side);
         std::size_t count = 0;
-        while (pieces.cutNext(share)) {
+        while (pieces.cutNext(1000 * share, 200 * share)) {
             ++count;
             const graphics::Rect rect = pieces.rect().intersection({0, 0, double(side), double(side)});
             ASSERT_EQ(rect, rect.integral()) << "whole pixels";
             for (int y = int(rect.minY()); y < int(rect.maxY()); ++y)
                 for (int x = int(rect.minX()); x < int(rect.maxX()); ++x) ++covered[y * side + x];
-            EXPECT_TRUE(pieces.load() <= share || rect.size.width * rect.size.height <= 8 * 8) << pieces.load();
+            EXPECT_TRUE((pieces.work() <= 1000 * share && pieces.elements() <= 200 * share) ||
+                        rect.size.width * rect.size.height <= 8 * 8)
+                << pieces.work() << " " << pieces.elements();
             std::vector<std::uint32_t> listed;
             for (const auto& subpath : pieces.subpaths()) listed.push_back(subpath.path);
-            EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
             std::size_t after = 0;
             for (std::uint32_t index = 0; index < subpaths.size(); ++index) {
                 const graphics::Rect& box = subpaths[index].box;
