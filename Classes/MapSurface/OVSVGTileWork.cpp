@@ -52,14 +52,22 @@ double flatness(const std::array<graphics::Point, 4>& curve) {
 }
 
 // The unit direction from one device point to another; none where both
-// lie on one point of Cairo's grid of 1/256 pixel. Halved and scaled before
-// it is measured, so that ends far apart in the doubles' range have one.
+// lie on one point of Cairo's grid of 1/256 pixel. Ends far apart in the
+// doubles' range are halved and scaled before they are measured.
 std::optional<graphics::Point> directionOf(graphics::Point from, graphics::Point to) {
-    const auto onGrid = [](double value) { return std::nearbyint(value * 256); };
-    if (onGrid(from.x) == onGrid(to.x) && onGrid(from.y) == onGrid(to.y)) return std::nullopt;
-    const double dx = to.x / 2 - from.x / 2, dy = to.y / 2 - from.y / 2;
-    const double longest = std::max(std::abs(dx), std::abs(dy)), length = std::hypot(dx / longest, dy / longest);
-    return graphics::Point{dx / longest / length, dy / longest / length};
+    constexpr double grid = 1.0 / 256;
+    if (std::abs(to.x - from.x) <= grid && std::abs(to.y - from.y) <= grid) {
+        const auto onGrid = [](double value) { return std::nearbyint(value * 256); };
+        if (onGrid(from.x) == onGrid(to.x) && onGrid(from.y) == onGrid(to.y)) return std::nullopt;
+    }
+    double dx = to.x - from.x, dy = to.y - from.y, squared = dx * dx + dy * dy;
+    if (!(squared > grid * grid) || !std::isfinite(squared)) {
+        dx = to.x / 2 - from.x / 2, dy = to.y / 2 - from.y / 2;
+        const double longest = std::max(std::abs(dx), std::abs(dy));
+        dx /= longest, dy /= longest, squared = dx * dx + dy * dy;
+    }
+    const double inverse = 1 / std::sqrt(squared);
+    return graphics::Point{dx * inverse, dy * inverse};
 }
 
 } // namespace
@@ -167,6 +175,12 @@ bool OVSVGTileWork::fits(const Cost& cost) const {
     return double(work_) + cost.total(double(passes_), double(scans_)) <= double(bound_);
 }
 
+graphics::Rect OVSVGTileWork::admittedBox() const {
+    if (!miterJoins_ || !curvedSubpath_) return subpathBox_;
+    const double reach = miterLimit * reach_ / 2;
+    return subpathBox_.insetBy(-reach, -reach);
+}
+
 bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
     if (spent_) {
         elementsLeftOut_ += elements.size();
@@ -174,6 +188,10 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
     }
     Cost cost;
     subpathBox_ = boxOf(elements);
+    curvedSubpath_ =
+        miterJoins_ && std::any_of(elements.begin(), elements.end(), [](const graphics::PathElement& element) {
+            return element.type == graphics::ElementType::CurveTo || element.type == graphics::ElementType::QuadCurveTo;
+        });
     bool fitted = counted(elements, cost);
     double area = 0;
     graphics::Rect ink = ink_;
@@ -335,9 +353,10 @@ std::size_t OVSVGTileWork::cellAlong(double offset, std::size_t cells) const {
 
 bool OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, Cost& cost, bool joined) {
     if (slantedInCell_.empty() || !isFinite(from) || !isFinite(to)) return false;
-    const std::optional<graphics::Point> heading = directionOf(from, to);
-    if (heading) {
-        if (strokes_ && joined && heading_) joinWork(from, *heading_, *heading, cost);
+    // Only a stroke joins its segments.
+    const std::optional<graphics::Point> heading = strokes_ ? directionOf(from, to) : graphics::Point{};
+    if (strokes_ && heading) {
+        if (joined && heading_) joinWork(from, *heading_, *heading, cost);
         heading_ = heading;
         if (!firstHeading_) firstHeading_ = heading;
     }

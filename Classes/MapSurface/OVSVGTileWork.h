@@ -155,8 +155,10 @@ public:
     // every subpath after it are counted as left out.
     bool admit(std::span<const graphics::PathElement> elements);
     // The device box of the subpath last admitted: a stroke's reach about
-    // its points, and its miters' tips as counted.
-    graphics::Rect admittedBox() const { return subpathBox_; }
+    // its points, and its miters' tips as counted (with a curve, as far as
+    // any miter may reach: Cairo joins a curve along its tangent, the count
+    // along its first or last flattened piece).
+    graphics::Rect admittedBox() const;
     // Counts path elements left out without looking at them.
     void leaveOut(std::size_t elements) { elementsLeftOut_ += elements; }
     bool isSpent() const { return spent_; }
@@ -272,6 +274,7 @@ private:
     // The device box of the subpath being counted, its miters' tips
     // included.
     graphics::Rect subpathBox_ = graphics::Rect::null();
+    bool curvedSubpath_ = false;
     // A stroke's edges at an open end, and the pen's vertices for a round
     // cap or join of a whole turn.
     double capEdges_ = 0, penVertices_ = 0;

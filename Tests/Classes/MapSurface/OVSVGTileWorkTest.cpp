@@ -23,6 +23,7 @@
 #include <span>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -149,8 +150,56 @@ TEST(OVSVGTileWork, AMiterCountsWhereverCairoJoins) {
         {"closed from its apex, the apex repeated", through({apex, left, right, apex}, true)},
         {"open, the apex repeated", through({left, apex, apex, right}, false)},
         {"open, the apex repeated within the grid", through({left, apex, {apex.x + 1e-3, apex.y}, right}, false)},
+        {"open, the apex halved about its grid point",
+         through({left, {apex.x - 1.0 / 512, apex.y}, {apex.x + 1.0 / 512, apex.y}, right}, false)},
     };
     for (const auto& c : cases) EXPECT_GE(miterOverBevel(c.caret), open) << c.name;
+}
+
+// The box of a subpath the count admits holds every pixel its stroke
+// paints, where the pieces of a tile are handed the subpaths that meet them:
+// also where a curve meets a line at a sharp corner, which Cairo joins along
+// the curve's tangent and the count along its first or last flattened piece.
+TEST(OVSVGTileWork, TheAdmittedBoxHoldsEveryPixelItsStrokePaints) {
+    const auto curve = [](std::initializer_list<graphics::Point> points) {
+        const std::vector<graphics::Point> p(points);
+        graphics::Path path;
+        path.moveTo(p[0]);
+        path.lineTo(p[1]);
+        path.curveTo(p[2], p[3], p[4]);
+        return path;
+    };
+    const struct {
+        const char* name;
+        graphics::Path path;
+    } cases[] = {
+        {"a curve back along the line", curve({{256, 100}, {256, 200}, {256.649, 197.071}, {256.5, 140}, {256, 100}})},
+        {"a curve out of a line's end", curve({{200, 300}, {300, 300}, {200, 298}, {150, 250}, {150, 200}})},
+    };
+    for (const auto& c : cases) {
+        graphics::ImageContext canvas({512, 512}, false, 1);
+        graphics::Context& context = canvas.context();
+        OVSVGTileWork work(context);
+        work.beginPath(1, 10, graphics::LineCap::Butt, graphics::LineJoin::Miter);
+        ASSERT_TRUE(work.admit(c.path.elements())) << c.name;
+        const graphics::Rect box = work.admittedBox().insetBy(-1, -1);
+        context.addPath(c.path);
+        context.setLineWidth(10);
+        context.setLineJoin(graphics::LineJoin::Miter);
+        context.setMiterLimit(OVSVGTileWork::miterLimit);
+        context.setStrokeColor(graphics::Color::black());
+        context.strokePath();
+        const auto image = canvas.image();
+        int outside = 0, painted = 0;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                if (image->pixelAt(x, y).alpha == 0) continue;
+                ++painted;
+                outside += !box.containsPoint({x + 0.5, y + 0.5});
+            }
+        EXPECT_GT(painted, 500) << c.name;
+        EXPECT_EQ(outside, 0) << c.name << ": pixels painted outside the box";
+    }
 }
 
 // Each fill or stroke paints the area its subpaths cover, up to the tile's:
