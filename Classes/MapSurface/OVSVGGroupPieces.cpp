@@ -12,6 +12,19 @@ constexpr std::size_t kMostCells = 128;
 // No surface reaches further, in device pixels.
 constexpr double kDeviceLimit = 1 << 15;
 
+// Adds `value` to entries [first, last] of the difference array `sums`.
+void spread(std::vector<double>& sums, std::size_t first, std::size_t last, double value) {
+    sums[first + 1] += value;
+    sums[last + 2] -= value;
+}
+
+// A difference array turned into its entries, then into the sums of the
+// entries up to each.
+void sumUp(std::vector<double>& sums) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t index = 1; index < sums.size(); ++index) sums[index] += sums[index - 1];
+}
+
 } // namespace
 
 OVSVGGroupPieces::OVSVGGroupPieces(const graphics::Rect& tile) : cell_(kCellPixels) {
@@ -70,13 +83,11 @@ void OVSVGGroupPieces::mapWork() {
         const Added& added = added_[inTile_[at]];
         const Cells& cells = cells_[at];
         const double rows = double(cells.bottom - cells.top + 1);
-        rowWork_[cells.top + 1] += added.work / rows;
-        rowWork_[cells.bottom + 2] -= added.work / rows;
-        rowElements_[cells.top + 1] += added.subpath.size / rows;
-        rowElements_[cells.bottom + 2] -= added.subpath.size / rows;
+        spread(rowWork_, cells.top, cells.bottom, added.work / rows);
+        spread(rowElements_, cells.top, cells.bottom, added.subpath.size / rows);
     }
-    for (std::vector<double>* sums : {&rowWork_, &rowElements_, &rowWork_, &rowElements_})
-        for (std::size_t row = 1; row < sums->size(); ++row) (*sums)[row] += (*sums)[row - 1];
+    sumUp(rowWork_);
+    sumUp(rowElements_);
     // By the row of cells they begin in.
     std::vector<std::size_t> next(rows_ + 1);
     for (const Cells& cells : cells_) ++next[cells.top + 1];
@@ -98,13 +109,20 @@ void OVSVGGroupPieces::mapColumns() {
         const Added& added = added_[inTile_[at]];
         const Cells& cells = cells_[at];
         const double count = double(cells.bottom - cells.top + 1) * double(cells.right - cells.left + 1);
-        columnWork_[cells.left + 1] += added.work / count;
-        columnWork_[cells.right + 2] -= added.work / count;
-        columnElements_[cells.left + 1] += added.subpath.size / count;
-        columnElements_[cells.right + 2] -= added.subpath.size / count;
+        spread(columnWork_, cells.left, cells.right, added.work / count);
+        spread(columnElements_, cells.left, cells.right, added.subpath.size / count);
     }
-    for (std::vector<double>* sums : {&columnWork_, &columnElements_, &columnWork_, &columnElements_})
-        for (std::size_t column = 1; column < sums->size(); ++column) (*sums)[column] += (*sums)[column - 1];
+    sumUp(columnWork_);
+    sumUp(columnElements_);
+}
+
+void OVSVGGroupPieces::sortByLeft() {
+    std::vector<std::size_t> next(columns_ + 1);
+    for (const std::uint32_t at : reaching_) ++next[cells_[at].left + 1];
+    for (std::size_t column = 1; column <= columns_; ++column) next[column] += next[column - 1];
+    sorted_.resize(reaching_.size());
+    for (const std::uint32_t at : reaching_) sorted_[next[cells_[at].left]++] = at;
+    reaching_.swap(sorted_);
 }
 
 bool OVSVGGroupPieces::cutNext(double work, double elements) {
@@ -133,21 +151,31 @@ bool OVSVGGroupPieces::cutNext(double work, double elements) {
         work_ = between(rowWork_, piece_.top, piece_.bottom);
         elements_ = between(rowElements_, piece_.top, piece_.bottom);
         row_ = piece_.bottom + 1;
-    } else {
-        reach(row_, row_);
-        if (column_ == 0) mapColumns();
-        piece_ = cells(column_, row_, column_, row_);
-        while (piece_.right + 1u < columns_ && columnsFit(column_, piece_.right + 1)) ++piece_.right;
-        work_ = between(columnWork_, piece_.left, piece_.right);
-        elements_ = between(columnElements_, piece_.left, piece_.right);
-        column_ = piece_.right + 1;
-        if (column_ == columns_) column_ = 0, ++row_;
+        subpaths_.clear();
+        for (const std::uint32_t at : reaching_) subpaths_.push_back(added_[inTile_[at]].subpath);
+        return true;
     }
+    if (column_ == 0) {
+        reach(row_, row_);
+        mapColumns();
+        // The row's runs are cut from the left: its subpaths by their first
+        // column, each taken in once it reaches a run and let go once a run
+        // lies past it.
+        sortByLeft();
+        takenIn_ = 0;
+        inRun_.clear();
+    }
+    piece_ = cells(column_, row_, column_, row_);
+    while (piece_.right + 1u < columns_ && columnsFit(column_, piece_.right + 1)) ++piece_.right;
+    work_ = between(columnWork_, piece_.left, piece_.right);
+    elements_ = between(columnElements_, piece_.left, piece_.right);
+    column_ = piece_.right + 1;
+    if (column_ == columns_) column_ = 0, ++row_;
+    while (takenIn_ < reaching_.size() && cells_[reaching_[takenIn_]].left <= piece_.right)
+        inRun_.push_back(reaching_[takenIn_++]);
+    std::erase_if(inRun_, [&](std::uint32_t at) { return cells_[at].right < piece_.left; });
     subpaths_.clear();
-    const bool band = piece_.left == 0 && piece_.right + 1u == columns_;
-    for (const std::uint32_t at : reaching_)
-        if (band || (cells_[at].left <= piece_.right && cells_[at].right >= piece_.left))
-            subpaths_.push_back(added_[inTile_[at]].subpath);
+    for (const std::uint32_t at : inRun_) subpaths_.push_back(added_[inTile_[at]].subpath);
     return true;
 }
 

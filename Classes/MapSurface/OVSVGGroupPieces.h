@@ -79,6 +79,8 @@ private:
     // The work and elements of the columns of the row that reaching_
     // reaches, summed up to each.
     void mapColumns();
+    // Orders reaching_ by the first column of each.
+    void sortByLeft();
 
     // The map's origin and cell side, in device pixels, and its cells.
     double left_ = 0, top_ = 0, cell_ = 1;
@@ -98,5 +100,9 @@ private:
     std::vector<std::uint32_t> byTop_;
     std::size_t reached_ = 0;
     std::vector<std::uint32_t> reaching_;
+    // In a row cut into runs: how many of those (by their first column)
+    // have been taken in, and those that reach the run last cut.
+    std::size_t takenIn_ = 0;
+    std::vector<std::uint32_t> inRun_, sorted_;
     std::vector<Subpath> subpaths_;
 };

@@ -219,6 +219,8 @@ void drawInPieces(Context& context, OVSVGGroupPieces& pieces, const std::vector<
     if (layer) context.beginTransparencyLayer(context.currentTransform().inverted().apply(extent));
     const double batchSeconds = limits.work * OVSVGTileWork::secondsPerBoundWork;
     double batches = 1;
+    // Read afresh: the first piece's time is Cairo's alone, not the count's.
+    work.endsForTime();
     while (pieces.cutNext(std::min(batches, 1.0) * limits.work, batches * limits.elements)) {
         if (pieces.subpaths().empty()) continue;
         const double before = work.timeSpent();
