@@ -86,6 +86,23 @@ std::string sawtooth() {
     return svg + R"("/></g><g id="door"><rect x="0" y="996" width="10" height="4" fill="#0000ff"/></g></svg>)";
 }
 
+// 1,000 circles about the plan's middle, 0.45 units apart, each a subpath
+// of four cubic curves (6,000 path elements in one group), drawn one way
+// and the other by turns (filled, rings), with `style`.
+std::string circles(const std::string& style) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="rings">)";
+    constexpr double k = 0.5522847498;
+    for (int circle = 0; circle < 1000; ++circle) {
+        const double r = 40 + 0.45 * circle, c = r * k, turn = circle % 2 ? -1 : 1;
+        const auto at = [](double x, double y) { return std::to_string(500 + x) + " " + std::to_string(500 + y); };
+        svg += "<path " + style + " d=\"M" + at(r, 0) + " C" + at(r, turn * c) + " " + at(c, turn * r) + " " +
+               at(0, turn * r) + " C" + at(-c, turn * r) + " " + at(-r, turn * c) + " " + at(-r, 0) + " C" +
+               at(-r, -turn * c) + " " + at(-c, -turn * r) + " " + at(0, -turn * r) + " C" + at(c, -turn * r) + " " +
+               at(r, -turn * c) + " " + at(r, 0) + " Z\"/>";
+    }
+    return svg + "</g></svg>";
+}
+
 // The whole plan drawn into a picture `width` pixels wide, group by group
 // as the map draws it, within `bound` work a tile.
 struct Drawn {
@@ -129,8 +146,9 @@ std::size_t elementsOf(const OVSVGPathGroup& group) {
 // rectangle of whole pixels: the picture is the one its single fill or
 // stroke gives, however the subpaths lie in the group. A hole cut by an
 // element far later in the group stays open; translucent lines crossing
-// one another are laid once; rooms that abut share their walls' pixels as
-// one stroke does; a group with an opacity or a shadow is drawn into one
+// one another are laid once; curves that cross many pieces are drawn as
+// one fill or stroke draws them; rooms that abut share their walls' pixels
+// as one stroke does; a group with an opacity or a shadow is drawn into one
 // layer and faded or shaded once. Each compared with the plan drawn with
 // no bound, where every group is one batch, painted at once.
 TEST(OVSVGPathGroup, AGroupPastABatchGivesThePictureOfItsSingleFillOrStroke) {
@@ -145,6 +163,9 @@ TEST(OVSVGPathGroup, AGroupPastABatchGivesThePictureOfItsSingleFillOrStroke) {
         {"translucent hatching", [] { return hatching(R"(stroke="#0000ff" stroke-opacity="0.5")"); }, 512},
         {"hatching at half opacity", [] { return hatching(R"(stroke="#0000ff" opacity="0.5")"); }, 512},
         {"shadowed rooms", [] { return shapes(R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")"); }, 512},
+        {"rings, filled", [] { return circles(R"(fill="#000000")"); }, 1024},
+        {"circles stroked with round joins",
+         [] { return circles(R"(fill="none" stroke="#008000" stroke-linejoin="round" stroke-opacity="0.6")"); }, 1024},
         {"20,160 rooms that abut",
          [] {
              return samples::SyntheticBuilding::svg({90, 112});
