@@ -32,6 +32,7 @@
 #include "Classes/MapSurface/OVSVGTileWork.h"
 #include "EmbeddedLibs/svgreader/SVGLog.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Data.h"
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
@@ -789,6 +790,11 @@ int main(int argc, char** argv) {
         writePlan("building", samples::SyntheticBuilding::svg({}), dir)};
     // The tiles of the tiled view alone: --tiles.
     if (argc == 2 && std::string(argv[1]) == "--tiles") {
+        // The drawing thread's time stands still, so that a count of
+        // instructions (which slows the drawing many times over) is of whole
+        // drawings, not of what the backstop lets through.
+        foundation::ManualClock::Scope clock;
+        clock->setThreadTimePerReading(0);
         for (const Plan& plan : plans) tileTimings(plan);
         fs::remove_all(dir);
         return 0;
