@@ -103,6 +103,23 @@ std::string circles(const std::string& style) {
     return svg + "</g></svg>";
 }
 
+// 60 squares one inside the other, 7 units apart, each a closed subpath
+// from its top left corner along a top edge of 100 teeth (12,360 path
+// elements in one group), stroked 4 wide with miter joins: a corner where
+// a subpath closes lies in a piece its far side does not reach.
+std::string closedTeeth() {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="teeth">)";
+    for (int square = 0; square < 60; ++square) {
+        const double corner = 10 + 7 * square, side = 980 - 14 * square, step = side / 200;
+        svg += "<path fill=\"none\" stroke=\"#800000\" stroke-width=\"4\" d=\"M" + std::to_string(corner) + " " +
+               std::to_string(corner);
+        for (int tooth = 0; tooth < 100; ++tooth)
+            svg += " l" + std::to_string(step) + " -2 l" + std::to_string(step) + " 2";
+        svg += " V" + std::to_string(corner + side) + " H" + std::to_string(corner) + " Z\"/>";
+    }
+    return svg + "</g></svg>";
+}
+
 // The whole plan drawn into a picture `width` pixels wide, group by group
 // as the map draws it, within `bound` work a tile.
 struct Drawn {
@@ -164,6 +181,8 @@ TEST(OVSVGPathGroup, AGroupPastABatchGivesThePictureOfItsSingleFillOrStroke) {
         {"hatching at half opacity", [] { return hatching(R"(stroke="#0000ff" opacity="0.5")"); }, 512},
         {"shadowed rooms", [] { return shapes(R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")"); }, 512},
         {"rings, filled", [] { return circles(R"(fill="#000000")"); }, 1024},
+        {"one subpath of 40,050 elements running back under itself", sawtooth, 1024},
+        {"closed subpaths crossing many pieces", closedTeeth, 1024},
         {"circles stroked with round joins",
          [] { return circles(R"(fill="none" stroke="#008000" stroke-linejoin="round" stroke-opacity="0.6")"); }, 1024},
         {"20,160 rooms that abut",
