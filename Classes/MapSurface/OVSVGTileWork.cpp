@@ -354,8 +354,8 @@ std::size_t OVSVGTileWork::cellAlong(double offset, std::size_t cells) const {
 bool OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, Cost& cost, bool joined) {
     if (slantedInCell_.empty() || !isFinite(from) || !isFinite(to)) return false;
     // Only a stroke joins its segments.
-    const std::optional<graphics::Point> heading = strokes_ ? directionOf(from, to) : graphics::Point{};
-    if (strokes_ && heading) {
+    const std::optional<graphics::Point> heading = strokes_ ? directionOf(from, to) : std::nullopt;
+    if (heading) {
         if (joined && heading_) joinWork(from, *heading_, *heading, cost);
         heading_ = heading;
         if (!firstHeading_) firstHeading_ = heading;
@@ -366,7 +366,7 @@ bool OVSVGTileWork::lineWork(graphics::Point from, graphics::Point to, Cost& cos
     const double sides = strokes_ ? 2 : 1, rows = rowsBetween(from.y, to.y);
     if (rows > 0) edgeRows(from.y, to.y, std::min(from.x, to.x), sides, cost, from.x != to.x);
     cost.crossings += sides * double(crossings(from, to));
-    return heading.has_value();
+    return !strokes_ || heading.has_value();
 }
 
 // The segments already counted in the cells the segment runs through, and
