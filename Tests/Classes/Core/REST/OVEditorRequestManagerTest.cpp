@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 using foundation::JSON;
 using foundation::RunLoop;
@@ -85,6 +86,15 @@ protected:
     }
     void waitUntilIdle() {
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return !manager->isPerformingOperations(); }));
+    }
+    // The host's two ways to cancel the requests it sent, tagged "mine".
+    struct HostCancel {
+        const char* what;
+        std::function<void()> cancel;
+    };
+    std::vector<HostCancel> hostCancels() {
+        return {{"cancelAllOperations()", [this] { manager->cancelAllOperations(); }},
+                {"cancelOperationsWithTag()", [this] { manager->cancelOperationsWithTag("mine"); }}};
     }
 
     testsupport::TemporaryDirectory container;
@@ -289,14 +299,7 @@ TEST_F(RequestManager, TheHostsCancelOfRequestsNotYetStartedAnswersTheirSenders)
         foundation::OperationQueuePtr queue;
         ~Resumes() { queue->setSuspended(false); }
     };
-    struct Case {
-        const char* what;
-        std::function<void()> cancel;
-    };
-    const Case cases[] = {
-        {"cancelAllOperations()", [&] { manager->cancelAllOperations(); }},
-        {"cancelOperationsWithTag()", [&] { manager->cancelOperationsWithTag("mine"); }},
-    };
+    const std::vector<HostCancel> cases = hostCancels();
     server.reply("GET", "/api/unstarted", Reply{.body = "{}"});
     server.reply("GET", "/api/unstarted-alone", Reply{.body = "{}"});
     for (const auto& c : cases) {
@@ -357,14 +360,7 @@ public:
 TEST_F(RequestManager, ARequestHandedOverAsAllAreCancelledIsCancelledToo) {
     const auto takeOver = std::make_shared<TakeOver>();
     manager->addMiddleware(takeOver);
-    struct Case {
-        const char* what;
-        std::function<void()> cancel;
-    };
-    const Case cases[] = {
-        {"cancelAllOperations()", [&] { manager->cancelAllOperations(); }},
-        {"cancelOperationsWithTag()", [&] { manager->cancelOperationsWithTag("mine"); }},
-    };
+    const std::vector<HostCancel> cases = hostCancels();
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
