@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -200,46 +201,150 @@ void append(Context& context, std::span<const graphics::PathElement> elements) {
     for (const graphics::PathElement& element : elements) append(context, element);
 }
 
+void append(Context& context, const std::vector<Path>& paths, const OVSVGGroupPieces::Step& step) {
+    switch (step.kind) {
+    case OVSVGGroupPieces::Step::Kind::elements:
+        append(context, std::span(paths[step.path].elements()).subspan(step.first, step.count));
+        break;
+    case OVSVGGroupPieces::Step::Kind::moveTo: context.moveTo(step.point); break;
+    case OVSVGGroupPieces::Step::Kind::lineTo: context.addLineTo(step.point); break;
+    }
+}
+
 void paint(Context& context, bool fills) {
     if (fills) context.fillPath();
     else context.strokePath();
 }
 
-// Draws the subpaths of `paths` that `pieces` holds piece by piece, each
-// within its piece, the drawing's time read after each, and counts what is
-// left out when it ends. A piece holds a batch (`limits`) at first, then
-// what Cairo drew of the last in a batch's time, more or less. A path that
-// Cairo draws through a pass of its own (a shadow, an opacity) goes into one
-// layer that the pass is applied to once, with what was drawn.
+// The context's graphics state saved for a scope, and restored on every way
+// out of it.
+class SavedState {
+public:
+    explicit SavedState(Context& context) : context_(context) { context_.saveGState(); }
+    ~SavedState() { context_.restoreGState(); }
+    SavedState(const SavedState&) = delete;
+    SavedState& operator=(const SavedState&) = delete;
+
+private:
+    Context& context_;
+};
+
+// A transparency layer begun for a scope, and composited with what was
+// drawn into it on every way out of it: when the scope ends, or where an
+// exception leaves it (then unless compositing fails too, when the layer
+// is let go undrawn), so that what is drawn next is not drawn into it.
+class TransparencyLayer {
+public:
+    TransparencyLayer(Context& context, const Rect& bounds) : context_(context) {
+        context_.beginTransparencyLayer(bounds);
+    }
+    ~TransparencyLayer() {
+        if (ended_) return;
+        try {
+            context_.endTransparencyLayer();
+        } catch (...) {
+            // The exception that left the scope is the one to report.
+        }
+    }
+    TransparencyLayer(const TransparencyLayer&) = delete;
+    TransparencyLayer& operator=(const TransparencyLayer&) = delete;
+
+    void end() {
+        ended_ = true;
+        context_.endTransparencyLayer();
+    }
+
+private:
+    Context& context_;
+    bool ended_ = false;
+};
+
+// How far from its points a stroke `width` device pixels wide paints, as
+// far as its joins and caps may take it; and how far from a piece Cairo
+// strokes a segment in full rather than pass over it, as far as its miters
+// may reach (or for a fill, edges beside it).
+double strokeReach(double width, graphics::LineCap cap, graphics::LineJoin join) {
+    const double factor = join == graphics::LineJoin::Miter  ? OVSVGTileWork::miterLimit
+                          : cap == graphics::LineCap::Square ? std::sqrt(2.0)
+                                                             : 1.0;
+    return width / 2 * factor;
+}
+
+double nearReach(double width, graphics::LineCap cap, graphics::LineJoin join) {
+    if (!(width > 0)) return 0;
+    const double factor = join == graphics::LineJoin::Miter  ? std::sqrt(2.0) * OVSVGTileWork::miterLimit
+                          : cap == graphics::LineCap::Square ? std::sqrt(0.5)
+                                                             : 0.5;
+    return width * factor;
+}
+
+// The most a transformation stretches a length: its largest singular value.
+double mostStretch(const graphics::AffineTransform& t) {
+    const double sum = t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d, determinant = t.a * t.d - t.b * t.c;
+    return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant))) / 2);
+}
+
+// How many batches of the count's work Cairo draws in a batch's time, as
+// it drew the last path of the drawing: `first` before any.
+double batchesInABatchsTime(const OVSVGTileWork& work, double first) {
+    if (!(work.secondsPerWork() > 0)) return first;
+    return OVSVGTileWork::secondsPerBoundWork / work.secondsPerWork();
+}
+
+// The batches the first path a group hands Cairo may hold: what Cairo drew
+// of the drawing's last path in a batch's time, a batch at most, or an
+// eighth of a batch where it has drawn none.
+double firstBatches(const OVSVGTileWork& work) {
+    return std::min(1.0, batchesInABatchsTime(work, OVSVGPathGroup::firstShareOfBatch));
+}
+
+// Draws the group's share of `pieces` piece by piece, each within its
+// piece, the drawing's time read after each, and counts what is left out
+// when it ends. The first piece holds firstBatches; each next what Cairo
+// drew of the last piece in a batch's time, up to growthPerPiece times as
+// much as the last held. A piece that would end past the drawing's time
+// and a batch more, at the pace Cairo drew the last, is not drawn: the
+// drawing ends before it. A path that Cairo draws through a pass of its own
+// (a shadow, an opacity) goes into one layer that the pass is applied to
+// once, with what was drawn.
 void drawInPieces(Context& context, OVSVGGroupPieces& pieces, const std::vector<Path>& paths, bool fills,
                   const OVSVGPathGroup::BatchLimits& limits, OVSVGTileWork& work) {
     const Rect extent = pieces.extent();
     if (extent.isNull()) return;
-    const bool layer = context.pathPasses() > 1;
-    if (layer) context.beginTransparencyLayer(context.currentTransform().inverted().apply(extent));
+    std::optional<TransparencyLayer> layer;
+    if (context.pathPasses() > 1) layer.emplace(context, context.currentTransform().inverted().apply(extent));
     const double batchSeconds = limits.work * OVSVGTileWork::secondsPerBoundWork;
-    double batches = 1;
+    double batches = firstBatches(work);
     // Read afresh: the first piece's time is Cairo's alone, not the count's.
     work.endsForTime();
-    while (pieces.cutNext(std::min(batches, 1.0) * limits.work, batches * limits.elements)) {
-        if (pieces.subpaths().empty()) continue;
-        const double before = work.timeSpent();
-        context.saveGState();
-        context.clipToDevicePixels(pieces.rect());
-        context.beginPath();
-        for (const OVSVGGroupPieces::Subpath& subpath : pieces.subpaths())
-            append(context, std::span(paths[subpath.path].elements()).subspan(subpath.start, subpath.size));
-        paint(context, fills);
-        context.restoreGState();
-        if (work.endsForTime()) {
-            work.leaveOut(pieces.elementsAfter());
+    while (pieces.cutNext({std::min(batches, 1.0) * limits.work,
+                           std::min(batches, OVSVGPathGroup::mostBatchesOfElements) * limits.elements, limits.work,
+                           limits.elements})) {
+        if (pieces.steps().empty()) continue;
+        const double pace = work.secondsPerWork() > 0 ? work.secondsPerWork() : 1e-9;
+        if (work.timeSpent() + pieces.work() * pace > work.timeLimit() + batchSeconds) {
+            work.endForTime();
+            work.leaveOut(pieces.elementsFromPiece());
             break;
         }
-        const double took = work.timeSpent() - before;
+        const double before = work.timeSpent();
+        {
+            const SavedState piece(context);
+            context.clipToDevicePixels(pieces.rect());
+            context.beginPath();
+            for (const OVSVGGroupPieces::Step& step : pieces.steps()) append(context, paths, step);
+            paint(context, fills);
+        }
+        const bool ended = work.endsForTime();
+        work.cairoDrew(pieces.work(), work.timeSpent() - before);
+        if (ended) {
+            work.leaveOut(pieces.elementsAfterPiece());
+            break;
+        }
         const double held = std::max(pieces.work() / limits.work, pieces.elements() / limits.elements);
-        if (took > 0) batches = std::min(OVSVGPathGroup::mostBatchesOfElements, batchSeconds * held / took);
+        batches = std::min(OVSVGPathGroup::growthPerPiece * std::max(held, batches), batchesInABatchsTime(work, 1));
     }
-    if (layer) context.endTransparencyLayer();
+    if (layer) layer->end();
 }
 
 } // namespace
@@ -263,13 +368,10 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
                                         OVSVGTileWork& work) {
     if (!style_) return;
     style_->setZoomLevel(zoomLevel);
-    context.saveGState();
+    const SavedState saved(context);
     const double a = context.currentTransform().a;
     style_->setLineWidthScale((1 / a) * graphics::Screen::main()->scale());
-    if (style_->layerIsDisabled()) {
-        context.restoreGState();
-        return;
-    }
+    if (style_->layerIsDisabled()) return;
     applyStyle(context);
     const bool fills = !style_->fillIsDisabled() && style_->fillColor();
     const bool strokes = !fills && !style_->strokeIsDisabled() && style_->strokeColor();
@@ -283,10 +385,16 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     // past it, the group is drawn in pieces of the tile, each a batch at
     // most, the drawing's time read between them (OVSVGGroupPieces).
     context.beginPath();
-    const double strokeWidth = strokes ? style_->lineWidth() * a : 0;
-    work.beginPath(context.pathPasses(), strokeWidth, cap, join, std::min(style_->shadowRadius(), maximumShadowRadius));
+    work.beginPath(context.pathPasses(), strokes ? style_->lineWidth() * a : 0, cap, join,
+                   std::min(style_->shadowRadius(), maximumShadowRadius));
     const BatchLimits limits = batchLimits(work.bound());
-    OVSVGGroupPieces pieces(context.currentTransform().apply(context.clipBoundingBox()));
+    // At once while it fits in what its first piece may hold.
+    const double batches = firstBatches(work);
+    const BatchLimits atOnce{batches * limits.elements, batches * limits.work};
+    const graphics::AffineTransform toDevice = context.currentTransform();
+    const double width = strokes ? style_->lineWidth() * mostStretch(toDevice) : 0;
+    OVSVGGroupPieces pieces(toDevice.apply(context.clipBoundingBox()), toDevice, paths_, strokes,
+                            strokes ? strokeReach(width, cap, join) : 0, nearReach(width, cap, join));
     const std::uint64_t workAtStart = work.work();
     std::size_t elements = 0;
     bool inPieces = false;
@@ -303,13 +411,13 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
             std::size_t end = start + 1;
             while (end < all.size() && all[end].type != graphics::ElementType::MoveTo) ++end;
             const auto subpath = all.subspan(start, end - start);
-            const std::uint64_t before = work.work();
             if (work.admit(subpath)) {
+                const OVSVGTileWork::Share share = work.admittedWork();
                 pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size()),
-                           work.admittedBox(), double(work.work() - before));
+                           work.admittedPoints(), work.admittedBox(), {share.fixed, share.near, share.raster});
                 elements += subpath.size();
                 if (!inPieces &&
-                    (double(elements) > limits.elements || double(work.work() - workAtStart) > limits.work)) {
+                    (double(elements) > atOnce.elements || double(work.work() - workAtStart) > atOnce.work)) {
                     inPieces = true;
                     context.beginPath();
                 }
@@ -322,12 +430,14 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
         if (inPieces) {
             drawInPieces(context, pieces, paths_, fills, limits, work);
         } else {
+            work.readTime();
+            const double before = work.timeSpent();
             paint(context, fills);
             work.endsForTime();
+            work.cairoDrew(double(work.work() - workAtStart), work.timeSpent() - before);
         }
     }
     context.beginPath();
-    context.restoreGState();
 }
 
 OVSVGPathGroup::BatchLimits OVSVGPathGroup::batchLimits(std::uint64_t bound) {

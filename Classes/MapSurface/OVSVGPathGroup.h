@@ -44,18 +44,26 @@ public:
     // half a 256-point tile, while floor plans shade with a few points.
     static constexpr double maximumShadowRadius = 64;
     // A group is painted at once while the subpaths it draws fit in a
-    // batch; past it, it is drawn in pieces of the tile that each hold a
-    // batch at most (OVSVGGroupPieces), so that a drawing can end in its
-    // time (OVSVGTileWork::endsForTime) within a group whose single fill
-    // would take long: at most this many path elements in a batch, and this
-    // share of a tile's work, in a tile or a picture of any size (more where
-    // a benchmark lifts the bound past that of the largest picture).
+    // batch; past it, it is drawn in pieces of the tile (OVSVGGroupPieces),
+    // so that a drawing can end in its time (OVSVGTileWork::endsForTime)
+    // within a group whose single fill would take long: a batch is at most
+    // this many path elements and this share of a tile's work, in a tile
+    // or a picture of any size (more where a benchmark lifts the bound past
+    // that of the largest picture).
     static constexpr double batchElements = 4096;
     static constexpr double batchShareOfTileWork = 1.0 / 8;
-    // Once Cairo has drawn a piece in less than the time its batches stand
-    // for, the next may hold as many batches' path elements as it would
-    // draw in a batch's time, up to this many (and a batch's work at most):
-    // a large group of small shapes is cut no finer than Cairo needs.
+    // Until Cairo has drawn a path of the drawing, and its pace is known,
+    // what a group hands it at once is this share of a batch at most; once
+    // it has, what it draws in a batch's time, a batch at most. Each next
+    // piece of a group holds what Cairo draws in a batch's time at the pace
+    // it drew the last, up to this many times as much as the last held, so
+    // that a piece where Cairo takes longer for each unit of work than in
+    // those before (edges piled on one another) comes no more than a few
+    // times past its time.
+    static constexpr double firstShareOfBatch = 1.0 / 8;
+    static constexpr double growthPerPiece = 4;
+    // A piece holds a batch's work at most, and up to this many batches'
+    // path elements where Cairo draws them in a batch's time.
     static constexpr double mostBatchesOfElements = 4;
     struct BatchLimits {
         double elements = 0, work = 0;

@@ -106,6 +106,17 @@ double OVSVGTileWork::Cost::total(double passes, double scans) const {
                scans;
 }
 
+OVSVGTileWork::Share OVSVGTileWork::Cost::share(double passes, double scans, double total) const {
+    const double curveWork = curvePieces * double(strokeSegments > 0 ? strokeSegmentWork : fillSegmentWork);
+    Share share;
+    share.fixed = (elements * double(elementWork) + subpaths * double(subpathWork) +
+                   fillSegments * double(fillSegmentWork) + strokeSegments * double(strokeSegmentWork) - curveWork) *
+                  passes;
+    share.near = curveWork * passes + penEdges * double(penEdgeWork) * scans;
+    share.raster = total - share.fixed - share.near;
+    return share;
+}
+
 void OVSVGTileWork::beginPath(int passes, double strokeWidth, graphics::LineCap cap, graphics::LineJoin join,
                               double shadowBlur) {
     passes_ = std::uint64_t(std::max(passes, 1));
@@ -163,12 +174,18 @@ double OVSVGTileWork::canvasWork(const graphics::Rect& ink) const {
     return work(canvasPixels(ink)) - work(canvasPixels(ink_));
 }
 
+void OVSVGTileWork::readTime() { timeSpent_ = clock_->threadTime() - threadTimeAtStart_; }
+
 bool OVSVGTileWork::endsForTime() {
     // Read after the count is spent too: what it admitted may take long.
     if (endedForTime_) return true;
-    timeSpent_ = clock_->threadTime() - threadTimeAtStart_;
-    if (timeSpent_ >= double(bound_) * secondsPerBoundWork) spent_ = endedForTime_ = true;
+    readTime();
+    if (timeSpent_ >= timeLimit()) spent_ = endedForTime_ = true;
     return endedForTime_;
+}
+
+void OVSVGTileWork::cairoDrew(double work, double seconds) {
+    if (work > 0 && seconds >= 0) secondsPerWork_ = seconds / work;
 }
 
 bool OVSVGTileWork::fits(const Cost& cost) const {
@@ -187,7 +204,7 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
         return false;
     }
     Cost cost;
-    subpathBox_ = boxOf(elements);
+    subpathBox_ = boxOf(elements, subpathPoints_);
     curvedSubpath_ =
         miterJoins_ && std::any_of(elements.begin(), elements.end(), [](const graphics::PathElement& element) {
             return element.type == graphics::ElementType::CurveTo || element.type == graphics::ElementType::QuadCurveTo;
@@ -217,7 +234,9 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
     }
     areaLeft_ -= area;
     ink_ = ink;
-    work_ += static_cast<std::uint64_t>(cost.total(double(passes_), double(scans_)));
+    const double total = cost.total(double(passes_), double(scans_));
+    admittedWork_ = cost.share(double(passes_), double(scans_), total);
+    work_ += static_cast<std::uint64_t>(total);
     return true;
 }
 
@@ -275,7 +294,7 @@ bool OVSVGTileWork::counted(std::span<const graphics::PathElement> elements, Cos
     return fits(cost);
 }
 
-graphics::Rect OVSVGTileWork::boxOf(std::span<const graphics::PathElement> elements) const {
+graphics::Rect OVSVGTileWork::boxOf(std::span<const graphics::PathElement> elements, graphics::Rect& points) const {
     constexpr double kFar = std::numeric_limits<double>::infinity();
     double minX = kFar, minY = kFar, maxX = -kFar, maxY = -kFar;
     for (const graphics::PathElement& element : elements) {
@@ -288,7 +307,8 @@ graphics::Rect OVSVGTileWork::boxOf(std::span<const graphics::PathElement> eleme
             maxY = std::max(maxY, point.y);
         }
     }
-    if (!(minX <= maxX) || !(minY <= maxY)) return graphics::Rect::null();
+    if (!(minX <= maxX) || !(minY <= maxY)) return points = graphics::Rect::null();
+    points = {minX, minY, maxX - minX, maxY - minY};
     return {minX - reach_, minY - reach_, maxX - minX + 2 * reach_, maxY - minY + 2 * reach_};
 }
 
@@ -488,6 +508,7 @@ void OVSVGTileWork::flattenedWork(const Cubic& curve, Cost& cost, int depth) {
         // Cairo joins a curve to what comes before it, not its pieces to
         // one another.
         if (lineWork(curve[0], curve[3], cost, firstPiece_)) firstPiece_ = false;
+        ++cost.curvePieces;
         return;
     }
     const auto middle = [](graphics::Point a, graphics::Point b) {

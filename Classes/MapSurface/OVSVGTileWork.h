@@ -159,6 +159,19 @@ public:
     // any miter may reach: Cairo joins a curve along its tangent, the count
     // along its first or last flattened piece).
     graphics::Rect admittedBox() const;
+    // The device box of its points alone.
+    graphics::Rect admittedPoints() const { return subpathPoints_; }
+    // The work of the subpath last admitted, as Cairo spends it where the
+    // subpath is drawn in pieces of the tile, each clipped to its own: what
+    // it does with every element and straight segment handed to it, each
+    // time (fixed); what it does with curves and round joins and caps only
+    // near a piece, passing over the others (near: the pieces it flattens
+    // curves into, the pen's vertices); and what it does with the edges,
+    // rows and pixels of the box, once whatever the pieces (raster).
+    struct Share {
+        double fixed = 0, near = 0, raster = 0;
+    };
+    Share admittedWork() const { return admittedWork_; }
     // Counts path elements left out without looking at them.
     void leaveOut(std::size_t elements) { elementsLeftOut_ += elements; }
     bool isSpent() const { return spent_; }
@@ -168,9 +181,21 @@ public:
     // drawing has ended for its time.
     bool endsForTime();
     bool endedForTime() const { return endedForTime_; }
+    // Reads the drawing thread's processor time (timeSpent) without ending
+    // the drawing, to time what comes next.
+    void readTime();
     // The drawing thread's processor time spent when endsForTime last read
     // it, in seconds.
     double timeSpent() const { return timeSpent_; }
+    // The processor time past which the drawing ends, in seconds.
+    double timeLimit() const { return double(bound_) * secondsPerBoundWork; }
+    // Ends the drawing for its time now, as endsForTime does once the time
+    // is spent: where what comes next would end past it.
+    void endForTime() { spent_ = endedForTime_ = true; }
+    // How long Cairo took for each unit of work counted, as it drew the
+    // last path of the drawing handed to it; 0 before any.
+    double secondsPerWork() const { return secondsPerWork_; }
+    void cairoDrew(double work, double seconds);
     // The most work this drawing may spend.
     std::uint64_t bound() const { return bound_; }
     // The work counted so far.
@@ -184,11 +209,15 @@ private:
     // for each scan of its rows.
     struct Cost {
         double elements = 0, subpaths = 0, fillSegments = 0, strokeSegments = 0;
+        // Of those segments, the pieces curves are flattened into.
+        double curvePieces = 0;
         double edges = 0, penEdges = 0, rows = 0, sampledRows = 0, scatteredRows = 0, crowdedRows = 0, crossings = 0,
                pixels = 0;
         // The work of the pass's canvases, once.
         double canvas = 0;
         double total(double passes, double scans) const;
+        // Of `total`, its total work.
+        Share share(double passes, double scans, double total) const;
     };
 
     // Adds to `cost` what Cairo does with the subpath `elements`; whether
@@ -221,8 +250,9 @@ private:
     // The crossings with the segments already in the cells a segment runs
     // through.
     std::uint64_t crossings(graphics::Point from, graphics::Point to);
-    // The device box of `elements`, a stroke's reach about it.
-    graphics::Rect boxOf(std::span<const graphics::PathElement> elements) const;
+    // The device box of `elements`, a stroke's reach about it, and of their
+    // points alone.
+    graphics::Rect boxOf(std::span<const graphics::PathElement> elements, graphics::Rect& points) const;
     // The area of `box` inside the tile, in device pixels.
     double areaInTile(const graphics::Rect& box) const;
     // The pixels of the pass's canvas for ink within `ink`, and what it
@@ -273,7 +303,7 @@ private:
     graphics::Rect ink_ = graphics::Rect::null();
     // The device box of the subpath being counted, its miters' tips
     // included.
-    graphics::Rect subpathBox_ = graphics::Rect::null();
+    graphics::Rect subpathBox_ = graphics::Rect::null(), subpathPoints_ = graphics::Rect::null();
     bool curvedSubpath_ = false;
     // A stroke's edges at an open end, and the pen's vertices for a round
     // cap or join of a whole turn.
@@ -284,11 +314,12 @@ private:
     bool firstPiece_ = false;
 
     std::uint64_t work_ = 0;
+    Share admittedWork_;
     bool spent_ = false;
     std::size_t elementsLeftOut_ = 0;
     // The installed clock, and the drawing thread's processor time on it
     // when the count was made.
     std::shared_ptr<foundation::Clock> clock_;
-    double threadTimeAtStart_ = 0, timeSpent_ = 0;
+    double threadTimeAtStart_ = 0, timeSpent_ = 0, secondsPerWork_ = 0;
     bool endedForTime_ = false;
 };

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -238,10 +240,32 @@ public:
     PathKeeper(const PathKeeper&) = delete;
     PathKeeper& operator=(const PathKeeper&) = delete;
 
+    const cairo_path_t& path() const { return *path_; }
+
 private:
     cairo_t* cr_;
     cairo_path_t* path_;
 };
+
+// Runs `undo` where the scope it lives in is left by an exception, so that
+// the context is as it was before the scope.
+template <class Undo>
+class OnException {
+public:
+    explicit OnException(Undo undo) : undo_(std::move(undo)), exceptions_(std::uncaught_exceptions()) {}
+    ~OnException() {
+        if (std::uncaught_exceptions() > exceptions_) undo_();
+    }
+    OnException(const OnException&) = delete;
+    OnException& operator=(const OnException&) = delete;
+
+private:
+    Undo undo_;
+    int exceptions_;
+};
+
+using SurfaceHolder = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using PatternHolder = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)>;
 
 } // namespace
 
@@ -298,9 +322,15 @@ void Context::Impl::composite(const std::function<void(cairo_t*)>& draw, std::op
         // the blend mode changes pixels the drawing leaves transparent.
         if (ink && !s.shadowColor && isBoundedBySource(s.blendMode)) clipToDevice(cr, *ink);
         cairo_push_group(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        if (s.shadowColor) drawShadow(draw, ink);
-        draw(cr);
+        {
+            const OnException letGo([&] {
+                cairo_pattern_destroy(cairo_pop_group(cr));
+                cairo_restore(cr);
+            });
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            if (s.shadowColor) drawShadow(draw, ink);
+            draw(cr);
+        }
         cairo_new_path(cr);
         cairo_pattern_t* drawn = cairo_pop_group(cr);
         if (s.mask) drawn = withMask(drawn);
@@ -347,15 +377,12 @@ void Context::Impl::drawShadow(const std::function<void(cairo_t*)>& draw, std::o
     const cairo_rectangle_int_t landing = intersection({left, top, right - left, bottom - top}, clip);
     if (isEmpty(landing)) return;
 
-    cairo_path_t* path = cairo_copy_path(cr);
-    cairo_new_path(cr);
+    const PathKeeper keeper(cr);
     for (int y = landing.y; y < landing.y + landing.height; y += kShadowRows) {
         const cairo_rectangle_int_t rows{landing.x, y, landing.width,
                                          std::min(kShadowRows, landing.y + landing.height - y)};
-        drawShadowRows(draw, *path, source, rows, blur);
+        drawShadowRows(draw, keeper.path(), source, rows, blur);
     }
-    cairo_append_path(cr, path);
-    cairo_path_destroy(path);
 }
 
 // The shadow within `rows` (device pixels), cast by the shape inside `source`.
@@ -379,13 +406,12 @@ void Context::Impl::drawShadowRows(const std::function<void(cairo_t*)>& draw, co
     const int planeTop = std::min(area.y, static_cast<int>(std::floor(rows.y - dy)) - 1);
     const int right = std::max(area.x + area.width, static_cast<int>(std::ceil(rows.x + rows.width - dx)) + 1);
     const int planeBottom = std::max(area.y + area.height, static_cast<int>(std::ceil(rows.y + rows.height - dy)) + 1);
-    cairo_surface_t* plane = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, planeBottom - planeTop);
-    if (cairo_surface_status(plane) != CAIRO_STATUS_SUCCESS) {
-        // Too large for Cairo: the drawing goes without this shadow rather
-        // than leave the context in Cairo's error state.
-        cairo_surface_destroy(plane);
-        return;
-    }
+    const SurfaceHolder holder(cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, planeBottom - planeTop),
+                               cairo_surface_destroy);
+    cairo_surface_t* plane = holder.get();
+    // Too large for Cairo: the drawing goes without this shadow rather than
+    // leave the context in Cairo's error state.
+    if (cairo_surface_status(plane) != CAIRO_STATUS_SUCCESS) return;
 
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
@@ -395,22 +421,27 @@ void Context::Impl::drawShadowRows(const std::function<void(cairo_t*)>& draw, co
     cairo_clip(cr);
     cairo_set_matrix(cr, &ctm);
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_append_path(cr, &path);
-    draw(cr);
+    {
+        const OnException letGo([&] {
+            cairo_pattern_destroy(cairo_pop_group(cr));
+            cairo_restore(cr);
+        });
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_append_path(cr, &path);
+        draw(cr);
+    }
     cairo_new_path(cr);
-    cairo_pattern_t* group = cairo_pop_group(cr);
+    const PatternHolder group(cairo_pop_group(cr), cairo_pattern_destroy);
     cairo_restore(cr);
     // The group's surface knows where it lies in device space (its device
     // offset); the pattern's matrix is the user space's.
     cairo_surface_t* drawn = nullptr;
-    cairo_pattern_get_surface(group, &drawn);
+    cairo_pattern_get_surface(group.get(), &drawn);
     cairo_t* planeContext = cairo_create(plane);
     cairo_translate(planeContext, -left, -planeTop);
     if (drawn) cairo_set_source_surface(planeContext, drawn, 0, 0);
     cairo_paint(planeContext);
     cairo_destroy(planeContext);
-    cairo_pattern_destroy(group);
     cairo_surface_flush(plane);
 
     // Cell by cell, the shadow shows only where the shape does not cover it
@@ -445,7 +476,6 @@ void Context::Impl::drawShadowRows(const std::function<void(cairo_t*)>& draw, co
     }
     if (everywhere) runs = {rows};
     for (const cairo_rectangle_int_t& run : runs) paintShadow(plane, left, planeTop, run, blur);
-    cairo_surface_destroy(plane);
 }
 
 // Paints the shadow within `cells` (device pixels) from the shape's alpha in
@@ -469,11 +499,9 @@ void Context::Impl::paintShadow(cairo_surface_t* plane, int left, int top, const
                             static_cast<int>(std::ceil(cells.y + cells.height - dy)) - top + reach);
     // Read from beyond the plane, the shadow there is clear.
     if (x0 >= x1 || y0 >= y1) return;
-    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
-    if (cairo_surface_status(part) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(part);
-        return;
-    }
+    const SurfaceHolder holder(cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0), cairo_surface_destroy);
+    cairo_surface_t* part = holder.get();
+    if (cairo_surface_status(part) != CAIRO_STATUS_SUCCESS) return;
     const unsigned char* from = cairo_image_surface_get_data(plane);
     unsigned char* to = cairo_image_surface_get_data(part);
     const std::size_t fromStride = std::size_t(cairo_image_surface_get_stride(plane));
@@ -491,7 +519,6 @@ void Context::Impl::paintShadow(cairo_surface_t* plane, int left, int top, const
     setColor(cr, *s.shadowColor);
     cairo_mask_surface(cr, part, left + x0 + dx, top + y0 + dy);
     cairo_restore(cr);
-    cairo_surface_destroy(part);
 }
 
 cairo_pattern_t* Context::Impl::withMask(cairo_pattern_t* drawn) {
@@ -589,8 +616,9 @@ cairo_t* Context::cairo() const { return impl_->cr; }
 // ---- Graphics state
 
 void Context::saveGState() {
-    cairo_save(impl_->cr);
+    // Kept first: where it cannot be, nothing is saved.
     impl_->states.push_back(impl_->state());
+    cairo_save(impl_->cr);
 }
 
 void Context::restoreGState() {
@@ -1236,22 +1264,25 @@ bool Context::drawInBands(int rows, const BandDrawing& draw, const BandRunner& r
 void Context::beginTransparencyLayer(const Rect& bounds) {
     cairo_t* cr = impl_->cr;
     const Rect r = bounds.standardized();
-    impl_->layers.push_back(
-        intersection(deviceBounds(cr, r.minX(), r.minY(), r.maxX(), r.maxY()), deviceClipExtents(cr, 0)));
+    const cairo_rectangle_int_t ink =
+        intersection(deviceBounds(cr, r.minX(), r.minY(), r.maxX(), r.maxY()), deviceClipExtents(cr, 0));
+    // Room for the layer first: where there is none, nothing has begun.
+    impl_->layers.reserve(impl_->layers.size() + 1);
     saveGState();
+    impl_->layers.push_back(ink);
     State& s = impl_->state();
     s.alpha = 1;
     s.blendMode = BlendMode::Normal;
     s.shadowColor.reset();
     s.mask = nullptr;
-    clipToDevice(cr, impl_->layers.back());
+    clipToDevice(cr, ink);
     cairo_push_group(cr);
 }
 
 void Context::endTransparencyLayer() {
     if (impl_->layers.empty()) return;
     cairo_t* cr = impl_->cr;
-    cairo_pattern_t* layer = cairo_pop_group(cr);
+    const PatternHolder layer(cairo_pop_group(cr), cairo_pattern_destroy);
     restoreGState();
     const cairo_rectangle_int_t ink = impl_->layers.back();
     impl_->layers.pop_back();
@@ -1265,12 +1296,11 @@ void Context::endTransparencyLayer() {
             cairo_save(c);
             cairo_reset_clip(c);
             clipToDevice(c, pixels);
-            cairo_set_source(c, layer);
+            cairo_set_source(c, layer.get());
             cairo_paint(c);
             cairo_restore(c);
         },
         ink);
-    cairo_pattern_destroy(layer);
 }
 
 void Context::paint(const std::function<void(cairo_t*)>& draw) {

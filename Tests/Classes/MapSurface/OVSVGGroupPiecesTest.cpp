@@ -5,64 +5,163 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
+
+namespace {
+
+using Step = OVSVGGroupPieces::Step;
+constexpr int kSide = 512;
+const graphics::Rect kTile{0, 0, double(kSide), double(kSide)};
+
+// Every piece of `pieces` cut with these limits: its rectangle within the
+// tile and what it hands Cairo.
+struct Piece {
+    graphics::Rect rect;
+    double work = 0, elements = 0;
+    std::vector<Step> steps;
+    std::size_t elementsAfter = 0;
+};
+
+std::vector<Piece> cutAll(OVSVGGroupPieces& pieces, double work, double elements) {
+    std::vector<Piece> all;
+    while (pieces.cutNext({work, elements, work, elements}))
+        all.push_back({pieces.rect().intersection(kTile), pieces.work(), pieces.elements(), pieces.steps(),
+                       pieces.elementsAfterPiece()});
+    return all;
+}
+
+// The elements a piece hands Cairo.
+std::size_t elementsHanded(const Piece& piece) {
+    std::size_t elements = 0;
+    for (const Step& step : piece.steps) elements += step.kind == Step::Kind::elements ? step.count : 1;
+    return elements;
+}
+
+} // namespace
 
 // The pieces of a tile cover it once, in rectangles of whole pixels, each
 // holding at most the work and elements asked for it (but a cell of 8
-// pixels that holds more) and listing every subpath whose box meets it;
-// what meets a piece after it is counted as left out when the drawing ends
-// there. Pieces asked to hold less are smaller.
+// pixels that holds more) and handing Cairo every subpath whose box meets
+// it, once; what no piece has reached yet is counted as left out when the
+// drawing ends there. Pieces asked to hold less are smaller.
 TEST(OVSVGGroupPieces, PiecesCoverTheTileOnceEachHoldingItsShareAndTheSubpathsThatMeetIt) {
-    const int side = 512;
-    struct Subpath {
-        graphics::Rect box;
-        double work;
-        std::uint32_t elements;
-    };
     // 400 squares of 10 pixels, 25 apart; a line across the tile; one
     // square far outside it.
-    std::vector<Subpath> subpaths;
-    for (int square = 0; square < 400; ++square)
-        subpaths.push_back({{double(square % 20 * 25), double(square / 20 * 25), 10, 10}, 10, 5});
-    subpaths.push_back({{0, 300, double(side), 4}, 500, 60});
-    subpaths.push_back({{600, 600, 10, 10}, 10, 5});
+    std::vector<graphics::Path> paths;
+    std::vector<graphics::Rect> boxes;
+    for (int square = 0; square < 400; ++square) {
+        boxes.push_back({double(square % 20 * 25), double(square / 20 * 25), 10, 10});
+        paths.push_back(graphics::Path::withRect(boxes.back()));
+    }
+    boxes.push_back({0, 300, double(kSide), 4});
+    paths.push_back(graphics::Path::withRect(boxes.back()));
+    boxes.push_back({600, 600, 10, 10});
+    paths.push_back(graphics::Path::withRect(boxes.back()));
     std::vector<std::size_t> counts;
     for (const double share : {1.0, 0.25}) {
         SCOPED_TRACE(share);
-        OVSVGGroupPieces pieces({0, 0, double(side), double(side)});
-        for (std::uint32_t index = 0; index < subpaths.size(); ++index)
-            pieces.add(index, 0, subpaths[index].elements, subpaths[index].box, subpaths[index].work);
-        std::vector<int> covered(side * side);
-        std::size_t count = 0;
-        while (pieces.cutNext(1000 * share, 200 * share)) {
-            ++count;
-            const graphics::Rect rect = pieces.rect().intersection({0, 0, double(side), double(side)});
-            ASSERT_EQ(rect, rect.integral()) << "whole pixels";
-            for (int y = int(rect.minY()); y < int(rect.maxY()); ++y)
-                for (int x = int(rect.minX()); x < int(rect.maxX()); ++x) ++covered[y * side + x];
-            EXPECT_TRUE((pieces.work() <= 1000 * share && pieces.elements() <= 200 * share) ||
-                        rect.size.width * rect.size.height <= 8 * 8)
-                << pieces.work() << " " << pieces.elements();
-            std::vector<std::uint32_t> listed;
-            for (const auto& subpath : pieces.subpaths()) listed.push_back(subpath.path);
-            std::size_t after = 0;
-            for (std::uint32_t index = 0; index < subpaths.size(); ++index) {
-                const graphics::Rect& box = subpaths[index].box;
-                if (box.minX() >= side) {
-                    EXPECT_EQ(std::count(listed.begin(), listed.end(), index), 0) << "outside the tile";
-                    continue;
+        OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, false, 0, 0);
+        for (std::uint32_t index = 0; index < paths.size(); ++index)
+            pieces.add(index, 0, std::uint32_t(paths[index].elements().size()), boxes[index], boxes[index], {3, 2, 5});
+        std::vector<int> covered(kSide * kSide);
+        const std::vector<Piece> cut = cutAll(pieces, 1000 * share, 200 * share);
+        for (const Piece& piece : cut) {
+            ASSERT_EQ(piece.rect, piece.rect.integral()) << "whole pixels";
+            for (int y = int(piece.rect.minY()); y < int(piece.rect.maxY()); ++y)
+                for (int x = int(piece.rect.minX()); x < int(piece.rect.maxX()); ++x) ++covered[y * kSide + x];
+            EXPECT_TRUE((piece.work <= 1000 * share && piece.elements <= 200 * share) ||
+                        piece.rect.size.width * piece.rect.size.height <= 8 * 8)
+                << piece.work << " " << piece.elements;
+            for (std::uint32_t index = 0; index < paths.size(); ++index) {
+                const auto handed = std::count_if(piece.steps.begin(), piece.steps.end(),
+                                                  [&](const Step& step) { return step.path == index; });
+                EXPECT_LE(handed, index + 1 < paths.size() ? 1 : 0) << "subpath " << index;
+                if (boxes[index].intersects(piece.rect)) {
+                    EXPECT_EQ(handed, 1) << "subpath " << index;
                 }
-                EXPECT_TRUE(!box.intersects(rect) || std::count(listed.begin(), listed.end(), index) == 1)
-                    << "subpath " << index;
-                const int x = std::min(int(box.maxX()), side - 1), y = std::min(int(box.maxY()), side - 1);
-                if (covered[y * side + x] == 0) after += subpaths[index].elements;
             }
-            EXPECT_EQ(pieces.elementsAfter(), after);
         }
         EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](int times) { return times == 1; }));
-        counts.push_back(count);
+        // What a piece leaves for those after it: every square whose top
+        // left corner no piece so far has covered.
+        std::fill(covered.begin(), covered.end(), 0);
+        for (const Piece& piece : cut) {
+            for (int y = int(piece.rect.minY()); y < int(piece.rect.maxY()); ++y)
+                for (int x = int(piece.rect.minX()); x < int(piece.rect.maxX()); ++x) covered[y * kSide + x] = 1;
+            std::size_t after = 0;
+            for (std::uint32_t index = 0; index + 1 < paths.size(); ++index)
+                if (!covered[int(boxes[index].minY()) * kSide + int(boxes[index].minX())])
+                    after += paths[index].elements().size();
+            EXPECT_EQ(piece.elementsAfter, after);
+        }
+        counts.push_back(cut.size());
     }
-    // 2,060 elements in pieces of at most 200: eleven or more.
+    // 2,010 elements in pieces of at most 200: eleven or more.
     EXPECT_GE(counts[0], 11u);
     EXPECT_GE(counts[1], 4 * counts[0] - 4);
+}
+
+// A subpath is handed to Cairo in every piece it meets: a piece holds the
+// whole work of handing each, and only the raster work of its own rows. A
+// subpath as wide as the tile and as tall, which costs more to hand than a
+// piece may hold, is handed to pieces of one cell; a thin one across the
+// tile in bands its raster work allows.
+TEST(OVSVGGroupPieces, APieceHoldsTheWorkOfHandingEverySubpathItMeets) {
+    const std::vector<graphics::Path> paths{graphics::Path::withRect(kTile)};
+    const struct {
+        const char* name;
+        OVSVGGroupPieces::Work work;
+        std::size_t pieces;
+    } cases[] = {
+        {"dear to hand", {2000, 0, 0}, 64},
+        {"dear to draw", {0, 0, 64000}, 64},
+        {"both", {500, 0, 64000}, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, false, 0, 0);
+        pieces.add(0, 0, std::uint32_t(paths[0].elements().size()), kTile, kTile, c.work);
+        const std::vector<Piece> cut = cutAll(pieces, 1000, 1e9);
+        EXPECT_EQ(cut.size(), c.pieces);
+        for (const Piece& piece : cut) ASSERT_GE(piece.work, c.work.fixed) << "handed whole in each";
+    }
+}
+
+// Of a long subpath each piece is handed what reaches it: a thin ring about
+// the tile's middle of 4,000 segments, cut into bands, is handed to each
+// band as the stretches of segments that lie about it (and, filled, the
+// lines that take the place of the rest): a small share of the ring in
+// each. The elements left out when a drawing ends are those of the
+// stretches no piece has reached.
+TEST(OVSVGGroupPieces, ALongSubpathIsHandedToEachPieceAsWhatReachesIt) {
+    constexpr int kSegments = 4000;
+    graphics::Path ring;
+    for (int point = 0; point < kSegments; ++point) {
+        const double angle = 2 * std::numbers::pi * point / kSegments;
+        const graphics::Point at{256 + 200 * std::cos(angle), 256 + 200 * std::sin(angle)};
+        if (point == 0) ring.moveTo(at);
+        else ring.lineTo(at);
+    }
+    ring.closeSubpath();
+    const std::vector<graphics::Path> paths{ring};
+    const auto size = std::uint32_t(ring.elements().size());
+    for (const bool strokes : {false, true}) {
+        SCOPED_TRACE(strokes ? "stroked" : "filled");
+        OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, strokes, strokes ? 1 : 0,
+                                strokes ? 1 : 0);
+        pieces.add(0, 0, size, ring.boundingBox(), ring.boundingBox().insetBy(-2, -2), {100.0 * size, 0, 0});
+        const std::vector<Piece> cut = cutAll(pieces, 1000 * OVSVGGroupPieces::stretchElements, 1e9);
+        ASSERT_GT(cut.size(), 10u);
+        std::size_t handed = 0;
+        for (const Piece& piece : cut) handed += elementsHanded(piece);
+        EXPECT_LT(handed, 2 * size) << "handed to " << cut.size() << " pieces";
+        const auto first =
+            std::find_if(cut.begin(), cut.end(), [&](const Piece& piece) { return piece.elementsAfter < size; });
+        ASSERT_NE(first, cut.end());
+        EXPECT_GT(first->elementsAfter, size / 2) << "the first piece to draw some of the ring draws a little of it";
+        for (std::size_t piece = 1; piece < cut.size(); ++piece)
+            EXPECT_LE(cut[piece].elementsAfter, cut[piece - 1].elementsAfter);
+        EXPECT_EQ(cut.back().elementsAfter, 0u);
+    }
 }

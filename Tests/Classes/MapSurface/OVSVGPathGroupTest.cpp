@@ -1,5 +1,6 @@
 #include "Classes/MapSurface/OVSVGPathGroup.h"
 
+#include "Classes/MapSurface/OVSVGGroupPieces.h"
 #include "Classes/MapSurface/OVSVGMap.h"
 #include "Classes/MapSurface/OVSVGTileWork.h"
 #include "Platform/Foundation/Clock.h"
@@ -9,6 +10,7 @@
 #include "Platform/Graphics/ImageContext.h"
 #include "Samples/FloorPlans/SampleFloorPlan.h"
 #include "Samples/FloorPlans/SyntheticBuilding.h"
+#include "Tests/Classes/MapSurface/FailingAllocations.h"
 #include "Tests/Support/KitResources.h"
 #include "Tests/Support/TemporaryDirectory.h"
 
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -263,22 +266,49 @@ TEST(OVSVGPathGroup, APlansStrokesAreSolidWithTheMiterLimitTheCountAssumes) {
 
 // Past its time a drawing ends between the pieces of a group, within about
 // a batch: here each reading of the thread's time is a second more, past
-// the tile's 2 s once read twice. What is left out, every shape not drawn
-// whole and every group after, is counted. A group with an opacity or a
-// shadow is faded or shaded once with what was drawn of it.
+// the tile's 2 s once read twice. What is left out, every shape of which
+// nothing is drawn and every group after, is counted; a shape drawn in part
+// is not. A group with an opacity or a shadow is faded or shaded once with
+// what was drawn of it.
 TEST(OVSVGPathGroup, ADrawingEndsForItsTimeBetweenThePiecesOfAGroupWithOrWithoutAPass) {
     foundation::ManualClock::Scope clock;
     clock->setThreadTimePerReading(1);
-    constexpr int kRoomElements = 5;
-    // The elements of the shapes a picture does not show whole.
-    const auto roomsNotWhole = [](const graphics::Image& image) {
-        std::size_t elements = 0;
+    constexpr int kRoomElements = 5, kToothRowElements = 801;
+    // Whether anything of `paint` lies in the picture's rectangle of pixels
+    // from (x0, y0) to (x1, y1), both included.
+    const auto paintedIn = [](const graphics::Image& image, int x0, int y0, int x1, int y1, auto paint) {
+        for (int y = std::max(y0, 0); y <= std::min(y1, image.pixelHeight() - 1); ++y)
+            for (int x = std::max(x0, 0); x <= std::min(x1, image.pixelWidth() - 1); ++x)
+                if (paint(image.pixelAt(x, y))) return true;
+        return false;
+    };
+    const auto red = [](const graphics::Image::Pixel& pixel) { return pixel.red > 0; };
+    const auto ink = [](const graphics::Image::Pixel& pixel) { return pixel.alpha > 0; };
+    // The elements of the shapes of which nothing is drawn, and of those not
+    // drawn whole: the rooms (3 by 5 pixels, their shadow below them), or
+    // the rows of the saw's teeth (4 pixels tall, 10 apart).
+    struct Left {
+        std::size_t nothing = 0, notWhole = 0;
+    };
+    const auto roomsLeft = [&](const graphics::Image& image) {
+        Left left;
         for (int room = 0; room < kShapes; ++room) {
             const int x = int(room % 80 * 6.25), y = room / 80 * 10;
-            const bool whole = image.pixelAt(x + 1, y + 1).alpha > 0 && image.pixelAt(x + 2, y + 4).alpha > 0;
-            elements += whole ? 0 : kRoomElements;
+            if (!paintedIn(image, x, y, x + 3, y + 4, red)) left.nothing += kRoomElements;
+            if (!(red(image.pixelAt(x + 1, y + 1)) && red(image.pixelAt(x + 2, y + 4)))) left.notWhole += kRoomElements;
         }
-        return elements;
+        return left;
+    };
+    const auto teethLeft = [&](const graphics::Image& image) {
+        Left left;
+        for (int row = 0; row < 50; ++row) {
+            const int top = 10 * row + 1, bottom = 10 * row + 8;
+            if (!paintedIn(image, 0, top, 499, bottom, ink)) left.nothing += kToothRowElements;
+            bool whole = true;
+            for (int x = 2; x < 500 && whole; x += 50) whole = paintedIn(image, x, top, x + 1, bottom, ink);
+            if (!whole) left.notWhole += kToothRowElements;
+        }
+        return left;
     };
     using Pixel = graphics::Image::Pixel;
     struct Case {
@@ -287,21 +317,24 @@ TEST(OVSVGPathGroup, ADrawingEndsForItsTimeBetweenThePiecesOfAGroupWithOrWithout
         // The group's elements.
         double elements;
         // Rooms, each drawn whole as `room` with or without its shadow below
-        // it; else the saw, its last tooth at the bottom left.
+        // it; else the saw.
         bool rooms;
         Pixel room;
         bool shadowed = false;
     };
-    const Pixel red{255, 0, 0, 255};
     const std::vector<Case> cases{
-        {"rooms", shapes(R"(fill="#ff0000")"), kShapes * kRoomElements, true, red},
+        {"rooms", shapes(R"(fill="#ff0000")"), kShapes * kRoomElements, true, {255, 0, 0, 255}},
         {"rooms at half opacity",
          shapes(R"(fill="#ff0000" opacity="0.5")"),
          kShapes * kRoomElements,
          true,
          {255, 0, 0, 128}},
-        {"shadowed rooms", shapes(R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")"), kShapes * kRoomElements,
-         true, red, true},
+        {"shadowed rooms",
+         shapes(R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")"),
+         kShapes * kRoomElements,
+         true,
+         {255, 0, 0, 255},
+         true},
         {"one long stroked subpath", sawtooth(), 40050, false, {}},
     };
     for (const Case& test : cases) {
@@ -314,17 +347,70 @@ TEST(OVSVGPathGroup, ADrawingEndsForItsTimeBetweenThePiecesOfAGroupWithOrWithout
         // Two batches, a row of cells and a row of rooms more.
         const double batch = OVSVGPathGroup::batchLimits(OVSVGTileWork::maximumWork).elements;
         EXPECT_LE(paintedRows(*image), 2 * batch / test.elements * 500 + 8 + 10) << "ended within about a batch";
-        const std::size_t notWhole = test.rooms                         ? roomsNotWhole(*image)
-                                     : image->pixelAt(1, 493).alpha > 0 ? 0
-                                                                        : std::size_t(test.elements);
-        EXPECT_GE(drawn.leftOut, notWhole + kRoomElements) << "what is not drawn whole, and the door";
+        const Left left = test.rooms ? roomsLeft(*image) : teethLeft(*image);
+        // Of the saw, a stretch of elements that a piece drawn reached is
+        // drawn in part.
+        const std::size_t stretch = test.rooms ? 0 : OVSVGGroupPieces::stretchElements;
+        EXPECT_GE(drawn.leftOut + stretch, left.nothing + kRoomElements) << "what nothing is drawn of, and the door";
+        EXPECT_LE(drawn.leftOut, left.notWhole + kRoomElements) << "and nothing drawn whole";
         EXPECT_EQ(image->pixelAt(2, 499).blue, 0) << "the door is left out";
         if (!test.rooms) continue;
         for (int room = 0; room < kShapes; ++room) {
             const int x = int(room % 80 * 6.25), y = room / 80 * 10;
-            if (image->pixelAt(x + 1, y + 1).alpha == 0 || image->pixelAt(x + 2, y + 4).alpha == 0) continue;
+            if (!red(image->pixelAt(x + 1, y + 1)) || !red(image->pixelAt(x + 2, y + 4))) continue;
             ASSERT_EQ(image->pixelAt(x + 2, y + 2), test.room) << "room " << room;
             ASSERT_EQ(image->pixelAt(x + 2, y + 6).alpha > 0, test.shadowed) << "below room " << room;
         }
+    }
+}
+
+// Every way out of a group's drawing restores the context as the group
+// found it: where an allocation fails part way through (in the count, the
+// map of its pieces, a piece's steps or the context's own state), the group
+// leaves no clip, opacity, shadow or layer behind it, and what is drawn
+// next lands on the canvas as it would have. Tried at every allocation of
+// the drawing in turn, for a group drawn in pieces as it is, faded and
+// shaded.
+TEST(OVSVGPathGroup, EveryWayOutOfAGroupsDrawingRestoresTheContext) {
+    const struct {
+        const char* name;
+        std::string style;
+    } cases[] = {
+        {"rooms", R"(fill="#ff0000")"},
+        {"rooms at half opacity", R"(fill="#ff0000" opacity="0.5")"},
+        {"shadowed rooms", R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")"},
+    };
+    const graphics::Color blue{0, 0, 1, 1};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto map = mapOf(shapes(test.style));
+        const auto group = map->groups().front();
+        const graphics::Rect rect{0, 0, 1000, 1000};
+        std::size_t failures = 0;
+        for (std::size_t after = 0;; after += 1 + after / 16) {
+            SCOPED_TRACE(testing::Message() << "allocations before the failure: " << after);
+            graphics::ImageContext canvas({500, 500}, false, 1);
+            graphics::Context& context = canvas.context();
+            context.scaleCTM(0.5, 0.5);
+            context.clipToRect(rect);
+            OVSVGTileWork work(context);
+            bool failed = false;
+            {
+                testsupport::FailingAllocations failing(after);
+                try {
+                    group->drawGroupInContext(context, rect, map->zoomLevelForContextScale(0.5), work);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            }
+            context.setFillColor(blue);
+            context.fill(rect);
+            const auto image = canvas.image();
+            for (const auto& [x, y] : {std::pair{0, 0}, {499, 0}, {250, 250}, {0, 499}, {499, 499}})
+                ASSERT_EQ(image->pixelAt(x, y), (graphics::Image::Pixel{0, 0, 255, 255})) << x << ", " << y;
+            if (!failed) break;
+            ++failures;
+        }
+        EXPECT_GT(failures, 10u) << "ways out tried";
     }
 }

@@ -1,0 +1,43 @@
+#include "Tests/Classes/MapSurface/FailingAllocations.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+struct Failing {
+    bool armed = false, failed = false;
+    std::size_t left = 0;
+};
+thread_local Failing failing;
+
+void* allocate(std::size_t size) {
+    if (failing.armed) {
+        if (failing.left == 0) {
+            failing.failed = true;
+            throw std::bad_alloc();
+        }
+        --failing.left;
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace testsupport {
+
+FailingAllocations::FailingAllocations(std::size_t succeeding) { failing = {true, false, succeeding}; }
+
+FailingAllocations::~FailingAllocations() { failing.armed = false; }
+
+bool FailingAllocations::failed() const { return failing.failed; }
+
+} // namespace testsupport
