@@ -98,6 +98,10 @@ double OVSVGGroupPieces::Sums::work(std::size_t first, std::size_t last) const {
            raster[last + 1] - raster[first];
 }
 
+double OVSVGGroupPieces::Sums::crossing(std::size_t row) const {
+    return activeWork[row + 1] - (beginWork[row + 2] - beginWork[row + 1]);
+}
+
 double OVSVGGroupPieces::Sums::elements(std::size_t first, std::size_t last) const {
     return activeElements[first] + beginElements[last + 1] - beginElements[first + 1];
 }
@@ -119,6 +123,7 @@ OVSVGGroupPieces::OVSVGGroupPieces(const Rect& tile, const graphics::AffineTrans
     while (std::max(width, height) > cell_ * double(kMostCells)) cell_ *= 2;
     columns_ = std::max<std::size_t>(1, std::size_t(std::ceil(width / cell_)));
     rows_ = std::max<std::size_t>(1, std::size_t(std::ceil(height / cell_)));
+    endRow_ = rows_;
     perCell_ = 1 / cell_;
     right_ = left_ + double(columns_) * cell_;
     bottom_ = top_ + double(rows_) * cell_;
@@ -200,6 +205,14 @@ void OVSVGGroupPieces::finishClump() {
     clump.points = cellsOf(clump_.points, true);
 }
 
+void OVSVGGroupPieces::add(std::uint32_t path, std::uint32_t start, std::uint32_t size, const Work& work) {
+    Box points;
+    for (const PathElement& element : std::span(paths_[path].elements()).subspan(start, size))
+        for (int point = 0; point < element.pointCount(); ++point) points.add(toDevice_.apply(element.points[point]));
+    if (points.isEmpty()) return;
+    add(path, start, size, points.grownBy(0), points.grownBy(reach_), work);
+}
+
 bool OVSVGGroupPieces::joins(const Entry& entry, std::uint32_t path, std::uint32_t start, std::uint32_t size,
                              const Rect& box) const {
     if (!clumpOpen_ || entry.count + size > stretchElements) return false;
@@ -257,7 +270,11 @@ void OVSVGGroupPieces::addLong(std::uint32_t path, std::uint32_t start, std::uin
         current = element.type == ElementType::CloseSubpath ? origin : toDevice_.apply(element.endPoint());
         box.add(current);
         // An element without a finite point is taken as reaching the tile.
-        const unsigned beyond = box.isEmpty() ? 0 : sidesBeyond(cellsOf(box.grownBy(reach_), false), tile);
+        const unsigned beyond = box.isEmpty() ? 0
+                                              : (box.maxX + reach_ < left_ ? kLeft : 0u) |
+                                                    (box.maxY + reach_ < top_ ? kAbove : 0u) |
+                                                    (box.minX - reach_ >= right_ ? kRight : 0u) |
+                                                    (box.minY - reach_ >= bottom_ ? kBelow : 0u);
         const bool meets = beyond == 0;
         if (index > start + 1) {
             Box grown = points;
@@ -365,7 +382,7 @@ void OVSVGGroupPieces::sortByLeft() {
 }
 
 bool OVSVGGroupPieces::cutNext(const Limits& limits) {
-    if (row_ >= rows_) return false;
+    if (row_ >= endRow_) return false;
     if (!mapped_) mapWork();
     pieceRow_ = row_, pieceColumn_ = column_;
     const auto fit = [](const Sums& sums, std::size_t first, std::size_t last, double most, double mostElements) {
@@ -380,9 +397,20 @@ bool OVSVGGroupPieces::cutNext(const Limits& limits) {
     };
     if (column_ == 0 && fit(rowSums_, row_, row_, rowWork, rowElements)) {
         piece_ = cells(0, row_, columns_ - 1, row_);
-        while (std::size_t(piece_.bottom) + 1 < rows_ &&
+        while (std::size_t(piece_.bottom) + 1 < endRow_ &&
                fit(rowSums_, row_, std::size_t(piece_.bottom) + 1, work, elements))
             ++piece_.bottom;
+        // A band cut short ends, of its last quarter, where the fewest
+        // subpaths reach on into the next: those are handed to both.
+        if (std::size_t(piece_.bottom) + 1 < endRow_) {
+            const std::size_t last = std::size_t(piece_.bottom), least = last - (last - row_) / 4;
+            double fewest = rowSums_.crossing(last);
+            for (std::size_t row = last; row-- > least;)
+                if (const double crossing = rowSums_.crossing(row); crossing < fewest) {
+                    fewest = crossing;
+                    piece_.bottom = std::int16_t(row);
+                }
+        }
         pieceIsBand_ = true;
         reach(row_, std::size_t(piece_.bottom));
         work_ = rowSums_.work(row_, std::size_t(piece_.bottom));
@@ -421,6 +449,18 @@ bool OVSVGGroupPieces::cutNext(const Limits& limits) {
     return true;
 }
 
+void OVSVGGroupPieces::restrictRows(double top, double bottom) {
+    if (!mapped_) mapWork();
+    const auto rowOf = [&](double y) {
+        return std::size_t(std::clamp(std::floor((y - top_) * perCell_), 0.0, double(rows_)));
+    };
+    row_ = std::min(rowOf(top), rows_);
+    endRow_ = std::max(row_, std::min(rows_, rowOf(std::ceil(bottom) - 1) + 1));
+    column_ = 0;
+    reached_ = 0;
+    reaching_.clear();
+}
+
 Rect OVSVGGroupPieces::rect() const {
     // Out to the surface's end beside the map: where the clip ends part way
     // across a pixel, the piece leaves it as it is.
@@ -446,6 +486,8 @@ std::size_t OVSVGGroupPieces::elementsFrom(std::size_t row, std::size_t column) 
 }
 
 std::size_t OVSVGGroupPieces::elementsFromPiece() const { return elementsFrom(pieceRow_, pieceColumn_); }
+
+std::size_t OVSVGGroupPieces::elementsInTile() const { return elementsFrom(0, 0); }
 
 std::size_t OVSVGGroupPieces::elementsAfterPiece() const { return elementsFrom(row_, column_); }
 

@@ -73,6 +73,9 @@ public:
     // nothing there: it is left aside.
     void add(std::uint32_t path, std::uint32_t start, std::uint32_t size, const graphics::Rect& points,
              const graphics::Rect& box, const Work& work);
+    // The same where the count's boxes are not at hand: within the reach of
+    // its points.
+    void add(std::uint32_t path, std::uint32_t start, std::uint32_t size, const Work& work);
     // Where the subpaths added lie in the tile, in device pixels (whole
     // cells of the map).
     graphics::Rect extent();
@@ -93,6 +96,9 @@ public:
     // `limits` allows; false once the tile is cut whole. Subpaths are added
     // before the first.
     bool cutNext(const Limits& limits);
+    // Cuts the pieces afresh from the top of the rows of cells that hold
+    // the device rows from `top` to `bottom`, and no further.
+    void restrictRows(double top, double bottom);
     // The piece last cut, in device pixels, and the work and elements it
     // holds.
     graphics::Rect rect() const;
@@ -107,6 +113,10 @@ public:
     // no piece reached.
     std::size_t elementsFromPiece() const;
     std::size_t elementsAfterPiece() const;
+    // The path elements of the subpaths added that reach the tile.
+    std::size_t elementsInTile() const;
+    // The side of a cell of the map, in device pixels.
+    double cellSide() const { return cell_; }
 
     // A subpath past this many elements is handed to pieces by stretches
     // of at most this many, each within a cell or two; shorter subpaths
@@ -207,6 +217,8 @@ private:
         void sumUp();
         double work(std::size_t first, std::size_t last) const;
         double elements(std::size_t first, std::size_t last) const;
+        // The fixed work of the entries there at `row` and the next.
+        double crossing(std::size_t row) const;
     };
     Sums rowSums_, columnSums_;
     std::size_t nearCells_ = 0;
@@ -214,6 +226,8 @@ private:
     // Where the next piece begins, and where the piece last cut began; the
     // piece last cut.
     std::size_t row_ = 0, column_ = 0, pieceRow_ = 0, pieceColumn_ = 0;
+    // The row past the last that pieces are cut in.
+    std::size_t endRow_ = 0;
     Cells piece_;
     bool pieceIsBand_ = true;
     double work_ = 0, elements_ = 0;

@@ -298,53 +298,116 @@ double firstBatches(const OVSVGTileWork& work) {
     return std::min(1.0, batchesInABatchsTime(work, OVSVGPathGroup::firstShareOfBatch));
 }
 
-// Draws the group's share of `pieces` piece by piece, each within its
+// Draws a group's share of its pieces piece by piece, each within its
 // piece, the drawing's time read after each, and counts what is left out
 // when it ends. The first piece holds firstBatches; each next what Cairo
 // drew of the last piece in a batch's time, up to growthPerPiece times as
-// much as the last held. A piece that would end past the drawing's time
-// and a batch more, at the pace Cairo drew the last, is not drawn: the
-// drawing ends before it. A path that Cairo draws through a pass of its own
-// (a shadow, an opacity) goes into one layer that the pass is applied to
-// once, with what was drawn.
+// much as the last held (mostBatches at most).
+// A piece that would end past the drawing's time and a batch more, at the
+// pace Cairo drew the last, is not drawn: the drawing ends before it.
+class PieceDrawer {
+public:
+    PieceDrawer(Context& context, OVSVGGroupPieces& pieces, const std::vector<Path>& paths, bool fills,
+                const OVSVGPathGroup::BatchLimits& limits, OVSVGTileWork& work)
+        : context_(context), pieces_(pieces), paths_(paths), fills_(fills), limits_(limits), work_(work),
+          batches_(firstBatches(work)) {}
+
+    // The pieces that hold the device rows from `top` to `bottom`; whether
+    // the drawing goes on after them.
+    bool drawRows(double top, double bottom) {
+        pieces_.restrictRows(top, bottom);
+        // Read afresh: a piece's time is Cairo's alone, not the count's.
+        work_.endsForTime();
+        const double batchSeconds = limits_.work * OVSVGTileWork::secondsPerBoundWork;
+        while (pieces_.cutNext({std::min(batches_, OVSVGPathGroup::mostBatches) * limits_.work,
+                                std::min(batches_, OVSVGPathGroup::mostBatches) * limits_.elements, limits_.work,
+                                limits_.elements})) {
+            if (pieces_.steps().empty()) continue;
+            const double pace = work_.secondsPerWork() > 0 ? work_.secondsPerWork() : 1e-9;
+            if (work_.timeSpent() + pieces_.work() * pace > work_.timeLimit() + batchSeconds) {
+                work_.endForTime();
+                leftOut_ = pieces_.elementsFromPiece();
+                return false;
+            }
+            const double before = work_.timeSpent();
+            {
+                const SavedState piece(context_);
+                context_.clipToDevicePixels(pieces_.rect());
+                context_.beginPath();
+                for (const OVSVGGroupPieces::Step& step : pieces_.steps()) append(context_, paths_, step);
+                paint(context_, fills_);
+            }
+            const bool ended = work_.endsForTime();
+            work_.cairoDrew(pieces_.work(), work_.timeSpent() - before);
+            if (ended) {
+                leftOut_ = pieces_.elementsAfterPiece();
+                return false;
+            }
+            const double held = std::max(pieces_.work() / limits_.work, pieces_.elements() / limits_.elements);
+            batches_ =
+                std::min(OVSVGPathGroup::growthPerPiece * std::max(held, batches_), batchesInABatchsTime(work_, 1));
+        }
+        return true;
+    }
+    // Where the drawing ended, the path elements of which no piece drawn
+    // drew anything.
+    std::size_t leftOut() const { return leftOut_; }
+
+private:
+    Context& context_;
+    OVSVGGroupPieces& pieces_;
+    const std::vector<Path>& paths_;
+    bool fills_;
+    OVSVGPathGroup::BatchLimits limits_;
+    OVSVGTileWork& work_;
+    double batches_;
+    std::size_t leftOut_ = 0;
+};
+
+// The rows of device pixels a group drawn through a layer of its own (an
+// opacity) is drawn in at once, in a picture `width` pixels wide: a layer
+// holds the pixels of a tile of 512, or of this many rows at least.
+constexpr double kLayerPixels = 512 * 512;
+constexpr double kLeastLayerRows = 64;
+
+// Draws the group's share of `pieces`. A group that casts a shadow has its
+// shadow drawn first, band by band from the pieces about each band, and is
+// drawn over it in pieces, as one fill or stroke with a shadow draws it; a
+// group drawn through a layer of its own (an opacity, a mask) goes into
+// layers of rows, each composited once with what was drawn in it, so that
+// no layer is larger than a tile's pixels or a few rows of a picture.
 void drawInPieces(Context& context, OVSVGGroupPieces& pieces, const std::vector<Path>& paths, bool fills,
                   const OVSVGPathGroup::BatchLimits& limits, OVSVGTileWork& work) {
     const Rect extent = pieces.extent();
     if (extent.isNull()) return;
-    std::optional<TransparencyLayer> layer;
-    if (context.pathPasses() > 1) layer.emplace(context, context.currentTransform().inverted().apply(extent));
-    const double batchSeconds = limits.work * OVSVGTileWork::secondsPerBoundWork;
-    double batches = firstBatches(work);
-    // Read afresh: the first piece's time is Cairo's alone, not the count's.
-    work.endsForTime();
-    while (pieces.cutNext({std::min(batches, 1.0) * limits.work,
-                           std::min(batches, OVSVGPathGroup::mostBatchesOfElements) * limits.elements, limits.work,
-                           limits.elements})) {
-        if (pieces.steps().empty()) continue;
-        const double pace = work.secondsPerWork() > 0 ? work.secondsPerWork() : 1e-9;
-        if (work.timeSpent() + pieces.work() * pace > work.timeLimit() + batchSeconds) {
-            work.endForTime();
-            work.leaveOut(pieces.elementsFromPiece());
-            break;
+    PieceDrawer drawer(context, pieces, paths, fills, limits, work);
+    const graphics::AffineTransform toUser = context.currentTransform().inverted();
+    if (context.pathPasses() == 1) {
+        if (!drawer.drawRows(extent.minY(), extent.maxY())) work.leaveOut(drawer.leftOut());
+    } else if (!context.drawsThroughGroup()) {
+        bool goesOn = true;
+        context.drawShadowOf(
+            extent, [&](const Rect& pixels) { goesOn = goesOn && drawer.drawRows(pixels.minY(), pixels.maxY()); });
+        // Where it ends within the shadow, the group is left out whole.
+        if (!goesOn) return work.leaveOut(pieces.elementsInTile());
+        const SavedState shape(context);
+        context.setShadow({}, 0, std::nullopt);
+        if (!drawer.drawRows(extent.minY(), extent.maxY())) work.leaveOut(drawer.leftOut());
+    } else {
+        // Layers of whole rows of cells.
+        const double cell = pieces.cellSide();
+        const double least = std::max(kLeastLayerRows, std::ceil(kLayerPixels / std::max(1.0, extent.size.width)));
+        const double rows = std::ceil(least / cell) * cell;
+        for (double top = extent.minY(); top < extent.maxY(); top += rows) {
+            const double bottom = std::min(extent.maxY(), top + rows);
+            const SavedState stripe(context);
+            context.clipToDevicePixels({extent.minX(), top, extent.size.width, bottom - top});
+            TransparencyLayer layer(context, toUser.apply(extent));
+            const bool goesOn = drawer.drawRows(top, bottom);
+            layer.end();
+            if (!goesOn) return work.leaveOut(drawer.leftOut());
         }
-        const double before = work.timeSpent();
-        {
-            const SavedState piece(context);
-            context.clipToDevicePixels(pieces.rect());
-            context.beginPath();
-            for (const OVSVGGroupPieces::Step& step : pieces.steps()) append(context, paths, step);
-            paint(context, fills);
-        }
-        const bool ended = work.endsForTime();
-        work.cairoDrew(pieces.work(), work.timeSpent() - before);
-        if (ended) {
-            work.leaveOut(pieces.elementsAfterPiece());
-            break;
-        }
-        const double held = std::max(pieces.work() / limits.work, pieces.elements() / limits.elements);
-        batches = std::min(OVSVGPathGroup::growthPerPiece * std::max(held, batches), batchesInABatchsTime(work, 1));
     }
-    if (layer) layer->end();
 }
 
 } // namespace
@@ -398,6 +461,8 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     const std::uint64_t workAtStart = work.work();
     std::size_t elements = 0;
     bool inPieces = false;
+    // Of the subpaths admitted while the group may yet be painted at once.
+    OVSVGGroupPieces::Work admitted;
     work.endsForTime();
     for (std::size_t index = 0; index < paths_.size(); ++index) {
         const Path& path = paths_[index];
@@ -413,15 +478,20 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
             const auto subpath = all.subspan(start, end - start);
             if (work.admit(subpath)) {
                 const OVSVGTileWork::Share share = work.admittedWork();
-                pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size()),
-                           work.admittedPoints(), work.admittedBox(), {share.fixed, share.near, share.raster});
                 elements += subpath.size();
                 if (!inPieces &&
                     (double(elements) > atOnce.elements || double(work.work() - workAtStart) > atOnce.work)) {
                     inPieces = true;
                     context.beginPath();
+                    addAdmitted(pieces, rect, index, start, admitted, elements - subpath.size());
                 }
-                if (!inPieces) append(context, subpath);
+                if (inPieces) {
+                    pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size()),
+                               work.admittedPoints(), work.admittedBox(), {share.fixed, share.near, share.raster});
+                } else {
+                    append(context, subpath);
+                    admitted.fixed += share.fixed, admitted.near += share.near, admitted.raster += share.raster;
+                }
             }
             start = end;
         }
@@ -438,6 +508,28 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
         }
     }
     context.beginPath();
+}
+
+void OVSVGPathGroup::addAdmitted(OVSVGGroupPieces& pieces, const Rect& rect, std::size_t toPath, std::size_t toElement,
+                                 const OVSVGGroupPieces::Work& work, std::size_t elements) const {
+    if (elements == 0) return;
+    // The subpaths admitted before the group passed what it may paint at
+    // once, the work counted of them shared among them by their elements.
+    const double share = 1.0 / double(elements);
+    for (std::size_t index = 0; index <= toPath; ++index) {
+        const Path& path = paths_[index];
+        if (!meets(path.boundingBox(), rect)) continue;
+        const std::span<const graphics::PathElement> all(path.elements());
+        const std::size_t until = index == toPath ? toElement : all.size();
+        for (std::size_t start = 0; start < until;) {
+            std::size_t end = start + 1;
+            while (end < all.size() && all[end].type != graphics::ElementType::MoveTo) ++end;
+            const double size = double(end - start);
+            pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(end - start),
+                       {work.fixed * share * size, work.near * share * size, work.raster * share * size});
+            start = end;
+        }
+    }
 }
 
 OVSVGPathGroup::BatchLimits OVSVGPathGroup::batchLimits(std::uint64_t bound) {

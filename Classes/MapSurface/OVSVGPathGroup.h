@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/MapSurface/OVSVGGroupPieces.h"
 #include "Classes/MapSurface/OVSVGLayerStyle.h"
 #include "Platform/Foundation/Coding.h"
 #include "Platform/Foundation/Object.h"
@@ -62,9 +63,9 @@ public:
     // times past its time.
     static constexpr double firstShareOfBatch = 1.0 / 8;
     static constexpr double growthPerPiece = 4;
-    // A piece holds a batch's work at most, and up to this many batches'
-    // path elements where Cairo draws them in a batch's time.
-    static constexpr double mostBatchesOfElements = 4;
+    // A piece holds up to this many batches where Cairo draws them in a
+    // batch's time.
+    static constexpr double mostBatches = 4;
     struct BatchLimits {
         double elements = 0, work = 0;
     };
@@ -136,6 +137,11 @@ public:
 private:
     static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
     void applyStyle(graphics::Context& context);
+    // Adds to `pieces` the subpaths of the paths meeting `rect` before
+    // element `toElement` of path `toPath`, which the count admitted as
+    // `elements` elements and `work` in all.
+    void addAdmitted(OVSVGGroupPieces& pieces, const graphics::Rect& rect, std::size_t toPath, std::size_t toElement,
+                     const OVSVGGroupPieces::Work& work, std::size_t elements) const;
 
     std::string name_;
     double mapScale_ = 10.0;

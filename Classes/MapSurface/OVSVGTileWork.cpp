@@ -107,12 +107,11 @@ double OVSVGTileWork::Cost::total(double passes, double scans) const {
 }
 
 OVSVGTileWork::Share OVSVGTileWork::Cost::share(double passes, double scans, double total) const {
-    const double curveWork = curvePieces * double(strokeSegments > 0 ? strokeSegmentWork : fillSegmentWork);
     Share share;
     share.fixed = (elements * double(elementWork) + subpaths * double(subpathWork) +
-                   fillSegments * double(fillSegmentWork) + strokeSegments * double(strokeSegmentWork) - curveWork) *
+                   fillSegments * double(fillSegmentWork) + strokeSegments * double(strokeSegmentWork)) *
                   passes;
-    share.near = curveWork * passes + penEdges * double(penEdgeWork) * scans;
+    share.near = penEdges * double(penEdgeWork) * scans;
     share.raster = total - share.fixed - share.near;
     return share;
 }
@@ -508,7 +507,6 @@ void OVSVGTileWork::flattenedWork(const Cubic& curve, Cost& cost, int depth) {
         // Cairo joins a curve to what comes before it, not its pieces to
         // one another.
         if (lineWork(curve[0], curve[3], cost, firstPiece_)) firstPiece_ = false;
-        ++cost.curvePieces;
         return;
     }
     const auto middle = [](graphics::Point a, graphics::Point b) {

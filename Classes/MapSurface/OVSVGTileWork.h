@@ -163,11 +163,11 @@ public:
     graphics::Rect admittedPoints() const { return subpathPoints_; }
     // The work of the subpath last admitted, as Cairo spends it where the
     // subpath is drawn in pieces of the tile, each clipped to its own: what
-    // it does with every element and straight segment handed to it, each
-    // time (fixed); what it does with curves and round joins and caps only
-    // near a piece, passing over the others (near: the pieces it flattens
-    // curves into, the pen's vertices); and what it does with the edges,
-    // rows and pixels of the box, once whatever the pieces (raster).
+    // it does with every element and segment handed to it, each time (a
+    // curve flattened whole where it meets the piece: fixed); what it does
+    // with round joins and caps only near a piece, passing over the others
+    // (near: the pen's vertices); and what it does with the edges, rows and
+    // pixels of the box, once whatever the pieces (raster).
     struct Share {
         double fixed = 0, near = 0, raster = 0;
     };
@@ -209,8 +209,6 @@ private:
     // for each scan of its rows.
     struct Cost {
         double elements = 0, subpaths = 0, fillSegments = 0, strokeSegments = 0;
-        // Of those segments, the pieces curves are flattened into.
-        double curvePieces = 0;
         double edges = 0, penEdges = 0, rows = 0, sampledRows = 0, scatteredRows = 0, crowdedRows = 0, crossings = 0,
                pixels = 0;
         // The work of the pass's canvases, once.

@@ -961,6 +961,41 @@ int Context::pathPasses() const {
     return 2 + std::max(1, (clip.height + kShadowRows - 1) / kShadowRows);
 }
 
+bool Context::drawsThroughGroup() const { return impl_->drawsInGroup(); }
+
+void Context::drawShadowOf(const Rect& ink, const std::function<void(const Rect& pixels)>& shape) {
+    Impl& impl = *impl_;
+    const State& s = impl.state();
+    if (!s.shadowColor || s.singularTransform || impl.drawsInGroup()) return;
+    cairo_t* cr = impl.cr;
+    const PathKeeper keeper(cr);
+    impl.drawn = true;
+    cairo_set_antialias(cr, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    const Rect r = ink.standardized();
+    const auto held = [](double value) {
+        return static_cast<int>(std::isnan(value) ? 0 : std::clamp(value, -kDeviceLimit, kDeviceLimit));
+    };
+    const int left = held(std::floor(r.minX())), top = held(std::floor(r.minY()));
+    const cairo_rectangle_int_t pixels{left, top, std::max(0, held(std::ceil(r.maxX())) - left),
+                                       std::max(0, held(std::ceil(r.maxY())) - top)};
+    impl.drawShadow(
+        [&](cairo_t* c) {
+            cairo_new_path(c);
+            const cairo_rectangle_int_t area = deviceClipExtents(c, 0);
+            saveGState();
+            // Restored however `shape` ends, before the band's group is.
+            const OnException restore([&] { restoreGState(); });
+            State& plain = impl.state();
+            plain.shadowColor.reset();
+            plain.alpha = 1;
+            plain.blendMode = BlendMode::Normal;
+            plain.mask = nullptr;
+            shape(Rect{double(area.x), double(area.y), double(area.width), double(area.height)});
+            restoreGState();
+        },
+        pixels);
+}
+
 void Context::clipToDevicePixels(const Rect& pixels) {
     const Rect r = pixels.standardized();
     const auto held = [](double value) {

@@ -169,6 +169,19 @@ public:
     // drawn through a group; once for each band of rows its shadow is made
     // in.
     int pathPasses() const;
+    // Whether what is filled or stroked now is composited through a group of
+    // its own (an alpha, a mask, or a shadow with a blend mode): drawn in
+    // parts, it would be composited part by part.
+    bool drawsThroughGroup() const;
+    // Paints the shadow that the current state casts of what `shape` paints,
+    // band by band of rows as a fill or stroke paints its own, without what
+    // `shape` paints: `shape` is called for each band with the rectangle of
+    // device pixels where it must paint (the rows that cast into the band),
+    // and fills and strokes through this context, plainly (without shadow,
+    // alpha, mask or blend mode) into the band's alpha. `ink` bounds where
+    // `shape` paints, in device pixels. Nothing where the state casts no
+    // shadow or draws through a group; the current path is kept.
+    void drawShadowOf(const Rect& ink, const std::function<void(const Rect& pixels)>& shape);
 
     // Maps glyph space to user space for drawGlyph (the position is applied after it).
     void setTextMatrix(const AffineTransform& matrix);

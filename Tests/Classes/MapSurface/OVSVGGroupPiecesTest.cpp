@@ -165,3 +165,33 @@ TEST(OVSVGGroupPieces, ALongSubpathIsHandedToEachPieceAsWhatReachesIt) {
         EXPECT_EQ(cut.back().elementsAfter, 0u);
     }
 }
+
+// The work of a long subpath lies where its elements lie, not spread over
+// its box: a line from the tile's corner to 2,000 tiny loops crowded in 16
+// pixels at the middle, its work shared by its elements, is cut into pieces
+// about the loops that each hold the work of what they hand Cairo, and no
+// more than a piece may hold but where one cell alone holds more.
+TEST(OVSVGGroupPieces, ASubpathsWorkLiesWhereItsElementsLie) {
+    graphics::Path crowded;
+    crowded.moveTo({0, 0});
+    for (int loop = 0; loop < 2000; ++loop) {
+        const graphics::Point at{248 + loop % 45 * 0.35, 248 + loop / 45 * 0.35};
+        crowded.lineTo(at);
+        crowded.curveTo({at.x + 0.3, at.y - 0.3}, {at.x - 0.3, at.y - 0.3}, at);
+    }
+    const std::vector<graphics::Path> paths{crowded};
+    const auto size = std::uint32_t(crowded.elements().size());
+    constexpr double kWorkAnElement = 100;
+    OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, true, 2, 2);
+    pieces.add(0, 0, size, crowded.boundingBox(), crowded.boundingBox().insetBy(-3, -3), {kWorkAnElement * size, 0, 0});
+    const double most = kWorkAnElement * size / 16;
+    const std::vector<Piece> cut = cutAll(pieces, most, 1e9);
+    std::size_t handed = 0;
+    for (const Piece& piece : cut) {
+        handed += elementsHanded(piece);
+        EXPECT_GE(piece.work, 0.9 * kWorkAnElement * double(elementsHanded(piece)) - 4 * kWorkAnElement)
+            << "the work of what the piece hands, of " << piece.rect.minY() << " to " << piece.rect.maxY();
+        EXPECT_TRUE(piece.work <= most || piece.rect.size.height <= 8) << piece.work;
+    }
+    EXPECT_LT(handed, 3 * size) << "each loop handed to a few pieces at most";
+}

@@ -8,6 +8,7 @@
 #include "Platform/Graphics/Context.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageContext.h"
+#include "Samples/FloorPlans/CurvedPlans.h"
 #include "Samples/FloorPlans/SampleFloorPlan.h"
 #include "Samples/FloorPlans/SyntheticBuilding.h"
 #include "Tests/Classes/MapSurface/FailingAllocations.h"
@@ -19,8 +20,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -193,6 +196,11 @@ TEST(OVSVGPathGroup, AGroupPastABatchGivesThePictureOfItsSingleFillOrStroke) {
              return samples::SyntheticBuilding::svg({90, 112});
          },
          512},
+        {"contour rings, each handed to a piece as what reaches it",
+         [] { return samples::CurvedPlans::contourRings(100, 500, false); }, 1024},
+        {"contour rings filled", [] { return samples::CurvedPlans::contourRings(100, 500, true); }, 1024},
+        {"polylines 40 wide with round joins", [] { return samples::CurvedPlans::polylines(1000, 40, 40, true); },
+         1024},
     };
     for (const Case& plan : cases) {
         SCOPED_TRACE(plan.name);
@@ -412,5 +420,113 @@ TEST(OVSVGPathGroup, EveryWayOutOfAGroupsDrawingRestoresTheContext) {
             ++failures;
         }
         EXPECT_GT(failures, 10u) << "ways out tried";
+    }
+}
+
+namespace {
+
+// A clock whose thread time a test scripts reading by reading: each reading
+// is the step given for it more than the one before.
+class ScriptedThreadClock final : public foundation::Clock {
+public:
+    explicit ScriptedThreadClock(std::function<double(int reading)> step) : step_(std::move(step)) {}
+    double uptime() const override { return system_.uptime(); }
+    foundation::Date now() const override { return system_.now(); }
+    double threadTime() const override {
+        time_ += step_(readings_++);
+        return time_;
+    }
+    AlarmId scheduleAlarm(double deadline, std::function<void()> fire) override {
+        return system_.scheduleAlarm(deadline, std::move(fire));
+    }
+    void cancelAlarm(AlarmId id) override { system_.cancelAlarm(id); }
+    int readings() const { return readings_; }
+
+private:
+    foundation::SystemClock system_;
+    std::function<double(int)> step_;
+    mutable int readings_ = 0;
+    mutable double time_ = 0;
+};
+
+// The rooms of shapes() drawn whole in a picture 500 pixels wide.
+int roomsDrawnWhole(const graphics::Image& image) {
+    int rooms = 0;
+    for (int room = 0; room < kShapes; ++room) {
+        const int x = int(room % 80 * 6.25), y = room / 80 * 10;
+        rooms += image.pixelAt(x + 1, y + 1).alpha > 0 && image.pixelAt(x + 2, y + 4).alpha > 0;
+    }
+    return rooms;
+}
+
+} // namespace
+
+// Each piece of a group holds what Cairo drew of the last in a batch's time,
+// timed from a reading taken when the piece begins. Where Cairo takes a
+// while for each piece, the next holds less, and the drawing goes on piece
+// after piece until its time (a larger piece, at that pace, would end past
+// it); where the count took long before the first piece, the pieces after
+// it still grow at Cairo's own pace, and the group is drawn in a few.
+TEST(OVSVGPathGroup, APiecesSizeFollowsWhatCairoTookForTheLast) {
+    const auto map = mapOf(shapes(R"(fill="#ff0000")"));
+    const double batchRooms = OVSVGPathGroup::batchLimits(OVSVGTileWork::maximumWork).elements / 5;
+    {
+        SCOPED_TRACE("Cairo takes 0.6 s for each piece");
+        // Readings: the drawing's start, the group's, the first piece's.
+        const auto clock = std::make_shared<ScriptedThreadClock>([](int reading) { return reading < 3 ? 0 : 0.6; });
+        foundation::Clock::Scope installed(clock);
+        graphics::ImageContext canvas({500, 500}, false, 1);
+        const Drawn drawn = drawWhole(*map, 500, OVSVGTileWork::maximumWork, canvas);
+        EXPECT_TRUE(drawn.endedForTime);
+        EXPECT_GT(roomsDrawnWhole(*canvas.image()), OVSVGPathGroup::firstShareOfBatch * batchRooms * 1.25)
+            << "pieces after the first";
+        EXPECT_LT(roomsDrawnWhole(*canvas.image()), OVSVGPathGroup::firstShareOfBatch * batchRooms * 2.5)
+            << "each smaller than the last";
+    }
+    {
+        SCOPED_TRACE("the count takes 1 s");
+        const auto clock =
+            std::make_shared<ScriptedThreadClock>([](int reading) { return reading == 2 ? 1.0 : 0.001; });
+        foundation::Clock::Scope installed(clock);
+        graphics::ImageContext canvas({500, 500}, false, 1);
+        const Drawn drawn = drawWhole(*map, 500, OVSVGTileWork::maximumWork, canvas);
+        EXPECT_EQ(drawn.leftOut, 0u);
+        // The drawing's start, the group's and its first piece's, after each
+        // piece, and the door's start, before and after its fill.
+        EXPECT_LE(clock->readings(), 3 + 4 + 3) << "the group in four pieces, each up to four times the last";
+    }
+}
+
+// A group with a shadow or an opacity drawn in pieces adds no layer as
+// large as the picture: the shadow is drawn band by band from the pieces
+// about each, the group over it, and a faded group goes into layers of a
+// tile's pixels.
+TEST(OVSVGPathGroup, AGroupWithAShadowOrAnOpacityHoldsNoLayerAsLargeAsThePicture) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back";
+#endif
+    testsupport::useKitResources();
+    const auto resident = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(field, 0) == 0) return 1024.0 * std::stod(line.substr(line.find(':') + 1));
+        return 0.0;
+    };
+    for (const char* style :
+         {R"(fill="#ff0000" client_shadow="0,2,6,0.35,#000000")", R"(fill="#ff0000" opacity="0.5")"}) {
+        SCOPED_TRACE(style);
+        const auto map = mapOf(shapes(style));
+        constexpr int kWidth = 2048;
+        graphics::ImageContext canvas({kWidth, kWidth}, false, 1);
+        // The picture's own pixels, in memory before the drawing is.
+        canvas.context().setFillColor(graphics::Color{1, 1, 1, 1});
+        canvas.context().fill({0, 0, kWidth, kWidth});
+        malloc_trim(0);
+        const double before = resident("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        ASSERT_EQ(drawWhole(*map, kWidth, OVSVGTileWork::maximumWork, canvas).leftOut, 0u);
+        const double peak = resident("VmHWM:") - before, picture = 4.0 * kWidth * kWidth;
+        EXPECT_LT(peak, picture / 2) << "the drawing peaked at " << peak / picture << " pictures";
     }
 }
