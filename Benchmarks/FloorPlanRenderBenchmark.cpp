@@ -322,10 +322,11 @@ std::string crossingPlan(int paths, int segments, Scribble kind) {
 // drawing thread's time ends them (OVSVGTileWork::endsForTime).
 
 // `count` loops a third of a unit across, each a cubic curve back to where
-// it began, stroked 20 wide with round joins, in paths of `perPath` with
-// `attributes` (a shadow, an opacity); `joined`, each path one subpath,
-// its loops joined by lines.
-std::string wideLoops(int count, int perPath = 1000, bool joined = false, const std::string& attributes = "") {
+// it began, stroked `width` wide with round joins, in paths of `perPath`
+// with `attributes` (a shadow, an opacity); `joined`, each path one
+// subpath, its loops joined by lines.
+std::string wideLoops(int count, int perPath = 1000, bool joined = false, const std::string& attributes = "",
+                      int width = 20) {
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="loops">)";
     const int columns = int(std::ceil(std::sqrt(double(count))));
     const double pitch = 1000.0 / columns;
@@ -333,9 +334,35 @@ std::string wideLoops(int count, int perPath = 1000, bool joined = false, const 
     for (int i = 0; i < count; ++i) {
         if (i % perPath == 0)
             svg += std::string(i ? "\"/>" : "") + "<path " + attributes +
-                   R"( fill="none" stroke="#202020" stroke-width="20" stroke-linejoin="round" d=")";
+                   R"( fill="none" stroke="#202020" stroke-width=")" + std::to_string(width) +
+                   R"(" stroke-linejoin="round" d=")";
         std::snprintf(loop, sizeof loop, "%c%.3f %.3fc0.33 -0.33 -0.33 -0.33 0 0", joined && i % perPath ? 'L' : 'M',
                       (i % columns + 0.5) * pitch, (i / columns + 0.5) * pitch);
+        svg += loop;
+    }
+    return svg + "\"/></g></svg>";
+}
+
+// `count` of those loops in a grid over the square of
+// `side` units at (x, y), or a band of the plan `side` units tall (`band`),
+// in `subpaths` subpaths each starting with a line from the plan's corner
+// (0, 0) or (1000, 1000) (`farCorner`): the work of a subpath lies where its
+// loops are, far from most of its box.
+std::string crowdedLoops(int count, int subpaths, double x, double y, double side, bool band, bool farCorner) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g id="loops">)";
+    const double regionWidth = band ? 1000 : side, regionHeight = side;
+    const int columns = std::max(1, int(std::ceil(std::sqrt(count * regionWidth / regionHeight))));
+    const int rows = (count + columns - 1) / columns;
+    const int perPath = (count + subpaths - 1) / subpaths;
+    char loop[96];
+    for (int i = 0; i < count; ++i) {
+        if (i % perPath == 0)
+            svg += std::string(i ? "\"/>" : "") +
+                   R"(<path fill="none" stroke="#202020" stroke-width="20" stroke-linejoin="round" d=")" +
+                   (farCorner ? "M1000 1000" : "M0 0");
+        std::snprintf(loop, sizeof loop, " L%.3f %.3fc0.33 -0.33 -0.33 -0.33 0 0",
+                      (band ? 0 : x) + (i % columns + 0.5) * regionWidth / columns,
+                      (band ? 0 : y) + (i / columns + 0.5) * regionHeight / rows);
         svg += loop;
     }
     return svg + "\"/></g></svg>";
@@ -650,6 +677,13 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
         {"20,000 x 2 crossing curves", [] { return crossingPlan(20000, 2, Scribble::curved); }, true},
         {"20,000 x 3 crossing lines", [] { return crossingPlan(20000, 3, Scribble::stroked); }, true},
         {"800 dashed lines, 21 rooms", [] { return CurvedPlans::dashedLinesWithRooms(800); }, false},
+        {"400 contour rings, 21 rooms", [] { return CurvedPlans::contourRings(400, 500, false); }, false},
+        {"200 rings of 2,000 points", [] { return CurvedPlans::contourRings(200, 2000, false); }, false},
+        {"100 rings of 8,000 points", [] { return CurvedPlans::contourRings(100, 8000, false); }, false},
+        {"400 contour rings, filled", [] { return CurvedPlans::contourRings(400, 500, true); }, false},
+        {"5,000 polylines of 40", [] { return CurvedPlans::polylines(5000, 40, 0.5, false); }, false},
+        {"5,000 polylines, 40 wide", [] { return CurvedPlans::polylines(5000, 40, 40, true); }, false},
+        {"5,000 diagonals", [] { return CurvedPlans::polylines(5000, 1, 0.5, false); }, false},
         {"2,000 shadowed corner groups",
          [] { return CurvedPlans::cornerGroups(2000, 0.2, CurvedPlans::GroupPass::shadow); }, true},
         {"5,000 faded corner groups",
@@ -666,6 +700,11 @@ void calibrate(const std::string& only, int runs, const std::string& onlyPicture
         {"100,000 wide loops, opacity", [] { return wideLoops(100000, 1000, false, R"(opacity="0.5")"); }, true},
         {"100,000 wide loops, shadow",
          [] { return wideLoops(100000, 1000, false, R"(client_shadow="2,2,4,0.5,#000000")"); }, true},
+        {"20,000 loops in a square of 64", [] { return crowdedLoops(20000, 20, 468, 468, 64, false, false); }, true},
+        {"20,000 loops in a square of 16", [] { return crowdedLoops(20000, 20, 492, 492, 16, false, false); }, true},
+        {"100,000 loops in a band of 100", [] { return crowdedLoops(100000, 5, 0, 0, 100, true, true); }, true},
+        {"100,000 loops over the plan", [] { return crowdedLoops(100000, 5, 0, 0, 1000, true, true); }, true},
+        {"100,000 wide loops, 200 wide", [] { return wideLoops(100000, 1000, false, "", 200); }, true},
     };
     std::printf(
         "Work counted against Cairo's time (best of %d runs; work in millions, bound %.0f; ns per unit of "

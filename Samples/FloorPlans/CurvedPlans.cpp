@@ -326,4 +326,63 @@ std::string CurvedPlans::dashedLinesWithRooms(int lines) {
     return finished(writer);
 }
 
+std::string CurvedPlans::contourRings(int count, int points, bool filled) {
+    SVGWriter writer(side, side, "Contour rings", "");
+    writer.beginGroup("Lines", "");
+    const auto rounded = [](double value) { return N::number(std::round(value * 1000) / 1000); };
+    const int corners = std::max(points, 3);
+    for (int ring = 0; ring < count; ++ring) {
+        const double radius = 20 + 460.0 * ring / std::max(count - 1, 1), phase = 0.7 * ring;
+        const double turn = filled && ring % 2 ? -1 : 1;
+        std::string data;
+        data.reserve(std::size_t(corners) * 18);
+        for (int corner = 0; corner < corners; ++corner) {
+            const double angle = turn * 2 * std::numbers::pi * corner / corners;
+            const double r = radius + 3 * std::sin(7 * angle + phase) + 1.5 * std::sin(23 * angle + 2 * phase);
+            data += (corner ? " L" : "M") + rounded(kMiddle + r * std::cos(angle)) + " " +
+                    rounded(kMiddle + r * std::sin(angle));
+        }
+        writer.addElement(
+            "path", filled ? SVGWriter::Attributes{{"d", data + " Z"}, {"fill", "#7fa07f"}}
+                           : SVGWriter::Attributes{
+                                 {"d", data + " Z"}, {"fill", "none"}, {"stroke", "#503020"}, {"stroke-width", "0.5"}});
+    }
+    writer.endGroup();
+    addArenaRooms(writer);
+    return finished(writer);
+}
+
+std::string CurvedPlans::polylines(int count, int segments, double width, bool roundJoins) {
+    SVGWriter writer(side, side, "Polylines", "");
+    writer.beginGroup("Lines", "");
+    std::uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1664525 + 1013904223;
+        return double(seed >> 8) / double(1 << 24);
+    };
+    const auto rounded = [](double value) { return N::number(std::round(value * 1000) / 1000); };
+    SVGWriter::Attributes attributes{{"fill", "none"}, {"stroke", "#304060"}, {"stroke-width", N::number(width)}};
+    if (roundJoins) attributes.push_back({"stroke-linejoin", "round"});
+    const int steps = std::max(segments, 1);
+    for (int line = 0; line < count; ++line) {
+        // The line x - y = offset across the plan, its inner points off it
+        // by up to 0.15 units.
+        const double offset = -side + 2 * side * (line + 0.5) / count;
+        const double x0 = std::max(offset, 0.0), y0 = x0 - offset;
+        const double x1 = std::min(side, side + offset), y1 = x1 - offset;
+        std::string data;
+        for (int point = 0; point <= steps; ++point) {
+            const double along = double(point) / steps, off = point == 0 || point == steps ? 0 : 0.3 * next() - 0.15;
+            data += (point ? " L" : "M") + rounded(x0 + (x1 - x0) * along + off) + " " +
+                    rounded(y0 + (y1 - y0) * along - off);
+        }
+        SVGWriter::Attributes all = attributes;
+        all.push_back({"d", data});
+        writer.addElement("path", all);
+    }
+    writer.endGroup();
+    addArenaRooms(writer);
+    return finished(writer);
+}
+
 } // namespace samples

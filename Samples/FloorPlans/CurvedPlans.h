@@ -75,6 +75,17 @@ public:
     // upright, each drawn as its dashes (0.9 units long, 1.9 units apart:
     // about 534 a line), and arenaRoomCount filled red rooms after them.
     static std::string dashedLinesWithRooms(int lines);
+
+    // Plans as drawing programs export site and building plans, each of
+    // one group "Lines" and arenaRoomCount filled red rooms after it:
+    // `count` closed wavy rings about the plan's middle (contour lines), of
+    // `points` points each, from a radius of 20 to one of 480, stroked half
+    // a unit wide, or filled, wound one way and the other by turns;
+    static std::string contourRings(int count, int points, bool filled);
+    // `count` lines across the plan at 45 degrees, each a polyline of
+    // `segments` segments a little off the straight, stroked `width` wide,
+    // with round joins or miter ones.
+    static std::string polylines(int count, int segments, double width, bool roundJoins);
 };
 
 } // namespace samples
