@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <thread>
 #include <vector>
 
 using namespace foundation;
@@ -193,6 +195,25 @@ TEST_F(ManualTime, ThreadTimeIsTheThreadsOwnUntilItsReadingsAreTold) {
     SystemClock system;
     EXPECT_GT(worked(system), 0) << "the thread's work is its time";
     EXPECT_GT(worked(clock()), 0) << "on a manual clock too";
+    // A thread waiting while another works spends none of its own time:
+    // the other works for 0.05 s of its own processor time.
+    for (Clock* waiting : std::initializer_list<Clock*>{&system, &clock()}) {
+        const double before = waiting->threadTime(), uptimeBefore = system.uptime();
+        std::atomic<bool> done = false;
+        std::thread other([&] {
+            SystemClock own;
+            const double start = own.threadTime();
+            volatile double sum = 0;
+            while (own.threadTime() - start < 0.05)
+                for (int i = 0; i < 10000; ++i) sum = sum + i;
+            done = true;
+            done.notify_one();
+        });
+        done.wait(false);
+        other.join();
+        ASSERT_GE(system.uptime() - uptimeBefore, 0.05) << "the other thread's work took its time";
+        EXPECT_LT(waiting->threadTime() - before, 0.025) << "the waiting thread's time is its own, not the uptime";
+    }
     const double before = clock().threadTime();
     clock().advance(5);
     EXPECT_LT(clock().threadTime() - before, 1) << "the uptime moving is no work of the thread";

@@ -922,8 +922,10 @@ private:
 // weighs, at each level, drawing the layer whole with its kept shadow
 // against drawing the part about the badge, the groups within counted each
 // way; those counts are not made again for the level's own count, so the
-// badge, innermost, is visited at most four times the square of the depth
-// a frame, where counting again at each level doubled its visits with each.
+// badge, innermost, is visited at most three times the square of the
+// depth a frame (36, 166 and 378 times at depths 4, 8 and 12), where
+// counting again at each level doubled its visits with each (58, 1,014 and
+// 4,082).
 // Every frame is the renderer's picture.
 TEST_F(CompositorTest, NestedShadowedLayersAreWeighedOnceALevel) {
     for (const int depth : {4, 8, 12}) {
@@ -952,7 +954,7 @@ TEST_F(CompositorTest, NestedShadowedLayersAreWeighedOnceALevel) {
             ASSERT_TRUE(compositor.renderLayer(*root));
             const std::size_t visits = *copies;
             ASSERT_LT(compositor.lastDamage().size.width, 20) << "frame " << frame << " is drawn about the badge";
-            EXPECT_LE(visits, std::size_t(4 * depth * depth)) << "frame " << frame;
+            EXPECT_LE(visits, std::size_t(3 * depth * depth)) << "frame " << frame;
             EXPECT_EQ(unlike(*compositor.image(), *ui::Renderer(2).renderLayer(*root)), "") << "frame " << frame;
         }
     }
