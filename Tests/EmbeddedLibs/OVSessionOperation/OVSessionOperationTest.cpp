@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using foundation::RunLoop;
 using testsupport::Reply;
 
@@ -185,25 +187,31 @@ TEST_F(SessionOperation, ACallerWhoJoinedAnOperationCancelledBeforeItStartsHears
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
-// An operation cancelled from another thread as the queue starts it, once
-// start() has decided to start it and before its task resumes. It has
-// started as far as its callers go: the cancel answers each, the one who
-// sent it and one who joined, with 8005 at once and once, and the task goes
-// no further.
-class CancelledAsItStarts : public OVSessionOperation {
+// An operation that runs, once each, what a test gives it at its seams: as
+// its task resumes, and as a cancel that let go of its lock ends the task.
+class Seamed : public OVSessionOperation {
 public:
     using OVSessionOperation::OVSessionOperation;
     std::function<void()> asTheTaskResumes;
+    std::function<void()> asTheCancelEndsTheTask;
 
 protected:
     void taskWillResume() override {
         if (const auto run = std::exchange(asTheTaskResumes, nullptr)) run();
     }
+    void cancelWillEndTheTask() override {
+        if (const auto run = std::exchange(asTheCancelEndsTheTask, nullptr)) run();
+    }
 };
 
+// An operation cancelled from another thread as the queue starts it, once
+// start() has decided to start it and before its task resumes. It has
+// started as far as its callers go: the cancel answers each, the one who
+// sent it and one who joined, with 8005 at once and once, and the task goes
+// no further.
 TEST_F(SessionOperation, ACancelAsTheOperationStartsAnswersEveryCaller) {
-    const auto operation = std::make_shared<CancelledAsItStarts>(
-        session, net::URLRequest(*net::URL::fromString(server.baseURL() + "starting")));
+    const auto operation =
+        std::make_shared<Seamed>(session, net::URLRequest(*net::URL::fromString(server.baseURL() + "starting")));
     feeder->operation = operation;
     std::vector<long> sender, joined;
     operation->addCompletion(recordInto(sender));
@@ -223,6 +231,49 @@ TEST_F(SessionOperation, ACancelAsTheOperationStartsAnswersEveryCaller) {
     EXPECT_TRUE(operation->isFinished());
     EXPECT_FALSE(operation->isExecuting()) << "a finished operation shows as executing";
     EXPECT_EQ(server.requestCount(), 0u) << "the task of the cancelled operation was sent";
+}
+
+// A cancel has its answers on their way before it lets go of the
+// operation's lock. The caller who sent the request cancels it too, from
+// another thread, just after the host's cancel or a joined caller's took
+// every caller: its own cancel finds nobody to answer, yet what it queues on
+// the main queue once its cancel returned comes after its 8005.
+TEST_F(SessionOperation, ACancelReturnsAfterTheAnswersOfACancelThatCameBefore) {
+    struct Case {
+        const char* first;
+        bool joined;
+    };
+    for (const Case c : {Case{"the host's cancel", false}, Case{"a joined caller's cancel", true}}) {
+        SCOPED_TRACE(c.first);
+        const auto operation = std::make_shared<Seamed>(
+            session, net::URLRequest(*net::URL::fromString(server.baseURL() + "cancelled-twice")));
+        std::vector<std::string> heard;
+        const auto noting = [&heard](std::string who) -> OVRequestCompletion {
+            return
+                [&heard, who](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+                    heard.push_back(who + " heard " + std::to_string(error ? error->code() : 200));
+                };
+        };
+        operation->addCompletion(noting("the sender"));
+        OVRequestCompletion joiner = noting("the joined caller");
+        if (c.joined) {
+            ASSERT_TRUE(operation->addCompletionIfUnanswered(joiner));
+        }
+        operation->asTheCancelEndsTheTask = [&] {
+            std::thread sender([&] {
+                operation->cancel();
+                foundation::DispatchQueue::main()->async([&heard] { heard.push_back("the sender's cancel returned"); });
+            });
+            sender.join();
+        };
+        if (c.joined) operation->cancel();
+        else operation->cancelAnsweringEveryCaller();
+        RunLoop::main().runPendingTasks();
+        std::vector<std::string> expected{"the sender heard 8005"};
+        if (c.joined) expected.push_back("the joined caller heard 8005");
+        expected.push_back("the sender's cancel returned");
+        EXPECT_EQ(heard, expected);
+    }
 }
 
 TEST_F(SessionOperation, CompletionsAfterACancelCarry8005) {
