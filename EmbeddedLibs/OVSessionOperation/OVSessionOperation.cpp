@@ -86,6 +86,7 @@ void OVSessionOperation::cancelAnswering(bool everyCaller) {
                     completion(OVResponseObject(), nullptr, operationCancelledError());
             });
     }
+    cancelWillEndTheTask();
     if (task_->state() != net::URLSessionTaskState::Completed) task_->cancel();
     completeOperation();
     letGo.clear();

@@ -102,6 +102,10 @@ protected:
     // before its task resumes: a test's seam for what another thread may do
     // at that moment.
     virtual void taskWillResume() {}
+    // Runs on the thread that cancels it, once the cancel has taken the
+    // callers it answers and let go of its lock, before it ends the task:
+    // a test's seam for what another thread may do at that moment.
+    virtual void cancelWillEndTheTask() {}
 
 private:
     // The cancel; `everyCaller`: the caller who sent it is answered too,

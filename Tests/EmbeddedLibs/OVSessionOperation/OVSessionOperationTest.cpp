@@ -2,10 +2,19 @@
 #include "EmbeddedLibs/OVSessionOperation/URLRequestHelpers.h"
 #include "EmbeddedLibs/OVSessionOperation/URLResponseHelpers.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Mutex.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Tests/Support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <random>
+#include <thread>
 
 using foundation::RunLoop;
 using testsupport::Reply;
@@ -185,25 +194,31 @@ TEST_F(SessionOperation, ACallerWhoJoinedAnOperationCancelledBeforeItStartsHears
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
-// An operation cancelled from another thread as the queue starts it, once
-// start() has decided to start it and before its task resumes. It has
-// started as far as its callers go: the cancel answers each, the one who
-// sent it and one who joined, with 8005 at once and once, and the task goes
-// no further.
-class CancelledAsItStarts : public OVSessionOperation {
+// An operation that runs, once each, what a test gives it at its seams: as
+// its task resumes, and as a cancel that let go of its lock ends the task.
+class Seamed : public OVSessionOperation {
 public:
     using OVSessionOperation::OVSessionOperation;
     std::function<void()> asTheTaskResumes;
+    std::function<void()> asTheCancelEndsTheTask;
 
 protected:
     void taskWillResume() override {
         if (const auto run = std::exchange(asTheTaskResumes, nullptr)) run();
     }
+    void cancelWillEndTheTask() override {
+        if (const auto run = std::exchange(asTheCancelEndsTheTask, nullptr)) run();
+    }
 };
 
+// An operation cancelled from another thread as the queue starts it, once
+// start() has decided to start it and before its task resumes. It has
+// started as far as its callers go: the cancel answers each, the one who
+// sent it and one who joined, with 8005 at once and once, and the task goes
+// no further.
 TEST_F(SessionOperation, ACancelAsTheOperationStartsAnswersEveryCaller) {
-    const auto operation = std::make_shared<CancelledAsItStarts>(
-        session, net::URLRequest(*net::URL::fromString(server.baseURL() + "starting")));
+    const auto operation =
+        std::make_shared<Seamed>(session, net::URLRequest(*net::URL::fromString(server.baseURL() + "starting")));
     feeder->operation = operation;
     std::vector<long> sender, joined;
     operation->addCompletion(recordInto(sender));
@@ -223,6 +238,272 @@ TEST_F(SessionOperation, ACancelAsTheOperationStartsAnswersEveryCaller) {
     EXPECT_TRUE(operation->isFinished());
     EXPECT_FALSE(operation->isExecuting()) << "a finished operation shows as executing";
     EXPECT_EQ(server.requestCount(), 0u) << "the task of the cancelled operation was sent";
+}
+
+// A cancel has its answers on their way before it lets go of the
+// operation's lock. The caller who sent the request cancels it too, from
+// another thread, just after the host's cancel or a joined caller's took
+// every caller: its own cancel finds nobody to answer, yet what it queues on
+// the main queue once its cancel returned comes after its 8005.
+TEST_F(SessionOperation, ACancelReturnsAfterTheAnswersOfACancelThatCameBefore) {
+    struct Case {
+        const char* first;
+        bool joined;
+    };
+    for (const Case c : {Case{"the host's cancel", false}, Case{"a joined caller's cancel", true}}) {
+        SCOPED_TRACE(c.first);
+        const auto operation = std::make_shared<Seamed>(
+            session, net::URLRequest(*net::URL::fromString(server.baseURL() + "cancelled-twice")));
+        std::vector<std::string> heard;
+        const auto noting = [&heard](std::string who) -> OVRequestCompletion {
+            return
+                [&heard, who](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+                    heard.push_back(who + " heard " + std::to_string(error ? error->code() : 200));
+                };
+        };
+        operation->addCompletion(noting("the sender"));
+        OVRequestCompletion joiner = noting("the joined caller");
+        if (c.joined) {
+            ASSERT_TRUE(operation->addCompletionIfUnanswered(joiner));
+        }
+        operation->asTheCancelEndsTheTask = [&] {
+            std::thread sender([&] {
+                operation->cancel();
+                foundation::DispatchQueue::main()->async([&heard] { heard.push_back("the sender's cancel returned"); });
+            });
+            sender.join();
+        };
+        if (c.joined) operation->cancel();
+        else operation->cancelAnsweringEveryCaller();
+        RunLoop::main().runPendingTasks();
+        std::vector<std::string> expected{"the sender heard 8005"};
+        if (c.joined) expected.push_back("the joined caller heard 8005");
+        expected.push_back("the sender's cancel returned");
+        EXPECT_EQ(heard, expected);
+    }
+}
+
+// A number one thread sets and another waits for: spinning at first, as it
+// comes within nanoseconds when both threads run, then asleep, for a busy
+// machine on which the one that sets it waits for a core.
+class Signal {
+public:
+    void set(int value) {
+        value_.store(value, std::memory_order_release);
+        // A waiter that read the number before it changed is asleep by now.
+        { foundation::MutexLock lock(mutex_); }
+        changed_.notify_all();
+    }
+    int get() const { return value_.load(std::memory_order_acquire); }
+    // Waits until `done` holds of the number, spinning a while before it
+    // sleeps (and notes that it slept); false after a minute of real time.
+    bool waitUntil(const std::function<bool(int value)>& done, bool* slept = nullptr) {
+        for (int tries = 0; tries < 1 << 16; ++tries)
+            if (done(get())) return true;
+        if (slept) *slept = true;
+        foundation::MutexLock lock(mutex_);
+        return lock.waitFor(changed_, std::chrono::minutes(1), [&] { return done(get()); });
+    }
+
+private:
+    std::atomic<int> value_{0};
+    foundation::Mutex mutex_;
+    std::condition_variable changed_;
+};
+
+// Two actions started at once, round after round: one on the test's thread,
+// the other on a thread of its own. Which comes first when both start
+// together depends on the machine and its load, so the rounds seek that
+// moment: each round one of them waits a few steps of a spin longer than the
+// other, by a lead that grows when the test's action came first and shrinks
+// when the other's did, give or take a few steps drawn at random. Half the
+// rounds then set off within a band of about 150 ns about that moment (also
+// beside busy processes), and some of them bring one action between what
+// the other checks and what it does on it.
+class SideBySide {
+public:
+    SideBySide(std::function<void(int round)> theirs, std::uint32_t seed)
+        : theirs_(std::move(theirs)), random_(seed), thread_([this] { work(); }) {}
+    ~SideBySide() {
+        go_.set(kStop);
+        thread_.join();
+    }
+    // Runs `mine` here and their action there, for round `round` (from 1
+    // on), then moves the lead by whether `mine` came first; false when the
+    // other thread did not end its action within a minute.
+    bool run(int round, const std::function<void()>& mine, const std::function<bool()>& mineCameFirst) {
+        const int offset = lead_ + jitter_(random_);
+        theirSpin_.store(std::max(0, -offset), std::memory_order_relaxed);
+        // The other thread spins for it since it ended the last round.
+        go_.set(round);
+        spin(std::max(0, offset));
+        mine();
+        if (!done_.waitUntil([round](int done) { return done == round; })) return false;
+        // A round the other thread slept through before it set off says
+        // nothing of the moment. The step halves as the order turns, and
+        // doubles while it keeps, so that the lead finds the moment again
+        // soon after the threads were held up.
+        const bool first = mineCameFirst();
+        if (theirsSlept_) return true;
+        step_ = first != lastFirst_ ? std::max(1, step_ / 2) : std::min(kLongestStep, step_ * 2);
+        lastFirst_ = first;
+        lead_ = std::clamp(lead_ + (first ? step_ : -step_), -kLongestLead, kLongestLead);
+        return true;
+    }
+
+private:
+    static constexpr int kStop = -1;
+    static constexpr int kLongestLead = 5000;
+    static constexpr int kLongestStep = 256;
+
+    void work() {
+        for (int round = 1;; ++round) {
+            bool slept = false;
+            while (!go_.waitUntil([round](int go) { return go == round || go == kStop; }, &slept)) {}
+            if (go_.get() == kStop) return;
+            theirsSlept_ = slept;
+            spin(theirSpin_.load(std::memory_order_relaxed));
+            theirs_(round);
+            done_.set(round);
+        }
+    }
+    static void spin(int count) {
+        std::atomic<int> step{0};
+        while (step.load(std::memory_order_relaxed) < count)
+            step.store(step.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
+    const std::function<void(int round)> theirs_;
+    std::mt19937 random_;
+    std::uniform_int_distribution<int> jitter_{-8, 8};
+    int lead_ = 0;
+    int step_ = 1;
+    bool lastFirst_ = false;
+    std::atomic<int> theirSpin_{0};
+    // Written before `done_` is set, read after.
+    bool theirsSlept_ = false;
+    Signal go_, done_;
+    std::thread thread_;
+};
+
+// What one round of a race did to its operation, and what its callers
+// heard: how many answers, and the code of the last (200 for the result).
+struct RaceRound {
+    struct Heard {
+        std::atomic<int> answers{0};
+        std::atomic<long> code{0};
+    };
+    std::shared_ptr<Seamed> operation;
+    Heard sender, joiner;
+    std::atomic<bool> resumed{false};
+    bool joined = false;
+
+    static OVRequestCompletion noting(Heard& heard) {
+        return [&heard](const OVResponseObject&, const net::URLResponsePtr&, const foundation::ErrorPtr& error) {
+            heard.code = error ? error->code() : 200;
+            ++heard.answers;
+        };
+    }
+    void join() {
+        OVRequestCompletion completion = noting(joiner);
+        joined = operation->addCompletionIfUnanswered(completion);
+    }
+    std::string heard() const {
+        return "the sender heard " + std::to_string(sender.answers) + " answers, the joined caller " +
+               std::to_string(joiner.answers) + (resumed ? "; its task resumed" : "; its task never resumed");
+    }
+};
+
+// Races of two threads over one operation, each round a new one: its start
+// and the cancel of the caller who sent it; a caller joining it and that
+// cancel; its answer and a cancel once it started. Its lock decides the
+// order of each pair, and the callers are answered as that order says: the
+// sender's own cancel lets it go unanswered only when the task never
+// resumes and nobody joined, every caller that joined is answered once, and
+// a started operation answers each caller once, with its result or 8005.
+TEST_F(SessionOperation, TwoThreadsActingOnItAtOnceAnswerItsCallersAsItsLockOrdersThem) {
+    // Its tasks complete as cancelled when resumed, without a request.
+    session->invalidateAndCancel();
+    struct Race {
+        const char* name;
+        std::function<void(RaceRound&)> ready, here, there;
+        // Whether `here` came first, and what went wrong, if anything (empty),
+        // once both acted and the main queue ran what they set off.
+        std::function<bool(const RaceRound&)> hereFirst;
+        std::function<std::string(const RaceRound&)> wrong;
+    };
+    const auto ownCancel = [](RaceRound& round) { round.operation->cancel(); };
+    const Race races[] = {
+        {"its start and the sender's cancel", [](RaceRound&) {}, [](RaceRound& round) { round.operation->start(); },
+         ownCancel, [](const RaceRound& round) { return round.resumed.load(); },
+         [](const RaceRound& round) -> std::string {
+             if (round.operation->isExecuting()) return "a finished operation shows as executing";
+             if (round.sender.answers != (round.resumed ? 1 : 0))
+                 return std::string(round.resumed ? "started" : "cancelled before it started") + ", and " +
+                        round.heard();
+             return {};
+         }},
+        {"a caller joining it and the sender's cancel", [](RaceRound&) {}, [](RaceRound& round) { round.join(); },
+         ownCancel, [](const RaceRound& round) { return round.joined; },
+         [](const RaceRound& round) -> std::string {
+             const int owed = round.joined ? 1 : 0;
+             if (round.sender.answers != owed || round.joiner.answers != owed)
+                 return std::string(round.joined ? "joined before the cancel" : "turned away") + ", and " +
+                        round.heard();
+             return {};
+         }},
+        {"its answer and a cancel once it started",
+         [](RaceRound& round) {
+             round.join();
+             round.operation->start();
+         },
+         [](RaceRound& round) {
+             round.operation->callCompletionsAndFinishWithResponse(nullptr, OVResponseObject(), nullptr);
+         },
+         ownCancel, [](const RaceRound& round) { return round.sender.code == 200; },
+         [](const RaceRound& round) -> std::string {
+             if (round.sender.answers != 1 || round.joiner.answers != 1) return round.heard();
+             return {};
+         }},
+    };
+    // 20,000 rounds a race, or as many as three seconds allow on a machine
+    // whose cores are all busy.
+    constexpr int kRounds = 20000;
+    constexpr auto kLongest = std::chrono::seconds(3);
+    std::uint32_t seed = 1;
+    std::string firstOfTheRounds;
+    for (const auto& race : races) {
+        SCOPED_TRACE(race.name);
+        std::unique_ptr<RaceRound> round;
+        SideBySide threads([&](int) { race.there(*round); }, seed++);
+        int rounds = 0, wrong = 0, hereFirst = 0;
+        std::string first;
+        const auto until = std::chrono::steady_clock::now() + kLongest;
+        for (int index = 1; index <= kRounds && std::chrono::steady_clock::now() < until; ++index) {
+            rounds = index;
+            round = std::make_unique<RaceRound>();
+            round->operation =
+                std::make_shared<Seamed>(session, net::URLRequest(*net::URL::fromString(server.baseURL() + "raced")));
+            round->operation->asTheTaskResumes = [&resumed = round->resumed] { resumed = true; };
+            round->operation->addCompletion(RaceRound::noting(round->sender));
+            race.ready(*round);
+            // What the cancel answers comes on the main queue.
+            const auto cameFirst = [&] {
+                RunLoop::main().runPendingTasks();
+                return race.hereFirst(*round);
+            };
+            ASSERT_TRUE(threads.run(
+                index, [&] { race.here(*round); }, cameFirst))
+                << "the other thread did not act in round " << index;
+            hereFirst += race.hereFirst(*round);
+            if (const auto what = race.wrong(*round); !what.empty() && ++wrong == 1)
+                first = "round " + std::to_string(index) + ": " + what;
+        }
+        EXPECT_EQ(wrong, 0) << "in " << wrong << " of " << rounds << " rounds; first " << first;
+        firstOfTheRounds += std::string(race.name) + ": " + std::to_string(hereFirst) + " of " +
+                            std::to_string(rounds) + " rounds the first; ";
+    }
+    RecordProperty("rounds", firstOfTheRounds);
 }
 
 TEST_F(SessionOperation, CompletionsAfterACancelCarry8005) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -152,8 +153,8 @@ struct RaceCaller {
 // after its own cancel but the cancelled error, and that one at the cancel.
 // A caller who cancelled its own request before it started is owed nothing;
 // one whose request another caller, or the host, cancelled before it
-// started is owed 8005. And what the server took after every caller of a
-// line had cancelled.
+// started is owed 8005. And the requests the server took that the client
+// made after the request of every caller of their line was cancelled.
 struct CallerRaceFigures {
     int callers = 0;
     int cancelled = 0;
@@ -177,9 +178,9 @@ struct CallerRaceFigures {
             << " answered twice, " << afterOwnCancel << " answered after their own cancel, " << late8005
             << " heard their cancel late; " << requestsAfterAllCancelled << " requests in "
             << linesSentAfterAllCancelled << " of the " << linesAllCancelled
-            << " lines whose every caller cancelled came after the last cancel";
+            << " lines whose every caller's request was cancelled were made after the last of those cancels";
         for (const auto& caller : stranded) out << "\n  never answered: " << caller;
-        for (const auto& line : sentAfterCancel) out << "\n  sent after every caller cancelled: " << line;
+        for (const auto& line : sentAfterCancel) out << "\n  made after every caller was cancelled: " << line;
         for (const auto& caller : heardLate) out << "\n  heard its cancel late: " << caller;
         return out.str();
     }
@@ -188,6 +189,9 @@ struct CallerRaceFigures {
 // Names the caller who sent a request (a property is no part of what makes
 // two requests identical).
 constexpr const char* kCallerProperty = "RaceCaller";
+// Tells the server which request of the client's it took: the number the
+// race gave the request as it was sent.
+constexpr const char* kRequestHeader = "X-Race-Request";
 
 // A middleware of nothing but the preflight it is given.
 class Preflight : public OVBlockMiddleware {
@@ -228,17 +232,28 @@ public:
         const auto clock = foundation::Clock::current();
         const double start = clock->uptime();
         state_->start = start;
-        // The retry middleware sends a request again on the main thread, the
-        // callers on the pool's.
-        const auto resends = std::make_shared<Preflight>();
-        resends->setPreflight([state = state_](net::URLRequest request) -> std::optional<net::URLRequest> {
-            if (RunLoop::isMainThread()) {
-                foundation::MutexLock lock(state->mutex);
-                state->resent[lineOf(request.url().path())].push_back(state->elapsed());
-            }
-            return request;
-        });
-        manager->addMiddleware(resends);
+        // Every request the client sends carries a number the server reads,
+        // given as it is sent. Identical requests join each other, so a
+        // caller's is given the number of the request it will join, the
+        // first under way for its line in the manager's queue, as the
+        // manager finds it; a request of its own, or a resend (which the
+        // retry middleware sends on the main thread, the callers on the
+        // pool's), is given the next.
+        const auto numbering = std::make_shared<Preflight>();
+        numbering->setPreflight(
+            [state = state_, weak = std::weak_ptr(manager)](net::URLRequest request) -> std::optional<net::URLRequest> {
+                std::optional<std::string> number;
+                if (const auto client = weak.lock(); client && !RunLoop::isMainThread())
+                    number = numberUnderWay(*client, request);
+                if (!number) {
+                    number = std::to_string(++state->lastNumber);
+                    foundation::MutexLock lock(state->mutex);
+                    state->made[*number] = state->elapsed();
+                }
+                request.setValue(*number, kRequestHeader);
+                return request;
+            });
+        manager->addMiddleware(numbering);
         auto pool = std::make_shared<ActionPool>(race_.threads);
         std::atomic<int>& unfinished = state_->unfinished;
         std::vector<foundation::Clock::AlarmId> alarms;
@@ -296,10 +311,12 @@ private:
         std::deque<RaceCaller> callers;
         std::atomic<int> unfinished{0};
         foundation::Mutex mutex;
-        // When each line's requests arrived, and when the retry middleware
-        // sent one again, in seconds of the race's clock.
-        std::map<int, std::vector<double>> arrivals GUARDED_BY(mutex);
-        std::map<int, std::vector<double>> resent GUARDED_BY(mutex);
+        // When each line's requests arrived, with their numbers, and when the
+        // client made the request of each number, in seconds of the race's
+        // clock.
+        std::map<int, std::vector<std::pair<double, std::string>>> arrivals GUARDED_BY(mutex);
+        std::map<std::string, double> made GUARDED_BY(mutex);
+        std::atomic<std::uint64_t> lastNumber{0};
         // When the race began, on the clock.
         std::atomic<double> start{0};
 
@@ -314,6 +331,19 @@ private:
         return line;
     }
 
+    // The number of the first request for the same URL under way in the
+    // manager's queue, which a caller who allows no duplicates joins.
+    static std::optional<std::string> numberUnderWay(const OVEditorRequestManager& manager,
+                                                     const net::URLRequest& request) {
+        for (const auto& queued : manager.operationQueue()->operations()) {
+            const auto operation = std::dynamic_pointer_cast<OVSessionOperation>(queued);
+            if (!operation || operation->isCancelled() || operation->isFinished()) continue;
+            const auto& sent = operation->task()->originalRequest();
+            if (sent.url() == request.url()) return sent.valueForHTTPHeaderField(kRequestHeader);
+        }
+        return std::nullopt;
+    }
+
     void serve(testsupport::TestHTTPServer& server) {
         const std::string prefix = "/api/race/" + std::to_string(race_.seed) + "/";
         server.onPrefix("GET", prefix, [state = state_, seed = race_.seed](const auto& request) {
@@ -321,10 +351,11 @@ private:
             const auto clock = foundation::Clock::current();
             std::size_t attempt = 0;
             {
+                const auto number = request.headers.find(kRequestHeader);
                 foundation::MutexLock lock(state->mutex);
                 auto& arrived = state->arrivals[line];
                 attempt = arrived.size();
-                arrived.push_back(state->elapsed());
+                arrived.emplace_back(state->elapsed(), number == request.headers.end() ? "" : number->second);
             }
             const Endpoint endpoint = state->endpoints.at(static_cast<std::size_t>(line));
             Reply reply{.status = 503, .body = R"({"detail": "busy"})"};
@@ -397,20 +428,24 @@ private:
 
     CallerRaceFigures count() const {
         CallerRaceFigures figures;
-        // By line: when its last cancel returned, how many of its callers
-        // cancelled, and how many sent a request of their own.
+        // By line: how many of its callers had their request cancelled (by
+        // their own cancel, another caller's or the host's), and when the
+        // last of them was: as its own cancel returned, or as it heard 8005,
+        // whichever came first.
         std::map<int, double> lastCancel;
         std::map<int, int> cancelledOfLine;
-        std::map<int, int> sentOfLine;
         for (std::size_t index = 0; index < state_->callers.size(); ++index) {
             const auto& caller = state_->callers[index];
             ++figures.callers;
             figures.cancelled += caller.cancelledIt;
-            if (caller.cancelledIt) {
+            double cancelledAt =
+                caller.cancelledIt ? caller.cancelReturnedAt.load() : std::numeric_limits<double>::infinity();
+            const auto heard8005 = std::ranges::find(caller.answers, 8005, &RaceCaller::Answer::code);
+            if (heard8005 != caller.answers.end()) cancelledAt = std::min(cancelledAt, heard8005->at);
+            if (cancelledAt < std::numeric_limits<double>::infinity()) {
                 ++cancelledOfLine[caller.line];
-                lastCancel[caller.line] = std::max(lastCancel[caller.line], caller.cancelReturnedAt.load());
+                lastCancel[caller.line] = std::max(lastCancel[caller.line], cancelledAt);
             }
-            sentOfLine[caller.line] += caller.sentIt;
             figures.joined += !caller.sentIt;
             const bool due = !(caller.sentIt && caller.cancelledUnstarted);
             figures.unstarted += !due;
@@ -434,27 +469,30 @@ private:
             }
         }
         foundation::MutexLock lock(state_->mutex);
+        const auto made = state_->made;
+        const auto madeAt = [&made](const std::string& number) {
+            const auto found = made.find(number);
+            return found == made.end() ? std::numeric_limits<double>::infinity() : found->second;
+        };
         for (const auto& [line, cancelled] : cancelledOfLine) {
             if (cancelled != race_.callersPerLine) continue;
             ++figures.linesAllCancelled;
             const auto found = state_->arrivals.find(line);
             if (found == state_->arrivals.end()) continue;
-            // The requests made before the last cancel returned (those of its
-            // callers and the resends) may arrive after it; any more were
-            // made after it.
+            // A request leaves the client as it is sent or soon after, never
+            // once its operation is cancelled: one made before the last cancel
+            // may arrive after it; one the client made after it (or that
+            // carries no number the client gave) is counted.
             const double last = lastCancel[line];
-            const auto resentBefore =
-                std::ranges::count_if(state_->resent[line], [last](double at) { return at < last; });
-            const auto after = std::max<std::ptrdiff_t>(0, std::ssize(found->second) - sentOfLine[line] - resentBefore);
+            const auto after = std::ranges::count_if(
+                found->second, [&](const auto& arrival) { return madeAt(arrival.second) > last; });
             figures.requestsAfterAllCancelled += static_cast<int>(after);
             figures.linesSentAfterAllCancelled += after > 0;
             if (after == 0 || figures.sentAfterCancel.size() >= 10) continue;
             std::ostringstream out;
-            out << "line " << line << ", last cancel returned at " << lastCancel[line] << " s, " << sentOfLine[line]
-                << " requests of its callers, resent at";
-            for (const double at : state_->resent[line]) out << " " << at;
-            out << " s; requests arrived at";
-            for (const double at : found->second) out << " " << at;
+            out << "line " << line << ", its last caller cancelled at " << last << " s; requests arrived at";
+            for (const auto& [at, number] : found->second)
+                out << " " << at << " s (number " << number << ", made at " << madeAt(number) << " s)";
             figures.sentAfterCancel.push_back(out.str());
         }
         return figures;
