@@ -302,7 +302,7 @@ double firstBatches(const OVSVGTileWork& work) {
 // piece, the drawing's time read after each, and counts what is left out
 // when it ends. The first piece holds firstBatches; each next what Cairo
 // drew of the last piece in a batch's time, up to growthPerPiece times as
-// much as the last held (mostBatches at most).
+// much as the last held (a batch's work and mostBatchesOfElements at most).
 // A piece that would end past the drawing's time and a batch more, at the
 // pace Cairo drew the last, is not drawn: the drawing ends before it.
 class PieceDrawer {
@@ -319,9 +319,9 @@ public:
         // Read afresh: a piece's time is Cairo's alone, not the count's.
         work_.endsForTime();
         const double batchSeconds = limits_.work * OVSVGTileWork::secondsPerBoundWork;
-        while (pieces_.cutNext({std::min(batches_, OVSVGPathGroup::mostBatches) * limits_.work,
-                                std::min(batches_, OVSVGPathGroup::mostBatches) * limits_.elements, limits_.work,
-                                limits_.elements})) {
+        while (pieces_.cutNext({std::min(batches_, 1.0) * limits_.work,
+                                std::min(batches_, OVSVGPathGroup::mostBatchesOfElements) * limits_.elements,
+                                limits_.work, limits_.elements})) {
             if (pieces_.steps().empty()) continue;
             const double pace = work_.secondsPerWork() > 0 ? work_.secondsPerWork() : 1e-9;
             if (work_.timeSpent() + pieces_.work() * pace > work_.timeLimit() + batchSeconds) {

@@ -63,9 +63,11 @@ public:
     // times past its time.
     static constexpr double firstShareOfBatch = 1.0 / 8;
     static constexpr double growthPerPiece = 4;
-    // A piece holds up to this many batches where Cairo draws them in a
-    // batch's time.
-    static constexpr double mostBatches = 4;
+    // A piece holds a batch's work at most, so that the drawing ends within
+    // about a batch of its time however far the count misses Cairo's time
+    // for a part of the tile, and up to this many batches' path elements
+    // where Cairo draws them in a batch's time.
+    static constexpr double mostBatchesOfElements = 4;
     struct BatchLimits {
         double elements = 0, work = 0;
     };
