@@ -211,6 +211,14 @@ void append(Context& context, const std::vector<Path>& paths, const OVSVGGroupPi
     }
 }
 
+// Where the subpath from element `start` of `elements` ends: at the next
+// move or the end.
+std::size_t subpathEnd(std::span<const graphics::PathElement> elements, std::size_t start) {
+    std::size_t end = start + 1;
+    while (end < elements.size() && elements[end].type != graphics::ElementType::MoveTo) ++end;
+    return end;
+}
+
 void paint(Context& context, bool fills) {
     if (fills) context.fillPath();
     else context.strokePath();
@@ -261,8 +269,9 @@ private:
 
 // How far from its points a stroke `width` device pixels wide paints, as
 // far as its joins and caps may take it; and how far from a piece Cairo
-// strokes a segment in full rather than pass over it, as far as its miters
-// may reach (or for a fill, edges beside it).
+// makes a stroke's round joins and caps rather than pass over them: the
+// stroke's reach, or with miter joins, as far as Cairo takes a miter to
+// reach (none for a fill).
 double strokeReach(double width, graphics::LineCap cap, graphics::LineJoin join) {
     const double factor = join == graphics::LineJoin::Miter  ? OVSVGTileWork::miterLimit
                           : cap == graphics::LineCap::Square ? std::sqrt(2.0)
@@ -365,8 +374,8 @@ private:
 };
 
 // The rows of device pixels a group drawn through a layer of its own (an
-// opacity) is drawn in at once, in a picture `width` pixels wide: a layer
-// holds the pixels of a tile of 512, or of this many rows at least.
+// opacity) is drawn in at once: as many as hold the pixels of a tile of
+// 512, or this many at least.
 constexpr double kLayerPixels = 512 * 512;
 constexpr double kLeastLayerRows = 64;
 
@@ -444,9 +453,9 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     context.setLineCap(cap);
     context.setLineJoin(join);
     // The subpaths the count admits go to the context as one path, without
-    // a copy of them, and are painted at once while they fit in a batch;
-    // past it, the group is drawn in pieces of the tile, each a batch at
-    // most, the drawing's time read between them (OVSVGGroupPieces).
+    // a copy of them, and are painted at once while they fit in what the
+    // group's first piece may hold; past it, the group is drawn in pieces of
+    // the tile, the drawing's time read between them (OVSVGGroupPieces).
     context.beginPath();
     work.beginPath(context.pathPasses(), strokes ? style_->lineWidth() * a : 0, cap, join,
                    std::min(style_->shadowRadius(), maximumShadowRadius));
@@ -473,8 +482,7 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
         }
         const std::span<const graphics::PathElement> all(path.elements());
         for (std::size_t start = 0; start < all.size();) {
-            std::size_t end = start + 1;
-            while (end < all.size() && all[end].type != graphics::ElementType::MoveTo) ++end;
+            const std::size_t end = subpathEnd(all, start);
             const auto subpath = all.subspan(start, end - start);
             if (work.admit(subpath)) {
                 const OVSVGTileWork::Share share = work.admittedWork();
@@ -522,8 +530,7 @@ void OVSVGPathGroup::addAdmitted(OVSVGGroupPieces& pieces, const Rect& rect, std
         const std::span<const graphics::PathElement> all(path.elements());
         const std::size_t until = index == toPath ? toElement : all.size();
         for (std::size_t start = 0; start < until;) {
-            std::size_t end = start + 1;
-            while (end < all.size() && all[end].type != graphics::ElementType::MoveTo) ++end;
+            const std::size_t end = subpathEnd(all, start);
             const double size = double(end - start);
             pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(end - start),
                        {work.fixed * share * size, work.near * share * size, work.raster * share * size});
