@@ -621,13 +621,25 @@ graphics::Rect OVMapScrollView::drawnBox(const Framing& framing, double zoom) co
          {graphics::Point{0, 0}, graphics::Point{content.width, 0}, graphics::Point{0, content.height},
           graphics::Point{content.width, content.height}})
         drawn = drawn.unionWith(graphics::Rect{turned(corner), {0, 0}});
-    if (!framing.closeUp.drawn) return drawn;
-    for (const Mark& mark : *framing.closeUp.drawn) {
+    const CloseUp& closeUp = framing.closeUp;
+    if (!closeUp.drawn) return drawn;
+    for (const Mark& mark : *closeUp.drawn) {
         const graphics::Point p = turned(mark.point);
         drawn = drawn.unionWith({p.x + mark.box.minX() / zoom, p.y + mark.box.minY() / zoom, mark.box.width() / zoom,
                                  mark.box.height() / zoom});
     }
-    return drawn;
+    // What the framing keeps (the user's dot by a wall), with its margin in
+    // the area, which lies the marker room inside the room clear of the
+    // controls: the surface as drawn whole in that room holds it in the area.
+    if (closeUp.kept.isNull()) return drawn;
+    const graphics::Rect kept = closeUp.kept.standardized();
+    const graphics::Point centre = turned(kept.center());
+    const graphics::EdgeInsets& m = markerRoom_;
+    const double margin = closeUp.keptMargin;
+    return drawn.unionWith({centre.x - kept.size.width / 2 - (m.left + margin) / zoom,
+                            centre.y - kept.size.height / 2 - (m.top + margin) / zoom,
+                            kept.size.width + (m.left + m.right + 2 * margin) / zoom,
+                            kept.size.height + (m.top + m.bottom + 2 * margin) / zoom});
 }
 
 // Each step divides the zoom by the share by which the surface as drawn

@@ -150,9 +150,10 @@ public:
     // With `drawn`, before what it keeps, the surface as drawn, with the
     // markers and their names (each a box of points about its map point,
     // of the same size at every zoom), is brought clear of the controls,
-    // into the room without the marker room, whole: the move goes as far
-    // out as that takes, below `legibleZoomScale` and the surface's fit if
-    // need be (centred there where no zoom holds it whole).
+    // into the room without the marker room, whole, and so is `kept` into
+    // the room: the move goes as far out as that takes, below
+    // `legibleZoomScale` and the surface's fit if need be (centred there
+    // where no zoom holds it whole).
     struct Mark {
         graphics::Point point;
         graphics::Rect box;
@@ -311,8 +312,9 @@ private:
     // shorter side of `area`; none without a close-up.
     static std::optional<double> keepingZoom(const Framing& framing, const graphics::Rect& area);
     // The surface as drawn at `zoom` (its bounds, and the boxes of the
-    // framing's `drawn` markers about their points), in map points, in the
-    // axes the move turns the map to.
+    // framing's `drawn` markers about their points) with what the framing
+    // keeps and the room the area keeps about it, in map points, in the axes
+    // the move turns the map to.
     graphics::Rect drawnBox(const Framing& framing, double zoom) const;
     // The zoom, `zoom` or further out, that brings the surface as drawn
     // whole into closeUpRoom(); `zoom` where none does.

@@ -879,11 +879,23 @@ TEST_F(DirectionsModeTest, TheOverviewKeepsTheFloorsMarkersClearOfTheFloorsName)
 // notice up, raised before the Overview or in it: the floor as drawn, the
 // plan with its walls and its markers with their names, lies whole between
 // the notice and the floor's name, at whatever zoom that takes (in the small
-// window below the route's least zoom).
+// window below the route's least zoom, where it fills that room). The live
+// markers, which move on over the floor, take no room of it (a friend by
+// the top wall, a tag by the bottom wall), but the user's dot by the top
+// wall keeps its room about it, and the floor goes further out for it.
 TEST_F(DirectionsModeTest, UnderTheNoticeTheOverviewShowsTheFloorAsDrawnWhole) {
     navigation->setNavigationBarHidden(true, false);
     const auto& controls = mapView->controlsView();
-    for (const graphics::Size size : {graphics::Size{640, 420}, graphics::Size{1024, 720}}) {
+    mapView->addAnnotation(friendAt("floor-1", {12, 0.2}));
+    const auto tag = mapscreentests::placedTag("AC233F000001");
+    tag->location()->setPoint(mapPoint({10, 19.8}));
+    tag->setPoint(tag->location()->point());
+    mapView->addAnnotation(tag);
+    const struct {
+        graphics::Size size;
+        bool belowTheLeastZoom; // where the floor as drawn needs less than the route's least zoom
+    } windows[] = {{{640, 420}, true}, {{1024, 720}, false}};
+    for (const auto& [size, belowTheLeastZoom] : windows) {
         window->transitionToSize(size, std::nullopt, false);
         settle();
         const struct {
@@ -891,8 +903,10 @@ TEST_F(DirectionsModeTest, UnderTheNoticeTheOverviewShowsTheFloorAsDrawnWhole) {
             LKPoint from;
             const char* to;
             bool noticeFirst;
-        } ways[] = {{"to the lab, the notice raised in the Overview", {23, 9}, "107", false},
-                    {"to the kitchen, the notice raised before the Overview", {3.5, 11}, "106", true}};
+            bool fills; // below the least zoom: the floor as drawn fills the room from the notice to the name
+        } ways[] = {{"to the lab, the notice raised in the Overview", {23, 9}, "107", false, true},
+                    {"to the kitchen, the notice raised before the Overview", {3.5, 11}, "106", true, true},
+                    {"to the lab from by the top wall", {25, 0.4}, "107", false, false}};
         for (const auto& way : ways) {
             SCOPED_TRACE(std::string(way.name) + " at " + size.description());
             deliver(way.from);
@@ -911,7 +925,7 @@ TEST_F(DirectionsModeTest, UnderTheNoticeTheOverviewShowsTheFloorAsDrawnWhole) {
 
             const auto& notice = controls->advisoryNotice();
             const auto& label = controls->mapLabel();
-            ASSERT_GE(label->alpha(), 0.01) << "the floor's name shows";
+            EXPECT_GE(label->alpha(), 0.01) << "the floor's name shows";
             const double top = notice->convertRectToView(notice->bounds(), nullptr).maxY();
             const double bottom = label->convertRectToView(label->bounds(), nullptr).minY();
             ASSERT_GT(top, 0) << "the notice shows";
@@ -922,11 +936,19 @@ TEST_F(DirectionsModeTest, UnderTheNoticeTheOverviewShowsTheFloorAsDrawnWhole) {
                     << top << " and the floor's name's top " << bottom << " at zoom " << mapView->zoomScale();
             };
             const auto& surface = mapView->contentView()->scrollView()->contentView();
-            expectInTheRoom("the plan", surface->convertRectToView(surface->bounds(), nullptr));
+            graphics::Rect drawn = surface->convertRectToView(surface->bounds(), nullptr);
+            expectInTheRoom("the plan", drawn);
             for (const auto& annotation : mapView->visibleAnnotations()) {
                 const auto marker = mapView->viewForAnnotation(annotation);
                 if (!std::dynamic_pointer_cast<OVPlacemark>(annotation) || !marker || marker->alpha() < 0.01) continue;
                 expectInTheRoom(titleOf(annotation), markerFrame(annotation));
+                drawn = drawn.unionWith(markerFrame(annotation));
+            }
+            expectInTheRoom("the user's dot", markerFrame(mapView->userLocation()));
+            if (belowTheLeastZoom && way.fills) {
+                EXPECT_GE(drawn.height(), bottom - top - 0.5)
+                    << "the floor as drawn " << drawn.description() << " at zoom " << mapView->zoomScale()
+                    << " is smaller than the room between " << top << " and " << bottom;
             }
             tap(centreOf(*assistant()->endRouteButton()));
             watchSheets(1.5);
