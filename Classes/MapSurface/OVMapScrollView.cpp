@@ -17,6 +17,11 @@
 
 namespace {
 
+// The steps of drawnFitZoom, and how far past the room what it found may
+// still reach (a share of the room: 0.02 points of 200).
+constexpr int kDrawnFitSteps = 100;
+constexpr double kDrawnFitTolerance = 1e-4;
+
 // The size of the axis-aligned box around a `size` rectangle turned by `angle`.
 graphics::Size rotatedBox(graphics::Size size, double angle) {
     const double cosine = std::cos(angle);
@@ -493,6 +498,14 @@ OVMapScrollView::Placement OVMapScrollView::placementFor(const Framing& framing)
             belowFit = true;
         }
         zoom = std::max(zoom, std::min(legibleZoomScale(framing.closeUp), cap));
+        // The surface as drawn is shown whole, however far out that takes.
+        if (framing.closeUp.drawn) {
+            const double whole = drawnFitZoom(framing, zoom);
+            if (whole < zoom) {
+                zoom = whole;
+                belowFit = true;
+            }
+        }
         const graphics::Point centre = framedCentre(framing, area, zoom);
         const double side = scrollView_->frame().size.width;
         const graphics::Point holder = holder_->center();
@@ -577,17 +590,7 @@ graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const grap
     };
     graphics::Point centre = turned(target.center());
     if (closeUp.drawn) {
-        const graphics::Size content = contentBoundsSize();
-        graphics::Rect drawn = graphics::Rect::null();
-        for (const graphics::Point corner :
-             {graphics::Point{0, 0}, graphics::Point{content.width, 0}, graphics::Point{0, content.height},
-              graphics::Point{content.width, content.height}})
-            drawn = drawn.unionWith(graphics::Rect{turned(corner), {0, 0}});
-        for (const Mark& mark : *closeUp.drawn) {
-            const graphics::Point p = turned(mark.point);
-            drawn = drawn.unionWith({p.x + mark.box.minX() / zoom, p.y + mark.box.minY() / zoom,
-                                     mark.box.width() / zoom, mark.box.height() / zoom});
-        }
+        const graphics::Rect drawn = drawnBox(framing, zoom);
         const graphics::Rect clear = closeUpRoom();
         centre = {between(centre.x, drawn.minX(), drawn.maxX(), (area.midX() - clear.minX()) / zoom,
                           (clear.maxX() - area.midX()) / zoom),
@@ -604,6 +607,57 @@ graphics::Point OVMapScrollView::framedCentre(const Framing& framing, const grap
         centre = {bring(centre.x, p.x, p.x, halfWidth), bring(centre.y, p.y, p.y, halfHeight)};
     }
     return {centre.x * cosine + centre.y * sine, -centre.x * sine + centre.y * cosine};
+}
+
+graphics::Rect OVMapScrollView::drawnBox(const Framing& framing, double zoom) const {
+    const double cosine = std::cos(framing.rotation);
+    const double sine = std::sin(framing.rotation);
+    const auto turned = [&](graphics::Point p) {
+        return graphics::Point{p.x * cosine - p.y * sine, p.x * sine + p.y * cosine};
+    };
+    const graphics::Size content = contentBoundsSize();
+    graphics::Rect drawn = graphics::Rect::null();
+    for (const graphics::Point corner :
+         {graphics::Point{0, 0}, graphics::Point{content.width, 0}, graphics::Point{0, content.height},
+          graphics::Point{content.width, content.height}})
+        drawn = drawn.unionWith(graphics::Rect{turned(corner), {0, 0}});
+    const CloseUp& closeUp = framing.closeUp;
+    if (!closeUp.drawn) return drawn;
+    for (const Mark& mark : *closeUp.drawn) {
+        const graphics::Point p = turned(mark.point);
+        drawn = drawn.unionWith({p.x + mark.box.minX() / zoom, p.y + mark.box.minY() / zoom, mark.box.width() / zoom,
+                                 mark.box.height() / zoom});
+    }
+    // What the framing keeps (the user's dot by a wall), with its margin in
+    // the area, which lies the marker room inside the room clear of the
+    // controls: the surface as drawn whole in that room holds it in the area.
+    if (closeUp.kept.isNull()) return drawn;
+    const graphics::Rect kept = closeUp.kept.standardized();
+    const graphics::Point centre = turned(kept.center());
+    const graphics::EdgeInsets& m = markerRoom_;
+    const double margin = closeUp.keptMargin;
+    return drawn.unionWith({centre.x - kept.size.width / 2 - (m.left + margin) / zoom,
+                            centre.y - kept.size.height / 2 - (m.top + margin) / zoom,
+                            kept.size.width + (m.left + m.right + 2 * margin) / zoom,
+                            kept.size.height + (m.top + m.bottom + 2 * margin) / zoom});
+}
+
+// Each step divides the zoom by the share by which the surface as drawn
+// overruns the room. The plan shrinks with the zoom but the markers' boxes
+// about it do not, so a step lands short of the zoom that fits, nearer to
+// it by the share of the room the boxes beyond the plan take: the steps
+// close in on it from above.
+double OVMapScrollView::drawnFitZoom(const Framing& framing, double zoom) const {
+    const graphics::Size room = closeUpRoom().size;
+    if (!(room.width > 0 && room.height > 0 && zoom > 0)) return zoom;
+    double fitting = zoom;
+    for (int step = 0; step < kDrawnFitSteps; ++step) {
+        const graphics::Size drawn = drawnBox(framing, fitting).size;
+        const double over = std::max(drawn.width * fitting / room.width, drawn.height * fitting / room.height);
+        if (over <= 1 + kDrawnFitTolerance) return fitting;
+        fitting /= over;
+    }
+    return zoom;
 }
 
 void OVMapScrollView::scrollToRect(const graphics::Rect& rect, double rotation, double maximumZoomScale,

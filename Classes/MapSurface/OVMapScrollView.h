@@ -139,19 +139,21 @@ public:
     //
     // It never goes below `legibleZoomScale` (the least zoom at which the
     // surface can be read), or below the whole surface's fit in the view
-    // where that is smaller, not even to keep `kept` whole: then `kept` is
-    // centred in the room along each side the room cannot hold it whole, and
-    // each of `keptFirst` is brought into it, the first over the others, and
-    // the rest runs off. Along a side it holds, the target moves only as far
-    // as brings `kept` in.
+    // where that is smaller (but for `drawn`, below), not even to keep
+    // `kept` whole: then `kept` is centred in the room along each side the
+    // room cannot hold it whole, and each of `keptFirst` is brought into it,
+    // the first over the others, and the rest runs off. Along a side it
+    // holds, the target moves only as far as brings `kept` in.
     // Where the room holds `kept` whole at the zoom shown but not with its
     // margin, it is centred whole and its margin shrinks to what is left.
     //
     // With `drawn`, before what it keeps, the surface as drawn, with the
     // markers and their names (each a box of points about its map point,
-    // of the same size at every zoom) at the zoom shown, is brought clear
-    // of the controls, into the room without the marker room, as far as it
-    // fits there (centred there where it cannot be whole).
+    // of the same size at every zoom), is brought clear of the controls,
+    // into the room without the marker room, whole, and so is `kept` into
+    // the room: the move goes as far out as that takes, below
+    // `legibleZoomScale` and the surface's fit if need be (centred there
+    // where no zoom holds it whole).
     struct Mark {
         graphics::Point point;
         graphics::Rect box;
@@ -309,6 +311,14 @@ private:
     // The zoom at which what `framing` keeps, with its margin, fills the
     // shorter side of `area`; none without a close-up.
     static std::optional<double> keepingZoom(const Framing& framing, const graphics::Rect& area);
+    // The surface as drawn at `zoom` (its bounds, and the boxes of the
+    // framing's `drawn` markers about their points) with what the framing
+    // keeps and the room the area keeps about it, in map points, in the axes
+    // the move turns the map to.
+    graphics::Rect drawnBox(const Framing& framing, double zoom) const;
+    // The zoom, `zoom` or further out, that brings the surface as drawn
+    // whole into closeUpRoom(); `zoom` where none does.
+    double drawnFitZoom(const Framing& framing, double zoom) const;
     // The map point put in the middle of `area` at `zoom`: the target's
     // centre, moved as little as brings the surface as drawn clear of the
     // controls, then the close-up's `kept` and each of its `keptFirst` into

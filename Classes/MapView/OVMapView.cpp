@@ -479,9 +479,9 @@ std::vector<OVMapScrollView::Mark> OVMapView::floorMarks() const {
     std::vector<OVMapScrollView::Mark> marks;
     if (!annotationManager_) return marks;
     for (const OVAnnotationPtr& annotation : annotationManager_->visibleAnnotations()) {
-        if (!annotation || dynamic_cast<const OVLiveMarker*>(annotation.get())) continue;
-        const OVAnnotationEntryPtr entry = annotationManager_->entryForAnnotation(annotation);
-        const OVAnnotationViewPtr view = entry ? entry->view() : nullptr;
+        const OVAnnotationEntryPtr entry = annotation ? annotationManager_->entryForAnnotation(annotation) : nullptr;
+        if (!entry || entry->isLiveMarker() || entry->isUserLocation()) continue;
+        const OVAnnotationViewPtr& view = entry->view();
         if (!view || view->isHidden() || view->alpha() < 0.01 || !view->superview()) continue;
         const graphics::Point at = convertMapPointToView(annotation->point(), this);
         const graphics::Rect frame = view->convertRectToView(view->bounds(), this);

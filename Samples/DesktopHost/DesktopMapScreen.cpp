@@ -157,6 +157,25 @@ void DesktopMapScreen::setLevelsControl(const std::shared_ptr<OVLevelsControl>& 
     });
     control->cancelRecognizer()->setDelegate(weakSelf<DesktopMapScreen>());
     map->addGestureRecognizer(control->cancelRecognizer());
+    // After the control's own actions, which open or close the list.
+    const auto self = sharedSelf<DesktopMapScreen>();
+    control->button()->addTarget(self, &DesktopMapScreen::stackLevelsControl, ui::ControlEventTouchUpInside);
+    control->cancelRecognizer()->addTarget(self, &DesktopMapScreen::stackLevelsControl);
+}
+
+void DesktopMapScreen::closeLevelsList() {
+    const auto control = levelsControl_.lock();
+    if (!control) return;
+    control->setExpanded(false, true);
+    stackLevelsControl();
+}
+
+// The sheets lie on the map above the control, whichever came first: an open
+// list goes in front of them, so that a sheet let go at mid height in a
+// short window neither hides its rows nor takes their taps.
+void DesktopMapScreen::stackLevelsControl() {
+    if (const auto control = levelsControl_.lock())
+        control->layer()->setZPosition(control->isExpanded() ? LevelsListZPosition : 0);
 }
 
 bool DesktopMapScreen::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& /*recognizer*/, ui::Touch& touch) {
@@ -171,9 +190,9 @@ void DesktopMapScreen::levelsControlDidLoadLevels(OVLevelsControl&, const std::v
 // The list closes with the choice, so that the next click reaches the map.
 // The selection, and with it its sheet, ends before the map shows the
 // chosen floor.
-void DesktopMapScreen::levelsControlDidSelectLevel(OVLevelsControl& control, const OVMapPtr& level) {
+void DesktopMapScreen::levelsControlDidSelectLevel(OVLevelsControl&, const OVMapPtr& level) {
     if (!level) return;
-    control.setExpanded(false, true);
+    closeLevelsList();
     log_("level chosen " + level->key()->identifier());
     mapView()->deselectAnnotationAnimated(true);
     mapView()->setMapKey(level->key());

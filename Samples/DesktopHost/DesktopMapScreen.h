@@ -39,10 +39,15 @@ public:
     static constexpr double LevelsControlMargin = 20;
     static constexpr double LevelsControlTop = 140;
     static constexpr int LevelsControlRows = 6;
+    // The floor control's layer's z position while its list is open: in
+    // front of the map's other views, the sheets among them (at 0).
+    static constexpr double LevelsListZPosition = 1;
     // The floor control goes onto the map, above its controls and below the
-    // sheets, where LevelsControlTop says; a touch on the map anywhere but
-    // on it closes its list.
+    // sheets, where LevelsControlTop says; its list, while open, lies above
+    // the sheets. A touch on the map anywhere but on it closes its list.
     void setLevelsControl(const std::shared_ptr<OVLevelsControl>& control);
+    // Closes the floor list, animated.
+    void closeLevelsList();
     // How a host annotation shows: with the host's own pin, or with the
     // kit's marker of its kind (a friend, a tag).
     enum class Marker { HostPin, Kit };
@@ -86,6 +91,9 @@ public:
 
 private:
     void showHostAnnotationsOf(OVMapView& mapView, const std::string& mapIdentifier);
+    // The floor control above the sheets while its list is open, beneath
+    // them while it is closed: run whenever the list opens or closes.
+    void stackLevelsControl();
 
     Log log_;
     std::string locatedOn_;

@@ -171,8 +171,8 @@ DesktopScene::DesktopScene(const HostOptions& options, graphics::Size size) : op
 
     // The floor control on the left (the map's own controls keep the right),
     // clear of the kit's step cards and notices, its list opening downwards;
-    // a touch anywhere else closes it. It lies on the map beneath the
-    // sheets, which come up over it.
+    // a touch anywhere else closes it. Closed, it lies on the map beneath
+    // the sheets, which come up over it; its open list lies above them.
     levelsControl_ = OVLevelsControl::create({});
     levelsControl_->setDelegate(screen_);
     screen_->setLevelsControl(levelsControl_);
@@ -338,7 +338,7 @@ void DesktopScene::showTags() {
 // screen presented on top, else the sheet, else the selection.
 void DesktopScene::goBack() {
     if (levelsControl_->isExpanded()) {
-        levelsControl_->setExpanded(false, true);
+        screen_->closeLevelsList();
         return;
     }
     if (screen_->presentedViewController()) {

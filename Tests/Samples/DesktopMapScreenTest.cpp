@@ -49,6 +49,7 @@ protected:
         MapViewFixture::SetUp();
         mapView->removeFromSuperview();
         screen = std::make_shared<Screen>([this](const std::string& line) { lines.push_back(line); }, host);
+        beforeLoading();
         window->setRootViewController(screen);
         mapView = screen->mapView();
         show("floor-1");
@@ -58,6 +59,8 @@ protected:
         screen.reset();
         MapViewFixture::TearDown();
     }
+    // What a fixture sets on the screen before its view loads.
+    virtual void beforeLoading() {}
 
     std::vector<std::string> lines;
     std::shared_ptr<Screen> screen;
@@ -360,5 +363,89 @@ TEST_F(DesktopMapScreenSmallWindowTest, ChoosingAFloorClosesTheList) {
     EXPECT_FALSE(control->isExpanded());
     EXPECT_FALSE(control->cancelRecognizer()->isEnabled()) << "a click on the map would only close the list";
 }
+
+// The floor list opened over the search sheet, let go at mid height by the
+// user, in the desktop window's two sizes: in the small one the sheet's top
+// lies above the list's rows. The open list lies above the sheet: a tap on
+// each row chooses its floor, the sheet staying as it was and its search
+// field taking no focus. Closed, the control lies beneath the sheets again.
+class FloorListOverTheSheet : public DesktopMapScreenTest, public testing::WithParamInterface<WindowSize> {
+protected:
+    FloorListOverTheSheet() : DesktopMapScreenTest(GetParam().size) { display_->setScale(GetParam().scale); }
+    // As the desktop host's scene has it: the search sheet on the map the
+    // screen loads with, and the floor control, which loads that map's floors.
+    void beforeLoading() override {
+        screen->setDisplaysSearchSheet(true);
+        screen->mapView()->setMapKey(map("floor-1"));
+        control = OVLevelsControl::create({});
+        control->setDelegate(screen);
+        screen->setLevelsControl(control);
+    }
+    graphics::Point centreOf(const ui::View& view) const {
+        const graphics::Rect bounds = view.bounds();
+        return view.convertPointToView({bounds.midX(), bounds.midY()}, window.get());
+    }
+    double sheetTop() const {
+        return screen->bottomSheetViewController()->view()->convertPointToView({0, 0}, window.get()).y;
+    }
+    bool chosen(const std::string& floor) const {
+        return std::find(lines.begin(), lines.end(), "level chosen " + floor) != lines.end();
+    }
+
+    graphics::Screen::Scope display_;
+    std::shared_ptr<OVLevelsControl> control;
+    ui::TouchSynthesis touches{window};
+};
+
+TEST_P(FloorListOverTheSheet, EachRowChoosesItsFloorOverTheSheet) {
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return control->maps().size() == 2; }, EventDeadline))
+        << "the floor control never had the building's two floors";
+    const auto sheet = screen->bottomSheetViewController();
+    ASSERT_TRUE(sheet && sheet->isViewLoaded()) << "the search sheet is up";
+    const double width = window->bounds().width();
+    touches.drag({width / 2, sheetTop() + 8}, {width / 2, window->bounds().height() / 2}, 150);
+    settle();
+    ASSERT_EQ(sheet->currentState(), 3) << "the sheet let go at mid height, its top at " << sheetTop();
+    const double top = sheetTop();
+
+    const auto& table = control->tableView();
+    for (const auto& [row, floor] : {std::pair{1, "floor-2"}, std::pair{0, "floor-1"}}) {
+        SCOPED_TRACE(floor);
+        touches.tap(centreOf(*control->button()));
+        settle();
+        ASSERT_TRUE(control->isExpanded()) << "the list opened";
+        const graphics::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath({0, row}), window.get());
+        const graphics::Point centre{rect.midX(), rect.midY()};
+        const ui::ViewPtr hit = window->hitTest(centre, nullptr);
+        EXPECT_TRUE(hit && hit->isDescendantOfView(*table))
+            << "a touch on the row at " << centre.description() << " (the sheet's top at " << top << ") reaches "
+            << (hit ? hit->description() : "nothing");
+        touches.tap(centre);
+        settle();
+        EXPECT_TRUE(chosen(floor)) << "the row at " << centre.description() << " chose no floor";
+        EXPECT_FALSE(control->isExpanded());
+        EXPECT_EQ(sheet->currentState(), 3) << "the tap moved the sheet";
+        EXPECT_NEAR(sheetTop(), top, 0.5);
+        EXPECT_EQ(window->firstResponder(), nullptr) << "the tap gave the focus to the sheet's search field";
+        waitForPlan(*mapView);
+        settle();
+    }
+
+    // Raised over the closed control, the sheet takes a touch on its button.
+    sheet->showAtState(4, false, nullptr);
+    settle();
+    const graphics::Point button = centreOf(*control->button());
+    ASSERT_GT(button.y, sheetTop()) << "the raised sheet covers the floor control";
+    const ui::ViewPtr hit = window->hitTest(button, nullptr);
+    EXPECT_TRUE(hit && hit->isDescendantOfView(*sheet->view()))
+        << "a touch on the covered button at " << button.description() << " reaches "
+        << (hit ? hit->description() : "nothing");
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopWindow, FloorListOverTheSheet,
+                         testing::Values(WindowSize{{1024, 720}, 1}, WindowSize{{640, 420}, 2}),
+                         [](const testing::TestParamInfo<WindowSize>& info) {
+                             return info.param.scale == 1 ? std::string("At1x") : std::string("At2x");
+                         });
 
 } // namespace

@@ -875,6 +875,88 @@ TEST_F(DirectionsModeTest, TheOverviewKeepsTheFloorsMarkersClearOfTheFloorsName)
     }
 }
 
+// The route's Overview in the desktop host's windows with the advisory
+// notice up, raised before the Overview or in it: the floor as drawn, the
+// plan with its walls and its markers with their names, lies whole between
+// the notice and the floor's name, at whatever zoom that takes (in the small
+// window below the route's least zoom, where it fills that room). The live
+// markers, which move on over the floor, take no room of it (a friend by
+// the top wall, a tag by the bottom wall), but the user's dot by the top
+// wall keeps its room about it, and the floor goes further out for it.
+TEST_F(DirectionsModeTest, UnderTheNoticeTheOverviewShowsTheFloorAsDrawnWhole) {
+    navigation->setNavigationBarHidden(true, false);
+    const auto& controls = mapView->controlsView();
+    mapView->addAnnotation(friendAt("floor-1", {12, 0.2}));
+    const auto tag = mapscreentests::placedTag("AC233F000001");
+    tag->location()->setPoint(mapPoint({10, 19.8}));
+    tag->setPoint(tag->location()->point());
+    mapView->addAnnotation(tag);
+    const struct {
+        graphics::Size size;
+        bool belowTheLeastZoom; // where the floor as drawn needs less than the route's least zoom
+    } windows[] = {{{640, 420}, true}, {{1024, 720}, false}};
+    for (const auto& [size, belowTheLeastZoom] : windows) {
+        window->transitionToSize(size, std::nullopt, false);
+        settle();
+        const struct {
+            const char* name;
+            LKPoint from;
+            const char* to;
+            bool noticeFirst;
+            bool fills; // below the least zoom: the floor as drawn fills the room from the notice to the name
+        } ways[] = {{"to the lab, the notice raised in the Overview", {23, 9}, "107", false, true},
+                    {"to the kitchen, the notice raised before the Overview", {3.5, 11}, "106", true, true},
+                    {"to the lab from by the top wall", {25, 0.4}, "107", false, false}};
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + " at " + size.description());
+            deliver(way.from);
+            screen->startDirectionsToPlacemark(samplePlacemark(way.to));
+            waitForDirections();
+            watchSheets(1.5);
+            const auto raiseNotice = [&] {
+                controls->showAdvisoryNotice("Reorient yourself to the directions line");
+                watchSheets(1.5);
+            };
+            if (way.noticeFirst) raiseNotice();
+            tap(centreOf(*assistant()->overviewButton()));
+            watchSheets(1.5);
+            if (!way.noticeFirst) raiseNotice();
+            ASSERT_FALSE(mapView->routeController()->directionsControlVisible()) << "the Overview shows";
+
+            const auto& notice = controls->advisoryNotice();
+            const auto& label = controls->mapLabel();
+            EXPECT_GE(label->alpha(), 0.01) << "the floor's name shows";
+            const double top = notice->convertRectToView(notice->bounds(), nullptr).maxY();
+            const double bottom = label->convertRectToView(label->bounds(), nullptr).minY();
+            ASSERT_GT(top, 0) << "the notice shows";
+            const auto expectInTheRoom = [&](const std::string& what, const graphics::Rect& frame) {
+                EXPECT_TRUE(frame.minY() >= top - 0.5 && frame.maxY() <= bottom + 0.5 && frame.minX() >= -0.5 &&
+                            frame.maxX() <= size.width + 0.5)
+                    << what << " " << frame.description() << " reaches out of the room between the notice's bottom "
+                    << top << " and the floor's name's top " << bottom << " at zoom " << mapView->zoomScale();
+            };
+            const auto& surface = mapView->contentView()->scrollView()->contentView();
+            graphics::Rect drawn = surface->convertRectToView(surface->bounds(), nullptr);
+            expectInTheRoom("the plan", drawn);
+            for (const auto& annotation : mapView->visibleAnnotations()) {
+                const auto marker = mapView->viewForAnnotation(annotation);
+                if (!std::dynamic_pointer_cast<OVPlacemark>(annotation) || !marker || marker->alpha() < 0.01) continue;
+                expectInTheRoom(titleOf(annotation), markerFrame(annotation));
+                drawn = drawn.unionWith(markerFrame(annotation));
+            }
+            expectInTheRoom("the user's dot", markerFrame(mapView->userLocation()));
+            if (belowTheLeastZoom && way.fills) {
+                EXPECT_GE(drawn.height(), bottom - top - 0.5)
+                    << "the floor as drawn " << drawn.description() << " at zoom " << mapView->zoomScale()
+                    << " is smaller than the room between " << top << " and " << bottom;
+            }
+            tap(centreOf(*assistant()->endRouteButton()));
+            watchSheets(1.5);
+            ASSERT_EQ(mapView->route(), nullptr);
+        }
+    }
+}
+
 // A friend chosen during a route in a window as short as the desktop
 // host's small one: her disc, drawn larger while chosen than the band the
 // step cards and her sheet leave, shows as much of it as the band holds,

@@ -8,6 +8,7 @@
 #include "Classes/Core/Config/Orvane.h"
 #include "Classes/Core/Helpers/BezierPathPointsArray.h"
 #include "Classes/Core/Model/OVMap.h"
+#include "Classes/Core/Model/OVPlacemark.h"
 #include "Classes/Core/REST/OVEditorRequestManager.h"
 #include "Classes/Directions/OVDirectionsSource.h"
 #include "Classes/Directions/OVRouteController.h"
@@ -429,16 +430,60 @@ TEST_P(RouteFramingTest, ARerouteIsFramedAsAFirstRoute) {
     }
 }
 
-// The route's overview (the step cards gone) is no smaller than a step:
-// the whole floor where that is legible, else the route's part with the
-// user's dot and the route's end in view.
+// The route's overview (the step cards gone) shows the floor as drawn (its
+// plan, and its markers with their names) whole in the room the controls
+// leave, no smaller than a step unless the floor with the markers drawn on
+// the way there, whose room it keeps, would overrun that room at a step's
+// zoom (in the map in part of a window, where a name drawn on the way hides
+// behind the user's dot at rest), with the user's dot and the route's end in
+// view.
 TEST_P(RouteFramingTest, TheOverviewIsNoSmallerThanAStep) {
     mapView->setRoute(toTheKitchen(), true);
     settle();
     mapView->contentView()->scrollToOverview();
     mapView->setDirectionsControlVisible(false);
-    settle();
-    EXPECT_GE(mapView->zoomScale(), legibleZoom() - 1e-9);
+    const auto& scroll = mapView->contentView()->scrollView();
+    const auto& surface = scroll->contentView();
+    // Each marker drawn on the way, by its point: its box about the point,
+    // in points, of one size at every zoom, as large as it was drawn.
+    std::vector<std::pair<graphics::Point, graphics::Rect>> met;
+    const auto markersShown = [&] {
+        graphics::Rect shown = graphics::Rect::null();
+        for (const auto& annotation : mapView->visibleAnnotations()) {
+            const auto marker = mapView->viewForAnnotation(annotation);
+            if (!marker || !std::dynamic_pointer_cast<OVPlacemark>(annotation) || marker->isHidden() ||
+                marker->alpha() < 0.01)
+                continue;
+            const graphics::Rect frame = marker->convertRectToView(marker->bounds(), window.get());
+            shown = shown.unionWith(frame);
+            const graphics::Point at = onScreen(annotation->point());
+            const graphics::Rect box = frame.offsetBy(-at.x, -at.y);
+            const auto same = std::ranges::find_if(met, [&](const auto& m) { return m.first == annotation->point(); });
+            if (same == met.end()) met.emplace_back(annotation->point(), box);
+            else same->second = same->second.unionWith(box);
+        }
+        return shown;
+    };
+    for (double waited = 0; waited < 3; waited += 1.0 / 60) {
+        pump(1.0 / 60);
+        markersShown();
+    }
+    const graphics::Rect room = scroll->convertRectToView(scroll->closeUpRoom(), window.get());
+    const graphics::Rect drawn = markersShown().unionWith(surface->convertRectToView(surface->bounds(), window.get()));
+    EXPECT_TRUE(room.insetBy(-0.5, -0.5).containsRect(drawn))
+        << "the floor as drawn " << drawn.description() << " reaches out of the room " << room.description();
+    const auto spanAt = [&](double zoom) {
+        const graphics::Size floor = surface->bounds().size;
+        graphics::Rect span{0, 0, floor.width * zoom, floor.height * zoom};
+        for (const auto& [point, box] : met) span = span.unionWith(box.offsetBy(point.x * zoom, point.y * zoom));
+        return span.size;
+    };
+    const graphics::Size atAStepsZoom = spanAt(legibleZoom());
+    if (atAStepsZoom.width <= room.width() + 0.5 && atAStepsZoom.height <= room.height() + 0.5) {
+        EXPECT_GE(mapView->zoomScale(), legibleZoom() - 1e-9)
+            << "the floor with the markers met spans " << atAStepsZoom.description()
+            << " at a step's zoom, within the room " << room.description();
+    }
     EXPECT_NEAR(mapView->rotationAngle(), 0, 1e-9);
     const graphics::Rect area = mapArea();
     for (const graphics::Point point : {dot(), graphics::Point{350, 40}})
