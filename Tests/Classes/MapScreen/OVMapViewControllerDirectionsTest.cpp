@@ -895,7 +895,9 @@ TEST_F(DirectionsModeTest, UnderTheNoticeTheOverviewShowsTheFloorAsDrawnWhole) {
         graphics::Size size;
         bool belowTheLeastZoom; // where the floor as drawn needs less than the route's least zoom
     } windows[] = {{{640, 420}, true}, {{1024, 720}, false}};
-    for (const auto& [size, belowTheLeastZoom] : windows) {
+    for (const auto& sized : windows) {
+        const graphics::Size size = sized.size;
+        const bool belowTheLeastZoom = sized.belowTheLeastZoom;
         window->transitionToSize(size, std::nullopt, false);
         settle();
         const struct {
