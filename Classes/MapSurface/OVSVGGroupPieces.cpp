@@ -24,6 +24,8 @@ constexpr double kMargin = 1;
 // a side.
 constexpr double kStretchCells = 2;
 constexpr double kClumpCells = 1;
+// The most storage a drawing thread keeps for its next group.
+constexpr std::size_t kKeptBytes = std::size_t(8) << 20;
 
 // The sides beyond a rectangle of cells, a bit each.
 constexpr unsigned kLeft = 1, kAbove = 2, kRight = 4, kBelow = 8;
@@ -106,6 +108,54 @@ double OVSVGGroupPieces::Sums::elements(std::size_t first, std::size_t last) con
     return activeElements[first] + beginElements[last + 1] - beginElements[first + 1];
 }
 
+// ---- The storage
+
+struct OVSVGGroupPieces::Storage {
+    std::vector<Entry> entries;
+    std::vector<Stretch> stretches;
+    std::vector<LongSubpath> longSubpaths;
+    std::vector<std::uint32_t> byTop, reaching, inRun, sorted, met;
+    std::vector<Step> steps;
+
+    void clear() {
+        entries.clear(), stretches.clear(), longSubpaths.clear(), steps.clear();
+        for (auto* indices : {&byTop, &reaching, &inRun, &sorted, &met}) indices->clear();
+    }
+};
+
+OVSVGGroupPieces::Storage& OVSVGGroupPieces::threadStorage() {
+    thread_local Storage storage;
+    return storage;
+}
+
+void OVSVGGroupPieces::swapStorage(Storage& storage) {
+    entries_.swap(storage.entries);
+    stretches_.swap(storage.stretches);
+    longSubpaths_.swap(storage.longSubpaths);
+    byTop_.swap(storage.byTop);
+    reaching_.swap(storage.reaching);
+    inRun_.swap(storage.inRun);
+    sorted_.swap(storage.sorted);
+    met_.swap(storage.met);
+    steps_.swap(storage.steps);
+}
+
+std::size_t OVSVGGroupPieces::storageBytes() const {
+    const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
+    return bytes(entries_) + bytes(stretches_) + bytes(longSubpaths_) + bytes(byTop_) + bytes(reaching_) +
+           bytes(inRun_) + bytes(sorted_) + bytes(met_) + bytes(steps_);
+}
+
+// The pieces took the thread's storage (those of a group drawn within
+// another's drawing find it taken and start with none) and leave it,
+// emptied, to the next.
+OVSVGGroupPieces::~OVSVGGroupPieces() {
+    if (storageBytes() > kKeptBytes) return;
+    Storage& storage = threadStorage();
+    swapStorage(storage);
+    storage.clear();
+}
+
 // ---- Adding the group
 
 OVSVGGroupPieces::OVSVGGroupPieces(const Rect& tile, const graphics::AffineTransform& toDevice,
@@ -113,6 +163,7 @@ OVSVGGroupPieces::OVSVGGroupPieces(const Rect& tile, const graphics::AffineTrans
                                    double nearReach)
     : paths_(paths), toDevice_(toDevice), strokes_(strokes),
       reach_((std::isfinite(reach) ? std::clamp(reach, 0.0, kDeviceLimit) : 0) + kMargin), cell_(kCellPixels) {
+    swapStorage(threadStorage());
     const auto held = [](double value) {
         return std::isnan(value) ? 0 : std::clamp(value, -kDeviceLimit, kDeviceLimit);
     };

@@ -62,6 +62,9 @@ public:
     // are cut.
     OVSVGGroupPieces(const graphics::Rect& tile, const graphics::AffineTransform& toDevice,
                      const std::vector<graphics::Path>& paths, bool strokes, double reach, double nearReach);
+    ~OVSVGGroupPieces();
+    OVSVGGroupPieces(const OVSVGGroupPieces&) = delete;
+    OVSVGGroupPieces& operator=(const OVSVGGroupPieces&) = delete;
 
     // The work of a subpath: see above.
     struct Work {
@@ -243,4 +246,14 @@ private:
     // The stretches of long subpaths that meet the piece, by subpath.
     std::vector<std::uint32_t> met_;
     std::vector<Step> steps_;
+
+    // The storage of the vectors above, which a group's pieces take from
+    // the drawing thread's last group and give back to its next, up to
+    // kKeptBytes: a tile draws group after group, and storage freed by one
+    // and asked for again by the next would be handed back to the system
+    // and faulted in afresh each time.
+    struct Storage;
+    static Storage& threadStorage();
+    void swapStorage(Storage& storage);
+    std::size_t storageBytes() const;
 };

@@ -7,7 +7,7 @@ namespace {
 
 struct Failing {
     bool armed = false, failed = false;
-    std::size_t left = 0;
+    std::size_t left = 0, bytes = 0;
 };
 thread_local Failing failing;
 
@@ -18,6 +18,7 @@ void* allocate(std::size_t size) {
             throw std::bad_alloc();
         }
         --failing.left;
+        failing.bytes += size;
     }
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     throw std::bad_alloc();
@@ -34,10 +35,12 @@ void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); 
 
 namespace testsupport {
 
-FailingAllocations::FailingAllocations(std::size_t succeeding) { failing = {true, false, succeeding}; }
+FailingAllocations::FailingAllocations(std::size_t succeeding) { failing = {true, false, succeeding, 0}; }
 
 FailingAllocations::~FailingAllocations() { failing.armed = false; }
 
 bool FailingAllocations::failed() const { return failing.failed; }
+
+std::size_t FailingAllocations::bytesAsked() const { return failing.bytes; }
 
 } // namespace testsupport

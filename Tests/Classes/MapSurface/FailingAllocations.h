@@ -24,6 +24,8 @@ public:
 
     // Whether one of the thread's allocations has failed since it began.
     bool failed() const;
+    // The bytes the thread's allocations have asked for since it began.
+    std::size_t bytesAsked() const;
 };
 
 } // namespace testsupport

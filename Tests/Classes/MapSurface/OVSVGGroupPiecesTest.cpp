@@ -1,11 +1,15 @@
 #include "Classes/MapSurface/OVSVGGroupPieces.h"
 
+#include "Tests/Classes/MapSurface/FailingAllocations.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +104,32 @@ TEST(OVSVGGroupPieces, PiecesCoverTheTileOnceEachHoldingItsShareAndTheSubpathsTh
     // 2,010 elements in pieces of at most 200: eleven or more.
     EXPECT_GE(counts[0], 11u);
     EXPECT_GE(counts[1], 4 * counts[0] - 4);
+}
+
+// A tile's groups are drawn one after another on its thread, and the
+// thread's tiles too: a group's pieces leave the storage of their
+// bookkeeping to the next on the thread, which would otherwise ask for it
+// afresh, the allocator having handed it back to the system between them.
+// Cut again on the thread, the same squares ask for a small part of it.
+TEST(OVSVGGroupPieces, TheNextGroupsPiecesOnAThreadTakeTheStorageOfTheLast) {
+    // 4,096 squares of 2 pixels, a cell apart: 4,096 subpaths on their own.
+    std::vector<graphics::Path> paths;
+    for (int square = 0; square < 64 * 64; ++square)
+        paths.push_back(graphics::Path::withRect({double(square % 64 * 8), double(square / 64 * 8), 2, 2}));
+    std::size_t asked[2] = {};
+    std::thread([&] {
+        for (std::size_t& bytes : asked) {
+            const testsupport::FailingAllocations counting(std::numeric_limits<std::size_t>::max());
+            OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, false, 0, 0);
+            for (std::uint32_t index = 0; index < paths.size(); ++index) {
+                const graphics::Rect box = paths[index].boundingBox();
+                pieces.add(index, 0, std::uint32_t(paths[index].elements().size()), box, box, {3, 2, 5});
+            }
+            while (pieces.cutNext({1000, 200, 1000, 200})) {}
+            bytes = counting.bytesAsked();
+        }
+    }).join();
+    EXPECT_LT(asked[1], asked[0] / 8) << "the pieces asked for " << asked[0] << " bytes, then " << asked[1];
 }
 
 // A subpath is handed to Cairo in every piece it meets: a piece holds the
