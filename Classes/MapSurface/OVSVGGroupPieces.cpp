@@ -480,10 +480,10 @@ bool OVSVGGroupPieces::cutNext(const Limits& limits) {
         takenIn_ = 0;
         inRun_.clear();
     }
-    // Where the run's first cell alone holds more than a batch, a run may
-    // hold twice what it holds.
-    const double most = std::max(rowWork, 2 * columnSums_.work(column_, column_));
-    const double mostElements = std::max(rowElements, 2 * columnSums_.elements(column_, column_));
+    // Where the run's first cell alone holds more than a batch, the run is
+    // that cell (and any after it that hold nothing).
+    const double most = std::max(rowWork, columnSums_.work(column_, column_));
+    const double mostElements = std::max(rowElements, columnSums_.elements(column_, column_));
     piece_ = cells(column_, row_, column_, row_);
     while (std::size_t(piece_.right) + 1 < columns_ &&
            fit(columnSums_, column_, std::size_t(piece_.right) + 1, most, mostElements))

@@ -40,9 +40,9 @@
 // over the rest); the rows and pixels of its box are drawn once, each row
 // in its piece. The pieces are cut one after the other from the top: a
 // band of whole rows of cells, or where one row holds more than a piece
-// may, runs of its cells; where every run would hold more, runs twice as
-// large as the smallest, so that Cairo is handed the same subpaths no more
-// often than it must.
+// may, runs of its cells; where a cell alone holds more, that cell (shapes
+// piled up in one cost Cairo more for each unit of work than the count
+// says, the more of them it is handed at once).
 class OVSVGGroupPieces {
 public:
     // What a piece hands Cairo, step by step: elements of one of the
@@ -86,7 +86,7 @@ public:
     // What a piece may hold: at most `work` and `elements`, but one row of
     // cells, whole, where it holds no more than a batch; past a batch, a run
     // of cells of a row, each holding at most a batch or where its first
-    // cell alone holds more, twice what that cell holds. Only a row past a
+    // cell alone holds more, that cell alone. Only a row past a
     // batch is cut into runs: Cairo draws a path clipped to a band of whole
     // rows of pixels as it draws it unclipped there, but may draw the rows of
     // a run a little differently (a sixteenth of a pixel's coverage at

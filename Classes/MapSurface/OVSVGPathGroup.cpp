@@ -313,7 +313,9 @@ double firstBatches(const OVSVGTileWork& work) {
 // drew of the last piece in a batch's time, up to growthPerPiece times as
 // much as the last held (a batch's work and mostBatchesOfElements at most).
 // A piece that would end past the drawing's time and a batch more, at the
-// pace Cairo drew the last, is not drawn: the drawing ends before it.
+// slowest pace Cairo drew any path of the drawing, is not drawn: the
+// drawing ends before it (a piece where shapes pile up costs Cairo more for
+// each unit of work than the one before it, which may have held few).
 class PieceDrawer {
 public:
     PieceDrawer(Context& context, OVSVGGroupPieces& pieces, const std::vector<Path>& paths, bool fills,
@@ -332,7 +334,7 @@ public:
                                 std::min(batches_, OVSVGPathGroup::mostBatchesOfElements) * limits_.elements,
                                 limits_.work, limits_.elements})) {
             if (pieces_.steps().empty()) continue;
-            const double pace = work_.secondsPerWork() > 0 ? work_.secondsPerWork() : 1e-9;
+            const double pace = work_.mostSecondsPerWork() > 0 ? work_.mostSecondsPerWork() : 1e-9;
             if (work_.timeSpent() + pieces_.work() * pace > work_.timeLimit() + batchSeconds) {
                 work_.endForTime();
                 leftOut_ = pieces_.elementsFromPiece();

@@ -184,7 +184,9 @@ bool OVSVGTileWork::endsForTime() {
 }
 
 void OVSVGTileWork::cairoDrew(double work, double seconds) {
-    if (work > 0 && seconds >= 0) secondsPerWork_ = seconds / work;
+    if (!(work > 0 && seconds >= 0)) return;
+    secondsPerWork_ = seconds / work;
+    mostSecondsPerWork_ = std::max(mostSecondsPerWork_, secondsPerWork_);
 }
 
 bool OVSVGTileWork::fits(const Cost& cost) const {

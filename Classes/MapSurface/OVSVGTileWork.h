@@ -193,8 +193,10 @@ public:
     // is spent: where what comes next would end past it.
     void endForTime() { spent_ = endedForTime_ = true; }
     // How long Cairo took for each unit of work counted, as it drew the
-    // last path of the drawing handed to it; 0 before any.
+    // last path of the drawing handed to it, and the longest over every
+    // path of the drawing; 0 before any.
     double secondsPerWork() const { return secondsPerWork_; }
+    double mostSecondsPerWork() const { return mostSecondsPerWork_; }
     void cairoDrew(double work, double seconds);
     // The most work this drawing may spend.
     std::uint64_t bound() const { return bound_; }
@@ -318,6 +320,6 @@ private:
     // The installed clock, and the drawing thread's processor time on it
     // when the count was made.
     std::shared_ptr<foundation::Clock> clock_;
-    double threadTimeAtStart_ = 0, timeSpent_ = 0, secondsPerWork_ = 0;
+    double threadTimeAtStart_ = 0, timeSpent_ = 0, secondsPerWork_ = 0, mostSecondsPerWork_ = 0;
     bool endedForTime_ = false;
 };

@@ -106,6 +106,27 @@ TEST(OVSVGGroupPieces, PiecesCoverTheTileOnceEachHoldingItsShareAndTheSubpathsTh
     EXPECT_GE(counts[1], 4 * counts[0] - 4);
 }
 
+// Where a cell of a row holds more than a piece may, a piece is that cell
+// alone: shapes piled up within one cost Cairo more for each unit of work
+// than the count says, the more of them it is handed at once.
+TEST(OVSVGGroupPieces, WhereACellHoldsMoreThanAPieceMayAPieceIsThatCell) {
+    // In each cell of the top row, 60 squares of 2 pixels (300 elements).
+    std::vector<graphics::Path> paths;
+    for (int square = 0; square < 64 * 60; ++square)
+        paths.push_back(graphics::Path::withRect({double(square / 60 * 8 + square % 3 * 2), 2, 2, 2}));
+    OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, false, 0, 0);
+    for (std::uint32_t index = 0; index < paths.size(); ++index) {
+        const graphics::Rect box = paths[index].boundingBox();
+        pieces.add(index, 0, std::uint32_t(paths[index].elements().size()), box, box, {3, 2, 5});
+    }
+    const std::vector<Piece> cut = cutAll(pieces, 1000, 200);
+    ASSERT_GE(cut.size(), 64u);
+    for (std::size_t at = 0; at < 64; ++at) {
+        EXPECT_EQ(cut[at].rect, (graphics::Rect{double(at * 8), 0, 8, 8})) << "piece " << at;
+        EXPECT_EQ(cut[at].elements, 300) << "piece " << at;
+    }
+}
+
 // A tile's groups are drawn one after another on its thread, and the
 // thread's tiles too: a group's pieces leave the storage of their
 // bookkeeping to the next on the thread, which would otherwise ask for it

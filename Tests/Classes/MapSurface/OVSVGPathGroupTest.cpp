@@ -466,7 +466,9 @@ int roomsDrawnWhole(const graphics::Image& image) {
 // while for each piece, the next holds less, and the drawing goes on piece
 // after piece until its time (a larger piece, at that pace, would end past
 // it); where the count took long before the first piece, the pieces after
-// it still grow at Cairo's own pace, and the group is drawn in a few.
+// it still grow at Cairo's own pace, and the group is drawn in a few. A
+// piece is not drawn where it would end past the time at the slowest pace
+// of the drawing, however fast Cairo drew the pieces after it.
 TEST(OVSVGPathGroup, APiecesSizeFollowsWhatCairoTookForTheLast) {
     const auto map = mapOf(shapes(R"(fill="#ff0000")"));
     const double batchRooms = OVSVGPathGroup::batchLimits(OVSVGTileWork::maximumWork).elements / 5;
@@ -494,6 +496,16 @@ TEST(OVSVGPathGroup, APiecesSizeFollowsWhatCairoTookForTheLast) {
         // The drawing's start, the group's and its first piece's, after each
         // piece, and the door's start, before and after its fill.
         EXPECT_LE(clock->readings(), 3 + 4 + 3) << "the group in four pieces, each up to four times the last";
+    }
+    {
+        SCOPED_TRACE("Cairo takes 0.3 s for the first piece and no time for the next");
+        const auto clock = std::make_shared<ScriptedThreadClock>([](int reading) { return reading == 3 ? 0.3 : 0; });
+        foundation::Clock::Scope installed(clock);
+        graphics::ImageContext canvas({500, 500}, false, 1);
+        const Drawn drawn = drawWhole(*map, 500, OVSVGTileWork::maximumWork, canvas);
+        EXPECT_TRUE(drawn.endedForTime) << "pieces growing fourfold come to one that would end past the time at the "
+                                           "pace of the first";
+        EXPECT_GT(drawn.leftOut, 0u);
     }
 }
 
