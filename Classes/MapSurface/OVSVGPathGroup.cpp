@@ -312,9 +312,9 @@ double firstBatches(const OVSVGTileWork& work) {
 // when it ends. The first piece holds firstBatches; each next what Cairo
 // drew of the last piece in a batch's time, up to growthPerPiece times as
 // much as the last held (a batch's work and mostBatchesOfElements at most).
-// A piece that would end past the drawing's time and a batch more, at the
-// slowest pace Cairo drew any path of the drawing, is not drawn: the
-// drawing ends before it (a piece where shapes pile up costs Cairo more for
+// A piece that would end past the drawing's time, at the slowest pace
+// Cairo drew any path of the drawing, is not drawn: the drawing ends
+// before it (a piece where shapes pile up costs Cairo more for
 // each unit of work than the one before it, which may have held few).
 class PieceDrawer {
 public:
@@ -329,13 +329,12 @@ public:
         pieces_.restrictRows(top, bottom);
         // Read afresh: a piece's time is Cairo's alone, not the count's.
         work_.endsForTime();
-        const double batchSeconds = limits_.work * OVSVGTileWork::secondsPerBoundWork;
         while (pieces_.cutNext({std::min(batches_, 1.0) * limits_.work,
                                 std::min(batches_, OVSVGPathGroup::mostBatchesOfElements) * limits_.elements,
                                 limits_.work, limits_.elements})) {
             if (pieces_.steps().empty()) continue;
             const double pace = work_.mostSecondsPerWork() > 0 ? work_.mostSecondsPerWork() : 1e-9;
-            if (work_.timeSpent() + pieces_.work() * pace > work_.timeLimit() + batchSeconds) {
+            if (work_.timeSpent() + pieces_.work() * pace > work_.timeLimit()) {
                 work_.endForTime();
                 leftOut_ = pieces_.elementsFromPiece();
                 return false;

@@ -507,6 +507,15 @@ TEST(OVSVGPathGroup, APiecesSizeFollowsWhatCairoTookForTheLast) {
                                            "pace of the first";
         EXPECT_GT(drawn.leftOut, 0u);
     }
+    {
+        SCOPED_TRACE("Cairo takes 0.2 s for the first piece and no time for the next");
+        const auto clock = std::make_shared<ScriptedThreadClock>([](int reading) { return reading == 3 ? 0.2 : 0; });
+        foundation::Clock::Scope installed(clock);
+        graphics::ImageContext canvas({500, 500}, false, 1);
+        const Drawn drawn = drawWhole(*map, 500, OVSVGTileWork::maximumWork, canvas);
+        EXPECT_TRUE(drawn.endedForTime) << "a piece that would end past 2 s at the first's pace, ending a batch sooner";
+        EXPECT_GT(drawn.leftOut, 0u);
+    }
 }
 
 // A group with a shadow or an opacity drawn in pieces adds no layer as
