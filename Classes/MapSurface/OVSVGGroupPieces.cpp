@@ -55,6 +55,7 @@ void OVSVGGroupPieces::Sums::reset(std::size_t size, std::size_t nearCells) {
     activeElements.assign(size + 1, 0);
     beginWork.assign(size + 1, 0);
     beginElements.assign(size + 1, 0);
+    newElements.assign(size + 1, 0);
     near.assign(size + 2, 0);
     raster.assign(size + 2, 0);
 }
@@ -72,19 +73,21 @@ void spread(std::vector<double>& sums, std::size_t first, std::size_t last, doub
 } // namespace
 
 void OVSVGGroupPieces::Sums::add(std::size_t first, std::size_t last, std::size_t firstPoint, std::size_t lastPoint,
-                                 double fixed, double elements, double nearWork, double rasterWork) {
+                                 double fixed, double elements, double nearWork, double rasterWork, bool isNew) {
     activeWork[first] += fixed;
     activeWork[last + 1] -= fixed;
     activeElements[first] += elements;
     activeElements[last + 1] -= elements;
     beginWork[first + 1] += fixed;
     beginElements[first + 1] += elements;
+    if (isNew) newElements[first + 1] += elements;
     spread(near, firstPoint, lastPoint, nearWork);
     spread(raster, first, last, rasterWork);
 }
 
 void OVSVGGroupPieces::Sums::sumUp() {
-    for (std::vector<double>* sums : {&activeWork, &activeElements, &beginWork, &beginElements, &near, &raster})
+    for (std::vector<double>* sums :
+         {&activeWork, &activeElements, &beginWork, &beginElements, &newElements, &near, &raster})
         for (std::size_t index = 1; index < sums->size(); ++index) (*sums)[index] += (*sums)[index - 1];
     // The work of each row or column, then summed up to each.
     for (std::vector<double>* sums : {&near, &raster})
@@ -106,6 +109,10 @@ double OVSVGGroupPieces::Sums::crossing(std::size_t row) const {
 
 double OVSVGGroupPieces::Sums::elements(std::size_t first, std::size_t last) const {
     return activeElements[first] + beginElements[last + 1] - beginElements[first + 1];
+}
+
+double OVSVGGroupPieces::Sums::elementsNew(std::size_t first, std::size_t last) const {
+    return newElements[last + 1] - newElements[first];
 }
 
 // ---- The storage
@@ -389,7 +396,8 @@ void OVSVGGroupPieces::mapWork() {
     rowSums_.reset(rows_, nearCells_);
     for (const Entry& entry : entries_)
         rowSums_.add(std::size_t(entry.cells.top), std::size_t(entry.cells.bottom), std::size_t(entry.points.top),
-                     std::size_t(entry.points.bottom), entry.fixed, double(entry.count), entry.near, entry.raster);
+                     std::size_t(entry.points.bottom), entry.fixed, double(entry.count), entry.near, entry.raster,
+                     true);
     rowSums_.sumUp();
     // By the row of cells they begin in.
     std::vector<std::size_t> next(rows_ + 1);
@@ -405,22 +413,49 @@ void OVSVGGroupPieces::reach(std::size_t top, std::size_t bottom) {
     std::erase_if(reaching_, [&](std::uint32_t at) { return std::size_t(entries_[at].cells.bottom) < top; });
 }
 
-void OVSVGGroupPieces::mapColumns() {
-    // Each entry reaching the row is handed in full to each run it meets;
-    // the near work of its points within the window of the row, and the
-    // row's share of its raster work, are spread over its columns.
+void OVSVGGroupPieces::mapColumns(std::size_t bottom) {
+    // Each entry reaching the rows is handed in full to each run it meets;
+    // the near work of its points within the window of the rows, and the
+    // rows' share of its raster work, are spread over its columns.
     columnSums_.reset(columns_, nearCells_);
-    const auto row = std::ptrdiff_t(row_), window = std::ptrdiff_t(nearCells_);
+    const auto first = std::ptrdiff_t(row_), last = std::ptrdiff_t(bottom), window = std::ptrdiff_t(nearCells_);
     for (const std::uint32_t at : reaching_) {
         const Entry& entry = entries_[at];
-        const std::ptrdiff_t top = entry.points.top, bottom = entry.points.bottom;
-        const std::ptrdiff_t near = std::min(bottom, row + window) - std::max(top, row - window) + 1;
-        const double rows = double(entry.cells.bottom - entry.cells.top + 1);
+        const std::ptrdiff_t top = entry.points.top, pointsBottom = entry.points.bottom;
+        const std::ptrdiff_t near = std::min(pointsBottom, last + window) - std::max(top, first - window) + 1;
+        const std::ptrdiff_t rows = entry.cells.bottom - entry.cells.top + 1,
+                             inRows = std::min<std::ptrdiff_t>(entry.cells.bottom, last) -
+                                      std::max<std::ptrdiff_t>(entry.cells.top, first) + 1;
         columnSums_.add(std::size_t(entry.cells.left), std::size_t(entry.cells.right), std::size_t(entry.points.left),
                         std::size_t(entry.points.right), entry.fixed, double(entry.count),
-                        near > 0 ? entry.near * double(near) / double(bottom - top + 1) : 0, entry.raster / rows);
+                        near > 0 ? entry.near * double(near) / double(pointsBottom - top + 1) : 0,
+                        entry.raster * double(inRows) / double(rows), entry.cells.top >= first);
     }
     columnSums_.sumUp();
+}
+
+// Runs about as deep as they are long, by what the first row holds: as
+// many rows as that takes, but fewer where a column of them would hold
+// more than a batch.
+void OVSVGGroupPieces::mapRuns(const Limits& limits, double rowWork, double rowElements, double rowNew) {
+    const double share = std::min({limits.work / std::max(rowSums_.work(row_, row_), 1e-9),
+                                   limits.elements / std::max(rowSums_.elements(row_, row_), 1e-9),
+                                   limits.newElements / std::max(rowSums_.elementsNew(row_, row_), 1e-9)});
+    auto rows = std::size_t(std::clamp(std::sqrt(double(columns_) * share), 1.0, double(endRow_ - row_)));
+    reach(row_, row_ + rows - 1);
+    for (;;) {
+        runBottom_ = row_ + rows - 1;
+        mapColumns(runBottom_);
+        bool fits = true;
+        for (std::size_t column = 0; fits && column < columns_ && rows > 1; ++column)
+            fits = columnSums_.work(column, column) <= rowWork && columnSums_.elements(column, column) <= rowElements &&
+                   columnSums_.elementsNew(column, column) <= rowNew;
+        if (fits) return;
+        rows /= 2;
+        // Those reached last begin in the rows let go.
+        while (!reaching_.empty() && std::size_t(entries_[reaching_.back()].cells.top) >= row_ + rows)
+            reaching_.pop_back(), --reached_;
+    }
 }
 
 void OVSVGGroupPieces::sortByLeft() {
@@ -435,21 +470,23 @@ void OVSVGGroupPieces::sortByLeft() {
 bool OVSVGGroupPieces::cutNext(const Limits& limits) {
     if (row_ >= endRow_) return false;
     if (!mapped_) mapWork();
-    pieceRow_ = row_, pieceColumn_ = column_;
-    const auto fit = [](const Sums& sums, std::size_t first, std::size_t last, double most, double mostElements) {
-        return sums.work(first, last) <= most && sums.elements(first, last) <= mostElements;
+    const auto fit = [](const Sums& sums, std::size_t first, std::size_t last, double most, double mostElements,
+                        double mostNew) {
+        return sums.work(first, last) <= most && sums.elements(first, last) <= mostElements &&
+               sums.elementsNew(first, last) <= mostNew;
     };
-    const double work = limits.work, elements = limits.elements;
+    const double work = limits.work, elements = limits.elements, newElements = limits.newElements;
     // A band of rows as deep as fits, or one row that holds no more than a
-    // batch; a row that does, in runs of its cells as long as fit.
+    // batch; rows that do, in runs of their cells as long as fit.
     const double rowWork = std::max(work, limits.batchWork), rowElements = std::max(elements, limits.batchElements);
+    const double rowNew = std::max(newElements, limits.batchElements);
     const auto cells = [](std::size_t left, std::size_t top, std::size_t right, std::size_t bottom) {
         return Cells{std::int16_t(left), std::int16_t(top), std::int16_t(right), std::int16_t(bottom)};
     };
-    if (column_ == 0 && fit(rowSums_, row_, row_, rowWork, rowElements)) {
+    if (column_ == 0 && fit(rowSums_, row_, row_, rowWork, rowElements, rowNew)) {
         piece_ = cells(0, row_, columns_ - 1, row_);
         while (std::size_t(piece_.bottom) + 1 < endRow_ &&
-               fit(rowSums_, row_, std::size_t(piece_.bottom) + 1, work, elements))
+               fit(rowSums_, row_, std::size_t(piece_.bottom) + 1, work, elements, newElements))
             ++piece_.bottom;
         // A band cut short ends, of its last quarter, where the fewest
         // subpaths reach on into the next: those are handed to both.
@@ -471,28 +508,28 @@ bool OVSVGGroupPieces::cutNext(const Limits& limits) {
         return true;
     }
     if (column_ == 0) {
-        reach(row_, row_);
-        mapColumns();
-        // The row's runs are cut from the left: its entries by their first
+        mapRuns(limits, rowWork, rowElements, rowNew);
+        // The rows' runs are cut from the left: its entries by their first
         // column, each taken in once it reaches a run and let go once a run
         // lies past it.
         sortByLeft();
         takenIn_ = 0;
         inRun_.clear();
     }
-    // Where the run's first cell alone holds more than a batch, the run is
-    // that cell (and any after it that hold nothing).
+    // Where the run's first column alone holds more than a batch, the run
+    // is that column (and any after it that hold nothing).
     const double most = std::max(rowWork, columnSums_.work(column_, column_));
     const double mostElements = std::max(rowElements, columnSums_.elements(column_, column_));
-    piece_ = cells(column_, row_, column_, row_);
+    const double mostNew = std::max(rowNew, columnSums_.elementsNew(column_, column_));
+    piece_ = cells(column_, row_, column_, runBottom_);
     while (std::size_t(piece_.right) + 1 < columns_ &&
-           fit(columnSums_, column_, std::size_t(piece_.right) + 1, most, mostElements))
+           fit(columnSums_, column_, std::size_t(piece_.right) + 1, most, mostElements, mostNew))
         ++piece_.right;
     pieceIsBand_ = column_ == 0 && std::size_t(piece_.right) + 1 == columns_;
     work_ = columnSums_.work(column_, std::size_t(piece_.right));
     elements_ = columnSums_.elements(column_, std::size_t(piece_.right));
     column_ = std::size_t(piece_.right) + 1;
-    if (column_ == columns_) column_ = 0, ++row_;
+    if (column_ == columns_) column_ = 0, row_ = runBottom_ + 1;
     while (takenIn_ < reaching_.size() && entries_[reaching_[takenIn_]].cells.left <= piece_.right)
         inRun_.push_back(reaching_[takenIn_++]);
     std::erase_if(inRun_, [&](std::uint32_t at) { return entries_[at].cells.right < piece_.left; });
@@ -524,23 +561,27 @@ Rect OVSVGGroupPieces::rect() const {
     return {left, top, right - left, bottom - top};
 }
 
-std::size_t OVSVGGroupPieces::elementsFrom(std::size_t row, std::size_t column) const {
+std::size_t OVSVGGroupPieces::elementsFrom(std::size_t row, std::size_t bottom, std::size_t column) const {
     // Nothing of an entry is drawn until a piece holds the first cell of
     // its points (a stroke's reach about them may meet pieces before it
     // where it draws nothing).
     std::size_t elements = 0;
     for (const Entry& entry : entries_) {
         const auto top = std::size_t(entry.points.top), left = std::size_t(entry.points.left);
-        if (top > row || (top == row && left >= column)) elements += entry.count;
+        if (top > bottom || (top >= row && left >= column)) elements += entry.count;
     }
     return elements;
 }
 
-std::size_t OVSVGGroupPieces::elementsFromPiece() const { return elementsFrom(pieceRow_, pieceColumn_); }
+std::size_t OVSVGGroupPieces::elementsFromPiece() const {
+    return elementsFrom(std::size_t(piece_.top), std::size_t(piece_.bottom), std::size_t(piece_.left));
+}
 
-std::size_t OVSVGGroupPieces::elementsInTile() const { return elementsFrom(0, 0); }
+std::size_t OVSVGGroupPieces::elementsInTile() const { return elementsFrom(0, 0, 0); }
 
-std::size_t OVSVGGroupPieces::elementsAfterPiece() const { return elementsFrom(row_, column_); }
+std::size_t OVSVGGroupPieces::elementsAfterPiece() const {
+    return elementsFrom(row_, column_ == 0 ? row_ : runBottom_, column_);
+}
 
 // ---- What a piece hands Cairo
 

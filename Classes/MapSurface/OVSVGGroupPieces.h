@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -40,9 +41,11 @@
 // over the rest); the rows and pixels of its box are drawn once, each row
 // in its piece. The pieces are cut one after the other from the top: a
 // band of whole rows of cells, or where one row holds more than a piece
-// may, runs of its cells; where a cell alone holds more, that cell (shapes
-// piled up in one cost Cairo more for each unit of work than the count
-// says, the more of them it is handed at once).
+// may, runs of cells across rows about as many as the runs are long, so
+// that few subpaths cross a piece's sides to be handed to two; where one
+// cell alone holds more, that cell (shapes piled up in one cost Cairo more
+// for each unit of work than the count says, the more of them it is
+// handed at once).
 class OVSVGGroupPieces {
 public:
     // What a piece hands Cairo, step by step: elements of one of the
@@ -83,17 +86,22 @@ public:
     // cells of the map).
     graphics::Rect extent();
 
-    // What a piece may hold: at most `work` and `elements`, but one row of
-    // cells, whole, where it holds no more than a batch; past a batch, a run
-    // of cells of a row, each holding at most a batch or where its first
-    // cell alone holds more, that cell alone. Only a row past a
-    // batch is cut into runs: Cairo draws a path clipped to a band of whole
-    // rows of pixels as it draws it unclipped there, but may draw the rows of
-    // a run a little differently (a sixteenth of a pixel's coverage at
-    // most), as it samples a row in finer steps where an edge the run's
-    // sides cut starts or ends in it.
+    // What a piece may hold: at most `work` and `elements`, of which at
+    // most `newElements` no piece before it held (the subpaths reaching
+    // into it from those above count only towards `elements`: Cairo keeps
+    // the edges of all it is handed at once, and a piece cut smaller would
+    // be handed them all the same), but one row of cells, whole, where it
+    // holds no more than a batch; past a batch, runs of cells across rows,
+    // each holding at most a batch or where its first column alone holds
+    // more, that column alone (a cell, where one row holds more than a
+    // batch in a cell). Only rows past a batch are cut into runs: Cairo
+    // draws a path clipped to a band of whole rows of pixels as it draws it
+    // unclipped there, but may draw the rows of a run a little differently
+    // (a sixteenth of a pixel's coverage at most), as it samples a row in
+    // finer steps where an edge the run's sides cut starts or ends in it.
     struct Limits {
         double work = 0, elements = 0, batchWork = 0, batchElements = 0;
+        double newElements = std::numeric_limits<double>::infinity();
     };
     // Cuts the next piece, below or right of the last, holding what
     // `limits` allows; false once the tile is cut whole. Subpaths are added
@@ -177,10 +185,13 @@ private:
     Cells cellsOf(const graphics::Rect& box, bool clamped) const;
     void mapWork();
     void reach(std::size_t top, std::size_t bottom);
-    // The elements of entries whose first cell lies at or after (row,
-    // column) in the order pieces are cut.
-    std::size_t elementsFrom(std::size_t row, std::size_t column) const;
-    void mapColumns();
+    // The elements of entries whose first cell lies in the rows from `row`
+    // to `bottom` at or right of `column`, or below them.
+    std::size_t elementsFrom(std::size_t row, std::size_t bottom, std::size_t column) const;
+    // The work of the rows from row_ to `bottom` by column.
+    void mapColumns(std::size_t bottom);
+    // The rows from row_ that runs are cut across, mapped by column.
+    void mapRuns(const Limits& limits, double rowWork, double rowElements, double rowNew);
     void sortByLeft();
     // The steps of the piece whose entries are `entries` (indices in
     // entries_).
@@ -205,30 +216,31 @@ private:
     std::vector<Entry> entries_;
     std::vector<Stretch> stretches_;
     std::vector<LongSubpath> longSubpaths_;
-    // Of the rows, and of the columns of a row cut into runs: the fixed
+    // Of the rows, and of the columns of rows cut into runs: the fixed
     // work and the elements of the entries there (active) and of those that
-    // begin there, summed up to each; the near work spread over where the
+    // begin there (and of those of them that begin in the rows, new),
+    // summed up to each; the near work spread over where the
     // entries' points lie, and the raster work over where their pixels lie,
     // each summed up to each. A piece holds the near work within `window`
     // cells of it.
     struct Sums {
-        std::vector<double> activeWork, activeElements, beginWork, beginElements, near, raster;
+        std::vector<double> activeWork, activeElements, beginWork, beginElements, newElements, near, raster;
         std::size_t window = 0;
         void reset(std::size_t size, std::size_t nearCells);
         void add(std::size_t first, std::size_t last, std::size_t firstPoint, std::size_t lastPoint, double fixed,
-                 double elements, double nearWork, double rasterWork);
+                 double elements, double nearWork, double rasterWork, bool isNew);
         void sumUp();
         double work(std::size_t first, std::size_t last) const;
         double elements(std::size_t first, std::size_t last) const;
+        double elementsNew(std::size_t first, std::size_t last) const;
         // The fixed work of the entries there at `row` and the next.
         double crossing(std::size_t row) const;
     };
     Sums rowSums_, columnSums_;
     std::size_t nearCells_ = 0;
     bool mapped_ = false;
-    // Where the next piece begins, and where the piece last cut began; the
-    // piece last cut.
-    std::size_t row_ = 0, column_ = 0, pieceRow_ = 0, pieceColumn_ = 0;
+    // Where the next piece begins, and the last row of the runs being cut.
+    std::size_t row_ = 0, column_ = 0, runBottom_ = 0;
     // The row past the last that pieces are cut in.
     std::size_t endRow_ = 0;
     Cells piece_;

@@ -311,7 +311,8 @@ double firstBatches(const OVSVGTileWork& work) {
 // piece, the drawing's time read after each, and counts what is left out
 // when it ends. The first piece holds firstBatches; each next what Cairo
 // drew of the last piece in a batch's time, up to growthPerPiece times as
-// much as the last held (a batch's work and mostBatchesOfElements at most).
+// much as the last held (a batch's work and mostBatchesOfElements at most,
+// of which a batch's elements no piece before it held).
 // A piece that would end past the drawing's time, at the slowest pace
 // Cairo drew any path of the drawing, is not drawn: the drawing ends
 // before it (a piece where shapes pile up costs Cairo more for
@@ -331,7 +332,7 @@ public:
         work_.endsForTime();
         while (pieces_.cutNext({std::min(batches_, 1.0) * limits_.work,
                                 std::min(batches_, OVSVGPathGroup::mostBatchesOfElements) * limits_.elements,
-                                limits_.work, limits_.elements})) {
+                                limits_.work, limits_.elements, std::min(batches_, 1.0) * limits_.elements})) {
             if (pieces_.steps().empty()) continue;
             const double pace = work_.mostSecondsPerWork() > 0 ? work_.mostSecondsPerWork() : 1e-9;
             if (work_.timeSpent() + pieces_.work() * pace > work_.timeLimit()) {

@@ -66,7 +66,8 @@ public:
     // A piece holds a batch's work at most, so that the drawing ends within
     // about a batch of its time however far the count misses Cairo's time
     // for a part of the tile, and up to this many batches' path elements
-    // where Cairo draws them in a batch's time.
+    // where Cairo draws them in a batch's time (of them a batch at most
+    // that no piece before it held).
     static constexpr double mostBatchesOfElements = 4;
     struct BatchLimits {
         double elements = 0, work = 0;

@@ -127,6 +127,69 @@ TEST(OVSVGGroupPieces, WhereACellHoldsMoreThanAPieceMayAPieceIsThatCell) {
     }
 }
 
+// A piece holds at most a batch of the elements no piece before it held
+// (Cairo keeps the edges of all it is handed at once, and memory larger
+// than a batch's is handed back to the system between pieces and faulted
+// in afresh), while the subpaths reaching into it from the pieces above
+// count only towards the most it may hold: lines across the whole tile do
+// not cut each band below them down to a batch.
+TEST(OVSVGGroupPieces, APieceHoldsABatchOfWhatNoPieceBeforeItHeld) {
+    // 1,024 squares of 2 pixels spread over the tile, then 100 lines from
+    // its top to its bottom.
+    std::vector<graphics::Path> paths;
+    for (int square = 0; square < 32 * 32; ++square)
+        paths.push_back(graphics::Path::withRect({double(square % 32 * 16), double(square / 32 * 16), 2, 2}));
+    for (int line = 0; line < 100; ++line) {
+        graphics::Path path;
+        path.moveTo({double(line * 5), 0});
+        path.lineTo({double(line * 5 + 2), double(kSide)});
+        paths.push_back(path);
+    }
+    OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, false, 0, 0);
+    for (std::uint32_t index = 0; index < paths.size(); ++index) {
+        const graphics::Rect box = paths[index].boundingBox();
+        pieces.add(index, 0, std::uint32_t(paths[index].elements().size()), box, box, {3, 2, 5});
+    }
+    std::vector<bool> held(paths.size());
+    double most = 0;
+    std::size_t count = 0;
+    while (pieces.cutNext({1e9, 4000, 1e9, 1000, 1000})) {
+        ++count;
+        std::size_t fresh = 0;
+        for (const Step& step : pieces.steps())
+            if (!held[step.path]) held[step.path] = true, fresh += step.count;
+        EXPECT_LE(fresh, 1000u) << "piece " << count << " at " << pieces.rect().minY();
+        most = std::max(most, pieces.elements());
+    }
+    EXPECT_GT(most, 1000) << "the lines counted against each band's batch";
+    EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](bool is) { return is; }));
+}
+
+// Rows that hold more than a batch are cut in runs of cells about as deep
+// as they are long, rather than runs of one row, so that few subpaths
+// cross their sides to be handed to two pieces.
+TEST(OVSVGGroupPieces, RowsOverABatchAreCutInRunsAsDeepAsTheyAreLong) {
+    // In every cell a rectangle reaching 3 pixels into the row below.
+    std::vector<graphics::Path> paths;
+    for (int cell = 0; cell < 64 * 63; ++cell)
+        paths.push_back(graphics::Path::withRect({double(cell % 64 * 8 + 1), double(cell / 64 * 8 + 4), 4, 7}));
+    OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, false, 0, 0);
+    for (std::uint32_t index = 0; index < paths.size(); ++index) {
+        const graphics::Rect box = paths[index].boundingBox();
+        pieces.add(index, 0, std::uint32_t(paths[index].elements().size()), box, box, {3, 2, 5});
+    }
+    std::size_t handed = 0, total = 0;
+    for (const Piece& piece : cutAll(pieces, 1e9, 100)) {
+        EXPECT_LE(piece.elements, 100);
+        if (piece.rect.maxY() < kSide - 8) {
+            EXPECT_GE(piece.rect.size.height, 16) << "a run at " << piece.rect.minX() << ", " << piece.rect.minY();
+        }
+        handed += elementsHanded(piece);
+    }
+    for (const graphics::Path& path : paths) total += path.elements().size();
+    EXPECT_LE(double(handed), 1.5 * double(total)) << "handed to two pieces: most of the rectangles";
+}
+
 // A tile's groups are drawn one after another on its thread, and the
 // thread's tiles too: a group's pieces leave the storage of their
 // bookkeeping to the next on the thread, which would otherwise ask for it
@@ -154,10 +217,10 @@ TEST(OVSVGGroupPieces, TheNextGroupsPiecesOnAThreadTakeTheStorageOfTheLast) {
 }
 
 // A subpath is handed to Cairo in every piece it meets: a piece holds the
-// whole work of handing each, and only the raster work of its own rows. A
+// whole work of handing each, and only the raster work of its own cells. A
 // subpath as wide as the tile and as tall, which costs more to hand than a
-// piece may hold, is handed to pieces of one cell; a thin one across the
-// tile in bands its raster work allows.
+// piece may hold, is handed to pieces of one cell; where both, to as many
+// pieces as its raster work takes at what handing it leaves of each.
 TEST(OVSVGGroupPieces, APieceHoldsTheWorkOfHandingEverySubpathItMeets) {
     const std::vector<graphics::Path> paths{graphics::Path::withRect(kTile)};
     const struct {
@@ -174,7 +237,8 @@ TEST(OVSVGGroupPieces, APieceHoldsTheWorkOfHandingEverySubpathItMeets) {
         OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, false, 0, 0);
         pieces.add(0, 0, std::uint32_t(paths[0].elements().size()), kTile, kTile, c.work);
         const std::vector<Piece> cut = cutAll(pieces, 1000, 1e9);
-        EXPECT_EQ(cut.size(), c.pieces);
+        EXPECT_GE(cut.size(), c.pieces);
+        EXPECT_LE(cut.size(), c.pieces * 9 / 8);
         for (const Piece& piece : cut) ASSERT_GE(piece.work, c.work.fixed) << "handed whole in each";
     }
 }

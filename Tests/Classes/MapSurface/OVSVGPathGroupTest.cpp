@@ -494,8 +494,10 @@ TEST(OVSVGPathGroup, APiecesSizeFollowsWhatCairoTookForTheLast) {
         const Drawn drawn = drawWhole(*map, 500, OVSVGTileWork::maximumWork, canvas);
         EXPECT_EQ(drawn.leftOut, 0u);
         // The drawing's start, the group's and its first piece's, after each
-        // piece, and the door's start, before and after its fill.
-        EXPECT_LE(clock->readings(), 3 + 4 + 3) << "the group in four pieces, each up to four times the last";
+        // piece, and the door's start, before and after its fill: pieces
+        // growing fourfold, to a batch of rooms no piece before held.
+        const int pieces = 2 + int(std::ceil(kShapes / batchRooms)) + 1;
+        EXPECT_LE(clock->readings(), 3 + pieces + 3) << "the group in pieces each up to four times the last";
     }
     {
         SCOPED_TRACE("Cairo takes 0.3 s for the first piece and no time for the next");
