@@ -55,7 +55,6 @@ void OVSVGGroupPieces::Sums::reset(std::size_t size, std::size_t nearCells) {
     activeElements.assign(size + 1, 0);
     beginWork.assign(size + 1, 0);
     beginElements.assign(size + 1, 0);
-    newElements.assign(size + 1, 0);
     near.assign(size + 2, 0);
     raster.assign(size + 2, 0);
 }
@@ -73,21 +72,19 @@ void spread(std::vector<double>& sums, std::size_t first, std::size_t last, doub
 } // namespace
 
 void OVSVGGroupPieces::Sums::add(std::size_t first, std::size_t last, std::size_t firstPoint, std::size_t lastPoint,
-                                 double fixed, double elements, double nearWork, double rasterWork, bool isNew) {
+                                 double fixed, double elements, double nearWork, double rasterWork) {
     activeWork[first] += fixed;
     activeWork[last + 1] -= fixed;
     activeElements[first] += elements;
     activeElements[last + 1] -= elements;
     beginWork[first + 1] += fixed;
     beginElements[first + 1] += elements;
-    if (isNew) newElements[first + 1] += elements;
     spread(near, firstPoint, lastPoint, nearWork);
     spread(raster, first, last, rasterWork);
 }
 
 void OVSVGGroupPieces::Sums::sumUp() {
-    for (std::vector<double>* sums :
-         {&activeWork, &activeElements, &beginWork, &beginElements, &newElements, &near, &raster})
+    for (std::vector<double>* sums : {&activeWork, &activeElements, &beginWork, &beginElements, &near, &raster})
         for (std::size_t index = 1; index < sums->size(); ++index) (*sums)[index] += (*sums)[index - 1];
     // The work of each row or column, then summed up to each.
     for (std::vector<double>* sums : {&near, &raster})
@@ -111,8 +108,8 @@ double OVSVGGroupPieces::Sums::elements(std::size_t first, std::size_t last) con
     return activeElements[first] + beginElements[last + 1] - beginElements[first + 1];
 }
 
-double OVSVGGroupPieces::Sums::elementsNew(std::size_t first, std::size_t last) const {
-    return newElements[last + 1] - newElements[first];
+double OVSVGGroupPieces::Sums::elementsBegun(std::size_t first, std::size_t last) const {
+    return beginElements[last + 1] - beginElements[first];
 }
 
 // ---- The storage
@@ -396,8 +393,7 @@ void OVSVGGroupPieces::mapWork() {
     rowSums_.reset(rows_, nearCells_);
     for (const Entry& entry : entries_)
         rowSums_.add(std::size_t(entry.cells.top), std::size_t(entry.cells.bottom), std::size_t(entry.points.top),
-                     std::size_t(entry.points.bottom), entry.fixed, double(entry.count), entry.near, entry.raster,
-                     true);
+                     std::size_t(entry.points.bottom), entry.fixed, double(entry.count), entry.near, entry.raster);
     rowSums_.sumUp();
     // By the row of cells they begin in.
     std::vector<std::size_t> next(rows_ + 1);
@@ -429,7 +425,7 @@ void OVSVGGroupPieces::mapColumns(std::size_t bottom) {
         columnSums_.add(std::size_t(entry.cells.left), std::size_t(entry.cells.right), std::size_t(entry.points.left),
                         std::size_t(entry.points.right), entry.fixed, double(entry.count),
                         near > 0 ? entry.near * double(near) / double(pointsBottom - top + 1) : 0,
-                        entry.raster * double(inRows) / double(rows), entry.cells.top >= first);
+                        entry.raster * double(inRows) / double(rows));
     }
     columnSums_.sumUp();
 }
@@ -437,10 +433,9 @@ void OVSVGGroupPieces::mapColumns(std::size_t bottom) {
 // Runs about as deep as they are long, by what the first row holds: as
 // many rows as that takes, but fewer where a column of them would hold
 // more than a batch.
-void OVSVGGroupPieces::mapRuns(const Limits& limits, double rowWork, double rowElements, double rowNew) {
-    const double share = std::min({limits.work / std::max(rowSums_.work(row_, row_), 1e-9),
-                                   limits.elements / std::max(rowSums_.elements(row_, row_), 1e-9),
-                                   limits.newElements / std::max(rowSums_.elementsNew(row_, row_), 1e-9)});
+void OVSVGGroupPieces::mapRuns(const Limits& limits, double rowWork, double rowElements) {
+    const double share = std::min(limits.work / std::max(rowSums_.work(row_, row_), 1e-9),
+                                  limits.elements / std::max(rowSums_.elements(row_, row_), 1e-9));
     auto rows = std::size_t(std::clamp(std::sqrt(double(columns_) * share), 1.0, double(endRow_ - row_)));
     reach(row_, row_ + rows - 1);
     for (;;) {
@@ -448,8 +443,7 @@ void OVSVGGroupPieces::mapRuns(const Limits& limits, double rowWork, double rowE
         mapColumns(runBottom_);
         bool fits = true;
         for (std::size_t column = 0; fits && column < columns_ && rows > 1; ++column)
-            fits = columnSums_.work(column, column) <= rowWork && columnSums_.elements(column, column) <= rowElements &&
-                   columnSums_.elementsNew(column, column) <= rowNew;
+            fits = columnSums_.work(column, column) <= rowWork && columnSums_.elements(column, column) <= rowElements;
         if (fits) return;
         rows /= 2;
         // Those reached last begin in the rows let go.
@@ -470,23 +464,21 @@ void OVSVGGroupPieces::sortByLeft() {
 bool OVSVGGroupPieces::cutNext(const Limits& limits) {
     if (row_ >= endRow_) return false;
     if (!mapped_) mapWork();
-    const auto fit = [](const Sums& sums, std::size_t first, std::size_t last, double most, double mostElements,
-                        double mostNew) {
-        return sums.work(first, last) <= most && sums.elements(first, last) <= mostElements &&
-               sums.elementsNew(first, last) <= mostNew;
+    const auto fit = [](const Sums& sums, std::size_t first, std::size_t last, double most, double mostElements) {
+        return sums.work(first, last) <= most && sums.elements(first, last) <= mostElements;
     };
-    const double work = limits.work, elements = limits.elements, newElements = limits.newElements;
+    const double work = limits.work, elements = limits.elements;
     // A band of rows as deep as fits, or one row that holds no more than a
     // batch; rows that do, in runs of their cells as long as fit.
     const double rowWork = std::max(work, limits.batchWork), rowElements = std::max(elements, limits.batchElements);
-    const double rowNew = std::max(newElements, limits.batchElements);
     const auto cells = [](std::size_t left, std::size_t top, std::size_t right, std::size_t bottom) {
         return Cells{std::int16_t(left), std::int16_t(top), std::int16_t(right), std::int16_t(bottom)};
     };
-    if (column_ == 0 && fit(rowSums_, row_, row_, rowWork, rowElements, rowNew)) {
+    if (column_ == 0 && fit(rowSums_, row_, row_, rowWork, rowElements)) {
         piece_ = cells(0, row_, columns_ - 1, row_);
         while (std::size_t(piece_.bottom) + 1 < endRow_ &&
-               fit(rowSums_, row_, std::size_t(piece_.bottom) + 1, work, elements, newElements))
+               fit(rowSums_, row_, std::size_t(piece_.bottom) + 1, work, elements) &&
+               rowSums_.elementsBegun(row_, std::size_t(piece_.bottom) + 1) <= limits.newElements)
             ++piece_.bottom;
         // A band cut short ends, of its last quarter, where the fewest
         // subpaths reach on into the next: those are handed to both.
@@ -508,7 +500,7 @@ bool OVSVGGroupPieces::cutNext(const Limits& limits) {
         return true;
     }
     if (column_ == 0) {
-        mapRuns(limits, rowWork, rowElements, rowNew);
+        mapRuns(limits, rowWork, rowElements);
         // The rows' runs are cut from the left: its entries by their first
         // column, each taken in once it reaches a run and let go once a run
         // lies past it.
@@ -520,10 +512,9 @@ bool OVSVGGroupPieces::cutNext(const Limits& limits) {
     // is that column (and any after it that hold nothing).
     const double most = std::max(rowWork, columnSums_.work(column_, column_));
     const double mostElements = std::max(rowElements, columnSums_.elements(column_, column_));
-    const double mostNew = std::max(rowNew, columnSums_.elementsNew(column_, column_));
     piece_ = cells(column_, row_, column_, runBottom_);
     while (std::size_t(piece_.right) + 1 < columns_ &&
-           fit(columnSums_, column_, std::size_t(piece_.right) + 1, most, mostElements, mostNew))
+           fit(columnSums_, column_, std::size_t(piece_.right) + 1, most, mostElements))
         ++piece_.right;
     pieceIsBand_ = column_ == 0 && std::size_t(piece_.right) + 1 == columns_;
     work_ = columnSums_.work(column_, std::size_t(piece_.right));

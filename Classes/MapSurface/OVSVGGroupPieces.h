@@ -86,11 +86,12 @@ public:
     // cells of the map).
     graphics::Rect extent();
 
-    // What a piece may hold: at most `work` and `elements`, of which at
-    // most `newElements` no piece before it held (the subpaths reaching
-    // into it from those above count only towards `elements`: Cairo keeps
-    // the edges of all it is handed at once, and a piece cut smaller would
-    // be handed them all the same), but one row of cells, whole, where it
+    // What a piece may hold: at most `work` and `elements`, and a band past
+    // its first row at most `newElements` that no piece before it held
+    // (the subpaths reaching into it from those above count only towards
+    // `elements`: Cairo keeps the edges of all it is handed at once, and a
+    // band cut shallower would be handed them all the same), but one row
+    // of cells, whole, where it
     // holds no more than a batch; past a batch, runs of cells across rows,
     // each holding at most a batch or where its first column alone holds
     // more, that column alone (a cell, where one row holds more than a
@@ -191,7 +192,7 @@ private:
     // The work of the rows from row_ to `bottom` by column.
     void mapColumns(std::size_t bottom);
     // The rows from row_ that runs are cut across, mapped by column.
-    void mapRuns(const Limits& limits, double rowWork, double rowElements, double rowNew);
+    void mapRuns(const Limits& limits, double rowWork, double rowElements);
     void sortByLeft();
     // The steps of the piece whose entries are `entries` (indices in
     // entries_).
@@ -218,21 +219,21 @@ private:
     std::vector<LongSubpath> longSubpaths_;
     // Of the rows, and of the columns of rows cut into runs: the fixed
     // work and the elements of the entries there (active) and of those that
-    // begin there (and of those of them that begin in the rows, new),
-    // summed up to each; the near work spread over where the
+    // begin there, summed up to each; the near work spread over where the
     // entries' points lie, and the raster work over where their pixels lie,
     // each summed up to each. A piece holds the near work within `window`
     // cells of it.
     struct Sums {
-        std::vector<double> activeWork, activeElements, beginWork, beginElements, newElements, near, raster;
+        std::vector<double> activeWork, activeElements, beginWork, beginElements, near, raster;
         std::size_t window = 0;
         void reset(std::size_t size, std::size_t nearCells);
         void add(std::size_t first, std::size_t last, std::size_t firstPoint, std::size_t lastPoint, double fixed,
-                 double elements, double nearWork, double rasterWork, bool isNew);
+                 double elements, double nearWork, double rasterWork);
         void sumUp();
         double work(std::size_t first, std::size_t last) const;
         double elements(std::size_t first, std::size_t last) const;
-        double elementsNew(std::size_t first, std::size_t last) const;
+        // The elements of the entries that begin there.
+        double elementsBegun(std::size_t first, std::size_t last) const;
         // The fixed work of the entries there at `row` and the next.
         double crossing(std::size_t row) const;
     };
