@@ -430,20 +430,35 @@ void OVSVGGroupPieces::mapColumns(std::size_t bottom) {
     columnSums_.sumUp();
 }
 
-// Runs about as deep as they are long, by what the first row holds: as
-// many rows as that takes, but fewer where a column of them would hold
-// more than a batch.
-void OVSVGGroupPieces::mapRuns(const Limits& limits, double rowWork, double rowElements) {
-    const double share = std::min(limits.work / std::max(rowSums_.work(row_, row_), 1e-9),
-                                  limits.elements / std::max(rowSums_.elements(row_, row_), 1e-9));
-    auto rows = std::size_t(std::clamp(std::sqrt(double(columns_) * share), 1.0, double(endRow_ - row_)));
+// Runs about as deep as runs of `elements` are long, by what the first
+// row holds, or up to as deep as runs of `mostElements` where less than
+// half as many subpaths reach on into the row below (none past the rows
+// cut: the last rows of a strip of shapes are cut in runs down to its
+// end), but fewer where a column of them would hold more than a run may.
+// Where as many subpaths cross every row (lines across the tile), deeper
+// runs only hand each to more of them.
+void OVSVGGroupPieces::mapRuns(double work, double elements, double mostElements) {
+    const auto depth = [&](double most) {
+        const double share = std::min(work / std::max(rowSums_.work(row_, row_), 1e-9),
+                                      most / std::max(rowSums_.elements(row_, row_), 1e-9));
+        return std::size_t(std::clamp(std::sqrt(double(columns_) * share), 1.0, double(endRow_ - row_)));
+    };
+    const auto crossingBelow = [&](std::size_t rows) {
+        const std::size_t last = row_ + rows - 1;
+        return last + 1 < endRow_ ? rowSums_.crossing(last) : 0;
+    };
+    const std::size_t least = depth(elements);
+    std::size_t rows = least;
+    for (std::size_t deeper = rows + 1, most = depth(mostElements); deeper <= most; ++deeper)
+        if (crossingBelow(deeper) < crossingBelow(rows) / 2) rows = deeper;
     reach(row_, row_ + rows - 1);
     for (;;) {
         runBottom_ = row_ + rows - 1;
         mapColumns(runBottom_);
         bool fits = true;
         for (std::size_t column = 0; fits && column < columns_ && rows > 1; ++column)
-            fits = columnSums_.work(column, column) <= rowWork && columnSums_.elements(column, column) <= rowElements;
+            fits = columnSums_.work(column, column) <= work &&
+                   columnSums_.elements(column, column) <= (rows > least ? mostElements : elements);
         if (fits) return;
         rows /= 2;
         // Those reached last begin in the rows let go.
@@ -500,7 +515,7 @@ bool OVSVGGroupPieces::cutNext(const Limits& limits) {
         return true;
     }
     if (column_ == 0) {
-        mapRuns(limits, rowWork, rowElements);
+        mapRuns(rowWork, rowElements, std::max(rowElements, limits.mostElements));
         // The rows' runs are cut from the left: its entries by their first
         // column, each taken in once it reaches a run and let go once a run
         // lies past it.

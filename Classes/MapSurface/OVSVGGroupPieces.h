@@ -100,9 +100,15 @@ public:
     // unclipped there, but may draw the rows of a run a little differently
     // (a sixteenth of a pixel's coverage at most), as it samples a row in
     // finer steps where an edge the run's sides cut starts or ends in it.
+    // A row's runs are cut at one depth: about as deep as runs of what the
+    // first may hold are long, or up to as deep as runs of `mostElements`
+    // (the most any piece of the group may come to hold, as what a piece
+    // may hold grows while the group is drawn) where far fewer subpaths
+    // reach on into the row below.
     struct Limits {
         double work = 0, elements = 0, batchWork = 0, batchElements = 0;
         double newElements = std::numeric_limits<double>::infinity();
+        double mostElements = 0;
     };
     // Cuts the next piece, below or right of the last, holding what
     // `limits` allows; false once the tile is cut whole. Subpaths are added
@@ -192,7 +198,7 @@ private:
     // The work of the rows from row_ to `bottom` by column.
     void mapColumns(std::size_t bottom);
     // The rows from row_ that runs are cut across, mapped by column.
-    void mapRuns(const Limits& limits, double rowWork, double rowElements);
+    void mapRuns(double work, double elements, double mostElements);
     void sortByLeft();
     // The steps of the piece whose entries are `entries` (indices in
     // entries_).

@@ -332,7 +332,8 @@ public:
         work_.endsForTime();
         while (pieces_.cutNext({std::min(batches_, 1.0) * limits_.work,
                                 std::min(batches_, OVSVGPathGroup::mostBatchesOfElements) * limits_.elements,
-                                limits_.work, limits_.elements, std::min(batches_, 1.0) * limits_.elements})) {
+                                limits_.work, limits_.elements, std::min(batches_, 1.0) * limits_.elements,
+                                OVSVGPathGroup::mostBatchesOfElements * limits_.elements})) {
             if (pieces_.steps().empty()) continue;
             const double pace = work_.mostSecondsPerWork() > 0 ? work_.mostSecondsPerWork() : 1e-9;
             if (work_.timeSpent() + pieces_.work() * pace > work_.timeLimit()) {

@@ -190,6 +190,30 @@ TEST(OVSVGGroupPieces, RowsOverABatchAreCutInRunsAsDeepAsTheyAreLong) {
     EXPECT_LE(double(handed), 1.5 * double(total)) << "handed to two pieces: most of the rectangles";
 }
 
+// A row's runs are all as deep as its first, which a group's first piece,
+// asked to hold little, cuts: they are made as deep as the runs a later
+// piece may hold are long where fewer shapes reach on below them. A strip
+// of four lines of small rectangles three rows tall, two of them across
+// the rows' sides, is cut in runs down to its end.
+TEST(OVSVGGroupPieces, RunsReachDownToWhereFewerShapesGoOnThoughTheFirstPieceHoldsLittle) {
+    std::vector<graphics::Path> paths;
+    for (const double top : {1.0, 6.0, 14.0, 19.0})
+        for (int x = 0; x < kSide; ++x) paths.push_back(graphics::Path::withRect({double(x), top, 0.5, 4}));
+    OVSVGGroupPieces pieces(kTile, graphics::AffineTransform::identity(), paths, false, 0, 0);
+    for (std::uint32_t index = 0; index < paths.size(); ++index) {
+        const graphics::Rect box = paths[index].boundingBox();
+        pieces.add(index, 0, std::uint32_t(paths[index].elements().size()), box, box, {3, 2, 5});
+    }
+    std::size_t runs = 0;
+    while (pieces.cutNext({1e9, 50, 1e9, 200, std::numeric_limits<double>::infinity(), 800})) {
+        const graphics::Rect piece = pieces.rect().intersection(kTile);
+        if (piece.minY() >= 24) continue;
+        ++runs;
+        EXPECT_EQ(piece.maxY(), 24) << "a run at " << piece.minX() << ", " << piece.minY();
+    }
+    EXPECT_GT(runs, 1u) << "the strip cut in runs";
+}
+
 // A tile's groups are drawn one after another on its thread, and the
 // thread's tiles too: a group's pieces leave the storage of their
 // bookkeeping to the next on the thread, which would otherwise ask for it
