@@ -498,7 +498,7 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
                 }
                 if (inPieces) {
                     pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size()),
-                               work.admittedPoints(), work.admittedBox(), {share.fixed, share.near, share.raster});
+                               work.admittedPoints(), work.admittedInk(), {share.fixed, share.near, share.raster});
                 } else {
                     append(context, subpath);
                     admitted.fixed += share.fixed, admitted.near += share.near, admitted.raster += share.raster;

@@ -135,6 +135,7 @@ void OVSVGTileWork::beginPath(int passes, double strokeWidth, graphics::LineCap 
     roundJoins_ = strokes_ && join == graphics::LineJoin::Round;
     miterJoins_ = strokes_ && join == graphics::LineJoin::Miter;
     roundCaps_ = strokes_ && cap == graphics::LineCap::Round;
+    squareCaps_ = strokes_ && cap == graphics::LineCap::Square;
     heading_.reset();
     firstHeading_.reset();
     areaLeft_ = (right_ - left_) * (bottom_ - top_);
@@ -199,6 +200,16 @@ graphics::Rect OVSVGTileWork::admittedBox() const {
     return subpathBox_.insetBy(-reach, -reach);
 }
 
+graphics::Rect OVSVGTileWork::admittedInk() const {
+    const bool alike = toDevice_.b == 0 && toDevice_.c == 0 && toDevice_.a == toDevice_.d;
+    if (!strokes_) return subpathPoints_;
+    if (!alike || (miterJoins_ && curvedSubpath_) || subpathPoints_.isNull()) return admittedBox();
+    // A hair more than half the width: Cairo rounds the stroke's outline to
+    // its grid of 1/256 pixel.
+    const double reach = reach_ / 2 * (squareCaps_ ? std::numbers::sqrt2 : 1) + 1.0 / 64;
+    return subpathPoints_.insetBy(-reach, -reach).unionWith(subpathTips_);
+}
+
 bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
     if (spent_) {
         elementsLeftOut_ += elements.size();
@@ -206,6 +217,7 @@ bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {
     }
     Cost cost;
     subpathBox_ = boxOf(elements, subpathPoints_);
+    subpathTips_ = graphics::Rect::null();
     curvedSubpath_ =
         miterJoins_ && std::any_of(elements.begin(), elements.end(), [](const graphics::PathElement& element) {
             return element.type == graphics::ElementType::CurveTo || element.type == graphics::ElementType::QuadCurveTo;
@@ -452,6 +464,7 @@ void OVSVGTileWork::joinWork(graphics::Point at, graphics::Point u, graphics::Po
         edgeRows(from.y, tip.y, std::min(from.x, tip.x), 1, cost, from.x != tip.x, true);
         edgeRows(tip.y, to.y, std::min(tip.x, to.x), 1, cost, tip.x != to.x, true);
         subpathBox_ = subpathBox_.unionWith({tip.x, tip.y, 0, 0});
+        subpathTips_ = subpathTips_.unionWith({tip.x, tip.y, 0, 0});
     }
     if (rows <= 0) return;
     double edges = 2;

@@ -161,6 +161,13 @@ public:
     graphics::Rect admittedBox() const;
     // The device box of its points alone.
     graphics::Rect admittedPoints() const { return subpathPoints_; }
+    // The device box of a stroke's pixels, where the context stretches
+    // lengths alike along both its axes (the stroke as wide as the count
+    // takes it): half its width about its points (a square cap's corners a
+    // little further) and its miters' tips as counted; of a fill, its
+    // points. Elsewhere, and where a curve is joined with miters, the
+    // admitted box.
+    graphics::Rect admittedInk() const;
     // The work of the subpath last admitted, as Cairo spends it where the
     // subpath is drawn in pieces of the tile, each clipped to its own: what
     // it does with every element and segment handed to it, each time (a
@@ -292,7 +299,7 @@ private:
     // Of the path being counted.
     std::uint64_t passes_ = 1, scans_ = 1;
     double reach_ = 0, areaLeft_ = 0;
-    bool strokes_ = false, roundCaps_ = false, roundJoins_ = false, miterJoins_ = false;
+    bool strokes_ = false, roundCaps_ = false, squareCaps_ = false, roundJoins_ = false, miterJoins_ = false;
     // The context's pixels per point.
     double scale_ = 1;
     // Whether the path is drawn through a group or casts a shadow, whose
@@ -302,8 +309,9 @@ private:
     double shadowMargin_ = 0;
     graphics::Rect ink_ = graphics::Rect::null();
     // The device box of the subpath being counted, its miters' tips
-    // included.
-    graphics::Rect subpathBox_ = graphics::Rect::null(), subpathPoints_ = graphics::Rect::null();
+    // included; and of its points, and of its miters' tips.
+    graphics::Rect subpathBox_ = graphics::Rect::null(), subpathPoints_ = graphics::Rect::null(),
+                   subpathTips_ = graphics::Rect::null();
     bool curvedSubpath_ = false;
     // A stroke's edges at an open end, and the pen's vertices for a round
     // cap or join of a whole turn.

@@ -202,6 +202,84 @@ TEST(OVSVGTileWork, TheAdmittedBoxHoldsEveryPixelItsStrokePaints) {
     }
 }
 
+// The ink box of a subpath the count admits holds every pixel its stroke
+// paints, and reaches no more than half a width and a pixel past them where
+// the context stretches lengths alike along its axes: pieces of a tile are
+// handed only the subpaths whose pixels reach them. A stroke 10 pixels
+// wide.
+TEST(OVSVGTileWork, TheInkBoxHoldsEveryPixelItsStrokePaintsAndLittleMore) {
+    const auto through = [](std::initializer_list<graphics::Point> points, bool closed) {
+        graphics::Path path;
+        for (const graphics::Point point : points) path.isEmpty() ? path.moveTo(point) : path.lineTo(point);
+        if (closed) path.closeSubpath();
+        return path;
+    };
+    graphics::Path curved = through({{200, 300}, {300, 300}}, false);
+    curved.curveTo({200, 298}, {150, 250}, {150, 200});
+    const struct {
+        const char* name;
+        graphics::Path path;
+        graphics::LineCap cap;
+        graphics::LineJoin join;
+        double turn;
+        bool tight;
+    } cases[] = {
+        {"a level line, butt caps", through({{100, 200}, {400, 200}}, false), graphics::LineCap::Butt,
+         graphics::LineJoin::Miter, 0, true},
+        {"a slanted line, square caps", through({{100, 100}, {300, 300}}, false), graphics::LineCap::Square,
+         graphics::LineJoin::Miter, 0, true},
+        {"a zigzag, round joins and caps", through({{100, 300}, {150, 200}, {200, 300}, {250, 200}}, false),
+         graphics::LineCap::Round, graphics::LineJoin::Round, 0, true},
+        {"a closed caret, a miter's tip far out", through({{256, 100}, {230, 400}, {282, 400}}, true),
+         graphics::LineCap::Butt, graphics::LineJoin::Miter, 0, true},
+        {"a rectangle, miter joins", through({{100, 100}, {400, 100}, {400, 300}, {100, 300}}, true),
+         graphics::LineCap::Butt, graphics::LineJoin::Miter, 0, true},
+        {"a curve out of a line's end, miter joins", curved, graphics::LineCap::Butt, graphics::LineJoin::Miter, 0,
+         false},
+        {"a rectangle in a turned context", through({{100, 100}, {300, 100}, {300, 200}, {100, 200}}, true),
+         graphics::LineCap::Butt, graphics::LineJoin::Miter, 0.3, false},
+    };
+    for (const auto& c : cases) {
+        graphics::ImageContext canvas({512, 512}, false, 1);
+        graphics::Context& context = canvas.context();
+        context.translateCTM(256, 256);
+        context.rotateCTM(c.turn);
+        context.translateCTM(-256, -256);
+        OVSVGTileWork work(context);
+        work.beginPath(1, 10, c.cap, c.join);
+        ASSERT_TRUE(work.admit(c.path.elements())) << c.name;
+        const graphics::Rect box = work.admittedInk();
+        context.addPath(c.path);
+        context.setLineWidth(10);
+        context.setLineCap(c.cap);
+        context.setLineJoin(c.join);
+        context.setMiterLimit(OVSVGTileWork::miterLimit);
+        context.setStrokeColor(graphics::Color::black());
+        context.strokePath();
+        const auto image = canvas.image();
+        int outside = 0;
+        graphics::Rect painted = graphics::Rect::null();
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                if (image->pixelAt(x, y).alpha == 0) continue;
+                const graphics::Rect pixel{double(x), double(y), 1, 1};
+                painted = painted.unionWith(pixel);
+                outside += !(pixel.maxX() > box.minX() && pixel.minX() < box.maxX() && pixel.maxY() > box.minY() &&
+                             pixel.minY() < box.maxY());
+            }
+        ASSERT_FALSE(painted.isNull()) << c.name;
+        EXPECT_EQ(outside, 0) << c.name << ": pixels painted outside the box";
+        if (!c.tight) continue;
+        // A butt cap ends where its line does; a box reaches half a width
+        // about the points all the same.
+        const double past = 5 + 1;
+        EXPECT_GE(box.minX(), painted.minX() - past) << c.name;
+        EXPECT_GE(box.minY(), painted.minY() - past) << c.name;
+        EXPECT_LE(box.maxX(), painted.maxX() + past) << c.name;
+        EXPECT_LE(box.maxY(), painted.maxY() + past) << c.name;
+    }
+}
+
 // Each fill or stroke paints the area its subpaths cover, up to the tile's:
 // painted over within one fill it counts once, by fills one after another
 // each time; a path Cairo goes through three times costs more than once.
