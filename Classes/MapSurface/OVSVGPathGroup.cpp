@@ -422,6 +422,26 @@ void drawInPieces(Context& context, OVSVGGroupPieces& pieces, const std::vector<
     }
 }
 
+// A subpath of the group's path `path` from element `start`, of `size`
+// elements.
+struct Subpath {
+    std::uint32_t path = 0, start = 0, size = 0;
+};
+
+// Adds to `pieces` the subpaths the count admitted as `work` in all while
+// the group might yet be painted at once, the work shared among them by
+// their elements.
+void addAdmitted(OVSVGGroupPieces& pieces, const std::vector<Subpath>& subpaths, const OVSVGGroupPieces::Work& work,
+                 std::size_t elements) {
+    if (elements == 0) return;
+    const double share = 1.0 / double(elements);
+    for (const Subpath& subpath : subpaths) {
+        const double size = double(subpath.size);
+        pieces.add(subpath.path, subpath.start, subpath.size,
+                   {work.fixed * share * size, work.near * share * size, work.raster * share * size});
+    }
+}
+
 } // namespace
 
 bool OVSVGPathGroup::meets(const Rect& a, const Rect& b) {
@@ -473,7 +493,9 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
     const std::uint64_t workAtStart = work.work();
     std::size_t elements = 0;
     bool inPieces = false;
-    // Of the subpaths admitted while the group may yet be painted at once.
+    // The subpaths admitted while the group may yet be painted at once, and
+    // their work.
+    std::vector<Subpath> admittedSubpaths;
     OVSVGGroupPieces::Work admitted;
     work.endsForTime();
     for (std::size_t index = 0; index < paths_.size(); ++index) {
@@ -494,13 +516,15 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
                     (double(elements) > atOnce.elements || double(work.work() - workAtStart) > atOnce.work)) {
                     inPieces = true;
                     context.beginPath();
-                    addAdmitted(pieces, rect, index, start, admitted, elements - subpath.size());
+                    addAdmitted(pieces, admittedSubpaths, admitted, elements - subpath.size());
                 }
                 if (inPieces) {
                     pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size()),
                                work.admittedPoints(), work.admittedInk(), {share.fixed, share.near, share.raster});
                 } else {
                     append(context, subpath);
+                    admittedSubpaths.push_back(
+                        {std::uint32_t(index), std::uint32_t(start), std::uint32_t(subpath.size())});
                     admitted.fixed += share.fixed, admitted.near += share.near, admitted.raster += share.raster;
                 }
             }
@@ -519,27 +543,6 @@ void OVSVGPathGroup::drawGroupInContext(Context& context, const Rect& rect, std:
         }
     }
     context.beginPath();
-}
-
-void OVSVGPathGroup::addAdmitted(OVSVGGroupPieces& pieces, const Rect& rect, std::size_t toPath, std::size_t toElement,
-                                 const OVSVGGroupPieces::Work& work, std::size_t elements) const {
-    if (elements == 0) return;
-    // The subpaths admitted before the group passed what it may paint at
-    // once, the work counted of them shared among them by their elements.
-    const double share = 1.0 / double(elements);
-    for (std::size_t index = 0; index <= toPath; ++index) {
-        const Path& path = paths_[index];
-        if (!meets(path.boundingBox(), rect)) continue;
-        const std::span<const graphics::PathElement> all(path.elements());
-        const std::size_t until = index == toPath ? toElement : all.size();
-        for (std::size_t start = 0; start < until;) {
-            const std::size_t end = subpathEnd(all, start);
-            const double size = double(end - start);
-            pieces.add(std::uint32_t(index), std::uint32_t(start), std::uint32_t(end - start),
-                       {work.fixed * share * size, work.near * share * size, work.raster * share * size});
-            start = end;
-        }
-    }
 }
 
 OVSVGPathGroup::BatchLimits OVSVGPathGroup::batchLimits(std::uint64_t bound) {

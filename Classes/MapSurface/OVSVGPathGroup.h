@@ -140,11 +140,6 @@ public:
 private:
     static std::shared_ptr<foundation::Object> initWithCoder(foundation::KeyedUnarchiver& coder);
     void applyStyle(graphics::Context& context);
-    // Adds to `pieces` the subpaths of the paths meeting `rect` before
-    // element `toElement` of path `toPath`, which the count admitted as
-    // `elements` elements and `work` in all.
-    void addAdmitted(OVSVGGroupPieces& pieces, const graphics::Rect& rect, std::size_t toPath, std::size_t toElement,
-                     const OVSVGGroupPieces::Work& work, std::size_t elements) const;
 
     std::string name_;
     double mapScale_ = 10.0;
