@@ -240,6 +240,7 @@ std::string LoopbackHTTPServer::baseURL() const { return "http://127.0.0.1:" + s
 void LoopbackHTTPServer::on(const std::string& method, const std::string& path, Handler handler) {
     foundation::MutexLock lock(mutex_);
     handlers_[method + " " + path] = std::move(handler);
+    sequenceArrivals_.erase(method + " " + path);
 }
 
 void LoopbackHTTPServer::onPrefix(const std::string& method, const std::string& prefix, Handler handler) {
@@ -253,18 +254,14 @@ void LoopbackHTTPServer::reply(const std::string& method, const std::string& pat
 
 void LoopbackHTTPServer::replySequence(const std::string& method, const std::string& path, std::vector<Reply> replies) {
     if (replies.empty()) throw std::invalid_argument("replySequence needs at least one reply");
-    struct Sequence {
-        foundation::Mutex mutex;
-        std::vector<Reply> replies; // filled before the handler is registered
-        std::size_t next GUARDED_BY(mutex) = 0;
+    auto sequence = std::make_shared<const std::vector<Reply>>(std::move(replies));
+    // By the request's place in the order of arrival: a connection's thread
+    // may record its request and be answered only after the next one's.
+    foundation::MutexLock lock(mutex_);
+    handlers_[method + " " + path] = [sequence](const RecordedRequest& request) {
+        return (*sequence)[std::min(request.arrival, sequence->size() - 1)];
     };
-    auto sequence = std::make_shared<Sequence>();
-    sequence->replies = std::move(replies);
-    on(method, path, [sequence](const RecordedRequest&) {
-        foundation::MutexLock lock(sequence->mutex);
-        std::size_t index = std::min(sequence->next++, sequence->replies.size() - 1);
-        return sequence->replies[index];
-    });
+    sequenceArrivals_[method + " " + path] = 0;
 }
 
 std::vector<RecordedRequest> LoopbackHTTPServer::requests() const {
@@ -302,6 +299,8 @@ void LoopbackHTTPServer::serve(int fd) {
             version == "HTTP/1.1" && (connection == request.headers.end() || lowercased(connection->second) != "close");
         {
             foundation::MutexLock lock(mutex_);
+            if (auto it = sequenceArrivals_.find(request.method + " " + request.path); it != sequenceArrivals_.end())
+                request.arrival = it->second++;
             requests_.push_back(request);
             if (requests_.size() > MaximumRecordedRequests) requests_.pop_front();
             ++requestCount_;

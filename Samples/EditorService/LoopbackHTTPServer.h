@@ -30,6 +30,9 @@ struct RecordedRequest {
     std::string method, path, query;
     HeaderMap headers;
     std::string body;
+    // Of a method and path answered by a sequence, the requests for it that
+    // arrived before this one since the sequence was set.
+    std::size_t arrival = 0;
 };
 
 struct Reply {
@@ -80,8 +83,9 @@ public:
     // handler of its own; the longest matching prefix wins.
     void onPrefix(const std::string& method, const std::string& prefix, Handler handler);
     void reply(const std::string& method, const std::string& path, Reply reply);
-    // Successive requests get successive replies; the last one repeats.
-    // Throws std::invalid_argument for an empty list.
+    // Successive requests get successive replies, in the order they
+    // arrived (whichever connection's thread answers first); the last one
+    // repeats. Throws std::invalid_argument for an empty list.
     void replySequence(const std::string& method, const std::string& path, std::vector<Reply> replies);
 
     // The requests received, oldest first: the last MaximumRecordedRequests
@@ -107,6 +111,9 @@ private:
     std::map<std::string, Handler> prefixHandlers_ GUARDED_BY(mutex_);
     std::deque<RecordedRequest> requests_ GUARDED_BY(mutex_);
     std::size_t requestCount_ GUARDED_BY(mutex_) = 0;
+    // Of each method and path answered by a sequence, the requests that
+    // arrived since it was set.
+    std::map<std::string, std::size_t> sequenceArrivals_ GUARDED_BY(mutex_);
     std::vector<std::shared_ptr<Gate>> heldGates_ GUARDED_BY(mutex_);
     // Last: connections are served only once everything above exists.
     LoopbackListener listener_{[this](int fd) { serve(fd); }};

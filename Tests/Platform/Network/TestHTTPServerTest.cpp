@@ -122,6 +122,20 @@ TEST(TestHTTPServer, ReplySequenceRepeatsItsLastReply) {
     EXPECT_EQ(seen, (std::vector<std::string>{"503 ", "200 second", "200 last", "200 last"}));
 }
 
+// A sequence's replies go by the order the requests arrived in, whichever
+// connection is answered first: the first, held by its gate, gets the first
+// reply, and the next, on another connection, the second meanwhile.
+TEST(TestHTTPServer, ReplySequenceAnswersInTheOrderRequestsArrived) {
+    TestHTTPServer server;
+    auto gate = std::make_shared<Gate>();
+    server.replySequence("GET", "/s", {{.body = "first", .holdUntil = gate}, {.body = "second"}});
+    auto first = std::async(std::launch::async, [&] { return fetch(server.baseURL() + "s"); });
+    server.waitForRequests(1);
+    EXPECT_EQ(fetch(server.baseURL() + "s").body, "second");
+    gate->open();
+    EXPECT_EQ(first.get().body, "first");
+}
+
 TEST(TestHTTPServer, GateHoldsConcurrentRequestsUntilItOpens) {
     TestHTTPServer server;
     auto gate = std::make_shared<Gate>();
