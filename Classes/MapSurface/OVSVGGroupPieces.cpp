@@ -189,21 +189,15 @@ OVSVGGroupPieces::OVSVGGroupPieces(const Rect& tile, const graphics::AffineTrans
 OVSVGGroupPieces::Cells OVSVGGroupPieces::cellsOf(const Rect& box, bool clamped) const {
     // The cell of each side, held within the map (or a cell past it): held
     // first, so that the whole number taken of it is its floor in range.
-    const double low = clamped ? 0 : -1;
-    const auto along = [&](double offset, std::size_t cells) {
-        const double high = clamped ? double(cells - 1) : double(cells);
+    const double low = clamped ? 0 : -1, past = clamped ? 1 : 0;
+    const double lastColumn = double(std::ptrdiff_t(columns_)) - past, lastRow = double(std::ptrdiff_t(rows_)) - past;
+    const auto along = [&](double offset, double high) {
         const double cell = std::max(low, std::min(high, offset * perCell_));
         const auto whole = std::int16_t(cell);
         return std::int16_t(cell < whole ? whole - 1 : whole);
     };
-    // Of a standardized box alone (as the count's are) without its sides
-    // worked out.
-    const double x = box.origin.x, y = box.origin.y, width = box.size.width, height = box.size.height;
-    if (width >= 0 && height >= 0)
-        return {along(x - left_, columns_), along(y - top_, rows_), along(x + width - left_, columns_),
-                along(y + height - top_, rows_)};
-    return {along(box.minX() - left_, columns_), along(box.minY() - top_, rows_), along(box.maxX() - left_, columns_),
-            along(box.maxY() - top_, rows_)};
+    return {along(box.minX() - left_, lastColumn), along(box.minY() - top_, lastRow),
+            along(box.maxX() - left_, lastColumn), along(box.maxY() - top_, lastRow)};
 }
 
 void OVSVGGroupPieces::add(std::uint32_t path, std::uint32_t start, std::uint32_t size, const Rect& points,
@@ -257,7 +251,11 @@ void OVSVGGroupPieces::finishClump() {
     clumpOpen_ = false;
     Entry& clump = entries_.back();
     clump.cells = cellsOf(clump_.box, true);
-    clump.points = cellsOf(clump_.points, true);
+    // A fill's points are its pixels' box.
+    const Rect &box = clump_.box, &points = clump_.points;
+    const bool same = points.origin.x == box.origin.x && points.origin.y == box.origin.y &&
+                      points.size.width == box.size.width && points.size.height == box.size.height;
+    clump.points = same ? clump.cells : cellsOf(points, true);
 }
 
 void OVSVGGroupPieces::add(std::uint32_t path, std::uint32_t start, std::uint32_t size, const Work& work) {

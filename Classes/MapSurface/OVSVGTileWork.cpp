@@ -207,7 +207,11 @@ graphics::Rect OVSVGTileWork::admittedInk() const {
     // A hair more than half the width: Cairo rounds the stroke's outline to
     // its grid of 1/256 pixel.
     const double reach = reach_ / 2 * (squareCaps_ ? std::numbers::sqrt2 : 1) + 1.0 / 64;
-    return subpathPoints_.insetBy(-reach, -reach).unionWith(subpathTips_);
+    // The points' box (standardized) grown by the reach, with the tips'.
+    const graphics::Rect& points = subpathPoints_;
+    const graphics::Rect ink{points.origin.x - reach, points.origin.y - reach, points.size.width + 2 * reach,
+                             points.size.height + 2 * reach};
+    return subpathTips_.isNull() ? ink : ink.unionWith(subpathTips_);
 }
 
 bool OVSVGTileWork::admit(std::span<const graphics::PathElement> elements) {

@@ -38,8 +38,6 @@ AffineTransform AffineTransform::inverted() const {
 
 bool AffineTransform::isIdentity() const { return *this == identity(); }
 
-Point AffineTransform::apply(const Point& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-
 Size AffineTransform::apply(const Size& s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }
 
 Rect AffineTransform::apply(const Rect& rect) const {

@@ -38,7 +38,7 @@ struct AffineTransform {
     bool isIdentity() const;
     constexpr bool operator==(const AffineTransform&) const = default;
 
-    Point apply(const Point& point) const;
+    Point apply(const Point& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // Sizes are vectors: no translation, and the result may be negative.
     Size apply(const Size& size) const;
     // The bounding box of the four transformed corners; null stays null.

@@ -83,17 +83,6 @@ struct WindingCounter {
 
 } // namespace
 
-int PathElement::pointCount() const {
-    switch (type) {
-    case ElementType::MoveTo:
-    case ElementType::LineTo: return 1;
-    case ElementType::QuadCurveTo: return 2;
-    case ElementType::CurveTo: return 3;
-    case ElementType::CloseSubpath: return 0;
-    }
-    return 0;
-}
-
 bool PathElement::operator==(const PathElement& other) const {
     return type == other.type && std::equal(points.begin(), points.begin() + pointCount(), other.points.begin());
 }

@@ -19,7 +19,16 @@ struct PathElement {
     ElementType type = ElementType::MoveTo;
     std::array<Point, 3> points{};
 
-    int pointCount() const;
+    int pointCount() const {
+        switch (type) {
+        case ElementType::MoveTo:
+        case ElementType::LineTo: return 1;
+        case ElementType::QuadCurveTo: return 2;
+        case ElementType::CurveTo: return 3;
+        case ElementType::CloseSubpath: return 0;
+        }
+        return 0;
+    }
     Point endPoint() const { return pointCount() > 0 ? points[pointCount() - 1] : Point{}; }
     bool operator==(const PathElement& other) const;
 };

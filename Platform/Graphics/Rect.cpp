@@ -16,11 +16,7 @@ Rect Rect::infinite() {
     return {-big / 2, -big / 2, big, big};
 }
 
-double Rect::minX() const { return size.width < 0 ? origin.x + size.width : origin.x; }
-double Rect::maxX() const { return size.width < 0 ? origin.x : origin.x + size.width; }
 double Rect::midX() const { return origin.x + size.width / 2; }
-double Rect::minY() const { return size.height < 0 ? origin.y + size.height : origin.y; }
-double Rect::maxY() const { return size.height < 0 ? origin.y : origin.y + size.height; }
 double Rect::midY() const { return origin.y + size.height / 2; }
 double Rect::width() const { return std::fabs(size.width); }
 double Rect::height() const { return std::fabs(size.height); }
@@ -29,8 +25,6 @@ Rect Rect::standardized() const {
     if (isNull()) return *this;
     return {minX(), minY(), width(), height()};
 }
-
-bool Rect::isNull() const { return std::isinf(origin.x) && origin.x > 0 && std::isinf(origin.y) && origin.y > 0; }
 
 bool Rect::isInfinite() const { return *this == infinite(); }
 

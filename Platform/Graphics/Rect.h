@@ -3,6 +3,7 @@
 #include "Platform/Graphics/Point.h"
 #include "Platform/Graphics/Size.h"
 
+#include <limits>
 #include <string>
 
 namespace graphics {
@@ -26,18 +27,21 @@ struct Rect {
     static Rect null();
     static Rect infinite();
 
-    double minX() const;
+    double minX() const { return size.width < 0 ? origin.x + size.width : origin.x; }
     double midX() const;
-    double maxX() const;
-    double minY() const;
+    double maxX() const { return size.width < 0 ? origin.x : origin.x + size.width; }
+    double minY() const { return size.height < 0 ? origin.y + size.height : origin.y; }
     double midY() const;
-    double maxY() const;
+    double maxY() const { return size.height < 0 ? origin.y : origin.y + size.height; }
     double width() const;  // absolute
     double height() const; // absolute
     Point center() const { return {midX(), midY()}; }
 
     Rect standardized() const;
-    bool isNull() const;
+    bool isNull() const {
+        return origin.x == std::numeric_limits<double>::infinity() &&
+               origin.y == std::numeric_limits<double>::infinity();
+    }
     bool isInfinite() const;
     // Null, or zero width or height.
     bool isEmpty() const;
